@@ -1,0 +1,14 @@
+// Identity of this build of the viewer engine.
+#include "platform/BuildInfo.h"
+
+namespace tvx {
+
+const char* engine_build_type() {
+#ifdef NDEBUG
+    return "release";
+#else
+    return "debug";
+#endif
+}
+
+}  // namespace tvx

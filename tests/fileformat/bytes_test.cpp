@@ -1,0 +1,85 @@
+// Four-character codes, little-endian decoding, the x86 float conversion and the keystream.
+#include "fileformat/Bytes.h"
+#include "fileformat/Keystream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace tvx;
+
+TEST(FourCC, CodesAreTheAsciiBytesReadLittleEndian) {
+    struct Case { uint32_t code; uint32_t expected; } cases[] = {
+        {fourcc("TvxF"), 0x46787654}, {fourcc("END "), 0x20444E45}, {fourcc("CONT"), 0x544E4F43},
+        {fourcc("CONB"), 0x424E4F43}, {fourcc("NODE"), 0x45444F4E}, {fourcc("MESH"), 0x4853454D},
+        {fourcc("MSTR"), 0x5254534D}, {fourcc("ZOBJ"), 0x4A424F5A}, {fourcc("0940"), 0x30343930},
+        {fourcc("0300"), 0x30303330}, {fourcc("0200"), 0x30303230}, {fourcc("0100"), 0x30303130},
+    };
+    for (auto c : cases) EXPECT_EQ(c.code, c.expected);
+    static_assert(fourcc("TvxF") == 0x46787654, "usable at compile time");
+    char s[5];
+    fourcc_chars(0x20444E45, s);
+    EXPECT_STREQ(s, "END ");
+}
+
+TEST(FourCC, VersionsCompareWithTheFourthDigitWeighingMost) {
+    EXPECT_GT(fourcc("0240"), fourcc("0300"));
+    EXPECT_GT(fourcc("0210"), fourcc("0300"));
+    EXPECT_GT(fourcc("0301"), fourcc("0300"));
+    EXPECT_LT(fourcc("0100"), fourcc("0200"));
+}
+
+TEST(LittleEndian, LoadAndStoreAreByteOrderExplicit) {
+    const uint8_t b[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x88};
+    EXPECT_EQ(load_le16(b), 0x0201);
+    EXPECT_EQ(load_le32(b), 0x04030201u);
+    EXPECT_EQ(load_le64(b), 0x8807060504030201ull);
+    const uint8_t one[4] = {0x00, 0x00, 0x80, 0x3F};  // 1.0f
+    EXPECT_EQ(load_le_float(one), 1.0f);
+    const uint8_t dbl[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0xBF};  // -1.0
+    EXPECT_EQ(load_le_double(dbl), -1.0);
+    uint8_t out[8] = {};
+    store_le32(out, 0xA1B2C3D4);
+    EXPECT_EQ(out[0], 0xD4);
+    EXPECT_EQ(out[3], 0xA1);
+    store_le_float(out, 1.0f);
+    EXPECT_EQ(out[2], 0x80);
+    EXPECT_EQ(out[3], 0x3F);
+}
+
+TEST(Ftoi, TruncatesTowardZeroAndGivesTheIndefiniteIntegerOutOfRange) {
+    struct Case { double in; int32_t out; } cases[] = {
+        {0.0, 0}, {0.99, 0}, {-0.99, 0}, {1.5, 1}, {-1.5, -1}, {255.499, 255},
+        {2147483647.0, 2147483647}, {2147483647.9, 2147483647}, {2147483648.0, INT32_MIN},
+        {-2147483648.0, INT32_MIN}, {-2147483648.9, INT32_MIN}, {-2147483649.0, INT32_MIN},
+        {1e30, INT32_MIN}, {-1e30, INT32_MIN},
+        {std::numeric_limits<double>::infinity(), INT32_MIN},
+        {-std::numeric_limits<double>::infinity(), INT32_MIN},
+        {std::nan(""), INT32_MIN},
+    };
+    for (auto c : cases) EXPECT_EQ(ftoi(c.in), c.out) << c.in;
+    EXPECT_EQ(ftoi(-3.75f), -3);
+    EXPECT_EQ(ftoi(std::numeric_limits<float>::quiet_NaN()), INT32_MIN);
+    EXPECT_EQ(ftoi(3.0e9f), INT32_MIN);
+}
+
+TEST(Keystream, StepsMatchAVectorWorkedOutByHand) {
+    // From state 0: (0 * 1664525 + 1013904223) mod 2^32 = 1013904223 = 0x3C6EF35F, below the
+    // modulus; the next states follow the same rule.
+    uint32_t s = 0;
+    const uint32_t expected[] = {0x3C6EF35F, 0x47502932, 0xD1CCF6E9, 0xAAF95334};
+    for (uint32_t e : expected) {
+        s = keystream_step(s);
+        EXPECT_EQ(s, e);
+    }
+    uint32_t t = 0;
+    EXPECT_EQ(keystream_next(t), 0x5F);
+    EXPECT_EQ(keystream_next(t), 0x32);
+}
+
+TEST(Keystream, TheModulusFoldsTheTopFiveValues) {
+    // 0x29350596 * 1664525 + 1013904223 wraps to 0xFFFFFFFD, which is at or above the modulus
+    // 0xFFFFFFFB, so the state becomes 2.
+    EXPECT_EQ(keystream_step(0x29350596u), 2u);
+}
