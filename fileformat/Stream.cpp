@@ -36,7 +36,7 @@ void CTvx_Stream::WriteBuffer(const char* data, int32_t n) {
     // The copy is made and the block marked ready before it is linked, so a reader never sees a
     // block whose data is still being filled.
     char* copy = new (std::nothrow) char[size_t(n)];
-    CTvx_StreamBlock* block = copy ? new (std::nothrow) CTvx_StreamBlock(this, copy, n) : nullptr;
+    CTvx_StreamBlock* block = copy ? new (std::nothrow) CTvx_StreamBlock(copy, n) : nullptr;
     if (!block) {
         delete[] copy;
         // Without the bytes the stream can never be complete; ending it releases a waiting reader

@@ -11,8 +11,7 @@ public:
     // pipe is destroyed; only its data is freed once every byte has been read.
     class CTvx_StreamBlock {
     public:
-        CTvx_StreamBlock(CTvx_Stream* owner, char* data, int32_t length)
-            : length_(length), data_(data), owner_(owner) {}
+        CTvx_StreamBlock(char* data, int32_t length) : length_(length), data_(data) {}
         // Frees its own data only; the pipe deletes the chain iteratively, so that a long
         // download cannot exhaust the stack.
         virtual ~CTvx_StreamBlock() { delete[] data_; }
@@ -34,7 +33,6 @@ public:
         int32_t length_ = 0;
         char* data_ = nullptr;
         CTvx_StreamBlock* next_ = nullptr;
-        CTvx_Stream* owner_ = nullptr;
         bool ready_ = false;
         bool used_ = false;
     };
