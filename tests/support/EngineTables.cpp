@@ -1,0 +1,15 @@
+// One-time filling of the engine's lookup tables for tests.
+#include "support/EngineTables.h"
+
+#include <mutex>
+
+#include "render/Tarvex.h"
+
+namespace tvxtest {
+
+void fill_engine_tables() {
+    static std::once_flag once;
+    std::call_once(once, [] { CTvx_Tarvex::GenerateTables(); });
+}
+
+}  // namespace tvxtest
