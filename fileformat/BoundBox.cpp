@@ -1,6 +1,8 @@
 // Axis-aligned box: limits, corners, face table, union and transforms.
 #include "fileformat/BoundBox.h"
 
+#include "fileformat/HunkFile.h"
+
 namespace {
 
 // Corner k of the box from its six limits; bit set means the minimum on that axis.
@@ -102,4 +104,28 @@ CTvx_BoundBox CTvx_BoundBox::Transform(const CTvx_Matrix& m) const {
 void CTvx_BoundBox::TransformVerts(const CTvx_Matrix& m) {
     if (IsEmpty()) return;
     for (int k = 0; k < 8; ++k) tverts[k] = affine(m, corner(*this, k));
+}
+
+bool CTvx_BoundBox::Load(CTvx_HunkFile* hunk) {
+    if (!hunk) return false;
+    // Each axis's limits stand together in the record; a short record leaves the rest 0.
+    hunk->Get(minx);
+    hunk->Get(maxx);
+    hunk->Get(miny);
+    hunk->Get(maxy);
+    hunk->Get(minz);
+    hunk->Get(maxz);
+    CreateVerts();
+    return hunk->IsError() == 0;
+}
+
+bool CTvx_BoundBox::Save(CTvx_HunkFile* hunk) const {
+    if (!hunk) return false;
+    hunk->Put(minx);
+    hunk->Put(maxx);
+    hunk->Put(miny);
+    hunk->Put(maxy);
+    hunk->Put(minz);
+    hunk->Put(maxz);
+    return hunk->IsError() == 0;
 }

@@ -43,7 +43,7 @@ public:
     // The 24-byte box record: min x, max x, min y, max y, min z, max z. Load computes the corners
     // and answers true when the reader's status is 0.
     bool Load(CTvx_HunkFile* hunk);
-    bool Save(CTvx_HunkFile* hunk);
+    bool Save(CTvx_HunkFile* hunk) const;
 
     float minx, maxx, miny, maxy, minz, maxz;
     CTvx_Vector tverts[8];

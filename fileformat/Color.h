@@ -12,7 +12,7 @@ public:
 
     // The 12-byte colour record: red, green, blue. True when the reader's status is 0.
     bool Load(CTvx_HunkFile* hunk);
-    bool Save(CTvx_HunkFile* hunk);
+    bool Save(CTvx_HunkFile* hunk) const;
     static constexpr int32_t GetSize() { return 12; }
 
     float r, g, b;

@@ -1,6 +1,8 @@
 // The 4x4 transform: rotation constructors, inverses, frame changes and motion composition.
 #include "fileformat/Matrix.h"
 
+#include "fileformat/HunkFile.h"
+
 #include <cassert>
 #include <cmath>
 #include <numbers>
@@ -172,4 +174,17 @@ void comp_mov(CTvx_Matrix& a, CTvx_Matrix& b, CTvx_Matrix& c) {
     c(0, 0) = 0.0f, c(1, 1) = 0.0f, c(2, 2) = 0.0f;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) c(i, j) += a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j);
+}
+
+bool CTvx_Matrix::Load(CTvx_HunkFile* hunk) {
+    if (!hunk) return false;
+    // A short record leaves the missing elements 0 and the reader's status set.
+    hunk->Get(m_, 16);
+    return hunk->IsError() == 0;
+}
+
+bool CTvx_Matrix::Save(CTvx_HunkFile* hunk) const {
+    if (!hunk) return false;
+    hunk->Put(static_cast<const float*>(m_), 16);
+    return hunk->IsError() == 0;
 }

@@ -130,7 +130,7 @@ public:
 
     // The 64-byte matrix record: 16 floats in storage order. True when the reader's status is 0.
     bool Load(CTvx_HunkFile* hunk);
-    bool Save(CTvx_HunkFile* hunk);
+    bool Save(CTvx_HunkFile* hunk) const;
 
 private:
     struct Uninitialised {};

@@ -1,6 +1,8 @@
 // Quaternion arithmetic and the conversions between quaternions, matrices and Euler angles.
 #include "fileformat/Quaternion.h"
 
+#include "fileformat/HunkFile.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -159,4 +161,24 @@ void CTvx_Quaternion::IntNormalize(float a, float b, float c, float w_, CTvx_Qua
 
 void CTvx_Quaternion::print(const char* prefix) const {
     std::printf("%s%f %f %f %f", prefix ? prefix : "", double(x), double(y), double(z), double(w));
+}
+
+bool CTvx_Quaternion::Load(CTvx_HunkFile* hunk) {
+    if (hunk) {
+        hunk->Get(x);
+        hunk->Get(y);
+        hunk->Get(z);
+        hunk->Get(w);
+    }
+    return true;
+}
+
+bool CTvx_Quaternion::Save(CTvx_HunkFile* hunk) const {
+    if (hunk) {
+        hunk->Put(x);
+        hunk->Put(y);
+        hunk->Put(z);
+        hunk->Put(w);
+    }
+    return true;
 }

@@ -96,7 +96,7 @@ public:
 
     // The 16-byte quaternion record x, y, z, w. Load answers true even on a short record.
     bool Load(CTvx_HunkFile* hunk);
-    bool Save(CTvx_HunkFile* hunk);
+    bool Save(CTvx_HunkFile* hunk) const;
 
     float x, y, z, w;
 };

@@ -17,7 +17,7 @@ public:
     // callers rely on.
     bool Load(CTvx_HunkFile* hunk);
     // Writes nothing: vectors are never written on their own.
-    bool Save(CTvx_HunkFile* hunk);
+    bool Save(CTvx_HunkFile* hunk) const;
 
     float x, y, z;
 };

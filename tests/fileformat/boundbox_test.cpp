@@ -4,14 +4,19 @@
 #include "fileformat/Color.h"
 
 #include "support/MathExpect.h"
+#include "support/MemoryReader.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <numbers>
 
+using tvxtest::ByteWriter;
+using tvxtest::Bytes;
+using tvxtest::MemoryReader;
 using tvxtest::vector_near;
 
 namespace {
@@ -181,4 +186,88 @@ TEST(Color, RecordIsTwelveBytes) {
     EXPECT_EQ(CTvx_Color::GetSize(), 12);
     const CTvx_Color c;
     EXPECT_EQ(c.r + c.g + c.b, 0.0f);
+}
+
+namespace {
+
+Bytes record_of(std::initializer_list<float> floats) {
+    ByteWriter body;
+    for (float f : floats) body.f32(f);
+    return ByteWriter().block(body.bytes()).take();
+}
+
+Bytes written(CTvx_FileBuffer& buffer) {
+    Bytes out(size_t(buffer.GetContentSize()));
+    if (!out.empty()) buffer.Read(out.data(), int32_t(out.size()));
+    return out;
+}
+
+}  // namespace
+
+TEST(BoundBoxRecord, LoadReadsEachAxisLimitsTogetherAndComputesTheCorners) {
+    MemoryReader m(record_of({-1, 1, 2, 5, 0, 3}));
+    CTvx_HunkFile record(&m.hunk);
+    CTvx_BoundBox b;
+    b.tverts[2] = CTvx_Vector(9, 9, 9);
+    b.faces[0][0] = 42;
+    EXPECT_TRUE(b.Load(&record));
+    EXPECT_TRUE(limits_near(b, {-1, 1, 2, 5, 0, 3}, 0.0f));
+    EXPECT_TRUE(vector_near(b.verts[0], CTvx_Vector(1, 5, 3), 0.0f));
+    EXPECT_TRUE(vector_near(b.verts[7], CTvx_Vector(-1, 2, 0), 0.0f));
+    // The face table and the transformed corners are not touched.
+    EXPECT_TRUE(vector_near(b.tverts[2], CTvx_Vector(9, 9, 9), 0.0f));
+    EXPECT_EQ(b.faces[0][0], 42);
+}
+
+TEST(BoundBoxRecord, AShortRecordLeavesZerosAndFails) {
+    MemoryReader m(record_of({-1, 1, 2, 5}));
+    CTvx_HunkFile record(&m.hunk);
+    CTvx_BoundBox b;
+    EXPECT_FALSE(b.Load(&record));
+    EXPECT_TRUE(limits_near(b, {-1, 1, 2, 5, 0, 0}, 0.0f));
+    EXPECT_TRUE(vector_near(b.verts[0], CTvx_Vector(1, 5, 0), 0.0f));
+    EXPECT_FALSE(b.Load(nullptr));
+    EXPECT_FALSE(b.Save(nullptr));
+}
+
+TEST(BoundBoxRecord, SaveWritesTheLimitsInRecordOrder) {
+    CTvx_FileBuffer buffer;
+    {
+        CTvx_HunkFile out(&buffer, true);
+        CTvx_BoundBox b(-1, 1, 2, 5, 0, 3);
+        EXPECT_TRUE(b.Save(&out));
+    }
+    ByteWriter expected;
+    for (float f : {-1.0f, 1.0f, 2.0f, 5.0f, 0.0f, 3.0f}) expected.f32(f);
+    EXPECT_EQ(written(buffer), expected.bytes());
+}
+
+TEST(ColorRecord, LoadAndSaveThreeFloats) {
+    {
+        MemoryReader m(record_of({0.25f, 0.5f, 1.0f}));
+        CTvx_HunkFile record(&m.hunk);
+        CTvx_Color c;
+        EXPECT_TRUE(c.Load(&record));
+        EXPECT_EQ(c.r, 0.25f);
+        EXPECT_EQ(c.g, 0.5f);
+        EXPECT_EQ(c.b, 1.0f);
+    }
+    {
+        MemoryReader m(record_of({0.25f, 0.5f}));
+        CTvx_HunkFile record(&m.hunk);
+        CTvx_Color c(9, 9, 9);
+        EXPECT_FALSE(c.Load(&record));
+        EXPECT_EQ(c.b, 0.0f);
+        EXPECT_FALSE(c.Load(nullptr));
+        EXPECT_FALSE(c.Save(nullptr));
+    }
+    CTvx_FileBuffer buffer;
+    {
+        CTvx_HunkFile out(&buffer, true);
+        CTvx_Color c(0.25f, 0.5f, 1.0f);
+        EXPECT_TRUE(c.Save(&out));
+    }
+    ByteWriter expected;
+    expected.f32(0.25f).f32(0.5f).f32(1.0f);
+    EXPECT_EQ(written(buffer), expected.bytes());
 }

@@ -3,6 +3,7 @@
 #include "fileformat/Matrix.h"
 
 #include "support/MathExpect.h"
+#include "support/MemoryReader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <numbers>
 
 using tvxtest::apply_point;
+using tvxtest::ByteWriter;
+using tvxtest::Bytes;
+using tvxtest::MemoryReader;
 using tvxtest::Mat16;
 using tvxtest::matrix_near;
 using tvxtest::matrix_of;
@@ -284,3 +288,80 @@ TEST(MatrixFramesDeathTest, CompMovRefusesAResultThatIsAlsoAnArgument) {
     EXPECT_DEATH(comp_mov(a, b, b), "");
 }
 #endif
+
+namespace {
+
+// The first n floats of a record of the floats 1.5, 2.5, ... in storage order, as a sized block.
+Bytes float_record(int n) {
+    ByteWriter body;
+    for (int i = 0; i < n; ++i) body.f32(1.5f + float(i));
+    return ByteWriter().block(body.bytes()).take();
+}
+
+Bytes written(CTvx_FileBuffer& buffer) {
+    Bytes out(size_t(buffer.GetContentSize()));
+    if (!out.empty()) buffer.Read(out.data(), int32_t(out.size()));
+    return out;
+}
+
+}  // namespace
+
+TEST(MatrixRecord, LoadReadsSixteenFloatsInStorageOrder) {
+    MemoryReader m(float_record(16));
+    CTvx_HunkFile record(&m.hunk);
+    CTvx_Matrix x(CTvx_Vector(9, 9, 9));
+    EXPECT_TRUE(x.Load(&record));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(x(i / 4, i % 4), 1.5f + float(i)) << i;
+    // Byte offsets 12, 28 and 44 hold the translation.
+    EXPECT_TRUE(vector_near(x.gettranslation(), CTvx_Vector(4.5f, 8.5f, 12.5f), 0.0f));
+}
+
+TEST(MatrixRecord, AShortRecordLeavesZerosAndFails) {
+    MemoryReader m(float_record(10));
+    CTvx_HunkFile record(&m.hunk);
+    CTvx_Matrix x(CTvx_Vector(9, 9, 9));
+    EXPECT_FALSE(x.Load(&record));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(x(i / 4, i % 4), 1.5f + float(i)) << i;
+    for (int i = 10; i < 16; ++i) EXPECT_EQ(x(i / 4, i % 4), 0.0f) << i;
+    EXPECT_FALSE(x.Load(nullptr));
+    EXPECT_FALSE(x.Save(nullptr));
+}
+
+TEST(MatrixRecord, SaveWritesTheSixteenFloats) {
+    CTvx_FileBuffer buffer;
+    {
+        CTvx_HunkFile out(&buffer, true);
+        const CTvx_Matrix x = matrix_of(kA);
+        EXPECT_TRUE(x.Save(&out));
+    }
+    ByteWriter expected;
+    for (float f : kA) expected.f32(f);
+    EXPECT_EQ(written(buffer), expected.bytes());
+}
+
+TEST(VectorRecord, LoadAnswersTrueEvenWhenCutShort) {
+    {
+        MemoryReader m(float_record(3));
+        CTvx_HunkFile record(&m.hunk);
+        CTvx_Vector v(9, 9, 9);
+        EXPECT_TRUE(v.Load(&record));
+        EXPECT_TRUE(vector_near(v, CTvx_Vector(1.5f, 2.5f, 3.5f), 0.0f));
+    }
+    MemoryReader m(float_record(1));
+    CTvx_HunkFile record(&m.hunk);
+    CTvx_Vector v(9, 9, 9);
+    EXPECT_TRUE(v.Load(&record));
+    EXPECT_TRUE(vector_near(v, CTvx_Vector(1.5f, 0, 0), 0.0f));
+    EXPECT_NE(record.IsError(), 0);
+}
+
+TEST(VectorRecord, SaveWritesNothing) {
+    CTvx_FileBuffer buffer;
+    {
+        CTvx_HunkFile out(&buffer, true);
+        CTvx_Vector v(1, 2, 3);
+        EXPECT_TRUE(v.Save(&out));
+        EXPECT_TRUE(v.Save(nullptr));
+    }
+    EXPECT_EQ(buffer.GetContentSize(), 0);
+}

@@ -3,6 +3,7 @@
 #include "fileformat/Quaternion.h"
 
 #include "support/MathExpect.h"
+#include "support/MemoryReader.h"
 
 #include <gtest/gtest.h>
 
@@ -241,4 +242,37 @@ TEST(Quaternion, PrintWritesThePrefixAndFourComponents) {
     ::testing::internal::CaptureStdout();
     CTvx_Quaternion(1, -2.5f, 0, 0.125f).print("rot: ");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "rot: 1.000000 -2.500000 0.000000 0.125000");
+}
+
+TEST(QuaternionRecord, LoadReadsFourFloatsAndNeverFails) {
+    tvxtest::ByteWriter body;
+    body.f32(0.5f).f32(-0.5f).f32(0.25f).f32(0.75f);
+    {
+        tvxtest::MemoryReader m(tvxtest::ByteWriter().block(body.bytes()).take());
+        CTvx_HunkFile record(&m.hunk);
+        CTvx_Quaternion q(9, 9, 9, 9);
+        EXPECT_TRUE(q.Load(&record));
+        EXPECT_TRUE(quat_near(q, CTvx_Quaternion(0.5f, -0.5f, 0.25f, 0.75f), 0.0f));
+    }
+    // Cut after two floats: z and w read as 0, and Load still answers true.
+    const tvxtest::Bytes cut(body.bytes().begin(), body.bytes().begin() + 8);
+    tvxtest::MemoryReader m(tvxtest::ByteWriter().block(cut).take());
+    CTvx_HunkFile record(&m.hunk);
+    CTvx_Quaternion q(9, 9, 9, 9);
+    EXPECT_TRUE(q.Load(&record));
+    EXPECT_TRUE(quat_near(q, CTvx_Quaternion(0.5f, -0.5f, 0, 0), 0.0f));
+}
+
+TEST(QuaternionRecord, SaveWritesFourFloats) {
+    CTvx_FileBuffer buffer;
+    {
+        CTvx_HunkFile out(&buffer, true);
+        CTvx_Quaternion q(0.5f, -0.5f, 0.25f, 0.75f);
+        EXPECT_TRUE(q.Save(&out));
+    }
+    tvxtest::ByteWriter expected;
+    expected.f32(0.5f).f32(-0.5f).f32(0.25f).f32(0.75f);
+    tvxtest::Bytes got(size_t(buffer.GetContentSize()));
+    buffer.Read(got.data(), int32_t(got.size()));
+    EXPECT_EQ(got, expected.bytes());
 }
