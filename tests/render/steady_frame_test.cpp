@@ -1,0 +1,142 @@
+// A static frame, repeated, allocates nothing once the pools, lists, primitives and scratch slots
+// have grown. This binary's global operator new counts allocations while a counter is open.
+#include "render/RenderDevice.h"
+#include "render/View.h"
+#include "support/RecordingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local bool g_counting = false;
+thread_local uint64_t g_allocations = 0;
+
+void* counted_malloc(std::size_t n) {
+    if (g_counting) ++g_allocations;
+    return std::malloc(n == 0 ? 1 : n);
+}
+
+// Counts the allocations made on this thread while it lives.
+class AllocationCounter {
+public:
+    AllocationCounter() {
+        g_allocations = 0;
+        g_counting = true;
+    }
+    ~AllocationCounter() { g_counting = false; }
+    uint64_t count() const { return g_allocations; }
+};
+
+}  // namespace
+
+// Every plain and nothrow form is replaced, so that memory always goes back to the allocator that
+// handed it out; the aligned forms stay with the library together with their deletes. The
+// compiler cannot see that these deletes pair with the news above, hence the pragma.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    if (void* p = counted_malloc(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    if (void* p = counted_malloc(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted_malloc(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted_malloc(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+namespace tl = tvx::tl;
+namespace oc = tvx::outcode;
+
+// What the producers of one frame do: a scene layer with an opaque and a sorted transparent list,
+// Gouraud triangles of which some cross the near plane, a primitive flushed at once, scratch in
+// slot 0, and three overlay items each with a list of its own, flushed after the layer.
+void draw_frame(tvxtest::RecordingDevice& d) {
+    d.SceneBegin();
+    d.CreateMatrix();
+    d.GetVVClipper()->SetZClipNear(-0.125f);
+    CTvx_TLPolygonList* opaque = d.AllocTLPolygonList();
+    CTvx_TLPolygonList* transparent = d.AllocTLPolygonList();
+    transparent->SetSortMode(CTvx_TLPolygonList::kBackToFront);
+
+    float* scratch = static_cast<float*>(d.SpecialAlloc(3000 * 4 * sizeof(float), 0));
+    scratch[0] = 1.0f;
+
+    const uint32_t gouraud = tl::make_header(tl::kKindGouraud, 0, 4, 0);
+    for (CTvx_TLPolygonList* l : {opaque, transparent}) {
+        tl::Slot* block = l->AllocTLHeader(tl::polygon_block_slots(tl::kKindGouraud, 0, true));
+        block[0].set_word(l == transparent ? gouraud | tl::kTransparent : gouraud);
+        block[tl::alpha_slot(tl::kKindGouraud)].set_word(tl::alpha_word(128));
+        const int32_t count = 1500;
+        CTvx_TLPolygon* chain = l->AllocTLPolygons(count);
+        l->AddTLPolygons(chain);
+        uint32_t* words = l->AllocTLData(count * 12);
+        int32_t i = 0;
+        for (CTvx_TLPolygon* p = chain; i < count; p = p->next, ++i) {
+            p->header = block;
+            p->vertices = words + 12 * i;
+            const float w = -1.0f - float(i % 50);
+            const float v[12] = {0, 0, w, 1, -0.4f, 0, w, 0.5f, 0, 0.05f, i % 10 == 0 ? 0.125f : w, 0};
+            for (int k = 0; k < 12; ++k) tl::set_float(p->vertices, k, v[k]);
+            const uint8_t codes[3] = {oc::kProjected, oc::kProjected, i % 10 == 0 ? oc::kNear : oc::kProjected};
+            d.GetVVClipper()->Clip(p, codes, l);
+        }
+    }
+
+    CTvx_TLPrimitive* prim = d.AllocTLPrimitive();
+    prim->AllocHeader(tl::primitive_block_slots(tl::kKindConstant, 1))[0].set_word(
+        tl::make_header(tl::kKindConstant, 1, 5, 0));
+    prim->AllocTriangles(3 * 800);
+    prim->AllocVertices(3 * 400);
+    prim->count = 3 * 800;
+    d.Flush();
+
+    for (int item = 0; item < 3; ++item) {
+        CTvx_TLPolygonList* l = d.AllocTLPolygonList();
+        tl::Slot* block = l->AllocTLHeader(1);
+        block[0].set_word(0x40000223);
+        CTvx_TLPolygon* quad = l->AllocTLPolygons(2);
+        for (CTvx_TLPolygon* p = quad; p != nullptr; p = p->next) {
+            p->header = block;
+            p->vertices = l->AllocTLData(10);
+            for (int k = 0; k < 10; ++k) p->vertices[k] = 0;
+        }
+        l->AddTLPolygons(quad);
+    }
+    d.Flush();
+    d.SceneEnd();
+}
+
+TEST(SteadyFrame, RepeatedStaticFrameAllocatesNothingAfterTheThird) {
+    tvxtest::RecordingDevice d;
+    d.Init();
+    d.recording = false;
+    CTvx_View view;
+    d.SetView(&view);
+    d.SetRenderSize(320, 240);
+    uint64_t per_frame[8] = {};
+    for (int frame = 0; frame < 8; ++frame) {
+        AllocationCounter counter;
+        draw_frame(d);
+        per_frame[frame] = counter.count();
+    }
+    EXPECT_GT(per_frame[0], 0u) << "the counter must see the first frame's pools being made";
+    for (int frame = 3; frame < 8; ++frame) EXPECT_EQ(per_frame[frame], 0u) << "frame " << frame;
+    // 1500 + 150 fan triangles per scene list, 6 overlay triangles, 8 frames.
+    EXPECT_EQ(d.polygon_total, 8 * (2 * 1650 + 6));
+    EXPECT_EQ(d.primitive_total, 8);
+}
+
+}  // namespace
