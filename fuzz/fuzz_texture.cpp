@@ -1,0 +1,93 @@
+// Fuzz target of the texture records: the first byte picks the format and how the payload
+// arrives (one piece over a sized or an unsized reader, or streamed in pieces), the rest is the
+// record's payload.
+#include "fuzz/FuzzTarget.h"
+
+#include "fileformat/FileBuffer.h"
+#include "fileformat/HunkFile.h"
+#include "media/LSObj.h"
+#include "scene/TexCI24.h"
+#include "scene/TexCI32.h"
+#include "scene/TexCIG8.h"
+#include "scene/TexCIMG.h"
+#include "scene/TexPROC.h"
+#include "scene/TexWAVL.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// A stand-in decoder that takes its answers from the coded bytes, so that previews, completion
+// and failures all reach the texture's loops.
+class ByteDrivenDecoder : public LSObj {
+public:
+    using LSObj::LSObj;
+    int32_t DecodeIncremental() override {
+        if (available <= calls_) return 11;
+        const uint8_t b = uint8_t(stream[calls_++]);
+        const size_t n = size_t(buffer_width) * buffer_height;
+        if (n) reinterpret_cast<uint32_t*>(pixels)[b % n] = b * 0x010101u;
+        return b < 64 ? 11 : b < 192 ? 10 : b < 250 ? 0 : -1;
+    }
+
+private:
+    int32_t calls_ = 0;
+};
+
+class FuzzWAVL : public CTvx_TexWAVL {
+protected:
+    LSObj* NewDecoder(char* s, char* p) override { return new ByteDrivenDecoder(s, p); }
+};
+
+CTvx_Texture* make(int kind) {
+    switch (kind) {
+    case 0: return new CTvx_TexCI24;
+    case 1: return new CTvx_TexCI32;
+    case 2: return new CTvx_TexCIG8;
+    case 3: return new CTvx_TexCIMG;
+    case 4: return new FuzzWAVL;
+    default: return new CTvx_TexPROC;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (1u << 20)) return 0;
+    const uint8_t mode = data[0];
+    std::unique_ptr<CTvx_Texture> texture(make(mode % 6));
+    CTvx_FileBuffer buffer;
+    const int how = (mode / 6) % 3;  // 0 sized, 1 unsized, 2 streamed
+    if (how == 2) {
+        const size_t piece = size_t(1) << ((mode / 18) % 10);
+        CTvx_HunkFile writer(&buffer, true);
+        CTvx_HunkFile reader(&buffer, false);
+        for (size_t at = 1; at < size; at += piece) {
+            writer.Put(data + at, int32_t(std::min(piece, size - at)));
+            texture->Stream(&reader, buffer.GetContentSize() - buffer.GetReadPos(), buffer.GetContentSize(), false);
+        }
+        texture->Stream(&reader, buffer.GetContentSize() - buffer.GetReadPos(), buffer.GetContentSize(), true);
+    } else {
+        // A sized reader sees a 32-bit size before the payload.
+        uint8_t size_word[4];
+        const uint32_t n = uint32_t(size - 1);
+        for (int i = 0; i < 4; ++i) size_word[i] = uint8_t(n >> (8 * i));
+        if (how == 0) buffer.Write(size_word, 4);
+        if (size > 1) buffer.Write(data + 1, int32_t(size - 1));
+        CTvx_HunkFile reader(&buffer, false);
+        if (how == 0) {
+            CTvx_HunkFile record(&reader);
+            texture->Load(&record);
+        } else {
+            texture->Load(&reader);
+        }
+    }
+    // Whatever loaded must be readable end to end.
+    if (uint32_t* t = texture->Get32Bit()) {
+        volatile uint32_t sum = 0;
+        for (size_t i = 0, n = size_t(texture->GetWidth()) * texture->GetHeight(); i < n; ++i) sum = sum + t[i];
+    }
+    return 0;
+}

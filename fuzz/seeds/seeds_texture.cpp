@@ -1,0 +1,66 @@
+// Seed corpus of the texture records, written by the test world writer: every format in each way
+// of arriving, and a procedural record with each blender.
+#include "fuzz/seeds/Seeds.h"
+#include "support/TextureRecords.h"
+
+#include <vector>
+
+namespace {
+
+using namespace tvxtest;
+
+// The first byte of an input: format (0 CI24, 1 CI32, 2 CIG8, 3 CIMG, 4 WAVL, 5 CIPR), how it
+// arrives (0 sized, 1 unsized, 2 streamed) and, when streamed, the piece size 2^piece_log2.
+Bytes input(int format, int how, int piece_log2, const Bytes& payload) {
+    Bytes out;
+    out.push_back(uint8_t(format + 6 * how + 18 * piece_log2));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes ramp(size_t n, int step) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * step);
+    return b;
+}
+
+}  // namespace
+
+TVX_SEEDS(texture) {
+    const Bytes bgr = ramp(5 * 4 * 3, 11);
+    add(input(0, 0, 0, ci24_record({"ci24"}, 5, 4, bgr)));
+    add(input(0, 1, 0, ci24_record({"ci24"}, 5, 4, bgr)));
+    add(input(0, 2, 0, ci24_record({"ci24", "0300", true}, 5, 4, bgr)));
+    add(input(0, 2, 3, ci24_record({"ci24", "0300", true}, 5, 4, bgr)));
+
+    std::vector<uint32_t> texels(6 * 3);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint32_t(i) * 0x11223344u;
+    add(input(1, 2, 0, ci32_record({"ci32"}, 6, 3, texels)));
+    add(input(1, 2, 2, ci32_record({"ci32"}, 6, 3, texels)));
+
+    add(input(2, 0, 0, cig8_record({"grey"}, 4, 4, ramp(16, 17))));
+    add(input(2, 1, 0, cig8_record({"grey"}, 4, 5, ramp(16, 17))));
+
+    add(input(3, 0, 0, cimg_record({"pal"}, 3, 3, ramp(768, 3), ramp(9, 40))));
+    add(input(3, 1, 0, cimg_record({"pal"}, 3, 3, ramp(768, 3), ramp(5, 40))));
+
+    // The stand-in decoder reads its answers from the coded bytes: waits, previews, completion.
+    Bytes coded = ramp(1300, 1);
+    coded[0] = 10;
+    coded[1] = 100;
+    coded[2] = 200;
+    add(input(4, 0, 0, wavl_record({"wave"}, 4, 4, coded)));
+    add(input(4, 1, 0, wavl_record({"wave"}, 4, 4, ramp(700, 1), 1200)));
+    add(input(4, 2, 0, wavl_record({"wave", "0300", true}, 4, 4, coded)));
+    add(input(4, 2, 6, wavl_record({"wave", "0300", true}, 4, 4, coded)));
+
+    const Bytes linear = linear_parameters(rgb(255, 0, 0), rgb(0, 0, 255), rgb(0, 255, 0), 0.5f, 0.4f, true);
+    const Bytes radial = radial_parameters(rgb(1, 2, 3), rgb(200, 100, 0), 0, 0.3f, 0.6f, 0.5f, false);
+    const Bytes checker = checker_parameters(rgb(0, 0, 255), rgb(255, 255, 255), 0.1f, 0.2f, 0.7f);
+    const Bytes corner = corner_parameters(rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(255, 255, 255));
+    add(input(5, 0, 0, cipr_record({cipr_header("proc", 8, 6), blender_hunk("7478", &linear)})));
+    add(input(5, 0, 0, cipr_record({cipr_header("proc", 8, 6), blender_hunk("7479", &radial)})));
+    add(input(5, 1, 0, cipr_record({cipr_header("proc", 8, 6), blender_hunk("7480", &checker)})));
+    add(input(5, 0, 0,
+              cipr_record({other_hunk("JUNK", ramp(5, 1)), cipr_header("proc", 5, 7), blender_hunk("7481", &corner)})));
+}

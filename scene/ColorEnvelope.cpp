@@ -1,0 +1,372 @@
+// Colour blenders: parameter records and the fill rules of the four blenders. Sines, cosines,
+// distances, slopes and row colours are single precision where they are formed; everything else
+// runs in extended precision, as the stored worlds' pictures were made.
+#include "scene/ColorEnvelope.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "scene/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace {
+
+using ld = long double;
+
+constexpr float kByteScale = 0.003921569f;  // 1/255 in single precision
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kPi = 3.1415927f;
+constexpr float kThreeHalvesPi = 4.712389f;
+
+// A float becoming an integer: truncation toward zero, with the non-finite values that degenerate
+// parameters produce taken as 0.
+int32_t to_int(ld v) { return std::isfinite(v) ? tvx::ftoi(v) : 0; }
+
+// The colour byte of a component: floor(f * 255 + 0.5), low 8 bits.
+int32_t colour_byte(float f) { return to_int(std::floor(ld(f) * 255 + 0.5L)) & 0xFF; }
+
+struct Bytes3 {
+    int32_t c[3];
+};
+
+Bytes3 colour_bytes(const CTvx_Color& colour) {
+    return {{colour_byte(colour.r), colour_byte(colour.g), colour_byte(colour.b)}};
+}
+
+// The gradients' middle colour: the stored one, or per component the floor of the mean of the
+// two ends' bytes.
+Bytes3 middle_bytes(bool use_middle, const CTvx_Color& middle, const Bytes3& a, const Bytes3& b) {
+    if (use_middle) return colour_bytes(middle);
+    return {{(a.c[0] + b.c[0]) / 2, (a.c[1] + b.c[1]) / 2, (a.c[2] + b.c[2]) / 2}};
+}
+
+// The increment rule: truncation toward zero, plus one when the fraction is at least one half
+// (so negative values simply truncate).
+uint32_t increment(ld x) {
+    if (!std::isfinite(x)) return 0;
+    const int32_t t = tvx::ftoi(x);
+    const bool up = x - std::trunc(x) >= 0.5L;
+    return uint32_t(t) + (up ? 1u : 0u);
+}
+
+// A slope per unit of position; a zero or degenerate span gives a flat colour instead of an
+// infinity.
+float slope(ld rise, ld run) {
+    if (run == 0) return 0.0f;
+    const ld q = rise / run;
+    return std::isfinite(q) ? float(q) : 0.0f;
+}
+
+// Components are added without clamping and packed as R << 16 | G << 8 | B.
+uint32_t pack(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
+
+uint32_t pack(const Bytes3& c) { return pack(uint32_t(c.c[0]), uint32_t(c.c[1]), uint32_t(c.c[2])); }
+
+CTvx_Color colour_from_word(uint32_t w) {
+    return CTvx_Color(float((w >> 16) & 0xFF) * kByteScale, float((w >> 8) & 0xFF) * kByteScale,
+                      float(w & 0xFF) * kByteScale);
+}
+
+CTvx_Color read_colour(CTvx_HunkFile* file) {
+    uint32_t w = 0;
+    file->Get(w);
+    return colour_from_word(w);
+}
+
+// Position along a direction given by the float pair (s, c), measured from the corner where the
+// direction starts; rows count upward from the last row for upward directions.
+struct Axis {
+    ld along;   // the linear gradient's P, the checker's U
+    ld across;  // the checker's V
+};
+
+Axis position(float s, float c, ld i, ld j, ld w1, ld h1) {
+    if (c >= 0 && s >= 0) return {j * s + (h1 - i) * c, j * c - (h1 - i) * s};
+    if (c >= 0 && s < 0) return {-(w1 - j) * s + (h1 - i) * c, -(w1 - j) * c - (h1 - i) * s};
+    if (c < 0 && s <= 0) return {-(w1 - j) * s - i * c, -(w1 - j) * c + i * s};
+    if (c < 0 && s > 0) return {j * s - i * c, j * c + i * s};
+    return {0, 0};  // a non-finite angle
+}
+
+}  // namespace
+
+// ---- envelope ----
+
+CTvx_ColorEnvelope* CTvx_ColorEnvelope::Create(int16_t type) {
+    switch (type) {
+    case kLinearGradient:
+        return new (std::nothrow) CTvx_ColorBlenderLinearGradient;
+    case kRadialGradient:
+        return new (std::nothrow) CTvx_ColorBlenderRadialGradient;
+    case kChecker:
+        return new (std::nothrow) CTvx_ColorBlenderChecker;
+    case kCornerGradient:
+        return new (std::nothrow) CTvx_ColorBlenderCornerGradient;
+    default:
+        return nullptr;
+    }
+}
+
+CTvx_ColorEnvelope* CTvx_ColorEnvelope::Clone(const CTvx_ColorEnvelope* envelope) {
+    if (!envelope) return nullptr;
+    CTvx_ColorEnvelope* copy = Create(envelope->GetType());
+    if (!copy) return nullptr;
+    switch (envelope->GetType()) {
+    case kLinearGradient:
+        static_cast<CTvx_ColorBlenderLinearGradient*>(copy)->params =
+            static_cast<const CTvx_ColorBlenderLinearGradient*>(envelope)->params;
+        break;
+    case kRadialGradient:
+        static_cast<CTvx_ColorBlenderRadialGradient*>(copy)->params =
+            static_cast<const CTvx_ColorBlenderRadialGradient*>(envelope)->params;
+        break;
+    case kChecker:
+        static_cast<CTvx_ColorBlenderChecker*>(copy)->params =
+            static_cast<const CTvx_ColorBlenderChecker*>(envelope)->params;
+        break;
+    case kCornerGradient:
+        static_cast<CTvx_ColorBlenderCornerGradient*>(copy)->params =
+            static_cast<const CTvx_ColorBlenderCornerGradient*>(envelope)->params;
+        break;
+    }
+    return copy;
+}
+
+CTvx_ColorEnvelope* CTvx_ColorEnvelope::ChangeType(CTvx_ColorEnvelope* envelope, int16_t type) {
+    if (envelope && envelope->GetType() == type) return envelope;
+    CTvx_ColorEnvelope* fresh = Create(type);
+    if (!fresh) return envelope;
+    delete envelope;
+    fresh->Update();
+    return fresh;
+}
+
+// ---- blender ----
+
+bool CTvx_ColorBlender::Load(CTvx_HunkFile* file) {
+    if (!file) return false;
+    for (;;) {
+        const uint32_t type = file->PeekType();
+        if (type == tvx::fourcc("END ")) return true;
+        file->SkipType();
+        if (type == tvx::fourcc("7475")) {
+            CTvx_HunkFile sub(file);
+            LoadParameters(&sub);
+        } else {
+            file->SkipHunk();
+        }
+    }
+}
+
+bool CTvx_ColorBlender::Target(uint32_t*& texels, uint32_t& width, uint32_t& height) const {
+    if (!target_) return false;
+    texels = target_->Get32Bit();
+    width = target_->GetWidth();
+    height = target_->GetHeight();
+    return texels && width && height;
+}
+
+// ---- linear gradient ----
+
+void CTvx_ColorBlenderLinearGradient::LoadParameters(CTvx_HunkFile* file) {
+    params.start = read_colour(file);
+    params.end = read_colour(file);
+    params.middle = read_colour(file);
+    file->Get(params.angle);
+    file->Get(params.balance);
+    file->Get(params.use_middle);
+}
+
+void CTvx_ColorBlenderLinearGradient::Update() {
+    uint32_t* texels;
+    uint32_t w, h;
+    if (!Target(texels, w, h)) return;
+    const ld a = params.angle;
+    const ld t = params.balance;
+    const float S = float(std::sin(a)), C = float(std::cos(a));
+    const ld q = ld(kHalfPi) - a;
+    const float s = float(std::sin(q)), c = float(std::cos(q));
+    const ld W = w, H = h;
+
+    ld L = 0;
+    if (C >= 0 && S >= 0)
+        L = W * s + H * c;
+    else if (S >= 0)
+        L = -W * s + H * c;
+    else if (a >= ld(kPi) && a <= ld(kThreeHalvesPi))
+        L = -W * s - H * c;
+    else if (C >= 0)
+        L = W * s - H * c;
+    const ld F = L * t;
+
+    const Bytes3 start = colour_bytes(params.start), end = colour_bytes(params.end);
+    const Bytes3 middle = middle_bytes(params.use_middle, params.middle, start, end);
+    float k1[3], k2[3];
+    for (int k = 0; k < 3; ++k) {
+        k1[k] = slope(middle.c[k] - start.c[k], F);
+        k2[k] = slope(end.c[k] - middle.c[k], L * (1 - t));
+    }
+
+    for (uint32_t i = 0; i < h; ++i) {
+        for (uint32_t j = 0; j < w; ++j) {
+            const ld P = position(s, c, i, j, W - 1, H - 1).along;
+            uint32_t comp[3];
+            for (int k = 0; k < 3; ++k)
+                comp[k] = P <= F ? uint32_t(start.c[k]) + increment(P * k1[k])
+                                 : uint32_t(middle.c[k]) + increment((P - F) * k2[k]);
+            texels[size_t(i) * w + j] = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+        }
+    }
+    target_->Invalidate();
+}
+
+// ---- radial gradient ----
+
+void CTvx_ColorBlenderRadialGradient::LoadParameters(CTvx_HunkFile* file) {
+    params.inner = read_colour(file);
+    params.outer = read_colour(file);
+    params.middle = read_colour(file);
+    file->Get(params.centre_x);
+    file->Get(params.centre_y);
+    file->Get(params.balance);
+    file->Get(params.use_middle);
+}
+
+void CTvx_ColorBlenderRadialGradient::Update() {
+    uint32_t* texels;
+    uint32_t w, h;
+    if (!Target(texels, w, h)) return;
+    const ld t = params.balance;
+    const ld W = w, H = h;
+    // The centre cell, as unsigned integers taken back to floats.
+    const float cx = float(uint32_t(to_int(ld(params.centre_x) * W)));
+    const float cy = float(uint32_t(to_int(ld(params.centre_y) * H)));
+    auto distance = [&](ld x, ld y) {
+        const ld dx = cx - x, dy = cy - y;
+        return float(std::sqrt(dx * dx + dy * dy));
+    };
+    const float R = std::max({distance(0, 0), distance(W - 1, 0), distance(0, H - 1), distance(W - 1, H - 1)});
+    const float r = float(R * t);
+
+    const Bytes3 inner = colour_bytes(params.inner), outer = colour_bytes(params.outer);
+    const Bytes3 middle = middle_bytes(params.use_middle, params.middle, inner, outer);
+    float k1[3], k2[3];
+    for (int k = 0; k < 3; ++k) {
+        k1[k] = slope(middle.c[k] - inner.c[k], r);
+        k2[k] = slope(outer.c[k] - middle.c[k], R * (1 - t));
+    }
+
+    for (uint32_t i = 0; i < h; ++i) {
+        for (uint32_t j = 0; j < w; ++j) {
+            const ld dy = ld(cy) - i, dx = ld(cx) - j;
+            const float d = float(std::sqrt(dy * dy + dx * dx));
+            uint32_t comp[3];
+            for (int k = 0; k < 3; ++k)
+                comp[k] = d > r ? uint32_t(middle.c[k]) + increment((ld(d) - r) * k2[k])
+                                : uint32_t(inner.c[k]) + increment(ld(d) * k1[k]);
+            texels[size_t(i) * w + j] = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+        }
+    }
+    target_->Invalidate();
+}
+
+// ---- checker ----
+
+void CTvx_ColorBlenderChecker::LoadParameters(CTvx_HunkFile* file) {
+    params.first = read_colour(file);
+    params.second = read_colour(file);
+    file->Get(params.cell_width);
+    file->Get(params.cell_height);
+    file->Get(params.angle);
+}
+
+void CTvx_ColorBlenderChecker::Update() {
+    uint32_t* texels;
+    uint32_t w, h;
+    if (!Target(texels, w, h)) return;
+    const ld W = w, H = h;
+    // Cells per texel, in single precision: 1 / (0.1 * 20) is then exactly one half, so the
+    // default cells are 2 x 2 texels on a 20 x 20 texture. A cell wider than the texture, or a
+    // zero or degenerate size, gives cells of two texels.
+    auto per_texel = [](ld extent) {
+        const float e = float(1.0L / extent);
+        return std::isfinite(e) && e <= 1.0f ? e : 0.5f;
+    };
+    const float ex = per_texel(ld(params.cell_width) * W);
+    const float ey = per_texel(ld(params.cell_height) * H);
+    const ld q = ld(kHalfPi) - ld(params.angle);
+    const float s = float(std::sin(q)), c = float(std::cos(q));
+    const uint32_t first = pack(colour_bytes(params.first));
+    const uint32_t second = pack(colour_bytes(params.second));
+
+    for (uint32_t i = 0; i < h; ++i) {
+        for (uint32_t j = 0; j < w; ++j) {
+            const Axis uv = position(s, c, i, j, W - 1, H - 1);
+            ld X = uv.across * ex, Y = uv.along * ey;
+            if (X < 0) X = 1 - X;
+            if (Y < 0) Y = 1 - Y;
+            const int64_t cell = int64_t(to_int(X)) + int64_t(to_int(Y));
+            texels[size_t(i) * w + j] = (cell & 1) == 0 ? first : second;
+        }
+    }
+    target_->Invalidate();
+}
+
+// ---- corner gradient ----
+
+void CTvx_ColorBlenderCornerGradient::LoadParameters(CTvx_HunkFile* file) {
+    params.top_left = read_colour(file);
+    params.top_right = read_colour(file);
+    params.bottom_left = read_colour(file);
+    params.bottom_right = read_colour(file);
+}
+
+void CTvx_ColorBlenderCornerGradient::Update() {
+    uint32_t* texels;
+    uint32_t w, h;
+    if (!Target(texels, w, h)) return;
+    std::vector<float> top, bottom;
+    try {
+        top.resize(size_t(w) * 3);
+        bottom.resize(size_t(w) * 3);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+
+    // The row ends carry the corner colours exactly; columns between take m / W of the way
+    // (not m / (W - 1)).
+    auto build_row = [w](const CTvx_Color& left, const CTvx_Color& right, std::vector<float>& row) {
+        const Bytes3 l = colour_bytes(left), r = colour_bytes(right);
+        const ld step = 1.0L / w;
+        for (uint32_t m = 0; m < w; ++m) {
+            for (int k = 0; k < 3; ++k) {
+                float v;
+                if (m == 0)
+                    v = float(l.c[k]);
+                else if (m == w - 1)
+                    v = float(r.c[k]);
+                else
+                    v = float(l.c[k] + ld(r.c[k] - l.c[k]) * m * step);
+                row[size_t(m) * 3 + k] = v;
+            }
+        }
+    };
+    build_row(params.top_left, params.top_right, top);
+    build_row(params.bottom_left, params.bottom_right, bottom);
+
+    const ld step = 1.0L / h;
+    for (uint32_t n = 0; n < h; ++n) {
+        for (uint32_t m = 0; m < w; ++m) {
+            uint32_t comp[3];
+            for (int k = 0; k < 3; ++k) {
+                const ld a = top[size_t(m) * 3 + k], b = bottom[size_t(m) * 3 + k];
+                comp[k] = increment(a + (b - a) * n * step);
+            }
+            texels[size_t(n) * w + m] = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+        }
+    }
+    target_->Invalidate();
+}

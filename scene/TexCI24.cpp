@@ -1,0 +1,65 @@
+// The 24-bit row texture: one-piece load and progressive rows.
+#include "scene/TexCI24.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "fileformat/PersistenceBase.h"
+
+void* _TvxHiddenCTvx_TexCI24Factory() { return tvx_container_factory<CTvx_TexCI24>(); }
+
+namespace {
+[[maybe_unused]] const bool registered =
+    GlobalPersistenceBase.AddFactory(tvx::fourcc("CI24"), _TvxHiddenCTvx_TexCI24Factory);
+}
+
+CTvx_TexCI24::CTvx_TexCI24() { AddID(tvx::fourcc("CI24")); }
+
+CTvx_TexCI24::CTvx_TexCI24(const char* name, uint32_t width, uint32_t height, const uint32_t* texels) {
+    AddID(tvx::fourcc("CI24"));
+    CopyPicture(name, width, height, texels);
+}
+
+bool CTvx_TexCI24::Load(CTvx_HunkFile* file) {
+    using namespace tvx::scene;
+    if (!file) return false;
+    char* name = nullptr;
+    file->Get(name);
+    AdoptName(name);
+    uint32_t w = 0, h = 0;
+    file->Get(w);
+    file->Get(h);
+    const uint64_t row_bytes = rows_.RowBytes(w);
+    // A picture the record cannot hold loads without texels, like one memory cannot hold.
+    if (!texture_size_ok(w, h) || row_bytes * h > bytes_left(file) || !AllocateTexels(w, h) ||
+        !rows_.AllocateRows(w)) {
+        ClearTexels();
+        rows_.FreeRows();
+        return false;
+    }
+    SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
+
+    // Rows that a reader error leaves unread stay 0.
+    if (h > 0) {
+        read_bytes(file, rows_.Row(), row_bytes);
+        bool ok = file->IsError() == 0;
+        for (uint32_t y = 0; ok && y + 1 < h; ++y) {
+            rows_.ConvertRow(*this, y);
+            Invalidate();
+            read_bytes(file, rows_.Delta(), row_bytes);
+            ok = file->IsError() == 0;
+            rows_.AddDelta();
+        }
+        if (ok) {
+            rows_.ConvertRow(*this, h - 1);
+            rows_.Cadence(*this);
+        }
+    }
+    rows_.FreeRows();
+    return file->IsError() == 0;
+}
+
+bool CTvx_TexCI24::Stream(CTvx_HunkFile* file, int32_t unread, int32_t, bool last) {
+    return rows_.Stream(*this, file, unread, last);
+}
+
+void CTvx_TexCI24::Purge() {}

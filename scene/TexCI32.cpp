@@ -1,0 +1,26 @@
+// The 32-bit planar row texture: progressive rows only; its one-piece load is the container's,
+// which feeds the record to the stream machine.
+#include "scene/TexCI32.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/PersistenceBase.h"
+
+void* _TvxHiddenCTvx_TexCI32Factory() { return tvx_container_factory<CTvx_TexCI32>(); }
+
+namespace {
+[[maybe_unused]] const bool registered =
+    GlobalPersistenceBase.AddFactory(tvx::fourcc("CI32"), _TvxHiddenCTvx_TexCI32Factory);
+}
+
+CTvx_TexCI32::CTvx_TexCI32() { AddID(tvx::fourcc("CI32")); }
+
+CTvx_TexCI32::CTvx_TexCI32(const char* name, uint32_t width, uint32_t height, const uint32_t* texels) {
+    AddID(tvx::fourcc("CI32"));
+    CopyPicture(name, width, height, texels);
+}
+
+bool CTvx_TexCI32::Stream(CTvx_HunkFile* file, int32_t unread, int32_t, bool last) {
+    return rows_.Stream(*this, file, unread, last);
+}
+
+void CTvx_TexCI32::Purge() {}

@@ -1,0 +1,80 @@
+// The grey texture: grey plane from the record or from texels, texels built from the plane.
+#include "scene/TexCIG8.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "fileformat/PersistenceBase.h"
+
+void* _TvxHiddenCTvx_TexCIG8Factory() { return tvx_container_factory<CTvx_TexCIG8>(); }
+
+namespace {
+[[maybe_unused]] const bool registered =
+    GlobalPersistenceBase.AddFactory(tvx::fourcc("CIG8"), _TvxHiddenCTvx_TexCIG8Factory);
+}
+
+CTvx_TexCIG8::CTvx_TexCIG8() { AddID(tvx::fourcc("CIG8")); }
+
+CTvx_TexCIG8::CTvx_TexCIG8(const char* name, uint32_t width, uint32_t height, const uint32_t* texels) {
+    AddID(tvx::fourcc("CIG8"));
+    SetName(name);
+    if (!tvx::scene::texture_size_ok(width, height)) return;
+    const uint64_t n = uint64_t(width) * height;
+    grey_ = tvx::scene::try_alloc<unsigned char>(n);
+    if (!grey_) return;
+    SetSize(width, height);
+    if (!texels) return;
+    // The weights are single-precision constants; the sum is exact in double, as it was in the
+    // extended precision the stored worlds were made with. Blue is the texel's lowest byte.
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint32_t t = texels[i];
+        const double grey = double(0.31f) * double(t & 0xFF) + double(0.51f) * double((t >> 8) & 0xFF) +
+                            double(0.18f) * double((t >> 16) & 0xFF);
+        grey_[i] = (unsigned char)tvx::ftoi(grey);
+    }
+}
+
+bool CTvx_TexCIG8::build_texels() {
+    if (!grey_) return false;
+    const uint32_t w = GetWidth(), h = GetHeight();
+    if (!AllocateTexels(w, h)) return false;
+    uint32_t* t = Texels();
+    const uint64_t n = uint64_t(w) * h;
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint32_t g = grey_[i];
+        t[i] = g << 16 | g << 8 | g;
+    }
+    return true;
+}
+
+bool CTvx_TexCIG8::Load(CTvx_HunkFile* file) {
+    using namespace tvx::scene;
+    if (!file) return false;
+    char* name = nullptr;
+    file->Get(name);
+    AdoptName(name);
+    uint32_t w = 0, h = 0;
+    file->Get(w);
+    file->Get(h);
+    ClearTexels();
+    grey_.reset();
+    // A picture the record cannot hold loads without texels, like one memory cannot hold.
+    const uint64_t n = uint64_t(w) * h;
+    if (texture_size_ok(w, h) && n <= bytes_left(file)) {
+        grey_ = try_alloc<unsigned char>(n);
+        if (grey_) SetSize(w, h);
+    }
+    SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
+    if (grey_) {
+        read_bytes(file, grey_.get(), n);
+        build_texels();
+    }
+    Invalidate();
+    return file->IsError() == 0;
+}
+
+void CTvx_TexCIG8::Purge() {}
+
+uint32_t* CTvx_TexCIG8::Get32Bit() {
+    if (!Texels()) build_texels();
+    return Texels();
+}

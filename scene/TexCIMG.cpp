@@ -1,0 +1,88 @@
+// The palettised texture: one-piece load, and the palettised copy of a texel picture.
+#include "scene/TexCIMG.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "fileformat/PersistenceBase.h"
+#include "scene/Limits.h"
+#include "scene/Quantize.h"
+
+void* _TvxHiddenCTvx_TexCIMGFactory() { return tvx_container_factory<CTvx_TexCIMG>(); }
+
+namespace {
+
+[[maybe_unused]] const bool registered =
+    GlobalPersistenceBase.AddFactory(tvx::fourcc("CIMG"), _TvxHiddenCTvx_TexCIMGFactory);
+
+constexpr uint32_t kPaletteBytes = 3 * tvx::scene::kPaletteColours;
+
+void index_row(const unsigned char* palette, const unsigned char* indices, uint32_t n, uint32_t* out) {
+    for (uint32_t k = 0; k < n; ++k) {
+        const unsigned char* e = palette + 3 * indices[k];
+        out[k] = uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+    }
+}
+
+}  // namespace
+
+CTvx_TexCIMG::CTvx_TexCIMG() { AddID(tvx::fourcc("CIMG")); }
+
+CTvx_TexCIMG::CTvx_TexCIMG(const char* name, uint32_t width, uint32_t height, const uint32_t* texels) {
+    using namespace tvx::scene;
+    AddID(tvx::fourcc("CIMG"));
+    SetName(name);
+    if (!AllocateTexels(width, height) || !texels) return;
+    const uint64_t n = uint64_t(width) * height;
+    auto triples = try_alloc<unsigned char>(3 * n);
+    if (!triples) return;
+    ConvertTexture32To24(int32_t(width), int32_t(height), texels, triples.get());
+    unsigned char* palette = nullptr;
+    indices_.reset(Quantize(triples.get(), width, height, kPaletteColours, &palette));
+    palette_.reset(palette);
+    if (!indices_ || !palette_) return;
+    uint32_t* t = Texels();
+    for (uint32_t y = 0; y < height; ++y)
+        index_row(palette_.get(), indices_.get() + size_t(y) * width, width, t + size_t(y) * width);
+}
+
+bool CTvx_TexCIMG::Load(CTvx_HunkFile* file) {
+    using namespace tvx::scene;
+    if (!file) return false;
+    char* name = nullptr;
+    file->Get(name);
+    AdoptName(name);
+    uint32_t w = 0, h = 0;
+    file->Get(w);
+    file->Get(h);
+    ClearTexels();
+    indices_.reset();
+    palette_ = try_alloc<unsigned char>(kPaletteBytes);
+    if (!palette_) return false;
+    // A picture the record cannot hold loads without texels, like one memory cannot hold.
+    const uint64_t n = uint64_t(w) * h;
+    const bool fits = texture_size_ok(w, h) && kPaletteBytes + n <= bytes_left(file);
+    read_bytes(file, palette_.get(), kPaletteBytes);
+
+    if (fits) {
+        indices_ = try_alloc<unsigned char>(n);
+        if (!indices_ || !AllocateTexels(w, h)) {
+            indices_.reset();
+            ClearTexels();
+        }
+    }
+    SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
+    if (indices_) {
+        uint32_t* t = Texels();
+        for (uint32_t y = 0; y < h && file->IsError() == 0; ++y) {
+            unsigned char* row = indices_.get() + size_t(y) * w;
+            read_bytes(file, row, w);
+            // Rows that a reader error leaves unread stay 0.
+            if (file->IsError() == 0) index_row(palette_.get(), row, w, t + size_t(y) * w);
+            Invalidate();
+        }
+    }
+    Invalidate();
+    return file->IsError() == 0;
+}
+
+void CTvx_TexCIMG::Purge() {}

@@ -1,0 +1,258 @@
+// The wavelet texture: one-piece load in 500-byte pieces and progressive delivery, both driving
+// the still-image decoder as its bytes arrive.
+#include "scene/TexWAVL.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "fileformat/PersistenceBase.h"
+#include "media/LSObj.h"
+#include "scene/Limits.h"
+
+#include <algorithm>
+#include <cstring>
+
+void* _TvxHiddenCTvx_TexWAVLFactory() { return tvx_container_factory<CTvx_TexWAVL>(); }
+
+namespace {
+
+[[maybe_unused]] const bool registered =
+    GlobalPersistenceBase.AddFactory(tvx::fourcc("WAVL"), _TvxHiddenCTvx_TexWAVLFactory);
+
+enum : int32_t {
+    kNameLength = 0,
+    kName = 1,
+    kHeader = 2,
+    kCoded = 3,
+    kFinish = 4,
+    kFailed = 5,
+};
+
+}  // namespace
+
+CTvx_TexWAVL::CTvx_TexWAVL() { AddID(tvx::fourcc("WAVL")); }
+
+CTvx_TexWAVL::~CTvx_TexWAVL() { end_decoder(); }
+
+LSObj* CTvx_TexWAVL::NewDecoder(char* stream, char* pixels) { return new (std::nothrow) LSObj(stream, pixels); }
+
+void CTvx_TexWAVL::drop_coded() {
+    coded_.reset();
+    coded_length_ = 0;
+}
+
+void CTvx_TexWAVL::end_decoder() {
+    delete decoder_;
+    decoder_ = nullptr;
+}
+
+bool CTvx_TexWAVL::begin(uint32_t width, uint32_t height, int32_t coded_length) {
+    using namespace tvx::scene;
+    end_decoder();
+    drop_coded();
+    ClearTexels();
+    received_ = 0;
+    if (coded_length < 0 || coded_length > kMaxWaveletCodedBytes || !texture_size_ok(width, height)) return false;
+    coded_ = try_alloc<unsigned char>(uint64_t(coded_length));
+    if (coded_) coded_length_ = coded_length;
+    const bool texels = AllocateTexels(width, height);
+    return coded_ && texels;
+}
+
+void CTvx_TexWAVL::decode() {
+    if (!decoder_) return;
+    for (;;) {
+        const int32_t r = decoder_->DecodeIncremental();
+        if (r == 10 || r == 0) {
+            Invalidate();
+            if (!announced_) {
+                announced_ = true;
+                SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
+            }
+        }
+        // Only a preview with more levels to follow asks for another call; anything else waits
+        // for bytes, is complete, or failed.
+        if (r != 10) break;
+    }
+}
+
+bool CTvx_TexWAVL::Load(CTvx_HunkFile* file) {
+    using namespace tvx::scene;
+    if (!file) return false;
+    announced_ = false;
+    char* name = nullptr;
+    file->Get(name);
+    AdoptName(name);
+    uint32_t w = 0, h = 0;
+    int32_t length = 0;
+    file->Get(w);
+    file->Get(h);
+    file->Get(length);
+    if (file->IsError() != 0) {
+        drop_coded();
+        return false;
+    }
+    // A coded image longer than the record, like sizes beyond the limits, leaves the texture
+    // without texels. Either, or memory running short, still counts as loaded, keeping what
+    // could be allocated.
+    if (length < 0 || uint64_t(length) > bytes_left(file)) {
+        begin(0, 0, -1);
+        return true;
+    }
+    if (!begin(w, h, length)) return true;
+
+    int32_t piece = std::min(kTextureReadPiece, length);
+    read_bytes(file, coded_.get(), uint64_t(piece));
+    if (file->IsError() != 0) {
+        drop_coded();
+        return false;
+    }
+    received_ = piece;
+    decoder_ = NewDecoder(reinterpret_cast<char*>(coded_.get()), reinterpret_cast<char*>(Texels()));
+    if (decoder_) {
+        decoder_->SetPixelBufferSize(GetWidth(), GetHeight());
+        decoder_->available = received_;
+    }
+
+    // Any reader status ends the loop: a record shorter than its coded length must not spin.
+    while (received_ < length) {
+        piece = std::min(kTextureReadPiece, length - received_);
+        read_bytes(file, coded_.get() + received_, uint64_t(piece));
+        if (file->IsError() != 0) {
+            end_decoder();
+            if (announced_) return true;  // keeps the picture so far, without the alpha step
+            drop_coded();
+            return false;
+        }
+        received_ += piece;
+        if (decoder_) decoder_->available = received_;
+        decode();
+    }
+    decode();
+    end_decoder();
+    GenerateAlpha(0);
+    return true;
+}
+
+bool CTvx_TexWAVL::Stream(CTvx_HunkFile* file, int32_t unread, int32_t, bool last) {
+    using namespace tvx::scene;
+    int64_t avail = file ? unread : 0;
+    for (bool more = true; more;) {
+        switch (state_) {
+        case kNameLength:
+            if (avail < 4) {
+                more = false;
+                break;
+            }
+            announced_ = false;
+            file->Get(name_length_);
+            avail -= 4;
+            if (name_length_ < 0) {
+                ClearTexels();
+                state_ = kFailed;
+            } else {
+                state_ = kName;
+            }
+            break;
+        case kName: {
+            if (avail < name_length_) {
+                more = false;
+                break;
+            }
+            char* name = nullptr;
+            if (name_length_ > 0) {
+                name = new (std::nothrow) char[size_t(name_length_) + 1];
+                if (!name) {
+                    state_ = kFailed;
+                    break;
+                }
+                file->Get(name, name_length_);
+                name[name_length_] = 0;
+                avail -= name_length_;
+            }
+            AdoptName(name);
+            state_ = kHeader;
+            break;
+        }
+        case kHeader: {
+            if (avail < 12) {
+                more = false;
+                break;
+            }
+            uint32_t w = 0, h = 0;
+            int32_t length = 0;
+            file->Get(w);
+            file->Get(h);
+            file->Get(length);
+            avail -= 12;
+            if (begin(w, h, length))
+                decoder_ = NewDecoder(reinterpret_cast<char*>(coded_.get()), reinterpret_cast<char*>(Texels()));
+            if (!decoder_) {
+                drop_coded();
+                ClearTexels();
+                state_ = kFailed;
+                break;
+            }
+            decoder_->SetPixelBufferSize(GetWidth(), GetHeight());
+            state_ = kCoded;
+            break;
+        }
+        case kCoded: {
+            const int64_t n = std::min<int64_t>(avail, coded_length_ - received_);
+            if (n > 0) {
+                read_bytes(file, coded_.get() + received_, uint64_t(n));
+                received_ += int32_t(n);
+                avail -= n;
+            }
+            if (!decoder_) {
+                more = false;
+                break;
+            }
+            decoder_->available = received_;
+            decode();
+            if (last)
+                state_ = kFinish;
+            else
+                more = false;
+            break;
+        }
+        case kFinish:
+            decode();
+            state_ = kNameLength;
+            more = false;
+            break;
+        default:  // failed: nothing more is read
+            more = false;
+            break;
+        }
+    }
+    if (last) {
+        end_decoder();
+        if (Texels()) GenerateAlpha(0);
+    }
+    return true;
+}
+
+void CTvx_TexWAVL::Purge() {}
+
+CTvx_TexWAVL* CTvx_TexWAVL::CloneThis() {
+    auto* copy = new (std::nothrow) CTvx_TexWAVL;
+    if (!copy) return nullptr;
+    if (coded_) {
+        copy->coded_ = tvx::scene::try_alloc<unsigned char>(uint64_t(coded_length_));
+        if (copy->coded_) {
+            if (coded_length_ > 0) std::memcpy(copy->coded_.get(), coded_.get(), size_t(coded_length_));
+            copy->coded_length_ = coded_length_;
+        }
+    }
+    copy->state_ = state_;
+    copy->received_ = received_;
+    copy->SetName(GetName());
+    if (Texels()) {
+        uint32_t* t = CopyAllocTexture32To32(int32_t(GetWidth()), int32_t(GetHeight()), Texels());
+        if (t) copy->SetTexels(GetWidth(), GetHeight(), t);
+    } else {
+        copy->SetSize(GetWidth(), GetHeight());
+    }
+    copy->SetTouchCount(GetTouchCount());
+    return copy;
+}

@@ -1,0 +1,48 @@
+// The wavelet texture ("WAVL"): a coded still image that refines its whole picture pass by pass
+// as its bytes arrive; black texels end up with alpha 0, all others with alpha 0xFF.
+#pragma once
+
+#include "scene/Texture.h"
+
+class LSObj;
+
+class CTvx_TexWAVL : public CTvx_Texture {
+public:
+    CTvx_TexWAVL();
+    ~CTvx_TexWAVL() override;
+
+    bool Load(CTvx_HunkFile* file) override;
+    bool Stream(CTvx_HunkFile* file, int32_t unread, int32_t buffered, bool last) override;
+    void Purge() override;
+
+    // A copy of the coded image, its length, the stream state, the received count, the name, the
+    // size, the texels and the touch count, without a decoder. Null when memory is short.
+    CTvx_TexWAVL* CloneThis();
+
+    int32_t GetCodedLength() const { return coded_length_; }
+    const unsigned char* GetCodedImage() const { return coded_.get(); }
+
+protected:
+    // The decoder over the coded-byte buffer and the texels.
+    virtual LSObj* NewDecoder(char* stream, char* pixels);
+
+private:
+    // Calls the decoder until it needs bytes, completes or fails; a preview or the complete image
+    // counts as a change, the first one is announced with 1002.
+    void decode();
+    // Drops what an earlier picture left and allocates the coded-byte buffer and the texels;
+    // false when the sizes are refused (nothing allocated) or memory is short.
+    bool begin(uint32_t width, uint32_t height, int32_t coded_length);
+    void drop_coded();
+    void end_decoder();
+
+    std::unique_ptr<unsigned char[]> coded_;
+    int32_t coded_length_ = 0;
+    int32_t state_ = 0;
+    int32_t received_ = 0;
+    int32_t name_length_ = 0;
+    LSObj* decoder_ = nullptr;
+    bool announced_ = false;
+};
+
+void* _TvxHiddenCTvx_TexWAVLFactory();

@@ -1,0 +1,167 @@
+// The texture base: name, size, texels, touch count, wrapped texel addressing and the pixel
+// conversions shared by the stored formats.
+#include "scene/Texture.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "scene/Limits.h"
+
+#include <bit>
+#include <cstring>
+
+namespace tvx::scene {
+
+bool texture_size_ok(uint32_t width, uint32_t height) {
+    return width <= kMaxTextureSide && height <= kMaxTextureSide &&
+           uint64_t(width) * uint64_t(height) <= kMaxTextureTexels;
+}
+
+int32_t read_bytes(CTvx_HunkFile* file, void* dest, uint64_t n) {
+    if (n == 0) return 0;
+    return file->Get(dest, int32_t(n));
+}
+
+uint64_t bytes_left(const CTvx_HunkFile* file) {
+    int32_t r = file->Remaining();
+    return r > 0 ? uint64_t(r) : 0;
+}
+
+}  // namespace tvx::scene
+
+namespace {
+
+// The wrap mask of a side: the largest power of two not above it, at most 65536, less one.
+uint32_t wrap_mask(uint32_t side) {
+    if (side > tvx::scene::kMaxTextureSide) side = tvx::scene::kMaxTextureSide;
+    return std::bit_floor(side) - 1u;
+}
+
+}  // namespace
+
+CTvx_Texture::CTvx_Texture() { AddID(tvx::fourcc("TXTB")); }
+
+CTvx_Texture::CTvx_Texture(int32_t width, int32_t height, uint32_t* texels)
+    : width_(uint32_t(width)), height_(uint32_t(height)), texels_(texels), touch_count_(1) {
+    AddID(tvx::fourcc("TXTB"));
+}
+
+CTvx_Texture::~CTvx_Texture() = default;
+
+int32_t CTvx_Texture::MessageHandler(int32_t message, int32_t, void*, CTvx_Container*) {
+    if (message == tvx::kMsgInitialise) SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
+    return 0;
+}
+
+void CTvx_Texture::Purge() {}
+
+uint32_t* CTvx_Texture::Get32Bit() { return texels_.get(); }
+
+void CTvx_Texture::SetName(const char* name) {
+    if (!name) return;
+    size_t n = std::strlen(name);
+    char* copy = new (std::nothrow) char[n + 1];
+    if (!copy) return;
+    std::memcpy(copy, name, n + 1);
+    name_.reset(copy);
+}
+
+uint32_t* CTvx_Texture::texel_at(int32_t x, int32_t y) {
+    if (!texels_ || width_ == 0 || height_ == 0) return nullptr;
+    uint32_t col = uint32_t(x) & wrap_mask(width_);
+    uint32_t row = uint32_t(y) & wrap_mask(height_);
+    return &texels_[size_t(row) * width_ + col];
+}
+
+uint32_t CTvx_Texture::GetTexel(int32_t x, int32_t y) {
+    const uint32_t* t = texel_at(x, y);
+    return t ? *t : 0;
+}
+
+bool CTvx_Texture::SetTexel(int32_t x, int32_t y, uint32_t texel) {
+    uint32_t* t = texel_at(x, y);
+    if (!t) return false;
+    *t = texel;
+    return true;
+}
+
+uint32_t CTvx_Texture::GetTexel(float u, float v) {
+    return GetTexel(tvx::ftoi(u * float(width_)), tvx::ftoi(v * float(height_)));
+}
+
+bool CTvx_Texture::SetTexel(float u, float v, uint32_t texel) {
+    return SetTexel(tvx::ftoi(u * float(width_)), tvx::ftoi(v * float(height_)), texel);
+}
+
+void CTvx_Texture::GenerateAlpha(int32_t key) {
+    uint32_t* t = Get32Bit();
+    if (!t) return;
+    const uint32_t rgb = uint32_t(key) & 0xFFFFFFu;
+    const size_t n = size_t(width_) * height_;
+    for (size_t i = 0; i < n; ++i)
+        if ((t[i] & 0xFFFFFFu) != rgb) t[i] |= 0xFF000000u;
+}
+
+void CTvx_Texture::ConvertLine24To32(int32_t n, const unsigned char* src, uint32_t* dst) {
+    for (int32_t i = 0; i < n; ++i, src += 3)
+        dst[i] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
+}
+
+void CTvx_Texture::ConvertLine32To24(int32_t n, const uint32_t* src, unsigned char* dst) {
+    for (int32_t i = 0; i < n; ++i, dst += 3) {
+        dst[0] = (unsigned char)src[i];
+        dst[1] = (unsigned char)(src[i] >> 8);
+        dst[2] = (unsigned char)(src[i] >> 16);
+    }
+}
+
+void CTvx_Texture::ConvertTexture24To32(int32_t width, int32_t height, const unsigned char* src, uint32_t* dst) {
+    for (int32_t y = 0; y < height; ++y)
+        ConvertLine24To32(width, src + size_t(y) * width * 3, dst + size_t(y) * width);
+}
+
+void CTvx_Texture::ConvertTexture32To24(int32_t width, int32_t height, const uint32_t* src, unsigned char* dst) {
+    for (int32_t y = 0; y < height; ++y)
+        ConvertLine32To24(width, src + size_t(y) * width, dst + size_t(y) * width * 3);
+}
+
+uint32_t* CTvx_Texture::CopyAllocTexture32To32(int32_t width, int32_t height, const uint32_t* src) {
+    if (width < 0 || height < 0) return nullptr;
+    const uint64_t n = uint64_t(width) * uint64_t(height);
+    auto copy = tvx::scene::try_alloc<uint32_t>(n);
+    if (!copy) return nullptr;
+    if (src && n) std::memcpy(copy.get(), src, size_t(n) * sizeof(uint32_t));
+    return copy.release();
+}
+
+void CTvx_Texture::CopyTexture32To32(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst) {
+    if (!dst || !src || width <= 0 || height <= 0) return;
+    std::memcpy(dst, src, size_t(width) * size_t(height) * sizeof(uint32_t));
+}
+
+bool CTvx_Texture::AllocateTexels(uint32_t width, uint32_t height) {
+    ClearTexels();
+    if (!tvx::scene::texture_size_ok(width, height)) return false;
+    auto t = tvx::scene::try_alloc<uint32_t>(uint64_t(width) * height);
+    if (!t) return false;
+    texels_ = std::move(t);
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void CTvx_Texture::SetTexels(uint32_t width, uint32_t height, uint32_t* texels) {
+    texels_.reset(texels);
+    width_ = width;
+    height_ = height;
+}
+
+void CTvx_Texture::ClearTexels() {
+    texels_.reset();
+    width_ = height_ = 0;
+}
+
+void CTvx_Texture::CopyPicture(const char* name, uint32_t width, uint32_t height, const uint32_t* texels) {
+    SetName(name);
+    if (!AllocateTexels(width, height)) return;
+    if (texels) std::memcpy(texels_.get(), texels, size_t(width) * height * sizeof(uint32_t));
+}

@@ -1,0 +1,111 @@
+// The texture: a named rectangle of 32-bit texels A << 24 | R << 16 | G << 8 | B, the one layout
+// every stored format converts into and that materials, background and renderer read.
+#pragma once
+
+#include "fileformat/Container.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace tvx::scene {
+class RowStream;
+}
+
+class CTvx_Texture : public CTvx_Container {
+public:
+    CTvx_Texture();
+    // Takes over `texels` (a new[] array of width x height words); touch count 1.
+    CTvx_Texture(int32_t width, int32_t height, uint32_t* texels);
+    ~CTvx_Texture() override;
+
+    // On 1001 the texture tells its subscribers (1002) that its texels are there to be used.
+    int32_t MessageHandler(int32_t message, int32_t param, void* data, CTvx_Container* sender) override;
+
+    // No format drops its texels once loaded.
+    virtual void Purge();
+    virtual uint32_t* Get32Bit();
+
+    const char* GetName() const { return name_.get(); }
+    uint32_t GetWidth() const { return width_; }
+    uint32_t GetHeight() const { return height_; }
+    // Stores a copy; null is ignored.
+    void SetName(const char* name);
+
+    // Every change of the texels counts; consumers rebuild what they derived when it moves.
+    void Invalidate() { touch_count_ = int32_t(uint32_t(touch_count_) + 1u); }
+    int32_t GetTouchCount() const { return touch_count_; }
+
+    // Wrapped addressing: a coordinate is taken modulo the largest power of two not above the
+    // side (at most 65536), so for other sizes only the first columns or rows are reachable.
+    // Without texels the getters answer 0 and the setters false.
+    uint32_t GetTexel(int32_t x, int32_t y);
+    bool SetTexel(int32_t x, int32_t y, uint32_t texel);
+    // u and v scale by the width and height (truncated toward zero), then wrap as above.
+    uint32_t GetTexel(float u, float v);
+    bool SetTexel(float u, float v, uint32_t texel);
+
+    // Every texel whose R, G, B differ from the key's gets alpha 0xFF; the others stay.
+    void GenerateAlpha(int32_t key);
+
+    // Conversions on caller-owned buffers. Triples are bytes B, G, R; 24-to-32 sets alpha 0xFF.
+    static void ConvertLine24To32(int32_t n, const unsigned char* src, uint32_t* dst);
+    static void ConvertLine32To24(int32_t n, const uint32_t* src, unsigned char* dst);
+    static void ConvertTexture24To32(int32_t width, int32_t height, const unsigned char* src, uint32_t* dst);
+    static void ConvertTexture32To24(int32_t width, int32_t height, const uint32_t* src, unsigned char* dst);
+    // A new[] copy of width x height texels, or null when memory is short.
+    static uint32_t* CopyAllocTexture32To32(int32_t width, int32_t height, const uint32_t* src);
+    // Copies into `dst`; nothing when it is null.
+    static void CopyTexture32To32(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst);
+
+protected:
+    // Replaces the texels with a new zero-filled array of width x height words. A size beyond the
+    // texture limits, or memory running short, leaves the texture without texels and with a 0 x 0
+    // size; answers whether the texels exist.
+    bool AllocateTexels(uint32_t width, uint32_t height);
+    void SetTexels(uint32_t width, uint32_t height, uint32_t* texels);
+    // The size alone, for formats whose texels are built later from another plane.
+    void SetSize(uint32_t width, uint32_t height) { width_ = width, height_ = height; }
+    // Drops the texels and the size.
+    void ClearTexels();
+    // Name and texels copied from the caller's (the constructors that duplicate a texture).
+    void CopyPicture(const char* name, uint32_t width, uint32_t height, const uint32_t* texels);
+    uint32_t* Texels() const { return texels_.get(); }
+    // Takes over a new[] name (null for none).
+    void AdoptName(char* name) { name_.reset(name); }
+    void SetTouchCount(int32_t count) { touch_count_ = count; }
+
+private:
+    // The row formats' stream machine fills the texels and the name as rows arrive.
+    friend class tvx::scene::RowStream;
+
+    uint32_t* texel_at(int32_t x, int32_t y);
+
+    std::unique_ptr<char[]> name_;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    std::unique_ptr<uint32_t[]> texels_;
+    int32_t touch_count_ = 0;
+};
+
+namespace tvx::scene {
+
+// Whether a width x height picture is within the texture limits (each side and the texel count).
+bool texture_size_ok(uint32_t width, uint32_t height);
+
+// Allocation that answers null instead of throwing when memory is short; zero-filled.
+template <class T>
+std::unique_ptr<T[]> try_alloc(uint64_t n) {
+    if (n > uint64_t(SIZE_MAX / sizeof(T))) return nullptr;
+    return std::unique_ptr<T[]>(new (std::nothrow) T[size_t(n)]());
+}
+
+// Reads n bytes of a record into `dest`; reading nothing is not asked of the reader, which would
+// count it as running past the end.
+int32_t read_bytes(CTvx_HunkFile* file, void* dest, uint64_t n);
+
+// Bytes the record still holds after the reader's position (unlimited readers answer a large
+// number): no stored picture may claim more.
+uint64_t bytes_left(const CTvx_HunkFile* file);
+
+}  // namespace tvx::scene

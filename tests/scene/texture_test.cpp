@@ -1,0 +1,434 @@
+// Textures: texel addressing and conversions, and the stored formats "CI24", "CI32", "CIG8" and
+// "CIMG" loaded in one piece and streamed, against texels worked out from the record layouts.
+#include "fileformat/Bytes.h"
+#include "fileformat/ContainerBase.h"
+#include "fileformat/PersistenceBase.h"
+#include "scene/TexCI24.h"
+#include "scene/TexCI32.h"
+#include "scene/TexCIG8.h"
+#include "scene/TexCIMG.h"
+#include "scene/Texture.h"
+#include "support/StreamDriver.h"
+#include "support/TestContainers.h"
+#include "support/TextureRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace tvxtest;
+using tvx::fourcc;
+
+namespace {
+
+constexpr uint32_t texel(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+    return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+std::vector<uint32_t> texels_of(CTvx_Texture& t) {
+    uint32_t* p = t.Get32Bit();
+    if (!p) return {};
+    return std::vector<uint32_t>(p, p + size_t(t.GetWidth()) * t.GetHeight());
+}
+
+// A tree with a watcher that subscribes to 1002 from textures; textures join the tree as
+// children and die with it.
+class TextureWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_message_log();
+        watcher_ = new TestContainer("watcher");
+        root_.AddChild(watcher_);
+        watcher_->Subscribe(tvx::kMsgTextureChanged, fourcc("TXTB"));
+    }
+    template <class T>
+    T* add(T* texture) {
+        root_.AddChild(texture);
+        return texture;
+    }
+    int changes() const {
+        int n = 0;
+        for (const MessageRecord& r : message_log())
+            if (r.receiver == watcher_ && r.message == tvx::kMsgTextureChanged) ++n;
+        return n;
+    }
+
+    TestRoot root_;
+    TestContainer* watcher_ = nullptr;
+};
+
+// The 2 x 2 picture of the row-delta example: row 0 (10, 20, 30), (40, 50, 60); stored row 1
+// (1, 1, 1, 255, 255, 255), so plain row 1 is (11, 21, 31), (39, 49, 59).
+const Bytes kDeltaPicture = {10, 20, 30, 40, 50, 60, 11, 21, 31, 39, 49, 59};
+const std::vector<uint32_t> kDeltaTexels = {texel(10, 20, 30, 255), texel(40, 50, 60, 255),
+                                            texel(11, 21, 31, 255), texel(39, 49, 59, 255)};
+
+Bytes bgr_ramp(uint32_t w, uint32_t h) {
+    Bytes b;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            b.push_back(uint8_t(x * 13 + y * 7));
+            b.push_back(uint8_t(200 - y * 11));
+            b.push_back(uint8_t(x * y + 3));
+        }
+    return b;
+}
+
+std::vector<uint32_t> texels_from_bgr(const Bytes& b, uint8_t alpha) {
+    std::vector<uint32_t> t;
+    for (size_t i = 0; i + 2 < b.size(); i += 3) t.push_back(texel(b[i], b[i + 1], b[i + 2], alpha));
+    return t;
+}
+
+}  // namespace
+
+// ---- the texture base ----
+
+TEST(Texture, AddressingWrapsAtThePowerOfTwoBelowTheSide) {
+    auto* t4 = new uint32_t[16];
+    for (uint32_t i = 0; i < 16; ++i) t4[i] = i;
+    CTvx_Texture four(4, 4, t4);
+    EXPECT_EQ(four.GetTouchCount(), 1);
+    EXPECT_EQ(four.GetTexel(5, 1), 1u * 4 + 1);  // column 1, row 1
+    EXPECT_EQ(four.GetTexel(-1, 0), 3u);         // -1 AND 3
+
+    auto* t8 = new uint32_t[64];
+    for (uint32_t i = 0; i < 64; ++i) t8[i] = i;
+    CTvx_Texture eight(8, 8, t8);
+    EXPECT_EQ(eight.GetTexel(0.5f, 0.25f), 2u * 8 + 4);  // column 4, row 2
+    EXPECT_EQ(eight.GetTexel(-0.5f, 0.0f), 4u);          // trunc(-4) AND 7
+
+    // Width 6 wraps at 4: column 5 is column 1; columns 4 and 5 are never reached.
+    auto* t6 = new uint32_t[12];
+    for (uint32_t i = 0; i < 12; ++i) t6[i] = i;
+    CTvx_Texture six(6, 2, t6);
+    EXPECT_EQ(six.GetTexel(5, 1), 6u + 1);
+    EXPECT_TRUE(six.SetTexel(4, 0, 99u));
+    EXPECT_EQ(t6[0], 99u);
+    EXPECT_TRUE(six.SetTexel(0.5f, 0.5f, 77u));  // column trunc(3) = 3, row 1
+    EXPECT_EQ(t6[6 + 3], 77u);
+}
+
+TEST(Texture, DegenerateSizesNeverReachOutsideTheTexels) {
+    CTvx_Texture empty;
+    EXPECT_EQ(empty.GetTexel(3, 3), 0u);
+    EXPECT_FALSE(empty.SetTexel(0, 0, 1u));
+    EXPECT_EQ(empty.GetTexel(0.5f, 0.5f), 0u);
+
+    CTvx_Texture one(1, 1, new uint32_t[1]{42});
+    EXPECT_EQ(one.GetTexel(7, -3), 42u);
+    EXPECT_EQ(one.GetTexel(std::numeric_limits<float>::quiet_NaN(), 1e30f), 42u);
+
+    CTvx_Texture zero_wide(0, 3, new uint32_t[1]{5});
+    EXPECT_EQ(zero_wide.GetTexel(0, 0), 0u);
+}
+
+TEST(Texture, GenerateAlphaOpensEveryTexelButTheKeyColour) {
+    CTvx_Texture t(3, 1, new uint32_t[3]{0x00102030u, 0x00000000u, 0x7F102030u});
+    t.GenerateAlpha(0x55102030);  // the key's own alpha does not matter
+    EXPECT_EQ(texels_of(t), (std::vector<uint32_t>{0x00102030u, 0xFF000000u, 0x7F102030u}));
+}
+
+TEST(Texture, ConversionsKeepTheByteOrderBGR) {
+    const unsigned char triples[6] = {1, 2, 3, 250, 251, 252};
+    uint32_t out[2] = {};
+    CTvx_Texture::ConvertLine24To32(2, triples, out);
+    EXPECT_EQ(out[0], 0xFF030201u);
+    EXPECT_EQ(out[1], 0xFFFCFBFAu);
+    unsigned char back[6] = {};
+    CTvx_Texture::ConvertTexture32To24(1, 2, out, back);
+    EXPECT_EQ(std::vector<unsigned char>(back, back + 6), std::vector<unsigned char>(triples, triples + 6));
+
+    std::unique_ptr<uint32_t[]> copy(CTvx_Texture::CopyAllocTexture32To32(2, 1, out));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy[1], out[1]);
+    CTvx_Texture::CopyTexture32To32(2, 1, out, nullptr);  // nothing to copy into
+}
+
+TEST_F(TextureWorld, InitialiseMakesATextureAnnounceItsTexels) {
+    auto* t = add(new CTvx_Texture(1, 1, new uint32_t[1]{0}));
+    EXPECT_EQ(t->MessageHandler(tvx::kMsgInitialise, 0, nullptr, &root_), 0);
+    EXPECT_EQ(changes(), 1);
+    t->MessageHandler(tvx::kMsgLoaded, 0, nullptr, &root_);
+    EXPECT_EQ(changes(), 1);
+}
+
+TEST(TextureFactories, EveryStoredFormatIsRegisteredWithItsChain) {
+    // Naming the classes keeps their registrations linked in.
+    const std::vector<std::pair<uint32_t, uint32_t>> ids = {
+        {fourcc("CI24"), CTvx_TexCI24().GetID()},
+        {fourcc("CI32"), CTvx_TexCI32().GetID()},
+        {fourcc("CIG8"), CTvx_TexCIG8().GetID()},
+        {fourcc("CIMG"), CTvx_TexCIMG().GetID()},
+    };
+    for (auto [id, own] : ids) {
+        EXPECT_EQ(own, id);
+        std::unique_ptr<CTvx_Container> made(static_cast<CTvx_Container*>(GlobalPersistenceBase.ManufactureInstance(id)));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->GetID(0), id);
+        EXPECT_EQ(made->GetID(1), fourcc("TXTB"));
+        EXPECT_EQ(made->GetID(2), fourcc("CONT"));
+        EXPECT_NE(dynamic_cast<CTvx_Texture*>(made.get()), nullptr);
+    }
+}
+
+// ---- "CI24" ----
+
+TEST_F(TextureWorld, CI24LoadAddsTheRowDifferences) {
+    // "0100" files store the name NUL-terminated, later ones with a length.
+    for (const char* version : {"0300", "0100"}) {
+        clear_message_log();
+        Bytes record = ci24_record({"brick", version}, 2, 2, kDeltaPicture);
+        // The writer stored row 1 as differences: 1, 1, 1, 255, 255, 255.
+        EXPECT_EQ(Bytes(record.end() - 6, record.end()), (Bytes{1, 1, 1, 255, 255, 255}));
+        auto* t = add(new CTvx_TexCI24);
+        EXPECT_TRUE(load_sized(t, record, version)) << version;
+        EXPECT_STREQ(t->GetName(), "brick");
+        EXPECT_EQ(t->GetWidth(), 2u);
+        EXPECT_EQ(t->GetHeight(), 2u);
+        EXPECT_EQ(texels_of(*t), kDeltaTexels) << version;
+        EXPECT_EQ(changes(), 1);
+    }
+}
+
+TEST_F(TextureWorld, CI24StreamedInAnyPiecesGivesTheSameTexelsAndOneAnnouncement) {
+    for (size_t piece : {size_t(1), size_t(5), size_t(500)}) {
+        clear_message_log();
+        auto* t = add(new CTvx_TexCI24);
+        StreamRun run = stream_in_pieces(t, ci24_record({"brick", "0300", true}, 2, 2, kDeltaPicture), piece);
+        EXPECT_TRUE(run.answers);
+        EXPECT_EQ(run.unread_at_end, 0) << piece;
+        EXPECT_STREQ(t->GetName(), "brick");
+        EXPECT_EQ(texels_of(*t), kDeltaTexels) << piece;
+        EXPECT_EQ(changes(), 1) << piece;
+    }
+}
+
+TEST_F(TextureWorld, RowsCountAsAChangeEvery18Rows) {
+    const uint32_t w = 3, h = 40;
+    const Bytes picture = bgr_ramp(w, h);
+    // One piece: a change per row but the last (39), and the last row's countdown step does not
+    // reach the reset.
+    auto* loaded = add(new CTvx_TexCI24);
+    ASSERT_TRUE(load_sized(loaded, ci24_record({"r"}, w, h, picture)));
+    EXPECT_EQ(texels_of(*loaded), texels_from_bgr(picture, 255));
+    EXPECT_EQ(loaded->GetTouchCount(), 39);
+
+    // Streamed: after the 18th and the 36th row, then once at the final call.
+    auto* streamed = add(new CTvx_TexCI24);
+    stream_in_pieces(streamed, ci24_record({"r", "0300", true}, w, h, picture), 1);
+    EXPECT_EQ(texels_of(*streamed), texels_from_bgr(picture, 255));
+    EXPECT_EQ(streamed->GetTouchCount(), 3);
+}
+
+TEST_F(TextureWorld, CI24OfHeightZeroReadsNoRows) {
+    auto* t = add(new CTvx_TexCI24);
+    Bytes record = ci24_record({"flat"}, 4, 0, {});
+    record.push_back(0xEE);  // a stray byte that a row read would take
+    EXPECT_TRUE(load_sized(t, record));
+    EXPECT_EQ(t->GetHeight(), 0u);
+    EXPECT_EQ(t->GetTouchCount(), 0);
+    EXPECT_TRUE(texels_of(*t).empty());
+
+    auto* s = add(new CTvx_TexCI24);
+    stream_in_pieces(s, ci24_record({"flat", "0300", true}, 4, 0, {}), 1);
+    EXPECT_EQ(s->GetWidth(), 4u);
+    EXPECT_TRUE(texels_of(*s).empty());
+}
+
+TEST_F(TextureWorld, CI24RowsAfterAReadErrorStayZero) {
+    // Three rows announced, two stored, and a reader without a size limit: the third row's read
+    // fails, the load answers false and that row stays 0.
+    const Bytes picture = bgr_ramp(2, 2);
+    auto* t = add(new CTvx_TexCI24);
+    EXPECT_FALSE(load_unsized(t, ci24_record({"cut"}, 2, 3, picture)));
+    std::vector<uint32_t> expected = texels_from_bgr(picture, 255);
+    expected.push_back(0);
+    expected.push_back(0);
+    EXPECT_EQ(texels_of(*t), expected);
+}
+
+TEST_F(TextureWorld, ARecordEndingEarlyWhenStreamedLeavesTheRestZero) {
+    const Bytes picture = bgr_ramp(2, 3);
+    const Bytes record = ci24_record({"cut", "0300", true}, 2, 3, picture);
+    auto* t = add(new CTvx_TexCI24);
+    stream_in_pieces(t, record, 1, record.size() - 1);  // the last row lacks a byte
+    std::vector<uint32_t> expected = texels_from_bgr(picture, 255);
+    expected[4] = expected[5] = 0;
+    EXPECT_EQ(texels_of(*t), expected);
+}
+
+// Sizes from a record are bounded: a side above 65536, more than 2^26 texels, or more pixel data
+// than the record holds loads without texels.
+struct BadSize {
+    const char* label;
+    uint32_t width, height;
+    size_t stored_bytes;
+};
+
+TEST_F(TextureWorld, CI24SizesBeyondTheLimitsOrTheRecordLoadWithoutTexels) {
+    const BadSize cases[] = {
+        {"side above 65536", 65537, 1, 0},
+        {"texel count above 2^26", 65536, 1025, 0},
+        {"product wraps 32 bits", 65536, 65536, 0},
+        {"more pixels than the record", 4, 4, 3 * 4 * 3},
+    };
+    for (const BadSize& c : cases) {
+        auto* t = add(new CTvx_TexCI24);
+        Bytes stored(c.stored_bytes, 7);
+        ByteWriter w;
+        w.str("big").u32(c.width).u32(c.height).raw(stored);
+        EXPECT_FALSE(load_sized(t, w.bytes())) << c.label;
+        EXPECT_EQ(t->Get32Bit(), nullptr) << c.label;
+        EXPECT_EQ(t->GetWidth(), 0u) << c.label;
+        EXPECT_EQ(t->GetHeight(), 0u) << c.label;
+    }
+    EXPECT_EQ(changes(), 0);
+}
+
+TEST_F(TextureWorld, StreamedSizesBeyondTheLimitsEndTheMachine) {
+    struct Case {
+        const char* label;
+        int32_t name_length;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"negative name length", -5, 2, 2},
+        {"side above 65536", 0, 1, 70000},
+        {"texel count above 2^26", 0, 8193, 8193},
+    };
+    for (const Case& c : cases) {
+        ByteWriter w;
+        w.i32(c.name_length).u32(c.width).u32(c.height).zeros(64);
+        for (bool planar : {false, true}) {
+            CTvx_Texture* t = planar ? static_cast<CTvx_Texture*>(add(new CTvx_TexCI32))
+                                     : static_cast<CTvx_Texture*>(add(new CTvx_TexCI24));
+            StreamRun run = stream_in_pieces(t, w.bytes(), 3);
+            EXPECT_TRUE(run.answers);
+            EXPECT_EQ(t->Get32Bit(), nullptr) << c.label;
+            EXPECT_EQ(t->GetWidth(), 0u) << c.label;
+        }
+    }
+    EXPECT_EQ(changes(), 0);
+}
+
+TEST(TexCI24, TexelConstructorCopiesNameAndTexels) {
+    const uint32_t src[2] = {0x01020304u, 0xA0B0C0D0u};
+    char name[] = "copy";
+    CTvx_TexCI24 t(name, 2, 1, src);
+    name[0] = 'X';
+    EXPECT_STREQ(t.GetName(), "copy");
+    EXPECT_EQ(texels_of(t), (std::vector<uint32_t>{0x01020304u, 0xA0B0C0D0u}));
+    EXPECT_NE(t.Get32Bit(), src);
+}
+
+// ---- "CI32" ----
+
+TEST_F(TextureWorld, CI32InterleavesThePlanesOfEachRow) {
+    // Width 2, stored planes B0 B1 G0 G1 R0 R1 A0 A1 per row; three rows with differences.
+    const std::vector<uint32_t> picture = {
+        0x11223344u, 0xF0E0D0C0u,  //
+        0x00000000u, 0xFFFFFFFFu,  //
+        0x80402010u, 0x7F3F1F0Fu,
+    };
+    const Bytes record = ci32_record({"planes"}, 2, 3, picture);
+    // Row 0 as stored: B0 B1 G0 G1 R0 R1 A0 A1.
+    const Bytes row0(record.begin() + 4 + 6 + 8, record.begin() + 4 + 6 + 8 + 8);
+    EXPECT_EQ(row0, (Bytes{0x44, 0xC0, 0x33, 0xD0, 0x22, 0xE0, 0x11, 0xF0}));
+    for (size_t piece : {size_t(1), size_t(3), size_t(1000)}) {
+        clear_message_log();
+        auto* t = add(new CTvx_TexCI32);
+        stream_in_pieces(t, record, piece);
+        EXPECT_STREQ(t->GetName(), "planes");
+        EXPECT_EQ(texels_of(*t), picture) << piece;
+        EXPECT_EQ(changes(), 1);
+        EXPECT_EQ(t->GetTouchCount(), 1);  // three rows: no cadence reset, one final change
+    }
+}
+
+TEST_F(TextureWorld, CI32WithAnEmptyNameHasNone) {
+    auto* t = add(new CTvx_TexCI32);
+    stream_in_pieces(t, ci32_record({std::nullopt}, 1, 1, std::vector<uint32_t>{0x80FF0001u}), 2);
+    EXPECT_EQ(t->GetName(), nullptr);
+    EXPECT_EQ(texels_of(*t), (std::vector<uint32_t>{0x80FF0001u}));
+}
+
+TEST(TexCI32, TexelConstructorKeepsAlpha) {
+    const uint32_t src[3] = {0x00000001u, 0x7F000002u, 0xFF000003u};
+    CTvx_TexCI32 t("dot3", 3, 1, src);
+    EXPECT_EQ(texels_of(t), (std::vector<uint32_t>{0x00000001u, 0x7F000002u, 0xFF000003u}));
+    EXPECT_EQ(t.GetID(), fourcc("CI32"));
+}
+
+// ---- "CIG8" ----
+
+TEST_F(TextureWorld, CIG8GreyBecomesEqualChannelsWithAlphaZero) {
+    auto* t = add(new CTvx_TexCIG8);
+    const Bytes grey = {128, 0, 255, 7};
+    EXPECT_TRUE(load_sized(t, cig8_record({"g"}, 2, 2, grey)));
+    EXPECT_EQ(texels_of(*t), (std::vector<uint32_t>{0x00808080u, 0x00000000u, 0x00FFFFFFu, 0x00070707u}));
+    EXPECT_EQ(std::vector<unsigned char>(t->Get8Bit(), t->Get8Bit() + 4), grey);
+    EXPECT_EQ(changes(), 1);
+    EXPECT_EQ(t->GetTouchCount(), 1);
+}
+
+TEST_F(TextureWorld, CIG8LongerThanItsRecordLoadsWithoutTexels) {
+    auto* t = add(new CTvx_TexCIG8);
+    EXPECT_TRUE(load_sized(t, cig8_record({"g"}, 3, 3, Bytes(8, 1))));
+    EXPECT_EQ(t->Get32Bit(), nullptr);
+    EXPECT_EQ(t->GetWidth(), 0u);
+}
+
+TEST(TexCIG8, TexelConstructorWeighsBlueMoreThanRed) {
+    // grey = trunc(0.31 B + 0.51 G + 0.18 R) with single-precision weights: 100 blue gives 31,
+    // 100 red 18, and 100 green 50 (0.51f is 0.50999999...).
+    const uint32_t src[5] = {texel(100, 0, 0, 0), texel(0, 0, 100, 0), texel(0, 100, 0, 9), texel(255, 255, 255, 255),
+                             texel(10, 20, 30, 0)};
+    CTvx_TexCIG8 t("grey", 5, 1, src);
+    EXPECT_EQ(t.GetWidth(), 5u);
+    const unsigned char* g = t.Get8Bit();
+    ASSERT_NE(g, nullptr);
+    // 3.1 + 10.2 + 5.4 = 18.7 for the last one.
+    EXPECT_EQ(std::vector<unsigned char>(g, g + 5), (std::vector<unsigned char>{31, 18, 50, 255, 18}));
+    EXPECT_EQ(texels_of(t), (std::vector<uint32_t>{0x001F1F1Fu, 0x00121212u, 0x00323232u, 0x00FFFFFFu, 0x00121212u}));
+}
+
+// ---- "CIMG" ----
+
+TEST_F(TextureWorld, CIMGLooksUpThePaletteWithAlphaZero) {
+    Bytes palette(768, 0);
+    palette[3 * 5 + 0] = 18;  // entry 5: R 18, G 52, B 86
+    palette[3 * 5 + 1] = 52;
+    palette[3 * 5 + 2] = 86;
+    palette[3 * 255 + 0] = 255;
+    auto* t = add(new CTvx_TexCIMG);
+    EXPECT_TRUE(load_sized(t, cimg_record({"pal"}, 3, 2, palette, Bytes{5, 0, 255, 255, 5, 5})));
+    EXPECT_EQ(texels_of(*t), (std::vector<uint32_t>{0x00123456u, 0u, 0x00FF0000u, 0x00FF0000u, 0x00123456u, 0x00123456u}));
+    EXPECT_EQ(changes(), 1);
+    EXPECT_EQ(t->GetTouchCount(), 3);  // after each of the two rows, and once at the end
+}
+
+TEST_F(TextureWorld, CIMGLongerThanItsRecordLoadsWithoutTexels) {
+    auto* t = add(new CTvx_TexCIMG);
+    EXPECT_TRUE(load_sized(t, cimg_record({"pal"}, 4, 4, Bytes(768, 0), Bytes(15, 0))));
+    EXPECT_EQ(t->Get32Bit(), nullptr);
+    EXPECT_EQ(t->GetWidth(), 0u);
+}
+
+TEST(TexCIMG, TexelConstructorShowsTheQuantisedPicture) {
+    // Red three times, blue once: two palette entries, red at levels 63 * 4 = 252, alpha 0.
+    const uint32_t src[4] = {0xFFFF0000u, 0xFFFF0000u, 0x000000FFu, 0xFFFF0000u};
+    CTvx_TexCIMG t("q", 2, 2, src);
+    EXPECT_EQ(texels_of(t), (std::vector<uint32_t>{0x00FC0000u, 0x00FC0000u, 0x000000FCu, 0x00FC0000u}));
+    ASSERT_NE(t.GetPalette(), nullptr);
+    EXPECT_EQ(t.GetIndices()[2], 0);  // the blue cell is the lower part of the first cut
+}
+
+TEST(TexCIMG, TexelConstructorOfAnEmptyPicture) {
+    CTvx_TexCIMG t("none", 0, 3, nullptr);
+    EXPECT_TRUE(texels_of(t).empty());
+    const uint32_t one = 0;
+    CTvx_TexCIMG u("none", 0, 3, &one);
+    EXPECT_TRUE(texels_of(u).empty());
+}
