@@ -41,7 +41,8 @@ uint32_t wrap_mask(uint32_t side) {
 CTvx_Texture::CTvx_Texture() { AddID(tvx::fourcc("TXTB")); }
 
 CTvx_Texture::CTvx_Texture(int32_t width, int32_t height, uint32_t* texels)
-    : width_(uint32_t(width)), height_(uint32_t(height)), texels_(texels), touch_count_(1) {
+    : width_(width > 0 ? uint32_t(width) : 0u), height_(height > 0 ? uint32_t(height) : 0u), texels_(texels),
+      touch_count_(1) {
     AddID(tvx::fourcc("TXTB"));
 }
 

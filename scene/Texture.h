@@ -15,7 +15,8 @@ class RowStream;
 class CTvx_Texture : public CTvx_Container {
 public:
     CTvx_Texture();
-    // Takes over `texels` (a new[] array of width x height words); touch count 1.
+    // Takes over `texels` (a new[] array of width x height words); touch count 1. A negative side
+    // counts as 0.
     CTvx_Texture(int32_t width, int32_t height, uint32_t* texels);
     ~CTvx_Texture() override;
 
