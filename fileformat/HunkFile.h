@@ -1,0 +1,177 @@
+// The cursor through which every loader reads its record: typed little-endian values, strings,
+// one-tag look-ahead, skipping, nested sized sub-hunks and decompressing views.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+class CTvx_File;
+class CTvx_FileBuffer;
+class CTvx_Compressor;
+struct HunkFileTestAccess;
+
+namespace tvx::limits {
+// Size of a hunk without a limit (top readers, memory readers, decompressing views).
+constexpr int32_t kHunkUnlimited = 2147483647;
+// Skips, closes and Put go through the byte source in pieces of this size.
+constexpr int32_t kHunkPiece = 4096;
+// Characters kept of a NUL-terminated string; the rest is read and dropped.
+constexpr int32_t kHunkNulStringCap = 2047;
+// A length-prefixed string grows by at most this much per piece, so a corrupt length costs
+// memory only as far as bytes really arrive.
+constexpr int32_t kHunkStringPiece = 65536;
+// Read-ahead of a sized hunk: small reads are served from this many bytes fetched at once.
+constexpr int32_t kHunkReadAhead = 4096;
+// Hunks smaller than this read straight through; a buffer would cost more than it saves.
+constexpr int32_t kHunkReadAheadMinSize = 64;
+}  // namespace tvx::limits
+
+class CTvx_HunkFile {
+public:
+    // Top reader of a world file: unlimited size, kind = the file's mode, version = the file's.
+    explicit CTvx_HunkFile(CTvx_File* file);
+    // Reader (write = false) or writer (write = true) over a memory buffer; version "0300".
+    CTvx_HunkFile(CTvx_FileBuffer* buffer, bool write);
+    // Sized sub-hunk of a reading parent (its 32-bit size is read from the parent).
+    explicit CTvx_HunkFile(CTvx_HunkFile* parent);
+    // View of the rest of the parent: 1 LZ, 2 RLE32, 3 RLE8 over LZ, anything else plain.
+    CTvx_HunkFile(CTvx_HunkFile* parent, char compressor);
+
+    CTvx_HunkFile(const CTvx_HunkFile&) = delete;
+    CTvx_HunkFile& operator=(const CTvx_HunkFile&) = delete;
+
+    // Raw byte delivery from the byte source; does not move this hunk's position.
+    virtual int32_t RRead(void* dest, int32_t n);
+    // Raw byte acceptance into the byte sink.
+    virtual int32_t RWrite(const void* src, int32_t n);
+    // Closing: consumes what is left of a sized hunk and hands position, look-ahead and status
+    // back to the parent.
+    virtual ~CTvx_HunkFile();
+
+    int32_t Get(char& v);
+    int32_t Get(unsigned char& v) {
+        // The decoders take their input here one byte at a time.
+        if (status_ == 0 && ahead_pos_ < ahead_len_) {
+            v = ahead_[ahead_pos_++];
+            ++position_;
+            return 1;
+        }
+        return get_byte_slow(v);
+    }
+    int32_t Get(signed char& v);
+    int32_t Get(bool& v);
+    int32_t Get(int16_t& v);
+    int32_t Get(uint16_t& v);
+    int32_t Get(int32_t& v);
+    int32_t Get(uint32_t& v);
+    int32_t Get(float& v);
+    int32_t Get(double& v);
+    // Up to n bytes; answers the bytes read and zero-fills the rest of the n. n < 0 reads nothing.
+    int32_t Get(void* dest, int32_t n);
+    int32_t Get(int16_t* dest, int32_t n);
+    int32_t Get(uint16_t* dest, int32_t n);
+    int32_t Get(int32_t* dest, int32_t n);
+    int32_t Get(uint32_t* dest, int32_t n);
+    int32_t Get(float* dest, int32_t n);
+    int32_t Get(double* dest, int32_t n);
+    // A string: a new[] heap copy the caller owns (delete[]), or null for an empty string.
+    int32_t Get(char*& s);
+    // The same string as a std::string ("" for a null string); answers its length.
+    int32_t Get(std::string& s);
+
+    uint32_t PeekType();
+    bool IsHunkType(uint32_t tag);
+    uint32_t SkipType();
+    void SkipHunk();
+
+    int32_t IsError() const { return status_; }
+    int32_t GetSize() const { return size_; }
+    int32_t GetPosition() const { return position_; }
+    int32_t GetKind() const { return kind_; }
+    uint32_t GetVersion() const { return version_; }
+    void SetVersion(uint32_t v) { version_ = v; }
+    // Bytes left in this hunk (size - position, never negative).
+    int32_t Remaining() const;
+
+    // Writing into a memory buffer.
+    void Put(char v);
+    void Put(bool v);
+    void Put(unsigned char v);
+    void Put(int16_t v);
+    void Put(uint16_t v);
+    void Put(int32_t v);
+    void Put(uint32_t v);
+    void Put(float v);
+    void Put(double v);
+    void Put(const void* src, int32_t n);
+    void Put(const char* s);
+    void Put(const int16_t* src, int32_t n);
+    void Put(const uint16_t* src, int32_t n);
+    void Put(const int32_t* src, int32_t n);
+    void Put(const uint32_t* src, int32_t n);
+    void Put(const float* src, int32_t n);
+    void Put(const double* src, int32_t n);
+
+private:
+    friend struct HunkFileTestAccess;
+
+    // The scalar rule for w >= 1 bytes: answers the bytes read, zero-fills the rest of the w.
+    int32_t scalar(uint8_t* dest, int32_t w) {
+        if (status_ == 0 && ahead_len_ - ahead_pos_ >= w) {
+            std::memcpy(dest, ahead_ + ahead_pos_, size_t(w));
+            ahead_pos_ += w;
+            position_ += w;
+            return w;
+        }
+        return scalar_slow(dest, w);
+    }
+    int32_t scalar_slow(uint8_t* dest, int32_t w);
+    int32_t get_byte_slow(unsigned char& v);
+    template <class T, int W>
+    int32_t get_array(T* dest, int32_t n);
+    // This hunk's own bytes, read-ahead first; does not move the position.
+    int32_t fetch(uint8_t* dest, int32_t n);
+    // Raw bytes from the byte source, bypassing the read-ahead.
+    int32_t source_read(void* dest, int32_t n);
+    // Reads and drops up to n bytes; answers how many came.
+    int64_t discard(int64_t n);
+    bool may_read_ahead() { return ahead_allowed_ > 0 || (ahead_allowed_ < 0 && decide_read_ahead()); }
+    bool decide_read_ahead();
+    // RRead is this class's own (not overridden), so the source may be asked directly.
+    bool exact_type() { return exact_type_ > 0 || (exact_type_ < 0 && decide_exact_type()); }
+    bool decide_exact_type();
+    void write_piece(const uint8_t* src, int32_t n);
+    void hand_back();
+
+    bool owns_decompressor_ = true;
+    bool lookahead_valid_ = false;
+    uint32_t lookahead_tag_ = 0;
+    // The look-ahead tag was read from this hunk's own bytes (not inherited from the parent).
+    bool lookahead_own_ = false;
+    bool plain_view_ = false;
+    int32_t status_ = 0;
+    int32_t position_ = 0;
+    int32_t kind_ = 0;
+    int32_t size_ = tvx::limits::kHunkUnlimited;
+    CTvx_HunkFile* parent_ = nullptr;
+    CTvx_HunkFile* root_ = nullptr;
+    CTvx_File* file_ = nullptr;
+    CTvx_FileBuffer* buffer_ = nullptr;
+    CTvx_Compressor* decompressor_ = nullptr;
+    CTvx_HunkFile* source_ = nullptr;
+    CTvx_HunkFile* inner_ = nullptr;
+    uint32_t version_ = 0;
+
+    // Read-ahead of a hunk with a parent link: bytes taken from the source but not yet counted
+    // in the position. They always lie inside this hunk's size, and closing the hunk consumes
+    // the rest of that size anyway, so reading them early is invisible to every caller: the
+    // parent is not read while the hunk is open, and the position and status of this hunk move
+    // exactly as if each byte were fetched when it is read.
+    uint8_t* ahead_ = nullptr;
+    int32_t ahead_pos_ = 0;
+    int32_t ahead_len_ = 0;
+    int32_t ahead_cap_ = 0;
+    int8_t ahead_allowed_ = -1;  // -1 not yet decided
+    int8_t exact_type_ = -1;
+};

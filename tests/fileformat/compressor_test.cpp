@@ -1,0 +1,315 @@
+// The payload decoders: hand-worked fixtures of the LZ, RLE32 and RLE8 formats, resumable reads,
+// lazy input, bad and truncated input, and round trips of larger data through the writer's
+// encoders.
+#include "fileformat/Compressor.h"
+#include "fileformat/HunkFile.h"
+#include "support/ByteWriter.h"
+#include "support/Encoders.h"
+#include "support/MemoryReader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using tvxtest::ByteWriter;
+using tvxtest::Bytes;
+using tvxtest::hex;
+using tvxtest::MemoryReader;
+
+Bytes repeat(const Bytes& unit, size_t times) {
+    Bytes out;
+    for (size_t i = 0; i < times; ++i) out.insert(out.end(), unit.begin(), unit.end());
+    return out;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Everything the decoder delivers, in reads of `piece` bytes, until a read comes short.
+Bytes drain(CTvx_Compressor& d, int32_t piece = 1000) {
+    Bytes out, buf(size_t(piece), 0);
+    for (;;) {
+        int32_t n = d.Read(buf.data(), piece);
+        EXPECT_GE(n, 0);
+        EXPECT_LE(n, piece);
+        out.insert(out.end(), buf.begin(), buf.begin() + std::max(n, 0));
+        if (n < piece) return out;
+    }
+}
+
+Bytes seeded_data(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes out;
+    while (out.size() < n) {
+        switch (rng() % 4) {
+        case 0: out.insert(out.end(), 1 + rng() % 300, uint8_t(rng())); break;
+        case 1:
+            if (out.size() > 20) {
+                size_t from = out.size() - 1 - rng() % std::min<size_t>(out.size() - 1, 5000);
+                for (size_t i = 0, len = 2 + rng() % 40; i < len; ++i) out.push_back(out[from + i]);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            for (uint32_t i = 0, k = 1 + rng() % 80; i < k; ++i) out.push_back(uint8_t(rng()));
+        }
+    }
+    out.resize(n);
+    return out;
+}
+
+struct Fixture {
+    const char* label;
+    Bytes in;
+    Bytes out;
+};
+
+// ---------------------------------------------------------------------------------------------
+// LZ
+
+TEST(CompressorLZ, HandWorkedStreams) {
+    // Item bits (most significant first): literal run 1 kkk + bytes; copy 0 + 12-bit position +
+    // 4-bit (length - 2); end 0 + twelve 0 bits; the last byte is padded with 0 bits.
+    const Fixture cases[] = {
+        {"one literal", hex("84 10 00 00"), hex("41")},
+        {"two literals", hex("94 14 20 00 00"), hex("41 42")},
+        {"copy overlapping its own output", hex("94 14 20 00 98 00 00"), hex("41 42 41 42 41 42 41")},
+        {"copy from the initial zero window", hex("00 28 00 00"), hex("00 00")},
+        // 'A' lands at window position 1; a 17-byte copy from 4095 wraps to 0, 1, 2... and
+        // reads back what it has just written: 00 00 41 repeating.
+        {"copy wrapping the window", hex("84 17 FF F8 00 00"),
+         cat({hex("41"), repeat(hex("00 00 41"), 5), hex("00 00")})},
+        {"empty source: the first header reads as the end", {}, {}},
+        {"cut inside a literal: missing bits read as 0", hex("84"), hex("40")},
+        {"no end item", hex("84 10"), hex("41")},
+    };
+    for (const Fixture& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryReader m(c.in);
+        CTvx_CompressorLZ lz(&m.hunk);
+        EXPECT_EQ(drain(lz), c.out);
+        uint8_t more[4];
+        EXPECT_EQ(lz.Read(more, 4), 0);
+    }
+}
+
+TEST(CompressorLZ, ReadsResumeInsideRunsAndCopies) {
+    const Bytes stream = hex("94 14 20 00 98 00 00");
+    const std::vector<std::vector<int32_t>> splits = {{1, 1, 1, 1, 1, 1, 1}, {2, 3, 10}, {7}, {3, 4}, {6, 5}};
+    for (const auto& split : splits) {
+        MemoryReader m(stream);
+        CTvx_CompressorLZ lz(&m.hunk);
+        Bytes out;
+        for (int32_t piece : split) {
+            uint8_t buf[16];
+            int32_t n = lz.Read(buf, piece);
+            out.insert(out.end(), buf, buf + n);
+        }
+        EXPECT_EQ(out, hex("41 42 41 42 41 42 41"));
+    }
+    // A read of 3 in the middle of the 5-byte copy delivers 3, the next one the other 2 first.
+    MemoryReader m(stream);
+    CTvx_CompressorLZ lz(&m.hunk);
+    uint8_t buf[16];
+    ASSERT_EQ(lz.Read(buf, 2), 2);
+    ASSERT_EQ(lz.Read(buf, 3), 3);
+    EXPECT_EQ(Bytes(buf, buf + 3), hex("41 42 41"));
+    ASSERT_EQ(lz.Read(buf, 10), 2);
+    EXPECT_EQ(Bytes(buf, buf + 2), hex("42 41"));
+    EXPECT_EQ(lz.Read(buf, 10), 0);
+}
+
+// Input is taken only as far as the output asked for needs: the item header and the bits of
+// the bytes delivered, nothing of the next item.
+TEST(CompressorLZ, TakesInputOnlyAsOutputNeedsIt) {
+    const Bytes run = hex("01 02 03 04 05 06 07 08");
+    const Bytes stream = tvxtest::LzItems().literals(run).literals(run).end().bytes();
+    MemoryReader m(stream);
+    CTvx_CompressorLZ lz(&m.hunk);
+    uint8_t buf[16];
+    ASSERT_EQ(lz.Read(buf, 1), 1);
+    EXPECT_EQ(m.hunk.GetPosition(), 2);   // 4 + 8 bits
+    ASSERT_EQ(lz.Read(buf, 7), 7);
+    EXPECT_EQ(m.hunk.GetPosition(), 9);   // 68 bits
+    ASSERT_EQ(lz.Read(buf, 1), 1);
+    EXPECT_EQ(m.hunk.GetPosition(), 10);  // 80 bits
+    ASSERT_EQ(lz.Read(buf, 16), 7);
+    EXPECT_EQ(m.hunk.GetPosition(), int32_t(stream.size()));
+    EXPECT_EQ(m.hunk.IsError(), 0);
+}
+
+TEST(CompressorLZ, RoundTripsLargeDataInRandomPieces) {
+    const Bytes data = seeded_data(300000, 5);
+    for (auto mode : {tvxtest::LzMode::Greedy, tvxtest::LzMode::Literal}) {
+        const Bytes stream = tvxtest::lz_encode(data, mode);
+        MemoryReader m(stream);
+        CTvx_CompressorLZ lz(&m.hunk);
+        std::mt19937 rng(3);
+        Bytes out;
+        std::vector<uint8_t> buf(5000);
+        for (;;) {
+            int32_t piece = 1 + int32_t(rng() % 5000);
+            int32_t n = lz.Read(buf.data(), piece);
+            out.insert(out.end(), buf.begin(), buf.begin() + n);
+            if (n < piece) break;
+        }
+        EXPECT_EQ(out, data);
+        EXPECT_EQ(m.hunk.GetPosition(), int32_t(stream.size()));
+        EXPECT_EQ(m.hunk.IsError(), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// RLE32
+
+TEST(CompressorRLE32, HandWorkedStreams) {
+    const Fixture cases[] = {
+        {"repeat, then one literal", hex("0C 00 00 00 10 01 02 03 04 00 05 06 07 08"),
+         hex("01 02 03 04 01 02 03 04 05 06 07 08")},
+        {"the count cuts the last word", hex("06 00 00 00 01 01 02 03 04 05 06 07 08"), hex("01 02 03 04 05 06")},
+        {"count 0", hex("00 00 00 00 10 01 02 03 04"), {}},
+        {"longest literal run", cat({hex("40 00 00 00 0F"), repeat(hex("11 22 33 44"), 16)}),
+         repeat(hex("11 22 33 44"), 16)},
+        {"longest repeat", hex("C4 03 00 00 FF AA BB CC DD"), repeat(hex("AA BB CC DD"), 241)},
+        {"count beyond the items", hex("64 00 00 00 10 01 02 03 04"), hex("01 02 03 04 01 02 03 04")},
+        {"cut inside the first word", hex("08 00 00 00 00 01 02"), {}},
+        {"cut inside the second literal word", hex("08 00 00 00 01 01 02 03 04 05 06 07"), hex("01 02 03 04")},
+        {"cut inside the count", hex("0C 00"), {}},
+        {"empty", {}, {}},
+    };
+    for (const Fixture& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryReader m(c.in);
+        CTvx_CompressorRLE32 rle(&m.hunk);
+        EXPECT_EQ(drain(rle), c.out);
+        uint8_t more[4];
+        EXPECT_EQ(rle.Read(more, 4), 0);
+    }
+}
+
+TEST(CompressorRLE32, ReadsResumeAcrossWordsAndStopAtTheCount) {
+    const Bytes stream = hex("0C 00 00 00 10 01 02 03 04 00 05 06 07 08");
+    const Bytes expected = hex("01 02 03 04 01 02 03 04 05 06 07 08");
+    for (int32_t piece : {1, 3, 5, 20}) {
+        SCOPED_TRACE(piece);
+        MemoryReader m(stream);
+        CTvx_CompressorRLE32 rle(&m.hunk);
+        EXPECT_EQ(drain(rle, piece), expected);
+    }
+    MemoryReader m(stream);
+    CTvx_CompressorRLE32 rle(&m.hunk);
+    uint8_t buf[20];
+    EXPECT_EQ(rle.Read(buf, 20), 12);
+    EXPECT_EQ(m.hunk.GetPosition(), int32_t(stream.size()));
+    EXPECT_EQ(m.hunk.IsError(), 0);  // nothing is taken beyond the count
+}
+
+TEST(CompressorRLE32, TakesInputOnlyAsOutputNeedsIt) {
+    MemoryReader m(hex("0C 00 00 00 10 01 02 03 04 00 05 06 07 08"));
+    CTvx_CompressorRLE32 rle(&m.hunk);
+    uint8_t buf[8];
+    ASSERT_EQ(rle.Read(buf, 4), 4);
+    EXPECT_EQ(m.hunk.GetPosition(), 9);  // count, control byte, one word
+    ASSERT_EQ(rle.Read(buf, 4), 4);
+    EXPECT_EQ(m.hunk.GetPosition(), 9);  // the repeat needs no input
+    ASSERT_EQ(rle.Read(buf, 1), 1);
+    EXPECT_EQ(m.hunk.GetPosition(), 14);
+}
+
+TEST(CompressorRLE32, RoundTripsLargeData) {
+    Bytes data = seeded_data(200001, 9);  // odd length: the last word is partial
+    for (size_t i = 0; i < 40000; ++i) data[50000 + i] = uint8_t(i % 4 == 0 ? 7 : 0);
+    const Bytes stream = tvxtest::rle32_encode(data);
+    MemoryReader m(stream);
+    CTvx_CompressorRLE32 rle(&m.hunk);
+    EXPECT_EQ(drain(rle, 777), data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// RLE8
+
+TEST(CompressorRLE8, HandWorkedStreams) {
+    const Fixture cases[] = {
+        {"escape pair", hex("FF FF 00"), hex("FF")},
+        {"shortest run", hex("FF FF 01 41"), repeat(hex("41"), 6)},
+        {"plain bytes", hex("FF 41 42"), hex("41 42")},
+        {"longest run", hex("FF FF FF 41"), repeat(hex("41"), 260)},
+        {"escape 0", hex("00 41 00 00 00 02 07"), cat({hex("41 00"), repeat(hex("07"), 7)})},
+        // The take that meets the end of the input fails: nothing is added for it.
+        {"end of input after a byte", hex("FF 41"), hex("41")},
+        {"end of input after the escape", hex("FF 41 FF"), hex("41")},
+        {"end of input inside a run", hex("FF 41 FF 03"), hex("41")},
+        {"escape byte only", hex("FF"), {}},
+        {"empty", {}, {}},
+    };
+    for (const Fixture& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryReader m(c.in);
+        CTvx_CompressorRLE8 rle(&m.hunk);
+        EXPECT_EQ(drain(rle), c.out);
+        uint8_t more[4];
+        EXPECT_EQ(rle.Read(more, 4), 0);
+    }
+}
+
+TEST(CompressorRLE8, RunsAreHandedOutAcrossReads) {
+    const Bytes expected = cat({repeat(hex("41"), 10), hex("42")});
+    for (int32_t piece : {1, 3, 4, 11, 50}) {
+        SCOPED_TRACE(piece);
+        MemoryReader m(hex("FF FF 05 41 42"));
+        CTvx_CompressorRLE8 rle(&m.hunk);
+        EXPECT_EQ(drain(rle, piece), expected);
+    }
+}
+
+// Compression 3 is RLE8 read from an LZ view of the payload.
+TEST(CompressorRLE8, OverLZThroughAView) {
+    const Fixture cases[] = {
+        {"run", hex("BF FF F0 14 10 00 00"), repeat(hex("41"), 6)},             // LZ of FF FF 01 41
+        {"escape pair and bytes", hex("CF F4 1F F0 04 20 00 00"), hex("41 FF 42")},  // LZ of FF 41 FF 00 42
+    };
+    for (const Fixture& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryReader m(c.in);
+        CTvx_HunkFile view(&m.hunk, char(3));
+        uint8_t buf[300];
+        EXPECT_EQ(view.Get(static_cast<void*>(buf), 300), int32_t(c.out.size()));
+        EXPECT_EQ(Bytes(buf, buf + c.out.size()), c.out);
+        EXPECT_EQ(view.IsError(), -1);
+        EXPECT_EQ(m.hunk.GetPosition(), int32_t(c.in.size()));
+        EXPECT_EQ(m.hunk.IsError(), 0);  // the LZ end item was reached, not the end of the bytes
+    }
+}
+
+TEST(CompressorRLE8, RoundTripsLargeDataWithEveryEscape) {
+    Bytes data = seeded_data(100000, 13);
+    for (size_t i = 0; i < 3000; ++i) data[20000 + i] = 0xFF;
+    for (int escape : {0x00, 0xFF, 0x41}) {
+        SCOPED_TRACE(escape);
+        MemoryReader m(tvxtest::rle8_encode(data, uint8_t(escape)));
+        CTvx_CompressorRLE8 rle(&m.hunk);
+        EXPECT_EQ(drain(rle, 333), data);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain copy
+
+TEST(CompressorPlain, CopiesTheSourceBytes) {
+    MemoryReader m(ByteWriter().block(hex("01 02 03")).take());
+    CTvx_HunkFile record(&m.hunk);
+    CTvx_Compressor plain(&record);
+    uint8_t buf[5] = {9, 9, 9, 9, 9};
+    EXPECT_EQ(plain.Read(buf, 5), 3);
+    EXPECT_EQ(Bytes(buf, buf + 3), hex("01 02 03"));
+    EXPECT_EQ(plain.Read(buf, 0), 0);
+    EXPECT_EQ(plain.Read(nullptr, 4), 0);
+}
+
+}  // namespace
