@@ -1,4 +1,5 @@
-// Fuzz target of the texture records: the first byte picks the format and how the payload
+// Fuzz target of the texture records: the first byte picks the format (or the texture group) and
+// how the payload
 // arrives (one piece over a sized or an unsized reader, or streamed in pieces), the rest is the
 // record's payload.
 #include "fuzz/FuzzTarget.h"
@@ -12,6 +13,7 @@
 #include "scene/TexCIMG.h"
 #include "scene/TexPROC.h"
 #include "scene/TexWAVL.h"
+#include "scene/TextureContainer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,14 +43,29 @@ protected:
     LSObj* NewDecoder(char* s, char* p) override { return new ByteDrivenDecoder(s, p); }
 };
 
-CTvx_Texture* make(int kind) {
+CTvx_Container* make(int kind) {
     switch (kind) {
     case 0: return new CTvx_TexCI24;
     case 1: return new CTvx_TexCI32;
     case 2: return new CTvx_TexCIG8;
     case 3: return new CTvx_TexCIMG;
     case 4: return new FuzzWAVL;
-    default: return new CTvx_TexPROC;
+    case 5: return new CTvx_TexPROC;
+    default: return new CTvx_TextureContainer;
+    }
+}
+
+// Whatever loaded must be readable end to end.
+void read_all(CTvx_Container* c) {
+    for (; c; c = c->GetNext()) {
+        if (auto* texture = dynamic_cast<CTvx_Texture*>(c)) {
+            if (uint32_t* t = texture->Get32Bit()) {
+                volatile uint32_t sum = 0;
+                for (size_t i = 0, n = size_t(texture->GetWidth()) * texture->GetHeight(); i < n; ++i)
+                    sum = sum + t[i];
+            }
+        }
+        read_all(c->GetChild());
     }
 }
 
@@ -57,11 +74,11 @@ CTvx_Texture* make(int kind) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
     const uint8_t mode = data[0];
-    std::unique_ptr<CTvx_Texture> texture(make(mode % 6));
+    std::unique_ptr<CTvx_Container> texture(make(mode % 7));
     CTvx_FileBuffer buffer;
-    const int how = (mode / 6) % 3;  // 0 sized, 1 unsized, 2 streamed
+    const int how = (mode / 7) % 3;  // 0 sized, 1 unsized, 2 streamed
     if (how == 2) {
-        const size_t piece = size_t(1) << ((mode / 18) % 10);
+        const size_t piece = size_t(1) << ((mode / 21) % 10);
         CTvx_HunkFile writer(&buffer, true);
         CTvx_HunkFile reader(&buffer, false);
         for (size_t at = 1; at < size; at += piece) {
@@ -84,10 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             texture->Load(&reader);
         }
     }
-    // Whatever loaded must be readable end to end.
-    if (uint32_t* t = texture->Get32Bit()) {
-        volatile uint32_t sum = 0;
-        for (size_t i = 0, n = size_t(texture->GetWidth()) * texture->GetHeight(); i < n; ++i) sum = sum + t[i];
-    }
+    read_all(texture.get());
     return 0;
 }

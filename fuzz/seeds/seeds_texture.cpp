@@ -9,11 +9,12 @@ namespace {
 
 using namespace tvxtest;
 
-// The first byte of an input: format (0 CI24, 1 CI32, 2 CIG8, 3 CIMG, 4 WAVL, 5 CIPR), how it
-// arrives (0 sized, 1 unsized, 2 streamed) and, when streamed, the piece size 2^piece_log2.
+// The first byte of an input: format (0 CI24, 1 CI32, 2 CIG8, 3 CIMG, 4 WAVL, 5 CIPR, 6 the
+// group "TXTR"), how it arrives (0 sized, 1 unsized, 2 streamed) and, when streamed, the piece
+// size 2^piece_log2.
 Bytes input(int format, int how, int piece_log2, const Bytes& payload) {
     Bytes out;
-    out.push_back(uint8_t(format + 6 * how + 18 * piece_log2));
+    out.push_back(uint8_t(format + 7 * how + 21 * piece_log2));
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
 }
@@ -63,4 +64,13 @@ TVX_SEEDS(texture) {
     add(input(5, 1, 0, cipr_record({cipr_header("proc", 8, 6), blender_hunk("7480", &checker)})));
     add(input(5, 0, 0,
               cipr_record({other_hunk("JUNK", ramp(5, 1)), cipr_header("proc", 5, 7), blender_hunk("7481", &corner)})));
+
+    // The group: nested member records (tag, payload block), one of an unknown kind.
+    ByteWriter group;
+    group.tag("CI24").block(ci24_record({"in group"}, 5, 4, bgr));
+    group.tag("QQQQ").block(ramp(6, 3));
+    group.tag("CIPR").block(cipr_record({cipr_header("p", 3, 3), blender_hunk("7480", &checker)}));
+    group.tag("END ");
+    add(input(6, 0, 0, group.bytes()));
+    add(input(6, 1, 0, group.bytes()));
 }

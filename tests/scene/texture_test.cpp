@@ -8,6 +8,7 @@
 #include "scene/TexCIG8.h"
 #include "scene/TexCIMG.h"
 #include "scene/Texture.h"
+#include "scene/TextureContainer.h"
 #include "support/StreamDriver.h"
 #include "support/TestContainers.h"
 #include "support/TextureRecords.h"
@@ -347,6 +348,19 @@ TEST_F(TextureWorld, CI32InterleavesThePlanesOfEachRow) {
     }
 }
 
+TEST_F(TextureWorld, CI32LoadsInOnePieceThroughItsStreamMachine) {
+    // 30 x 12 planar texels: 120 bytes a row, so the container hands the record over in
+    // several 500-byte pieces.
+    std::vector<uint32_t> picture(30 * 12);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint32_t(i * 2654435761u);
+    auto* t = add(new CTvx_TexCI32);
+    EXPECT_TRUE(load_sized(t, ci32_record({"whole"}, 30, 12, picture)));
+    EXPECT_STREQ(t->GetName(), "whole");
+    EXPECT_EQ(texels_of(*t), picture);
+    EXPECT_EQ(changes(), 1);
+    EXPECT_EQ(t->GetTouchCount(), 1);
+}
+
 TEST_F(TextureWorld, CI32WithAnEmptyNameHasNone) {
     auto* t = add(new CTvx_TexCI32);
     stream_in_pieces(t, ci32_record({std::nullopt}, 1, 1, std::vector<uint32_t>{0x80FF0001u}), 2);
@@ -431,4 +445,43 @@ TEST(TexCIMG, TexelConstructorOfAnEmptyPicture) {
     const uint32_t one = 0;
     CTvx_TexCIMG u("none", 0, 3, &one);
     EXPECT_TRUE(texels_of(u).empty());
+}
+
+// ---- the texture group "TXTR" ----
+
+TEST(TextureContainer, IsASaveableGroupOfPriority100) {
+    CTvx_TextureContainer group;
+    EXPECT_EQ(group.GetID(), fourcc("TXTR"));
+    EXPECT_EQ(group.GetID(1), fourcc("CONT"));
+    EXPECT_EQ(group.GetPriority(), 100);
+    EXPECT_TRUE(group.GetSaveable());
+    std::unique_ptr<CTvx_Container> made(
+        static_cast<CTvx_Container*>(GlobalPersistenceBase.ManufactureInstance(fourcc("TXTR"))));
+    ASSERT_TRUE(made);
+    EXPECT_NE(dynamic_cast<CTvx_TextureContainer*>(made.get()), nullptr);
+    EXPECT_FALSE(group.Load(nullptr));
+    // A group record without members.
+    EXPECT_TRUE(load_sized(&group, Bytes{'E', 'N', 'D', ' '}));
+    EXPECT_EQ(group.GetChild(), nullptr);
+}
+
+TEST_F(TextureWorld, TheGroupReadsNestedTextureRecordsAsChildren) {
+    // Members are old-style records (tag, payload block) whatever the file's version; an unknown
+    // kind is passed over.
+    ByteWriter w;
+    w.tag("CI24").block(ci24_record({"nested"}, 2, 2, kDeltaPicture));
+    w.tag("ZZZZ").block(Bytes{1, 2, 3});
+    w.tag("CIG8").block(cig8_record({"grey"}, 1, 1, Bytes{9}));
+    w.tag("END ");
+    auto* group = add(new CTvx_TextureContainer);
+    EXPECT_TRUE(load_sized(group, w.bytes()));
+    ASSERT_EQ(group->GetNumberOfChildren(), 2);
+    auto* t = dynamic_cast<CTvx_TexCI24*>(group->GetChild());
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->GetName(), "nested");
+    EXPECT_EQ(texels_of(*t), kDeltaTexels);
+    auto* g = dynamic_cast<CTvx_TexCIG8*>(t->GetNext());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(texels_of(*g), (std::vector<uint32_t>{0x00090909u}));
+    EXPECT_EQ(changes(), 2);
 }

@@ -1,0 +1,28 @@
+// The texture group: save priority 100, members read as a child list.
+#include "scene/TextureContainer.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "fileformat/PersistenceBase.h"
+
+void* _TvxHiddenCTvx_TextureContainerFactory() { return tvx_container_factory<CTvx_TextureContainer>(); }
+
+namespace {
+
+[[maybe_unused]] const bool registered =
+    GlobalPersistenceBase.AddFactory(tvx::fourcc("TXTR"), _TvxHiddenCTvx_TextureContainerFactory);
+
+}  // namespace
+
+CTvx_TextureContainer::CTvx_TextureContainer() {
+    AddID(tvx::fourcc("TXTR"));
+    SetPriority(100);
+    SetSaveable(true);
+}
+
+bool CTvx_TextureContainer::Load(CTvx_HunkFile* file) {
+    if (!file) return false;
+    // Records of every version come as nested members here, whatever the file's generation.
+    LoadChildren(file);
+    return file->IsError() == 0;
+}
