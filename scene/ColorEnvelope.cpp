@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -20,6 +21,14 @@ constexpr float kByteScale = 0.003921569f;  // 1/255 in single precision
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kPi = 3.1415927f;
 constexpr float kThreeHalvesPi = 4.712389f;
+
+// Rounding to single precision, with values beyond its range going to infinity as the hardware
+// rounds them (a plain conversion leaves that case undefined).
+float narrow(ld v) {
+    if (v > ld(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    if (v < -ld(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
+    return float(v);
+}
 
 // A float becoming an integer: truncation toward zero, with the non-finite values that degenerate
 // parameters produce taken as 0.
@@ -57,7 +66,7 @@ uint32_t increment(ld x) {
 float slope(ld rise, ld run) {
     if (run == 0) return 0.0f;
     const ld q = rise / run;
-    return std::isfinite(q) ? float(q) : 0.0f;
+    return std::isfinite(q) ? narrow(q) : 0.0f;
 }
 
 // Components are added without clamping and packed as R << 16 | G << 8 | B.
@@ -246,10 +255,10 @@ void CTvx_ColorBlenderRadialGradient::Update() {
     const float cy = float(uint32_t(to_int(ld(params.centre_y) * H)));
     auto distance = [&](ld x, ld y) {
         const ld dx = cx - x, dy = cy - y;
-        return float(std::sqrt(dx * dx + dy * dy));
+        return narrow(std::sqrt(dx * dx + dy * dy));
     };
     const float R = std::max({distance(0, 0), distance(W - 1, 0), distance(0, H - 1), distance(W - 1, H - 1)});
-    const float r = float(R * t);
+    const float r = narrow(R * t);
 
     const Bytes3 inner = colour_bytes(params.inner), outer = colour_bytes(params.outer);
     const Bytes3 middle = middle_bytes(params.use_middle, params.middle, inner, outer);
@@ -262,7 +271,7 @@ void CTvx_ColorBlenderRadialGradient::Update() {
     for (uint32_t i = 0; i < h; ++i) {
         for (uint32_t j = 0; j < w; ++j) {
             const ld dy = ld(cy) - i, dx = ld(cx) - j;
-            const float d = float(std::sqrt(dy * dy + dx * dx));
+            const float d = narrow(std::sqrt(dy * dy + dx * dx));
             uint32_t comp[3];
             for (int k = 0; k < 3; ++k)
                 comp[k] = d > r ? uint32_t(middle.c[k]) + increment((ld(d) - r) * k2[k])
@@ -292,7 +301,7 @@ void CTvx_ColorBlenderChecker::Update() {
     // default cells are 2 x 2 texels on a 20 x 20 texture. A cell wider than the texture, or a
     // zero or degenerate size, gives cells of two texels.
     auto per_texel = [](ld extent) {
-        const float e = float(1.0L / extent);
+        const float e = narrow(1.0L / extent);
         return std::isfinite(e) && e <= 1.0f ? e : 0.5f;
     };
     const float ex = per_texel(ld(params.cell_width) * W);
@@ -349,7 +358,7 @@ void CTvx_ColorBlenderCornerGradient::Update() {
                 else if (m == w - 1)
                     v = float(r.c[k]);
                 else
-                    v = float(l.c[k] + ld(r.c[k] - l.c[k]) * m * step);
+                    v = narrow(l.c[k] + ld(r.c[k] - l.c[k]) * m * step);
                 row[size_t(m) * 3 + k] = v;
             }
         }
