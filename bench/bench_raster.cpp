@@ -1,0 +1,317 @@
+// Rasterizer benchmarks: B1, screen-filling textured layers at 640 x 480 (about 10x overdraw)
+// back to front and front to back, with and without 2 x 2 supersampling, for several materials;
+// B2, 20,000 triangles of about 20 pixels. When the off-screen Mesa library was found at configure
+// time the same scenes also run through it (llvmpipe single-threaded unless GALLIUM_DRIVER says
+// otherwise), for a ratio measured on one machine in one run.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "render/RenderDeviceSoft.h"
+#include "render/TLPolygonRasterizerSoft.h"
+#include "render/Tarvex.h"
+#include "render/View.h"
+#include "scene/Texture.h"
+#include "support/RasterScenes.h"
+
+#ifdef TVX_HAVE_OSMESA
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/osmesa.h>
+#endif
+
+// Every allocation of the process is counted, so that a frame in steady state can show none. The
+// replacements pair malloc with free themselves; GCC cannot see that through inlining.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<int64_t> g_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using tvxtest::SceneMaterial;
+using tvxtest::SceneTriangle;
+
+// Mesa's rasterizer runs single-threaded unless told otherwise before its first context.
+const int kSingleThreadedMesa = [] {
+    setenv("LP_NUM_THREADS", "0", 0);
+    return 0;
+}();
+
+const tvxtest::SceneResources& resources() {
+    static const tvxtest::SceneResources r;
+    return r;
+}
+
+const std::vector<SceneTriangle>& layers(bool front_to_back) {
+    static const std::vector<SceneTriangle> btf = tvxtest::make_layers(10, 200, false);
+    static const std::vector<SceneTriangle> ftb = tvxtest::make_layers(10, 200, true);
+    return front_to_back ? ftb : btf;
+}
+
+const std::vector<SceneTriangle>& small_triangles() {
+    static const std::vector<SceneTriangle> t = tvxtest::make_small_triangles(20000, 20.0f, 640, 480);
+    return t;
+}
+
+constexpr SceneMaterial kMaterials[] = {SceneMaterial::Gouraud, SceneMaterial::Bilinear, SceneMaterial::Highlight,
+                                        SceneMaterial::Transparent, SceneMaterial::Bump};
+const char* const kMaterialNames[] = {"gouraud_tex13", "bilinear77", "highlight17", "transparent45", "bump21"};
+
+// The frame loop of one scene: TL polygons written, sorted, rasterized, area-sampled; after each
+// frame the masks turn over as the blitter turns them.
+void run_frames(benchmark::State& state, const std::vector<SceneTriangle>& tris, SceneMaterial m, bool supersample) {
+    static const bool tables = [] {
+        CTvx_Tarvex::GenerateTables();
+        return true;
+    }();
+    (void)tables;
+    CTvx_RenderDeviceSoft d;
+    d.Init();
+    CTvx_View view;
+    d.SetView(&view);
+    if (supersample) d.SetSuperSampling(2, 2);
+    d.SetRenderSize(640, 480);
+    const int32_t rh = d.GetRenderHeight();
+    auto frame = [&] {
+        d.SceneBegin();
+        d.CreateMatrix();
+        resources().Submit(d, tris, m);
+        d.SceneEnd();
+        uint32_t* previous = nullptr;
+        uint32_t* current = d.GetRBChangeCtrlPtr(&previous);
+        for (int32_t i = 0; i < rh; ++i) {
+            previous[i] = current[i];
+            current[i] = 0;
+        }
+    };
+    for (int i = 0; i < 3; ++i) frame();  // warm-up: pools, lists and scratch reach their size
+    const int64_t shaded0 = d.GetRasterizer()->GetShadedPixels();
+    const int64_t allocs0 = g_allocations.load();
+    for (auto _ : state) frame();
+    const double frames = double(state.iterations());
+    state.counters["allocs_per_frame"] = double(g_allocations.load() - allocs0) / frames;
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["shaded_Mpix_per_s"] =
+        benchmark::Counter(double(d.GetRasterizer()->GetShadedPixels() - shaded0) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["shaded_per_frame"] = double(d.GetRasterizer()->GetShadedPixels() - shaded0) / frames;
+}
+
+void BM_B1_Fill(benchmark::State& state) {
+    const int m = int(state.range(0));
+    const bool front_to_back = state.range(1) != 0;
+    const bool supersample = state.range(2) != 0;
+    state.SetLabel(std::string(kMaterialNames[m]) + (front_to_back ? " front-to-back" : " back-to-front") +
+                   (supersample ? " 2x2" : ""));
+    run_frames(state, layers(front_to_back), kMaterials[m], supersample);
+}
+BENCHMARK(BM_B1_Fill)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_B2_SmallTriangles(benchmark::State& state) {
+    state.SetLabel("20000 triangles of ~20 px, gouraud_tex13");
+    run_frames(state, small_triangles(), SceneMaterial::Gouraud, false);
+}
+BENCHMARK(BM_B2_SmallTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef TVX_HAVE_OSMESA
+
+// The same scenes through Mesa: perspective-correct, depth-tested, textured triangles with the
+// Gouraud colour from the same ramp; the closest fixed-function analogue of each material.
+class MesaScene {
+public:
+    MesaScene(int32_t w, int32_t h) : w_(w), h_(h), buffer_(size_t(w) * size_t(h)) {
+        ctx_ = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
+        if (ctx_ == nullptr || !OSMesaMakeCurrent(ctx_, buffer_.data(), GL_UNSIGNED_BYTE, w, h)) {
+            ok_ = false;
+            return;
+        }
+        const auto& res = resources();
+        glGenTextures(2, tex_);
+        upload(tex_[0], res.texture());
+        upload(tex_[1], res.dot3_map());
+        glViewport(0, 0, w, h);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glShadeModel(GL_SMOOTH);
+        glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    }
+    ~MesaScene() {
+        if (ctx_ != nullptr) OSMesaDestroyContext(ctx_);
+    }
+    bool ok() const { return ok_; }
+
+    void load(const std::vector<SceneTriangle>& tris, SceneMaterial m) {
+        material_ = m;
+        const auto& res = resources();
+        pos_.clear();
+        col_.clear();
+        sec_.clear();
+        uv_.clear();
+        for (const SceneTriangle& t : tris)
+            for (const auto& v : t.v) {
+                const float z = 1.0f / v.w;  // canonical depth, -1 far .. near
+                const float cw = -z;
+                pos_.insert(pos_.end(), {-v.x * cw, -v.y * cw, (-2.0f * z - 1.0f) * cw, cw});
+                const uint32_t c = res.ramp(0)[uint32_t(std::fmin(std::fmax(v.cosine, 0.0f), 1.0f) * 255.0f)];
+                col_.insert(col_.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(160)});
+                const uint32_t hl = uint32_t(std::fmax(0.0f, 1.0f - 4.0f * (v.s * v.s + v.t * v.t)) * 255.0f);
+                sec_.insert(sec_.end(), {uint8_t(hl), uint8_t(hl), uint8_t(hl)});
+                uv_.insert(uv_.end(), {v.u, v.v});
+            }
+        count_ = GLsizei(pos_.size() / 4);
+    }
+
+    void frame() {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(4, GL_FLOAT, 0, pos_.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, col_.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, uv_.data());
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, tex_[0]);
+        const GLint filter = material_ == SceneMaterial::Bilinear ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        if (material_ == SceneMaterial::Highlight) {
+            glEnable(GL_COLOR_SUM);
+            glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+            glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, 0, sec_.data());
+        }
+        if (material_ == SceneMaterial::Transparent) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        }
+        if (material_ == SceneMaterial::Bump) {
+            // Unit 0: the normal map dotted with the light in the primary colour; unit 1: the
+            // texture layer modulating the result.
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, tex_[1]);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+            glActiveTexture(GL_TEXTURE1);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, tex_[0]);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glClientActiveTexture(GL_TEXTURE1);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, 0, uv_.data());
+            glClientActiveTexture(GL_TEXTURE0);
+        }
+        glDrawArrays(GL_TRIANGLES, 0, count_);
+        glFinish();
+        glDisable(GL_COLOR_SUM);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        if (material_ == SceneMaterial::Bump) {
+            glActiveTexture(GL_TEXTURE1);
+            glDisable(GL_TEXTURE_2D);
+            glClientActiveTexture(GL_TEXTURE1);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glClientActiveTexture(GL_TEXTURE0);
+            glActiveTexture(GL_TEXTURE0);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        }
+    }
+
+private:
+    static void upload(GLuint name, CTvx_Texture* t) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t->GetWidth()), GLsizei(t->GetHeight()), 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, t->Get32Bit());
+    }
+
+    int32_t w_, h_;
+    std::vector<uint32_t> buffer_;
+    OSMesaContext ctx_ = nullptr;
+    bool ok_ = true;
+    GLuint tex_[2] = {};
+    SceneMaterial material_ = SceneMaterial::Gouraud;
+    std::vector<float> pos_;
+    std::vector<uint8_t> col_;
+    std::vector<uint8_t> sec_;
+    std::vector<float> uv_;
+    GLsizei count_ = 0;
+};
+
+void run_mesa(benchmark::State& state, const std::string& label, const std::vector<SceneTriangle>& tris,
+              SceneMaterial m, int32_t w, int32_t h) {
+    MesaScene scene(w, h);
+    if (!scene.ok()) {
+        state.SkipWithError("no OSMesa context");
+        return;
+    }
+    scene.load(tris, m);
+    for (int i = 0; i < 3; ++i) scene.frame();
+    for (auto _ : state) scene.frame();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    const char* driver = std::getenv("GALLIUM_DRIVER");
+    state.SetLabel(label + " mesa:" + (driver != nullptr ? driver : "llvmpipe"));
+}
+
+void BM_B1_Fill_Mesa(benchmark::State& state) {
+    const int m = int(state.range(0));
+    const bool front_to_back = state.range(1) != 0;
+    const bool supersample = state.range(2) != 0;
+    // 2 x 2 supersampling is compared against Mesa drawing the same pixel count (1280 x 960).
+    run_mesa(state,
+             std::string(kMaterialNames[m]) + (front_to_back ? " front-to-back" : " back-to-front") +
+                 (supersample ? " 1280x960" : ""),
+             layers(front_to_back), kMaterials[m], supersample ? 1280 : 640, supersample ? 960 : 480);
+}
+BENCHMARK(BM_B1_Fill_Mesa)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_B2_SmallTriangles_Mesa(benchmark::State& state) {
+    run_mesa(state, "20000 triangles of ~20 px", small_triangles(), SceneMaterial::Gouraud, 640, 480);
+}
+BENCHMARK(BM_B2_SmallTriangles_Mesa)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#endif
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The specialised rasterizer paths against the plain reference paths: every benchmark scene, and
+// every material on smaller ones, must come out bit for bit the same.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "render/RenderDeviceSoft.h"
+#include "render/TLPolygonRasterizerSoft.h"
+#include "render/View.h"
+#include "support/EngineTablesFixture.h"
+#include "support/RasterScenes.h"
+
+namespace {
+
+using tvxtest::SceneMaterial;
+using tvxtest::SceneTriangle;
+
+struct Frame {
+    std::vector<uint32_t> output;
+    std::vector<uint32_t> render;
+    int64_t shaded = 0;
+};
+
+Frame render(const std::vector<SceneTriangle>& tris, SceneMaterial m, int32_t w, int32_t h, bool supersample,
+             bool reference, const tvxtest::SceneResources& res) {
+    CTvx_RenderDeviceSoft d;
+    d.Init();
+    CTvx_View view;
+    d.SetView(&view);
+    if (supersample) d.SetSuperSampling(2, 2);
+    d.SetRenderSize(w, h);
+    d.SetReferencePath(reference);
+    d.CreateMatrix();
+    std::fill_n(d.GetRBPtr(), int64_t(d.GetRenderWidth()) * d.GetRenderHeight(), 0x00302010u);
+    res.Submit(d, tris, m);
+    d.SceneEnd();
+    Frame f;
+    f.output.assign(d.GetFBPtr(), d.GetFBPtr() + int64_t(w) * h);
+    f.render.assign(d.GetRBPtr(), d.GetRBPtr() + int64_t(d.GetRenderWidth()) * d.GetRenderHeight());
+    f.shaded = d.GetRasterizer()->GetShadedPixels();
+    return f;
+}
+
+void expect_same(const std::vector<SceneTriangle>& tris, SceneMaterial m, int32_t w, int32_t h, bool supersample,
+                 const tvxtest::SceneResources& res) {
+    const Frame plain = render(tris, m, w, h, supersample, true, res);
+    const Frame fast = render(tris, m, w, h, supersample, false, res);
+    EXPECT_GT(plain.shaded, 0);
+    EXPECT_EQ(plain.shaded, fast.shaded);
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < plain.render.size(); ++i)
+        if (plain.render[i] != fast.render[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "first at render pixel " << first;
+    EXPECT_TRUE(plain.output == fast.output);
+    // The scene really drew something of its own.
+    size_t drawn = 0;
+    for (uint32_t p : plain.render) drawn += p != 0x00302010u;
+    EXPECT_GT(drawn, plain.render.size() / 10);
+}
+
+class ReferencePath : public tvxtest::EngineTablesTest {
+protected:
+    tvxtest::SceneResources res;
+};
+
+TEST_F(ReferencePath, BenchmarkFillScenesAreBitIdentical) {
+    const SceneMaterial materials[] = {SceneMaterial::Gouraud, SceneMaterial::Bilinear, SceneMaterial::Highlight,
+                                       SceneMaterial::Transparent, SceneMaterial::Bump};
+    for (const bool front_to_back : {false, true}) {
+        const std::vector<SceneTriangle> tris = tvxtest::make_layers(10, 200, front_to_back);
+        for (const SceneMaterial m : materials)
+            for (const bool supersample : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "material " << int(m) << (front_to_back ? " front to back" : " back to front")
+                                                << (supersample ? " 2x2" : ""));
+                expect_same(tris, m, 640, 480, supersample, res);
+            }
+    }
+}
+
+TEST_F(ReferencePath, BenchmarkSmallTriangleSceneIsBitIdentical) {
+    const std::vector<SceneTriangle> tris = tvxtest::make_small_triangles(20000, 20.0f, 640, 480);
+    expect_same(tris, SceneMaterial::Gouraud, 640, 480, false, res);
+}
+
+TEST_F(ReferencePath, EveryMaterialIsBitIdentical) {
+    const SceneMaterial materials[] = {SceneMaterial::Gouraud,     SceneMaterial::Bilinear,        SceneMaterial::Highlight,
+                                       SceneMaterial::Transparent, SceneMaterial::Bump,            SceneMaterial::Constant,
+                                       SceneMaterial::GouraudTwoLayer, SceneMaterial::TextureAlpha};
+    const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
+    const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
+    for (const SceneMaterial m : materials) {
+        SCOPED_TRACE(int(m));
+        expect_same(layers, m, 160, 120, false, res);
+        expect_same(small, m, 160, 120, true, res);
+    }
+}
+
+}  // namespace
