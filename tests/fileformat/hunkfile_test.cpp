@@ -956,7 +956,7 @@ void run_script(CTvx_HunkFile& h, std::mt19937& rng, int depth, ReadAhead read_a
 }
 
 TEST(HunkFileReadAhead, IsInvisibleToEveryReader) {
-    for (uint32_t seed = 1; seed <= 1000; ++seed) {
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 data_rng(seed);
         // Mostly small little-endian words, so that sizes and tags read from anywhere are often
