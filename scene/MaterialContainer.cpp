@@ -1,0 +1,28 @@
+// The material group.
+#include "scene/MaterialContainer.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "fileformat/PersistenceBase.h"
+#include "scene/RecordVersions.h"
+
+void* _TvxHiddenCTvx_MaterialContainerFactory() { return tvx_container_factory<CTvx_MaterialContainer>(); }
+
+namespace {
+[[maybe_unused]] const bool registered =
+    GlobalPersistenceBase.AddFactory(tvx::fourcc("MAT "), _TvxHiddenCTvx_MaterialContainerFactory);
+}
+
+CTvx_MaterialContainer::CTvx_MaterialContainer() {
+    AddID(tvx::fourcc("MAT "));
+    SetPriority(300);
+    SetSaveable(true);
+}
+
+CTvx_MaterialContainer::~CTvx_MaterialContainer() = default;
+
+bool CTvx_MaterialContainer::Load(CTvx_HunkFile* file) {
+    if (!file) return false;
+    if (tvx::scene::older_than_0200(file->GetVersion())) LoadChildren(file);
+    return file->IsError() == 0;
+}

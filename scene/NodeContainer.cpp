@@ -1,0 +1,42 @@
+// The node group and its record.
+#include "scene/NodeContainer.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "fileformat/PersistenceBase.h"
+#include "scene/RecordVersions.h"
+
+void* _TvxHiddenCTvx_NodeContainerFactory() { return tvx_container_factory<CTvx_NodeContainer>(); }
+
+namespace {
+[[maybe_unused]] const bool registered =
+    GlobalPersistenceBase.AddFactory(tvx::fourcc("OBJ "), _TvxHiddenCTvx_NodeContainerFactory);
+}
+
+CTvx_NodeContainer::CTvx_NodeContainer() {
+    AddID(tvx::fourcc("OBJ "));
+    SetPriority(200);
+    SetSaveable(true);
+}
+
+CTvx_NodeContainer::~CTvx_NodeContainer() = default;
+
+bool CTvx_NodeContainer::Load(CTvx_HunkFile* file) {
+    if (!file) return false;
+    std::string name;
+    file->Get(name);
+    if (!name.empty()) name_ = std::move(name);
+    if (tvx::scene::older_than_0200(file->GetVersion())) LoadChildren(file);
+    return file->IsError() == 0;
+}
+
+bool CTvx_NodeContainer::Save(CTvx_HunkFile* file) {
+    if (!file) return false;
+    file->Put(GetName());
+    return true;
+}
+
+bool CTvx_NodeContainer::SetName(const char* name) {
+    if (name) name_ = name;
+    return true;
+}

@@ -1,0 +1,16 @@
+// Finding the world root behind a container's tree.
+#include "scene/WorldRootServices.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/ContainerBase.h"
+
+namespace tvx::scene {
+
+WorldRootServices* world_root_of(const CTvx_Container* container) {
+    if (!container) return nullptr;
+    CTvx_ContainerBase* base = container->GetBase();
+    if (!base || !base->HasID(tvx::fourcc("ZOBJ"))) return nullptr;
+    return dynamic_cast<WorldRootServices*>(base);
+}
+
+}  // namespace tvx::scene
