@@ -1,0 +1,180 @@
+// The triangle mesh of the scene: vertices, texture coordinates, triangles with their materials
+// and smooth-edge bits, the normals derived from them, the readers of its three record
+// generations, triangulation, normal sharing, the ray hit test and the view-volume box tests.
+#pragma once
+
+#include "fileformat/BoundBox.h"
+#include "fileformat/Matrix.h"
+#include "fileformat/Vector.h"
+#include "fileformat/Vector2D.h"
+#include "scene/GenericPolygon.h"
+#include "scene/Node.h"
+
+#include <cstdint>
+#include <memory>
+
+class CTvx_HunkFile;
+class CTvx_Material;
+class CTvx_MeshProcessor;
+class CTvx_Object;
+class CTvx_RenderDevice;
+class CTvx_TLPolygonList;
+
+// One triangle of a mesh (plain record). Sorting moves these records only; the index data they
+// point into stays where it is.
+class CTvx_Triangle {
+public:
+    // Null when the record named no known material.
+    CTvx_Material* material;
+    // 0 from every builder.
+    uint8_t flag;
+    // Bit k (k = 0, 1, 2) set: the edge from corner k to corner k + 1 (corner 2 to corner 0 for
+    // k = 2) is smooth, so normals may be shared across it.
+    uint32_t edges;
+    // The triangle's entries in the mesh's index data (CTvx_Mesh::kIdx*).
+    int32_t* index;
+};
+
+class CTvx_Mesh : public CTvx_Node {
+public:
+    // Positions of a triangle's entries in the index data: vertex ids of corners 0..2, their
+    // normal slots, and (only when the mesh has uv slots) their texture-coordinate ids.
+    static constexpr int kIdxVert = 0;
+    static constexpr int kIdxNormal = 3;
+    static constexpr int kIdxUV = 6;
+    static constexpr int kStrideNoUV = 6;
+    static constexpr int kStrideUV = 9;
+
+    // Processor from the engine root, told its mesh.
+    CTvx_Mesh();
+    // Takes over `processor` (which may be null: the mesh then draws nothing) and tells it its
+    // mesh; for kinds of mesh and tests that bring their own.
+    explicit CTvx_Mesh(CTvx_MeshProcessor* processor);
+    // Deletes the processor, then the arrays.
+    ~CTvx_Mesh() override;
+
+    // Reads the mesh record of the reader's generation. False without a reader, without a world
+    // root above the mesh (the loading flag stays set), or when the reader reports an error.
+    bool Load(CTvx_HunkFile* file) override;
+    // The viewer writes no files.
+    bool Save(CTvx_HunkFile* file) override;
+    // 1001 initialises; every message answers 0.
+    int32_t MessageHandler(int32_t message, int32_t param, void* data, CTvx_Container* sender) override;
+
+    // Builds the normals and announces 1002 once the mesh has geometry and is not loading;
+    // does nothing when called again from inside itself.
+    void Init() override;
+    CTvx_Node* Copy() override { return nullptr; }
+    // Nothing while loading.
+    bool GetBoundBox(CTvx_BoundBox& box) override;
+    CTvx_BoundBox* GetBoundBox() override;
+    // The box of the vertices, when there are any.
+    void CreateBoundBox() override;
+    // The box corners into world coordinates.
+    void Transform() override;
+    // Nothing to draw answers true; otherwise the processor draws (rebuilding the normals first
+    // when it asks for it).
+    bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
+                const CTvx_Matrix& view) override;
+    // The nearest front-facing triangle under (x, y); m maps world coordinates into the
+    // normalised view frame.
+    CTvx_NodeHit HitTest(const CTvx_Matrix& m, float x, float y, float front) override;
+
+    // Kinds of mesh that keep vertex maps remap them here; the plain mesh keeps none.
+    virtual void MeshRemap(uint32_t numVerts, uint32_t* vertMap, uint32_t numUV, uint32_t* uvMap, uint32_t numNorms,
+                           uint32_t* normMap);
+    // m maps the mesh's own frame into the normalised view frame. False when the box lies wholly
+    // outside one plane of the view volume.
+    virtual bool TestBoundBox(const CTvx_Matrix& m, float front);
+    // True when the whole box lies inside the view volume.
+    virtual bool TestBoundBoxWholeInside(const CTvx_Matrix& m, float front);
+
+    // ---- data ----
+    CTvx_Vector* GetVerts() const { return verts_.get(); }
+    CTvx_Vector2D* GetVertsUV() const { return uvs_.get(); }
+    CTvx_Triangle* GetTriangles() const { return triangles_.get(); }
+    // The index data: GetIndexStride() entries per triangle.
+    int32_t* GetVertIdx() const { return index_.get(); }
+    CTvx_Vector* GetFNorm() const { return fnorms_.get(); }
+    CTvx_Vector* GetVNorm() const { return vnorms_.get(); }
+    int32_t GetNumVerts() const { return num_verts_; }
+    int32_t GetNumVertsUV() const { return num_verts_uv_; }
+    int32_t GetNumTriangles() const { return num_triangles_; }
+    int32_t GetNumVertNorms() const { return num_vert_norms_; }
+    bool GetInitialized() const { return initialized_; }
+    int32_t GetTouchCount() const { return touch_count_; }
+    bool GetLoading() const { return loading_; }
+    uint32_t GetFlags() const { return flags_; }
+    // Whether the index data carries texture-coordinate ids (entries 6..8), whatever the number
+    // of texture coordinates.
+    bool GetHasUVSlots() const { return uv_slots_; }
+    int GetIndexStride() const { return uv_slots_ ? kStrideUV : kStrideNoUV; }
+    // Vertex i, or (0, 0, 0) outside the array.
+    CTvx_Vector GetVertice(int32_t i) const;
+    CTvx_MeshProcessor* GetMeshProcessor() const { return processor_; }
+    // Replaces (and deletes) the processor and tells the new one its mesh.
+    void SetMeshProcessor(CTvx_MeshProcessor* processor);
+
+    // The setters take over arrays made with new[] when the pointer is not null and n is not 0
+    // (the old array is freed); otherwise they change nothing. Each answers whether the mesh now
+    // has such an array. The caller guarantees that the ids in the triangles and index data
+    // stay within the counts.
+    bool SetVerts(CTvx_Vector* v, int32_t n);
+    bool SetVertsUV(CTvx_Vector2D* uv, int32_t n);
+    bool SetTriangles(CTvx_Triangle* t, int32_t n);
+    // Keeps the current layout (GetHasUVSlots).
+    bool SetVertIdx(int32_t* idx);
+    void Invalidate() { ++touch_count_; }
+
+    // ---- triangulation, cleaning, sorting, normals ----
+    // Replaces the triangles and index data by the triangulation of the list; false for a null
+    // list (the mesh is left without triangles) or when memory runs out.
+    bool SetPolygons(CTvx_GenericPolygon* list);
+    // Repairs out-of-range ids to 0 and drops degenerate triangles; true when no id was changed.
+    bool IndexCleaning();
+    // A new list, one 3-corner polygon per triangle in triangle order; the caller deletes it.
+    CTvx_GenericPolygon* GetGenericPolygons() const;
+    // Groups the triangle records by material address, ascending.
+    void SortPolygons();
+    // Fills the normal slots of every corner and sets the slot count.
+    void CreateVNormalMap();
+    // Rebuilds the normal slots, face and vertex normals; moves the touch count.
+    void CreateNormals();
+
+private:
+    bool load_gen1(CTvx_HunkFile* file, CTvx_Object* root);
+    bool load_gen2(CTvx_HunkFile* file, CTvx_Object* root);
+    bool load_gen3(CTvx_HunkFile* file, CTvx_Object* root);
+    // Answers false when the hunk loop must end (no geometry or memory exhausted).
+    bool read_mraw(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list);
+    void read_mcps(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list);
+    void free_geometry();
+    void free_triangles();
+    // The triangle pass of the hit test for a ray from o along d.
+    void hit_triangles(const CTvx_Matrix& mw, const CTvx_Vector& o, const CTvx_Vector& d, float front,
+                       CTvx_NodeHit& best);
+    // The outside flags of the eight box corners under m, AND-ed (all) and OR-ed (any).
+    void box_outcodes(const CTvx_Matrix& m, float front, uint32_t& all, uint32_t& any) const;
+
+    CTvx_MeshProcessor* processor_ = nullptr;
+    bool initialized_ = false;
+    bool in_init_ = false;
+    CTvx_BoundBox box_;
+    uint32_t flags_ = 0;
+    int32_t num_vert_norms_ = 0;
+    int32_t num_verts_ = 0;
+    int32_t num_verts_uv_ = 0;
+    int32_t num_triangles_ = 0;
+    std::unique_ptr<CTvx_Vector[]> verts_;
+    std::unique_ptr<CTvx_Vector2D[]> uvs_;
+    std::unique_ptr<CTvx_Triangle[]> triangles_;
+    std::unique_ptr<int32_t[]> index_;
+    std::unique_ptr<CTvx_Vector[]> fnorms_;
+    std::unique_ptr<CTvx_Vector[]> vnorms_;
+    bool loading_ = false;
+    int32_t touch_count_ = 0;
+    // The index data has 9 entries per triangle (texture-coordinate ids) rather than 6.
+    bool uv_slots_ = false;
+};
+
+void* _TvxHiddenCTvx_MeshFactory();
