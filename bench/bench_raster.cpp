@@ -79,9 +79,13 @@ const std::vector<SceneTriangle>& layers(bool front_to_back) {
     return front_to_back ? ftb : btf;
 }
 
-const std::vector<SceneTriangle>& small_triangles() {
-    static const std::vector<SceneTriangle> t = tvxtest::make_small_triangles(20000, 20.0f, 640, 480);
-    return t;
+const std::vector<SceneTriangle>& small_triangles(bool scattered) {
+    static const std::vector<SceneTriangle> grid = tvxtest::make_grid(125, 80);
+    static const std::vector<SceneTriangle> scatter = tvxtest::make_small_triangles(20000, 20.0f, 640, 480);
+    return scattered ? scatter : grid;
+}
+const char* small_label(bool scattered) {
+    return scattered ? "20000 scattered triangles of ~20 px, gouraud_tex13" : "20000 triangles of ~15 px in a 125x80 grid, gouraud_tex13";
 }
 
 constexpr SceneMaterial kMaterials[] = {SceneMaterial::Gouraud, SceneMaterial::Bilinear, SceneMaterial::Highlight,
@@ -141,10 +145,11 @@ BENCHMARK(BM_B1_Fill)
     ->UseRealTime();
 
 void BM_B2_SmallTriangles(benchmark::State& state) {
-    state.SetLabel("20000 triangles of ~20 px, gouraud_tex13");
-    run_frames(state, small_triangles(), SceneMaterial::Gouraud, false);
+    const bool scattered = state.range(0) != 0;
+    state.SetLabel(small_label(scattered));
+    run_frames(state, small_triangles(scattered), SceneMaterial::Gouraud, false);
 }
-BENCHMARK(BM_B2_SmallTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_B2_SmallTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef TVX_HAVE_OSMESA
 
@@ -308,9 +313,10 @@ BENCHMARK(BM_B1_Fill_Mesa)
     ->UseRealTime();
 
 void BM_B2_SmallTriangles_Mesa(benchmark::State& state) {
-    run_mesa(state, "20000 triangles of ~20 px", small_triangles(), SceneMaterial::Gouraud, 640, 480);
+    const bool scattered = state.range(0) != 0;
+    run_mesa(state, small_label(scattered), small_triangles(scattered), SceneMaterial::Gouraud, 640, 480);
 }
-BENCHMARK(BM_B2_SmallTriangles_Mesa)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_B2_SmallTriangles_Mesa)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #endif
 

@@ -222,9 +222,8 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
     masks_[row] |= chunk_mask_;
     if (!shades_) return;
     begin_record(int32_t(start), row);
-    if constexpr (kPerspective) write_perspective(int32_t(start), count, xl, xr, centre, left, right);
-    else write_affine(int32_t(start), xl, centre);
-    end_record();
+    if constexpr (kPerspective) end_record(write_perspective(int32_t(start), count, xl, xr, centre, left, right));
+    else end_record(write_affine(int32_t(start), xl, centre));
 }
 
 void CTvx_PolyFiller::begin_record(int32_t start, int64_t row) {
@@ -233,20 +232,15 @@ void CTvx_PolyFiller::begin_record(int32_t start, int64_t row) {
     rec[2].u = uint32_t(row * frame_line_ + start);
 }
 
-void CTvx_PolyFiller::end_record() {
+void CTvx_PolyFiller::end_record(int32_t words) {
     Union32* rec = span_buffer_.data() + record_start_;
-    int32_t w = kSpanHeaderWords;
     int32_t visible = 0;
-    // Count the visible pixels from the pairs just written.
-    while (rec[w].u != kSpanEnd) {
-        w += 2;
-        while (rec[w].i() > 0) {
-            visible += rec[w].i();
-            w += 2;
-        }
-    }
+    const int32_t* runs = run_list_.data();
+    for (int32_t i = 0; i < run_count_; ++i)
+        if (runs[i] > 0) visible += runs[i];
     rec[0] = Union32::of_int(visible);
-    rec[1] = Union32::of_int(w + 1);
+    rec[1] = Union32::of_int(words);
+    const int32_t w = words - 1;
     write_ = record_start_ + w + 1;
     ++records_;
     if (write_ > kSpanFlushWords) {
@@ -256,7 +250,7 @@ void CTvx_PolyFiller::end_record() {
     }
 }
 
-void CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
+int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     Union32* rec = span_buffer_.data() + record_start_;
     rec[3] = Union32::of_float(xl);
     rec[4] = Union32::of_float(centre);
@@ -278,9 +272,10 @@ void CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
         previous = magnitude;
     }
     rec[w].u = kSpanEnd;
+    return w + 1;
 }
 
-void CTvx_PolyFiller::write_perspective(int32_t start, int32_t count, float xl, float xr, float centre,
+int32_t CTvx_PolyFiller::write_perspective(int32_t start, int32_t count, float xl, float xr, float centre,
                                         const Edge& left, const Edge& right) {
     Union32* rec = span_buffer_.data() + record_start_;
     const float ql = 1.0f / q(xl, centre);
@@ -343,6 +338,7 @@ void CTvx_PolyFiller::write_perspective(int32_t start, int32_t count, float xl, 
         }
     }
     rec[w].u = kSpanEnd;
+    return w + 1;
 }
 
 void CTvx_PolyFiller::CreateSpans(int32_t count) {

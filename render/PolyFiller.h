@@ -71,13 +71,14 @@ private:
     void walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right);
     template <bool kPerspective>
     void span(int64_t row, float centre, const Edge& left, const Edge& right);
-    void write_affine(int32_t start, float xl, float centre);
-    void write_perspective(int32_t start, int32_t count, float xl, float xr, float centre, const Edge& left,
+    // Each writes the record's line and runs and answers its length in words.
+    int32_t write_affine(int32_t start, float xl, float centre);
+    int32_t write_perspective(int32_t start, int32_t count, float xl, float xr, float centre, const Edge& left,
                            const Edge& right);
     Edge make_edge(int32_t a, int32_t b, bool perspective) const;
     float q(float x, float y) const { return dz_dx_ * x + dz_dy_ * y + z_origin_; }
     void begin_record(int32_t start, int64_t row);
-    void end_record();
+    void end_record(int32_t words);
     bool ensure_buffers();
 
     CTvx_ShaderManager manager_;

@@ -19,9 +19,18 @@ public:
     int32_t GetDataSize(int32_t& words, int32_t& count) const override;
 
 protected:
-    template <int Inputs, class Fn>
-    void combine(int32_t spans, int32_t pixels, const Union32* records, Fn fn);
+    // `fn` is the per-pixel formula of the reference path; `kernel(out, in, n)` does n pixels of
+    // contiguous buffers at once on the specialised path.
+    template <int Inputs, class Fn, class Kernel>
+    void combine(int32_t spans, int32_t pixels, const Union32* records, Fn fn, Kernel kernel);
 };
+
+// Contiguous-buffer kernels with the formulas above, four pixels at a time where the machine has
+// 128-bit integer vectors. `in` holds the inputs in moniker order.
+void multiply_add_n(uint32_t* out, const uint32_t* const* in, int32_t n);
+void multiply_const_add_n(uint32_t* out, const uint32_t* const* in, uint32_t k, int32_t n);
+template <bool kInverse>
+void alpha_blend_n(uint32_t* out, const uint32_t* const* in, int32_t n);
 
 }  // namespace tvx::render
 

@@ -59,12 +59,27 @@ void RampShader::shade_n(int32_t spans, const Union32* records) {
                 uint32_t* o0 = p[0] + k;
                 uint32_t* o1 = N > 1 ? p[1] + k : nullptr;
                 uint32_t* o2 = N > 2 ? p[2] + k : nullptr;
-                for (int32_t j = 0; j < count; ++j) {
-                    const uint32_t idx = ramp_index(int32_t(g));
-                    o0[j] = ramps[0][idx];
-                    if constexpr (N > 1) o1[j] = ramps[1][idx];
-                    if constexpr (N > 2) o2[j] = ramps[2][idx];
-                    g += step;
+                // When both ends of the pair lie inside the ramp, so does every position between
+                // them (no 32-bit wrap in between), and the clamp can go.
+                const int64_t first = int32_t(g);
+                const int64_t last = first + int64_t(int32_t(step)) * (count - 1);
+                constexpr int64_t kEnd = int64_t(kRampEntries) << 16;
+                if (first >= 0 && first < kEnd && last >= 0 && last < kEnd) {
+                    for (int32_t j = 0; j < count; ++j) {
+                        const uint32_t idx = g >> 16;
+                        o0[j] = ramps[0][idx];
+                        if constexpr (N > 1) o1[j] = ramps[1][idx];
+                        if constexpr (N > 2) o2[j] = ramps[2][idx];
+                        g += step;
+                    }
+                } else {
+                    for (int32_t j = 0; j < count; ++j) {
+                        const uint32_t idx = ramp_index(int32_t(g));
+                        o0[j] = ramps[0][idx];
+                        if constexpr (N > 1) o1[j] = ramps[1][idx];
+                        if constexpr (N > 2) o2[j] = ramps[2][idx];
+                        g += step;
+                    }
                 }
                 k += count;
             } else {

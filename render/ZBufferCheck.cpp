@@ -3,6 +3,10 @@
 
 #include "fileformat/Bytes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const CTvx_ZBufferCheck::TestOperation CTvx_ZBufferCheck::mTestModeTable[3] = {
     &CTvx_ZBufferCheck::Test, &CTvx_ZBufferCheck::TestUpdate, &CTvx_ZBufferCheck::Ignore};
 
@@ -56,10 +60,23 @@ bool CTvx_ZBufferCheck::test_fast() {
     int32_t entries = 0;
     int32_t k = 0;
     bool any = false;
+#if defined(__SSE2__)
+    // Depths of four neighbouring pixels: z, z + step, z + 2 step, z + 3 step (wrapping).
+    const __m128i offsets = _mm_set_epi32(int32_t(3 * step), int32_t(2 * step), int32_t(step), 0);
+    const uint32_t step4 = 4 * step;
+#endif
     // Alternate between scanning a visible stretch and a hidden one; each scan is a tight loop
-    // that only compares, so long uniform stretches cost one compare per pixel.
+    // that only compares, four pixels at a time while all four agree.
     while (true) {
         const int32_t begin = k;
+#if defined(__SSE2__)
+        for (; k + 4 <= n; k += 4, z += step4) {
+            const __m128i zv = _mm_add_epi32(_mm_set1_epi32(int32_t(z)), offsets);
+            const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + k));
+            if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(zv, stored))) != 0xF) break;
+            if (kUpdate) _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + k), zv);
+        }
+#endif
         while (k < n && int32_t(z) > depth[k]) {
             if (kUpdate) depth[k] = int32_t(z);
             z += step;
@@ -69,6 +86,13 @@ bool CTvx_ZBufferCheck::test_fast() {
         if (k > begin) any = true;
         if (k >= n) break;
         const int32_t hidden = k;
+#if defined(__SSE2__)
+        for (; k + 4 <= n; k += 4, z += step4) {
+            const __m128i zv = _mm_add_epi32(_mm_set1_epi32(int32_t(z)), offsets);
+            const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + k));
+            if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(zv, stored))) != 0) break;
+        }
+#endif
         while (k < n && !(int32_t(z) > depth[k])) {
             z += step;
             ++k;

@@ -78,9 +78,9 @@ TEST_F(ReferencePath, BenchmarkFillScenesAreBitIdentical) {
     }
 }
 
-TEST_F(ReferencePath, BenchmarkSmallTriangleSceneIsBitIdentical) {
-    const std::vector<SceneTriangle> tris = tvxtest::make_small_triangles(20000, 20.0f, 640, 480);
-    expect_same(tris, SceneMaterial::Gouraud, 640, 480, false, res);
+TEST_F(ReferencePath, BenchmarkSmallTriangleScenesAreBitIdentical) {
+    expect_same(tvxtest::make_grid(125, 80), SceneMaterial::Gouraud, 640, 480, false, res);
+    expect_same(tvxtest::make_small_triangles(20000, 20.0f, 640, 480), SceneMaterial::Gouraud, 640, 480, false, res);
 }
 
 TEST_F(ReferencePath, EveryMaterialIsBitIdentical) {

@@ -66,6 +66,31 @@ std::vector<SceneTriangle> make_layers(int32_t layers, int32_t per_layer, bool f
     return out;
 }
 
+std::vector<SceneTriangle> make_grid(int32_t nx, int32_t ny) {
+    std::vector<SceneTriangle> out;
+    auto corner = [&](int32_t cx, int32_t cy) {
+        const float x = -1.0f + 2.0f * float(cx) / float(nx);
+        const float y = -1.0f + 2.0f * float(cy) / float(ny);
+        SceneVertex v;
+        v.x = x;
+        v.y = y;
+        v.w = 1.0f / (-0.5f + 0.1f * x + 0.05f * y);
+        v.cosine = 0.5f + 0.45f * std::sin(3.0f * x) * std::cos(2.0f * y);
+        v.s = 0.6f * x;
+        v.t = 0.6f * y;
+        v.u = (x + 1.0f) * 2.0f;
+        v.v = (y + 1.0f) * 1.5f;
+        return v;
+    };
+    for (int32_t cy = 0; cy < ny; ++cy)
+        for (int32_t cx = 0; cx < nx; ++cx) {
+            const SceneVertex a = corner(cx, cy), b = corner(cx + 1, cy), c = corner(cx, cy + 1), d = corner(cx + 1, cy + 1);
+            out.push_back(SceneTriangle{{a, c, b}});
+            out.push_back(SceneTriangle{{b, c, d}});
+        }
+    return out;
+}
+
 std::vector<SceneTriangle> make_small_triangles(int32_t count, float area, int32_t width, int32_t height) {
     std::vector<SceneTriangle> out;
     Lcg r{12345};

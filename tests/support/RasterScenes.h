@@ -38,6 +38,9 @@ enum class SceneMaterial {
 // `layers` screen-filling layers of `per_layer` triangles (a grid of per_layer / 2 quads), each
 // layer a slightly tilted plane; far to near, or near to far with `front_to_back`.
 std::vector<SceneTriangle> make_layers(int32_t layers, int32_t per_layer, bool front_to_back);
+// A mesh-like grid of nx x ny quads (2 nx ny triangles) covering the screen once, drawn row by row
+// as a mesh processor would hand them over.
+std::vector<SceneTriangle> make_grid(int32_t nx, int32_t ny);
 // `count` triangles of about `area` pixels on a width x height screen, scattered over it.
 std::vector<SceneTriangle> make_small_triangles(int32_t count, float area, int32_t width, int32_t height);
 
