@@ -7,16 +7,6 @@
 
 namespace tvx::render {
 
-uint32_t multiply_add(uint32_t b, uint32_t c, uint32_t a) {
-    uint32_t out = 0;
-    for (int s = 0; s < 24; s += 8) {
-        uint32_t v = ((a >> s) & 0xFF) + ((((b >> s) & 0xFF) * ((c >> s) & 0xFF)) >> 8);
-        if (v > 255) v = 255;
-        out |= v << s;
-    }
-    return out;
-}
-
 uint32_t scale_add(uint32_t b, uint32_t alpha, uint32_t a) {
     uint32_t out = 0;
     for (int s = 0; s < 24; s += 8) {

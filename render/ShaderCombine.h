@@ -7,7 +7,15 @@
 namespace tvx::render {
 
 // Per channel (blue, green, red) min(255, A + floor(B x C / 256)); the top byte is 0.
-uint32_t multiply_add(uint32_t b, uint32_t c, uint32_t a);
+inline uint32_t multiply_add(uint32_t b, uint32_t c, uint32_t a) {
+    uint32_t x0 = (a & 0xFF) + (((b & 0xFF) * (c & 0xFF)) >> 8);
+    uint32_t x1 = ((a >> 8) & 0xFF) + ((((b >> 8) & 0xFF) * ((c >> 8) & 0xFF)) >> 8);
+    uint32_t x2 = ((a >> 16) & 0xFF) + ((((b >> 16) & 0xFF) * ((c >> 16) & 0xFF)) >> 8);
+    x0 = x0 > 255 ? 255 : x0;
+    x1 = x1 > 255 ? 255 : x1;
+    x2 = x2 > 255 ? 255 : x2;
+    return x0 | x1 << 8 | x2 << 16;
+}
 // The same with one 8-bit factor for all three channels.
 uint32_t scale_add(uint32_t b, uint32_t alpha, uint32_t a);
 // Per channel B x C / 256 rounded to the nearest integer, ties to even.

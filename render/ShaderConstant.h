@@ -25,6 +25,8 @@ public:
     using CTvx_Shader::Init;
     void DoSpans(int32_t spans, int32_t pixels, const Union32* records) override;
     int32_t GetDataSize(int32_t& words, int32_t& count) const override;
+    // The colour written to output i.
+    uint32_t output(int32_t i) const { return c_[i]; }
 
 private:
     uint32_t c_[2] = {};  // in output order

@@ -12,6 +12,11 @@ public:
     void InitTriangle(const CTvx_TriGradientCalc& g, const uint32_t* values) override;
     int32_t GetDataSize(int32_t& words, int32_t& count) const override;
 
+    // For loops that fuse this stage with the ones after it.
+    const Plane& plane() const { return plane_; }
+    const uint32_t* ramp(int32_t output) const { return ramps_[output]; }
+    int32_t outputs() const { return outputs_; }
+
 protected:
     explicit RampShader(int32_t outputs) : outputs_(outputs) {}
     void set_ramp(int32_t output, const uint32_t* ramp);

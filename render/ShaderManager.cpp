@@ -36,6 +36,13 @@ bool CTvx_ShaderManager::AddMoniker(CTvx_Shader* shader, const int32_t* moniker)
     }
     ++stage_count_;
     if (filler_ != nullptr) filler_->SetEntrySize(data_words_);
+    CTvx_Shader* shaders[kMaxStages];
+    const CTvx_ShadePixelBuffer* bindings[kMaxStages];
+    for (int32_t i = 0; i < stage_count_; ++i) {
+        shaders[i] = stages_[i].shader;
+        bindings[i] = &stages_[i].binding;
+    }
+    fused_.Detect(shaders, bindings, stage_count_);
     return true;
 }
 
@@ -54,5 +61,6 @@ void CTvx_ShaderManager::DoSpans(int32_t spans, int32_t pixels, const Union32* r
     table_[0] = frame;
     uint32_t* scratch = *scratch_;
     for (int32_t i = 1; i < kSpanBuffers; ++i) table_[i] = scratch + int64_t(i) * pixels;
+    if (!stages_[0].shader->IsReferencePath() && fused_.Run(spans, pixels, records)) return;
     for (int32_t i = 0; i < stage_count_; ++i) stages_[i].shader->DoSpans(spans, pixels, records);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "render/FusedChain.h"
 #include "render/RasterConfig.h"
 #include "render/Shader.h"
 
@@ -53,4 +54,6 @@ private:
     int32_t init_count_ = 0;
     int32_t data_words_ = 0;
     int32_t second_count_ = 0;
+    // The one-pass form of the chain, when it has one (the specialised path only).
+    tvx::render::FusedChain fused_;
 };

@@ -43,6 +43,13 @@ public:
     int32_t GetDataSize(int32_t& words, int32_t& count) const override;
     void DoSpans(int32_t spans, int32_t pixels, const Union32* records) override;
 
+    // For loops that fuse this stage with others: the point sample at 16.16 coordinates (u, v).
+    uint32_t point(uint32_t u, uint32_t v) const {
+        return texels_[(uint32_t(int32_t(u) >> 16) & u_mask_) | (uint32_t(int32_t(v) >> v_shift_) & v_mask_)];
+    }
+    const tvx::render::Plane& u_plane() const { return u_; }
+    const tvx::render::Plane& v_plane() const { return v_; }
+
 protected:
     // Texel coordinates of the vertices shifted by `bias` (the bilinear form centres its filter).
     void init_planes(const CTvx_TriGradientCalc& g, const uint32_t* values, float bias);
