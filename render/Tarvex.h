@@ -1,5 +1,8 @@
-// The engine root: fills the global lookup tables at plug-in start and keeps the initialised flag.
+// The engine root: the one global object of the renderer. It fills the global lookup tables at
+// plug-in start, keeps the initialised flag and makes the mesh processor of every mesh.
 #pragma once
+
+class CTvx_MeshProcessor;
 
 class CTvx_Tarvex {
 public:
@@ -13,6 +16,8 @@ public:
     // Clears the flag; the tables keep their contents, so rendering after it still works.
     virtual bool UnInitialize();
     virtual ~CTvx_Tarvex() = default;
+    // A new scalar mesh processor, owned by the caller. Nothing checks the flag first.
+    virtual CTvx_MeshProcessor* CreateMeshProcessor();
 
     bool IsInitialized() const { return initialized_; }
 
@@ -22,3 +27,10 @@ public:
 private:
     bool initialized_ = false;
 };
+
+// The engine root of the X11 build.
+class CTvx_TarvexX11 : public CTvx_Tarvex {};
+
+// The single engine root, constructed by a static initialiser when the library loads and
+// destroyed when it unloads; never allocated on the heap.
+extern CTvx_TarvexX11 gTarvexBaseObject;
