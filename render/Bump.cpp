@@ -145,7 +145,9 @@ void CTvx_MeshProcessor::PreCalcBump(CTvx_PolygonBucket* bucket) {
 }
 
 const float* CTvx_CCScalarMeshProcessor::DoBump(CTvx_PolygonBucket* bucket) {
-    float* out = bump_coordinate_store_.reserve(int64_t(visible_count_) * 6);
+    // Sized for every triangle, so that the store grows once rather than with each new maximum of
+    // visible triangles.
+    float* out = bump_coordinate_store_.reserve(int64_t(bucket->triangle_count) * 6);
     const int32_t* numbers = bucket->triangle_numbers.get();
     const float* frames = bucket->bump_frames.get();
     if (numbers == nullptr || frames == nullptr) {

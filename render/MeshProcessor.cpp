@@ -523,7 +523,10 @@ void CTvx_CCScalarMeshProcessor::RenderPolygons(CTvx_PolygonBucket* bucket) {
     const float* uv = bucket->texture_coordinates.get();
 
     const int32_t words = colours + 3 * floats;
-    uint32_t* data = list->AllocTLData(words * n);
+    // Room for every triangle of the bucket, not only the visible ones: the request then stays the
+    // same from frame to frame while the mesh turns, so the list's pools stop growing once they
+    // have served it. Only the visible part is written.
+    uint32_t* data = list->AllocTLData(words * bucket->triangle_count);
     const tl::IndexPair* visible = visible_store_.data();
     CTvx_VVClipper* clipper = whole_inside_ ? nullptr : device_->GetVVClipper();
     CTvx_TLPolygon* p = polygons;
@@ -603,7 +606,9 @@ void CTvx_CCScalarMeshProcessor::RenderPrimitive(CTvx_PolygonBucket* bucket) {
 
     prim->count = 3 * visible_count_;
     prim->texture_slot = c ? tl::primitive_texture_slot(kind) : tl::kNoTextureSlot;
-    tl::IndexPair* indices = prim->AllocTriangles(prim->count);
+    // Sized for every triangle of the bucket, as the visible-triangle array is, so that the
+    // primitive's storage stops growing however the visible count moves.
+    tl::IndexPair* indices = prim->AllocTriangles(3 * bucket->triangle_count);
     std::memcpy(indices, visible_store_.data(), size_t(prim->count) * sizeof(tl::IndexPair));
     prim->vertices = transformed_;
     prim->texture_coordinates = bucket->texture_coordinates.get();
