@@ -19,7 +19,9 @@
 #include "support/EngineTablesFixture.h"
 #include "support/MeshFixtures.h"
 #include "support/PolygonProbe.h"
+#include "support/MemoryReader.h"
 #include "support/RecordingDevice.h"
+#include "support/SceneRecords.h"
 #include "support/SceneTestObjects.h"
 
 namespace {
@@ -355,6 +357,25 @@ TEST_F(MeshProcessorTest, HighlightCoordinatesMoveNormalsFacingAwayFromTheLightI
         }
         end_frame(device);
     }
+}
+
+TEST_F(MeshProcessorTest, RenderMethodsAboveFiveAreDrawnAsHighlight) {
+    // A record may carry any method from 2 up; 9 loads as 9 and is drawn as 5.
+    tvxtest::MaterialFields f;
+    f.render_method = 9;
+    f.k_diffuse = 0.5f;
+    f.diffuse = {1.0f, 0.6f, 0.2f};
+    CTvx_Material m;
+    tvxtest::MemoryReader r(tvxtest::material_record(f));
+    ASSERT_TRUE(m.Load(&r.hunk));
+    auto mesh = facing_quad(&m);
+    ASSERT_TRUE(draw(*mesh));
+    ASSERT_EQ(m.GetRenderMethodInternal(), 9u);
+    const CTvx_TLPrimitive* p = only_primitive();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(device.calls[0].primitives[0].header_word, 0x407u);
+    EXPECT_TRUE(transparent->IsEmpty());
+    EXPECT_NEAR(p->vertices[7 * p->triangles[0].vertex + 3], kLightY, 2e-6);
 }
 
 TEST_F(MeshProcessorTest, ReflectionCoordinatesFollowTheHalfVector) {
