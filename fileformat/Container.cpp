@@ -5,10 +5,21 @@
 #include "fileformat/FileBuffer.h"
 #include "fileformat/HunkFile.h"
 
+#include "fileformat/Bytes.h"
+
 #include <cassert>
 #include <utility>
 
 namespace {
+
+constexpr uint32_t kEndTag = tvx::fourcc("END ");
+// Versions compare as little-endian values: only "0200" files carry list blocks, and anything
+// below "0300" is an old-generation file.
+constexpr uint32_t kVersion0200 = tvx::fourcc("0200");
+constexpr uint32_t kVersion0300 = tvx::fourcc("0300");
+// Flags byte of a generation-"0300" record.
+constexpr uint8_t kFlagAttachment = 0x80;
+constexpr uint8_t kFlagCompression = 0x7F;
 
 // Piece size of the default Load: how much of a record reaches Stream at a time.
 constexpr int32_t kDefaultLoadPiece = 500;
@@ -29,6 +40,40 @@ CTvx_Container* last_of(CTvx_Container* c) {
     return c;
 }
 
+// Containers from `c` up to the top of its tree, `c` included; stops counting past the limit.
+int32_t levels_to_top(const CTvx_Container* c) {
+    int32_t levels = 0;
+    for (; c && levels <= tvx::kMaxTreeDepth; c = c->GetParent()) ++levels;
+    return levels;
+}
+
+// One record of an old-generation list, linked under `owner` as a child or an attachment.
+bool load_list_member(CTvx_Container* owner, CTvx_HunkFile* file, bool attach) {
+    if (!file) return false;
+    const uint32_t tag = file->PeekType();
+    if (tag == kEndTag) return false;
+    // Lists nest inside records, so a file can nest them as deep as it has bytes; below the
+    // tree's depth limit a record is passed over like one of an unknown kind, which also keeps
+    // this recursion off the end of the stack.
+    CTvx_Container* object = nullptr;
+    if (levels_to_top(owner) <= tvx::kMaxTreeDepth)
+        object = static_cast<CTvx_Container*>(GlobalPersistenceBase.ManufactureInstance(tag));
+    if (!object) {
+        file->SkipType();
+        const int blocks = file->GetVersion() == kVersion0200 ? 3 : 1;
+        for (int i = 0; i < blocks; ++i) file->SkipHunk();
+        return true;
+    }
+    if (attach)
+        owner->Attach(object);
+    else
+        owner->AddChild(object);
+    object->LoadContainerOld(file);
+    // Subscribers hear of the record only now, after its own lists: its children first.
+    object->SubscriberBroadcastMessage(tvx::kMsgLoaded, 0, nullptr);
+    return true;
+}
+
 }  // namespace
 
 CTvx_Container::CTvx_Container() : id_chain_(GlobalPersistenceBase.RootEntry()) {}
@@ -38,6 +83,9 @@ CTvx_Container::~CTvx_Container() {
     // dangling link.
     assert(parent_ == nullptr || parent_->deleting_members_);
     UnSubscribeAll();
+    // A later record naming this container's file index must find nothing, not freed memory.
+    // Members clear their own slots as they go.
+    if (index_table_) index_table_->forget_file_index(this);
     DeleteMembers();
 }
 
@@ -82,6 +130,78 @@ bool CTvx_Container::Save(CTvx_HunkFile*) { return false; }
 bool CTvx_Container::Stream(CTvx_HunkFile*, int32_t, int32_t, bool) { return false; }
 
 int32_t CTvx_Container::MessageHandler(int32_t, int32_t, void*, CTvx_Container*) { return 0; }
+
+// ---- record reading ----
+
+bool CTvx_Container::LoadChildren(CTvx_HunkFile* file) {
+    // Every record consumes at least its tag, so the list ends with its bytes.
+    while (file && file->PeekType() != kEndTag) LoadChild(file);
+    MessageHandler(tvx::kMsgChildrenLoaded, 0, nullptr, this);
+    return true;
+}
+
+bool CTvx_Container::LoadAttachments(CTvx_HunkFile* file) {
+    while (file && file->PeekType() != kEndTag) LoadAttached(file);
+    MessageHandler(tvx::kMsgAttachmentsLoaded, 0, nullptr, this);
+    return true;
+}
+
+bool CTvx_Container::LoadChild(CTvx_HunkFile* file) { return load_list_member(this, file, false); }
+
+bool CTvx_Container::LoadAttached(CTvx_HunkFile* file) { return load_list_member(this, file, true); }
+
+bool CTvx_Container::LoadContainerOld(CTvx_HunkFile* file) {
+    if (!file) return false;
+    file->SkipType();
+    bool loaded = false;
+    {
+        CTvx_HunkFile payload(file);
+        loaded = Load(&payload);
+        if (loaded) MessageHandler(tvx::kMsgLoaded, 0, nullptr, this);
+    }
+    const bool lists = file->GetVersion() == kVersion0200;
+    if (!loaded) {
+        // The two list blocks follow whatever the payload held; left unread they would be
+        // taken for the next records of the enclosing list.
+        if (lists) {
+            file->SkipHunk();
+            file->SkipHunk();
+        }
+        return false;
+    }
+    if (!lists) return true;
+    bool ok = false;
+    {
+        CTvx_HunkFile attachments(file);
+        ok = LoadAttachments(&attachments);
+    }
+    if (!ok) return false;
+    CTvx_HunkFile children(file);
+    return LoadChildren(&children);
+}
+
+bool CTvx_Container::LoadContainer(CTvx_HunkFile* file) {
+    if (!file) return false;
+    if (file->GetVersion() < kVersion0300) return LoadContainerOld(file);
+    file->SkipType();
+    CTvx_HunkFile record(file);
+    int32_t parent_index = 0;
+    uint8_t flags = 0;
+    record.Get(parent_index);
+    record.Get(flags);
+    CTvx_HunkFile payload(&record, char(flags & kFlagCompression));
+    // A record joins an earlier record: an index at or after its own would be itself or nothing
+    // yet, and linking a container under itself would make the tree a cycle.
+    const bool earlier = file_index_ <= 0 || parent_index < file_index_;
+    if (!earlier || !base_ || !base_->AttachByFileIndex(this, parent_index, (flags & kFlagAttachment) != 0))
+        return false;
+    const bool loaded = Load(&payload);
+    if (loaded) {
+        MessageHandler(tvx::kMsgLoaded, 0, nullptr, this);
+        SubscriberBroadcastMessage(tvx::kMsgLoaded, 0, nullptr);
+    }
+    return loaded;
+}
 
 // ---- type and identity ----
 

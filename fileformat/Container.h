@@ -28,9 +28,9 @@ constexpr int32_t kMsgAll = 0;
 class CTvx_Container {
 public:
     CTvx_Container();
-    // Removes the container's subscriptions, then deletes its children and then its attachments,
-    // each in list order. It does not unlink the container: whoever deletes a linked container
-    // other than through its owner must Disconnect it first.
+    // Removes the container's subscriptions and its file-index slots, then deletes its children
+    // and then its attachments, each in list order. It does not unlink the container: whoever
+    // deletes a linked container other than through its owner must Disconnect it first.
     virtual ~CTvx_Container();
     CTvx_Container(const CTvx_Container&) = delete;
     CTvx_Container& operator=(const CTvx_Container&) = delete;
@@ -96,6 +96,23 @@ public:
     void SetBase(CTvx_ContainerBase* base);
     void SetContainerBase(CTvx_ContainerBase* base);
 
+    // Record lists of the old file generations, and of classes that read nested records from
+    // their own payload. LoadChildren / LoadAttachments read records until "END " (or the end of
+    // the hunk) as children / attachments of this container, then send 1008 / 1009 to its own
+    // handler; both answer true.
+    bool LoadChildren(CTvx_HunkFile* file);
+    bool LoadAttachments(CTvx_HunkFile* file);
+    // One record of a list as a child / an attachment; false only at "END ".
+    bool LoadChild(CTvx_HunkFile* file);
+    bool LoadAttached(CTvx_HunkFile* file);
+    // Reads one record into this container, whose tag the look-ahead holds: an old-generation
+    // record (payload block, then in "0200" files its attachment and child lists), or a
+    // generation-"0300" record (size, parent index, flags, payload; it links the container into
+    // its base's tree by the parent index first). Answers the container's Load, false when a
+    // "0300" record's parent names no container.
+    bool LoadContainerOld(CTvx_HunkFile* file);
+    bool LoadContainer(CTvx_HunkFile* file);
+
     // Messages; each answers false without a base.
     // To every container of the base's tree: a container, its attachments, its children, its next.
     bool BroadcastMessage(int32_t message, int32_t param, void* data);
@@ -140,6 +157,10 @@ private:
     int32_t subscription_count_ = 0;
     // Set while DeleteMembers runs, so members being deleted by their owner can tell.
     bool deleting_members_ = false;
+    // The tree root whose file-index table holds this container, and in how many slots: a
+    // container deleted while registered takes itself out of the table, so no slot dangles.
+    CTvx_ContainerBase* index_table_ = nullptr;
+    int32_t index_slots_ = 0;
 };
 
 // A registry factory for a container class: answers the new object as its CTvx_Container part,

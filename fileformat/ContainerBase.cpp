@@ -1,11 +1,37 @@
-// Tree root: subscriptions (safe against removal and addition during delivery), per-class
-// counters and the file-index table.
+// Tree root: the world loader with its header check and record generations, subscriptions (safe
+// against removal and addition during delivery), per-class counters and the file-index table.
 #include "fileformat/ContainerBase.h"
 
 #include "fileformat/Bytes.h"
+#include "fileformat/File.h"
+#include "fileformat/HunkFile.h"
+#include "fileformat/MultiStream.h"
+#include "fileformat/Stream.h"
 
 #include <algorithm>
 #include <cstddef>
+
+namespace {
+
+constexpr uint32_t kEndTag = tvx::fourcc("END ");
+constexpr uint32_t kMultiStreamTag = tvx::fourcc("MSTR");
+// Below this (as little-endian values) the body is one LZ stream of nested record lists.
+constexpr uint32_t kVersion0300 = tvx::fourcc("0300");
+// The magic and the four version digits: the part of a world file that is not scrambled.
+constexpr uint32_t kClearLength = 8;
+// Record flags: the payload compression.
+constexpr uint8_t kFlagCompression = 0x7F;
+// The progress fraction never reaches 1 while loading.
+constexpr float kMaxProgress = 0.99f;
+
+// Two version characters against two expected ones, as strings: <0, 0 or >0.
+int compare_digits(const uint8_t* file, const uint8_t* expected) {
+    if (file[0] != expected[0]) return file[0] < expected[0] ? -1 : 1;
+    if (file[1] != expected[1]) return file[1] < expected[1] ? -1 : 1;
+    return 0;
+}
+
+}  // namespace
 
 CTvx_ContainerBase::CTvx_ContainerBase() {
     AddID(tvx::fourcc("CONB"));
@@ -18,10 +44,147 @@ CTvx_ContainerBase::~CTvx_ContainerBase() {
     for (Subscription& s : subscriptions_)
         if (s.subscriber) s.subscriber->subscription_count_ = 0;
     subscriptions_.clear();
-    file_index_table_.clear();
+    // Before the tree goes: its members must not look for slots in a table that is being freed.
+    clear_file_index_table();
     // The tree goes while this object is still whole: members' destructors still reach their
     // base (to unsubscribe, or to send a message).
     DeleteMembers();
+}
+
+// ---- loading ----
+
+int32_t CTvx_ContainerBase::Load(CTvx_File* file, uint32_t version, uint32_t magic) {
+    return load_world(file, nullptr, version, magic);
+}
+
+int32_t CTvx_ContainerBase::Load(const char* path, uint32_t version, uint32_t magic) {
+    CTvx_File file(path, "rb", kClearLength, &progress_);
+    if (!file.IsOk()) return fail(tvx::kStatusReadError);
+    return load_world(&file, nullptr, version, magic);
+}
+
+int32_t CTvx_ContainerBase::Load(CTvx_Stream* pipe, uint32_t version, uint32_t magic) {
+    CTvx_File file(pipe, kClearLength, &progress_);
+    if (!file.IsOk()) return fail(tvx::kStatusReadError);
+    return load_world(&file, pipe, version, magic);
+}
+
+int32_t CTvx_ContainerBase::fail(int32_t status) {
+    status_ = status;
+    loading_ = false;
+    progress_ = -1;
+    return status;
+}
+
+int32_t CTvx_ContainerBase::load_world(CTvx_File* file, const CTvx_Stream* pipe, uint32_t version,
+                                       uint32_t magic) {
+    // Keeps the interleaved-stream class (and its registration) in every program that loads.
+    CTvx_MultiStream::Registered();
+
+    // However the load ends (an allocation failure included), it is over afterwards. Declared
+    // before the reader, so that the reader is closed first.
+    struct Finish {
+        CTvx_ContainerBase& base;
+        ~Finish() {
+            base.loading_ = false;
+            base.progress_ = -1;
+        }
+    } finish{*this};
+    CTvx_HunkFile top(file);
+    loading_ = true;
+    load_file_version_ = 0;
+
+    uint8_t header[kClearLength];
+    top.Get(header, int32_t(kClearLength));
+    if (tvx::load_le32(header) != magic) return status_ = tvx::kStatusNotWorld;
+    uint8_t expected[4];
+    tvx::store_le32(expected, version);
+    const int major = compare_digits(header + 4, expected);
+    if (major > 0) return status_ = tvx::kStatusNewerMajor;
+    // The minor digits count only within the same major version: "0150" is older than "0940".
+    if (major == 0 && compare_digits(header + 6, expected + 2) > 0) status_ = tvx::kStatusNewerMinor;
+
+    const uint32_t v = tvx::load_le32(header + 4);
+    if (file) file->SetVersion(v);
+    top.SetVersion(v);
+    load_file_version_ = v;
+
+    clear_file_index_table();
+    next_file_index_ = 1;
+    SetFileIndex(0);
+    RegisterFileIndex(0, this);
+
+    int32_t answer = 0;
+    bool complete = true;
+    if (v < kVersion0300) {
+        answer = load_old_generation(top, file) ? 1 : 0;
+        complete = top.IsError() != -1;
+    } else {
+        complete = load_records(top, file);
+    }
+    // A file that ends inside a record was cut short; a download that was stopped on purpose was
+    // not, whatever it left unread.
+    if (!complete && !(pipe && pipe->GetStopLoad())) answer = status_ = tvx::kStatusReadError;
+    return answer;
+}
+
+bool CTvx_ContainerBase::load_old_generation(CTvx_HunkFile& top, CTvx_File* file) {
+    CTvx_HunkFile body(&top, char(1));
+    // The first tag makes the byte source read the preamble, which holds the total length.
+    body.PeekType();
+    total_length_ = file ? file->GetFileLength() : 0;
+    return LoadChildren(&body);
+}
+
+CTvx_ContainerBase::TagRead CTvx_ContainerBase::read_tag(CTvx_HunkFile& top, uint32_t& tag) {
+    if (top.IsError() != 0) return TagRead::Failed;
+    const int32_t before = top.GetPosition();
+    if (top.Get(tag) == 1) return TagRead::Tag;
+    // Nothing at all after the last record ends the list as "END " does; part of a tag is a
+    // file cut short.
+    return top.GetPosition() == before ? TagRead::End : TagRead::Failed;
+}
+
+bool CTvx_ContainerBase::load_records(CTvx_HunkFile& top, CTvx_File* file) {
+    uint32_t tag = 0;
+    TagRead read = read_tag(top, tag);
+    // The first tag has made the byte source read the preamble.
+    total_length_ = file ? file->GetFileLength() : 0;
+    for (; read == TagRead::Tag && tag != kEndTag; read = read_tag(top, tag)) {
+        const int32_t index = GetFileIndexIncrement();
+        auto* object = static_cast<CTvx_Container*>(GlobalPersistenceBase.ManufactureInstance(tag));
+        RegisterFileIndex(index, object);
+        if (!object) {
+            // No class for the tag: the record is consumed whole when its hunks close.
+            CTvx_HunkFile record(&top);
+            int32_t parent_index = 0;
+            uint8_t flags = 0;
+            record.Get(parent_index);
+            record.Get(flags);
+            CTvx_HunkFile payload(&record, char(flags & kFlagCompression));
+            continue;
+        }
+        object->SetFileIndex(index);
+        object->SetBase(this);
+        object->LoadContainer(&top);
+        if (!object->GetParent()) {
+            // Its parent index named no container.
+            UnRegisterFileIndex(index);
+            delete object;
+        } else if (object->GetID() == kMultiStreamTag) {
+            // Its streams have created and linked their own objects; the carrier goes.
+            object->Disconnect();
+            delete object;
+            UnRegisterFileIndex(index);
+        }
+    }
+    return read != TagRead::Failed;
+}
+
+float CTvx_ContainerBase::GetLoadProgress() const {
+    if (total_length_ <= 0) return progress_ == -1 ? 1.0f : 0.0f;
+    const float fraction = float(progress_) / float(total_length_);
+    return std::clamp(fraction, 0.0f, kMaxProgress);
 }
 
 // ---- subscriptions ----
@@ -79,17 +242,64 @@ int32_t CTvx_ContainerBase::next_enumeration(uint32_t id) {
 
 // ---- file-index table ----
 
-int32_t CTvx_ContainerBase::GetFileIndexIncrement() { return next_file_index_++; }
+int32_t CTvx_ContainerBase::GetFileIndexIncrement() {
+    // Saturates: an index this large is never registered anyway.
+    return next_file_index_ < INT32_MAX ? next_file_index_++ : INT32_MAX;
+}
 
 void CTvx_ContainerBase::RegisterFileIndex(int32_t index, CTvx_Container* container) {
-    if (index < 0) return;
+    if (index < 0 || index > tvx::limits::kMaxFileIndex) return;
     const size_t slot = size_t(index);
     if (slot >= file_index_table_.size()) file_index_table_.resize(2 * slot + 2, nullptr);
-    file_index_table_[slot] = container;
+    CTvx_Container*& entry = file_index_table_[slot];
+    if (entry == container) return;
+    if (entry) release_slot(entry);
+    if (container && container->index_table_ != this) {
+        if (container->index_table_) container->index_table_->forget_file_index(container);
+        container->index_table_ = this;
+    }
+    entry = container;
+    if (container) ++container->index_slots_;
 }
 
 void CTvx_ContainerBase::UnRegisterFileIndex(int32_t index) {
-    if (index >= 0 && size_t(index) < file_index_table_.size()) file_index_table_[size_t(index)] = nullptr;
+    if (index < 0 || size_t(index) >= file_index_table_.size()) return;
+    CTvx_Container*& entry = file_index_table_[size_t(index)];
+    if (entry) release_slot(entry);
+    entry = nullptr;
+}
+
+void CTvx_ContainerBase::release_slot(CTvx_Container* c) {
+    if (c->index_table_ != this) return;
+    if (--c->index_slots_ <= 0) {
+        c->index_slots_ = 0;
+        c->index_table_ = nullptr;
+    }
+}
+
+void CTvx_ContainerBase::forget_file_index(CTvx_Container* c) {
+    if (c->index_table_ != this) return;
+    // Usually the container sits in one slot, the index the loader gave it.
+    const int32_t i = c->GetFileIndex();
+    if (c->index_slots_ == 1 && i >= 0 && size_t(i) < file_index_table_.size() &&
+        file_index_table_[size_t(i)] == c) {
+        file_index_table_[size_t(i)] = nullptr;
+    } else {
+        for (CTvx_Container*& entry : file_index_table_)
+            if (entry == c) entry = nullptr;
+    }
+    c->index_slots_ = 0;
+    c->index_table_ = nullptr;
+}
+
+void CTvx_ContainerBase::clear_file_index_table() {
+    for (CTvx_Container* c : file_index_table_) {
+        if (c && c->index_table_ == this) {
+            c->index_slots_ = 0;
+            c->index_table_ = nullptr;
+        }
+    }
+    file_index_table_.clear();
 }
 
 CTvx_Container* CTvx_ContainerBase::GetContainerByFileIndex(int32_t index) const {
