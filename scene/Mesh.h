@@ -9,9 +9,11 @@
 #include "fileformat/Vector2D.h"
 #include "scene/GenericPolygon.h"
 #include "scene/Node.h"
+#include "scene/Sort.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CTvx_HunkFile;
 class CTvx_Material;
@@ -19,6 +21,8 @@ class CTvx_MeshProcessor;
 class CTvx_Object;
 class CTvx_RenderDevice;
 class CTvx_TLPolygonList;
+class VCIFSList;
+class VCIFSListCompressed;
 
 // One triangle of a mesh (plain record). Sorting moves these records only; the index data they
 // point into stays where it is.
@@ -35,6 +39,14 @@ public:
     int32_t* index;
 };
 
+// Triangle records sort by the address of their material, as an unsigned number.
+template <>
+struct CTvx_SortDown<CTvx_Triangle> {
+    static bool First(const CTvx_Triangle& a, const CTvx_Triangle& b) {
+        return reinterpret_cast<uintptr_t>(a.material) < reinterpret_cast<uintptr_t>(b.material);
+    }
+};
+
 class CTvx_Mesh : public CTvx_Node {
 public:
     // Positions of a triangle's entries in the index data: vertex ids of corners 0..2, their
@@ -44,6 +56,12 @@ public:
     static constexpr int kIdxUV = 6;
     static constexpr int kStrideNoUV = 6;
     static constexpr int kStrideUV = 9;
+
+    // How the streams of a compressed geometry hunk become face sets: the geometry decoder, or
+    // a stand-in that hands out known face sets. Answers the decoder's result code.
+    using GeometryDecoder = int32_t (*)(VCIFSListCompressed& in, VCIFSList& out);
+    // Replaces the decoder every mesh uses (null restores the real one); answers the previous.
+    static GeometryDecoder SetGeometryDecoder(GeometryDecoder decoder);
 
     // Processor from the engine root, told its mesh.
     CTvx_Mesh();
@@ -145,9 +163,20 @@ private:
     bool load_gen1(CTvx_HunkFile* file, CTvx_Object* root);
     bool load_gen2(CTvx_HunkFile* file, CTvx_Object* root);
     bool load_gen3(CTvx_HunkFile* file, CTvx_Object* root);
-    // Answers false when the hunk loop must end (no geometry or memory exhausted).
-    bool read_mraw(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list);
-    void read_mcps(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list);
+    // What a hunk of the record asks of the reading loop: go on, end the loop (as "END " would),
+    // or end it and leave the mesh empty (a count or id failed its check).
+    enum class HunkStep { Next, EndLoop, Reject };
+    HunkStep read_mraw(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list);
+    HunkStep read_mcps(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list);
+    // Takes over the vertices and texture coordinates of the first face set of a decode, and
+    // appends its polygons to the list.
+    HunkStep take_face_set(const VCIFSList& decoded, bool texCoordBytes, CTvx_GenericPolygon*& list);
+    HunkStep read_pgon(CTvx_HunkFile* hunk, int32_t channels, int32_t corners, int32_t polygons,
+                       const std::vector<int32_t>& vids, const std::vector<int32_t>& uvids, CTvx_Object* root);
+    // "VERT" and "VTUV" of the old generations: false (and no array) unless read whole.
+    bool read_vert(CTvx_HunkFile* hunk);
+    bool read_vtuv(CTvx_HunkFile* hunk);
+    // Empties the mesh: vertices, coordinates, triangles, index data, normals.
     void free_geometry();
     void free_triangles();
     // The triangle pass of the hit test for a ray from o along d.
@@ -175,6 +204,9 @@ private:
     int32_t touch_count_ = 0;
     // The index data has 9 entries per triangle (texture-coordinate ids) rather than 6.
     bool uv_slots_ = false;
+    // The normal slots and normals belong to the current triangles; a rebuild of the triangles
+    // clears it, and drawing an initialised mesh rebuilds them first.
+    bool normals_valid_ = false;
 };
 
 void* _TvxHiddenCTvx_MeshFactory();

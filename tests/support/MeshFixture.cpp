@@ -1,0 +1,42 @@
+// Test-only mesh set-up.
+#include "support/MeshFixture.h"
+
+#include "fileformat/FileBuffer.h"
+#include "fileformat/HunkFile.h"
+#include "scene/Material.h"
+#include "support/SceneRecords.h"
+
+namespace tvxtest {
+
+CTvx_Material* MeshWorld::material(int32_t id, uint32_t render_method) {
+    auto* m = new CTvx_Material;
+    m->SetMaterialID(uint32_t(id));
+    m->SetRenderMethod(render_method);
+    root.AddMaterial(m);
+    root.AddMaterialIndex(m);
+    return m;
+}
+
+CTvx_Mesh* MeshWorld::mesh(bool default_processor, CTvx_MeshProcessor* processor) {
+    auto* m = default_processor ? new CTvx_Mesh : new CTvx_Mesh(processor);
+    root.AddNode(m);
+    return m;
+}
+
+bool load_mesh(CTvx_Mesh& mesh, std::span<const uint8_t> payload, std::string_view version) {
+    ByteWriter w;
+    w.u32(uint32_t(payload.size())).raw(payload);
+    CTvx_FileBuffer buffer;
+    buffer.Write(w.bytes().data(), int32_t(w.size()));
+    CTvx_HunkFile reader(&buffer, false);
+    reader.SetVersion(version_code(version));
+    CTvx_HunkFile record(&reader);
+    return mesh.Load(&record);
+}
+
+std::vector<int32_t> triangle_vertices(const CTvx_Mesh& mesh, int32_t t) {
+    const int32_t* idx = mesh.GetTriangles()[t].index;
+    return {idx[0], idx[1], idx[2]};
+}
+
+}  // namespace tvxtest

@@ -1,0 +1,37 @@
+// Test-only set-up for meshes: a world root with materials of known ids, meshes linked under
+// its node group, and loading a mesh payload as the loader hands it over (a sized record of a
+// file of the given version).
+#pragma once
+
+#include "scene/Mesh.h"
+#include "scene/Object.h"
+#include "support/ByteWriter.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+class CTvx_Material;
+class CTvx_MeshProcessor;
+
+namespace tvxtest {
+
+struct MeshWorld {
+    CTvx_Object root;
+
+    // A material entered in the root's id table under `id` (ids must ascend), with the given
+    // render method.
+    CTvx_Material* material(int32_t id, uint32_t render_method = 4);
+    // A new mesh linked into the tree; `processor` as the mesh constructor takes it, or the
+    // engine root's when `default_processor` is true.
+    CTvx_Mesh* mesh(bool default_processor = true, CTvx_MeshProcessor* processor = nullptr);
+};
+
+// Reads `payload` into the mesh as one sized record of a file of `version`; answers Load's answer.
+bool load_mesh(CTvx_Mesh& mesh, std::span<const uint8_t> payload, std::string_view version);
+
+// The vertex ids of triangle t (corners 0, 1, 2).
+std::vector<int32_t> triangle_vertices(const CTvx_Mesh& mesh, int32_t t);
+
+}  // namespace tvxtest
