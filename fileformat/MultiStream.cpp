@@ -58,7 +58,7 @@ void move_packet(CTvx_HunkFile* file, StreamState& stream, int32_t length) {
 // Creates and links the object of a stream whose first bytes have arrived. A tag without a
 // factory leaves the stream as it was (the look-ahead keeps the tag), and the next packet tries
 // again with a further file index, as stored files expect.
-void create_object(StreamState& stream, CTvx_ContainerBase* base) {
+void create_object(StreamState& stream, CTvx_ContainerBase* base, const CTvx_Container* multistream) {
     const uint32_t tag = stream.reader.PeekType();
     if (tag == kEndTag || !base) return;
     const int32_t index = base->GetFileIndexIncrement();
@@ -75,9 +75,16 @@ void create_object(StreamState& stream, CTvx_ContainerBase* base) {
     stream.reader.Get(parent_index);
     stream.reader.Get(flags);  // the compression bits are not used either
     stream.created = true;
-    // The parent must be an earlier record; the object itself or a later one would be a cycle
-    // or nothing yet.
-    if (parent_index < index) base->AttachByFileIndex(object, parent_index, (flags & kFlagAttachment) != 0);
+    // An object linked under this container itself would be announced to the tree, bound by
+    // name to materials and groups, and then deleted with it when the loader drops the container,
+    // leaving those users holding freed memory: such a record is dropped like one whose parent
+    // is missing. The parent must also be an earlier record; the object itself or a later one
+    // would be a cycle or nothing yet.
+    bool under_carrier = false;
+    for (const CTvx_Container* p = base->GetContainerByFileIndex(parent_index); p; p = p->GetParent())
+        if (p == multistream) under_carrier = true;
+    if (parent_index < index && !under_carrier)
+        base->AttachByFileIndex(object, parent_index, (flags & kFlagAttachment) != 0);
     if (!object->GetParent()) {
         base->UnRegisterFileIndex(index);
         delete object;
@@ -137,7 +144,7 @@ bool CTvx_MultiStream::Load(CTvx_HunkFile* file) {
         }
         StreamState& stream = *found->second;
         move_packet(file, stream, length);
-        if (!stream.created && stream.content() > kCreateAfter) create_object(stream, base);
+        if (!stream.created && stream.content() > kCreateAfter) create_object(stream, base, this);
         if (stream.created && stream.object && stream.streaming && stream.content() > kStreamAfter &&
             stream.unread() > 0)
             stream.streaming = stream.object->Stream(&stream.reader, stream.unread(), stream.content(), false);

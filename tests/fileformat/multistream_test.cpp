@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -387,3 +388,41 @@ TEST_F(MultiStreamTest, ALoadOutsideATreeCreatesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+void collect(const CTvx_Container* c, std::vector<const CTvx_Container*>& out) {
+    for (; c; c = c->GetNext()) {
+        out.push_back(c);
+        collect(c->GetAttached(), out);
+        collect(c->GetChild(), out);
+    }
+}
+
+}  // namespace
+
+TEST_F(MultiStreamTest, NothingLinkedUnderTheCarrierIsEverAnnounced) {
+    // Objects announced to the tree get bound by name and by pointer; an object that only lives
+    // until the carrier is dropped must therefore never be announced at all.
+    MultiStreamPayload m(3);
+    const int32_t carrier = 1;
+    m.stream(0, embedded(kStreamingTag, carrier, pattern(20, 1)))       // under the carrier: @2
+        .stream(1, embedded(kStreamingTag, 2, pattern(20, 2), true))    // attached to @2: @3
+        .stream(2, embedded(kStreamingTag, 0, pattern(20, 3)))          // under the root: @4
+        .packet(0, 20).packet(1, 20).packet(2, 20).interleave(7);
+    RecordList list;
+    const size_t k = list.add_multistream(m);
+    load(list);
+    ASSERT_EQ(plan.record[k], carrier);
+    ASSERT_EQ(plan.of(k, 2), 4);
+    std::vector<const CTvx_Container*> alive;
+    collect(root.GetChild(), alive);
+    int announced = 0;
+    for (const MessageRecord& r : message_log()) {
+        if (r.message != 1006) continue;
+        ++announced;
+        EXPECT_NE(std::find(alive.begin(), alive.end(), r.receiver), alive.end()) << "announced and then deleted";
+    }
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(tree_shape(&root), "root(@4)");
+}
