@@ -1,9 +1,13 @@
-// The engine root's start-up and shut-down, its mesh processors, and the global instance.
+// The engine root's start-up and shut-down, its mesh processors and window managers, and the
+// global instance.
 #include "render/Tarvex.h"
 
 #include "render/CPUInfo.h"
 #include "render/MeshProcessor.h"
+#include "render/RenderDeviceSoft.h"
 #include "render/Tables.h"
+#include "render/WindowHandlerX11.h"
+#include "render/WindowManagerX11.h"
 
 CTvx_TarvexX11 gTarvexBaseObject;
 
@@ -28,4 +32,15 @@ CTvx_MeshProcessor* CTvx_Tarvex::CreateMeshProcessor() {
 void CTvx_Tarvex::GenerateTables() {
     tvx::render::fill_acos_inv();
     tvx::render::fill_acos_byte_masked_long();
+}
+
+CTvx_WindowManager* CTvx_TarvexX11::CreateWindowManager(int32_t flags) {
+    if ((flags & 1) == 0) return nullptr;
+    auto* manager = new CTvx_WindowManagerX11;
+    auto* handler = new CTvx_WindowHandlerX11;
+    auto* device = new CTvx_RenderDeviceSoft;
+    device->Init();
+    handler->SetRenderDevice(device);
+    manager->AddWindowHandler(handler);
+    return manager;
 }

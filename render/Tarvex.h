@@ -1,6 +1,9 @@
 // The engine root: the one global object of the renderer. It fills the global lookup tables at
-// plug-in start, keeps the initialised flag and makes the mesh processor of every mesh.
+// plug-in start, keeps the initialised flag and makes the mesh processor of every mesh and the
+// window manager of every window.
 #pragma once
+
+#include <cstdint>
 
 class CTvx_MeshProcessor;
 
@@ -28,8 +31,16 @@ private:
     bool initialized_ = false;
 };
 
+class CTvx_WindowManager;
+
 // The engine root of the X11 build.
-class CTvx_TarvexX11 : public CTvx_Tarvex {};
+class CTvx_TarvexX11 : public CTvx_Tarvex {
+public:
+    // A new window manager, owned by the caller. With bit 0 of `flags` it holds one X11 window
+    // handler that owns an initialised software render device; without it there is nothing to
+    // manage and the answer is null. The other bits are ignored.
+    CTvx_WindowManager* CreateWindowManager(int32_t flags);
+};
 
 // The single engine root, constructed by a static initialiser when the library loads and
 // destroyed when it unloads; never allocated on the heap.
