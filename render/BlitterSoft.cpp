@@ -480,13 +480,26 @@ void CTvx_BlitterSoft::B32to16(int32_t x, int32_t count, uint32_t mask, const ui
 namespace {
 
 template <bool Mapped>
+inline uint8_t index8(const uint8_t* u, const uint8_t* map, uint32_t v) {
+    const uint8_t index = uint8_t(u[v & 0xFF] + u[256 + ((v >> 8) & 0xFF)] + u[512 + ((v >> 16) & 0xFF)]);
+    return Mapped ? map[index] : index;
+}
+
+// The dither column is the destination address AND 3: after a lead-in to a word boundary every
+// group of four pixels takes the four columns in order and is stored as one word.
+template <bool Mapped>
 inline void convert8(const uint8_t* table, const uint8_t* map, int32_t n, const uint32_t* s, uint8_t* p) {
-    for (int32_t i = 0; i < n; ++i) {
-        const uint32_t v = s[i];
-        const uint8_t* u = table + (reinterpret_cast<uintptr_t>(p + i) & 3) * 768;
-        const uint8_t index = uint8_t(u[v & 0xFF] + u[256 + ((v >> 8) & 0xFF)] + u[512 + ((v >> 16) & 0xFF)]);
-        p[i] = Mapped ? map[index] : index;
+    int32_t i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(p + i) & 3) != 0; ++i)
+        p[i] = index8<Mapped>(table + (reinterpret_cast<uintptr_t>(p + i) & 3) * 768, map, s[i]);
+    for (; i + 4 <= n; i += 4) {
+        const uint32_t word = uint32_t(index8<Mapped>(table, map, s[i])) |
+                              uint32_t(index8<Mapped>(table + 768, map, s[i + 1])) << 8 |
+                              uint32_t(index8<Mapped>(table + 1536, map, s[i + 2])) << 16 |
+                              uint32_t(index8<Mapped>(table + 2304, map, s[i + 3])) << 24;
+        store32(p + i, word);
     }
+    for (int32_t k = 0; i < n; ++i, ++k) p[i] = index8<Mapped>(table + k * 768, map, s[i]);
 }
 
 }  // namespace

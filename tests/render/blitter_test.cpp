@@ -316,6 +316,16 @@ TEST(Blitter, EightBitCubeAndDither) {
             for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(*rig.at(x, y), c.expected[y][x & 3]) << x << "," << y;
     }
 
+    // A run that starts off a word boundary keeps each pixel's column: pixels 1-10 of a line.
+    Rig part(12, 1, 1);
+    part.blitter.Init(2, 1);
+    part.fill_frame(0x00C08040u);
+    part.setup(8, 0, 0, 0);
+    part.blitter.BlitRect(1, 0, 10, 1, false);
+    EXPECT_TRUE(part.untouched(0, 0));
+    for (int32_t x = 1; x <= 10; ++x) EXPECT_EQ(*part.at(x, 0), cases[3].expected[0][x & 3]) << x;
+    EXPECT_TRUE(part.untouched(11, 0));
+
     // Without the dither mode every position rounds down the same way: 128 is level 2.
     Rig plain(4, 1, 1);
     plain.blitter.Init(0, 0);
