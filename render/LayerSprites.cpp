@@ -135,7 +135,7 @@ bool CTvx_LayerSprites::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* li
         block[kHeaderSlot].set_word(make_header(kKindConstant, 1, uint32_t(floats), uint32_t(colours), flags));
         if (transparent) block[alpha_slot(kKindConstant)].set_word(s->colour_ & 0xFF000000u);
         block[layer_bilinear_slot(kKindConstant, 0, transparent)].set_word(GetBilinear() ? 1 : 0);
-        block[layer_texture_slot(kKindConstant, 0, transparent)].set_pointer(s->texture_);
+        block[layer_texture_slot(kKindConstant, 0, transparent)].set_pointer(s->texture_.get());
 
         static constexpr int kCorners[2][3] = {{0, 1, 2}, {2, 3, 0}};
         CTvx_TLPolygon* polygons[2];

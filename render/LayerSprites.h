@@ -32,7 +32,7 @@ public:
     const CTvx_Vector2D* GetUV() const { return uv_; }
     // Not owned.
     void SetTex(CTvx_Texture* t) { texture_ = t; }
-    CTvx_Texture* GetTex() const { return texture_; }
+    CTvx_Texture* GetTex() const { return texture_.get(); }
     // Top byte opacity, low 24 bits the 0x00RRGGBB colour that scales the texels.
     void SetColor(uint32_t c) { colour_ = c; }
     uint32_t GetColor() const { return colour_; }
@@ -63,7 +63,8 @@ private:
     CTvx_Vector2D right_{0.1f, 0.0f};
     CTvx_Vector2D down_{0.0f, 0.1f};
     CTvx_Vector2D uv_[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    CTvx_Texture* texture_ = nullptr;
+    // Not owned; goes null when the texture is deleted, and the sprite is then not drawn.
+    tvx::scene::TextureLink texture_;
     uint32_t colour_ = 0xFFFFFFFFu;
     const char* name_ = nullptr;
     void* custom_ = nullptr;

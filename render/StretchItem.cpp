@@ -184,7 +184,7 @@ bool CTvxStretchItem::Render(CTvx_RenderDevice*, CTvx_TLPolygonList* list) {
     // Items are not clipped: a corner that is not a number must never reach the filler.
     if (!std::isfinite(x0_) || !std::isfinite(x1_) || !std::isfinite(y0_) || !std::isfinite(y1_)) return true;
 
-    const bool textured = texture_ != nullptr;
+    const bool textured = texture_.get() != nullptr;
     const bool alpha = GetAlphaBlending();
     const uint32_t opacity_colour = textured ? tex_colour_ : colour_;
     const bool transparent = (opacity_colour >> 24) != 0xFF && !(textured && alpha);
@@ -203,7 +203,7 @@ bool CTvxStretchItem::Render(CTvx_RenderDevice*, CTvx_TLPolygonList* list) {
     if (transparent) block[alpha_slot(kKindConstant)].set_word(opacity_colour & 0xFF000000u);
     if (textured) {
         block[layer_bilinear_slot(kKindConstant, 0, transparent)].set_word(GetBilinear() ? 1 : 0);
-        block[layer_texture_slot(kKindConstant, 0, transparent)].set_pointer(texture_);
+        block[layer_texture_slot(kKindConstant, 0, transparent)].set_pointer(texture_.get());
     }
 
     // Corners top-left, top-right, bottom-right, bottom-left; the x axis of the projected

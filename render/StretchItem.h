@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileformat/Container.h"
+#include "scene/TextureLink.h"
 
 #include <cstdint>
 #include <memory>
@@ -118,7 +119,7 @@ public:
     bool GetHittest() const { return (mode_ & tvx::overlay::kBilinear) != 0; }
 
     // The texture found by name (not owned); null while none with texels is there.
-    CTvx_Texture* GetTexture() const { return texture_; }
+    CTvx_Texture* GetTexture() const { return texture_.get(); }
 
     // Where the last layout put the item, and its texture scales.
     float GetX0() const { return x0_; }
@@ -159,7 +160,9 @@ private:
     float tex_bottom_ = 1.0f;
     uint32_t colour_ = 0xFFFFFFFFu;
     uint32_t tex_colour_ = 0xFFFFFFFFu;
-    CTvx_Texture* texture_ = nullptr;
+    // Found by name, owned by its texture group; goes null when the texture is deleted, and the
+    // item then draws its plain colour until a texture of the name turns up again.
+    tvx::scene::TextureLink texture_;
     void* custom_ = nullptr;
 };
 

@@ -87,6 +87,12 @@ void CTvx_Background::SetMode(int32_t mode) {
     changed_ = true;
 }
 
+CTvx_TexCIG8* CTvx_Background::GetTexZ() const { return static_cast<CTvx_TexCIG8*>(depth_.get()); }
+
+void CTvx_Background::SetTexZ(CTvx_TexCIG8* depth) { depth_ = depth; }
+
+void CTvx_Background::texture_gone(void* background) { static_cast<CTvx_Background*>(background)->changed_ = true; }
+
 void CTvx_Background::SetTex(CTvx_Texture* texture) {
     texture_ = texture;
     changed_ = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileformat/Container.h"
+#include "scene/TextureLink.h"
 
 #include <cstdint>
 
@@ -28,26 +29,30 @@ public:
     int32_t GetColor() const { return colour_; }
     // 0 tiles the texture; any other value stretches it.
     int32_t GetMode() const { return mode_; }
-    CTvx_Texture* GetTex() const { return texture_; }
-    CTvx_TexCIG8* GetTexZ() const { return depth_; }
+    CTvx_Texture* GetTex() const { return texture_.get(); }
+    CTvx_TexCIG8* GetTexZ() const;
     // Does not mark the background changed.
     void SetColor(int32_t colour) { colour_ = colour; }
     // Marks it changed only when the mode differs.
     void SetMode(int32_t mode);
     // Records the texture (without linking it) and marks the background changed.
     void SetTex(CTvx_Texture* texture);
-    void SetTexZ(CTvx_TexCIG8* depth) { depth_ = depth; }
+    void SetTexZ(CTvx_TexCIG8* depth);
     // The changed flag, cleared by asking.
     bool GetUpdate();
     void SetUpdate(bool changed) { changed_ = changed; }
 
 private:
     bool is_child(const CTvx_Container* c) const;
+    // A deleted texture has cleared a link: the blitter drops the picture it derived from it.
+    static void texture_gone(void* background);
 
     int32_t colour_ = 0;
     int32_t mode_ = 0;
-    CTvx_Texture* texture_ = nullptr;
-    CTvx_TexCIG8* depth_ = nullptr;
+    // Usually children of the background, but `SetTex` takes any texture, and a child may be
+    // unlinked and deleted on its own: the links go null when a texture is deleted.
+    tvx::scene::TextureLink texture_{texture_gone, this};
+    tvx::scene::TextureLink depth_{texture_gone, this};  // only ever a grey texture
     bool changed_ = true;
 };
 

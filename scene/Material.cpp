@@ -294,6 +294,14 @@ uint32_t CTvx_Material::AttachTexture(CTvx_Texture* t) {
     return texture_layers_;
 }
 
+void CTvx_Material::texture_gone(void* material) {
+    auto* m = static_cast<CTvx_Material*>(material);
+    // The render-mode word, the colour words and the layer code follow the textures only through
+    // initialisation, which the renderer runs for an invalid material before it draws.
+    m->Invalidate();
+    if (!m->bump_texture_) m->bump_stamp_ = -1;
+}
+
 void CTvx_Material::compute_diff_col32() {
     const double k = double(k_diffuse_) * (1.0 - double(tex_opacity_));
     diff_col32_ = tvx::scene::opaque_colour_word(k * diffuse_.r, k * diffuse_.g, k * diffuse_.b);

@@ -5,6 +5,7 @@
 
 #include "fileformat/Color.h"
 #include "fileformat/Container.h"
+#include "scene/TextureLink.h"
 
 #include <cstdint>
 #include <memory>
@@ -102,9 +103,9 @@ public:
     // texture-layer code (0 and no change for a texture without a name).
     uint32_t AttachTexture(CTvx_Texture* t);
     // The active textures (set by initialisation) and the bump texture.
-    CTvx_Texture* GetTexture() const { return texture_; }
-    CTvx_Texture* GetRefTexture() const { return ref_texture_; }
-    CTvx_Texture* GetBumpTexture() const { return bump_texture_; }
+    CTvx_Texture* GetTexture() const { return texture_.get(); }
+    CTvx_Texture* GetRefTexture() const { return ref_texture_.get(); }
+    CTvx_Texture* GetBumpTexture() const { return bump_texture_.get(); }
     // 1 colour texture + 2 reflection texture + 4 bump texture.
     uint32_t GetTextureLayerCode() const { return texture_layers_; }
 
@@ -155,6 +156,8 @@ private:
     void subscribe_to_textures();
     void compute_diff_col32();
     void build_specular_map(float t, CTvx_Color h, float smoothness);
+    // A deleted texture has cleared one of the links: shade again without it at the next use.
+    static void texture_gone(void* material);
 
     using PackedTable = std::unique_ptr<uint32_t[]>;
     using FloatTable = std::unique_ptr<float[]>;
@@ -186,12 +189,13 @@ private:
     std::optional<std::string> reflection_name_;
     float smooth_angle_ = 0.0f;
     PackedTable shade_;
-    CTvx_Texture* texture_ = nullptr;           // active colour texture
-    CTvx_Texture* attached_texture_ = nullptr;
+    // The textures belong to the world's texture groups; the links go null when they are deleted.
+    tvx::scene::TextureLink texture_{texture_gone, this};  // active colour texture
+    tvx::scene::TextureLink attached_texture_{texture_gone, this};
     std::unique_ptr<CTvx_Texture> dot3_;
-    CTvx_Texture* ref_texture_ = nullptr;       // active reflection texture
-    CTvx_Texture* attached_ref_texture_ = nullptr;
-    CTvx_Texture* bump_texture_ = nullptr;
+    tvx::scene::TextureLink ref_texture_{texture_gone, this};  // active reflection texture
+    tvx::scene::TextureLink attached_ref_texture_{texture_gone, this};
+    tvx::scene::TextureLink bump_texture_{texture_gone, this};
     int32_t bump_stamp_ = -1;
     uint32_t texture_layers_ = 0;
     PackedTable phong_mul_ref_;

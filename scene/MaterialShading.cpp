@@ -131,8 +131,8 @@ void CTvx_Material::CalcRenderMode() {
 }
 
 void CTvx_Material::Initialize() {
-    texture_ = attached_texture_;
-    ref_texture_ = attached_ref_texture_;
+    texture_ = attached_texture_.get();
+    ref_texture_ = attached_ref_texture_.get();
     render_method_internal_ = render_method_;
     CalcRenderMode();
 

@@ -10,6 +10,7 @@
 
 namespace tvx::scene {
 class RowStream;
+class TextureLink;
 }
 
 class CTvx_Texture : public CTvx_Container {
@@ -18,6 +19,7 @@ public:
     // Takes over `texels` (a new[] array of width x height words); touch count 1. A negative side
     // counts as 0.
     CTvx_Texture(int32_t width, int32_t height, uint32_t* texels);
+    // Clears every link still bound to the texture.
     ~CTvx_Texture() override;
 
     // On 1001 the texture tells its subscribers (1002) that its texels are there to be used.
@@ -79,6 +81,7 @@ protected:
 private:
     // The row formats' stream machine fills the texels and the name as rows arrive.
     friend class tvx::scene::RowStream;
+    friend class tvx::scene::TextureLink;
 
     uint32_t* texel_at(int32_t x, int32_t y);
 
@@ -87,6 +90,8 @@ private:
     uint32_t height_ = 0;
     std::unique_ptr<uint32_t[]> texels_;
     int32_t touch_count_ = 0;
+    // The links bound to this texture, newest first.
+    tvx::scene::TextureLink* links_ = nullptr;
 };
 
 namespace tvx::scene {
