@@ -120,8 +120,8 @@ CTvx_Mesh::GeometryDecoder CTvx_Mesh::SetGeometryDecoder(GeometryDecoder decoder
 }
 
 bool CTvx_Mesh::Load(CTvx_HunkFile* file) {
-    if (!file) return false;
     loading_ = true;
+    if (!file) return false;
     CTvx_Object* root = world_root(this);
     if (!root) return false;
     const uint32_t version = file->GetVersion();
