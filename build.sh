@@ -34,7 +34,8 @@ run_tests() {
   if command -v Xvfb >/dev/null 2>&1; then
     local fdfile
     fdfile=$(mktemp)
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 64x48x24 -screen 1 64x48x16 -screen 2 64x48x15 \
+    # -noreset: the server stays up between test programs; COMPOSITE offers a depth-32 visual.
+    Xvfb -displayfd 3 -nolisten tcp -noreset +extension COMPOSITE -screen 0 64x48x24 -screen 1 64x48x16 -screen 2 64x48x15 \
          -screen 3 64x48x8 -screen 4 64x48x30 3>"$fdfile" >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
