@@ -2,6 +2,7 @@
 // the rest is the record's payload, read as the loader reads it (a sized block) into an object
 // linked under a tree root. Whatever loaded is then initialised and walked.
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/FramedRecord.h"
 
 #include "fileformat/Bytes.h"
 #include "fileformat/ContainerBase.h"
@@ -72,10 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     root.AddChild(object);
 
     CTvx_FileBuffer buffer;
-    uint8_t size_word[4];
-    tvx::store_le32(size_word, uint32_t(size - 1));
-    buffer.Write(size_word, 4);
-    if (size > 1) buffer.Write(data + 1, int32_t(size - 1));
+    tvxfuzz::frame_record(buffer, data + 1, size - 1);
     {
         CTvx_HunkFile reader(&buffer, false);
         reader.SetVersion(version);

@@ -7,6 +7,7 @@
 #include "support/StreamDriver.h"
 #include "support/TestContainers.h"
 #include "support/TextureRecords.h"
+#include "support/TextureWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -22,35 +23,15 @@ namespace {
 
 constexpr uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return 0xFF000000u | rgb(r, g, b); }
 
-std::vector<uint32_t> texels_of(CTvx_Texture& t) {
-    uint32_t* p = t.Get32Bit();
-    if (!p) return {};
-    return std::vector<uint32_t>(p, p + size_t(t.GetWidth()) * t.GetHeight());
-}
-
-class ProceduralTexture : public ::testing::Test {
+class ProceduralTexture : public TextureWatchTest {
 protected:
-    void SetUp() override {
-        clear_message_log();
-        watcher_ = new TestContainer("watcher");
-        root_.AddChild(watcher_);
-        watcher_->Subscribe(tvx::kMsgTextureChanged, fourcc("TXTB"));
-    }
+    ProceduralTexture() : TextureWatchTest(fourcc("TXTB")) {}
     CTvx_TexPROC* load(const Bytes& record) {
         auto* t = new CTvx_TexPROC;
         root_.AddChild(t);
         EXPECT_TRUE(load_sized(t, record));
         return t;
     }
-    int changes() const {
-        int n = 0;
-        for (const MessageRecord& r : message_log())
-            if (r.receiver == watcher_ && r.message == tvx::kMsgTextureChanged) ++n;
-        return n;
-    }
-
-    TestRoot root_;
-    TestContainer* watcher_ = nullptr;
 };
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();

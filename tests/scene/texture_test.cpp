@@ -12,6 +12,7 @@
 #include "support/StreamDriver.h"
 #include "support/TestContainers.h"
 #include "support/TextureRecords.h"
+#include "support/TextureWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -27,36 +28,16 @@ constexpr uint32_t texel(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
     return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
 }
 
-std::vector<uint32_t> texels_of(CTvx_Texture& t) {
-    uint32_t* p = t.Get32Bit();
-    if (!p) return {};
-    return std::vector<uint32_t>(p, p + size_t(t.GetWidth()) * t.GetHeight());
-}
-
 // A tree with a watcher that subscribes to 1002 from textures; textures join the tree as
 // children and die with it.
-class TextureWorld : public ::testing::Test {
+class TextureWorld : public TextureWatchTest {
 protected:
-    void SetUp() override {
-        clear_message_log();
-        watcher_ = new TestContainer("watcher");
-        root_.AddChild(watcher_);
-        watcher_->Subscribe(tvx::kMsgTextureChanged, fourcc("TXTB"));
-    }
+    TextureWorld() : TextureWatchTest(fourcc("TXTB")) {}
     template <class T>
     T* add(T* texture) {
         root_.AddChild(texture);
         return texture;
     }
-    int changes() const {
-        int n = 0;
-        for (const MessageRecord& r : message_log())
-            if (r.receiver == watcher_ && r.message == tvx::kMsgTextureChanged) ++n;
-        return n;
-    }
-
-    TestRoot root_;
-    TestContainer* watcher_ = nullptr;
 };
 
 // The 2 x 2 picture of the row-delta example: row 0 (10, 20, 30), (40, 50, 60); stored row 1

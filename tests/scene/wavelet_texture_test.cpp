@@ -10,6 +10,7 @@
 #include "support/StreamDriver.h"
 #include "support/TestContainers.h"
 #include "support/TextureRecords.h"
+#include "support/TextureWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -95,40 +96,20 @@ Bytes coded_bytes(size_t n) {
     return b;
 }
 
-std::vector<uint32_t> texels_of(CTvx_Texture& t) {
-    uint32_t* p = t.Get32Bit();
-    if (!p) return {};
-    return std::vector<uint32_t>(p, p + size_t(t.GetWidth()) * t.GetHeight());
-}
-
 // A 2 x 2 picture: a preview once 1000 coded bytes are in, the whole image at 1200.
 const std::vector<uint32_t> kPreview = {0x00102030u, 0u, 0x00FFFFFFu, 0x00000001u};
 const std::vector<uint32_t> kImage = {0u, 0x00ABCDEFu, 0u, 0x00010000u};
 const std::vector<uint32_t> kImageWithAlpha = {0u, 0xFFABCDEFu, 0u, 0xFF010000u};
 const std::vector<DecoderStep> kTwoPasses = {{1000, kPreview, 10}, {1200, kImage, 0}};
 
-class WaveletTexture : public ::testing::Test {
+class WaveletTexture : public TextureWatchTest {
 protected:
-    void SetUp() override {
-        clear_message_log();
-        watcher_ = new TestContainer("watcher");
-        root_.AddChild(watcher_);
-        watcher_->Subscribe(tvx::kMsgTextureChanged, fourcc("WAVL"));
-    }
+    WaveletTexture() : TextureWatchTest(fourcc("WAVL")) {}
     ScriptedWAVL* make(std::vector<DecoderStep> steps = kTwoPasses) {
         auto* t = new ScriptedWAVL(std::move(steps), log_);
         root_.AddChild(t);
         return t;
     }
-    int changes() const {
-        int n = 0;
-        for (const MessageRecord& r : message_log())
-            if (r.receiver == watcher_ && r.message == tvx::kMsgTextureChanged) ++n;
-        return n;
-    }
-
-    TestRoot root_;
-    TestContainer* watcher_ = nullptr;
     DecoderLog log_;
 };
 

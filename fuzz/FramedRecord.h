@@ -1,0 +1,20 @@
+// Puts fuzz input in a buffer the way a record reader finds it: its length word, then its bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fileformat/Bytes.h"
+#include "fileformat/FileBuffer.h"
+
+namespace tvxfuzz {
+
+// `size` is bounded by the caller, so it fits the 32-bit length word.
+inline void frame_record(CTvx_FileBuffer& buffer, const uint8_t* data, size_t size) {
+    uint8_t size_word[4];
+    tvx::store_le32(size_word, uint32_t(size));
+    buffer.Write(size_word, 4);
+    if (size > 0) buffer.Write(data, int32_t(size));
+}
+
+}  // namespace tvxfuzz
