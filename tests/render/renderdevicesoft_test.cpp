@@ -22,7 +22,9 @@ TEST(RenderDeviceSoft, ChunkShiftsGiveThirtyTwoChunksPerLine) {
         SCOPED_TRACE(c.width);
         CTvx_RenderDeviceSoft d;
         d.Init();
-        if (c.supersample) ASSERT_TRUE(d.SetSuperSampling(2, 2));
+        if (c.supersample) {
+            ASSERT_TRUE(d.SetSuperSampling(2, 2));
+        }
         ASSERT_TRUE(d.SetRenderSize(c.width, 4));
         EXPECT_EQ(d.GetFBShift(), c.frame_shift);
         EXPECT_EQ(d.GetRBShift(), c.render_shift);
