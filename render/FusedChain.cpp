@@ -71,11 +71,9 @@ void FusedChain::run(int32_t spans, const Union32* records) const {
         base_colour = c->output(1);
     }
     const uint32_t k = kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant() : 0;
-    const SpanLine* last = nullptr;
     float eg = 0, fg = 0, eu = 0, fu = 0, ev = 0, fv = 0;
     for_each_run<1>(*frame_binding_, spans, records, [&](const RunView& run, uint32_t* const* p) {
-        if (run.line != last) {
-            last = run.line;
+        if (run.new_line) {
             if constexpr (kRamp) {
                 eg = run.line->start(ramp->plane());
                 fg = run.line->step(ramp->plane());

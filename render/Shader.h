@@ -130,6 +130,10 @@ struct RunView {
     const Union32* pairs;  // (count, scale) pairs
     int32_t pair_count;
     int32_t pixels;        // sum of the pair counts
+    // The first run of its record. Stages that keep a line's start values across its runs must
+    // take them afresh here: `line` is the walk's one slot, refilled for every record, so its
+    // address cannot tell one record's line from the next.
+    bool new_line;
 };
 
 // Walks a batch run by run: fn(const RunView&, uint32_t* const* p) gets, for each of the stage's
@@ -144,9 +148,11 @@ inline void for_each_run(const CTvx_ShadePixelBuffer& b, int32_t spans, const Un
         for (int32_t i = 0; i < N; ++i)
             if (b.entries[i].frame != 0) p[i] = *b.entries[i].slot + rec[2].u;
         int32_t w = kSpanHeaderWords;
+        bool new_line = true;
         while (rec[w].u != kSpanEnd) {
             const int32_t skip = rec[w].i();
-            RunView run{&line, rec[w + 1].f(), rec + w + 2, 0, 0};
+            RunView run{&line, rec[w + 1].f(), rec + w + 2, 0, 0, new_line};
+            new_line = false;
             w += 2;
             while (rec[w].i() > 0) {
                 run.pixels += rec[w].i();

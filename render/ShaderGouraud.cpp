@@ -42,11 +42,9 @@ template <int N, bool kFast>
 void RampShader::shade_n(int32_t spans, const Union32* records) {
     const uint32_t* ramps[N];
     for (int32_t i = 0; i < N; ++i) ramps[i] = ramps_[i];
-    const SpanLine* last = nullptr;
     float e = 0.0f, f = 0.0f;
     for_each_run<N>(*binding_, spans, records, [&](const RunView& run, uint32_t* const* p) {
-        if (run.line != last) {
-            last = run.line;
+        if (run.new_line) {
             e = run.line->start(plane_);
             f = run.line->step(plane_);
         }

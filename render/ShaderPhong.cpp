@@ -38,11 +38,9 @@ template <int N, bool kFast>
 void HighlightShader::shade_n(int32_t spans, const Union32* records) {
     const uint32_t* ramps[N];
     for (int32_t i = 0; i < N; ++i) ramps[i] = ramps_[i];
-    const SpanLine* last = nullptr;
     float es = 0.0f, fs = 0.0f, et = 0.0f, ft = 0.0f;
     for_each_run<N>(*binding_, spans, records, [&](const RunView& run, uint32_t* const* p) {
-        if (run.line != last) {
-            last = run.line;
+        if (run.new_line) {
             es = run.line->start(s_);
             fs = run.line->step(s_);
             et = run.line->start(t_);

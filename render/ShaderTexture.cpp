@@ -136,11 +136,9 @@ void CTvx_ShaderTexture32::sample(int32_t spans, const Union32* records) {
     const uint32_t* const texels = texels_;
     const uint32_t u_mask = u_mask_, v_mask = v_mask_, w = width_;
     const int32_t v_shift = v_shift_;
-    const tvx::render::SpanLine* last = nullptr;
     float eu = 0.0f, fu = 0.0f, ev = 0.0f, fv = 0.0f;
     for_each_run<1>(*binding_, spans, records, [&](const RunView& run, uint32_t* const* p) {
-        if (run.line != last) {
-            last = run.line;
+        if (run.new_line) {
             eu = run.line->start(u_);
             fu = run.line->step(u_);
             ev = run.line->start(v_);

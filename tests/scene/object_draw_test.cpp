@@ -65,6 +65,16 @@ TEST_F(WorldRootDraw, OverlayItemsAndProgressBarLandOnTheirPixels) {
             EXPECT_TRUE(is_grey(px(x, y))) << std::hex << px(x, y);
             EXPECT_GT(grey_level(px(x, y)), 0u);
         }
+    // The filled part, texel row by pixel row. The quad spans y = 190 to 194.96875 (its bottom
+    // pulled in by a thirty-second of a pixel) with v from 0 to 0.625 over the 8-row texture, so
+    // the 16.16 V is 0 at the top and 5 x 65536 at the bottom: 1.0063 texel rows a pixel row.
+    // At the row centres 190.5 .. 194.5 that is 0.503, 1.509, 2.516, 3.522, 4.528: texel rows
+    // 0 to 4, the same at every column. Constant colours 0 (base) and 0xFFFFFF (layer) make
+    // floor(texel x 255 / 256): 0x80 -> 0x7F, 0xC0 -> 0xBF, 0xFF -> 0xFE; over the black frame
+    // the texture-alpha blend adds floor(0 x (255 - 0x60) / 256) = 0.
+    const uint32_t band[5] = {0x7F7F7F, 0xBFBFBF, 0xFEFEFE, 0xBFBFBF, 0x7F7F7F};
+    for (int y = 190; y <= 194; ++y)
+        for (int x = 40; x <= 199; ++x) ASSERT_EQ(px(x, y), band[y - 190]) << x << "," << y;
     for (int x : {40, 100, 200, 359}) {
         EXPECT_EQ(px(x, 189), 0u) << x;
         EXPECT_EQ(px(x, 195), 0u) << x;
