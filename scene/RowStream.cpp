@@ -87,18 +87,11 @@ bool RowStream::Stream(CTvx_Texture& texture, CTvx_HunkFile* file, int32_t unrea
                 more = false;
                 break;
             }
-            char* name = nullptr;
-            if (name_length_ > 0) {
-                name = new (std::nothrow) char[size_t(name_length_) + 1];
-                if (!name) {
-                    state_ = kFailed;
-                    break;
-                }
-                file->Get(name, name_length_);
-                name[name_length_] = 0;
-                avail -= name_length_;
+            if (!texture.ReadStreamedName(file, name_length_)) {
+                state_ = kFailed;
+                break;
             }
-            texture.AdoptName(name);
+            avail -= name_length_;
             state_ = kSize;
             break;
         }

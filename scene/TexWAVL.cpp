@@ -158,18 +158,11 @@ bool CTvx_TexWAVL::Stream(CTvx_HunkFile* file, int32_t unread, int32_t, bool las
                 more = false;
                 break;
             }
-            char* name = nullptr;
-            if (name_length_ > 0) {
-                name = new (std::nothrow) char[size_t(name_length_) + 1];
-                if (!name) {
-                    state_ = kFailed;
-                    break;
-                }
-                file->Get(name, name_length_);
-                name[name_length_] = 0;
-                avail -= name_length_;
+            if (!ReadStreamedName(file, name_length_)) {
+                state_ = kFailed;
+                break;
             }
-            AdoptName(name);
+            avail -= name_length_;
             state_ = kHeader;
             break;
         }

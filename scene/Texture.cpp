@@ -195,3 +195,15 @@ void CTvx_Texture::CopyPicture(const char* name, uint32_t width, uint32_t height
     if (!AllocateTexels(width, height)) return;
     if (texels) std::memcpy(texels_.get(), texels, size_t(width) * height * sizeof(uint32_t));
 }
+
+bool CTvx_Texture::ReadStreamedName(CTvx_HunkFile* file, int32_t length) {
+    char* name = nullptr;
+    if (length > 0) {
+        name = new (std::nothrow) char[size_t(length) + 1];
+        if (!name) return false;
+        file->Get(name, length);
+        name[length] = 0;
+    }
+    AdoptName(name);
+    return true;
+}

@@ -76,6 +76,9 @@ protected:
     uint32_t* Texels() const { return texels_.get(); }
     // Takes over a new[] name (null for none).
     void AdoptName(char* name) { name_.reset(name); }
+    // Reads a streamed name of the given length (already known to be present) and takes it as
+    // the texture's name; length 0 gives no name. False when the copy cannot be allocated.
+    bool ReadStreamedName(CTvx_HunkFile* file, int32_t length);
     void SetTouchCount(int32_t count) { touch_count_ = count; }
 
 private:
