@@ -316,12 +316,32 @@ int32_t SWvalue::forward_channel(int32_t source_kind, int32_t caller_channel) co
 
 bool SWvalue::refresh() { return viewed_->get_into(kind_, active_, kind_ == kKindString ? 0 : channel_); }
 
-bool SWvalue::set_from(int32_t source_kind, const void* source, int32_t channel) {
+bool SWvalue::set_from(int32_t source_kind, const void* source, int32_t channel, bool forwarded) {
+    if (!viewed_) return convert(source_kind, source, kind_, active_, channel);
+    if (forwarded) {
+        // A view inside a chain takes the write into its copy through the channel it came
+        // with, then writes the whole copy on through its own channel. Passing the value on
+        // through its own channel instead would put it in another component than the one the
+        // outer view reads back.
+        refresh();
+        convert(source_kind, source, kind_, active_, channel);
+        const Source copy(kind_, active_);
+        viewed_->set_from(kind_, copy.p, forward_channel(kind_, channel), true);
+    } else {
+        viewed_->set_from(source_kind, source, forward_channel(source_kind, channel), true);
+    }
+    return refresh();
+}
+
+bool SWvalue::set_no_text() {
     if (viewed_) {
-        viewed_->set_from(source_kind, source, forward_channel(source_kind, channel));
+        viewed_->set_no_text();
         return refresh();
     }
-    return convert(source_kind, source, kind_, active_, channel);
+    // A missing text empties a string value and is refused by every other kind.
+    if (kind_ != kKindString) return false;
+    static_cast<Text*>(active_)->reset();
+    return true;
 }
 
 bool SWvalue::get_into(int32_t target_kind, void* target, int32_t channel) {
@@ -335,15 +355,25 @@ bool SWvalue::get_into(int32_t target_kind, void* target, int32_t channel) {
     return convert(kind_, s.p, target_kind, target, channel);
 }
 
-bool SWvalue::setvalue(SWvalue* source, int32_t channel) {
+bool SWvalue::setvalue(SWvalue* source, int32_t channel) { return set_from_value(source, channel, false); }
+
+bool SWvalue::set_from_value(SWvalue* source, int32_t channel, bool forwarded) {
     if (!source) return false;
-    if (viewed_) {
-        viewed_->setvalue(source, forward_channel(0, channel));
-        return refresh();
+    if (!viewed_) {
+        // The source reads itself as this kind; the channel applies to it.
+        source->get_into(kind_, active_, channel);
+        return true;
     }
-    // The source reads itself as this kind; the channel applies to it.
-    source->get_into(kind_, active_, channel);
-    return true;
+    if (forwarded) {
+        // Inside a chain: into the copy, then on as a whole (see set_from).
+        refresh();
+        source->get_into(kind_, active_, channel);
+        const Source copy(kind_, active_);
+        viewed_->set_from(kind_, copy.p, forward_channel(kind_, channel), true);
+    } else {
+        viewed_->set_from_value(source, forward_channel(0, channel), true);
+    }
+    return refresh();
 }
 
 bool SWvalue::getvalue(SWvalue& target, int32_t channel) {
@@ -361,12 +391,7 @@ bool SWvalue::setvalue(const CTvx_Quaternion& v, int32_t channel) { return set_f
 bool SWvalue::setvalue(const CTvx_Matrix& v, int32_t channel) { return set_from(kKindMatrix, &v, channel); }
 
 bool SWvalue::setvalue(const char* v, int32_t channel) {
-    if (!v && !viewed_) {
-        // A missing text empties a string value and is refused by every other kind.
-        if (kind_ != kKindString) return false;
-        static_cast<Text*>(active_)->reset();
-        return true;
-    }
+    if (!v) return set_no_text();
     return set_from(kKindString, &v, channel);
 }
 

@@ -108,7 +108,11 @@ protected:
 private:
     // The typed set and get operations over the conversion core. `source_kind` 0 stands for a
     // value source on the forwarding rule of string views.
-    bool set_from(int32_t source_kind, const void* source, int32_t channel);
+    // `forwarded`: the write comes from a view of this value.
+    bool set_from(int32_t source_kind, const void* source, int32_t channel, bool forwarded = false);
+    bool set_from_value(SWvalue* source, int32_t channel, bool forwarded);
+    // setvalue of a missing text, passed to the end of a view chain.
+    bool set_no_text();
     bool get_into(int32_t target_kind, void* target, int32_t channel);
     // Re-reads the viewed value into this value's storage.
     bool refresh();
