@@ -45,9 +45,8 @@ void measure(benchmark::State& state, Body&& body) {
         benchmark::Counter(double(g_allocations - before), benchmark::Counter::kAvgIterations);
 }
 
-void BM_FloatMirrorGetSet(benchmark::State& state) {
-    float owner = 1.0f;
-    SWproperty2 p(&owner);
+// A float written into the property's current value and read back.
+void float_get_set(benchmark::State& state, SWproperty2& p) {
     float f = 0.0f;
     measure(state, [&] {
         p.setcurvalue(f + 1.0f);
@@ -55,18 +54,19 @@ void BM_FloatMirrorGetSet(benchmark::State& state) {
         benchmark::DoNotOptimize(f);
     });
 }
+
+void BM_FloatMirrorGetSet(benchmark::State& state) {
+    float owner = 1.0f;
+    SWproperty2 p(&owner);
+    float_get_set(state, p);
+}
 BENCHMARK(BM_FloatMirrorGetSet);
 
 void BM_FloatChannelViewGetSet(benchmark::State& state) {
     SWproperty2 v(16);
     v.setinitialvalue(CTvx_Vector(1, 2, 3));
     SWproperty2 y(8, &v, 1);
-    float f = 0.0f;
-    measure(state, [&] {
-        y.setcurvalue(f + 1.0f);
-        y.getcurvalue(f);
-        benchmark::DoNotOptimize(f);
-    });
+    float_get_set(state, y);
 }
 BENCHMARK(BM_FloatChannelViewGetSet);
 
@@ -88,12 +88,7 @@ void BM_MatrixChannelViewGetSet(benchmark::State& state) {
     CTvx_Matrix owner;
     SWproperty2 m(&owner);
     SWproperty2 ty(8, &m, 7);
-    float f = 0.0f;
-    measure(state, [&] {
-        ty.setcurvalue(f + 1.0f);
-        ty.getcurvalue(f);
-        benchmark::DoNotOptimize(f);
-    });
+    float_get_set(state, ty);
 }
 BENCHMARK(BM_MatrixChannelViewGetSet);
 
