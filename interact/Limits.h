@@ -1,0 +1,22 @@
+// Caps and sizes of the interactivity layer: what keeps hostile property records from sizing
+// memory or loops, and the room every formatted text needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tvx::limits {
+
+// Properties one list may hold after a load: name clashes and reference lookups walk the list, so
+// a file of tiny property records would otherwise cost quadratic time. Scene nodes, events and
+// sounds carry a handful each; further property records are skipped.
+constexpr int32_t kMaxListProperties = 4096;
+
+// One number under "%f": sign, 39 digits of the largest float, point, six decimals (47), rounded up.
+constexpr size_t kFloatTextMax = 48;
+// One number under "%.4f": sign, 39 digits, point, four decimals (45), rounded up.
+constexpr size_t kComponentTextMax = 46;
+// The longest composite text: sixteen matrix elements and fifteen commas, plus the terminator.
+constexpr size_t kCompositeTextMax = 16 * kComponentTextMax + 16;
+
+}  // namespace tvx::limits

@@ -1,0 +1,32 @@
+// The one allocation pair of the interactivity layer's heap texts: every text a value or property
+// hands out, and every text a string mirror stores into its owner's variable, is a Text.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace tvx::interact {
+
+// A heap text owned by whoever holds it; null means "no text", which is not the empty text.
+using Text = std::unique_ptr<char[]>;
+
+// A zero-terminated buffer of length + 1 bytes, all zero.
+inline Text make_text(size_t length) { return Text(new char[length + 1]()); }
+
+// A heap copy of s; null for null.
+inline Text copy_text(const char* s) {
+    if (!s) return nullptr;
+    const std::string_view v(s);
+    Text t = make_text(v.size());
+    v.copy(t.get(), v.size());
+    return t;
+}
+
+inline Text copy_text(std::string_view s) {
+    Text t = make_text(s.size());
+    s.copy(t.get(), s.size());
+    return t;
+}
+
+}  // namespace tvx::interact
