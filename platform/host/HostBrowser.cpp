@@ -193,6 +193,7 @@ int HostBrowser::start() {
     if (code == kExitSuccess) code = open_display();
     if (code == kExitSuccess) code = create_instance();
     if (code != kExitSuccess) end_run(code);
+    started_ms_ = now_ms();  // --timeout-ms counts from here, whatever the server took to start
     return code;
 }
 
