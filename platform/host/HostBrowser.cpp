@@ -193,6 +193,7 @@ int HostBrowser::start() {
     if (code == kExitSuccess) code = open_display();
     if (code == kExitSuccess) code = create_instance();
     if (code != kExitSuccess) end_run(code);
+    started_ = code == kExitSuccess;
     started_ms_ = now_ms();  // --timeout-ms counts from here, whatever the server took to start
     return code;
 }
@@ -785,7 +786,7 @@ int HostBrowser::finish(int code) {
     finished_ = true;
     end_run(code);
     code = end_code_;
-    if (!options_.screenshot.empty() && instance_created_) screenshot(options_.screenshot);
+    if (!options_.screenshot.empty() && started_) screenshot(options_.screenshot);
     destroy_instance();
     if (shell_ != nullptr) XtDestroyWidget(shell_);  // a widget made for an instance that was refused
     shell_ = widget_ = nullptr;

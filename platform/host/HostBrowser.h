@@ -139,6 +139,7 @@ private:
     int64_t started_ms_ = 0;
     std::set<std::string> missing_logged_;
     bool screenshot_failed_ = false;
+    bool started_ = false;  // start() succeeded: there is a run to screenshot
     bool ended_ = false;
     int end_code_ = kExitSuccess;
     bool finished_ = false;

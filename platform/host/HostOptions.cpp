@@ -92,7 +92,7 @@ const char* usage_text() {
            "  width and height the window size (default 640 x 480). NAME alone passes no value.\n"
            "options:\n"
            "  --headless              run on a private Xvfb even when DISPLAY is set\n"
-           "  --visual-depth=D        depth of the private server's screen: 8, 15, 16, 24 or 32 (24)\n"
+           "  --visual-depth=D        depth of the private server's screen: 8, 15, 16 or 24 (24)\n"
            "  --window-size=W,H       window size, passed as the width and height attributes\n"
            "  --url=URL               URL of the world's stream (default file:// and the path of src)\n"
            "  --map=URL=FILE          answer requests for URL with FILE\n"
@@ -243,7 +243,7 @@ ParseResult parse_command_line(int argc, const char* const* argv, HostOptions& o
                 if (!flag(fixed_step)) return bad("takes no value");
             } else if (key == "--visual-depth") {
                 const auto d = number(1, 32);
-                if (!d || (*d != 8 && *d != 15 && *d != 16 && *d != 24 && *d != 32)) return bad("must be 8, 15, 16, 24 or 32");
+                if (!d || (*d != 8 && *d != 15 && *d != 16 && *d != 24)) return bad("must be 8, 15, 16 or 24");
                 o.visual_depth = int(*d);
             } else if (key == "--window-size") {
                 int w = 0, h = 0;

@@ -327,7 +327,7 @@ TEST_F(HostBrowserTest, XErrorsAreLoggedAndTheRunGoesOn) {
 struct ShotCase {
     const char* label;
     int depth;
-    int tolerance;  // a channel of 5 or 6 bits is within 255/31 / 2 of the colour asked for
+    int tolerance;
 };
 
 class HostBrowserShots : public HostBrowserTest, public ::testing::WithParamInterface<ShotCase> {};
@@ -350,7 +350,9 @@ TEST_P(HostBrowserShots, PngHoldsThePaintedColour) {
     }
 }
 
-const ShotCase kShots[] = {{"Depth24", 24, 0}, {"Depth16", 16, 5}, {"Depth8", 8, 40}};
+// 0x20, 0x80, 0xC0 are exact at 24 bits and through an 8-bit colormap; 5- and 6-bit channels
+// come back within half a step (255 / 31 / 2 rounds up to 5).
+const ShotCase kShots[] = {{"Depth24", 24, 0}, {"Depth16", 16, 5}, {"Depth15", 15, 5}, {"Depth8", 8, 0}};
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostBrowserShots, ::testing::ValuesIn(kShots),
                          [](const auto& info) { return std::string(info.param.label); });

@@ -133,6 +133,7 @@ const BadLine kBadLines[] = {
     {"ChunkTooLarge", {"--plugin=p", "src=WORLD", "--chunk=16385"}, "option --chunk"},
     {"FramesNotANumber", {"--plugin=p", "src=WORLD", "--frames=ten"}, "option --frames"},
     {"DepthUnknown", {"--plugin=p", "src=WORLD", "--visual-depth=12"}, "option --visual-depth"},
+    {"Depth32", {"--plugin=p", "src=WORLD", "--visual-depth=32"}, "option --visual-depth"},
     {"WindowSizeHalf", {"--plugin=p", "src=WORLD", "--window-size=10"}, "option --window-size"},
     {"FlagWithValue", {"--plugin=p", "src=WORLD", "--headless=yes"}, "option --headless"},
     {"MapWithoutFile", {"--plugin=p", "src=WORLD", "--map=http://a/b"}, "option --map"},

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -228,15 +229,15 @@ TEST_F(TvxHostTest, ScriptPlaysInputAtItsFramesAndEndsTheRun) {
     EXPECT_GE(find_line(l, "plugin event Expose"), 0);
     EXPECT_GE(find_line(l, "print mode=2 -> pluginPrinted=0"), 0);
     EXPECT_GE(find_line(l, "plugin print mode=1"), 0);
-    const int hidden = find_line(l, "setwindow window=0x0 ");
+    // Hidden (window 0), shown again, then resized: three hand-overs after the first.
+    const int hidden = find_line(l, "setwindow window=0x0 x=0 y=0 width=40 height=30 -> 0");
     ASSERT_GE(hidden, 0);
-    EXPECT_GE(find_line(l, "plugin setwindow window=", hidden + 1), 0);
-    EXPECT_GE(find_line(l, "plugin setwindow window=0 width=40 height=30"), 0);
-    EXPECT_GE(find_line(l, "setwindow window=0x", hidden + 1), 0);
-    EXPECT_GE(find_line(l, "plugin setwindow", hidden + 2), 0);
-    const int resized = find_line(l, "plugin setwindow window=");
-    EXPECT_GE(resized, 0);
-    EXPECT_GE(tvxtest::count_lines(l, "setwindow window=0x"), 4);
+    const int shown = find_line(l, "setwindow window=0x", hidden + 1);
+    ASSERT_GT(shown, hidden);
+    EXPECT_EQ(l[size_t(shown)].find("window=0x0 "), std::string::npos);
+    const int resized = find_line(l, "setwindow window=0x", shown + 1);
+    ASSERT_GT(resized, shown);
+    EXPECT_NE(l[size_t(resized)].find(" width=60 height=50 -> 0"), std::string::npos);
     EXPECT_GE(find_line(l, "Quit at frame 12"), 0);
     // The destroyed instance is not destroyed again at the end.
     EXPECT_EQ(tvxtest::count_lines(l, "destroy -> 0"), 1);
@@ -255,9 +256,10 @@ TEST_F(TvxHostTest, ResizeHandsOverTheNewSizeAndTheScreenHoldsIt) {
     std::ofstream(script) << "at 2 resize 300 200\nat 6 quit\n";
     const Outcome o = run(line({"--script=" + script, "--screenshot=" + shot, "color=FF0000"}));
     EXPECT_EQ(o.code, 0) << o.errors;
-    EXPECT_GE(find_line(lines(), "setwindow window=0x"), 0);
-    EXPECT_GE(find_line(lines(), "plugin setwindow window="), 0);
-    EXPECT_GE(find_line(lines(), "plugin setwindow window=", find_line(lines(), "plugin setwindow window=") + 1), 0);
+    const auto l = lines();
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const std::string& s) {
+        return s.rfind("setwindow window=0x", 0) == 0 && s.find(" width=300 height=200 -> 0") != std::string::npos;
+    }));
     int w = 0, h = 0;
     std::vector<tvxtest::Rgb> pixels;
     ASSERT_TRUE(tvxtest::read_png(shot, w, h, pixels));
@@ -266,10 +268,17 @@ TEST_F(TvxHostTest, ResizeHandsOverTheNewSizeAndTheScreenHoldsIt) {
     EXPECT_EQ(pixels.back().r, 255);
 }
 
-TEST_F(TvxHostTest, UnwritableScreenshotIsAnError) {
-    const Outcome o = run(line({"--frames=1", "--screenshot=/nonexistent/dir/x.png"}));
-    EXPECT_EQ(o.code, 1);
-    EXPECT_NE(o.errors.find("screenshot /nonexistent/dir/x.png failed"), std::string::npos) << o.errors;
+TEST_F(TvxHostTest, ScreenshotThatCannotBeWrittenIsAnError) {
+    const Outcome unwritable = run(line({"--frames=1", "--screenshot=/nonexistent/dir/x.png"}));
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_NE(unwritable.errors.find("screenshot /nonexistent/dir/x.png failed"), std::string::npos)
+        << unwritable.errors;
+    // No window left to read: the instance was destroyed by the script.
+    const std::string script = dir_.file("script.txt");
+    std::ofstream(script) << "at 1 destroy\nat 1 quit\n";
+    const Outcome gone = run(line({"--script=" + script, "--screenshot=" + dir_.file("x.png")}));
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_NE(gone.errors.find("failed: no window"), std::string::npos) << gone.errors;
 }
 
 }  // namespace
