@@ -115,7 +115,7 @@ std::string file_url_path(const std::string& url) {
 }
 
 bool readable_regular_file(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st{};
     const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -511,7 +511,6 @@ bool HostBrowser::step_stream(StreamJob& job) {
 }
 
 void HostBrowser::end_stream(StreamJob& job, NPReason reason) {
-    if (job.main) main_stream_over_ = true;
     if (!offers(reinterpret_cast<const void*>(plugin_.destroystream), "destroystream")) return;
     const NPError e = plugin_.destroystream(&npp_, &job.stream, reason);
     log_.line("destroystream url=" + printable(job.url.c_str()) + " reason=" + std::to_string(reason) + " -> " +
@@ -570,7 +569,10 @@ bool HostBrowser::turn() {
     const size_t count = streams_.size();
     for (size_t i = 0; i < count && !ended_; ++i) {
         if (!streams_[i]) continue;
-        if (!step_stream(*streams_[i])) streams_[i].reset();
+        if (!step_stream(*streams_[i])) {
+            if (streams_[i]->main) main_stream_over_ = true;  // ended, refused or unreadable alike
+            streams_[i].reset();
+        }
         did_something = true;
     }
     streams_.erase(std::remove(streams_.begin(), streams_.end(), nullptr), streams_.end());

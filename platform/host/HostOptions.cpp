@@ -33,7 +33,7 @@ std::string absolute_path(const std::string& path) {
 
 // Answers whether a regular file can be opened for reading, or why not.
 std::optional<std::string> unreadable(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::string(strerror(errno));
     struct stat st{};
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -314,6 +314,42 @@ TEST_F(HostBrowserTest, PressReachesTheHandlerAndMotionWithoutAButtonDoesNot) {
     EXPECT_EQ(host.finish(tvxhost::kExitSuccess), tvxhost::kExitSuccess);
 }
 
+TEST_F(HostBrowserTest, ClosingTheWindowEndsTheRunInOrder) {
+    HostLog log;
+    ASSERT_TRUE(log.open(log_path_));
+    HostBrowser host(options({}), log);
+    ASSERT_EQ(host.start(), tvxhost::kExitSuccess);
+    // What a window manager sends to the shell, the parent of the instance's window.
+    Window root = 0, shell = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    ASSERT_NE(XQueryTree(host.display(), host.window(), &root, &shell, &children, &count), 0);
+    if (children != nullptr) XFree(children);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = shell;
+    e.xclient.message_type = XInternAtom(host.display(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(host.display(), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(host.display(), shell, False, NoEventMask, &e);
+    XFlush(host.display());
+    EXPECT_EQ(host.run(), tvxhost::kExitSuccess);
+    const auto l = lines();
+    const int closed = find_line(l, "Window closed");
+    ASSERT_GE(closed, 0);
+    EXPECT_GT(find_line(l, "destroy -> 0"), closed);
+    EXPECT_GT(find_line(l, "NP_Shutdown -> 0"), find_line(l, "destroy -> 0"));
+}
+
+TEST_F(HostBrowserTest, StreamTypeOtherThanNormalIsLogged) {
+    ASSERT_EQ(run({"--frames=1", "stype=3"}), tvxhost::kExitSuccess);
+    const auto l = lines();
+    const int begun = find_line(l, "newstream url=file://" + world_ + " end=40000 -> 0 stype=3");
+    ASSERT_GE(begun, 0);
+    EXPECT_EQ(find_line(l, "stream type 3 is not normal"), begun + 1);
+}
+
 TEST_F(HostBrowserTest, XErrorsAreLoggedAndTheRunGoesOn) {
     ASSERT_EQ(run({"--frames=5", "bad_x=1"}), tvxhost::kExitSuccess);
     const auto l = lines();

@@ -215,6 +215,39 @@ TEST_F(HostOptionsTest, ScriptMistakesNameTheirLine) {
     }
 }
 
+// Hostile command lines and scripts: random bytes around the words the readers look for. Each
+// gives an answer, never a crash (the sanitizer build checks the memory accesses).
+TEST_F(HostOptionsTest, RandomInputIsAnsweredWithoutACrash) {
+    const char* words[] = {"--plugin=", "src=", "width=", "height=", "--window-size=", "--map=", "=", ",", "%",
+                           "--chunk=", "at ", "press ", "move ", "key ", "resize ", "\n", "-", "4096", "99999"};
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<std::string> args;
+        std::string text;
+        const int n = int(next() % 6);
+        for (int i = 0; i < n; ++i) {
+            std::string a;
+            for (int k = int(next() % 4); k > 0; --k) {
+                if (next() % 2 == 0)
+                    a += words[next() % (sizeof words / sizeof *words)];
+                else
+                    a += char(next() % 256);
+            }
+            args.push_back(a);
+            text += a + " ";
+        }
+        HostOptions o;
+        const ParseResult r = parse(args, o);
+        EXPECT_TRUE(r.ok || !r.error.empty());
+        std::vector<ScriptCommand> commands;
+        (void)tvxhost::parse_script(text, commands);
+    }
+}
+
 TEST(HostOptionsDecimal, AcceptsDigitsWithinTheRangeOnly) {
     EXPECT_EQ(tvxhost::parse_decimal("4096", 1, 4096), 4096u);
     EXPECT_EQ(tvxhost::parse_decimal("0001", 1, 4096), 1u);
