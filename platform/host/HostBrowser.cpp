@@ -322,12 +322,9 @@ int HostBrowser::create_instance() {
         return kExitPlugin;
     }
     instance_created_ = true;
-    if (options_.stream_before_window) {
-        queue_stream(options_.url, options_.src, true);
-    } else {
-        hand_over_window(true);
-        queue_stream(options_.url, options_.src, true);
-    }
+    // With --stream-before-window the window follows the stream's end (see turn()).
+    if (!options_.stream_before_window) hand_over_window(true);
+    queue_stream(options_.url, options_.src, true);
     return kExitSuccess;
 }
 

@@ -2,6 +2,8 @@
 // shared object, creates the instance with an embed tag's attributes, hands it a real X window,
 // streams a world into it from its event loop, runs its Xt timers and events, answers its
 // requests, and plays a script of input. Every call into the plug-in is made on the calling thread.
+// One host runs at a time in a process: the browser services that carry no instance, and the X
+// error handlers, find it through a process-wide pointer.
 #pragma once
 
 #include <sys/types.h>

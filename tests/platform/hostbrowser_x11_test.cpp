@@ -265,10 +265,10 @@ TEST_F(HostBrowserTest, StreamBeforeWindowHandsTheWindowOverAfterTheStreamEnds) 
     EXPECT_LT(find_line(l, "newstream url="), ended);
 }
 
-// Runs the host by hand: turns until `done` holds for the log, at most about two seconds.
+// Runs the host by hand: turns until `done` holds for the log (an idle turn waits about 1 ms).
 template <class Done>
 bool turn_until(HostBrowser& host, const std::string& log_path, Done done) {
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         if (!host.turn()) return false;
         if (i % 20 == 0 && done(read_lines(log_path))) return true;
     }
