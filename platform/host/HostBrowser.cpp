@@ -114,15 +114,6 @@ std::string file_url_path(const std::string& url) {
     return path;
 }
 
-bool readable_regular_file(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st{};
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    return ok;
-}
-
 std::string mask_name(int type) {
     switch (type) {
         case KeyPress: return "KeyPress";
@@ -418,7 +409,7 @@ std::string HostBrowser::resolve_url(const std::string& url) const {
     for (const auto& [from_url, file] : options_.maps)
         if (from_url == url) return file;
     const std::string path = file_url_path(url);
-    if (!path.empty() && readable_regular_file(path)) return path;
+    if (!path.empty() && !why_unreadable(path)) return path;
     return {};
 }
 

@@ -31,17 +31,6 @@ std::string absolute_path(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
-// Answers whether a regular file can be opened for reading, or why not.
-std::optional<std::string> unreadable(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::string(strerror(errno));
-    struct stat st{};
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    if (!regular) return std::string("not a regular file");
-    return std::nullopt;
-}
-
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // "W,H" with each side in 1..kMaxWindowSide.
@@ -74,6 +63,17 @@ std::optional<int> parse_coordinate(const std::string& t) {
 }
 
 }  // namespace
+
+std::optional<std::string> why_unreadable(const std::string& path) {
+    // Non-blocking, so that a named pipe given as a file cannot stall the host.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::string(strerror(errno));
+    struct stat st{};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    if (!regular) return std::string("not a regular file");
+    return std::nullopt;
+}
 
 std::optional<uint64_t> parse_decimal(const std::string& text, uint64_t min, uint64_t max) {
     if (text.empty() || text.size() > 19) return std::nullopt;
@@ -259,7 +259,7 @@ ParseResult parse_command_line(int argc, const char* const* argv, HostOptions& o
                 if (!has_value || split == std::string::npos || split == 0 || split + 1 == value.size())
                     return bad("must be URL=FILE");
                 const std::string file = absolute_path(value.substr(split + 1));
-                if (const auto why = unreadable(file)) return bad("cannot read " + quoted(file) + ": " + *why);
+                if (const auto why = why_unreadable(file)) return bad("cannot read " + quoted(file) + ": " + *why);
                 o.maps.emplace_back(value.substr(0, split), file);
             } else if (key == "--chunk") {
                 const auto n = number(1, kMaxWriteBytes);
@@ -322,7 +322,7 @@ ParseResult parse_command_line(int argc, const char* const* argv, HostOptions& o
         }
     }
     if (!have_src) return fail("attribute src is missing");
-    if (const auto why = unreadable(o.src)) return fail("attribute src: cannot read " + quoted(o.src) + ": " + *why);
+    if (const auto why = why_unreadable(o.src)) return fail("attribute src: cannot read " + quoted(o.src) + ": " + *why);
     if (window_size) {
         o.width = window_size->first;
         o.height = window_size->second;

@@ -72,6 +72,9 @@ std::optional<std::string> parse_script(const std::string& text, std::vector<Scr
 // The usage text printed for --help and after a usage error.
 const char* usage_text();
 
+// Why a file cannot be read as a regular file, or nothing when it can.
+std::optional<std::string> why_unreadable(const std::string& path);
+
 // Strict decimal parsing: digits only, within [min, max].
 std::optional<uint64_t> parse_decimal(const std::string& text, uint64_t min, uint64_t max);
 
