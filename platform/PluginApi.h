@@ -95,8 +95,8 @@ constexpr int32_t NPWindowType_Drawable = 2;
 // The window handed to an instance. `window` holds the X window id; 0 means no window.
 struct NPWindow {
     void* window;
-    int32_t x;
-    int32_t y;
+    uint32_t x;  // position in the page
+    uint32_t y;
     uint32_t width;
     uint32_t height;
     NPRect clipRect;
