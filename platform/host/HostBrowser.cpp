@@ -243,13 +243,15 @@ int HostBrowser::open_display() {
     // for a moment chain to it.
     previous_error_handler_ = XSetErrorHandler(on_x_error);
     previous_io_error_handler_ = XSetIOErrorHandler(on_x_io_error);
-    int argc = 0;
-    char* argv[] = {nullptr};
-    display_ = XtOpenDisplay(app_, name.c_str(), "tvxhost", "TvxHost", nullptr, 0, &argc, argv);
+    // Opened here rather than by Xt, which keeps a little memory of a display it fails to open.
+    display_ = XOpenDisplay(name.c_str());
     if (display_ == nullptr) {
         log_.error("no display: cannot open " + printable(name.c_str()));
         return kExitNoDisplay;
     }
+    int argc = 0;
+    char* argv[] = {nullptr};
+    XtDisplayInitialize(app_, display_, "tvxhost", "TvxHost", nullptr, 0, &argc, argv);
     log_.line("Display " + name);
     return kExitSuccess;
 }

@@ -26,6 +26,11 @@ using tvxtest::read_lines;
 using tvxtest::values_of;
 
 // A run of the host with the test plug-in, host and plug-in logging to one file.
+//
+// A loop turn steps every stream once and dispatches at most one timer tick, so a run of
+// kStreamFrames frames sees every stream of these tests (at most a dozen steps) to its end.
+constexpr const char* kStreamFrames = "--frames=20";
+
 class HostBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,7 +121,7 @@ class HostBrowserWrites : public HostBrowserTest, public ::testing::WithParamInt
 TEST_P(HostBrowserWrites, NeverExceedTheLastAnswerTheChunkOr16384) {
     const WriteCase& c = GetParam();
     world_ = dir_.make_file("sized.zo", size_t(c.file_size));
-    ASSERT_EQ(run({"--frames=1", "--chunk=" + std::to_string(c.chunk), std::string("writeready=") + c.writeready}),
+    ASSERT_EQ(run({kStreamFrames, "--chunk=" + std::to_string(c.chunk), std::string("writeready=") + c.writeready}),
               tvxhost::kExitSuccess);
     const auto l = lines();
     EXPECT_EQ(values_of(l, "write url=", "len"), c.write_sizes);
@@ -146,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostBrowserWrites, ::testing::ValuesIn(kWriteCas
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HostBrowserTest, RefusedWriteEndsTheStreamWithANonZeroReason) {
-    ASSERT_EQ(run({"--frames=1", "--chunk=1000", "fail_at=2500"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "fail_at=2500"}), tvxhost::kExitSuccess);
     const auto l = lines();
     EXPECT_EQ(values_of(l, "write url=", "offset"), (std::vector<long long>{0, 1000, 2000}));
     const int refused = find_line(l, "write url=file://" + world_ + " offset=2000 len=1000 -> -1");
@@ -158,7 +163,7 @@ TEST_F(HostBrowserTest, RefusedWriteEndsTheStreamWithANonZeroReason) {
 }
 
 TEST_F(HostBrowserTest, AbortAtBreaksTheStreamOffAfterThatManyBytes) {
-    ASSERT_EQ(run({"--frames=1", "--chunk=1000", "--abort-at=2300", "--as-file"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "--abort-at=2300", "--as-file"}), tvxhost::kExitSuccess);
     const auto l = lines();
     EXPECT_EQ(values_of(l, "write url=", "len"), (std::vector<long long>{1000, 1000, 300}));
     EXPECT_EQ(values_of(l, "destroystream url=", "reason"), std::vector<long long>{NPReason_UserBreak});
@@ -166,7 +171,7 @@ TEST_F(HostBrowserTest, AbortAtBreaksTheStreamOffAfterThatManyBytes) {
 }
 
 TEST_F(HostBrowserTest, AsFileHandsTheFileOverBeforeTheStreamEnds) {
-    ASSERT_EQ(run({"--frames=1", "--as-file"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "--as-file"}), tvxhost::kExitSuccess);
     const auto l = lines();
     const int last_write = find_line(l, "write url=file://" + world_ + " offset=32768");
     const int as_file = find_line(l, "plugin asfile url=file://" + world_ + " fname=" + world_);
@@ -178,7 +183,7 @@ TEST_F(HostBrowserTest, AsFileHandsTheFileOverBeforeTheStreamEnds) {
 
 TEST_F(HostBrowserTest, StreamRequestedInsideAWriteStartsAfterThatWriteHasReturned) {
     const std::string second = dir_.make_file("second.zo", 100);
-    ASSERT_EQ(run({"--frames=2", "--chunk=1000", "geturl_in_write=file://" + second}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "geturl_in_write=file://" + second}), tvxhost::kExitSuccess);
     const auto l = lines();
     const int request = find_line(l, "GetURL url=file://" + second + " target=NULL");
     const int answered = find_line(l, "plugin geturl file://" + second + " -> 0");
@@ -202,7 +207,7 @@ class HostBrowserRequests : public HostBrowserTest, public ::testing::WithParamI
 
 TEST_P(HostBrowserRequests, AnswerAndStreamAsABrowserWould) {
     const std::string second = dir_.make_file("second.zo", 10);
-    std::vector<std::string> args = {"--frames=2"};
+    std::vector<std::string> args = {kStreamFrames};
     for (const auto& a : GetParam().args) {
         const auto at = a.find("SECOND");
         args.push_back(at == std::string::npos ? a : a.substr(0, at) + second + a.substr(at + 6));
@@ -228,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostBrowserRequests, ::testing::ValuesIn(kReques
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HostBrowserTest, NavigationIsLoggedWithItsTargetAndAnsweredZero) {
-    ASSERT_EQ(run({"--frames=2", "geturl_in_write=http://example.invalid/", "geturl_target=_top"}),
+    ASSERT_EQ(run({kStreamFrames, "geturl_in_write=http://example.invalid/", "geturl_target=_top"}),
               tvxhost::kExitSuccess);
     const auto l = lines();
     EXPECT_GE(find_line(l, "GetURL url=http://example.invalid/ target=_top"), 0);
@@ -343,7 +348,7 @@ TEST_F(HostBrowserTest, ClosingTheWindowEndsTheRunInOrder) {
 }
 
 TEST_F(HostBrowserTest, StreamTypeOtherThanNormalIsLogged) {
-    ASSERT_EQ(run({"--frames=1", "stype=3"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "stype=3"}), tvxhost::kExitSuccess);
     const auto l = lines();
     const int begun = find_line(l, "newstream url=file://" + world_ + " end=40000 -> 0 stype=3");
     ASSERT_GE(begun, 0);
