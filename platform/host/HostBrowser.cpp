@@ -1,0 +1,816 @@
+// The host browser. It keeps the rules a plug-in may assume of a browser: one thread; a requested
+// stream never arrives inside the request (it starts from the event loop afterwards); `destroy`
+// before the widget goes; no null entry called; no write longer than the last write-ready answer
+// or 16384 bytes.
+#include "platform/host/HostBrowser.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <X11/Shell.h>
+#include <X11/StringDefs.h>
+#include <X11/Xatom.h>
+
+#include "platform/host/Limits.h"
+#include "platform/host/Screenshot.h"
+
+namespace tvxhost {
+
+namespace {
+
+constexpr const char* kMimeType = "application/x-Tarvex-object";
+// X events handled per loop turn, so that a flood of events cannot starve the streams.
+constexpr int kEventsPerTurn = 256;
+// How long an idle turn waits for the X connection.
+constexpr int kIdleWaitMs = 1;
+
+volatile sig_atomic_t g_stop_signal = 0;
+// The one running browser, for the services that carry no instance and for the X error handlers.
+HostBrowser* g_current = nullptr;
+HostLog* g_current_log = nullptr;
+
+void note_signal(int signal) { g_stop_signal = signal; }
+
+int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A text from the plug-in or the user, made safe for one log line.
+std::string printable(const char* text) {
+    if (text == nullptr) return "NULL";
+    std::string out;
+    for (size_t i = 0; text[i] != '\0'; ++i) {
+        if (i >= 4096) {
+            out += "...";
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F || c == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+std::string hex(unsigned long v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", v);
+    return buf;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The local path of a "file:" URL ("file:///p", "file://localhost/p" or "file:/p"), decoded;
+// empty when it names no local absolute path.
+std::string file_url_path(const std::string& url) {
+    if (url.size() < 5 || strncasecmp(url.c_str(), "file:", 5) != 0) return {};
+    std::string rest = url.substr(5);
+    if (rest.rfind("//", 0) == 0) {
+        rest = rest.substr(2);
+        const auto slash = rest.find('/');
+        if (slash == std::string::npos) return {};
+        const std::string host = rest.substr(0, slash);
+        if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0) return {};
+        rest = rest.substr(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%') {
+            if (i + 2 >= rest.size()) return {};
+            const int hi = hex_digit(rest[i + 1]), lo = hex_digit(rest[i + 2]);
+            if (hi < 0 || lo < 0) return {};
+            const char c = char(hi * 16 + lo);
+            if (c == '\0') return {};
+            path += c;
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    if (path.empty() || path[0] != '/') return {};
+    return path;
+}
+
+std::string mask_name(int type) {
+    switch (type) {
+        case KeyPress: return "KeyPress";
+        case KeyRelease: return "KeyRelease";
+        case ButtonPress: return "ButtonPress";
+        case ButtonRelease: return "ButtonRelease";
+        case MotionNotify: return "MotionNotify";
+        default: return "Expose";
+    }
+}
+
+}  // namespace
+
+// One stream from the browser to the instance.
+struct HostBrowser::StreamJob {
+    std::string url;
+    std::string path;
+    FILE* file = nullptr;
+    uint64_t size = 0;
+    bool main = false;
+    bool begun = false;
+    uint64_t offset = 0;
+    int32_t ready = 0;  // the last write-ready answer
+    NPStream stream{};
+    std::vector<char> buffer;
+
+    ~StreamJob() {
+        if (file != nullptr) fclose(file);
+    }
+};
+
+HostBrowser::HostBrowser(HostOptions options, HostLog& log) : options_(std::move(options)), log_(log) {
+    browser_.size = sizeof(NPNetscapeFuncs);
+    browser_.version = np_version(NPVersion_Major, NPVersion_Minor);
+    browser_.geturl = on_geturl;
+    browser_.status = on_status;
+    browser_.getJavaEnv = on_get_java_env;
+    browser_.getJavaPeer = on_get_java_peer;
+    browser_.memflush = on_memflush;
+    npp_.ndata = this;
+}
+
+HostBrowser::~HostBrowser() { finish(end_code_); }
+
+void HostBrowser::stop_on_signals() {
+    struct sigaction sa{};
+    sa.sa_handler = note_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a wait in the loop returns at once
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+Window HostBrowser::window() const { return widget_ != nullptr ? XtWindow(widget_) : 0; }
+
+HostBrowser* HostBrowser::from(NPP instance) {
+    if (instance == nullptr || g_current == nullptr || instance != &g_current->npp_) return nullptr;
+    return g_current;
+}
+
+// ---- Start -------------------------------------------------------------------------------------
+
+int HostBrowser::start() {
+    g_current = this;
+    g_current_log = &log_;
+    started_ms_ = now_ms();
+    int code = load_plugin();
+    if (code == kExitSuccess) code = open_display();
+    if (code == kExitSuccess) code = create_instance();
+    if (code != kExitSuccess) end_run(code);
+    started_ = code == kExitSuccess;
+    started_ms_ = now_ms();  // --timeout-ms counts from here, whatever the server took to start
+    return code;
+}
+
+int HostBrowser::load_plugin() {
+    library_ = dlopen(options_.plugin_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library_ == nullptr) {
+        const char* why = dlerror();
+        log_.error("cannot load plug-in " + options_.plugin_path + ": " + printable(why));
+        return kExitPlugin;
+    }
+    struct Entry {
+        const char* name;
+        void** slot;
+    };
+    const Entry entries[] = {
+        {"NP_Initialize", reinterpret_cast<void**>(&np_initialize_)},
+        {"NP_Shutdown", reinterpret_cast<void**>(&np_shutdown_)},
+        {"NP_GetValue", reinterpret_cast<void**>(&np_get_value_)},
+        {"NP_GetMIMEDescription", reinterpret_cast<void**>(&np_get_mime_description_)},
+    };
+    for (const Entry& e : entries) {
+        *e.slot = dlsym(library_, e.name);
+        if (*e.slot == nullptr) {
+            log_.error("plug-in " + options_.plugin_path + " lacks " + e.name);
+            return kExitPlugin;
+        }
+    }
+    log_.line("Loaded plug-in " + options_.plugin_path);
+    return kExitSuccess;
+}
+
+int HostBrowser::open_display() {
+    const char* env = getenv("DISPLAY");
+    std::string name = env != nullptr ? env : "";
+    if (name.empty() || options_.headless) {
+        // The screen holds the window at its largest, so that a screenshot's rectangle is on it.
+        int w = options_.width, h = options_.height;
+        for (const ScriptCommand& c : options_.script)
+            if (c.verb == ScriptVerb::Resize) {
+                w = std::max(w, c.x);
+                h = std::max(h, c.y);
+            }
+        std::string error;
+        if (!server_.start(w, h, options_.visual_depth, error)) {
+            log_.error("no display: " + error);
+            return kExitNoDisplay;
+        }
+        name = server_.display_name();
+        log_.line("Xvfb started pid=" + std::to_string(server_.pid()) + " display=" + name);
+    }
+    static std::once_flag toolkit;
+    std::call_once(toolkit, [] { XtToolkitInitialize(); });
+    app_ = XtCreateApplicationContext();
+    // A browser's handler: an X error is logged and the run goes on. Plug-ins that trap errors
+    // for a moment chain to it.
+    previous_error_handler_ = XSetErrorHandler(on_x_error);
+    previous_io_error_handler_ = XSetIOErrorHandler(on_x_io_error);
+    // Opened here rather than by Xt, which keeps a little memory of a display it fails to open.
+    display_ = XOpenDisplay(name.c_str());
+    if (display_ == nullptr) {
+        log_.error("no display: cannot open " + printable(name.c_str()));
+        return kExitNoDisplay;
+    }
+    int argc = 0;
+    char* argv[] = {nullptr};
+    XtDisplayInitialize(app_, display_, "tvxhost", "TvxHost", nullptr, 0, &argc, argv);
+    log_.line("Display " + name);
+    return kExitSuccess;
+}
+
+void HostBrowser::make_widget(int width, int height) {
+    shell_ = XtVaAppCreateShell("tvxhost", "TvxHost", applicationShellWidgetClass, display_, XtNx, XtArgVal(0),
+                                XtNy, XtArgVal(0), XtNwidth, XtArgVal(width), XtNheight, XtArgVal(height),
+                                XtNborderWidth, XtArgVal(0), nullptr);
+    widget_ = XtVaCreateManagedWidget("embed", coreWidgetClass, shell_, XtNx, XtArgVal(0), XtNy, XtArgVal(0), XtNwidth,
+                                      XtArgVal(width), XtNheight, XtArgVal(height), XtNborderWidth, XtArgVal(0),
+                                      nullptr);
+    XtRealizeWidget(shell_);
+    Atom delete_window = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display_, XtWindow(shell_), &delete_window, 1);
+    XtAddEventHandler(shell_, NoEventMask, True, on_client_message, this);
+    XSync(display_, False);
+}
+
+int HostBrowser::create_instance() {
+    // The plug-in checks the size of the table it is to fill.
+    plugin_ = NPPluginFuncs{};
+    plugin_.size = sizeof(NPPluginFuncs);
+    plugin_.version = np_version(NPVersion_Major, NPVersion_Minor);
+    const NPError init = np_initialize_(&browser_, &plugin_);
+    log_.line("NP_Initialize -> " + std::to_string(init) + " (plug-in table size=" + std::to_string(plugin_.size) +
+              " version=" + hex(plugin_.version) + ")");
+    if (init != NPErr_None) {
+        log_.error("the plug-in refused to initialise (" + std::to_string(init) + ")");
+        return kExitPlugin;
+    }
+    initialised_ = true;
+    if (plugin_.size < sizeof(NPPluginFuncs))
+        log_.line("plug-in table size " + std::to_string(plugin_.size) + " is smaller than " +
+                  std::to_string(sizeof(NPPluginFuncs)));
+    for (const int32_t variable : {NPVar_PluginName, NPVar_PluginDescription}) {
+        const char* value = nullptr;
+        const NPError e = np_get_value_(nullptr, variable, &value);
+        log_.line("NP_GetValue " + std::to_string(variable) + " -> " + std::to_string(e) +
+                  (e == NPErr_None ? " \"" + printable(value) + "\"" : std::string()));
+    }
+    log_.line("NP_GetMIMEDescription -> \"" + printable(np_get_mime_description_()) + "\"");
+
+    make_widget(options_.width, options_.height);
+
+    if (!offers(reinterpret_cast<const void*>(plugin_.newp), "newp")) return kExitPlugin;
+    arg_storage_.clear();
+    for (const Attribute& a : options_.attributes) arg_storage_.push_back(a.name);
+    for (const Attribute& a : options_.attributes) arg_storage_.push_back(a.value.value_or(""));
+    const size_t n = options_.attributes.size();
+    argn_.assign(n + 1, nullptr);
+    argv_.assign(n + 1, nullptr);
+    for (size_t i = 0; i < n; ++i) {
+        argn_[i] = arg_storage_[i].data();
+        argv_[i] = options_.attributes[i].value ? arg_storage_[n + i].data() : nullptr;
+    }
+    std::string type = kMimeType;
+    const NPError e = plugin_.newp(type.data(), &npp_, NPMode_Embedded, int16_t(n), argn_.data(), argv_.data(), nullptr);
+    log_.line("newp type=" + type + " mode=1 argc=" + std::to_string(n) + " -> " + std::to_string(e));
+    if (e != NPErr_None) {
+        log_.error("the plug-in refused the instance (" + std::to_string(e) + ")");
+        return kExitPlugin;
+    }
+    instance_created_ = true;
+    // With --stream-before-window the window follows the stream's end (see turn()).
+    if (!options_.stream_before_window) hand_over_window(true);
+    queue_stream(options_.url, options_.src, true);
+    return kExitSuccess;
+}
+
+void HostBrowser::hand_over_window(bool with_window) {
+    if (!instance_created_) return;
+    window_handed_over_ = true;
+    if (!offers(reinterpret_cast<const void*>(plugin_.setwindow), "setwindow")) return;
+    Dimension w = 0, h = 0;
+    XtVaGetValues(widget_, XtNwidth, &w, XtNheight, &h, nullptr);
+    XWindowAttributes attrs{};
+    XGetWindowAttributes(display_, XtWindow(widget_), &attrs);
+    window_info_.type = NPInfo_SetWindow;
+    window_info_.display = XtDisplay(shell_);
+    window_info_.visual = attrs.visual;
+    window_info_.colormap = attrs.colormap;
+    window_info_.depth = uint32_t(attrs.depth);
+    np_window_ = NPWindow{};
+    np_window_.window = with_window ? reinterpret_cast<void*>(uintptr_t(XtWindow(widget_))) : nullptr;
+    np_window_.x = 0;
+    np_window_.y = 0;
+    np_window_.width = w;
+    np_window_.height = h;
+    np_window_.clipRect = NPRect{0, 0, uint16_t(h), uint16_t(w)};
+    np_window_.ws_info = &window_info_;
+    np_window_.type = NPWindowType_Window;
+    const NPError e = plugin_.setwindow(&npp_, &np_window_);
+    log_.line("setwindow window=" + hex(reinterpret_cast<uintptr_t>(np_window_.window)) + " x=0 y=0 width=" +
+              std::to_string(w) + " height=" + std::to_string(h) + " -> " + std::to_string(e));
+}
+
+// ---- Browser services --------------------------------------------------------------------------
+
+NPError HostBrowser::on_geturl(NPP instance, const char* url, const char* target) {
+    if (g_current_log != nullptr)
+        g_current_log->line("GetURL url=" + printable(url) + " target=" + printable(target));
+    HostBrowser* self = from(instance);
+    if (self == nullptr || !self->instance_created_) return NPErr_InvalidInstance;
+    if (url == nullptr) return NPErr_Generic;
+    if (target != nullptr) return NPErr_None;  // navigation: nothing is opened here
+    const std::string path = self->resolve_url(url);
+    if (path.empty()) return NPErr_Generic;
+    self->queue_stream(url, path, false);
+    return NPErr_None;
+}
+
+void HostBrowser::on_status(NPP, const char* message) {
+    if (g_current_log != nullptr) g_current_log->line("Status " + printable(message));
+}
+
+JRIEnv* HostBrowser::on_get_java_env() {
+    if (g_current_log != nullptr) g_current_log->line("GetJavaEnv -> NULL");
+    return nullptr;
+}
+
+jref HostBrowser::on_get_java_peer(NPP) {
+    if (g_current_log != nullptr) g_current_log->line("GetJavaPeer -> 0");
+    return 0;
+}
+
+uint32_t HostBrowser::on_memflush(uint32_t size) {
+    if (g_current_log != nullptr) g_current_log->line("MemFlush " + std::to_string(size));
+    return 0;
+}
+
+int HostBrowser::on_x_error(Display* display, XErrorEvent* event) {
+    char text[256] = "";
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    if (g_current_log != nullptr)
+        g_current_log->line("X error " + std::to_string(event->error_code) + " (" + printable(text) + ") request " +
+                            std::to_string(event->request_code) + "." + std::to_string(event->minor_code) +
+                            " resource " + hex(event->resourceid));
+    return 0;
+}
+
+int HostBrowser::on_x_io_error(Display*) {
+    // Xlib ends the process when this returns; end with the display's code, the server stopped.
+    if (g_current_log != nullptr) g_current_log->error("no display: the X server connection was lost");
+    if (g_current != nullptr) g_current->server_.stop();
+    _exit(kExitNoDisplay);
+}
+
+void HostBrowser::on_client_message(Widget, XtPointer self, XEvent* event, Boolean*) {
+    auto* host = static_cast<HostBrowser*>(self);
+    if (event->type != ClientMessage || event->xclient.format != 32) return;
+    if (Atom(event->xclient.data.l[0]) != XInternAtom(host->display_, "WM_DELETE_WINDOW", False)) return;
+    host->log_.line("Window closed");
+    host->end_run(kExitSuccess);
+}
+
+std::string HostBrowser::resolve_url(const std::string& url) const {
+    for (const auto& [from_url, file] : options_.maps)
+        if (from_url == url) return file;
+    const std::string path = file_url_path(url);
+    if (!path.empty() && !why_unreadable(path)) return path;
+    return {};
+}
+
+// ---- Streams -----------------------------------------------------------------------------------
+
+void HostBrowser::queue_stream(const std::string& url, const std::string& path, bool main) {
+    auto job = std::make_unique<StreamJob>();
+    job->url = url;
+    job->path = path;
+    job->main = main;
+    if (main) main_stream_queued_ = true;
+    streams_.push_back(std::move(job));
+}
+
+bool HostBrowser::step_stream(StreamJob& job) {
+    if (!instance_created_) return false;
+    if (!job.begun) {
+        job.begun = true;
+        job.file = fopen(job.path.c_str(), "rb");
+        struct stat st{};
+        if (job.file == nullptr || fstat(fileno(job.file), &st) != 0) {
+            log_.line("stream " + printable(job.url.c_str()) + ": cannot read " + printable(job.path.c_str()));
+            return false;
+        }
+        job.size = uint64_t(st.st_size);
+        job.stream.ndata = this;
+        job.stream.url = job.url.c_str();
+        job.stream.end = job.size > UINT32_MAX ? 0 : uint32_t(job.size);
+        job.stream.lastmodified = st.st_mtime > 0 && uint64_t(st.st_mtime) <= UINT32_MAX ? uint32_t(st.st_mtime) : 0;
+        job.buffer.resize(size_t(kMaxWriteBytes));
+        if (!offers(reinterpret_cast<const void*>(plugin_.newstream), "newstream")) return false;
+        std::string type = kMimeType;
+        uint16_t stype = NPStreamType_Normal;
+        const NPError e = plugin_.newstream(&npp_, type.data(), &job.stream, 0, &stype);
+        log_.line("newstream url=" + printable(job.url.c_str()) + " end=" + std::to_string(job.stream.end) + " -> " +
+                  std::to_string(e) + " stype=" + std::to_string(stype));
+        if (e != NPErr_None) return false;  // refused: the browser drops the stream without ending it
+        if (stype != NPStreamType_Normal) log_.line("stream type " + std::to_string(stype) + " is not normal");
+        return true;
+    }
+    const bool aborting = job.main && options_.abort_at && job.offset >= *options_.abort_at;
+    if (aborting) {
+        end_stream(job, NPReason_UserBreak);
+        return false;
+    }
+    if (job.offset >= job.size) {
+        if (options_.as_file && offers(reinterpret_cast<const void*>(plugin_.asfile), "asfile")) {
+            plugin_.asfile(&npp_, &job.stream, job.path.c_str());
+            log_.line("asfile url=" + printable(job.url.c_str()) + " fname=" + printable(job.path.c_str()));
+        }
+        end_stream(job, NPReason_Done);
+        return false;
+    }
+    if (!offers(reinterpret_cast<const void*>(plugin_.writeready), "writeready") ||
+        !offers(reinterpret_cast<const void*>(plugin_.write), "write")) {
+        end_stream(job, NPReason_NetworkError);
+        return false;
+    }
+    job.ready = plugin_.writeready(&npp_, &job.stream);
+    log_.line("writeready url=" + printable(job.url.c_str()) + " -> " + std::to_string(job.ready));
+    if (job.ready <= 0) return true;  // not ready: wait a turn
+    uint64_t n = std::min<uint64_t>({uint64_t(job.ready), uint64_t(options_.chunk), uint64_t(kMaxWriteBytes),
+                                     job.size - job.offset});
+    if (job.main && options_.abort_at) n = std::min(n, *options_.abort_at - job.offset);
+    const size_t got = fread(job.buffer.data(), 1, size_t(n), job.file);
+    if (got != n) {
+        log_.line("stream " + printable(job.url.c_str()) + ": read failed at byte " + std::to_string(job.offset));
+        end_stream(job, NPReason_NetworkError);
+        return false;
+    }
+    const int32_t offset = job.offset > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(job.offset);
+    const int32_t answer = plugin_.write(&npp_, &job.stream, offset, int32_t(n), job.buffer.data());
+    log_.line("write url=" + printable(job.url.c_str()) + " offset=" + std::to_string(job.offset) +
+              " len=" + std::to_string(n) + " -> " + std::to_string(answer));
+    if (answer < 0) {
+        end_stream(job, NPReason_NetworkError);
+        return false;
+    }
+    // A partial answer: the rest is offered again from where the plug-in stopped.
+    const uint64_t taken = std::min<uint64_t>(uint64_t(answer), n);
+    job.offset += taken;
+    if (taken < n && fseeko(job.file, off_t(job.offset), SEEK_SET) != 0) {
+        end_stream(job, NPReason_NetworkError);
+        return false;
+    }
+    return true;
+}
+
+void HostBrowser::end_stream(StreamJob& job, NPReason reason) {
+    if (!offers(reinterpret_cast<const void*>(plugin_.destroystream), "destroystream")) return;
+    const NPError e = plugin_.destroystream(&npp_, &job.stream, reason);
+    log_.line("destroystream url=" + printable(job.url.c_str()) + " reason=" + std::to_string(reason) + " -> " +
+              std::to_string(e));
+}
+
+// ---- The loop ----------------------------------------------------------------------------------
+
+bool HostBrowser::offers(const void* entry, const char* name) {
+    if (entry != nullptr) return true;
+    if (missing_logged_.insert(name).second) log_.line(std::string("plug-in offers no ") + name);
+    return false;
+}
+
+void HostBrowser::end_run(int code) {
+    if (ended_) return;
+    ended_ = true;
+    end_code_ = code;
+}
+
+void HostBrowser::dispatch_pending(bool& did_something) {
+    if (app_ == nullptr) return;
+    // The host arms no Xt timers of its own, so every timer dispatched here is the plug-in's.
+    if (XtAppPending(app_) & XtIMTimer) {
+        XtAppProcessEvent(app_, XtIMTimer);
+        ++ticks_;
+        did_something = true;
+        if (options_.frames && ticks_ >= *options_.frames) {
+            log_.line("Reached frame " + std::to_string(ticks_));
+            end_run(kExitSuccess);
+            return;
+        }
+    }
+    for (int i = 0; i < kEventsPerTurn && !ended_ && (XtAppPending(app_) & (XtIMXEvent | XtIMAlternateInput)); ++i) {
+        XtAppProcessEvent(app_, XtIMXEvent | XtIMAlternateInput);
+        did_something = true;
+    }
+}
+
+bool HostBrowser::turn() {
+    if (ended_) return false;
+    if (g_stop_signal != 0) {
+        log_.line("Stopped by signal " + std::to_string(int(g_stop_signal)));
+        end_run(kExitSuccess);
+        return false;
+    }
+    bool did_something = false;
+    while (next_command_ < options_.script.size() && options_.script[next_command_].frame <= ticks_ && !ended_) {
+        run_command(options_.script[next_command_++]);
+        did_something = true;
+    }
+    if (ended_) return false;
+    if (options_.stream_before_window && !window_handed_over_ && main_stream_over_) hand_over_window(true);
+
+    // Streams queued during this turn (a request made inside a write) start at the next one.
+    const size_t count = streams_.size();
+    for (size_t i = 0; i < count && !ended_; ++i) {
+        if (!streams_[i]) continue;
+        if (!step_stream(*streams_[i])) {
+            if (streams_[i]->main) main_stream_over_ = true;  // ended, refused or unreadable alike
+            streams_[i].reset();
+        }
+        did_something = true;
+    }
+    streams_.erase(std::remove(streams_.begin(), streams_.end(), nullptr), streams_.end());
+    if (ended_) return false;
+
+    dispatch_pending(did_something);
+    if (ended_) return false;
+    if (options_.frames && now_ms() - started_ms_ > int64_t(options_.timeout_ms)) {
+        log_.error("frame " + std::to_string(*options_.frames) + " not reached within " +
+                   std::to_string(options_.timeout_ms) + " ms (" + std::to_string(ticks_) + " ticks)");
+        end_run(kExitFramesTimeout);
+        return false;
+    }
+    if (!did_something && display_ != nullptr) {
+        pollfd p{ConnectionNumber(display_), POLLIN, 0};
+        poll(&p, 1, kIdleWaitMs);
+    }
+    return true;
+}
+
+int HostBrowser::run() {
+    if (!ended_ && app_ == nullptr) start();
+    while (turn()) {
+    }
+    return finish(end_code_);
+}
+
+// ---- Script ------------------------------------------------------------------------------------
+
+void HostBrowser::send_input(const ScriptCommand& c) {
+    const Window w = XtWindow(widget_);
+    XEvent ev{};
+    long mask = 0;
+    const Time time = Time(now_ms() - started_ms_ + 1);
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), c.x, c.y, &root_x, &root_y, &child);
+    const auto pointer = [&](auto& e, int type) {
+        e.type = type;
+        e.display = display_;
+        e.window = w;
+        e.root = DefaultRootWindow(display_);
+        e.subwindow = 0;
+        e.time = time;
+        e.x = c.x;
+        e.y = c.y;
+        e.x_root = root_x;
+        e.y_root = root_y;
+        e.same_screen = True;
+    };
+    switch (c.verb) {
+        case ScriptVerb::PressButton:
+        case ScriptVerb::ReleaseButton: {
+            const unsigned button_mask = Button1Mask << (c.button - 1);
+            pointer(ev.xbutton, c.verb == ScriptVerb::PressButton ? ButtonPress : ButtonRelease);
+            // As a server reports it: the state before the event, so a release still holds its button.
+            ev.xbutton.state = held_buttons_;
+            ev.xbutton.button = unsigned(c.button);
+            if (c.verb == ScriptVerb::PressButton) {
+                held_buttons_ |= button_mask;
+                mask = ButtonPressMask;
+            } else {
+                held_buttons_ &= ~button_mask;
+                mask = ButtonReleaseMask;
+            }
+            break;
+        }
+        case ScriptVerb::MovePointer: {
+            pointer(ev.xmotion, MotionNotify);
+            ev.xmotion.state = c.buttons;
+            ev.xmotion.is_hint = NotifyNormal;
+            // Only clients that asked for plain motion see motion with no button held.
+            mask = PointerMotionMask;
+            if (c.buttons != 0) mask |= ButtonMotionMask;
+            for (int b = 0; b < 5; ++b)
+                if (c.buttons & (Button1Mask << b)) mask |= Button1MotionMask << b;
+            break;
+        }
+        case ScriptVerb::PressKey:
+        case ScriptVerb::ReleaseKey: {
+            const KeyCode code = XKeysymToKeycode(display_, KeySym(c.keysym));
+            if (code == 0) {
+                log_.line("script line " + std::to_string(c.line) + ": the key is not on the keyboard");
+                return;
+            }
+            pointer(ev.xkey, c.verb == ScriptVerb::PressKey ? KeyPress : KeyRelease);
+            ev.xkey.x = ev.xkey.y = ev.xkey.x_root = ev.xkey.y_root = 0;
+            ev.xkey.state = (c.shift ? ShiftMask : 0) | held_buttons_;
+            ev.xkey.keycode = code;
+            mask = c.verb == ScriptVerb::PressKey ? KeyPressMask : KeyReleaseMask;
+            break;
+        }
+        default: {  // Expose of the whole window
+            Dimension width = 0, height = 0;
+            XtVaGetValues(widget_, XtNwidth, &width, XtNheight, &height, nullptr);
+            ev.xexpose.type = Expose;
+            ev.xexpose.display = display_;
+            ev.xexpose.window = w;
+            ev.xexpose.width = width;
+            ev.xexpose.height = height;
+            ev.xexpose.count = 0;
+            mask = ExposureMask;
+            break;
+        }
+    }
+    XSendEvent(display_, w, False, mask, &ev);
+    XFlush(display_);
+    log_.line("Sent " + mask_name(ev.type) + " mask=" + hex(static_cast<unsigned long>(mask)));
+}
+
+void HostBrowser::run_command(const ScriptCommand& c) {
+    const std::string where = "script line " + std::to_string(c.line) + ": ";
+    if (c.verb == ScriptVerb::Quit) {
+        log_.line("Quit at frame " + std::to_string(ticks_));
+        end_run(kExitSuccess);
+        return;
+    }
+    if (c.verb == ScriptVerb::Shot) {
+        screenshot(c.text);
+        return;
+    }
+    if (!instance_created_ || widget_ == nullptr) {
+        log_.line(where + "no instance");
+        return;
+    }
+    switch (c.verb) {
+        case ScriptVerb::PressButton:
+        case ScriptVerb::ReleaseButton:
+        case ScriptVerb::MovePointer:
+        case ScriptVerb::PressKey:
+        case ScriptVerb::ReleaseKey:
+        case ScriptVerb::ExposeWindow:
+            send_input(c);
+            break;
+        case ScriptVerb::Resize:
+            XtVaSetValues(shell_, XtNwidth, XtArgVal(c.x), XtNheight, XtArgVal(c.y), nullptr);
+            XtVaSetValues(widget_, XtNwidth, XtArgVal(c.x), XtNheight, XtArgVal(c.y), nullptr);
+            XSync(display_, False);
+            hand_over_window(true);
+            break;
+        case ScriptVerb::Hide:
+            hand_over_window(false);
+            break;
+        case ScriptVerb::Show:
+            hand_over_window(true);
+            break;
+        case ScriptVerb::Stream: {
+            const std::string path = resolve_url(c.text);
+            if (path.empty()) {
+                log_.line(where + "nothing answers " + printable(c.text.c_str()));
+            } else {
+                log_.line("Stream " + printable(c.text.c_str()));
+                queue_stream(c.text, path, false);
+            }
+            break;
+        }
+        case ScriptVerb::Destroy:
+            destroy_instance();
+            break;
+        case ScriptVerb::PrintFull:
+        case ScriptVerb::PrintEmbed: {
+            if (!offers(reinterpret_cast<const void*>(plugin_.print), "print")) break;
+            NPPrint print{};
+            print.mode = c.verb == ScriptVerb::PrintFull ? NPMode_FullPage : NPMode_Embedded;
+            if (print.mode == NPMode_Embedded) print.window = np_window_;
+            plugin_.print(&npp_, &print);
+            log_.line("print mode=" + std::to_string(print.mode) +
+                      (print.mode == NPMode_FullPage ? " -> pluginPrinted=" + std::to_string(int(print.pluginPrinted))
+                                                     : std::string()));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool HostBrowser::screenshot(const std::string& path) {
+    std::string error;
+    if (display_ == nullptr || widget_ == nullptr) {
+        error = "no window";
+    } else if (write_window_png(display_, XtWindow(widget_), path, error)) {
+        log_.line("Screenshot " + path);
+        return true;
+    }
+    log_.error("screenshot " + path + " failed: " + error);
+    screenshot_failed_ = true;
+    return false;
+}
+
+// ---- End ---------------------------------------------------------------------------------------
+
+void HostBrowser::destroy_instance() {
+    if (!instance_created_) return;
+    // Streams still open end as a browser ends them when the page goes; queued ones never start.
+    for (auto& job : streams_)
+        if (job && job->begun) end_stream(*job, NPReason_UserBreak);
+    streams_.clear();
+    instance_created_ = false;
+    if (offers(reinterpret_cast<const void*>(plugin_.destroy), "destroy")) {
+        const NPError e = plugin_.destroy(&npp_, nullptr);
+        log_.line("destroy -> " + std::to_string(e));
+    }
+    npp_.pdata = nullptr;
+    if (shell_ != nullptr) {
+        XtDestroyWidget(shell_);
+        XSync(display_, False);
+    }
+    shell_ = widget_ = nullptr;
+}
+
+int HostBrowser::finish(int code) {
+    if (finished_) return end_code_;
+    finished_ = true;
+    end_run(code);
+    code = end_code_;
+    if (!options_.screenshot.empty() && started_) screenshot(options_.screenshot);
+    destroy_instance();
+    if (shell_ != nullptr) XtDestroyWidget(shell_);  // a widget made for an instance that was refused
+    shell_ = widget_ = nullptr;
+    if (initialised_) {
+        const NPError e = np_shutdown_();
+        log_.line("NP_Shutdown -> " + std::to_string(e));
+        initialised_ = false;
+    }
+    if (app_ != nullptr) {
+        XtDestroyApplicationContext(app_);  // closes the display
+        app_ = nullptr;
+        display_ = nullptr;
+        XSetErrorHandler(previous_error_handler_);
+        XSetIOErrorHandler(previous_io_error_handler_);
+    }
+    if (library_ != nullptr) {
+        dlclose(library_);
+        library_ = nullptr;
+    }
+    if (server_.running()) {
+        const pid_t pid = server_.pid();
+        server_.stop();
+        log_.line("Xvfb stopped pid=" + std::to_string(pid));
+    }
+    if (g_current == this) {
+        g_current = nullptr;
+        g_current_log = nullptr;
+    }
+    if (code == kExitSuccess && screenshot_failed_) code = kExitUsage;
+    end_code_ = code;
+    log_.line("Exit " + std::to_string(code));
+    return code;
+}
+
+}  // namespace tvxhost

@@ -1,0 +1,150 @@
+// The host browser: plays a browser's part for one embedded plug-in instance. It loads the plug-in
+// shared object, creates the instance with an embed tag's attributes, hands it a real X window,
+// streams a world into it from its event loop, runs its Xt timers and events, answers its
+// requests, and plays a script of input. Every call into the plug-in is made on the calling thread.
+// One host runs at a time in a process: the browser services that carry no instance, and the X
+// error handlers, find it through a process-wide pointer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <X11/Intrinsic.h>
+
+#include "platform/PluginApi.h"
+#include "platform/host/HostLog.h"
+#include "platform/host/HostOptions.h"
+#include "platform/host/PrivateXServer.h"
+
+namespace tvxhost {
+
+// Exit codes of a run.
+enum ExitCode : int {
+    kExitSuccess = 0,
+    kExitUsage = 1,
+    kExitPlugin = 2,
+    kExitNoDisplay = 3,
+    kExitFramesTimeout = 4,
+};
+
+class HostBrowser {
+public:
+    HostBrowser(HostOptions options, HostLog& log);
+    // Ends the run in order if it has not ended yet.
+    ~HostBrowser();
+    HostBrowser(const HostBrowser&) = delete;
+    HostBrowser& operator=(const HostBrowser&) = delete;
+
+    // Loads the plug-in, opens the display, initialises the plug-in and creates the instance with
+    // its window. Answers kExitSuccess, or the exit code of what failed (the run is then over
+    // except for finish()).
+    int start();
+    // One turn of the event loop: script commands that are due, one step of every stream, then
+    // what Xt has pending. Answers false once the run has ended.
+    bool turn();
+    // Turns until the run ends, then ends it in order; answers the exit code.
+    int run();
+    // Ends the run in order: screenshot, open streams ended, the instance destroyed before its
+    // widget, NP_Shutdown, the display closed, the plug-in unloaded, the private server stopped.
+    // Answers `code`, or kExitUsage when a requested screenshot could not be written. Idempotent.
+    int finish(int code);
+
+    // Makes SIGINT and SIGTERM end the run in order at the next turn.
+    static void stop_on_signals();
+
+    // Plays one script command now.
+    void run_command(const ScriptCommand& command);
+
+    const NPNetscapeFuncs& browser_funcs() const { return browser_; }
+    const NPPluginFuncs& plugin_funcs() const { return plugin_; }
+    Display* display() const { return display_; }
+    // The window handed to the instance: the Core widget's window.
+    Window window() const;
+    // The plug-in's timer ticks dispatched so far.
+    uint64_t ticks() const { return ticks_; }
+    bool has_instance() const { return instance_created_; }
+    pid_t server_pid() const { return server_.pid(); }
+    bool ended() const { return ended_; }
+
+private:
+    struct StreamJob;
+    static HostBrowser* from(NPP instance);
+    static NPError on_geturl(NPP instance, const char* url, const char* target);
+    static void on_status(NPP instance, const char* message);
+    static JRIEnv* on_get_java_env();
+    static jref on_get_java_peer(NPP instance);
+    static uint32_t on_memflush(uint32_t size);
+    static int on_x_error(Display* display, XErrorEvent* event);
+    static int on_x_io_error(Display* display);
+    static void on_client_message(Widget, XtPointer self, XEvent* event, Boolean*);
+
+    int load_plugin();
+    int open_display();
+    int create_instance();
+    void make_widget(int width, int height);
+    void hand_over_window(bool with_window);
+    // Queues a stream of `url` from `path`; it starts at the next turn.
+    void queue_stream(const std::string& url, const std::string& path, bool main);
+    // The file that answers a URL: a --map entry or a readable local file: URL; empty if none.
+    std::string resolve_url(const std::string& url) const;
+    // Advances a stream by one step; answers false when it is over.
+    bool step_stream(StreamJob& job);
+    void end_stream(StreamJob& job, NPReason reason);
+    void destroy_instance();
+    void send_input(const ScriptCommand& command);
+    bool screenshot(const std::string& path);
+    void end_run(int code);
+    // Whether the plug-in offers an entry; logs "plug-in offers no <name>" the first time not.
+    bool offers(const void* entry, const char* name);
+    void dispatch_pending(bool& did_something);
+
+    HostOptions options_;
+    HostLog& log_;
+    PrivateXServer server_;
+    void* library_ = nullptr;
+    NP_InitializeFunc np_initialize_ = nullptr;
+    NP_ShutdownFunc np_shutdown_ = nullptr;
+    NP_GetValueFunc np_get_value_ = nullptr;
+    NP_GetMIMEDescriptionFunc np_get_mime_description_ = nullptr;
+    bool initialised_ = false;
+    NPNetscapeFuncs browser_{};
+    NPPluginFuncs plugin_{};
+
+    XtAppContext app_ = nullptr;
+    Display* display_ = nullptr;
+    XErrorHandler previous_error_handler_ = nullptr;
+    XIOErrorHandler previous_io_error_handler_ = nullptr;
+    Widget shell_ = nullptr;
+    Widget widget_ = nullptr;
+
+    NPP_t npp_{};
+    bool instance_created_ = false;
+    NPWindow np_window_{};
+    NPXWindowInfo window_info_{};
+    bool window_handed_over_ = false;
+    std::vector<std::string> arg_storage_;  // names then values, kept for the instance's life
+    std::vector<char*> argn_, argv_;
+
+    std::deque<std::unique_ptr<StreamJob>> streams_;
+    bool main_stream_queued_ = false;
+    bool main_stream_over_ = false;
+
+    size_t next_command_ = 0;
+    unsigned held_buttons_ = 0;
+    uint64_t ticks_ = 0;
+    int64_t started_ms_ = 0;
+    std::set<std::string> missing_logged_;
+    bool screenshot_failed_ = false;
+    bool started_ = false;  // start() succeeded: there is a run to screenshot
+    bool ended_ = false;
+    int end_code_ = kExitSuccess;
+    bool finished_ = false;
+};
+
+}  // namespace tvxhost

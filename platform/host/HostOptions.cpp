@@ -1,0 +1,346 @@
+// Reading the host's command line and script. Nothing here trusts its input: every number is
+// range-checked, every attribute name and value is kept as bytes, and a mistake is one message.
+#include "platform/host/HostOptions.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <X11/Xlib.h>
+
+#include "platform/host/Limits.h"
+
+namespace tvxhost {
+
+namespace {
+
+bool same_name(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+std::string absolute_path(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// "W,H" with each side in 1..kMaxWindowSide.
+bool parse_size_pair(const std::string& text, int& w, int& h) {
+    const auto comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    const auto a = parse_decimal(text.substr(0, comma), 1, kMaxWindowSide);
+    const auto b = parse_decimal(text.substr(comma + 1), 1, kMaxWindowSide);
+    if (!a || !b) return false;
+    w = int(*a);
+    h = int(*b);
+    return true;
+}
+
+std::optional<std::string> read_small_file(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot read " + quoted(path) + ": " + strerror(errno);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    if (text.size() > size_t(kMaxScriptLines) * kMaxScriptLineBytes) return quoted(path) + " is too large";
+    return std::nullopt;
+}
+
+std::optional<int> parse_coordinate(const std::string& t) {
+    const bool negative = !t.empty() && t[0] == '-';
+    const auto v = parse_decimal(negative ? t.substr(1) : t, 0, 32767);
+    if (!v) return std::nullopt;
+    return negative ? -int(*v) : int(*v);
+}
+
+}  // namespace
+
+std::optional<std::string> why_unreadable(const std::string& path) {
+    // Non-blocking, so that a named pipe given as a file cannot stall the host.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::string(strerror(errno));
+    struct stat st{};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    if (!regular) return std::string("not a regular file");
+    return std::nullopt;
+}
+
+std::optional<uint64_t> parse_decimal(const std::string& text, uint64_t min, uint64_t max) {
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    uint64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v < min || v > max) return std::nullopt;
+    return v;
+}
+
+const char* usage_text() {
+    return "usage: tvxhost --plugin=PATH [options] NAME=VALUE ...\n"
+           "  Attributes are passed to the plug-in as an embed tag's: src names the world file,\n"
+           "  width and height the window size (default 640 x 480). NAME alone passes no value.\n"
+           "options:\n"
+           "  --headless              run on a private Xvfb even when DISPLAY is set\n"
+           "  --visual-depth=D        depth of the private server's screen: 8, 15, 16 or 24 (24)\n"
+           "  --window-size=W,H       window size, passed as the width and height attributes\n"
+           "  --url=URL               URL of the world's stream (default file:// and the path of src)\n"
+           "  --map=URL=FILE          answer requests for URL with FILE\n"
+           "  --stream-before-window  start the world's stream before the window is handed over\n"
+           "  --as-file               also hand the stream's file to the plug-in before it ends\n"
+           "  --chunk=N               largest write in bytes, 1 to 16384 (16384)\n"
+           "  --abort-at=BYTES        break the world's stream off after BYTES bytes\n"
+           "  --frames=N              end after the plug-in's N-th timer tick\n"
+           "  --timeout-ms=N          give up waiting for --frames after N ms (30000)\n"
+           "  --fixed-step            pass FRAMESKIP=0: the world advances 1000/30 ms per frame\n"
+           "  --screenshot=FILE.png   write the window to FILE.png at the end of the run\n"
+           "  --script=FILE           play the lines \"at <frame> <command>\" of FILE\n"
+           "  --log=FILE              log calls to FILE instead of standard error\n"
+           "exit codes: 0 success, 1 usage or attribute error, 2 plug-in not loaded or refused,\n"
+           "  3 no display, 4 --frames not reached in time\n";
+}
+
+std::optional<std::string> parse_script(const std::string& text, std::vector<ScriptCommand>& commands) {
+    std::istringstream in(text);
+    std::string line_text;
+    int line = 0;
+    while (std::getline(in, line_text)) {
+        ++line;
+        if (line > kMaxScriptLines) return "script has more than " + std::to_string(kMaxScriptLines) + " lines";
+        if (line_text.size() > size_t(kMaxScriptLineBytes)) return "script line " + std::to_string(line) + ": too long";
+        std::istringstream words_in(line_text);
+        std::vector<std::string> w;
+        for (std::string word; words_in >> word;) w.push_back(word);
+        if (w.empty() || w[0][0] == '#') continue;
+        const auto fail = [&](const std::string& why) {
+            return "script line " + std::to_string(line) + ": " + why;
+        };
+        if (w[0] != "at" || w.size() < 3) return fail("expected \"at <frame> <command>\"");
+        const auto frame = parse_decimal(w[1], 0, kMaxFrames);
+        if (!frame) return fail("frame " + quoted(w[1]) + " is not a number from 0 to " + std::to_string(kMaxFrames));
+        ScriptCommand c;
+        c.frame = *frame;
+        c.line = line;
+        const std::string& verb = w[2];
+        const std::vector<std::string> args(w.begin() + 3, w.end());
+        const auto arity = [&](size_t lo, size_t hi) { return args.size() >= lo && args.size() <= hi; };
+        const auto bad_args = [&] { return fail("wrong arguments for " + verb); };
+        if (verb == "press" || verb == "release") {
+            if (!arity(3, 3)) return bad_args();
+            const auto b = parse_decimal(args[0], 1, 5);
+            const auto x = parse_coordinate(args[1]);
+            const auto y = parse_coordinate(args[2]);
+            if (!b || !x || !y) return bad_args();
+            c.verb = verb == "press" ? ScriptVerb::PressButton : ScriptVerb::ReleaseButton;
+            c.button = int(*b);
+            c.x = *x;
+            c.y = *y;
+        } else if (verb == "move") {
+            if (!arity(2, 3)) return bad_args();
+            const auto x = parse_coordinate(args[0]);
+            const auto y = parse_coordinate(args[1]);
+            if (!x || !y) return bad_args();
+            c.verb = ScriptVerb::MovePointer;
+            c.x = *x;
+            c.y = *y;
+            if (args.size() == 3) {
+                // The buttons held, as digits: "1", "13".
+                for (const char d : args[2]) {
+                    if (d < '1' || d > '5') return bad_args();
+                    c.buttons |= Button1Mask << (d - '1');
+                }
+            }
+        } else if (verb == "key" || verb == "keyup") {
+            if (!arity(1, 2) || (args.size() == 2 && args[1] != "shift")) return bad_args();
+            const KeySym sym = XStringToKeysym(args[0].c_str());
+            if (sym == NoSymbol) return fail("unknown key " + quoted(args[0]));
+            c.verb = verb == "key" ? ScriptVerb::PressKey : ScriptVerb::ReleaseKey;
+            c.keysym = sym;
+            c.shift = args.size() == 2;
+        } else if (verb == "resize") {
+            if (!arity(2, 2)) return bad_args();
+            const auto wd = parse_decimal(args[0], 1, kMaxWindowSide);
+            const auto ht = parse_decimal(args[1], 1, kMaxWindowSide);
+            if (!wd || !ht) return bad_args();
+            c.verb = ScriptVerb::Resize;
+            c.x = int(*wd);
+            c.y = int(*ht);
+        } else if (verb == "print") {
+            if (!arity(1, 1) || (args[0] != "full" && args[0] != "embed")) return bad_args();
+            c.verb = args[0] == "full" ? ScriptVerb::PrintFull : ScriptVerb::PrintEmbed;
+        } else if (verb == "stream" || verb == "shot") {
+            if (!arity(1, 1)) return bad_args();
+            c.verb = verb == "stream" ? ScriptVerb::Stream : ScriptVerb::Shot;
+            c.text = verb == "shot" ? absolute_path(args[0]) : args[0];
+        } else {
+            static const std::pair<const char*, ScriptVerb> plain[] = {
+                {"expose", ScriptVerb::ExposeWindow}, {"hide", ScriptVerb::Hide},       {"show", ScriptVerb::Show},
+                {"destroy", ScriptVerb::Destroy}, {"quit", ScriptVerb::Quit},
+            };
+            const auto it = std::find_if(std::begin(plain), std::end(plain), [&](const auto& p) { return verb == p.first; });
+            if (it == std::end(plain)) return fail("unknown command " + quoted(verb));
+            if (!arity(0, 0)) return bad_args();
+            c.verb = it->second;
+        }
+        commands.push_back(std::move(c));
+    }
+    std::stable_sort(commands.begin(), commands.end(),
+                     [](const ScriptCommand& a, const ScriptCommand& b) { return a.frame < b.frame; });
+    return std::nullopt;
+}
+
+ParseResult parse_command_line(int argc, const char* const* argv, HostOptions& o) {
+    ParseResult r;
+    const auto fail = [&](const std::string& why) {
+        r.error = why;
+        return r;
+    };
+    bool options_ended = false;
+    std::optional<std::pair<int, int>> window_size;
+    bool fixed_step = false;
+    std::string script_path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] != nullptr ? argv[i] : "";
+        if (!options_ended && arg.rfind("--", 0) == 0) {
+            if (arg == "--") {
+                options_ended = true;
+                continue;
+            }
+            const auto eq = arg.find('=');
+            const std::string key = arg.substr(0, eq);
+            const bool has_value = eq != std::string::npos;
+            const std::string value = has_value ? arg.substr(eq + 1) : "";
+            const auto flag = [&](bool& target) {
+                if (has_value) return false;
+                target = true;
+                return true;
+            };
+            const auto number = [&](uint64_t lo, uint64_t hi) { return has_value ? parse_decimal(value, lo, hi) : std::nullopt; };
+            const auto bad = [&](const std::string& what) { return fail("option " + key + ": " + what); };
+            if (key == "--help") {
+                r.help = true;
+                return r;
+            } else if (key == "--plugin") {
+                if (value.empty()) return bad("needs a path");
+                o.plugin_path = absolute_path(value);
+            } else if (key == "--headless") {
+                if (!flag(o.headless)) return bad("takes no value");
+            } else if (key == "--stream-before-window") {
+                if (!flag(o.stream_before_window)) return bad("takes no value");
+            } else if (key == "--as-file") {
+                if (!flag(o.as_file)) return bad("takes no value");
+            } else if (key == "--fixed-step") {
+                if (!flag(fixed_step)) return bad("takes no value");
+            } else if (key == "--visual-depth") {
+                const auto d = number(1, 32);
+                if (!d || (*d != 8 && *d != 15 && *d != 16 && *d != 24)) return bad("must be 8, 15, 16 or 24");
+                o.visual_depth = int(*d);
+            } else if (key == "--window-size") {
+                int w = 0, h = 0;
+                if (!has_value || !parse_size_pair(value, w, h))
+                    return bad("must be W,H with whole numbers from 1 to " + std::to_string(kMaxWindowSide));
+                window_size = {w, h};
+            } else if (key == "--url") {
+                if (value.empty()) return bad("needs a URL");
+                o.url = value;
+            } else if (key == "--map") {
+                // URL=FILE; a query string may hold '=', a file name hardly ever.
+                const auto split = value.rfind('=');
+                if (!has_value || split == std::string::npos || split == 0 || split + 1 == value.size())
+                    return bad("must be URL=FILE");
+                const std::string file = absolute_path(value.substr(split + 1));
+                if (const auto why = why_unreadable(file)) return bad("cannot read " + quoted(file) + ": " + *why);
+                o.maps.emplace_back(value.substr(0, split), file);
+            } else if (key == "--chunk") {
+                const auto n = number(1, kMaxWriteBytes);
+                if (!n) return bad("must be a whole number from 1 to " + std::to_string(kMaxWriteBytes));
+                o.chunk = int32_t(*n);
+            } else if (key == "--abort-at") {
+                const auto n = number(0, UINT64_MAX / 2);
+                if (!n) return bad("must be a whole number of bytes");
+                o.abort_at = *n;
+            } else if (key == "--frames") {
+                const auto n = number(1, kMaxFrames);
+                if (!n) return bad("must be a whole number from 1 to " + std::to_string(kMaxFrames));
+                o.frames = *n;
+            } else if (key == "--timeout-ms") {
+                const auto n = number(1, kMaxTimeoutMs);
+                if (!n) return bad("must be a whole number from 1 to " + std::to_string(kMaxTimeoutMs));
+                o.timeout_ms = *n;
+            } else if (key == "--screenshot") {
+                if (value.empty()) return bad("needs a file name");
+                o.screenshot = absolute_path(value);
+            } else if (key == "--script") {
+                if (value.empty()) return bad("needs a file name");
+                script_path = absolute_path(value);
+            } else if (key == "--log") {
+                if (value.empty()) return bad("needs a file name");
+                o.log_path = absolute_path(value);
+            } else {
+                return fail("unknown option " + quoted(key));
+            }
+            continue;
+        }
+        if (o.attributes.size() >= size_t(kMaxAttributes))
+            return fail("more than " + std::to_string(kMaxAttributes) + " attributes");
+        const auto eq = arg.find('=');
+        Attribute a;
+        a.name = arg.substr(0, eq);
+        if (eq != std::string::npos) a.value = arg.substr(eq + 1);
+        if (a.name.empty()) return fail("attribute " + std::to_string(o.attributes.size() + 1) + ": empty name");
+        o.attributes.push_back(std::move(a));
+    }
+    if (o.plugin_path.empty()) return fail("--plugin=PATH is required");
+
+    // The host's own attributes; a later one wins, as it does for the plug-in.
+    bool have_src = false;
+    for (auto& a : o.attributes) {
+        if (same_name(a.name, "width") || same_name(a.name, "height")) {
+            if (window_size) {
+                a.value = std::to_string(same_name(a.name, "width") ? window_size->first : window_size->second);
+                continue;
+            }
+            const auto v = a.value ? parse_decimal(*a.value, 1, kMaxWindowSide) : std::nullopt;
+            if (!v)
+                return fail("attribute " + a.name + ": " + (a.value ? quoted(*a.value) : std::string("no value")) +
+                            " is not a whole number of pixels from 1 to " + std::to_string(kMaxWindowSide));
+            (same_name(a.name, "width") ? o.width : o.height) = int(*v);
+        } else if (same_name(a.name, "src")) {
+            if (!a.value || a.value->empty()) return fail("attribute " + a.name + ": no file named");
+            o.src = absolute_path(*a.value);
+            have_src = true;
+        }
+    }
+    if (!have_src) return fail("attribute src is missing");
+    if (const auto why = why_unreadable(o.src)) return fail("attribute src: cannot read " + quoted(o.src) + ": " + *why);
+    if (window_size) {
+        o.width = window_size->first;
+        o.height = window_size->second;
+        const auto has = [&](const char* n) {
+            return std::any_of(o.attributes.begin(), o.attributes.end(), [&](const Attribute& a) { return same_name(a.name, n); });
+        };
+        if (!has("width")) o.attributes.push_back({"width", std::to_string(o.width)});
+        if (!has("height")) o.attributes.push_back({"height", std::to_string(o.height)});
+    }
+    if (fixed_step) o.attributes.push_back({"FRAMESKIP", std::string("0")});
+    if (o.url.empty()) o.url = "file://" + o.src;
+    if (!script_path.empty()) {
+        std::string text;
+        if (const auto why = read_small_file(script_path, text)) return fail("option --script: " + *why);
+        if (const auto why = parse_script(text, o.script)) return fail(*why);
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace tvxhost

@@ -1,0 +1,81 @@
+// What the host is asked to do: its command line (an embed tag's attributes and the host's own
+// options) and the script of input events and requests it plays into the plug-in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tvxhost {
+
+// One attribute of the embed, passed to the plug-in as given. A bare NAME has no value (null).
+struct Attribute {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+enum class ScriptVerb {
+    PressButton, ReleaseButton, MovePointer, PressKey, ReleaseKey, ExposeWindow, Resize, Hide, Show, Stream, Destroy, PrintFull, PrintEmbed,
+    Shot, Quit,
+};
+
+// "at <frame> <command>": the command runs once the plug-in's timer has ticked `frame` times.
+struct ScriptCommand {
+    uint64_t frame = 0;
+    int line = 0;
+    ScriptVerb verb = ScriptVerb::Quit;
+    int button = 0;           // PressButton, ReleaseButton
+    int x = 0, y = 0;         // PressButton, ReleaseButton, MovePointer; width and height for Resize
+    unsigned buttons = 0;     // MovePointer: the X button masks held
+    unsigned long keysym = 0; // PressKey, ReleaseKey
+    bool shift = false;       // PressKey, ReleaseKey
+    std::string text;         // Stream: the URL; Shot: the file
+};
+
+struct HostOptions {
+    std::string plugin_path;
+    std::vector<Attribute> attributes;  // as passed to the plug-in, host additions included
+    std::string src;                    // the world file (the `src` attribute)
+    int width = 640;
+    int height = 480;
+    std::string url;                    // the main stream's URL
+    bool headless = false;
+    int visual_depth = 24;
+    bool stream_before_window = false;
+    bool as_file = false;
+    int32_t chunk = 16384;
+    std::optional<uint64_t> abort_at;
+    std::optional<uint64_t> frames;
+    uint64_t timeout_ms = 30000;
+    std::string screenshot;
+    std::string log_path;  // empty: standard error
+    std::vector<std::pair<std::string, std::string>> maps;  // URL -> file
+    std::vector<ScriptCommand> script;  // in the order to run them
+};
+
+// The outcome of reading the command line: an error message for exit code 1, or a request for help.
+struct ParseResult {
+    bool ok = false;
+    bool help = false;
+    std::string error;
+};
+
+// Reads `tvxhost --plugin=PATH [options] NAME=VALUE ...`. Relative paths are made absolute
+// against the working directory; the script file is read and checked here, so that a mistake
+// is reported before anything starts.
+ParseResult parse_command_line(int argc, const char* const* argv, HostOptions& options);
+
+// Reads a script's text into commands, stably ordered by frame. Answers an error naming the line.
+std::optional<std::string> parse_script(const std::string& text, std::vector<ScriptCommand>& commands);
+
+// The usage text printed for --help and after a usage error.
+const char* usage_text();
+
+// Why a file cannot be read as a regular file, or nothing when it can.
+std::optional<std::string> why_unreadable(const std::string& path);
+
+// Strict decimal parsing: digits only, within [min, max].
+std::optional<uint64_t> parse_decimal(const std::string& text, uint64_t min, uint64_t max);
+
+}  // namespace tvxhost

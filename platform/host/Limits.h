@@ -1,0 +1,28 @@
+// Bounds on what the host accepts from its command line and script.
+#pragma once
+
+#include <cstdint>
+
+namespace tvxhost {
+
+// Largest window side: far beyond any page's embed and small enough that a screenshot's
+// buffer (4096 x 4096 x 3 bytes) stays modest.
+constexpr int kMaxWindowSide = 4096;
+// Attributes of one embed; real pages carry a few dozen, and the count must fit the 16-bit argc.
+constexpr int kMaxAttributes = 1000;
+// Bytes of one write into the plug-in, as a browser hands them over.
+constexpr int32_t kMaxWriteBytes = 16384;
+// Frames and script frame numbers: about 58 days of 5 ms ticks.
+constexpr uint64_t kMaxFrames = 1000000000;
+// Longest wait for --frames: one day.
+constexpr uint64_t kMaxTimeoutMs = 86400000;
+// Script lines: a script is written by hand or by a test; this keeps a wrong file from filling memory.
+constexpr int kMaxScriptLines = 100000;
+// Longest script line in bytes.
+constexpr int kMaxScriptLineBytes = 4096;
+// Time to wait for the private X server to name its display.
+constexpr int kXServerStartMs = 10000;
+// Time a stopped X server gets to exit before it is killed.
+constexpr int kXServerStopMs = 3000;
+
+}  // namespace tvxhost

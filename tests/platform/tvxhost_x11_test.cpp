@@ -1,0 +1,284 @@
+// The tvxhost program as a user runs it: exit codes and messages, a script of input, screenshots,
+// and no private X server left behind after normal, failed and interrupted runs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/platform/HostTestSupport.h"
+
+namespace {
+
+using tvxtest::find_line;
+using tvxtest::read_lines;
+
+struct Outcome {
+    int code = -1;        // exit code, or -1 when the program did not exit normally
+    std::string errors;   // standard error
+    pid_t pid = -1;
+};
+
+// Runs tvxhost with the test plug-in's log beside the host's. `env` entries NAME=VALUE are set,
+// and NAME alone is removed, in the child only. `while_running` is called with the child's
+// process id once it has started.
+template <class WhileRunning>
+Outcome run_tvxhost(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    const std::string& plugin_log, const std::string& errors_path, WhileRunning while_running) {
+    std::vector<std::string> all = {TVX_TVXHOST_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Outcome out;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TVX_TEST_PLUGIN_LOG", plugin_log.c_str(), 1);
+        for (const auto& e : env) {
+            const auto eq = e.find('=');
+            if (eq == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        const int fd = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) dup2(fd, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    out.pid = pid;
+    while_running(pid);
+    int status = 0;
+    // Wait at most a minute: a host that hangs fails the test instead of stalling it.
+    for (int i = 0; i < 6000; ++i) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            out.errors = tvxtest::read_text(errors_path);
+            return out;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    out.errors = tvxtest::read_text(errors_path);
+    return out;
+}
+
+class TvxHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log_ = dir_.file("log.txt");
+        world_ = dir_.make_file("world.zo", 5000);
+    }
+    Outcome run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+        return run_tvxhost(args, env, log_, dir_.file("stderr.txt"), [](pid_t) {});
+    }
+    // The usual line: the test plug-in, headless, a small window, the log in the scratch directory.
+    std::vector<std::string> line(std::vector<std::string> more) const {
+        std::vector<std::string> args = {std::string("--plugin=") + TVX_TEST_PLUGIN_PATH, "--headless", "--log=" + log_,
+                                         "src=" + world_, "width=40", "height=30"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    std::vector<std::string> lines() const { return read_lines(log_); }
+
+    tvxtest::ScratchDir dir_;
+    std::string log_;
+    std::string world_;
+};
+
+struct ExitCase {
+    const char* label;
+    std::vector<std::string> args;  // "PLUGIN", "NOVALUE" and "WORLD" stand for the test files
+    std::vector<std::string> env;
+    int code;
+    const char* message;  // on standard error
+};
+
+class TvxHostExits : public TvxHostTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(TvxHostExits, WithTheirCodeAndMessage) {
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"NOVALUE", TVX_TEST_PLUGIN_NO_GETVALUE_PATH},
+                                         {"PLUGIN", TVX_TEST_PLUGIN_PATH},
+                                         {"WORLD", world_}}) {
+            const auto at = a.find(key);
+            if (at != std::string::npos) a = a.substr(0, at) + value + a.substr(at + key.size());
+        }
+        args.push_back(a);
+    }
+    const Outcome o = run(args, GetParam().env);
+    EXPECT_EQ(o.code, GetParam().code) << o.errors;
+    EXPECT_NE(o.errors.find(GetParam().message), std::string::npos) << o.errors;
+}
+
+const ExitCase kExits[] = {
+    {"Help", {"--help"}, {}, 0, ""},
+    {"NoArguments", {}, {}, 1, "tvxhost: --plugin=PATH is required"},
+    {"WidthPercentage", {"--plugin=PLUGIN", "src=WORLD", "width=100%"}, {}, 1, "attribute width: \"100%\""},
+    {"HeightTooLarge", {"--plugin=PLUGIN", "src=WORLD", "height=5000"}, {}, 1, "attribute height"},
+    {"SrcMissing", {"--plugin=PLUGIN"}, {}, 1, "attribute src is missing"},
+    {"SrcUnreadable", {"--plugin=PLUGIN", "src=/nonexistent.zo"}, {}, 1, "attribute src: cannot read"},
+    {"EmptyName", {"--plugin=PLUGIN", "src=WORLD", "="}, {}, 1, "empty name"},
+    {"LogUnwritable", {"--plugin=PLUGIN", "src=WORLD", "--log=/nonexistent/log"}, {}, 1, "option --log"},
+    {"PluginMissing", {"--plugin=/nonexistent/plugin.so", "--headless", "src=WORLD"}, {}, 2, "cannot load plug-in"},
+    {"PluginNotASharedObject", {"--plugin=WORLD", "--headless", "src=WORLD"}, {}, 2, "cannot load plug-in"},
+    {"EntryPointMissing", {"--plugin=NOVALUE", "--headless", "src=WORLD"}, {}, 2, "lacks NP_GetValue"},
+    {"InitialiseRefused", {"--plugin=PLUGIN", "--headless", "src=WORLD"}, {"TVX_TEST_PLUGIN_INIT_ERROR=1"}, 2,
+     "the plug-in refused to initialise (1)"},
+    {"InstanceRefused", {"--plugin=PLUGIN", "--headless", "src=WORLD", "new_error=5"}, {}, 2,
+     "the plug-in refused the instance (5)"},
+    {"NoNewp", {"--plugin=PLUGIN", "--headless", "src=WORLD"}, {"TVX_TEST_PLUGIN_NULL=newp"}, 2, "offers no newp"},
+    {"NoDisplayAndNoXvfb", {"--plugin=PLUGIN", "src=WORLD"}, {"DISPLAY", "PATH=/nonexistent"}, 3, "no display"},
+    {"BadDisplay", {"--plugin=PLUGIN", "src=WORLD"}, {"DISPLAY=:99999"}, 3, "no display: cannot open :99999"},
+    {"FramesNotReached", {"--plugin=PLUGIN", "--headless", "src=WORLD", "--frames=1", "--timeout-ms=200"},
+     {"TVX_TEST_PLUGIN_NULL=setwindow"}, 4, "frame 1 not reached within 200 ms"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TvxHostExits, ::testing::ValuesIn(kExits),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(TvxHostTest, AttributeValuesOtherThanTheHostsPassUnchecked) {
+    const Outcome o = run(line({"--frames=1", "color=not a colour", "weird name=\x01\x7f", "width2=50%"}));
+    EXPECT_EQ(o.code, 0) << o.errors;
+    const auto l = lines();
+    EXPECT_GE(find_line(l, "plugin arg 5 width2=50%"), 0);
+}
+
+// The server of a run, read from its log, is gone once the host has exited.
+void expect_server_gone(const std::vector<std::string>& l) {
+    const pid_t pid = tvxtest::server_pid_in(l);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(tvxtest::process_gone(pid)) << "Xvfb " << pid << " is still running";
+    EXPECT_GE(find_line(l, "Xvfb stopped pid=" + std::to_string(pid)), 0);
+}
+
+TEST_F(TvxHostTest, NoServerIsLeftAfterANormalRun) {
+    EXPECT_EQ(run(line({"--frames=3"})).code, 0);
+    expect_server_gone(lines());
+}
+
+TEST_F(TvxHostTest, NoServerIsLeftAfterFailedRuns) {
+    EXPECT_EQ(run(line({"new_error=1"})).code, 2);
+    expect_server_gone(lines());
+    EXPECT_EQ(run(line({"--frames=1", "--timeout-ms=100"}), {"TVX_TEST_PLUGIN_NULL=setwindow"}).code, 4);
+    expect_server_gone(lines());
+}
+
+class TvxHostSignals : public TvxHostTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TvxHostSignals, EndTheRunInOrderAndStopTheServer) {
+    const std::string log = log_;
+    const Outcome o = run_tvxhost(line({}), {}, log_, dir_.file("stderr.txt"), [&log](pid_t pid) {
+        // Interrupt once the plug-in has its window and its stream has ended.
+        for (int i = 0; i < 1000 && find_line(read_lines(log), "destroystream url=") < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(pid, GetParam());
+    });
+    EXPECT_EQ(o.code, 0) << o.errors;
+    const auto l = lines();
+    const int stopped = find_line(l, "Stopped by signal " + std::to_string(GetParam()));
+    const int destroyed = find_line(l, "destroy -> 0");
+    const int shut_down = find_line(l, "NP_Shutdown -> 0");
+    const int server = find_line(l, "Xvfb stopped");
+    ASSERT_GE(stopped, 0);
+    EXPECT_GT(destroyed, stopped);
+    EXPECT_GT(shut_down, destroyed);
+    EXPECT_GT(server, shut_down);
+    expect_server_gone(l);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TvxHostSignals, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+
+TEST_F(TvxHostTest, ScriptPlaysInputAtItsFramesAndEndsTheRun) {
+    const std::string script = dir_.file("script.txt");
+    const std::string shot = dir_.file("at5.png");
+    std::ofstream(script) << "at 3 press 3 10 11\n"
+                             "at 3 move 1 2\n"
+                             "at 3 move 4 5 3\n"
+                             "at 3 release 3 10 11\n"
+                             "at 4 key Left\n"
+                             "at 4 expose\n"
+                             "at 5 shot " << shot << "\n"
+                             "at 6 print full\n"
+                             "at 6 print embed\n"
+                             "at 7 hide\n"
+                             "at 7 show\n"
+                             "at 8 resize 60 50\n"
+                             "at 12 destroy\n"
+                             "at 12 quit\n";
+    const Outcome o = run(line({"--script=" + script, "color=00FF00"}));
+    EXPECT_EQ(o.code, 0) << o.errors;
+    const auto l = lines();
+    EXPECT_GE(find_line(l, "plugin event ButtonPress button=3 x=10 y=11 state=0x0"), 0);
+    EXPECT_GE(find_line(l, "plugin event MotionNotify x=4 y=5 state=0x400"), 0);
+    EXPECT_EQ(find_line(l, "plugin event MotionNotify x=1 y=2"), -1);
+    EXPECT_GE(find_line(l, "plugin event ButtonRelease button=3 x=10 y=11 state=0x400"), 0);
+    EXPECT_GE(find_line(l, "plugin event KeyPress keysym=0xff51 state=0x0"), 0);
+    EXPECT_GE(find_line(l, "plugin event Expose"), 0);
+    EXPECT_GE(find_line(l, "print mode=2 -> pluginPrinted=0"), 0);
+    EXPECT_GE(find_line(l, "plugin print mode=1"), 0);
+    // Hidden (window 0), shown again, then resized: three hand-overs after the first.
+    const int hidden = find_line(l, "setwindow window=0x0 x=0 y=0 width=40 height=30 -> 0");
+    ASSERT_GE(hidden, 0);
+    const int shown = find_line(l, "setwindow window=0x", hidden + 1);
+    ASSERT_GT(shown, hidden);
+    EXPECT_EQ(l[size_t(shown)].find("window=0x0 "), std::string::npos);
+    const int resized = find_line(l, "setwindow window=0x", shown + 1);
+    ASSERT_GT(resized, shown);
+    EXPECT_NE(l[size_t(resized)].find(" width=60 height=50 -> 0"), std::string::npos);
+    EXPECT_GE(find_line(l, "Quit at frame 12"), 0);
+    // The destroyed instance is not destroyed again at the end.
+    EXPECT_EQ(tvxtest::count_lines(l, "destroy -> 0"), 1);
+    int w = 0, h = 0;
+    std::vector<tvxtest::Rgb> pixels;
+    ASSERT_TRUE(tvxtest::read_png(shot, w, h, pixels));
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 30);
+    EXPECT_EQ(pixels[0].g, 255);
+    expect_server_gone(l);
+}
+
+TEST_F(TvxHostTest, ResizeHandsOverTheNewSizeAndTheScreenHoldsIt) {
+    const std::string script = dir_.file("script.txt");
+    const std::string shot = dir_.file("big.png");
+    std::ofstream(script) << "at 2 resize 300 200\nat 6 quit\n";
+    const Outcome o = run(line({"--script=" + script, "--screenshot=" + shot, "color=FF0000"}));
+    EXPECT_EQ(o.code, 0) << o.errors;
+    const auto l = lines();
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const std::string& s) {
+        return s.rfind("setwindow window=0x", 0) == 0 && s.find(" width=300 height=200 -> 0") != std::string::npos;
+    }));
+    int w = 0, h = 0;
+    std::vector<tvxtest::Rgb> pixels;
+    ASSERT_TRUE(tvxtest::read_png(shot, w, h, pixels));
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(pixels.back().r, 255);
+}
+
+TEST_F(TvxHostTest, ScreenshotThatCannotBeWrittenIsAnError) {
+    const Outcome unwritable = run(line({"--frames=1", "--screenshot=/nonexistent/dir/x.png"}));
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_NE(unwritable.errors.find("screenshot /nonexistent/dir/x.png failed"), std::string::npos)
+        << unwritable.errors;
+    // No window left to read: the instance was destroyed by the script.
+    const std::string script = dir_.file("script.txt");
+    std::ofstream(script) << "at 1 destroy\nat 1 quit\n";
+    const Outcome gone = run(line({"--script=" + script, "--screenshot=" + dir_.file("x.png")}));
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_NE(gone.errors.find("failed: no window"), std::string::npos) << gone.errors;
+}
+
+}  // namespace
