@@ -86,76 +86,6 @@ int VoxSetup(VoxRTDecoder* d) {
     return VOX_OK;
 }
 
-// From the eleventh unvoiced subframe in a row on, steady noise is synthesised from an
-// exponentially smoothed spectrum.
-void SmoothSpectrumInNoise(VoxSubframe& s) {
-    if (s.fPv > 0.0f) s.lUnvoicedRun = 10;
-    else --s.lUnvoicedRun;
-    if (s.lUnvoicedRun == 9) std::memcpy(s.pfSmoothedLsf, s.pfLsf, sizeof s.pfLsf);
-    if (s.lUnvoicedRun <= 9)
-        for (int i = 0; i < kLpcOrder; ++i) s.pfSmoothedLsf[i] = 0.8f * s.pfSmoothedLsf[i] + 0.2f * s.pfLsf[i];
-    if (s.lUnvoicedRun < 0) {
-        s.lUnvoicedRun = 0;
-        std::memcpy(s.pfLsf, s.pfSmoothedLsf, sizeof s.pfLsf);
-    }
-}
-
-// Formant sharpening: harmonics that lie below the line joining two spectral peaks of the
-// envelope are attenuated (to no less than 0.3) by a power of how far below they lie.
-int VoxEnhance(const float* as, float pv, float p, int n, float* amps) {
-    for (int k = 1; k <= kLpcOrder; ++k)
-        if (as[k] == 0.0f) return VOX_OK;
-    if (n == 0) return VOX_OK;
-    if (n < 0 || n > kMaxHarmonics || !(p > 0.0f)) return VOX_CHECK_FAILED;
-    float spectrum[66] = {};
-    for (int k = 0; k <= kLpcOrder; ++k) spectrum[k] = as[k];
-    if (RealFft(spectrum, 6) != VOX_OK) return VOX_CHECK_FAILED;
-    float power[kFftBins];
-    for (int k = 0; k < kFftBins; ++k)
-        power[k] = spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1] + 0.000001f;
-
-    int peakBin[kFftBins];
-    float peakEnv[kFftBins];
-    int peaks = 0;
-    auto add_peak = [&](int k) {
-        peakBin[peaks] = k;
-        peakEnv[peaks] = std::sqrt(1.0f / power[k]);
-        ++peaks;
-    };
-    add_peak(0);
-    for (int k = 1; k <= kFftBins - 2; ++k) {
-        if (power[k] < power[k - 1] && power[k] < power[k + 1]) {
-            add_peak(k);
-            ++k;  // a neighbour of a peak is no peak
-        }
-    }
-    add_peak(kFftBins - 1);
-
-    const float gamma = pv <= 0.25f ? -0.175f : (p <= 53.33f ? -0.1f : (p <= 80.0f ? -0.175f : -0.25f));
-    const int64_t step = int64_t(64.0f / p * 16777216.0f);
-    int i = 0;
-    for (int j = 0; j + 1 < peaks; ++j) {
-        const float b = float(peakBin[j]), e = peakEnv[j];
-        const float b2 = float(peakBin[j + 1]), e2 = peakEnv[j + 1];
-        for (; i < n; ++i) {
-            const int64_t g = int64_t(i + 1) * step;
-            const int64_t k = g >> 24;
-            if (k >= peakBin[j + 1]) break;
-            const float gf = float(g) * (1.0f / 16777216.0f);
-            const float envelope = e + (gf - b) * (e2 - e) / (b2 - b);
-            const float t = float(g & 0xFFFFFF) * (1.0f / 16777216.0f);
-            const float q = power[k] + (power[k + 1] - power[k]) * t;
-            const float r = envelope * envelope * q;
-            if (r > 1.0f) {
-                float gain = std::pow(r, gamma);
-                if (gain < 0.3f) gain = 0.3f;
-                amps[i] *= gain;
-            }
-        }
-    }
-    return VOX_OK;
-}
-
 // One block: the old period played on, the new period built and played from the matching phase,
 // and the two cross-faded.
 int HarmSynFHTFloat(VoxSwsState& st, const float* A, const int32_t* phases, int H, float pm, float pb, float pr,
@@ -294,6 +224,76 @@ void VoxUpdateSubframe(VoxSubframe& s) {
 }
 
 }  // namespace
+
+// From the eleventh unvoiced subframe in a row on, steady noise is synthesised from an
+// exponentially smoothed spectrum.
+void SmoothSpectrumInNoise(VoxSubframe& s) {
+    if (s.fPv > 0.0f) s.lUnvoicedRun = 10;
+    else --s.lUnvoicedRun;
+    if (s.lUnvoicedRun == 9) std::memcpy(s.pfSmoothedLsf, s.pfLsf, sizeof s.pfLsf);
+    if (s.lUnvoicedRun <= 9)
+        for (int i = 0; i < kLpcOrder; ++i) s.pfSmoothedLsf[i] = 0.8f * s.pfSmoothedLsf[i] + 0.2f * s.pfLsf[i];
+    if (s.lUnvoicedRun < 0) {
+        s.lUnvoicedRun = 0;
+        std::memcpy(s.pfLsf, s.pfSmoothedLsf, sizeof s.pfLsf);
+    }
+}
+
+// Formant sharpening: harmonics that lie below the line joining two spectral peaks of the
+// envelope are attenuated (to no less than 0.3) by a power of how far below they lie.
+int VoxEnhance(const float* as, float pv, float p, int n, float* amps) {
+    for (int k = 1; k <= kLpcOrder; ++k)
+        if (as[k] == 0.0f) return VOX_OK;
+    if (n == 0) return VOX_OK;
+    if (n < 0 || n > kMaxHarmonics || !(p > 0.0f)) return VOX_CHECK_FAILED;
+    float spectrum[66] = {};
+    for (int k = 0; k <= kLpcOrder; ++k) spectrum[k] = as[k];
+    if (RealFft(spectrum, 6) != VOX_OK) return VOX_CHECK_FAILED;
+    float power[kFftBins];
+    for (int k = 0; k < kFftBins; ++k)
+        power[k] = spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1] + 0.000001f;
+
+    int peakBin[kFftBins];
+    float peakEnv[kFftBins];
+    int peaks = 0;
+    auto add_peak = [&](int k) {
+        peakBin[peaks] = k;
+        peakEnv[peaks] = std::sqrt(1.0f / power[k]);
+        ++peaks;
+    };
+    add_peak(0);
+    for (int k = 1; k <= kFftBins - 2; ++k) {
+        if (power[k] < power[k - 1] && power[k] < power[k + 1]) {
+            add_peak(k);
+            ++k;  // a neighbour of a peak is no peak
+        }
+    }
+    add_peak(kFftBins - 1);
+
+    const float gamma = pv <= 0.25f ? -0.175f : (p <= 53.33f ? -0.1f : (p <= 80.0f ? -0.175f : -0.25f));
+    const int64_t step = int64_t(64.0f / p * 16777216.0f);
+    int i = 0;
+    for (int j = 0; j + 1 < peaks; ++j) {
+        const float b = float(peakBin[j]), e = peakEnv[j];
+        const float b2 = float(peakBin[j + 1]), e2 = peakEnv[j + 1];
+        for (; i < n; ++i) {
+            const int64_t g = int64_t(i + 1) * step;
+            const int64_t k = g >> 24;
+            if (k >= peakBin[j + 1]) break;
+            const float gf = float(g) * (1.0f / 16777216.0f);
+            const float envelope = e + (gf - b) * (e2 - e) / (b2 - b);
+            const float t = float(g & 0xFFFFFF) * (1.0f / 16777216.0f);
+            const float q = power[k] + (power[k + 1] - power[k]) * t;
+            const float r = envelope * envelope * q;
+            if (r > 1.0f) {
+                float gain = std::pow(r, gamma);
+                if (gain < 0.3f) gain = 0.3f;
+                amps[i] *= gain;
+            }
+        }
+    }
+    return VOX_OK;
+}
 
 int VoxInitDecodeRT(VoxRTDecoder** slot, vemHandle* registry) {
     VoxRTDecoder* d = new (std::nothrow) VoxRTDecoder{};

@@ -79,3 +79,10 @@ int VoxFreeDecodeRT(VoxRTDecoder** slot);
 // Synthesises one subframe; when that completes an output block, copies its 180 samples to pcm.
 // 0, or VOX_CHECK_FAILED when an internal check fails.
 int VoxDecodeRT(int16_t* pcm, VoxRTDecoder* decoder);
+
+// Steps of the synthesis that carry rules of their own.
+// From the eleventh unvoiced subframe in a row on, the subframe's LSFs become the smoothed set.
+void SmoothSpectrumInNoise(VoxSubframe& subframe);
+// Formant sharpening of the n amplitudes of pitch p by the predictor as[0..10]; 0, or
+// VOX_CHECK_FAILED for a harmonic count outside the amplitudes.
+int VoxEnhance(const float* as, float pv, float p, int n, float* amps);

@@ -3,6 +3,7 @@
 // (periodicity, voicing, loudness, limits, the fade-in of the first call) and no allocation per
 // decode call.
 #include "audiodecode/Rt24.h"
+#include "audiodecode/Rt24Decoder.h"
 #include "support/Rt24Frames.h"
 #include "support/SignalAnalysis.h"
 
@@ -338,7 +339,8 @@ TEST(Rt24Decoder, VoicedSpeechRepeatsAtTheCodedPitch) {
         uint8_t pitchCode;
         int period;
     };
-    for (const Case& c : {Case{105, 80}, Case{175, 50}, Case{10, 121}}) {
+    // Code 255 gives 16 samples, synthesised as seven periods in one table.
+    for (const Case& c : {Case{105, 80}, Case{175, 50}, Case{10, 121}, Case{255, 16}}) {
         SCOPED_TRACE(int(c.pitchCode));
         const std::vector<int16_t> pcm = decode_frames(std::vector<Rt24Codes>(16, steady(15, c.pitchCode, 35)));
         const std::vector<double> tail = tvxtest::to_double({pcm.data() + 180 * 8, 180 * 8});
@@ -379,7 +381,18 @@ TEST(Rt24Decoder, LoudnessFollowsTheEnergyCode) {
 TEST(Rt24Decoder, OutputStaysWithinTheLimit) {
     Rt24Codes loud = steady(15, 200, 63);
     loud.lsf = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // narrow formants: a strong resonance
-    const std::vector<int16_t> pcm = decode_frames(std::vector<Rt24Codes>(10, loud));
+    Decoder d;
+    Feed f(tvxtest::pack_rt24_frames(std::vector<Rt24Codes>(10, loud)));
+    // The filter memory keeps the outputs before they are limited.
+    float memoryPeak = 0;
+    std::vector<int16_t> pcm;
+    for (int call = 0; call < 10; ++call) {
+        const std::vector<int16_t> block = decode(d, f, 1);
+        pcm.insert(pcm.end(), block.begin(), block.end());
+        for (float m : static_cast<VoxRTDecoder*>(d.get()->pState)->lpcSyn.pfMemory)
+            memoryPeak = std::max(memoryPeak, std::fabs(m));
+    }
+    EXPECT_GT(memoryPeak, 32000.0f);
     int16_t top = 0;
     for (int16_t s : pcm) {
         ASSERT_LE(std::abs(int(s)), 32000);
