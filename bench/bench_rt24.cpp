@@ -1,48 +1,17 @@
 // RT24 decoding at the call-interface level over generated frames (random bits, and a speech-like
 // sequence with slowly varying pitch and mixed voicing). Reports the real-time factor (decoded
-// audio seconds per wall-clock second on one core), allocations per decode call (counted by this
-// program's global operator new), and the cost of creating and releasing a decoder.
+// audio seconds per wall-clock second on one core), allocations per decode call (counted by the
+// test allocation counter), and the cost of creating and releasing a decoder.
 #include "audiodecode/Rt24.h"
+#include "support/AllocationCounter.h"
 #include "support/Rt24Frames.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
-namespace {
-
-long g_allocations = 0;
-
-void* counted_malloc(size_t n) {
-    ++g_allocations;
-    return std::malloc(n == 0 ? 1 : n);
-}
-
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    if (void* p = counted_malloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-    if (void* p = counted_malloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return counted_malloc(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return counted_malloc(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -82,7 +51,7 @@ void decode(benchmark::State& state, const std::vector<uint8_t>& stream) {
         io.pPCMBuffer = pcm.data();
         io.pBitBuffer = const_cast<uint8_t*>(stream.data());
         io.wBufferLength = uint16_t(stream.size());
-        const long before = g_allocations;
+        tvxtest::AllocationCounter counter;
         for (int frame = 0; frame < kFrames; ++frame) {
             uint8_t needs = 0;
             do {
@@ -92,7 +61,7 @@ void decode(benchmark::State& state, const std::vector<uint8_t>& stream) {
                 vciDecodeNeedsInputRT(h, &needs);
             } while (!needs);
         }
-        allocations += g_allocations - before;
+        allocations += long(counter.count());
         benchmark::DoNotOptimize(pcm.data());
         vciFreeDecodeRT24(&h);
     }

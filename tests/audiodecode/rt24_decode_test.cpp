@@ -4,6 +4,7 @@
 // decode call.
 #include "audiodecode/Rt24.h"
 #include "audiodecode/Rt24Decoder.h"
+#include "support/AllocationCounter.h"
 #include "support/Rt24Frames.h"
 #include "support/SignalAnalysis.h"
 
@@ -12,55 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace {
-
-thread_local bool g_counting = false;
-thread_local long g_allocations = 0;
-
-void* counted_malloc(size_t n) {
-    if (g_counting) ++g_allocations;
-    return std::malloc(n == 0 ? 1 : n);
-}
-
-// Counts the allocations made on this thread while it lives.
-class AllocationCounter {
-public:
-    AllocationCounter() {
-        g_allocations = 0;
-        g_counting = true;
-    }
-    ~AllocationCounter() { g_counting = false; }
-    long count() const { return g_allocations; }
-};
-
-}  // namespace
-
-// Every plain and nothrow form is replaced so that memory goes back to the allocator that handed
-// it out; the compiler cannot see that these deletes pair with the news, hence the pragma.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    if (void* p = counted_malloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-    if (void* p = counted_malloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return counted_malloc(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return counted_malloc(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -402,6 +358,12 @@ TEST(Rt24Decoder, OutputStaysWithinTheLimit) {
 }
 
 TEST(Rt24Decoder, RandomBitsDecodeWithinTheLimitAndWithoutAllocation) {
+    {
+        // The counter sees allocations at all: creating a decoder makes its records.
+        tvxtest::AllocationCounter counter;
+        Decoder created;
+        EXPECT_GT(counter.count(), 0u);
+    }
     std::mt19937 rng(2400);
     std::vector<uint8_t> bits(700);
     for (uint8_t& b : bits) b = uint8_t(rng());
@@ -412,14 +374,14 @@ TEST(Rt24Decoder, RandomBitsDecodeWithinTheLimitAndWithoutAllocation) {
         ASSERT_EQ(vciSetWarpFactorRT(d.get(), warp), VCI_NO_ERROR);
         for (int call = 0; call < 300; ++call) {
             uint16_t status = 0;
-            long allocations = 0;
+            uint64_t allocations = 0;
             {
-                AllocationCounter counter;
+                tvxtest::AllocationCounter counter;
                 status = vciDecodeRT24(d.get(), &f.io);
                 allocations = counter.count();
             }
             ASSERT_EQ(status, VCI_NO_ERROR);
-            ASSERT_EQ(allocations, 0) << "call " << call;
+            ASSERT_EQ(allocations, 0u) << "call " << call;
             ASSERT_TRUE(f.io.wSamplesOut == 0 || f.io.wSamplesOut == 180);
             for (int i = 0; i < f.io.wSamplesOut; ++i) ASSERT_LE(std::abs(int(f.pcm[size_t(i)])), 32000);
         }
