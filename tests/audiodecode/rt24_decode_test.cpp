@@ -187,6 +187,20 @@ TEST(Rt24Decoder, OtherEntriesCheckTheirHandles) {
         EXPECT_EQ(vciSetWarpFactorRT(h, w.factor), w.status) << w.factor;
 }
 
+TEST(Rt24Decoder, FailedInternalCheckAnswers6500WithoutSamples) {
+    Decoder d;
+    Feed f(tvxtest::pack_rt24_frames(std::vector<Rt24Codes>(3, steady(15, 100, 30))));
+    decode(d, f, 1);
+    // A state no frame can produce: a subframe in progress without blocks.
+    VoxRTDecoder* state = static_cast<VoxRTDecoder*>(d.get()->pState);
+    state->subframe.wRemaining = 1;
+    state->subframe.wBlocks = 0;
+    f.pcm.assign(180, 0x1234);
+    EXPECT_EQ(vciDecodeRT24(d.get(), &f.io), VCI_INTERNAL_ERROR);
+    EXPECT_EQ(f.io.wSamplesOut, 0);
+    EXPECT_EQ(f.pcm, std::vector<int16_t>(180, 0x1234));
+}
+
 TEST(Rt24Decoder, ReleaseEmptiesTheSlot) {
     vciHandle* h = nullptr;
     ASSERT_EQ(vciInitDecodeRT24(&h), VCI_NO_ERROR);
