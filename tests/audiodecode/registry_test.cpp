@@ -95,7 +95,11 @@ TEST_F(Registry, UnregisteringDetachesAndReleases) {
     vemUnregisterState(r_, s1);
     EXPECT_EQ(vemGetState(r_, "post decode"), nullptr);
     log_.calls.clear();
-    // Freeing the registry unregisters what is left: the extension's release callback runs.
+    vemUnregisterExtension(r_, xb);
+    EXPECT_EQ(log_.calls, (std::vector<std::string>{"release b"}));
+    log_.calls.clear();
+    vemServiceState(s2);
+    EXPECT_TRUE(log_.calls.empty());
 }
 
 TEST_F(Registry, LookUpFindsTheFirstOfEqualNames) {
