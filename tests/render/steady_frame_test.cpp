@@ -1,62 +1,15 @@
 // A static frame, repeated, allocates nothing once the pools, lists, primitives and scratch slots
-// have grown. This binary's global operator new counts allocations while a counter is open.
+// have grown; the test allocation counter counts them while it is open.
 #include "render/RenderDevice.h"
 #include "render/View.h"
+#include "support/AllocationCounter.h"
 #include "support/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 namespace {
 
-thread_local bool g_counting = false;
-thread_local uint64_t g_allocations = 0;
-
-void* counted_malloc(std::size_t n) {
-    if (g_counting) ++g_allocations;
-    return std::malloc(n == 0 ? 1 : n);
-}
-
-// Counts the allocations made on this thread while it lives.
-class AllocationCounter {
-public:
-    AllocationCounter() {
-        g_allocations = 0;
-        g_counting = true;
-    }
-    ~AllocationCounter() { g_counting = false; }
-    uint64_t count() const { return g_allocations; }
-};
-
-}  // namespace
-
-// Every plain and nothrow form is replaced, so that memory always goes back to the allocator that
-// handed it out; the aligned forms stay with the library together with their deletes. The
-// compiler cannot see that these deletes pair with the news above, hence the pragma.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (void* p = counted_malloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    if (void* p = counted_malloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted_malloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted_malloc(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
-
+using tvxtest::AllocationCounter;
 namespace tl = tvx::tl;
 namespace oc = tvx::outcode;
 

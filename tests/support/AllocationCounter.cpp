@@ -1,0 +1,53 @@
+// Test-only allocation counting through a replaced global operator new. The replacement is linked
+// only into programs that use AllocationCounter (it lives in the same object file).
+#include "support/AllocationCounter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local bool g_counting = false;
+thread_local uint64_t g_allocations = 0;
+
+void* counted_malloc(std::size_t n) {
+    if (g_counting) ++g_allocations;
+    return std::malloc(n == 0 ? 1 : n);
+}
+
+}  // namespace
+
+namespace tvxtest {
+
+AllocationCounter::AllocationCounter() {
+    g_allocations = 0;
+    g_counting = true;
+}
+
+AllocationCounter::~AllocationCounter() { g_counting = false; }
+
+uint64_t AllocationCounter::count() const { return g_allocations; }
+
+}  // namespace tvxtest
+
+// Every plain and nothrow form is replaced, so that memory always goes back to the allocator that
+// handed it out; the compiler cannot see that these deletes pair with the news, hence the pragma.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    if (void* p = counted_malloc(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    if (void* p = counted_malloc(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted_malloc(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted_malloc(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop

@@ -1,0 +1,20 @@
+// Test-only count of heap allocations: a program that uses AllocationCounter gets this file's
+// replacement of the global operator new, which counts the allocations of the current thread
+// while a counter is open.
+#pragma once
+
+#include <cstdint>
+
+namespace tvxtest {
+
+class AllocationCounter {
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+    // Allocations on this thread since the counter was opened.
+    uint64_t count() const;
+};
+
+}  // namespace tvxtest
