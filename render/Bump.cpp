@@ -134,7 +134,7 @@ void bump_lookup(const float* f, const CTvx_Vector& l, float& u, float& v) {
 void CTvx_MeshProcessor::PreCalcBump(CTvx_PolygonBucket* bucket) {
     if (mesh_ == nullptr || bucket->bump_touch_count == mesh_->GetTouchCount()) return;
     bucket->bump_touch_count = mesh_->GetTouchCount();
-    bucket->triangle_numbers = std::make_unique<int32_t[]>(size_t(bucket->triangle_count) + 8);
+    bucket->triangle_numbers = std::make_unique<int32_t[]>(size_t(bucket->triangle_count));
     bucket->bump_frames =
         std::make_unique<float[]>(size_t(bucket->triangle_count) * CTvx_PolygonBucket::kBumpFrameFloats);
     if (bucket->texture_coordinates == nullptr) return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fileformat/Bytes.h"
+#include "render/Config.h"
 #include "render/RenderDevice.h"
 #include "render/TLPolygonList.h"
 #include "render/Vec3.h"
@@ -31,9 +32,7 @@ using tvx::render::scale;
 using tvx::render::sub;
 using tvx::render::transform_point;
 
-// A bucket closes as soon as it numbers more than this many vertices or texture coordinates, so
-// that at most two more arrive with the last triangle and every index still fits 16 bits.
-constexpr int32_t kBucketLimit = 65530;
+using tvx::render::kBucketLimit;
 
 // Transparency from which a bucket avoids the primitive path (above 1/256).
 constexpr float kTranslucentAbove = 1.0f / 256.0f;
@@ -226,8 +225,7 @@ void CTvx_MeshProcessor::CreateBuckets() {
             b->triangle_count = int32_t(members.size());
             b->vertex_count = int32_t(vertex_slots.size());
             b->texture_coordinate_count = int32_t(coordinate_ids.size());
-            // Room for four more records, as the original layout reserved.
-            b->triangles = std::make_unique<CTvx_PolygonBucket::Triangle[]>(members.size() + 4);
+            b->triangles = std::make_unique<CTvx_PolygonBucket::Triangle[]>(members.size());
             for (size_t i = 0; i < members.size(); ++i) {
                 const CTvx_Triangle& src = triangles[members[i]];
                 CTvx_PolygonBucket::Triangle& dst = b->triangles[i];

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "fileformat/Bytes.h"
-#include "render/RasterConfig.h"
+#include "render/Config.h"
 #include "render/RenderDeviceSoft.h"
 
 using tvx::render::kBatchPixels;

@@ -34,7 +34,7 @@ public:
     // (u, v) per bucket texture coordinate; null when the mesh has none.
     std::unique_ptr<float[]> texture_coordinates;
     // Bump-mapped buckets only: the number of every visible triangle of the current frame, in
-    // visible order (room for triangle count + 8).
+    // visible order (one slot per triangle).
     std::unique_ptr<int32_t[]> triangle_numbers;
     CTvx_PolygonBucket* next = nullptr;  // owned by the processor's bucket list
     std::unique_ptr<Triangle[]> triangles;

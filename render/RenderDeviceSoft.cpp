@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "fileformat/Bytes.h"
-#include "render/RasterConfig.h"
+#include "render/Config.h"
 #include "render/TLPolygonRasterizerSoft.h"
 #include "render/View.h"
 

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "render/RasterConfig.h"
+#include "render/Config.h"
 
 // One word of a span record: an integer or a float, as its position in the record says.
 struct Union32 {

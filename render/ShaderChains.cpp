@@ -2,6 +2,8 @@
 // from them, and the texture-alpha chains.
 #include "render/ShaderChains.h"
 
+#include "render/TLLayout.h"
+
 const int32_t Tvx_BufferIdx[] = {-1};
 const int32_t Tvx_BufferIdx0[] = {0, -1};
 const int32_t Tvx_BufferIdx1[] = {1, -1};
@@ -38,6 +40,9 @@ namespace {
 
 using S = ShaderId;
 
+// The key of the plain opaque chain of a shading kind with `layers` texture layers.
+constexpr int32_t opaque_key(uint32_t kind, uint32_t layers) { return chain_key(kind, layers, false, false, false); }
+
 // A stage of an opaque chain; `layer_texture` marks the texture stages that sample bilinearly in
 // the 0x40 form (the normal-lookup stage that opens a bump chain always samples points).
 struct BaseStage {
@@ -53,41 +58,41 @@ struct BaseChain {
 };
 
 const BaseChain kOpaque[] = {
-    {8, {{S::Constant1, Tvx_BufferIdx0, false}}, 1},
-    {9, {{S::Constant2, Tvx_BufferIdx23, false}, {S::T0, Tvx_BufferIdx1, true}, {S::MA0, Tvx_BufferIdx0123, false}}, 3},
-    {10,
+    {opaque_key(tl::kKindConstant, 0), {{S::Constant1, Tvx_BufferIdx0, false}}, 1},
+    {opaque_key(tl::kKindConstant, 1), {{S::Constant2, Tvx_BufferIdx23, false}, {S::T0, Tvx_BufferIdx1, true}, {S::MA0, Tvx_BufferIdx0123, false}}, 3},
+    {opaque_key(tl::kKindConstant, 2),
      {{S::Constant3, Tvx_BufferIdx234, false},
       {S::T0, Tvx_BufferIdx1, true},
       {S::MA0, Tvx_BufferIdx1123, false},
       {S::T1, Tvx_BufferIdx2, true},
       {S::MA1, Tvx_BufferIdx0241, false}},
      5},
-    {12, {{S::Gouraud1, Tvx_BufferIdx0, false}}, 1},
-    {13, {{S::Gouraud2, Tvx_BufferIdx23, false}, {S::T0, Tvx_BufferIdx1, true}, {S::MA0, Tvx_BufferIdx0123, false}}, 3},
-    {14,
+    {opaque_key(tl::kKindGouraud, 0), {{S::Gouraud1, Tvx_BufferIdx0, false}}, 1},
+    {opaque_key(tl::kKindGouraud, 1), {{S::Gouraud2, Tvx_BufferIdx23, false}, {S::T0, Tvx_BufferIdx1, true}, {S::MA0, Tvx_BufferIdx0123, false}}, 3},
+    {opaque_key(tl::kKindGouraud, 2),
      {{S::Gouraud3, Tvx_BufferIdx234, false},
       {S::T0, Tvx_BufferIdx1, true},
       {S::MA0, Tvx_BufferIdx1123, false},
       {S::T1, Tvx_BufferIdx2, true},
       {S::MA1, Tvx_BufferIdx0241, false}},
      5},
-    {16, {{S::Phong1, Tvx_BufferIdx0, false}}, 1},
-    {17, {{S::Phong2, Tvx_BufferIdx23, false}, {S::T0, Tvx_BufferIdx1, true}, {S::MA0, Tvx_BufferIdx0123, false}}, 3},
-    {18,
+    {opaque_key(tl::kKindHighlight, 0), {{S::Phong1, Tvx_BufferIdx0, false}}, 1},
+    {opaque_key(tl::kKindHighlight, 1), {{S::Phong2, Tvx_BufferIdx23, false}, {S::T0, Tvx_BufferIdx1, true}, {S::MA0, Tvx_BufferIdx0123, false}}, 3},
+    {opaque_key(tl::kKindHighlight, 2),
      {{S::Phong3, Tvx_BufferIdx234, false},
       {S::T0, Tvx_BufferIdx1, true},
       {S::MA0, Tvx_BufferIdx1123, false},
       {S::T1, Tvx_BufferIdx2, true},
       {S::MA1, Tvx_BufferIdx0241, false}},
      5},
-    {20,
+    {opaque_key(tl::kKindBump, 0),
      {{S::T0, Tvx_BufferIdx1, false},
       {S::Dummy, Tvx_BufferIdx, false},
       {S::T1, Tvx_BufferIdx2, true},
       {S::Dot3, Tvx_BufferIdx112, false},
       {S::AlphaLut1, Tvx_BufferIdx01, false}},
      5},
-    {21,
+    {opaque_key(tl::kKindBump, 1),
      {{S::T1, Tvx_BufferIdx1, false},
       {S::Dummy, Tvx_BufferIdx, false},
       {S::T2, Tvx_BufferIdx2, true},
@@ -96,7 +101,7 @@ const BaseChain kOpaque[] = {
       {S::T0, Tvx_BufferIdx3, true},
       {S::MA0, Tvx_BufferIdx0312, false}},
      7},
-    {22,
+    {opaque_key(tl::kKindBump, 2),
      {{S::T0, Tvx_BufferIdx1, false},
       {S::Dummy, Tvx_BufferIdx, false},
       {S::T1, Tvx_BufferIdx2, true},
@@ -130,15 +135,6 @@ ShaderId bilinear_of(ShaderId t) { return ShaderId(int(ShaderId::B0) + (int(t) -
 
 }  // namespace
 
-int32_t chain_key(uint32_t kind, uint32_t layers, bool transparent, bool bilinear, bool texture_alpha) {
-    if (layers > 3 || kind > 7) return -1;
-    int32_t key = int32_t(kind * 4 + layers);
-    if (texture_alpha) key += kKeyTextureAlpha;
-    if (transparent) key |= kKeyTransparent;
-    if (bilinear) key |= kKeyBilinear;
-    return key < kChainKeys ? key : -1;
-}
-
 Chain chain_for_key(int32_t key) {
     Chain chain;
     if (key < 0 || key >= kChainKeys) return chain;
@@ -148,9 +144,9 @@ Chain chain_for_key(int32_t key) {
         // draw as the plain ones.
         const int32_t base = key & ~(kKeyTextureAlpha | kKeyTransparent | kKeyBilinear);
         const bool bilinear = (key & kKeyBilinear) != 0;
-        if (base == 8) {
+        if (base == opaque_key(tl::kKindConstant, 0)) {
             add(S::Constant1, Tvx_BufferIdx0);
-        } else if (base == 9) {
+        } else if (base == opaque_key(tl::kKindConstant, 1)) {
             add(S::Constant2, Tvx_BufferIdx23);
             add(bilinear ? S::B0 : S::T0, Tvx_BufferIdx1);
             add(S::MA0, Tvx_BufferIdx2123);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/RasterConfig.h"
+#include "render/Config.h"
 
 // Monikers: buffer indices ending with -1, output first. Named after their contents.
 extern const int32_t Tvx_BufferIdx[];
@@ -81,6 +81,13 @@ Chain chain_for_key(int32_t key);
 
 // The key of a header's kind, layer count and flags, or -1 when no chain can exist for it
 // (layers above 3, kinds above 7, keys beyond the table).
-int32_t chain_key(uint32_t kind, uint32_t layers, bool transparent, bool bilinear, bool texture_alpha);
+constexpr int32_t chain_key(uint32_t kind, uint32_t layers, bool transparent, bool bilinear, bool texture_alpha) {
+    if (layers > 3 || kind > 7) return -1;
+    int32_t key = int32_t(kind * 4 + layers);
+    if (texture_alpha) key += kKeyTextureAlpha;
+    if (transparent) key |= kKeyTransparent;
+    if (bilinear) key |= kKeyBilinear;
+    return key < kChainKeys ? key : -1;
+}
 
 }  // namespace tvx::render

@@ -16,9 +16,7 @@ uint32_t dot3_byte(uint32_t a, uint32_t b) {
     const int32_t bz = int32_t((b >> 16) & 0xFF) - 128;
     int32_t m = (ax * bx + ay * by) * 256 + az * bz;
     if (m < 0) m = 0;
-    int32_t i = m >> 8;
-    if (i > kACosInvEntries - 1) i = kACosInvEntries - 1;
-    return uint32_t(ACosInv[i] >> 8);
+    return uint32_t(ACosInv[acos_inv_index(m >> 8)] >> 8);
 }
 
 }  // namespace tvx::render
@@ -30,7 +28,7 @@ void dot3_n(uint32_t* out, const uint32_t* a, const uint32_t* b, int32_t n) {
     int32_t k = 0;
 #if defined(__SSE2__)
     const __m128i low = _mm_set1_epi32(0xFF), bias = _mm_set1_epi32(0x00800080);
-    const __m128i limit = _mm_set1_epi32(tvx::render::kACosInvEntries - 1);
+    const __m128i limit = _mm_set1_epi32(tvx::render::kCosineSteps);
     for (; k + 4 <= n; k += 4) {
         const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
         const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));

@@ -9,11 +9,7 @@ namespace tvx::render {
 const uint32_t kBlackRamp[kRampEntries] = {};
 
 float ramp_position(float cosine) {
-    int32_t i = tvx::ftoi(cosine * 16383.0f);
-    // Cosines outside 0..1 (or NaN) must not index outside the table.
-    if (i < 0) i = 0;
-    if (i > kACosInvEntries - 1) i = kACosInvEntries - 1;
-    return float(ACosInv[i]) * 256.001953125f + 128.0f;
+    return float(ACosInv[acos_inv_index(tvx::ftoi(cosine * kCosineScale))]) * 256.001953125f + 128.0f;
 }
 
 void RampShader::set_ramp(int32_t output, const uint32_t* ramp) { ramps_[output] = ramp != nullptr ? ramp : kBlackRamp; }

@@ -31,7 +31,7 @@ private:
     int32_t outputs_;
 };
 
-// The ramp position of a diffuse cosine c: the light-angle table at trunc(c x 16383), widened to
+// The ramp position of a diffuse cosine c: the light-angle table at trunc(c x kCosineSteps), widened to
 // 16.16 with half an entry added. A cosine of 1 lands on (or, after float rounding, just at) the
 // end of the ramp; the shaders read entry 255 there.
 float ramp_position(float cosine);

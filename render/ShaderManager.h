@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "render/FusedChain.h"
-#include "render/RasterConfig.h"
+#include "render/Config.h"
 #include "render/Shader.h"
 
 class CTvx_PolyFiller;

@@ -19,10 +19,10 @@ int32_t HighlightShader::GetDataSize(int32_t& words, int32_t& count) const {
 
 void HighlightShader::InitTriangle(const CTvx_TriGradientCalc& g, const uint32_t* values) {
     const int32_t n = stride_;
-    s_ = plane_of(g, vertex_float(values, 0) * 16383.0f, vertex_float(values, n) * 16383.0f,
-                  vertex_float(values, 2 * n) * 16383.0f);
-    t_ = plane_of(g, vertex_float(values, 1) * 16383.0f, vertex_float(values, n + 1) * 16383.0f,
-                  vertex_float(values, 2 * n + 1) * 16383.0f);
+    s_ = plane_of(g, vertex_float(values, 0) * kCosineScale, vertex_float(values, n) * kCosineScale,
+                  vertex_float(values, 2 * n) * kCosineScale);
+    t_ = plane_of(g, vertex_float(values, 1) * kCosineScale, vertex_float(values, n + 1) * kCosineScale,
+                  vertex_float(values, 2 * n + 1) * kCosineScale);
 }
 
 void HighlightShader::DoSpans(int32_t spans, int32_t, const Union32* records) {

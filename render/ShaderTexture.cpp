@@ -6,7 +6,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include "render/RasterConfig.h"
+#include "render/Config.h"
 #include "scene/Texture.h"
 
 namespace {

@@ -73,6 +73,9 @@ constexpr uint32_t kTextureAlpha = 1u << 29;  // first layer's texel alpha blend
 constexpr uint32_t kIgnoreDepth = 1u << 30;   // neither depth-tested nor written
 constexpr uint32_t kTransparent = 1u << 31;   // alpha word in the block; tested, never written
 
+// The most floats a vertex can have: all that the header's float field can count.
+constexpr int32_t kMaxVertexFloats = int32_t(kFloatsMask);
+
 constexpr uint32_t header_floats(uint32_t h) { return h & kFloatsMask; }
 constexpr uint32_t header_colours(uint32_t h) { return (h >> kColoursShift) & kColoursMask; }
 constexpr uint32_t header_kind(uint32_t h) { return (h >> kKindShift) & kKindMask; }

@@ -250,8 +250,8 @@ void CTvx_TLPolygonRasterizerSoft::InternalRasterize(CTvx_TLPrimitive* primitive
     assert(slot < 0 || slot <= n - 2);
     if (slot >= 0 && (slot > n - 2 || primitive->texture_coordinates == nullptr)) return;
     const int32_t stored = slot >= 0 ? n - 2 : n;
-    uint32_t buffer[3 * 32];
-    if (n > 32) return;
+    uint32_t buffer[3 * tl::kMaxVertexFloats];
+    if (n > tl::kMaxVertexFloats) return;
     const float* vertices = primitive->vertices;
     const float* uvs = primitive->texture_coordinates;
     const int32_t triangles = primitive->count / 3;

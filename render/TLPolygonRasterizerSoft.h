@@ -7,7 +7,7 @@
 
 #include "render/GrowBuffer.h"
 #include "render/PolyFiller.h"
-#include "render/RasterConfig.h"
+#include "render/Config.h"
 #include "render/ShaderAlphaLut.h"
 #include "render/ShaderChains.h"
 #include "render/ShaderCombine.h"

@@ -11,10 +11,8 @@ namespace tl = tvx::tl;
 
 namespace {
 
-// Every edge of a pass emits at most two vertices, so three passes turn a triangle into at most
-// 24 vertices whatever the codes say (a convex piece has at most 9).
-constexpr int32_t kMaxClipVertices = 24;
-constexpr int32_t kMaxVertexFloats = int32_t(tl::kFloatsMask);
+using tvx::render::kMaxClipVertices;
+using tvx::tl::kMaxVertexFloats;
 static_assert(kMaxClipVertices * kMaxVertexFloats <= tvx::render::kClipWorkFloats);
 
 enum class Pass { NearFar, Y, X };
