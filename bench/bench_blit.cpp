@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "render/BlitterSoft.h"
-#include "render/RenderDeviceSoft.h"
+#include "render/display/BlitterSoft.h"
+#include "render/device/RenderDeviceSoft.h"
 #include "scene/Background.h"
 #include "scene/Texture.h"
 

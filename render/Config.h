@@ -1,17 +1,11 @@
-// Sizes, limits and tunables of the software renderer (tables, pools, clipper, rasterizer, fillers,
-// span shaders, render frame), each with the reason it has its value.
+// Sizes, limits and tunables of the software renderer (pools, clipper, mesh buckets, rasterizer,
+// fillers, span shaders, render frame), each with the reason it has its value. The light-angle
+// tables keep their sizes beside them in scene/LightTables.h.
 #pragma once
 
 #include <cstdint>
 
 namespace tvx::render {
-
-// Cosines scaled to 14 bits index the angle table; 14 bits keep the intensity ramp smooth.
-constexpr int32_t kACosInvEntries = 16384;
-// Squared highlight radii up to 65535 are looked up; everything from 16384 on reads as no highlight.
-constexpr int32_t kACosByteMaskedEntries = 65536;
-// Entries of the highlight table that carry the falloff; the rest stay 0.
-constexpr int32_t kACosByteMaskedFalloff = 16384;
 
 // Polygon records added to a pool buffer beyond the request, so that buffers grow in large steps.
 constexpr int32_t kPolygonBufferSlack = 512;

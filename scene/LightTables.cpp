@@ -1,14 +1,14 @@
 // Builds the lookup tables. The angle arithmetic runs in extended precision and the angles are
 // rounded to single precision before scaling, exactly as the stored shading was tuned against.
-#include "render/Tables.h"
+#include "scene/LightTables.h"
 
 #include <cmath>
 #include <numbers>
 
-uint16_t ACosInv[tvx::render::kACosInvEntries];
-uint32_t ACosByteMaskedLong[tvx::render::kACosByteMaskedEntries];
+uint16_t ACosInv[tvx::tables::kACosInvEntries];
+uint32_t ACosByteMaskedLong[tvx::tables::kACosByteMaskedEntries];
 
-namespace tvx::render {
+namespace tvx::tables {
 
 namespace {
 
@@ -44,4 +44,4 @@ void fill_acos_byte_masked_long() {
     for (int32_t i = kACosByteMaskedFalloff; i < kACosByteMaskedEntries; ++i) ACosByteMaskedLong[i] = 0;
 }
 
-}  // namespace tvx::render
+}  // namespace tvx::tables

@@ -3,8 +3,8 @@
 
 #include "fileformat/Bytes.h"
 #include "fileformat/PersistenceBase.h"
-#include "render/MeshProcessor.h"
-#include "render/Tarvex.h"
+#include "render/mesh/MeshProcessor.h"
+#include "render/engineroot/Tarvex.h"
 
 void* _TvxHiddenCTvx_MeshFactory() { return tvx_container_factory<CTvx_Mesh>(); }
 

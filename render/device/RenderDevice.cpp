@@ -1,5 +1,5 @@
 // The render device's frame handling, scratch slots, primitives and normal-lookup map.
-#include "render/RenderDevice.h"
+#include "render/device/RenderDevice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 #include "fileformat/Matrix.h"
 #include "fileformat/Vector2D.h"
 #include "render/Config.h"
-#include "render/TLPolygonManager.h"
-#include "render/VVClipper.h"
+#include "render/tlpolygon/TLPolygonManager.h"
+#include "render/tlpolygon/VVClipper.h"
 
 class CTvx_Texture;
 class CTvx_View;

@@ -1,13 +1,13 @@
 // The software render device: buffers and masks, the screen mapping, and the scene end's area
 // sampling and depth clearing under the change masks.
-#include "render/RenderDeviceSoft.h"
+#include "render/device/RenderDeviceSoft.h"
 
 #include <algorithm>
 
 #include "fileformat/Bytes.h"
 #include "render/Config.h"
-#include "render/TLPolygonRasterizerSoft.h"
-#include "render/View.h"
+#include "render/raster/TLPolygonRasterizerSoft.h"
+#include "render/device/View.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "render/GrowBuffer.h"
-#include "render/RenderDevice.h"
+#include "render/device/RenderDevice.h"
 
 class CTvx_TLPolygonRasterizerSoft;
 

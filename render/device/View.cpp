@@ -1,5 +1,5 @@
 // The view's perspective normalisation matrix.
-#include "render/View.h"
+#include "render/device/View.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The blitter: dirty-chunk walk, the pixel converters with their dither tables, the background
 // reset of the render frame behind each copied line, and the frame-to-frame roll of the masks.
-#include "render/BlitterSoft.h"
+#include "render/display/BlitterSoft.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // The window handler's operations that every kind of handler shares.
-#include "render/WindowHandler.h"
+#include "render/display/WindowHandler.h"
 
-#include "render/RenderDevice.h"
+#include "render/device/RenderDevice.h"
 
 bool CTvx_WindowHandler::SetSuperSampling(int32_t sx, int32_t sy) {
     CTvx_RenderDevice* device = GetRenderDevice();

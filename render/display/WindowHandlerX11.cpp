@@ -1,13 +1,13 @@
 // The X11 window handler: window attributes, graphics context, palette and image of the browser's
 // window, and the frame's way from the software device through the blitter onto the screen.
-#include "render/WindowHandlerX11.h"
+#include "render/display/WindowHandlerX11.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "fileformat/Bytes.h"
-#include "render/RenderDeviceSoft.h"
+#include "render/device/RenderDeviceSoft.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

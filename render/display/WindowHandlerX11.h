@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "render/BlitterSoft.h"
-#include "render/WindowHandler.h"
-#include "render/XWindow.h"
+#include "render/display/BlitterSoft.h"
+#include "render/display/WindowHandler.h"
+#include "render/display/XWindow.h"
 
 class CTvx_RenderDeviceSoft;
 struct _XGC;

@@ -1,5 +1,5 @@
 // The window manager's fan-out of requests to its handlers.
-#include "render/WindowManager.h"
+#include "render/display/WindowManager.h"
 
 CTvx_WindowManager::~CTvx_WindowManager() = default;
 

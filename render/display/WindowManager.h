@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/WindowHandler.h"
+#include "render/display/WindowHandler.h"
 
 class CTvx_WindowManager {
 public:

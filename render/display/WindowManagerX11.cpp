@@ -1,7 +1,7 @@
 // The X11 window manager's hand-over of the window record.
-#include "render/WindowManagerX11.h"
+#include "render/display/WindowManagerX11.h"
 
-#include "render/WindowHandlerX11.h"
+#include "render/display/WindowHandlerX11.h"
 
 CTvx_WindowManagerX11::~CTvx_WindowManagerX11() = default;
 

@@ -1,8 +1,8 @@
 // The window manager of the X11 build: hands the browser's window record to its handlers.
 #pragma once
 
-#include "render/WindowManager.h"
-#include "render/XWindow.h"
+#include "render/display/WindowManager.h"
+#include "render/display/XWindow.h"
 
 class CTvx_WindowManagerX11 : public CTvx_WindowManager {
 public:

@@ -1,13 +1,13 @@
 // The engine root's start-up and shut-down, its mesh processors and window managers, and the
 // global instance.
-#include "render/Tarvex.h"
+#include "render/engineroot/Tarvex.h"
 
-#include "render/CPUInfo.h"
-#include "render/MeshProcessor.h"
-#include "render/RenderDeviceSoft.h"
-#include "render/Tables.h"
-#include "render/WindowHandlerX11.h"
-#include "render/WindowManagerX11.h"
+#include "render/engineroot/CPUInfo.h"
+#include "render/mesh/MeshProcessor.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "scene/LightTables.h"
+#include "render/display/WindowHandlerX11.h"
+#include "render/display/WindowManagerX11.h"
 
 CTvx_TarvexX11 gTarvexBaseObject;
 
@@ -30,8 +30,8 @@ CTvx_MeshProcessor* CTvx_Tarvex::CreateMeshProcessor() {
 }
 
 void CTvx_Tarvex::GenerateTables() {
-    tvx::render::fill_acos_inv();
-    tvx::render::fill_acos_byte_masked_long();
+    tvx::tables::fill_acos_inv();
+    tvx::tables::fill_acos_byte_masked_long();
 }
 
 CTvx_WindowManager* CTvx_TarvexX11::CreateWindowManager(int32_t flags) {

@@ -1,13 +1,13 @@
 // Bump frames and bump lookup coordinates, and the processor steps built on them.
-#include "render/Bump.h"
+#include "render/mesh/Bump.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "fileformat/Bytes.h"
-#include "render/MeshProcessor.h"
-#include "render/PolygonBucket.h"
-#include "render/Vec3.h"
+#include "render/mesh/MeshProcessor.h"
+#include "render/mesh/PolygonBucket.h"
+#include "render/mesh/Vec3.h"
 #include "scene/Mesh.h"
 
 namespace tvx::render {

@@ -1,6 +1,6 @@
 // The mesh processor: buckets, culling, transform and shading coordinates, and the emission of TL
 // primitives and polygons.
-#include "render/MeshProcessor.h"
+#include "render/mesh/MeshProcessor.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,11 +11,11 @@
 
 #include "fileformat/Bytes.h"
 #include "render/Config.h"
-#include "render/RenderDevice.h"
-#include "render/TLPolygonList.h"
-#include "render/Vec3.h"
-#include "render/View.h"
-#include "render/VVClipper.h"
+#include "render/device/RenderDevice.h"
+#include "render/tlpolygon/TLPolygonList.h"
+#include "render/mesh/Vec3.h"
+#include "render/device/View.h"
+#include "render/tlpolygon/VVClipper.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 

@@ -8,8 +8,8 @@
 #include "fileformat/Matrix.h"
 #include "fileformat/Vector.h"
 #include "render/GrowBuffer.h"
-#include "render/PolygonBucket.h"
-#include "render/TLLayout.h"
+#include "render/mesh/PolygonBucket.h"
+#include "render/tlpolygon/TLLayout.h"
 
 class CTvx_Mesh;
 class CTvx_RenderDevice;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "fileformat/Vector.h"
-#include "render/TLLayout.h"
+#include "render/tlpolygon/TLLayout.h"
 
 class CTvx_Material;
 

@@ -1,14 +1,14 @@
 // Sprite layer: the sprite list, two clipped polygons per sprite, and the hit test that solves for
 // the texture coordinates under the pointer.
-#include "render/LayerSprites.h"
+#include "render/overlay/LayerSprites.h"
 
 #include <cmath>
 
 #include "fileformat/Bytes.h"
-#include "render/RenderDevice.h"
-#include "render/TLLayout.h"
-#include "render/TLPolygonList.h"
-#include "render/VVClipper.h"
+#include "render/device/RenderDevice.h"
+#include "render/tlpolygon/TLLayout.h"
+#include "render/tlpolygon/TLPolygonList.h"
+#include "render/tlpolygon/VVClipper.h"
 #include "scene/Texture.h"
 
 namespace {

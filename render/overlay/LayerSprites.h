@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileformat/Vector2D.h"
-#include "render/StretchItem.h"
+#include "render/overlay/StretchItem.h"
 
 #include <cstdint>
 

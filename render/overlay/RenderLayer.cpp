@@ -1,13 +1,13 @@
 // Overlay render layer: record, drawing of its top-level stretch items, and their hit test.
-#include "render/RenderLayer.h"
+#include "render/overlay/RenderLayer.h"
 
 #include <cstring>
 
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
-#include "render/RenderDevice.h"
-#include "render/StretchItem.h"
+#include "render/device/RenderDevice.h"
+#include "render/overlay/StretchItem.h"
 
 void* _TvxHiddenCTvxRenderLayerFactory() { return tvx_container_factory<CTvxRenderLayer>(); }
 

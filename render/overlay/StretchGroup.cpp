@@ -1,6 +1,6 @@
 // Stretch group: record with its nested item payload, box layout of the child items, drawing and
 // hit testing through the children.
-#include "render/StretchGroup.h"
+#include "render/overlay/StretchGroup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "fileformat/FileBuffer.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
-#include "render/RenderDevice.h"
+#include "render/device/RenderDevice.h"
 
 void* _TvxHiddenCTvxStretchGroupFactory() { return tvx_container_factory<CTvxStretchGroup>(); }
 

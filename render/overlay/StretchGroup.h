@@ -2,7 +2,7 @@
 // free length by weight, snapped to whole pixels.
 #pragma once
 
-#include "render/StretchItem.h"
+#include "render/overlay/StretchItem.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Stretch item: record, texture binding by name, layout, the two-triangle quad and its hit test.
-#include "render/StretchItem.h"
+#include "render/overlay/StretchItem.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,9 +8,9 @@
 #include "fileformat/ContainerBase.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
-#include "render/RenderDevice.h"
-#include "render/TLLayout.h"
-#include "render/TLPolygonList.h"
+#include "render/device/RenderDevice.h"
+#include "render/tlpolygon/TLLayout.h"
+#include "render/tlpolygon/TLPolygonList.h"
 #include "scene/Texture.h"
 
 void* _TvxHiddenCTvxStretchItemFactory() { return tvx_container_factory<CTvxStretchItem>(); }

@@ -1,11 +1,11 @@
 // The polygon filler: triangle set-up, the affine and perspective row walks and the span records.
-#include "render/PolyFiller.h"
+#include "render/raster/PolyFiller.h"
 
 #include <cmath>
 
 #include "fileformat/Bytes.h"
 #include "render/Config.h"
-#include "render/RenderDeviceSoft.h"
+#include "render/device/RenderDeviceSoft.h"
 
 using tvx::render::kBatchPixels;
 using tvx::render::kMinSubdivision;

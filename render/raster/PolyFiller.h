@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "render/GrowBuffer.h"
-#include "render/Shader.h"
-#include "render/ShaderManager.h"
-#include "render/ZBufferCheck.h"
+#include "render/shaders/Shader.h"
+#include "render/shaders/ShaderManager.h"
+#include "render/raster/ZBufferCheck.h"
 
 class CTvx_RenderDeviceSoft;
 

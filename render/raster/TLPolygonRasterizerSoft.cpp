@@ -1,10 +1,10 @@
 // The rasterizer: chain wiring, header-block set-up and the polygon and primitive walks.
-#include "render/TLPolygonRasterizerSoft.h"
+#include "render/raster/TLPolygonRasterizerSoft.h"
 
 #include <cassert>
 
-#include "render/RenderDeviceSoft.h"
-#include "render/TLLayout.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/tlpolygon/TLLayout.h"
 #include "scene/Texture.h"
 
 namespace tl = tvx::tl;

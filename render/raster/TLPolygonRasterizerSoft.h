@@ -6,17 +6,17 @@
 #include <memory>
 
 #include "render/GrowBuffer.h"
-#include "render/PolyFiller.h"
+#include "render/raster/PolyFiller.h"
 #include "render/Config.h"
-#include "render/ShaderAlphaLut.h"
-#include "render/ShaderChains.h"
-#include "render/ShaderCombine.h"
-#include "render/ShaderConstant.h"
-#include "render/ShaderDot3.h"
-#include "render/ShaderGouraud.h"
-#include "render/ShaderPhong.h"
-#include "render/ShaderTexture.h"
-#include "render/TLPolygon.h"
+#include "render/shaders/ShaderAlphaLut.h"
+#include "render/shaders/ShaderChains.h"
+#include "render/shaders/ShaderCombine.h"
+#include "render/shaders/ShaderConstant.h"
+#include "render/shaders/ShaderDot3.h"
+#include "render/shaders/ShaderGouraud.h"
+#include "render/shaders/ShaderPhong.h"
+#include "render/shaders/ShaderTexture.h"
+#include "render/tlpolygon/TLPolygon.h"
 
 class CTvx_RenderDeviceSoft;
 

@@ -1,5 +1,5 @@
 // The depth test loops.
-#include "render/ZBufferCheck.h"
+#include "render/raster/ZBufferCheck.h"
 
 #include "fileformat/Bytes.h"
 

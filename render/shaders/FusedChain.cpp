@@ -1,12 +1,12 @@
 // One-pass loops for the common textured chains.
-#include "render/FusedChain.h"
+#include "render/shaders/FusedChain.h"
 
 #include "fileformat/Bytes.h"
-#include "render/ShaderChains.h"
-#include "render/ShaderCombine.h"
-#include "render/ShaderConstant.h"
-#include "render/ShaderGouraud.h"
-#include "render/ShaderTexture.h"
+#include "render/shaders/ShaderChains.h"
+#include "render/shaders/ShaderCombine.h"
+#include "render/shaders/ShaderConstant.h"
+#include "render/shaders/ShaderGouraud.h"
+#include "render/shaders/ShaderTexture.h"
 
 namespace tvx::render {
 

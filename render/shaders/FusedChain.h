@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "render/Shader.h"
+#include "render/shaders/Shader.h"
 
 class CTvx_ShaderManager;
 

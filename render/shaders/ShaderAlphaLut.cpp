@@ -1,7 +1,7 @@
 // Look-up shaders: the input is read before any output is written, so a stage may overwrite it.
-#include "render/ShaderAlphaLut.h"
+#include "render/shaders/ShaderAlphaLut.h"
 
-#include "render/ShaderGouraud.h"
+#include "render/shaders/ShaderGouraud.h"
 
 namespace tvx::render {
 

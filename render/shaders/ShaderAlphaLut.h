@@ -1,7 +1,7 @@
 // Look-up shaders of the bump chains: a light-angle byte mapped through 256-entry colour tables.
 #pragma once
 
-#include "render/Shader.h"
+#include "render/shaders/Shader.h"
 
 namespace tvx::render {
 

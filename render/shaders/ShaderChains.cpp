@@ -1,8 +1,8 @@
 // The chain table: the opaque chains written out, their bilinear and transparent forms derived
 // from them, and the texture-alpha chains.
-#include "render/ShaderChains.h"
+#include "render/shaders/ShaderChains.h"
 
-#include "render/TLLayout.h"
+#include "render/tlpolygon/TLLayout.h"
 
 const int32_t Tvx_BufferIdx[] = {-1};
 const int32_t Tvx_BufferIdx0[] = {0, -1};

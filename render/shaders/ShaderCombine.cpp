@@ -1,5 +1,5 @@
 // Combining shaders: the per-channel formulas and their batch loops.
-#include "render/ShaderCombine.h"
+#include "render/shaders/ShaderCombine.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

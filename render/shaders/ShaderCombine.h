@@ -2,7 +2,7 @@
 // stage that only consumes vertex data.
 #pragma once
 
-#include "render/Shader.h"
+#include "render/shaders/Shader.h"
 
 namespace tvx::render {
 

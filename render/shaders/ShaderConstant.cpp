@@ -1,5 +1,5 @@
 // Constant shaders: fills, run by run into the frame or in one sweep over packed scratch buffers.
-#include "render/ShaderConstant.h"
+#include "render/shaders/ShaderConstant.h"
 
 namespace {
 

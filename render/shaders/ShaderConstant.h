@@ -1,7 +1,7 @@
 // Constant shaders: the polygon's base colour and its layer colours written to every visible pixel.
 #pragma once
 
-#include "render/Shader.h"
+#include "render/shaders/Shader.h"
 
 // Writes c0 to its one buffer.
 class CTvx_ShaderConstant1 : public CTvx_Shader {

@@ -1,7 +1,7 @@
 // The bump lighting stage.
-#include "render/ShaderDot3.h"
+#include "render/shaders/ShaderDot3.h"
 
-#include "render/Tables.h"
+#include "scene/LightTables.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,7 +16,7 @@ uint32_t dot3_byte(uint32_t a, uint32_t b) {
     const int32_t bz = int32_t((b >> 16) & 0xFF) - 128;
     int32_t m = (ax * bx + ay * by) * 256 + az * bz;
     if (m < 0) m = 0;
-    return uint32_t(ACosInv[acos_inv_index(m >> 8)] >> 8);
+    return uint32_t(ACosInv[tables::acos_inv_index(m >> 8)] >> 8);
 }
 
 }  // namespace tvx::render
@@ -28,7 +28,7 @@ void dot3_n(uint32_t* out, const uint32_t* a, const uint32_t* b, int32_t n) {
     int32_t k = 0;
 #if defined(__SSE2__)
     const __m128i low = _mm_set1_epi32(0xFF), bias = _mm_set1_epi32(0x00800080);
-    const __m128i limit = _mm_set1_epi32(tvx::render::kCosineSteps);
+    const __m128i limit = _mm_set1_epi32(tvx::tables::kCosineSteps);
     for (; k + 4 <= n; k += 4) {
         const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
         const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));

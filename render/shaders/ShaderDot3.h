@@ -2,7 +2,7 @@
 // Dot3-map texel (the surface normal), as a light-angle byte in all four bytes.
 #pragma once
 
-#include "render/Shader.h"
+#include "render/shaders/Shader.h"
 
 namespace tvx::render {
 

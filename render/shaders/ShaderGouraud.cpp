@@ -1,15 +1,15 @@
 // Gouraud shaders: ramp positions from the light-angle table, stepped per pair in integers.
-#include "render/ShaderGouraud.h"
+#include "render/shaders/ShaderGouraud.h"
 
 #include "fileformat/Bytes.h"
-#include "render/Tables.h"
+#include "scene/LightTables.h"
 
 namespace tvx::render {
 
 const uint32_t kBlackRamp[kRampEntries] = {};
 
 float ramp_position(float cosine) {
-    return float(ACosInv[acos_inv_index(tvx::ftoi(cosine * kCosineScale))]) * 256.001953125f + 128.0f;
+    return float(ACosInv[tables::acos_inv_index(tvx::ftoi(cosine * tables::kCosineScale))]) * 256.001953125f + 128.0f;
 }
 
 void RampShader::set_ramp(int32_t output, const uint32_t* ramp) { ramps_[output] = ramp != nullptr ? ramp : kBlackRamp; }

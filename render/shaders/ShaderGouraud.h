@@ -2,7 +2,7 @@
 // diffuse cosines and stepped in integers along each run.
 #pragma once
 
-#include "render/Shader.h"
+#include "render/shaders/Shader.h"
 
 namespace tvx::render {
 
@@ -31,8 +31,8 @@ private:
     int32_t outputs_;
 };
 
-// The ramp position of a diffuse cosine c: the light-angle table at trunc(c x kCosineSteps), widened to
-// 16.16 with half an entry added. A cosine of 1 lands on (or, after float rounding, just at) the
+// The ramp position of a diffuse cosine c: the light-angle table at trunc(c x kCosineSteps), widened
+// to 16.16 with half an entry added. A cosine of 1 lands on (or, after float rounding, just at) the
 // end of the ramp; the shaders read entry 255 there.
 float ramp_position(float cosine);
 

@@ -1,7 +1,7 @@
 // The shader manager: chain building, stage binding and the per-batch buffer layout.
-#include "render/ShaderManager.h"
+#include "render/shaders/ShaderManager.h"
 
-#include "render/PolyFiller.h"
+#include "render/raster/PolyFiller.h"
 
 using tvx::render::kMaxBindings;
 using tvx::render::kMaxStages;

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "render/FusedChain.h"
+#include "render/shaders/FusedChain.h"
 #include "render/Config.h"
-#include "render/Shader.h"
+#include "render/shaders/Shader.h"
 
 class CTvx_PolyFiller;
 

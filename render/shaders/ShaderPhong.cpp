@@ -1,9 +1,9 @@
 // Highlight shaders: the square per pixel on short pairs, forward differences on longer ones.
-#include "render/ShaderPhong.h"
+#include "render/shaders/ShaderPhong.h"
 
 #include "fileformat/Bytes.h"
-#include "render/ShaderGouraud.h"
-#include "render/Tables.h"
+#include "render/shaders/ShaderGouraud.h"
+#include "scene/LightTables.h"
 
 namespace tvx::render {
 
@@ -19,10 +19,10 @@ int32_t HighlightShader::GetDataSize(int32_t& words, int32_t& count) const {
 
 void HighlightShader::InitTriangle(const CTvx_TriGradientCalc& g, const uint32_t* values) {
     const int32_t n = stride_;
-    s_ = plane_of(g, vertex_float(values, 0) * kCosineScale, vertex_float(values, n) * kCosineScale,
-                  vertex_float(values, 2 * n) * kCosineScale);
-    t_ = plane_of(g, vertex_float(values, 1) * kCosineScale, vertex_float(values, n + 1) * kCosineScale,
-                  vertex_float(values, 2 * n + 1) * kCosineScale);
+    s_ = plane_of(g, vertex_float(values, 0) * tables::kCosineScale, vertex_float(values, n) * tables::kCosineScale,
+                  vertex_float(values, 2 * n) * tables::kCosineScale);
+    t_ = plane_of(g, vertex_float(values, 1) * tables::kCosineScale, vertex_float(values, n + 1) * tables::kCosineScale,
+                  vertex_float(values, 2 * n + 1) * tables::kCosineScale);
 }
 
 void HighlightShader::DoSpans(int32_t spans, int32_t, const Union32* records) {

@@ -2,7 +2,7 @@
 // vertices' highlight coordinates, looked up in the highlight table and then in colour ramps.
 #pragma once
 
-#include "render/Shader.h"
+#include "render/shaders/Shader.h"
 
 namespace tvx::render {
 

@@ -1,5 +1,5 @@
 // Texture shaders: set-up of the wrap masks, and the point-sampling and bilinear run loops.
-#include "render/ShaderTexture.h"
+#include "render/shaders/ShaderTexture.h"
 
 #include "fileformat/Bytes.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/Shader.h"
+#include "render/shaders/Shader.h"
 
 class CTvx_Texture;
 

@@ -1,5 +1,5 @@
 // Storage of the TL primitive, kept across frames.
-#include "render/TLPolygon.h"
+#include "render/tlpolygon/TLPolygon.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // The records the rasterizer consumes: one TL triangle, and the indexed triangle batch of a bucket.
-// Their header blocks and vertex layouts are defined in render/TLLayout.h.
+// Their header blocks and vertex layouts are defined in render/tlpolygon/TLLayout.h.
 #pragma once
 
 #include <cstdint>
 
 #include "render/GrowBuffer.h"
-#include "render/TLLayout.h"
+#include "render/tlpolygon/TLLayout.h"
 
 // One triangle in a TL polygon list. Many polygons share one header block.
 class CTvx_TLPolygon {

@@ -1,5 +1,5 @@
 // TL polygon lists: pooled records and words, the back-to-front radix sort.
-#include "render/TLPolygonList.h"
+#include "render/tlpolygon/TLPolygonList.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "render/TLPolygon.h"
+#include "render/tlpolygon/TLPolygon.h"
 
 class CTvx_TLPolygonManager;
 

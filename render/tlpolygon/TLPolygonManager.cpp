@@ -1,5 +1,5 @@
 // The TL polygon manager's chain of lists and their reuse from frame to frame.
-#include "render/TLPolygonManager.h"
+#include "render/tlpolygon/TLPolygonManager.h"
 
 CTvx_TLPolygonManager::CTvx_TLPolygonManager() {
     chain_head_.next_list_ = &chain_tail_;

@@ -1,7 +1,7 @@
 // The chain of a frame's TL polygon lists, joined at scene end into one list for the rasterizer.
 #pragma once
 
-#include "render/TLPolygonList.h"
+#include "render/tlpolygon/TLPolygonList.h"
 
 class CTvx_TLPolygonManager {
 public:

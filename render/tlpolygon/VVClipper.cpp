@@ -1,10 +1,10 @@
 // View-volume clipping of TL triangles: near/far, then y, then x, each against a pair of planes.
-#include "render/VVClipper.h"
+#include "render/tlpolygon/VVClipper.h"
 
 #include <cstring>
 #include <utility>
 
-#include "render/TLLayout.h"
+#include "render/tlpolygon/TLLayout.h"
 
 namespace oc = tvx::outcode;
 namespace tl = tvx::tl;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "render/Config.h"
-#include "render/TLPolygonList.h"
+#include "render/tlpolygon/TLPolygonList.h"
 
 class CTvx_RenderDevice;
 

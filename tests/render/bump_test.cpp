@@ -1,5 +1,5 @@
 // Bump frames of hand-made buckets and meshes, and the lookup coordinates of the light in a frame.
-#include "render/Bump.h"
+#include "render/mesh/Bump.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "render/MeshProcessor.h"
-#include "render/PolygonBucket.h"
+#include "render/mesh/MeshProcessor.h"
+#include "render/mesh/PolygonBucket.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "support/EngineTablesFixture.h"

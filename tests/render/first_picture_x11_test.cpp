@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fileformat/Matrix.h"
-#include "render/Tarvex.h"
-#include "render/View.h"
-#include "render/WindowManagerX11.h"
+#include "render/engineroot/Tarvex.h"
+#include "render/device/View.h"
+#include "render/display/WindowManagerX11.h"
 #include "scene/Object.h"
 #include "support/EngineTablesFixture.h"
 #include "support/LoaderContainers.h"

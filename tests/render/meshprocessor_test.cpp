@@ -1,6 +1,6 @@
 // The mesh processor: what it emits for small meshes seen through the default view, culling,
 // clipping, the choice between primitives and polygons, and the shading coordinates.
-#include "render/MeshProcessor.h"
+#include "render/mesh/MeshProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <numbers>
 #include <vector>
 
-#include "render/RenderDeviceSoft.h"
-#include "render/Tables.h"
-#include "render/View.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "scene/LightTables.h"
+#include "render/device/View.h"
 #include "scene/GenericPolygon.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "render/RenderDeviceSoft.h"
-#include "render/TLPolygonRasterizerSoft.h"
-#include "render/View.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/raster/TLPolygonRasterizerSoft.h"
+#include "render/device/View.h"
 #include "support/EngineTablesFixture.h"
 #include "support/RasterScenes.h"
 

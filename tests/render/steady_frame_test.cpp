@@ -1,7 +1,7 @@
 // A static frame, repeated, allocates nothing once the pools, lists, primitives and scratch slots
 // have grown. This binary's global operator new counts allocations while a counter is open.
-#include "render/RenderDevice.h"
-#include "render/View.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/View.h"
 #include "support/RecordingDevice.h"
 
 #include <gtest/gtest.h>

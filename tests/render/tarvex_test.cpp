@@ -1,11 +1,11 @@
 // The engine root's processors and its global instance.
-#include "render/Tarvex.h"
+#include "render/engineroot/Tarvex.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "render/MeshProcessor.h"
+#include "render/mesh/MeshProcessor.h"
 #include "scene/Mesh.h"
 
 namespace {

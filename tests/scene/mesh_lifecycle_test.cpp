@@ -4,7 +4,7 @@
 
 #include "fileformat/Bytes.h"
 #include "fileformat/PersistenceBase.h"
-#include "render/MeshProcessor.h"
+#include "render/mesh/MeshProcessor.h"
 #include "scene/Material.h"
 #include "scene/NodeContainer.h"
 #include "scene/Object.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fileformat/Bytes.h"
-#include "render/RenderLayer.h"
-#include "render/StretchGroup.h"
-#include "render/StretchItem.h"
-#include "render/TLPolygonList.h"
+#include "render/overlay/RenderLayer.h"
+#include "render/overlay/StretchGroup.h"
+#include "render/overlay/StretchItem.h"
+#include "render/tlpolygon/TLPolygonList.h"
 #include "scene/Background.h"
 #include "scene/BackgroundContainer.h"
 #include "scene/Header.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "render/ShaderChains.h"
-#include "render/TLLayout.h"
+#include "render/shaders/ShaderChains.h"
+#include "render/tlpolygon/TLLayout.h"
 
 namespace tvxtest {
 

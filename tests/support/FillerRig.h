@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "render/PolyFiller.h"
-#include "render/RenderDeviceSoft.h"
-#include "render/ShaderConstant.h"
-#include "render/View.h"
+#include "render/raster/PolyFiller.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/shaders/ShaderConstant.h"
+#include "render/device/View.h"
 
 namespace tvxtest {
 
