@@ -1,15 +1,21 @@
-// The engine root's start-up and shut-down, its mesh processors and window managers, and the
-// global instance.
+// The engine root's start-up and shut-down, its mesh processors and window managers, what it
+// serves the scene, and the global instance.
 #include "render/engineroot/Tarvex.h"
 
-#include "render/engineroot/CPUInfo.h"
-#include "render/mesh/MeshProcessor.h"
 #include "render/device/RenderDeviceSoft.h"
-#include "scene/LightTables.h"
 #include "render/display/WindowHandlerX11.h"
 #include "render/display/WindowManagerX11.h"
+#include "render/engineroot/CPUInfo.h"
+#include "render/mesh/MeshProcessor.h"
+#include "render/overlay/ProgressBar.h"
+#include "render/overlay/RenderLayer.h"
+#include "render/tlpolygon/TLPolygonList.h"
+#include "scene/LightTables.h"
+#include "scene/Node.h"
 
 CTvx_TarvexX11 gTarvexBaseObject;
+
+tvx::scene::RenderServices& tvx::scene::render_services() { return gTarvexBaseObject; }
 
 bool CTvx_Tarvex::Initialize() {
     GenerateTables();
@@ -27,6 +33,24 @@ CTvx_MeshProcessor* CTvx_Tarvex::CreateMeshProcessor() {
     CTvx_CPUInfo info;
     info.CheckCPU();
     return new CTvx_CCScalarMeshProcessor;
+}
+
+tvx::scene::MeshDrawer* CTvx_Tarvex::CreateMeshDrawer() { return CreateMeshProcessor(); }
+
+tvx::scene::Layer* CTvx_Tarvex::CreateLayer() { return new CTvxRenderLayer(); }
+
+tvx::scene::ProgressBar* CTvx_Tarvex::CreateProgressBar(tvx::scene::Layer* layer) {
+    return new tvx::overlay::LoadProgressBar(layer);
+}
+
+void CTvx_Tarvex::MapScreen(CTvx_RenderDevice* device) { device->CreateMatrix(); }
+
+void CTvx_Tarvex::DrawScene(CTvx_RenderDevice* device, CTvx_Node* node) {
+    CTvx_TLPolygonList* opaque = device->AllocTLPolygonList();
+    CTvx_TLPolygonList* transparent = device->AllocTLPolygonList();
+    transparent->SetSortMode(CTvx_TLPolygonList::kBackToFront);
+    const CTvx_Matrix view = device->CreateMatrix();
+    node->RenderRecurse(device, opaque, transparent, view);
 }
 
 void CTvx_Tarvex::GenerateTables() {

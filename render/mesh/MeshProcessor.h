@@ -10,6 +10,7 @@
 #include "render/GrowBuffer.h"
 #include "render/mesh/PolygonBucket.h"
 #include "render/tlpolygon/TLLayout.h"
+#include "scene/RenderServices.h"
 
 class CTvx_Mesh;
 class CTvx_RenderDevice;
@@ -28,25 +29,25 @@ constexpr uint32_t kBumpTexture = 1u << 10;  // render-mode bit 2 as seen in the
 
 }  // namespace tvx::meshmode
 
-class CTvx_MeshProcessor {
+class CTvx_MeshProcessor : public tvx::scene::MeshDrawer {
 public:
     CTvx_MeshProcessor() = default;
     // Deletes every bucket with its arrays.
-    virtual ~CTvx_MeshProcessor();
+    ~CTvx_MeshProcessor() override;
     CTvx_MeshProcessor(const CTvx_MeshProcessor&) = delete;
     CTvx_MeshProcessor& operator=(const CTvx_MeshProcessor&) = delete;
 
     // Draws the mesh into the frame; true when at least one triangle survived culling.
-    virtual bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
-                        const CTvx_Matrix& view) = 0;
+    bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
+                const CTvx_Matrix& view) override = 0;
 
-    void SetMesh(CTvx_Mesh* mesh) { mesh_ = mesh; }
+    void SetMesh(CTvx_Mesh* mesh) override { mesh_ = mesh; }
     CTvx_Mesh* GetMesh() const { return mesh_; }
 
     // False when the mesh changed since the buckets were built (they are rebuilt anyway).
     // Otherwise refreshes every bucket's flat flag from its material and answers whether one
     // changed: the mesh then rebuilds its normals, because flat materials share none.
-    bool NeedUpdate();
+    bool NeedUpdate() override;
     // Rebuilds every bucket from the mesh's triangles.
     void CreateBuckets();
     void CreateCCPList() { CreateBuckets(); }

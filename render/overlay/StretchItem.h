@@ -1,8 +1,8 @@
-// The flat, screen-aligned rectangle that overlay layers are built from, and the record an overlay
-// hit test answers with.
+// The flat, screen-aligned rectangle that overlay layers are built from.
 #pragma once
 
 #include "fileformat/Container.h"
+#include "scene/Layer.h"
 #include "scene/TextureLink.h"
 
 #include <cstdint>
@@ -13,19 +13,6 @@ class CTvx_RenderDevice;
 class CTvx_Texture;
 class CTvx_TLPolygonList;
 class CTvxStretchItem;
-
-// What an overlay hit test found. The sprite is set by the sprite layer (null for a textured item,
-// left as the caller cleared it otherwise); u and v are written only together with a texel.
-class CTvxItemHit {
-public:
-    CTvxStretchItem* item = nullptr;
-    CTvx_LSprite* sprite = nullptr;
-    bool texel_valid = false;
-    // The item's colour, or the texel 0xAARRGGBB under the point.
-    uint32_t colour = 0;
-    float u = 0.0f;
-    float v = 0.0f;
-};
 
 namespace tvx::overlay {
 // Mode bits of a stretch item.

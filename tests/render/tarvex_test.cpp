@@ -7,6 +7,7 @@
 
 #include "render/mesh/MeshProcessor.h"
 #include "scene/Mesh.h"
+#include "support/MeshFixture.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(EngineRoot, MeshesTakeTheirProcessorFromTheGlobalRoot) {
     CTvx_Tarvex* root = &gTarvexBaseObject;
     EXPECT_NE(dynamic_cast<CTvx_TarvexX11*>(root), nullptr);
     CTvx_Mesh mesh;
-    CTvx_MeshProcessor* p = mesh.GetMeshProcessor();
+    CTvx_MeshProcessor* p = tvxtest::processor_of(mesh);
     ASSERT_NE(p, nullptr);
     EXPECT_NE(dynamic_cast<CTvx_CCScalarMeshProcessor*>(p), nullptr);
     EXPECT_EQ(p->GetMesh(), &mesh);

@@ -66,7 +66,7 @@ TEST(MeshLifecycle, FactoryAndDefaultProcessor) {
     ASSERT_NE(mesh, nullptr);
     ASSERT_NE(mesh->GetMeshProcessor(), nullptr);
     EXPECT_NE(dynamic_cast<CTvx_CCScalarMeshProcessor*>(mesh->GetMeshProcessor()), nullptr);
-    EXPECT_EQ(mesh->GetMeshProcessor()->GetMesh(), mesh);
+    EXPECT_EQ(tvxtest::processor_of(*mesh)->GetMesh(), mesh);
     EXPECT_FALSE(mesh->GetInitialized());
     EXPECT_FALSE(mesh->GetLoading());
     EXPECT_EQ(mesh->GetTouchCount(), 0);
