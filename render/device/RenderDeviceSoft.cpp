@@ -128,6 +128,24 @@ uint32_t* CTvx_RenderDeviceSoft::GetRBChangeCtrlPtr(uint32_t** previous) const {
     return render_current_;
 }
 
+tvx::render::FillTarget CTvx_RenderDeviceSoft::GetFillTarget() const {
+    tvx::render::FillTarget t;
+    t.frame = GetRBPtr();
+    t.frame_line = GetRBLineWidth() / 4;
+    t.depth = GetZBPtr();
+    t.depth_line = GetZBLineWidth() / 4;
+    t.masks = GetRBChangeCtrlPtr(nullptr);
+    t.mask_shift = GetRBShift();
+    t.width = GetRenderWidth();
+    GetRenderRows(t.row_first, t.row_end);
+    t.x_scale = GetXScale();
+    t.x_translation = GetXTranslation();
+    t.y_scale = GetYScale();
+    t.y_translation = GetYTranslation();
+    t.z_scale = GetZScale();
+    return t;
+}
+
 void CTvx_RenderDeviceSoft::GetRenderRows(int32_t& first, int32_t& end) const {
     first = 0;
     end = render_height_;

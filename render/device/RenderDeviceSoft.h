@@ -7,6 +7,7 @@
 
 #include "render/GrowBuffer.h"
 #include "render/device/RenderDevice.h"
+#include "render/raster/FillTarget.h"
 
 class CTvx_TLPolygonRasterizerSoft;
 
@@ -58,6 +59,8 @@ public:
     // Render rows the current destination may draw: the whole frame in mode 0, the destination's
     // half in mode 1. The fillers clamp every triangle to them.
     void GetRenderRows(int32_t& first, int32_t& end) const;
+    // The render frame, depth buffer, masks, rows and screen mapping as the fillers draw into them.
+    tvx::render::FillTarget GetFillTarget() const;
 
     CTvx_TLPolygonRasterizerSoft* GetRasterizer() const { return rasterizer_.get(); }
     // The plain per-pixel paths of the rasterizer instead of the specialised ones (same pixels).

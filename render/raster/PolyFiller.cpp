@@ -5,7 +5,6 @@
 
 #include "fileformat/Bytes.h"
 #include "render/Config.h"
-#include "render/device/RenderDeviceSoft.h"
 
 using tvx::render::kBatchPixels;
 using tvx::render::kMinSubdivision;
@@ -63,21 +62,22 @@ void CTvx_PolyFiller::Init() {
 }
 
 bool CTvx_PolyFiller::ensure_buffers() {
-    if (device_ == nullptr || device_->GetRBPtr() == nullptr || device_->GetZBPtr() == nullptr) return false;
-    const int32_t w = device_->GetRenderWidth();
+    if (target_ == nullptr || target_->frame == nullptr || target_->depth == nullptr) return false;
+    const tvx::render::FillTarget& t = *target_;
+    const int32_t w = t.width;
     if (w != buffer_width_) {
         span_buffer_.reserve(int64_t(kSpanFlushWords) + max_record_words(w) + 8);
         ReserveRunList(w);
         buffer_width_ = w;
     }
     width_ = w;
-    frame_ = device_->GetRBPtr();
-    frame_line_ = device_->GetRBLineWidth() / 4;
-    depth_buffer_ = device_->GetZBPtr();
-    depth_line_ = device_->GetZBLineWidth() / 4;
-    uint32_t* previous = nullptr;
-    masks_ = device_->GetRBChangeCtrlPtr(&previous);
-    device_->GetRenderRows(row_first_, row_end_);
+    frame_ = t.frame;
+    frame_line_ = t.frame_line;
+    depth_buffer_ = t.depth;
+    depth_line_ = t.depth_line;
+    masks_ = t.masks;
+    row_first_ = t.row_first;
+    row_end_ = t.row_end;
     shades_ = manager_.GetStageCount() > 0;
     return masks_ != nullptr;
 }
@@ -86,9 +86,9 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices) { return Render(vertices,
 
 bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     if (vertices == nullptr || stride < 3 || !ensure_buffers()) return false;
-    const float xs = device_->GetXScale(), xt = device_->GetXTranslation();
-    const float ys = device_->GetYScale(), yt = device_->GetYTranslation();
-    const float zs = device_->GetZScale();
+    const float xs = target_->x_scale, xt = target_->x_translation;
+    const float ys = target_->y_scale, yt = target_->y_translation;
+    const float zs = target_->z_scale;
     for (int32_t i = 0; i < 3; ++i) {
         const uint32_t* v = vertices + i * stride;
         X_[i] = tvx::render::vertex_float(v, 0) * xs + xt;
@@ -114,7 +114,7 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     const int64_t left = clamp64(trunc_sat(x_min + 0.5f), 0, width_);
     const int64_t right = clamp64(trunc_sat(x_max + 0.5f), 0, width_);
     if (right - left <= 0) return false;
-    const int32_t shift = device_->GetRBShift();
+    const int32_t shift = target_->mask_shift;
     int64_t lo = left >> shift, hi = (right - 1) >> shift;
     if (hi > 31) hi = 31;
     if (lo > 31) lo = 31;

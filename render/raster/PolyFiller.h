@@ -1,15 +1,14 @@
-// Draws one triangle into the software device's render frame: projection, row walking with the
-// depth test, change-mask marking, and span records for the filler's shader chain.
+// Draws one triangle into a render frame: projection, row walking with the depth test, change-mask
+// marking, and span records for the filler's shader chain.
 #pragma once
 
 #include <cstdint>
 
 #include "render/GrowBuffer.h"
+#include "render/raster/FillTarget.h"
+#include "render/raster/ZBufferCheck.h"
 #include "render/shaders/Shader.h"
 #include "render/shaders/ShaderManager.h"
-#include "render/raster/ZBufferCheck.h"
-
-class CTvx_RenderDeviceSoft;
 
 // Vertex order tables indexed by k = 2 [Y0 < Y2] + 4 [Y1 < Y0] + 8 [Y2 < Y1]: gTab[k] is the top
 // vertex and gTab[k + 1] the bottom one; gMTab[k] the middle one and gMTab[k + 1] the parity.
@@ -21,7 +20,9 @@ public:
     CTvx_PolyFiller();
     ~CTvx_PolyFiller() override;
 
-    void SetRenderDeviceSoft(CTvx_RenderDeviceSoft* device) { device_ = device; }
+    // The buffers and mapping to draw into, read afresh for every triangle; the owner keeps the
+    // target alive and current (null: nothing is drawn).
+    void SetTarget(const tvx::render::FillTarget* target) { target_ = target; }
     CTvx_ShaderManager* GetShaderManager() { return &manager_; }
     int32_t GetEntrySize() const { return entry_size_; }
     // n data words per vertex after x, y, z.
@@ -82,7 +83,7 @@ private:
     bool ensure_buffers();
 
     CTvx_ShaderManager manager_;
-    CTvx_RenderDeviceSoft* device_ = nullptr;
+    const tvx::render::FillTarget* target_ = nullptr;
     int32_t entry_size_ = 3;
     int32_t data_size_ = 0;
     float X_[3] = {};
@@ -106,7 +107,7 @@ private:
     bool ignore_depth_ = false;
     int32_t depth_mode_ = kTestUpdate;
 
-    // Per triangle: the device's buffers, the rows it may draw and the perspective subdivision.
+    // Per triangle: the target's buffers, the rows it may draw and the perspective subdivision.
     uint32_t* frame_ = nullptr;
     int32_t frame_line_ = 0;  // words
     int32_t* depth_buffer_ = nullptr;

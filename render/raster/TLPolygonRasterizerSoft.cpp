@@ -45,7 +45,7 @@ void CTvx_TLPolygonRasterizerSoft::Init(CTvx_RenderDeviceSoft* device) {
     device_ = device;
     for (int32_t key = 0; key < filler_count_; ++key) {
         auto filler = std::make_unique<CTvx_PolyFiller>();
-        filler->SetRenderDeviceSoft(device);
+        filler->SetTarget(&target_);
         const tvx::render::Chain chain = tvx::render::chain_for_key(key);
         if (chain.count > 0) {
             CTvx_ShaderManager* m = filler->GetShaderManager();
@@ -56,7 +56,7 @@ void CTvx_TLPolygonRasterizerSoft::Init(CTvx_RenderDeviceSoft* device) {
         fillers_[size_t(key)] = std::move(filler);
     }
     no_chain_ = std::make_unique<CTvx_PolyFiller>();
-    no_chain_->SetRenderDeviceSoft(device);
+    no_chain_->SetTarget(&target_);
 }
 
 void CTvx_TLPolygonRasterizerSoft::SetRenderSize(int32_t width, int32_t) {
@@ -219,7 +219,12 @@ CTvx_TLPolygonRasterizerSoft::Group CTvx_TLPolygonRasterizerSoft::set_up(const t
     return g;
 }
 
+void CTvx_TLPolygonRasterizerSoft::refresh_target() {
+    target_ = device_ != nullptr ? device_->GetFillTarget() : tvx::render::FillTarget{};
+}
+
 void CTvx_TLPolygonRasterizerSoft::InternalRasterize(CTvx_TLPolygon* first) {
+    refresh_target();
     CTvx_TLPolygon* p = first;
     while (p != nullptr && p->next != nullptr) {
         const tl::Slot* header = p->header;
@@ -242,6 +247,7 @@ void CTvx_TLPolygonRasterizerSoft::InternalRasterize(CTvx_TLPolygon* first) {
 void CTvx_TLPolygonRasterizerSoft::InternalRasterize(CTvx_TLPrimitive* primitive) {
     if (primitive == nullptr || primitive->header == nullptr || primitive->count <= 2) return;
     if (primitive->triangles == nullptr || primitive->vertices == nullptr) return;
+    refresh_target();
     const Group g = set_up(primitive->header, true);
     if (!g.draw) return;
     const int32_t n = g.stride;

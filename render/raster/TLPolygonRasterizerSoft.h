@@ -27,7 +27,8 @@ public:
     CTvx_TLPolygonRasterizerSoft(const CTvx_TLPolygonRasterizerSoft&) = delete;
     CTvx_TLPolygonRasterizerSoft& operator=(const CTvx_TLPolygonRasterizerSoft&) = delete;
 
-    // Makes the fillers, tells them the device and wires every chain of the chain table.
+    // Makes the fillers, points them at the target this rasterizer keeps from the device's state,
+    // and wires every chain of the chain table.
     void Init(CTvx_RenderDeviceSoft* device);
     // Sizes the scratch block behind span buffers 1-7 for `width` render pixels per line.
     void SetRenderSize(int32_t width, int32_t height);
@@ -57,12 +58,16 @@ private:
     };
 
     Group set_up(const tvx::tl::Slot* header, bool primitive);
+    // Takes the device's buffers and mapping into the fillers' target; before every batch, since
+    // the frame, its masks and the rows drawn change between frames.
+    void refresh_target();
     void set_textures(uint32_t kind, uint32_t layers, bool bilinear, CTvx_Texture* const* layer_textures,
                       CTvx_Texture* normal_map, CTvx_Texture* dot3_map);
     void set_constants(int32_t layers, const uint32_t* colours);
     CTvx_ShaderTexture32* tex(int32_t k, bool bilinear);
 
     CTvx_RenderDeviceSoft* device_ = nullptr;
+    tvx::render::FillTarget target_;
     std::unique_ptr<std::unique_ptr<CTvx_PolyFiller>[]> fillers_;
     int32_t filler_count_ = tvx::render::kChainKeys;
     std::unique_ptr<CTvx_PolyFiller> no_chain_;
