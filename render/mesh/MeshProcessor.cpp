@@ -408,31 +408,14 @@ void CTvx_CCScalarMeshProcessor::shade_vertex(const float* p, const float* n, co
     }
 }
 
-void CTvx_CCScalarMeshProcessor::TransformVertices(CTvx_PolygonBucket* bucket, const CTvx_Matrix& m, float,
-                                                   float* target) {
+template <bool kClip>
+void CTvx_CCScalarMeshProcessor::transform_vertices(CTvx_PolygonBucket* bucket, const CTvx_Matrix& m, float zmin,
+                                                    float* target) {
     transformed_ = target;
-    const CTvx_Vector l = normalise(light_);
-    const uint32_t mode = bucket->mode;
-    const int32_t words = bucket->vertex_count / 32 + 1;
-    for (int32_t w = 0; w < words; ++w) {
-        for (uint32_t bits = used_vertices_[w]; bits != 0; bits &= bits - 1) {
-            const int32_t i = w * 32 + std::countr_zero(bits);
-            const float* src = bucket->vertices.get() + int64_t(i) * CTvx_PolygonBucket::kVertexFloats;
-            float* out = target + int64_t(i) * stride_;
-            const CTvx_Vector q = transform_point(m, CTvx_Vector(src[0], src[1], src[2]));
-            out[0] = q.x / q.z;
-            out[1] = q.y / q.z;
-            out[2] = 1.0f / q.z;
-            shade_vertex(src, src + 3, l, mode, out);
-        }
+    if constexpr (kClip) {
+        outcodes_ = outcode_store_.reserve(bucket->vertex_count);
+        std::fill_n(outcodes_, bucket->vertex_count, uint8_t(0));
     }
-}
-
-void CTvx_CCScalarMeshProcessor::TransformClipVertices(CTvx_PolygonBucket* bucket, const CTvx_Matrix& m, float zmin,
-                                                       float* target) {
-    transformed_ = target;
-    outcodes_ = outcode_store_.reserve(bucket->vertex_count);
-    std::fill_n(outcodes_, bucket->vertex_count, uint8_t(0));
     const CTvx_Vector l = normalise(light_);
     const uint32_t mode = bucket->mode;
     const int32_t words = bucket->vertex_count / 32 + 1;
@@ -442,15 +425,21 @@ void CTvx_CCScalarMeshProcessor::TransformClipVertices(CTvx_PolygonBucket* bucke
             const float* src = bucket->vertices.get() + int64_t(i) * CTvx_PolygonBucket::kVertexFloats;
             float* out = target + int64_t(i) * stride_;
             const CTvx_Vector q = transform_point(m, CTvx_Vector(src[0], src[1], src[2]));
-            // The side bits from magnitudes: they only matter where z < 0, and there |x| > |z|
-            // with x negative is x < z, with x not negative x > -z.
             uint8_t code = oc::kProjected;
-            const float az = std::fabs(q.z);
-            if (az < std::fabs(q.x)) code = q.x >= 0.0f ? oc::kXAboveMinusZ : oc::kXBelowZ;
-            if (az < std::fabs(q.y)) code = uint8_t((code | (q.y >= 0.0f ? oc::kYAboveMinusZ : oc::kYBelowZ)) & ~oc::kProjected);
-            if (q.z > zmin) code = uint8_t((code | oc::kNear) & ~oc::kProjected);
-            else if (q.z < -1.0f) code = uint8_t((code | oc::kFar) & ~oc::kProjected);
-            if (code & oc::kProjected) {
+            if constexpr (kClip) {
+                // The side bits from magnitudes: they only matter where z < 0, and there |x| > |z|
+                // with x negative is x < z, with x not negative x > -z.
+                const float az = std::fabs(q.z);
+                if (az < std::fabs(q.x)) code = q.x >= 0.0f ? oc::kXAboveMinusZ : oc::kXBelowZ;
+                if (az < std::fabs(q.y))
+                    code = uint8_t((code | (q.y >= 0.0f ? oc::kYAboveMinusZ : oc::kYBelowZ)) & ~oc::kProjected);
+                if (q.z > zmin) code = uint8_t((code | oc::kNear) & ~oc::kProjected);
+                else if (q.z < -1.0f) code = uint8_t((code | oc::kFar) & ~oc::kProjected);
+                outcodes_[i] = code;
+            }
+            // A mesh wholly inside the view projects every vertex; a clipped one keeps the raw
+            // position of a vertex beyond a plane for the clipper.
+            if (!kClip || (code & oc::kProjected)) {
                 out[0] = q.x / q.z;
                 out[1] = q.y / q.z;
                 out[2] = 1.0f / q.z;
@@ -459,10 +448,19 @@ void CTvx_CCScalarMeshProcessor::TransformClipVertices(CTvx_PolygonBucket* bucke
                 out[1] = q.y;
                 out[2] = q.z;
             }
-            outcodes_[i] = code;
             shade_vertex(src, src + 3, l, mode, out);
         }
     }
+}
+
+void CTvx_CCScalarMeshProcessor::TransformVertices(CTvx_PolygonBucket* bucket, const CTvx_Matrix& m, float zmin,
+                                                   float* target) {
+    transform_vertices<false>(bucket, m, zmin, target);
+}
+
+void CTvx_CCScalarMeshProcessor::TransformClipVertices(CTvx_PolygonBucket* bucket, const CTvx_Matrix& m, float zmin,
+                                                       float* target) {
+    transform_vertices<true>(bucket, m, zmin, target);
 }
 
 void CTvx_CCScalarMeshProcessor::RenderPolygons(CTvx_PolygonBucket* bucket) {

@@ -123,6 +123,9 @@ private:
     // The shading floats of one vertex after its position; `n` is its unit normal, `l` the unit
     // light direction.
     void shade_vertex(const float* p, const float* n, const CTvx_Vector& l, uint32_t mode, float* out) const;
+    // Both transforms: with kClip the outcodes are taken and vertices beyond a plane stay raw.
+    template <bool kClip>
+    void transform_vertices(CTvx_PolygonBucket* bucket, const CTvx_Matrix& m, float zmin, float* target);
 
     // The current bucket's state between the steps of Render.
     bool bump_drawn_ = false;                 // drawn with per-pixel bump lighting

@@ -168,6 +168,17 @@ inline void for_each_run(const CTvx_ShadePixelBuffer& b, int32_t spans, const Un
     }
 }
 
+// Runs fn.template operator()<N, kFast>() for a shader of 1, 2 or 3 outputs (more count as 3) on its
+// specialised path (kFast) or its reference one, so that each count gets a loop of its own.
+template <class Fn>
+inline void with_outputs(int32_t outputs, bool fast, Fn&& fn) {
+    switch (outputs) {
+        case 1: fast ? fn.template operator()<1, true>() : fn.template operator()<1, false>(); break;
+        case 2: fast ? fn.template operator()<2, true>() : fn.template operator()<2, false>(); break;
+        default: fast ? fn.template operator()<3, true>() : fn.template operator()<3, false>(); break;
+    }
+}
+
 // Per-channel arithmetic on 0x00RRGGBB words (blue, green, red; the top byte of a result is 0).
 inline uint32_t channel(uint32_t word, int shift) { return (word >> shift) & 0xFF; }
 

@@ -1,15 +1,15 @@
 // Constant shaders: fills, run by run into the frame or in one sweep over packed scratch buffers.
 #include "render/shaders/ShaderConstant.h"
 
-namespace {
-
-using tvx::render::for_each_run;
-using tvx::render::RunView;
+namespace tvx::render {
 
 template <int N>
-void fill_constants(const CTvx_ShadePixelBuffer& b, bool reference, int32_t spans, int32_t pixels,
-                    const Union32* records, const uint32_t* c) {
-    bool packed = !reference;
+void ConstantShader<N>::DoSpans(int32_t spans, int32_t pixels, const Union32* records) {
+    const CTvx_ShadePixelBuffer& b = *binding_;
+    // Local copies: the stores below could otherwise alias the members and force reloads.
+    uint32_t c[N];
+    for (int32_t i = 0; i < N; ++i) c[i] = c_[i];
+    bool packed = !reference_;
     for (int32_t i = 0; i < N; ++i) packed = packed && b.entries[i].frame == 0;
     if (packed) {
         // Every output is a packed scratch buffer: the batch is one array per output.
@@ -26,31 +26,8 @@ void fill_constants(const CTvx_ShadePixelBuffer& b, bool reference, int32_t span
     });
 }
 
-}  // namespace
+template class ConstantShader<1>;
+template class ConstantShader<2>;
+template class ConstantShader<3>;
 
-void CTvx_ShaderConstant1::DoSpans(int32_t spans, int32_t pixels, const Union32* records) {
-    fill_constants<1>(*binding_, reference_, spans, pixels, records, c_);
-}
-int32_t CTvx_ShaderConstant1::GetDataSize(int32_t& words, int32_t& count) const {
-    words = 0;
-    count = 1;
-    return 0;
-}
-
-void CTvx_ShaderConstant2::DoSpans(int32_t spans, int32_t pixels, const Union32* records) {
-    fill_constants<2>(*binding_, reference_, spans, pixels, records, c_);
-}
-int32_t CTvx_ShaderConstant2::GetDataSize(int32_t& words, int32_t& count) const {
-    words = 0;
-    count = 2;
-    return 0;
-}
-
-void CTvx_ShaderConstant3::DoSpans(int32_t spans, int32_t pixels, const Union32* records) {
-    fill_constants<3>(*binding_, reference_, spans, pixels, records, c_);
-}
-int32_t CTvx_ShaderConstant3::GetDataSize(int32_t& words, int32_t& count) const {
-    words = 0;
-    count = 3;
-    return 0;
-}
+}  // namespace tvx::render

@@ -26,12 +26,7 @@ void RampShader::InitTriangle(const CTvx_TriGradientCalc& g, const uint32_t* val
 }
 
 void RampShader::shade(int32_t spans, const Union32* records) {
-    const bool fast = !reference_;
-    switch (outputs_) {
-        case 1: fast ? shade_n<1, true>(spans, records) : shade_n<1, false>(spans, records); break;
-        case 2: fast ? shade_n<2, true>(spans, records) : shade_n<2, false>(spans, records); break;
-        default: fast ? shade_n<3, true>(spans, records) : shade_n<3, false>(spans, records); break;
-    }
+    with_outputs(outputs_, !reference_, [&]<int N, bool kFast>() { shade_n<N, kFast>(spans, records); });
 }
 
 template <int N, bool kFast>

@@ -19,19 +19,13 @@ int32_t HighlightShader::GetDataSize(int32_t& words, int32_t& count) const {
 
 void HighlightShader::InitTriangle(const CTvx_TriGradientCalc& g, const uint32_t* values) {
     const int32_t n = stride_;
-    s_ = plane_of(g, vertex_float(values, 0) * tables::kCosineScale, vertex_float(values, n) * tables::kCosineScale,
-                  vertex_float(values, 2 * n) * tables::kCosineScale);
-    t_ = plane_of(g, vertex_float(values, 1) * tables::kCosineScale, vertex_float(values, n + 1) * tables::kCosineScale,
-                  vertex_float(values, 2 * n + 1) * tables::kCosineScale);
+    constexpr float k = tables::kCosineScale;
+    s_ = plane_of(g, vertex_float(values, 0) * k, vertex_float(values, n) * k, vertex_float(values, 2 * n) * k);
+    t_ = plane_of(g, vertex_float(values, 1) * k, vertex_float(values, n + 1) * k, vertex_float(values, 2 * n + 1) * k);
 }
 
 void HighlightShader::DoSpans(int32_t spans, int32_t, const Union32* records) {
-    const bool fast = !reference_;
-    switch (outputs_) {
-        case 1: fast ? shade_n<1, true>(spans, records) : shade_n<1, false>(spans, records); break;
-        case 2: fast ? shade_n<2, true>(spans, records) : shade_n<2, false>(spans, records); break;
-        default: fast ? shade_n<3, true>(spans, records) : shade_n<3, false>(spans, records); break;
-    }
+    with_outputs(outputs_, !reference_, [&]<int N, bool kFast>() { shade_n<N, kFast>(spans, records); });
 }
 
 template <int N, bool kFast>
