@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "render/device/RenderDeviceSoft.h"
-#include "render/raster/TLPolygonRasterizerSoft.h"
-#include "render/engineroot/Tarvex.h"
 #include "render/device/View.h"
+#include "render/engineroot/Tarvex.h"
+#include "render/raster/TLPolygonRasterizerSoft.h"
 #include "scene/Texture.h"
 #include "support/RasterScenes.h"
 

@@ -6,8 +6,8 @@
 
 #include "fileformat/Bytes.h"
 #include "render/Config.h"
-#include "render/raster/TLPolygonRasterizerSoft.h"
 #include "render/device/View.h"
+#include "render/raster/TLPolygonRasterizerSoft.h"
 
 namespace {
 

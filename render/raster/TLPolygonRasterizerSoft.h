@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "render/Config.h"
 #include "render/GrowBuffer.h"
 #include "render/raster/PolyFiller.h"
-#include "render/Config.h"
 #include "render/shaders/ShaderAlphaLut.h"
 #include "render/shaders/ShaderChains.h"
 #include "render/shaders/ShaderCombine.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "render/shaders/FusedChain.h"
 #include "render/Config.h"
+#include "render/shaders/FusedChain.h"
 #include "render/shaders/Shader.h"
 
 class CTvx_PolyFiller;

@@ -14,9 +14,9 @@
 
 #include "fileformat/Matrix.h"
 #include "golden/GoldenFrame.h"
-#include "render/engineroot/Tarvex.h"
 #include "render/device/View.h"
 #include "render/display/WindowManagerX11.h"
+#include "render/engineroot/Tarvex.h"
 #include "scene/Object.h"
 #include "support/EngineTablesFixture.h"
 #include "support/LoaderContainers.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "render/device/RenderDeviceSoft.h"
-#include "render/tlpolygon/TLLayout.h"
-#include "render/raster/TLPolygonRasterizerSoft.h"
-#include "scene/LightTables.h"
 #include "render/device/View.h"
+#include "render/raster/TLPolygonRasterizerSoft.h"
+#include "render/tlpolygon/TLLayout.h"
+#include "scene/LightTables.h"
 #include "scene/Texture.h"
 #include "support/EngineTablesFixture.h"
 

@@ -8,8 +8,8 @@
 
 #include "golden/GoldenFrame.h"
 #include "render/device/RenderDeviceSoft.h"
-#include "render/raster/TLPolygonRasterizerSoft.h"
 #include "render/device/View.h"
+#include "render/raster/TLPolygonRasterizerSoft.h"
 #include "support/EngineTablesFixture.h"
 #include "support/RasterScenes.h"
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "render/device/RenderDeviceSoft.h"
+#include "render/device/View.h"
 #include "render/shaders/ShaderChains.h"
 #include "render/shaders/ShaderManager.h"
 #include "render/shaders/ShaderPhong.h"
 #include "render/tlpolygon/TLLayout.h"
 #include "scene/LightTables.h"
-#include "render/device/View.h"
 #include "scene/Texture.h"
 #include "support/EngineTablesFixture.h"
 

@@ -15,8 +15,8 @@
 #include "render/shaders/ShaderManager.h"
 #include "render/shaders/ShaderPhong.h"
 #include "render/shaders/ShaderTexture.h"
-#include "scene/LightTables.h"
 #include "render/tlpolygon/TLLayout.h"
+#include "scene/LightTables.h"
 #include "scene/Texture.h"
 #include "support/EngineTablesFixture.h"
 

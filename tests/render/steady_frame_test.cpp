@@ -9,6 +9,7 @@
 #include "render/raster/TLPolygonRasterizerSoft.h"
 #include "scene/Background.h"
 #include "scene/Texture.h"
+#include "support/BlitWiring.h"
 #include "support/EngineTablesFixture.h"
 #include "support/RasterScenes.h"
 #include "support/RecordingDevice.h"
@@ -165,18 +166,7 @@ protected:
         device.SetView(&view);
         device.SetRenderSize(kWidth, kHeight);
         blitter.Init(2, 1);
-        blitter.SetRes(kWidth, kHeight, 1, 1);
-        uint32_t* previous = nullptr;
-        uint32_t* current = device.GetRBChangeCtrlPtr(&previous);
-        blitter.SetCFPtr(device.GetRBPtr());
-        blitter.SetCFLineWidth(device.GetRBLineWidth());
-        blitter.SetCChangeCtrlPtr(current, previous);
-        blitter.SetCFShift(device.GetRBShift());
-        current = device.GetFBChangeCtrlPtr(&previous);
-        blitter.SetFPtr(device.GetFBPtr());
-        blitter.SetFLineWidth(device.GetFBLineWidth());
-        blitter.SetChangeCtrlPtr(current, previous);
-        blitter.SetFShift(device.GetFBShift());
+        tvxtest::wire_blitter(blitter, device, kWidth, kHeight);
         auto* texels = new uint32_t[16 * 16];
         for (uint32_t i = 0; i < 16 * 16; ++i) texels[i] = 0xFF000000u | (i * 0x010203u);
         background = std::make_unique<CTvx_Background>(new CTvx_Texture(16, 16, texels), 1);

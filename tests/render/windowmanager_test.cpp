@@ -8,9 +8,9 @@
 
 #include "fileformat/Bytes.h"
 #include "render/device/RenderDeviceSoft.h"
-#include "render/engineroot/Tarvex.h"
 #include "render/display/WindowHandlerX11.h"
 #include "render/display/WindowManagerX11.h"
+#include "render/engineroot/Tarvex.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "render/raster/PolyFiller.h"
 #include "render/device/RenderDeviceSoft.h"
-#include "render/shaders/ShaderConstant.h"
 #include "render/device/View.h"
+#include "render/raster/PolyFiller.h"
+#include "render/shaders/ShaderConstant.h"
 
 namespace tvxtest {
 
