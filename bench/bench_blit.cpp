@@ -7,10 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "render/BlitterSoft.h"
-#include "render/RenderDeviceSoft.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/display/BlitterSoft.h"
 #include "scene/Background.h"
 #include "scene/Texture.h"
+#include "support/BlitWiring.h"
 
 namespace {
 
@@ -24,19 +25,7 @@ struct BlitRig {
         device.Init();
         device.SetRenderSize(kWidth, kHeight);
         blitter.Init(2, 1);
-        blitter.SetRes(kWidth, kHeight, 1, 1);
-        uint32_t* previous = nullptr;
-        uint32_t* current = device.GetRBChangeCtrlPtr(&previous);
-        blitter.SetCFPtr(device.GetRBPtr());
-        blitter.SetCFLineWidth(device.GetRBLineWidth());
-        blitter.SetCChangeCtrlPtr(current, previous);
-        blitter.SetCFShift(device.GetRBShift());
-        current = device.GetFBChangeCtrlPtr(&previous);
-        blitter.SetFPtr(device.GetFBPtr());
-        blitter.SetFLineWidth(device.GetFBLineWidth());
-        blitter.SetChangeCtrlPtr(current, previous);
-        blitter.SetFShift(device.GetFBShift());
-        masks = current;
+        masks = tvxtest::wire_blitter(blitter, device, kWidth, kHeight);
 
         auto* texels = new uint32_t[256 * 256];
         for (uint32_t i = 0; i < 256 * 256; ++i) texels[i] = 0xFF000000u | (i * 2654435761u >> 8);

@@ -13,8 +13,8 @@
 #include <new>
 #include <vector>
 
-#include "render/MeshProcessor.h"
-#include "render/View.h"
+#include "render/device/View.h"
+#include "render/mesh/MeshProcessor.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "support/EngineTables.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "render/RenderDeviceSoft.h"
-#include "render/TLPolygonRasterizerSoft.h"
-#include "render/Tarvex.h"
-#include "render/View.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/device/View.h"
+#include "render/engineroot/Tarvex.h"
+#include "render/raster/TLPolygonRasterizerSoft.h"
 #include "scene/Texture.h"
 #include "support/RasterScenes.h"
 

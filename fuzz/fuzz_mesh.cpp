@@ -10,7 +10,7 @@
 #include "fileformat/HunkFile.h"
 #include "geomdecode/VCIFSList.h"
 #include "geomdecode/VRNode.h"
-#include "render/Tarvex.h"
+#include "render/engineroot/Tarvex.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/Object.h"

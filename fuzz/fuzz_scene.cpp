@@ -8,7 +8,7 @@
 #include "fileformat/ContainerBase.h"
 #include "fileformat/FileBuffer.h"
 #include "fileformat/HunkFile.h"
-#include "render/Tarvex.h"
+#include "render/engineroot/Tarvex.h"
 #include "scene/Background.h"
 #include "scene/BackgroundContainer.h"
 #include "scene/Header.h"

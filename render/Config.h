@@ -1,16 +1,11 @@
-// Sizes and limits of the software renderer, each with the reason it has its value.
+// Sizes, limits and tunables of the software renderer (pools, clipper, mesh buckets, rasterizer,
+// fillers, span shaders, render frame), each with the reason it has its value. The light-angle
+// tables keep their sizes beside them in scene/LightTables.h.
 #pragma once
 
 #include <cstdint>
 
 namespace tvx::render {
-
-// Cosine scaled to 0..16383 indexes the angle table; 14 bits keep the intensity ramp smooth.
-constexpr int32_t kACosInvEntries = 16384;
-// Squared highlight radii up to 65535 are looked up; everything from 16384 on reads as no highlight.
-constexpr int32_t kACosByteMaskedEntries = 65536;
-// Entries of the highlight table that carry the falloff; the rest stay 0.
-constexpr int32_t kACosByteMaskedFalloff = 16384;
 
 // Polygon records added to a pool buffer beyond the request, so that buffers grow in large steps.
 constexpr int32_t kPolygonBufferSlack = 512;
@@ -25,11 +20,56 @@ constexpr int32_t kRadixBuckets = 256;
 // Floats (and outcode bytes) of each of the clipper's two work areas: far above the worst case of
 // nine vertices of 31 floats that a clipped triangle can produce.
 constexpr int32_t kClipWorkFloats = 1800;
+// Every edge of a clipping pass emits at most two vertices, so three passes turn a triangle into
+// at most 24 vertices whatever the codes say (a convex piece has at most 9).
+constexpr int32_t kMaxClipVertices = 24;
+
+// A mesh bucket closes as soon as it numbers more than this many vertices or texture coordinates,
+// so that at most two more arrive with the last triangle and every index still fits 16 bits.
+constexpr int32_t kBucketLimit = 65530;
 
 // Scratch slots a render device keeps from frame to frame; the mesh processor uses slot 0.
 constexpr int32_t kScratchSlots = 10;
 // Side of the normal-lookup map: lookup coordinates 0.5 + 0.25x put the unit disk on the middle
 // 512 texels and radii up to 2 (lights behind the surface) still inside the map.
 constexpr int32_t kNormalMapSide = 1024;
+
+// ---- rasterizer, polygon fillers and span shaders ----
+
+// One filler per chain key: kind x 4 + layers, | 0x20 transparent, | 0x40 bilinear, | 0x80 texture
+// alpha, for kinds up to 5 and layers up to 2; keys from here on can never have a chain.
+constexpr int32_t kChainKeys = 248;
+// Span buffers shared by all shader managers: 0 is the render frame, 1-7 packed scratch values.
+constexpr int32_t kSpanBuffers = 8;
+// Extra words per scratch buffer beyond the render width: a batch is closed once it holds more
+// than kBatchPixels pixels, so it can hold that many plus one whole span.
+constexpr int32_t kSpanBufferPad = 128;
+// Pixels gathered before a batch goes to the shaders, so that per-call costs are amortised.
+constexpr int32_t kBatchPixels = 128;
+// Stage records of a shader manager; the longest chain has 10 stages, and a stage-list end marker
+// keeps one record free.
+constexpr int32_t kMaxStages = 16;
+// Buffer indices one stage can bind (output plus inputs); the widest stage binds four.
+constexpr int32_t kMaxBindings = 8;
+// Span-record words collected before the filler hands them to the shaders; a record is never
+// started unless the largest possible record for the render width still fits behind this mark.
+constexpr int32_t kSpanFlushWords = 512;
+// Fixed words of a span record: count, length, first pixel, line x, line y, line slope; and the
+// terminator that closes it.
+constexpr int32_t kSpanHeaderWords = 6;
+constexpr uint32_t kSpanEnd = 0x80000000u;
+// Perspective fill: triangles whose bounding box covers more pixels than this (and whose depth
+// varies) are divided every N pixels; smaller ones are filled affinely.
+constexpr float kPerspectiveArea = 256.0f;
+// The shortest perspective subdivision; also bounds the pairs of a record to one per 16 pixels.
+constexpr int32_t kMinSubdivision = 16;
+// Ramps, highlight and look-up tables have 256 entries (0x00RRGGBB).
+constexpr int32_t kRampEntries = 256;
+// Largest texture side the 16.16 texel addressing can take.
+constexpr uint32_t kMaxShaderTextureSide = 65536;
+
+// Largest render frame (supersampled pixels) a software device builds: span records address a
+// pixel with 32 bits, and no window comes near this.
+constexpr int64_t kMaxRenderPixels = int64_t(1) << 28;
 
 }  // namespace tvx::render

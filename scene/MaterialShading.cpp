@@ -3,8 +3,7 @@
 #include "scene/Material.h"
 
 #include "fileformat/Bytes.h"
-#include "render/Config.h"
-#include "render/Tables.h"
+#include "scene/LightTables.h"
 #include "scene/ShadingMath.h"
 #include "scene/TexCI32.h"
 #include "scene/Texture.h"
@@ -95,12 +94,10 @@ void store_bgr0(float* entry, Rgb v, double scale) {
     entry[3] = 0.0f;
 }
 
-// The light-angle byte of a cosine: ACosInv[trunc(c * 16383)] >> 8, the index kept in the table.
+// The light-angle byte of a cosine: ACosInv[trunc(c * kCosineSteps)] >> 8, the index kept in the
+// table. The product is taken in double precision, unlike the shaders' single-precision one.
 int angle_byte(float c) {
-    int32_t i = tvx::ftoi(double(c) * 16383.0);
-    if (i < 0) i = 0;
-    if (i >= tvx::render::kACosInvEntries) i = tvx::render::kACosInvEntries - 1;
-    return ACosInv[i] >> 8;
+    return ACosInv[tvx::tables::acos_inv_index(tvx::ftoi(double(c) * tvx::tables::kCosineSteps))] >> 8;
 }
 
 // trunc(255 h p + 0.5) of a highlight channel h (0..1) at the power p (0..1).

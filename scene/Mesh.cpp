@@ -3,8 +3,6 @@
 
 #include "fileformat/Bytes.h"
 #include "fileformat/PersistenceBase.h"
-#include "render/MeshProcessor.h"
-#include "render/Tarvex.h"
 
 void* _TvxHiddenCTvx_MeshFactory() { return tvx_container_factory<CTvx_Mesh>(); }
 
@@ -15,9 +13,9 @@ namespace {
 
 }  // namespace
 
-CTvx_Mesh::CTvx_Mesh() : CTvx_Mesh(gTarvexBaseObject.CreateMeshProcessor()) {}
+CTvx_Mesh::CTvx_Mesh() : CTvx_Mesh(tvx::scene::render_services().CreateMeshDrawer()) {}
 
-CTvx_Mesh::CTvx_Mesh(CTvx_MeshProcessor* processor) {
+CTvx_Mesh::CTvx_Mesh(tvx::scene::MeshDrawer* processor) {
     AddID(tvx::fourcc("MESH"));
     SetSaveable(true);
     SetMeshProcessor(processor);
@@ -28,7 +26,7 @@ CTvx_Mesh::~CTvx_Mesh() {
     processor_ = nullptr;
 }
 
-void CTvx_Mesh::SetMeshProcessor(CTvx_MeshProcessor* processor) {
+void CTvx_Mesh::SetMeshProcessor(tvx::scene::MeshDrawer* processor) {
     if (processor == processor_) return;
     delete processor_;
     processor_ = processor;

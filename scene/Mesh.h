@@ -9,6 +9,7 @@
 #include "fileformat/Vector2D.h"
 #include "scene/GenericPolygon.h"
 #include "scene/Node.h"
+#include "scene/RenderServices.h"
 #include "scene/Sort.h"
 
 #include <cstdint>
@@ -17,7 +18,6 @@
 
 class CTvx_HunkFile;
 class CTvx_Material;
-class CTvx_MeshProcessor;
 class CTvx_Object;
 class CTvx_RenderDevice;
 class CTvx_TLPolygonList;
@@ -67,7 +67,7 @@ public:
     CTvx_Mesh();
     // Takes over `processor` (which may be null: the mesh then draws nothing) and tells it its
     // mesh; for kinds of mesh and tests that bring their own.
-    explicit CTvx_Mesh(CTvx_MeshProcessor* processor);
+    explicit CTvx_Mesh(tvx::scene::MeshDrawer* processor);
     // Deletes the processor, then the arrays.
     ~CTvx_Mesh() override;
 
@@ -129,9 +129,9 @@ public:
     int GetIndexStride() const { return uv_slots_ ? kStrideUV : kStrideNoUV; }
     // Vertex i, or (0, 0, 0) outside the array.
     CTvx_Vector GetVertice(int32_t i) const;
-    CTvx_MeshProcessor* GetMeshProcessor() const { return processor_; }
+    tvx::scene::MeshDrawer* GetMeshProcessor() const { return processor_; }
     // Replaces (and deletes) the processor and tells the new one its mesh.
-    void SetMeshProcessor(CTvx_MeshProcessor* processor);
+    void SetMeshProcessor(tvx::scene::MeshDrawer* processor);
 
     // The setters take over arrays made with new[] when the pointer is not null and n is not 0
     // (the old array is freed); otherwise they change nothing. Each answers whether the mesh now
@@ -185,7 +185,7 @@ private:
     // The outside flags of the eight box corners under m, AND-ed (all) and OR-ed (any).
     void box_outcodes(const CTvx_Matrix& m, float front, uint32_t& all, uint32_t& any) const;
 
-    CTvx_MeshProcessor* processor_ = nullptr;
+    tvx::scene::MeshDrawer* processor_ = nullptr;
     bool initialized_ = false;
     bool in_init_ = false;
     CTvx_BoundBox box_;

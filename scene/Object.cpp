@@ -6,14 +6,10 @@
 #include <utility>
 
 #include "fileformat/Bytes.h"
-#include "render/RenderDevice.h"
-#include "render/RenderLayer.h"
-#include "render/StretchGroup.h"
-#include "render/StretchItem.h"
-#include "render/TLPolygonList.h"
 #include "scene/Background.h"
 #include "scene/BackgroundContainer.h"
 #include "scene/Header.h"
+#include "scene/Layer.h"
 #include "scene/Material.h"
 #include "scene/MaterialContainer.h"
 #include "scene/Node.h"
@@ -34,7 +30,6 @@ constexpr uint32_t kBackgroundGroupId = fourcc("BGND");
 // The bar's texture, top row first: a grey-white-grey band over five rows, then three clear ones
 // that the item's texture bottom of 0.625 leaves out.
 constexpr uint32_t chromebar[8] = {0x60808080, 0x60C0C0C0, 0x60FFFFFF, 0x60C0C0C0, 0x60808080, 0, 0, 0};
-constexpr char kProgressTexture[] = ":ProgressBar";
 
 // Whether `c` lies in the subtree of `root` (root itself included).
 bool within(const CTvx_Container* c, const CTvx_Container* root) {
@@ -68,50 +63,29 @@ CTvx_Object::CTvx_Object() {
     // Every container about to leave the tree: a recorded group or header may go with it.
     Subscribe(tvx::kMsgDetaching, fourcc("CONT"));
 
-    scene_layer_ = new CTvxRenderLayer();
+    tvx::scene::RenderServices& renderer = tvx::scene::render_services();
+    scene_layer_ = renderer.CreateLayer();
     scene_layer_->SetType(tvx::overlay::kSceneLayerType);
     scene_layer_->SetDepth(tvx::scene::kSceneLayerDepth);
     scene_layer_->SetSaveable(false);
     scene_layer_->SetHittest(true);
     AddChild(scene_layer_);
 
-    overlay_layer_ = new CTvxRenderLayer();
+    overlay_layer_ = renderer.CreateLayer();
     AddChild(overlay_layer_);
     overlay_layer_->SetDepth(tvx::scene::kProgressLayerDepth);
     overlay_layer_->SetVisible(false);
     overlay_layer_->SetSaveable(false);
 
-    build_progress_bar();
+    progress_bar_.reset(renderer.CreateProgressBar(overlay_layer_));
     SetProgressColor(0xFFFFFF);
 
-    auto* texture = new CTvx_TexCI24(kProgressTexture, 1, 8, chromebar);
+    auto* texture = new CTvx_TexCI24(tvx::scene::kProgressTexture, 1, 8, chromebar);
     texture->SetSaveable(false);
     Attach(texture);
 }
 
 CTvx_Object::~CTvx_Object() = default;
-
-void CTvx_Object::build_progress_bar() {
-    // A vertical stack over the whole view: free space, then the 5-pixel bar row, then a 5-pixel
-    // gap at the bottom. The row is inset by a tenth of the render width on each side; the filled
-    // and the empty part share the rest by the progress.
-    auto* column = new CTvxStretchGroup();
-    overlay_layer_->AddChild(column);
-    column->AddChild(new CTvxStretchItem(false, 0.95f, 0.0f, 0, 0, 0xFF000000, nullptr));
-    auto* row = new CTvxStretchGroup(true, 0.0f, 5.0f, 0, 0);
-    row->SetVertical(false);
-    column->AddChild(row);
-    column->AddChild(new CTvxStretchItem(false, 0.0f, 5.0f, 0, 0x00FF0000, 0xFF000000, nullptr));
-
-    row->AddChild(new CTvxStretchItem(false, 0.0f, 0.1f, 1, 0, 0xFF000000, nullptr));
-    progress_item_ = new CTvxStretchItem(true, 0.0f, 0.0f, 0, 0xFFFFFFFF, 0xFFFFFFFF, kProgressTexture);
-    progress_item_->SetAlphaBlending(true);
-    progress_item_->SetTexBottom(0.625f);
-    row->AddChild(progress_item_);
-    remainder_item_ = new CTvxStretchItem(true, 1.0f, 0.0f, 0, 0x60606060, 0xFF000000, nullptr);
-    row->AddChild(remainder_item_);
-    row->AddChild(new CTvxStretchItem(false, 0.0f, 0.1f, 1, 0, 0xFF000000, nullptr));
-}
 
 // ---- group records ----
 
@@ -282,13 +256,7 @@ void CTvx_Object::FlattenHierarchy() {
     if (CTvx_Node* n = first_node()) n->FlattenHierarchy();
 }
 
-void CTvx_Object::SetProgressColor(uint32_t rgb) {
-    const uint32_t opaque = rgb | 0xFF000000u;
-    progress_item_->SetColor(opaque);
-    progress_item_->SetTexColor(opaque);
-    auto dim = [rgb](int shift) { return (((rgb >> shift) & 0xFFu) * 0x6060u >> 16) << shift; };
-    remainder_item_->SetColor(0x60000000u | dim(16) | dim(8) | dim(0));
-}
+void CTvx_Object::SetProgressColor(uint32_t rgb) { progress_bar_->SetColor(rgb); }
 
 void CTvx_Object::SetRenderNodeLayer(bool show) { scene_layer_->SetVisible(show); }
 
@@ -305,7 +273,7 @@ void CTvx_Object::SetName(const char* name) {
 void CTvx_Object::collect_layers(bool ascending) {
     layers_.clear();
     for (CTvx_Container* c = GetChild(kLayerId); c; c = c->GetNext(kLayerId))
-        layers_.push_back(static_cast<CTvxRenderLayer*>(c));
+        layers_.push_back(static_cast<tvx::scene::Layer*>(c));
     // Exchange sort: only a strictly wrong pair moves, so equal depths keep their list order.
     for (bool swapped = true; swapped;) {
         swapped = false;
@@ -323,13 +291,10 @@ bool CTvx_Object::Render(CTvx_RenderDevice* device) {
     if (!device) return false;
     if (GetIsLoading() && show_load_progress_) {
         overlay_layer_->SetVisible(true);
-        const float p = GetLoadProgress();
-        progress_item_->SetWeight(p);
-        remainder_item_->SetWeight(1.0f - p);
+        progress_bar_->SetProgress(GetLoadProgress());
     } else if (custom_shown_) {
         overlay_layer_->SetVisible(true);
-        progress_item_->SetWeight(custom_progress_);
-        remainder_item_->SetWeight(1.0f - custom_progress_);
+        progress_bar_->SetProgress(custom_progress_);
     } else {
         overlay_layer_->SetVisible(false);
     }
@@ -339,10 +304,11 @@ bool CTvx_Object::Render(CTvx_RenderDevice* device) {
     // it; without a scene drawn before them the overlays would be placed by the mapping of an
     // earlier frame (or none at all in the first), so the matrix is made for them then.
     bool mapped = false;
-    for (CTvxRenderLayer* layer : layers_) {
+    tvx::scene::RenderServices& renderer = tvx::scene::render_services();
+    for (tvx::scene::Layer* layer : layers_) {
         if (!layer->GetVisible()) continue;
         if (layer->GetType() != tvx::overlay::kSceneLayerType) {
-            if (!mapped) device->CreateMatrix();
+            if (!mapped) renderer.MapScreen(device);
             mapped = true;
             layer->Render(device);
             continue;
@@ -350,11 +316,7 @@ bool CTvx_Object::Render(CTvx_RenderDevice* device) {
         CTvx_Node* node = first_node();
         if (!node) continue;
         mapped = true;
-        CTvx_TLPolygonList* opaque = device->AllocTLPolygonList();
-        CTvx_TLPolygonList* transparent = device->AllocTLPolygonList();
-        transparent->SetSortMode(CTvx_TLPolygonList::kBackToFront);
-        const CTvx_Matrix view = device->CreateMatrix();
-        node->RenderRecurse(device, opaque, transparent, view);
+        renderer.DrawScene(device, node);
     }
     return true;
 }
@@ -362,7 +324,7 @@ bool CTvx_Object::Render(CTvx_RenderDevice* device) {
 bool CTvx_Object::HitTest(CTvx_RenderDevice* device, CTvx_Container* receiver, const CTvx_Matrix& m, float x,
                           float y, float front, Tvx_HITLIST* list) {
     collect_layers(false);
-    for (CTvxRenderLayer* layer : layers_) {
+    for (tvx::scene::Layer* layer : layers_) {
         if (!layer->GetHittest()) continue;
         if (layer->GetType() != tvx::overlay::kSceneLayerType) {
             CTvxItemHit hit;

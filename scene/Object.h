@@ -5,6 +5,7 @@
 #include "fileformat/BoundBox.h"
 #include "fileformat/ContainerBase.h"
 #include "fileformat/Matrix.h"
+#include "scene/RenderServices.h"
 #include "scene/WorldRootServices.h"
 
 #include <cstdint>
@@ -21,8 +22,11 @@ class CTvx_NodeContainer;
 class CTvx_RenderDevice;
 class CTvx_Texture;
 class CTvx_TextureContainer;
-class CTvxRenderLayer;
 class CTvxStretchItem;
+
+namespace tvx::scene {
+class Layer;
+}
 
 // The nodes a hit test may be limited to.
 using Tvx_HITLIST = std::vector<CTvx_Node*>;
@@ -115,17 +119,16 @@ public:
     void DeleteNodes();
 
     // The root's own parts.
-    CTvxRenderLayer* GetSceneLayer() const { return scene_layer_; }
-    CTvxRenderLayer* GetOverlayLayer() const { return overlay_layer_; }
-    CTvxStretchItem* GetProgressItem() const { return progress_item_; }
-    CTvxStretchItem* GetRemainderItem() const { return remainder_item_; }
+    tvx::scene::Layer* GetSceneLayer() const { return scene_layer_; }
+    tvx::scene::Layer* GetOverlayLayer() const { return overlay_layer_; }
+    CTvxStretchItem* GetProgressItem() const { return progress_bar_->GetProgressItem(); }
+    CTvxStretchItem* GetRemainderItem() const { return progress_bar_->GetRemainderItem(); }
     CTvx_NodeContainer* GetNodeGroup() const { return node_group_; }
     CTvx_MaterialContainer* GetMaterialGroup() const { return material_group_; }
     CTvx_TextureContainer* GetTextureGroup() const { return texture_group_; }
     CTvx_BackgroundContainer* GetBackgroundGroup() const { return background_group_; }
 
 private:
-    void build_progress_bar();
     // Clears every group and header record that lies in the subtree of `gone`.
     void forget_within(const CTvx_Container* gone);
     // The "RLYR" children in list order, sorted by depth with adjacent swaps only, so that equal
@@ -134,9 +137,9 @@ private:
     CTvx_Node* first_node() const;
 
     bool render_bound_boxes_ = false;
-    CTvxRenderLayer* overlay_layer_ = nullptr;
-    CTvxStretchItem* progress_item_ = nullptr;
-    CTvxStretchItem* remainder_item_ = nullptr;
+    tvx::scene::Layer* overlay_layer_ = nullptr;
+    // Built by the renderer into the overlay layer, which owns its items.
+    std::unique_ptr<tvx::scene::ProgressBar> progress_bar_;
     std::unique_ptr<char[]> name_;
     CTvx_Header* header_ = nullptr;
     CTvx_NodeContainer* node_group_ = nullptr;
@@ -146,9 +149,9 @@ private:
     int32_t highest_material_id_ = -1;
     CTvx_TextureContainer* texture_group_ = nullptr;
     CTvx_BackgroundContainer* background_group_ = nullptr;
-    CTvxRenderLayer* scene_layer_ = nullptr;
+    tvx::scene::Layer* scene_layer_ = nullptr;
     float custom_progress_ = 0.0f;
     bool custom_shown_ = false;
     bool show_load_progress_ = true;
-    std::vector<CTvxRenderLayer*> layers_;
+    std::vector<tvx::scene::Layer*> layers_;
 };

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/BlitterSoft.h"
+#include "render/display/BlitterSoft.h"
 #include "scene/Background.h"
 #include "scene/Texture.h"
 

@@ -1,5 +1,5 @@
 // Bump frames of hand-made buckets and meshes, and the lookup coordinates of the light in a frame.
-#include "render/Bump.h"
+#include "render/mesh/Bump.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "render/MeshProcessor.h"
-#include "render/PolygonBucket.h"
+#include "render/mesh/MeshProcessor.h"
+#include "render/mesh/PolygonBucket.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "support/EngineTablesFixture.h"
+#include "support/MeshFixture.h"
 #include "support/MeshFixtures.h"
 
 namespace {
@@ -181,7 +182,7 @@ TEST_F(BumpProcessorTest, FramesAreMadeOncePerMeshChange) {
     auto mesh = tvxtest::make_mesh(tvxtest::quad_facing_z(0, 0, -1, 1),
                                    {CTvx_Vector2D(0, 0), CTvx_Vector2D(1, 0), CTvx_Vector2D(1, 1), CTvx_Vector2D(0, 1)},
                                    {tvxtest::MeshPolygon{{0, 1, 2, 3}, {0, 1, 2, 3}, &m}});
-    CTvx_MeshProcessor* p = mesh->GetMeshProcessor();
+    CTvx_MeshProcessor* p = tvxtest::processor_of(*mesh);
     p->CreateBuckets();
     CTvx_PolygonBucket* b = p->GetBuckets();
     ASSERT_NE(b, nullptr);

@@ -3,7 +3,8 @@
 // "CI24" texture, and a background colour) goes through the download pipe into the world root,
 // which is drawn by a software device under the default view into an X window made by the engine
 // root's window manager, at depth 24 and at depth 16 (dithered). The pixels checked follow from
-// the record values, the default view and the shading and dither rules.
+// the record values, the default view and the shading and dither rules; the whole window is then
+// held against its golden table, so that a change anywhere in the pixel path shows.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,9 +13,10 @@
 #include <vector>
 
 #include "fileformat/Matrix.h"
-#include "render/Tarvex.h"
-#include "render/View.h"
-#include "render/WindowManagerX11.h"
+#include "golden/GoldenFrame.h"
+#include "render/device/View.h"
+#include "render/display/WindowManagerX11.h"
+#include "render/engineroot/Tarvex.h"
 #include "scene/Object.h"
 #include "support/EngineTablesFixture.h"
 #include "support/LoaderContainers.h"
@@ -212,6 +214,8 @@ TEST_P(FirstPicture, TwoCubesOverABackground) {
         for (const Probe& p : kProbes)
             EXPECT_EQ(pixels[size_t(p.y * kWidth + p.x)], expected_pixel(depth, p.colour, p.x, p.y))
                 << p.what << " at " << p.x << "," << p.y;
+        const std::vector<uint32_t> words(pixels.begin(), pixels.end());
+        EXPECT_TRUE(matches_golden("first_picture_depth" + std::to_string(depth), words, kWidth, kHeight));
     }
     EXPECT_EQ(XTestDisplay::errors(), 0);
 }

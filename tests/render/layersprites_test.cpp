@@ -1,6 +1,6 @@
 // Sprite layer: the sprite list, pixel placement of the two polygons, clipping at the window edge,
 // and the hit test with its texture coordinates.
-#include "render/LayerSprites.h"
+#include "render/overlay/LayerSprites.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fileformat/Bytes.h"
-#include "render/RenderLayer.h"
+#include "render/overlay/RenderLayer.h"
 #include "scene/Texture.h"
 #include "support/PolygonProbe.h"
 #include "support/RecordingDevice.h"

@@ -1,6 +1,6 @@
 // The mesh processor: what it emits for small meshes seen through the default view, culling,
 // clipping, the choice between primitives and polygons, and the shading coordinates.
-#include "render/MeshProcessor.h"
+#include "render/mesh/MeshProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,18 @@
 #include <numbers>
 #include <vector>
 
-#include "render/RenderDeviceSoft.h"
-#include "render/Tables.h"
-#include "render/View.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/device/View.h"
 #include "scene/GenericPolygon.h"
+#include "scene/LightTables.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/Texture.h"
 #include "support/EngineTablesFixture.h"
+#include "support/MemoryReader.h"
+#include "support/MeshFixture.h"
 #include "support/MeshFixtures.h"
 #include "support/PolygonProbe.h"
-#include "support/MemoryReader.h"
 #include "support/RecordingDevice.h"
 #include "support/SceneRecords.h"
 #include "support/SceneTestObjects.h"
@@ -540,7 +541,7 @@ TEST_F(MeshProcessorTest, MoreThan65530VerticesOfOneMaterialSpillIntoASecondBuck
     }
     auto mesh = make_mesh(v, {}, polygons);
     ASSERT_TRUE(draw(*mesh));
-    const CTvx_PolygonBucket* first = mesh->GetMeshProcessor()->GetBuckets();
+    const CTvx_PolygonBucket* first = tvxtest::processor_of(*mesh)->GetBuckets();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->next, nullptr);
     EXPECT_EQ(first->next->next, nullptr);
@@ -597,16 +598,16 @@ TEST_F(MeshProcessorTest, TurningAMaterialFlatRebuildsNormalsAndBuckets) {
     set_colours(m);
     auto mesh = facing_quad(&m);
     ASSERT_TRUE(draw(*mesh));
-    EXPECT_EQ(mesh->GetMeshProcessor()->GetBuckets()->vertex_count, 4);
+    EXPECT_EQ(tvxtest::processor_of(*mesh)->GetBuckets()->vertex_count, 4);
     end_frame(device);
 
     m.SetRenderMethod(3);
     ASSERT_TRUE(draw(*mesh));  // initialises the material again
     end_frame(device);
-    EXPECT_TRUE(mesh->GetMeshProcessor()->GetBuckets()->flat == false);
+    EXPECT_TRUE(tvxtest::processor_of(*mesh)->GetBuckets()->flat == false);
     ASSERT_TRUE(draw(*mesh));  // sees the flat material, rebuilds
-    EXPECT_TRUE(mesh->GetMeshProcessor()->GetBuckets()->flat);
-    EXPECT_EQ(mesh->GetMeshProcessor()->GetBuckets()->vertex_count, 6);
+    EXPECT_TRUE(tvxtest::processor_of(*mesh)->GetBuckets()->flat);
+    EXPECT_EQ(tvxtest::processor_of(*mesh)->GetBuckets()->vertex_count, 6);
 }
 
 TEST_F(MeshProcessorTest, RasterizedQuadShowsTheMaterialColours) {

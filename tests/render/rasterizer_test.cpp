@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "render/RenderDeviceSoft.h"
-#include "render/TLLayout.h"
-#include "render/TLPolygonRasterizerSoft.h"
-#include "render/Tables.h"
-#include "render/View.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/device/View.h"
+#include "render/raster/TLPolygonRasterizerSoft.h"
+#include "render/tlpolygon/TLLayout.h"
+#include "scene/LightTables.h"
 #include "scene/Texture.h"
 #include "support/EngineTablesFixture.h"
 

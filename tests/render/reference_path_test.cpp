@@ -1,13 +1,15 @@
 // The specialised rasterizer paths against the plain reference paths: every benchmark scene, and
-// every material on smaller ones, must come out bit for bit the same.
+// every material on smaller ones, must come out bit for bit the same; and one benchmark fill scene
+// against its golden table.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "render/RenderDeviceSoft.h"
-#include "render/TLPolygonRasterizerSoft.h"
-#include "render/View.h"
+#include "golden/GoldenFrame.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/device/View.h"
+#include "render/raster/TLPolygonRasterizerSoft.h"
 #include "support/EngineTablesFixture.h"
 #include "support/RasterScenes.h"
 
@@ -76,6 +78,12 @@ TEST_F(ReferencePath, BenchmarkFillScenesAreBitIdentical) {
                 expect_same(tris, m, 640, 480, supersample, res);
             }
     }
+}
+
+TEST_F(ReferencePath, BenchmarkFillSceneMatchesItsGoldenFrame) {
+    // The first fill benchmark: ten screen-filling Gouraud layers with one texture, back to front.
+    const Frame f = render(tvxtest::make_layers(10, 200, false), SceneMaterial::Gouraud, 640, 480, false, false, res);
+    EXPECT_TRUE(tvxtest::matches_golden("fill_gouraud_texture_640x480", f.output, 640, 480));
 }
 
 TEST_F(ReferencePath, BenchmarkSmallTriangleScenesAreBitIdentical) {

@@ -1,7 +1,7 @@
 // The render device base: frame end, primitives, scratch slots and the normal-lookup map, through
 // a test device that records what reaches Rasterize.
-#include "render/RenderDevice.h"
-#include "render/View.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/View.h"
 #include "scene/Texture.h"
 #include "support/RecordingDevice.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fileformat/Bytes.h"
-#include "render/RenderDeviceSoft.h"
-#include "render/View.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/device/View.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Overlay render layers: the record, one TL list per top-level item with one Flush per layer, and
 // the first-hit rule.
-#include "render/RenderLayer.h"
+#include "render/overlay/RenderLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "fileformat/Bytes.h"
 #include "fileformat/PersistenceBase.h"
-#include "render/StretchGroup.h"
-#include "render/StretchItem.h"
+#include "render/overlay/StretchGroup.h"
+#include "render/overlay/StretchItem.h"
 #include "support/MemoryReader.h"
 #include "support/OverlayRecords.h"
 #include "support/RecordingDevice.h"

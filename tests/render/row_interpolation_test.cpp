@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "render/RenderDeviceSoft.h"
-#include "render/ShaderChains.h"
-#include "render/ShaderManager.h"
-#include "render/ShaderPhong.h"
-#include "render/TLLayout.h"
-#include "render/Tables.h"
-#include "render/View.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/device/View.h"
+#include "render/shaders/ShaderChains.h"
+#include "render/shaders/ShaderManager.h"
+#include "render/shaders/ShaderPhong.h"
+#include "render/tlpolygon/TLLayout.h"
+#include "scene/LightTables.h"
 #include "scene/Texture.h"
 #include "support/EngineTablesFixture.h"
 

@@ -1,11 +1,24 @@
 // A static frame, repeated, allocates nothing once the pools, lists, primitives and scratch slots
-// have grown; the test allocation counter counts them while it is open.
-#include "render/RenderDevice.h"
-#include "render/View.h"
+// have grown: through a recording device, and through the software device with its rasterizer,
+// fillers and shaders and a blitter that converts and clears the frame; the test allocation
+// counter counts them while it is open.
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/device/View.h"
+#include "render/display/BlitterSoft.h"
+#include "render/raster/TLPolygonRasterizerSoft.h"
+#include "scene/Background.h"
+#include "scene/Texture.h"
 #include "support/AllocationCounter.h"
+#include "support/BlitWiring.h"
+#include "support/EngineTablesFixture.h"
+#include "support/RasterScenes.h"
 #include "support/RecordingDevice.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -90,6 +103,70 @@ TEST(SteadyFrame, RepeatedStaticFrameAllocatesNothingAfterTheThird) {
     // 1500 + 150 fan triangles per scene list, 6 overlay triangles, 8 frames.
     EXPECT_EQ(d.polygon_total, 8 * (2 * 1650 + 6));
     EXPECT_EQ(d.primitive_total, 8);
+}
+
+// The software path of a window's frame: the device draws several materials (textured Gouraud,
+// bilinear, highlight, transparent, bump, two layers, texture alpha, so that every filler family
+// and shader kind runs), then the blitter converts the frame into a 16-bit dithered image and
+// resets it to a texture background, as the window handler wires them.
+class SoftwareSteadyFrame : public tvxtest::EngineTablesTest {
+protected:
+    static constexpr int32_t kWidth = 160;
+    static constexpr int32_t kHeight = 120;
+
+    void SetUp() override {
+        tvxtest::EngineTablesTest::SetUp();
+        device.Init();
+        device.SetView(&view);
+        device.SetRenderSize(kWidth, kHeight);
+        blitter.Init(2, 1);
+        tvxtest::wire_blitter(blitter, device, kWidth, kHeight);
+        auto* texels = new uint32_t[16 * 16];
+        for (uint32_t i = 0; i < 16 * 16; ++i) texels[i] = 0xFF000000u | (i * 0x010203u);
+        background = std::make_unique<CTvx_Background>(new CTvx_Texture(16, 16, texels), 1);
+        blitter.SetBackground(background.get());
+        image.assign(size_t(kWidth) * kHeight / 2 + 1, 0);
+        blitter.Setup(16, 0xF800u, 0x07E0u, 0x001Fu, 0, image.data(), kWidth * 2, 0, 0);
+        layers = tvxtest::make_layers(2, 32, false);
+        small = tvxtest::make_small_triangles(300, 12.0f, kWidth, kHeight);
+    }
+
+    void draw_frame() {
+        device.SceneBegin();
+        device.CreateMatrix();
+        using M = tvxtest::SceneMaterial;
+        for (const M m : {M::Gouraud, M::Bilinear, M::Highlight, M::Transparent, M::Bump, M::GouraudTwoLayer,
+                          M::Constant, M::TextureAlpha})
+            res.Submit(device, m == M::Gouraud || m == M::Bump ? layers : small, m);
+        device.SceneEnd();
+        blitter.BlitRect(0, 0, kWidth, kHeight, true);
+        blitter.Clear(false);
+    }
+
+    CTvx_View view;
+    CTvx_RenderDeviceSoft device;
+    CTvx_BlitterSoft blitter;
+    std::unique_ptr<CTvx_Background> background;
+    std::vector<uint32_t> image;
+    tvxtest::SceneResources res;
+    std::vector<tvxtest::SceneTriangle> layers;
+    std::vector<tvxtest::SceneTriangle> small;
+};
+
+TEST_F(SoftwareSteadyFrame, DeviceRasterizerAndBlitterAllocateNothingAfterTheThird) {
+    uint64_t per_frame[8] = {};
+    for (int frame = 0; frame < 8; ++frame) {
+        AllocationCounter counter;
+        draw_frame();
+        per_frame[frame] = counter.count();
+    }
+    EXPECT_GT(per_frame[0], 0u) << "the counter must see the first frame's pools being made";
+    for (int frame = 3; frame < 8; ++frame) EXPECT_EQ(per_frame[frame], 0u) << "frame " << frame;
+    // The frames really drew and converted something.
+    EXPECT_GT(device.GetRasterizer()->GetShadedPixels(), 8 * kWidth * kHeight);
+    size_t lit = 0;
+    for (uint32_t w : image) lit += w != 0;
+    EXPECT_GT(lit, image.size() / 2);
 }
 
 }  // namespace

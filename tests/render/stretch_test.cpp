@@ -1,7 +1,7 @@
 // Stretch items and groups: box layout in whole pixels, the two-triangle quad and its header words,
 // hit tests, records and the texture binding by name.
-#include "render/StretchGroup.h"
-#include "render/StretchItem.h"
+#include "render/overlay/StretchGroup.h"
+#include "render/overlay/StretchItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The global lookup tables against values worked out independently from their formulas (exact
 // rational arithmetic with extended-precision and single-precision rounding steps).
-#include "render/Tables.h"
-#include "render/Tarvex.h"
+#include "render/engineroot/Tarvex.h"
+#include "scene/LightTables.h"
 #include "support/EngineTablesFixture.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +55,8 @@ TEST_F(LookupTables, WholeTablesMatchTheIndependentComputation) {
 }
 
 TEST_F(LookupTables, IntensitiesAreMonotonicAndHighlightEntriesAreBytes) {
-    for (int i = 1; i < tvx::render::kACosInvEntries; ++i) ASSERT_LE(ACosInv[i - 1], ACosInv[i]) << i;
-    for (int i = 1; i < tvx::render::kACosByteMaskedEntries; ++i) {
+    for (int i = 1; i < tvx::tables::kACosInvEntries; ++i) ASSERT_LE(ACosInv[i - 1], ACosInv[i]) << i;
+    for (int i = 1; i < tvx::tables::kACosByteMaskedEntries; ++i) {
         ASSERT_GE(ACosByteMaskedLong[i - 1], ACosByteMaskedLong[i]) << i;
         ASSERT_LE(ACosByteMaskedLong[i], 255u) << i;
     }

@@ -1,12 +1,13 @@
 // The engine root's processors and its global instance.
-#include "render/Tarvex.h"
+#include "render/engineroot/Tarvex.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "render/MeshProcessor.h"
+#include "render/mesh/MeshProcessor.h"
 #include "scene/Mesh.h"
+#include "support/MeshFixture.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(EngineRoot, MeshesTakeTheirProcessorFromTheGlobalRoot) {
     CTvx_Tarvex* root = &gTarvexBaseObject;
     EXPECT_NE(dynamic_cast<CTvx_TarvexX11*>(root), nullptr);
     CTvx_Mesh mesh;
-    CTvx_MeshProcessor* p = mesh.GetMeshProcessor();
+    CTvx_MeshProcessor* p = tvxtest::processor_of(mesh);
     ASSERT_NE(p, nullptr);
     EXPECT_NE(dynamic_cast<CTvx_CCScalarMeshProcessor*>(p), nullptr);
     EXPECT_EQ(p->GetMesh(), &mesh);

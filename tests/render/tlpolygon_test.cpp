@@ -1,7 +1,7 @@
 // TL formats, pooled polygon lists, the back-to-front sort and the manager's chain of lists.
-#include "render/TLLayout.h"
-#include "render/TLPolygonList.h"
-#include "render/TLPolygonManager.h"
+#include "render/tlpolygon/TLLayout.h"
+#include "render/tlpolygon/TLPolygonList.h"
+#include "render/tlpolygon/TLPolygonManager.h"
 
 #include <gtest/gtest.h>
 

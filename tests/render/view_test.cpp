@@ -1,5 +1,5 @@
 // The view's parameters and its perspective normalisation into the canonical view volume.
-#include "render/View.h"
+#include "render/device/View.h"
 
 #include <gtest/gtest.h>
 

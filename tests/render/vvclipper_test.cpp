@@ -1,6 +1,6 @@
 // View-volume clipping of hand-built TL triangles against each pair of planes, with intersection
 // points worked out by hand from the plane equations.
-#include "render/VVClipper.h"
+#include "render/tlpolygon/VVClipper.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "render/RenderDeviceSoft.h"
-#include "render/WindowHandlerX11.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/display/WindowHandlerX11.h"
 #include "scene/Background.h"
 #include "support/XTestDisplay.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fileformat/Bytes.h"
-#include "render/RenderDeviceSoft.h"
-#include "render/Tarvex.h"
-#include "render/WindowHandlerX11.h"
-#include "render/WindowManagerX11.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/display/WindowHandlerX11.h"
+#include "render/display/WindowManagerX11.h"
+#include "render/engineroot/Tarvex.h"
 
 namespace {
 

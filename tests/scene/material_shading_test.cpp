@@ -2,7 +2,7 @@
 // worked out from the formulas with the light terms in extended precision), the specular map and
 // bounds, the packed colour words, the Dot3 normal map and the table evaluators.
 #include "fileformat/Bytes.h"
-#include "render/Tables.h"
+#include "scene/LightTables.h"
 #include "scene/Material.h"
 #include "scene/Texture.h"
 #include "support/EngineTablesFixture.h"

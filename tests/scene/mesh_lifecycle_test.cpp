@@ -4,7 +4,7 @@
 
 #include "fileformat/Bytes.h"
 #include "fileformat/PersistenceBase.h"
-#include "render/MeshProcessor.h"
+#include "render/mesh/MeshProcessor.h"
 #include "scene/Material.h"
 #include "scene/NodeContainer.h"
 #include "scene/Object.h"
@@ -66,7 +66,7 @@ TEST(MeshLifecycle, FactoryAndDefaultProcessor) {
     ASSERT_NE(mesh, nullptr);
     ASSERT_NE(mesh->GetMeshProcessor(), nullptr);
     EXPECT_NE(dynamic_cast<CTvx_CCScalarMeshProcessor*>(mesh->GetMeshProcessor()), nullptr);
-    EXPECT_EQ(mesh->GetMeshProcessor()->GetMesh(), mesh);
+    EXPECT_EQ(tvxtest::processor_of(*mesh)->GetMesh(), mesh);
     EXPECT_FALSE(mesh->GetInitialized());
     EXPECT_FALSE(mesh->GetLoading());
     EXPECT_EQ(mesh->GetTouchCount(), 0);

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "render/RenderDeviceSoft.h"
-#include "render/RenderLayer.h"
-#include "render/StretchGroup.h"
-#include "render/StretchItem.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/overlay/RenderLayer.h"
+#include "render/overlay/StretchGroup.h"
+#include "render/overlay/StretchItem.h"
 #include "support/EngineTablesFixture.h"
 
 namespace {

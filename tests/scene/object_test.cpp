@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fileformat/Bytes.h"
-#include "render/RenderLayer.h"
-#include "render/StretchGroup.h"
-#include "render/StretchItem.h"
-#include "render/TLPolygonList.h"
+#include "render/overlay/RenderLayer.h"
+#include "render/overlay/StretchGroup.h"
+#include "render/overlay/StretchItem.h"
+#include "render/tlpolygon/TLPolygonList.h"
 #include "scene/Background.h"
 #include "scene/BackgroundContainer.h"
 #include "scene/Header.h"
@@ -187,13 +187,13 @@ TEST(WorldRoot, NewRootHoldsItsLayersAndTheBarTexture) {
     ASSERT_EQ(root.GetNumberOfChildren(), 2);
     EXPECT_EQ(root.GetChild(), root.GetSceneLayer());
     EXPECT_EQ(root.GetChild()->GetNext(), root.GetOverlayLayer());
-    const CTvxRenderLayer* scene = root.GetSceneLayer();
+    const tvx::scene::Layer* scene = root.GetSceneLayer();
     EXPECT_EQ(scene->GetType(), 0);
     EXPECT_EQ(scene->GetDepth(), 5000);
     EXPECT_TRUE(scene->GetHittest());
     EXPECT_TRUE(scene->GetVisible());
     EXPECT_FALSE(scene->GetSaveable());
-    const CTvxRenderLayer* bar = root.GetOverlayLayer();
+    const tvx::scene::Layer* bar = root.GetOverlayLayer();
     EXPECT_EQ(bar->GetType(), 1);
     EXPECT_EQ(bar->GetDepth(), 9900);
     EXPECT_FALSE(bar->GetVisible());

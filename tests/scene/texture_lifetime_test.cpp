@@ -1,9 +1,9 @@
 // Textures deleted under the feet of the objects that found them by name: the material, the
 // background, the overlay item and the sprite then see no texture instead of freed memory.
 #include "fileformat/ContainerBase.h"
-#include "render/LayerSprites.h"
-#include "render/StretchItem.h"
-#include "render/TLPolygonList.h"
+#include "render/overlay/LayerSprites.h"
+#include "render/overlay/StretchItem.h"
+#include "render/tlpolygon/TLPolygonList.h"
 #include "scene/Background.h"
 #include "scene/BackgroundContainer.h"
 #include "scene/Material.h"

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "render/Tarvex.h"
+#include "render/engineroot/Tarvex.h"
 
 namespace tvxtest {
 

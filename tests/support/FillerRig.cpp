@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "render/ShaderChains.h"
-#include "render/TLLayout.h"
+#include "render/shaders/ShaderChains.h"
+#include "render/tlpolygon/TLLayout.h"
 
 namespace tvxtest {
 
@@ -18,7 +18,7 @@ FillerRig::FillerRig(int32_t width, int32_t height, bool supersample) {
     device.CreateMatrix();
     scratch.assign(size_t(8) * size_t(device.GetRenderWidth() + 128), 0);
     scratch_block = scratch.data();
-    filler.SetRenderDeviceSoft(&device);
+    filler.SetTarget(&target);
     filler.GetShaderManager()->SetBuffers(table, &scratch_block);
     filler.GetShaderManager()->AddMoniker(&constant, Tvx_BufferIdx0);
     constant.Init(kColour);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "render/PolyFiller.h"
-#include "render/RenderDeviceSoft.h"
-#include "render/ShaderConstant.h"
-#include "render/View.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/device/View.h"
+#include "render/raster/PolyFiller.h"
+#include "render/shaders/ShaderConstant.h"
 
 namespace tvxtest {
 
@@ -23,7 +23,11 @@ public:
 
     // Three vertices of 3 words at screen position (X, Y) with depth Z (exact for dyadic values).
     void set_vertex(int32_t i, float X, float Y, float Z);
-    bool draw() { return filler.Render(vertices); }
+    // Takes the device's current state as the filler's target, then draws.
+    bool draw() {
+        target = device.GetFillTarget();
+        return filler.Render(vertices);
+    }
     bool draw(float x0, float y0, float x1, float y1, float x2, float y2, float z = 1000.0f) {
         set_vertex(0, x0, y0, z);
         set_vertex(1, x1, y1, z);
@@ -42,6 +46,7 @@ public:
     CTvx_View view;
     CTvx_RenderDeviceSoft device;
     CTvx_PolyFiller filler;
+    tvx::render::FillTarget target;
     CTvx_ShaderConstant1 constant;
     uint32_t* table[8] = {};
     std::vector<uint32_t> scratch;

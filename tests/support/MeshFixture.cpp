@@ -3,6 +3,7 @@
 
 #include "fileformat/FileBuffer.h"
 #include "fileformat/HunkFile.h"
+#include "render/mesh/MeshProcessor.h"
 #include "scene/Material.h"
 #include "support/SceneRecords.h"
 
@@ -21,6 +22,10 @@ CTvx_Mesh* MeshWorld::mesh(bool default_processor, CTvx_MeshProcessor* processor
     auto* m = default_processor ? new CTvx_Mesh : new CTvx_Mesh(processor);
     root.AddNode(m);
     return m;
+}
+
+CTvx_MeshProcessor* processor_of(const CTvx_Mesh& mesh) {
+    return dynamic_cast<CTvx_MeshProcessor*>(mesh.GetMeshProcessor());
 }
 
 bool load_mesh(CTvx_Mesh& mesh, std::span<const uint8_t> payload, std::string_view version) {

@@ -28,6 +28,9 @@ struct MeshWorld {
     CTvx_Mesh* mesh(bool default_processor = true, CTvx_MeshProcessor* processor = nullptr);
 };
 
+// The mesh's drawer as the engine's mesh processor (null for none or another kind).
+CTvx_MeshProcessor* processor_of(const CTvx_Mesh& mesh);
+
 // Reads `payload` into the mesh as one sized record of a file of `version`; answers Load's answer.
 bool load_mesh(CTvx_Mesh& mesh, std::span<const uint8_t> payload, std::string_view version);
 

@@ -2,7 +2,7 @@
 // the vertex data, decoded by the layout rules written out here.
 #pragma once
 
-#include "render/TLPolygonList.h"
+#include "render/tlpolygon/TLPolygonList.h"
 
 #include <bit>
 #include <cstdint>

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "render/RenderDevice.h"
-#include "render/TLLayout.h"
+#include "render/device/RenderDevice.h"
+#include "render/tlpolygon/TLLayout.h"
 #include "scene/Texture.h"
 
 namespace tvxtest {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "fileformat/Bytes.h"
-#include "render/View.h"
+#include "render/device/View.h"
 
 namespace tvxtest {
 

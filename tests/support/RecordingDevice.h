@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/RenderDevice.h"
+#include "render/device/RenderDevice.h"
 
 namespace tvxtest {
 

@@ -8,7 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "render/XWindow.h"
+#include "render/display/XWindow.h"
 
 namespace tvxtest {
 

@@ -1,0 +1,70 @@
+// The engine root's start-up and shut-down, its mesh processors and window managers, what it
+// serves the scene, and the global instance.
+#include "render/engineroot/Tarvex.h"
+
+#include "render/device/RenderDeviceSoft.h"
+#include "render/display/WindowHandlerX11.h"
+#include "render/display/WindowManagerX11.h"
+#include "render/engineroot/CPUInfo.h"
+#include "render/mesh/MeshProcessor.h"
+#include "render/overlay/ProgressBar.h"
+#include "render/overlay/RenderLayer.h"
+#include "render/tlpolygon/TLPolygonList.h"
+#include "scene/LightTables.h"
+#include "scene/Node.h"
+
+CTvx_TarvexX11 gTarvexBaseObject;
+
+tvx::scene::RenderServices& tvx::scene::render_services() { return gTarvexBaseObject; }
+
+bool CTvx_Tarvex::Initialize() {
+    GenerateTables();
+    initialized_ = true;
+    return true;
+}
+
+bool CTvx_Tarvex::UnInitialize() {
+    initialized_ = false;
+    return true;
+}
+
+CTvx_MeshProcessor* CTvx_Tarvex::CreateMeshProcessor() {
+    // The feature probe has no bearing on the choice: the scalar processor is the only kind.
+    CTvx_CPUInfo info;
+    info.CheckCPU();
+    return new CTvx_CCScalarMeshProcessor;
+}
+
+tvx::scene::MeshDrawer* CTvx_Tarvex::CreateMeshDrawer() { return CreateMeshProcessor(); }
+
+tvx::scene::Layer* CTvx_Tarvex::CreateLayer() { return new CTvxRenderLayer(); }
+
+tvx::scene::ProgressBar* CTvx_Tarvex::CreateProgressBar(tvx::scene::Layer* layer) {
+    return new tvx::overlay::LoadProgressBar(layer);
+}
+
+void CTvx_Tarvex::MapScreen(CTvx_RenderDevice* device) { device->CreateMatrix(); }
+
+void CTvx_Tarvex::DrawScene(CTvx_RenderDevice* device, CTvx_Node* node) {
+    CTvx_TLPolygonList* opaque = device->AllocTLPolygonList();
+    CTvx_TLPolygonList* transparent = device->AllocTLPolygonList();
+    transparent->SetSortMode(CTvx_TLPolygonList::kBackToFront);
+    const CTvx_Matrix view = device->CreateMatrix();
+    node->RenderRecurse(device, opaque, transparent, view);
+}
+
+void CTvx_Tarvex::GenerateTables() {
+    tvx::tables::fill_acos_inv();
+    tvx::tables::fill_acos_byte_masked_long();
+}
+
+CTvx_WindowManager* CTvx_TarvexX11::CreateWindowManager(int32_t flags) {
+    if ((flags & 1) == 0) return nullptr;
+    auto* manager = new CTvx_WindowManagerX11;
+    auto* handler = new CTvx_WindowHandlerX11;
+    auto* device = new CTvx_RenderDeviceSoft;
+    device->Init();
+    handler->SetRenderDevice(device);
+    manager->AddWindowHandler(handler);
+    return manager;
+}

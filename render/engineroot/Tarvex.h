@@ -1,0 +1,57 @@
+// The engine root: the one global object of the renderer. It fills the global lookup tables at
+// plug-in start, keeps the initialised flag and makes the mesh processor of every mesh and the
+// window manager of every window; it serves the scene what the scene needs of the renderer.
+#pragma once
+
+#include <cstdint>
+
+#include "scene/RenderServices.h"
+
+class CTvx_MeshProcessor;
+
+class CTvx_Tarvex : public tvx::scene::RenderServices {
+public:
+    CTvx_Tarvex() = default;
+    CTvx_Tarvex(const CTvx_Tarvex&) = delete;
+    CTvx_Tarvex& operator=(const CTvx_Tarvex&) = delete;
+
+    // Builds the lookup tables and sets the flag; always true. Calling it again rebuilds the same
+    // tables.
+    virtual bool Initialize();
+    // Clears the flag; the tables keep their contents, so rendering after it still works.
+    virtual bool UnInitialize();
+    ~CTvx_Tarvex() override = default;
+    // A new scalar mesh processor, owned by the caller. Nothing checks the flag first.
+    virtual CTvx_MeshProcessor* CreateMeshProcessor();
+
+    bool IsInitialized() const { return initialized_; }
+
+    // What the scene asks of the renderer: the mesh processor above as a mesh's drawer, overlay
+    // layers, the load progress bar out of stretch items, and the scene layer's lists and matrix.
+    tvx::scene::MeshDrawer* CreateMeshDrawer() override;
+    tvx::scene::Layer* CreateLayer() override;
+    tvx::scene::ProgressBar* CreateProgressBar(tvx::scene::Layer* layer) override;
+    void MapScreen(CTvx_RenderDevice* device) override;
+    void DrawScene(CTvx_RenderDevice* device, CTvx_Node* node) override;
+
+    // Fills ACosInv and ACosByteMaskedLong; running it again writes the same values.
+    static void GenerateTables();
+
+private:
+    bool initialized_ = false;
+};
+
+class CTvx_WindowManager;
+
+// The engine root of the X11 build.
+class CTvx_TarvexX11 : public CTvx_Tarvex {
+public:
+    // A new window manager, owned by the caller. With bit 0 of `flags` it holds one X11 window
+    // handler that owns an initialised software render device; without it there is nothing to
+    // manage and the answer is null. The other bits are ignored.
+    CTvx_WindowManager* CreateWindowManager(int32_t flags);
+};
+
+// The single engine root, constructed by a static initialiser when the library loads and
+// destroyed when it unloads; never allocated on the heap.
+extern CTvx_TarvexX11 gTarvexBaseObject;

@@ -1,0 +1,365 @@
+// The polygon filler: triangle set-up, the affine and perspective row walks and the span records.
+#include "render/raster/PolyFiller.h"
+
+#include <cmath>
+
+#include "fileformat/Bytes.h"
+#include "render/Config.h"
+
+using tvx::render::kBatchPixels;
+using tvx::render::kMinSubdivision;
+using tvx::render::kSpanEnd;
+using tvx::render::kSpanFlushWords;
+using tvx::render::kSpanHeaderWords;
+
+const int8_t gTab[16] = {0, 0, 0, 2, 1, 0, 1, 2, 2, 1, 0, 1, 2, 0, 0, 0};
+const int8_t gMTab[16] = {0, 0, 1, 1, 2, 1, 0, 0, 0, 1, 2, 0, 1, 0, 0, 0};
+
+namespace {
+
+// Truncation toward zero for row and column arithmetic, saturating far outside any buffer so that
+// geometry that reaches the filler unclipped clamps instead of wrapping (NaN counts as far left).
+inline int64_t trunc_sat(float v) {
+    constexpr float kLimit = 1.0e15f;
+    if (v > -kLimit && v < kLimit) return int64_t(v);
+    return v > 0.0f ? int64_t(kLimit) : -int64_t(kLimit);
+}
+
+inline int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The largest record a span of `width` pixels can need: header and terminator, four words per
+// visible run (at most every second pixel starts one) and a pair per 16 pixels of subdivision.
+inline int32_t max_record_words(int32_t width) {
+    return kSpanHeaderWords + 1 + 4 * ((width + 1) / 2) + 2 * ((width + kMinSubdivision - 1) / kMinSubdivision) + 2;
+}
+
+// 2^-122 keeps the slope of a one-point interpolation line finite.
+constexpr float kTinyLength = 0x1p-122f;
+
+}  // namespace
+
+CTvx_PolyFiller::CTvx_PolyFiller() {
+    manager_.SetPolyFiller(this);
+    for (int i = 0; i < 16; ++i) order_[i] = gTab[i];
+}
+
+CTvx_PolyFiller::~CTvx_PolyFiller() = default;
+
+void CTvx_PolyFiller::SetTransparent(bool on) {
+    transparent_ = on;
+    depth_mode_ = ignore_depth_ ? kIgnore : transparent_ ? kTest : kTestUpdate;
+}
+
+void CTvx_PolyFiller::SetIgnoreZ(bool on) {
+    ignore_depth_ = on;
+    depth_mode_ = ignore_depth_ ? kIgnore : transparent_ ? kTest : kTestUpdate;
+}
+
+void CTvx_PolyFiller::Init() {
+    manager_.Init();
+    test_ = mTestModeTable[depth_mode_];
+    test_mode_ = depth_mode_;
+}
+
+bool CTvx_PolyFiller::ensure_buffers() {
+    if (target_ == nullptr || target_->frame == nullptr || target_->depth == nullptr) return false;
+    const tvx::render::FillTarget& t = *target_;
+    const int32_t w = t.width;
+    if (w != buffer_width_) {
+        span_buffer_.reserve(int64_t(kSpanFlushWords) + max_record_words(w) + 8);
+        ReserveRunList(w);
+        buffer_width_ = w;
+    }
+    width_ = w;
+    frame_ = t.frame;
+    frame_line_ = t.frame_line;
+    depth_buffer_ = t.depth;
+    depth_line_ = t.depth_line;
+    masks_ = t.masks;
+    row_first_ = t.row_first;
+    row_end_ = t.row_end;
+    shades_ = manager_.GetStageCount() > 0;
+    return masks_ != nullptr;
+}
+
+bool CTvx_PolyFiller::Render(const uint32_t* vertices) { return Render(vertices, entry_size_); }
+
+bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
+    if (vertices == nullptr || stride < 3 || !ensure_buffers()) return false;
+    const float xs = target_->x_scale, xt = target_->x_translation;
+    const float ys = target_->y_scale, yt = target_->y_translation;
+    const float zs = target_->z_scale;
+    for (int32_t i = 0; i < 3; ++i) {
+        const uint32_t* v = vertices + i * stride;
+        X_[i] = tvx::render::vertex_float(v, 0) * xs + xt;
+        Y_[i] = tvx::render::vertex_float(v, 1) * ys + yt;
+        Z_[i] = tvx::render::vertex_float(v, 2) * zs;
+        // A corner at infinity or NaN has no place on the screen.
+        if (!std::isfinite(X_[i]) || !std::isfinite(Y_[i]) || !std::isfinite(Z_[i])) return false;
+    }
+    // Float comparisons order the coordinates as their bit patterns do for the non-negative values
+    // of clipped geometry, and stay right for negative ones.
+    const int k = 2 * (Y_[0] < Y_[2]) + 4 * (Y_[1] < Y_[0]) + 8 * (Y_[2] < Y_[1]);
+    top_ = order_[k];
+    bottom_ = order_[k + 1];
+    middle_ = gMTab[k];
+    parity_ = gMTab[k + 1];
+    bottom_y_ = Y_[bottom_];
+    const int64_t first = trunc_sat(Y_[top_] + 0.5f);
+    if (float(first) + 0.5f > bottom_y_) return false;
+    first_row_ = int32_t(clamp64(first, -(int64_t(1) << 30), int64_t(1) << 30));
+
+    const int kx = 2 * (X_[0] < X_[2]) + 4 * (X_[1] < X_[0]) + 8 * (X_[2] < X_[1]);
+    const float x_min = X_[order_[kx]], x_max = X_[order_[kx + 1]];
+    const int64_t left = clamp64(trunc_sat(x_min + 0.5f), 0, width_);
+    const int64_t right = clamp64(trunc_sat(x_max + 0.5f), 0, width_);
+    if (right - left <= 0) return false;
+    const int32_t shift = target_->mask_shift;
+    int64_t lo = left >> shift, hi = (right - 1) >> shift;
+    if (hi > 31) hi = 31;
+    if (lo > 31) lo = 31;
+    chunk_mask_ = uint32_t((uint64_t(2) << hi) - 1) & ~uint32_t((uint64_t(1) << lo) - 1);
+
+    const float dx1 = X_[1] - X_[0], dy1 = Y_[1] - Y_[0];
+    const float dx2 = X_[2] - X_[0], dy2 = Y_[2] - Y_[0];
+    const float a = dx1 * dy2 - dx2 * dy1;
+    // A zero area has no inside; a negative one is the other winding, whose spans are all empty.
+    if (!(a > 0.0f)) return false;
+    gradient_ = CTvx_TriGradientCalc{dy1 / a, dy2 / a, dx1 / a, dx2 / a, X_[0], Y_[0]};
+    const tvx::render::Plane z = tvx::render::plane_of(gradient_, Z_[0], Z_[1], Z_[2]);
+    dz_dx_ = z.gx;
+    dz_dy_ = z.gy;
+    z_origin_ = z.g0;
+    vertices_ = vertices;
+
+    const float area = std::fabs((x_max + 0.5f) - (x_min + 0.5f)) * (bottom_y_ - Y_[top_]);
+    // A negative zero difference counts as a varying depth, as the bit test always did.
+    const bool varies = std::bit_cast<uint32_t>(Z_[1] - Z_[0]) != 0 || std::bit_cast<uint32_t>(Z_[2] - Z_[0]) != 0;
+    if (area > tvx::render::kPerspectiveArea && varies) RenderP();
+    else RenderNP();
+    return true;
+}
+
+CTvx_PolyFiller::Edge CTvx_PolyFiller::make_edge(int32_t a, int32_t b, bool perspective) const {
+    Edge e;
+    e.slope = (X_[b] - X_[a]) / (Y_[b] - Y_[a]);
+    e.intercept = X_[a] - e.slope * Y_[a];
+    if (perspective) {
+        const float ratio = Z_[a] / Z_[b];
+        if (std::fabs(ratio - 1.0f) > 0.001f) {
+            const float k = (Y_[b] - Y_[a]) / (ratio - 1.0f);
+            e.c = Y_[a] - k;
+            e.e = Z_[a] * k;
+            e.corrected = true;
+        }
+    }
+    return e;
+}
+
+void CTvx_PolyFiller::RenderNP() { walk<false>(); }
+
+void CTvx_PolyFiller::RenderP() {
+    const Edge longest = make_edge(top_, bottom_, false);
+    const float y_mid = Y_[middle_];
+    const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / Z_[middle_];
+    const float d = std::fabs(1.0f - 2.0f / (std::sqrt(r) + 1.0f));
+    int32_t n = d > 0.00001f ? tvx::ftoi(1.0f / d) : 100000;
+    if (n < kMinSubdivision) n = kMinSubdivision;
+    subdivision_ = n;
+    walk<true>();
+}
+
+template <bool kPerspective>
+void CTvx_PolyFiller::walk() {
+    if (shades_) manager_.InitTriangle(gradient_, vertices_);
+    write_ = 0;
+    records_ = 0;
+    const Edge longest = make_edge(top_, bottom_, kPerspective);
+    int64_t row = first_row_;
+    float centre = float(row) + 0.5f;
+    if (centre <= Y_[middle_]) {
+        const int64_t n = trunc_sat(Y_[middle_] - centre + 1.0f);
+        const Edge upper = make_edge(top_, middle_, kPerspective);
+        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, upper);
+        else walk_rows<kPerspective>(row, row + n, upper, longest);
+        row += n;
+        centre = float(row) + 0.5f;
+    }
+    if (centre <= bottom_y_) {
+        const int64_t n = trunc_sat(bottom_y_ - centre + 1.0f);
+        const Edge lower = make_edge(middle_, bottom_, kPerspective);
+        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, lower);
+        else walk_rows<kPerspective>(row, row + n, lower, longest);
+    }
+    if (records_ > 0) CreateSpans(records_);
+    write_ = 0;
+    records_ = 0;
+}
+
+template <bool kPerspective>
+void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right) {
+    // Rows outside the frame (or outside the destination's half) are never touched; the row
+    // centre of a row is its index + 0.5 exactly, as stepping by one from the first row gives.
+    const int64_t lo = first > row_first_ ? first : row_first_;
+    const int64_t hi = end < row_end_ ? end : row_end_;
+    for (int64_t row = lo; row < hi; ++row) span<kPerspective>(row, float(row) + 0.5f, left, right);
+}
+
+template <bool kPerspective>
+void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Edge& right) {
+    const float xl = left.x_at(centre);
+    const float xr = right.x_at(centre);
+    const int64_t start = clamp64(trunc_sat(xl + 0.5f), 0, width_);
+    const int64_t end = clamp64(trunc_sat(xr + 0.5f), 0, width_);
+    const int32_t count = int32_t(end - start);
+    if (count <= 0) return;
+    pixel_count_ = count;
+    depth_ = depth_buffer_ + row * depth_line_ + start;
+    depth_start_ = dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_);
+    depth_step_ = dz_dx_;
+    run_list_.data()[0] = count;
+    if (!run_test()) return;
+    masks_[row] |= chunk_mask_;
+    if (!shades_) return;
+    begin_record(int32_t(start), row);
+    if constexpr (kPerspective) end_record(write_perspective(int32_t(start), count, xl, xr, centre, left, right));
+    else end_record(write_affine(int32_t(start), xl, centre));
+}
+
+void CTvx_PolyFiller::begin_record(int32_t start, int64_t row) {
+    Union32* rec = span_buffer_.data() + write_;
+    record_start_ = write_;
+    rec[2].u = uint32_t(row * frame_line_ + start);
+}
+
+void CTvx_PolyFiller::end_record(int32_t words) {
+    Union32* rec = span_buffer_.data() + record_start_;
+    int32_t visible = 0;
+    const int32_t* runs = run_list_.data();
+    for (int32_t i = 0; i < run_count_; ++i)
+        if (runs[i] > 0) visible += runs[i];
+    rec[0] = Union32::of_int(visible);
+    rec[1] = Union32::of_int(words);
+    const int32_t w = words - 1;
+    write_ = record_start_ + w + 1;
+    ++records_;
+    if (write_ > kSpanFlushWords) {
+        CreateSpans(records_);
+        write_ = 0;
+        records_ = 0;
+    }
+}
+
+int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
+    Union32* rec = span_buffer_.data() + record_start_;
+    rec[3] = Union32::of_float(xl);
+    rec[4] = Union32::of_float(centre);
+    rec[5] = Union32::of_float(0.0f);
+    int32_t w = kSpanHeaderWords;
+    float pos = float(start) + 0.5f - xl;
+    int32_t previous = 0;
+    const int32_t* runs = run_list_.data();
+    for (int32_t i = 0; i < run_count_; ++i) {
+        const int32_t e = runs[i];
+        const int32_t magnitude = e < 0 ? -e : e;
+        if (e > 0) {
+            rec[w++] = Union32::of_int(-previous);
+            rec[w++] = Union32::of_float(pos);
+            rec[w++] = Union32::of_int(e);
+            rec[w++] = Union32::of_float(1.0f);
+        }
+        pos += float(magnitude);
+        previous = magnitude;
+    }
+    rec[w].u = kSpanEnd;
+    return w + 1;
+}
+
+int32_t CTvx_PolyFiller::write_perspective(int32_t start, int32_t count, float xl, float xr, float centre,
+                                        const Edge& left, const Edge& right) {
+    Union32* rec = span_buffer_.data() + record_start_;
+    const float ql = 1.0f / q(xl, centre);
+    const float qr = 1.0f / q(xr, centre);
+    const float yl = left.corrected ? left.c + left.e * ql : centre;
+    const float yr = right.corrected ? right.c + right.e * qr : centre;
+    const float xlc = left.x_at(yl);
+    const float xrc = right.x_at(yr);
+    rec[3] = Union32::of_float(xlc);
+    rec[4] = Union32::of_float(yl);
+    rec[5] = Union32::of_float((yr - yl) / ((xrc - xlc) + kTinyLength));
+    const int32_t* runs = run_list_.data();
+    const int32_t n = subdivision_;
+    int32_t w = kSpanHeaderWords;
+    int32_t previous = 0;
+    // With no depth change along x the divided form has nothing to divide by; the affine form
+    // below then gives the run its positions (its count never exceeds N in that case anyway).
+    if (count > n && qr - ql != 0.0f) {
+        const float r = (xrc - xlc) / (qr - ql);
+        float p = q(float(start) + 0.5f, centre);
+        for (int32_t i = 0; i < run_count_; ++i) {
+            const int32_t e = runs[i];
+            if (e <= 0) {
+                p += float(-e) * dz_dx_;
+                previous = -e;
+                continue;
+            }
+            rec[w++] = Union32::of_int(-previous);
+            float prev = 1.0f / p;
+            rec[w++] = Union32::of_float((prev - ql) * r);
+            int32_t remaining = e;
+            while (remaining > n) {
+                p += float(n) * dz_dx_;
+                const float inv = 1.0f / p;
+                rec[w++] = Union32::of_int(n);
+                rec[w++] = Union32::of_float((inv - prev) * r / float(n));
+                prev = inv;
+                remaining -= n;
+            }
+            p += float(remaining) * dz_dx_;
+            const float inv = 1.0f / p;
+            rec[w++] = Union32::of_int(remaining);
+            rec[w++] = Union32::of_float((inv - prev) * r / float(remaining));
+            previous = e;
+        }
+    } else {
+        const float r = (xrc - xlc) / (xr - xl);
+        float pos = float(start) + 0.5f - xl;
+        for (int32_t i = 0; i < run_count_; ++i) {
+            const int32_t e = runs[i];
+            const int32_t magnitude = e < 0 ? -e : e;
+            if (e > 0) {
+                rec[w++] = Union32::of_int(-previous);
+                rec[w++] = Union32::of_float(pos * r);
+                rec[w++] = Union32::of_int(e);
+                rec[w++] = Union32::of_float(r);
+            }
+            pos += float(magnitude);
+            previous = magnitude;
+        }
+    }
+    rec[w].u = kSpanEnd;
+    return w + 1;
+}
+
+void CTvx_PolyFiller::CreateSpans(int32_t count) {
+    const Union32* rec = span_buffer_.data();
+    const Union32* batch = rec;
+    int32_t spans = 0;
+    int32_t total = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        total += rec[0].i();
+        ++spans;
+        rec += rec[1].i();
+        if (total > kBatchPixels) {
+            manager_.DoSpans(spans, total, batch, frame_);
+            shaded_pixels_ += total;
+            batch = rec;
+            spans = 0;
+            total = 0;
+        }
+    }
+    if (spans > 0) {
+        manager_.DoSpans(spans, total, batch, frame_);
+        shaded_pixels_ += total;
+    }
+}

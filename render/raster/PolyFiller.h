@@ -1,0 +1,129 @@
+// Draws one triangle into a render frame: projection, row walking with the depth test, change-mask
+// marking, and span records for the filler's shader chain.
+#pragma once
+
+#include <cstdint>
+
+#include "render/GrowBuffer.h"
+#include "render/raster/FillTarget.h"
+#include "render/raster/ZBufferCheck.h"
+#include "render/shaders/Shader.h"
+#include "render/shaders/ShaderManager.h"
+
+// Vertex order tables indexed by k = 2 [Y0 < Y2] + 4 [Y1 < Y0] + 8 [Y2 < Y1]: gTab[k] is the top
+// vertex and gTab[k + 1] the bottom one; gMTab[k] the middle one and gMTab[k + 1] the parity.
+extern const int8_t gTab[16];
+extern const int8_t gMTab[16];
+
+class CTvx_PolyFiller : public CTvx_ZBufferCheck {
+public:
+    CTvx_PolyFiller();
+    ~CTvx_PolyFiller() override;
+
+    // The buffers and mapping to draw into, read afresh for every triangle; the owner keeps the
+    // target alive and current (null: nothing is drawn).
+    void SetTarget(const tvx::render::FillTarget* target) { target_ = target; }
+    CTvx_ShaderManager* GetShaderManager() { return &manager_; }
+    int32_t GetEntrySize() const { return entry_size_; }
+    // n data words per vertex after x, y, z.
+    void SetEntrySize(int32_t n) {
+        entry_size_ = n + 3;
+        data_size_ = n;
+    }
+    // Ignoring depth wins over transparency; opaque polygons test and write depth.
+    void SetTransparent(bool on);
+    void SetIgnoreZ(bool on);
+    int32_t GetDepthMode() const { return depth_mode_; }
+    // Binds the chain's shaders and selects the depth test of the current flags.
+    void Init();
+    // Draws the triangle whose three vertices of entry-size words start at `vertices`; false
+    // when it covers no pixel centre.
+    virtual bool Render(const uint32_t* vertices);
+    // The same with vertices `stride` words apart (at least 3), for groups whose vertex layout is
+    // longer than their chain reads.
+    bool Render(const uint32_t* vertices, int32_t stride);
+    // The specialised span walk or the plain one (same pixels); also for the chain's depth test.
+    void SetReferencePath(bool on) { CTvx_ZBufferCheck::SetReferencePath(on); }
+
+    // Visible pixels handed to the shaders since construction.
+    int64_t GetShadedPixels() const { return shaded_pixels_; }
+
+protected:
+    void RenderP();
+    void RenderNP();
+    // Hands the first `count` collected records to the shader manager in batches.
+    void CreateSpans(int32_t count);
+
+private:
+    struct Edge {
+        float slope = 0.0f;
+        float intercept = 0.0f;
+        // Perspective edge correction: y' = c + e / q, when `corrected`.
+        float c = 0.0f;
+        float e = 0.0f;
+        bool corrected = false;
+
+        float x_at(float y) const { return intercept + slope * y; }
+    };
+
+    template <bool kPerspective>
+    void walk();
+    template <bool kPerspective>
+    void walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right);
+    template <bool kPerspective>
+    void span(int64_t row, float centre, const Edge& left, const Edge& right);
+    // Each writes the record's line and runs and answers its length in words.
+    int32_t write_affine(int32_t start, float xl, float centre);
+    int32_t write_perspective(int32_t start, int32_t count, float xl, float xr, float centre, const Edge& left,
+                           const Edge& right);
+    Edge make_edge(int32_t a, int32_t b, bool perspective) const;
+    float q(float x, float y) const { return dz_dx_ * x + dz_dy_ * y + z_origin_; }
+    void begin_record(int32_t start, int64_t row);
+    void end_record(int32_t words);
+    bool ensure_buffers();
+
+    CTvx_ShaderManager manager_;
+    const tvx::render::FillTarget* target_ = nullptr;
+    int32_t entry_size_ = 3;
+    int32_t data_size_ = 0;
+    float X_[3] = {};
+    float Y_[3] = {};
+    float Z_[3] = {};
+    tvx::render::GrowBuffer<Union32> span_buffer_;
+    const uint32_t* vertices_ = nullptr;
+    CTvx_TriGradientCalc gradient_{};
+    float bottom_y_ = 0.0f;
+    int32_t top_ = 0;
+    int32_t bottom_ = 0;
+    int32_t middle_ = 0;
+    int32_t parity_ = 0;
+    int32_t first_row_ = 0;
+    float dz_dx_ = 0.0f;
+    float dz_dy_ = 0.0f;
+    float z_origin_ = 0.0f;
+    int8_t order_[16];
+    uint32_t chunk_mask_ = 0;
+    bool transparent_ = false;
+    bool ignore_depth_ = false;
+    int32_t depth_mode_ = kTestUpdate;
+
+    // Per triangle: the target's buffers, the rows it may draw and the perspective subdivision.
+    uint32_t* frame_ = nullptr;
+    int32_t frame_line_ = 0;  // words
+    int32_t* depth_buffer_ = nullptr;
+    int32_t depth_line_ = 0;  // words
+    uint32_t* masks_ = nullptr;
+    int32_t width_ = 0;
+    int32_t row_first_ = 0;
+    int32_t row_end_ = 0;
+    int32_t subdivision_ = 0;
+    bool shades_ = false;
+
+    // The span buffer: records from word 0 to write_; a record is begun only when the largest
+    // record of the render width fits behind the flush mark.
+    int32_t buffer_width_ = -1;
+    int32_t write_ = 0;
+    int32_t records_ = 0;
+    int32_t record_start_ = 0;
+    int64_t shaded_pixels_ = 0;
+};

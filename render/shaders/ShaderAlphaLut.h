@@ -1,0 +1,56 @@
+// Look-up shaders of the bump chains: a light-angle byte mapped through 256-entry colour tables.
+#pragma once
+
+#include "render/shaders/Shader.h"
+
+namespace tvx::render {
+
+class LookupShader : public CTvx_Shader {
+public:
+    void DoSpans(int32_t spans, int32_t pixels, const Union32* records) override;
+    int32_t GetDataSize(int32_t& words, int32_t& count) const override;
+
+protected:
+    explicit LookupShader(int32_t outputs) : outputs_(outputs) {}
+    void set_table(int32_t output, const uint32_t* table);
+
+private:
+    template <int N>
+    void look_up(int32_t spans, int32_t pixels, const Union32* records);
+
+    const uint32_t* tables_[3];
+    int32_t outputs_;
+};
+
+}  // namespace tvx::render
+
+// [out, in]: out <- table[in & 0xFF].
+class CTvx_ShaderAlphaLut1 : public tvx::render::LookupShader {
+public:
+    CTvx_ShaderAlphaLut1() : LookupShader(1) {}
+    void Init(const uint32_t* base) { set_table(0, base); }
+    using CTvx_Shader::Init;
+};
+
+// [o0, o1, in]: o0 <- layer0[in & 0xFF], o1 <- base[in & 0xFF].
+class CTvx_ShaderAlphaLut2 : public tvx::render::LookupShader {
+public:
+    CTvx_ShaderAlphaLut2() : LookupShader(2) {}
+    void Init(const uint32_t* base, const uint32_t* layer0) {
+        set_table(0, layer0);
+        set_table(1, base);
+    }
+    using CTvx_Shader::Init;
+};
+
+// [o0, o1, o2, in]: o0 <- layer0, o1 <- base, o2 <- layer1.
+class CTvx_ShaderAlphaLut3 : public tvx::render::LookupShader {
+public:
+    CTvx_ShaderAlphaLut3() : LookupShader(3) {}
+    void Init(const uint32_t* base, const uint32_t* layer0, const uint32_t* layer1) {
+        set_table(0, layer0);
+        set_table(1, base);
+        set_table(2, layer1);
+    }
+    using CTvx_Shader::Init;
+};

@@ -1,0 +1,83 @@
+// Gouraud shaders: a 16.16 position into 256-entry colour ramps, interpolated from the vertices'
+// diffuse cosines and stepped in integers along each run.
+#pragma once
+
+#include "render/shaders/Shader.h"
+
+namespace tvx::render {
+
+// Ramps of up to three outputs read at one interpolated ramp position.
+class RampShader : public CTvx_Shader {
+public:
+    void InitTriangle(const CTvx_TriGradientCalc& g, const uint32_t* values) override;
+    int32_t GetDataSize(int32_t& words, int32_t& count) const override;
+
+    // For loops that fuse this stage with the ones after it.
+    const Plane& plane() const { return plane_; }
+    const uint32_t* ramp(int32_t output) const { return ramps_[output]; }
+    int32_t outputs() const { return outputs_; }
+
+protected:
+    explicit RampShader(int32_t outputs) : outputs_(outputs) {}
+    void set_ramp(int32_t output, const uint32_t* ramp);
+    void shade(int32_t spans, const Union32* records);
+
+private:
+    template <int N, bool kFast>
+    void shade_n(int32_t spans, const Union32* records);
+
+    const uint32_t* ramps_[3];
+    Plane plane_{};
+    int32_t outputs_;
+};
+
+// The ramp position of a diffuse cosine c: the light-angle table at trunc(c x kCosineSteps), widened
+// to 16.16 with half an entry added. A cosine of 1 lands on (or, after float rounding, just at) the
+// end of the ramp; the shaders read entry 255 there.
+float ramp_position(float cosine);
+
+// A ramp index from a 16.16 position; positions that interpolation pushes beyond either end read
+// the end entries.
+inline uint32_t ramp_index(int32_t g) {
+    const int32_t i = g >> 16;
+    return uint32_t(i < 0 ? 0 : i > kRampEntries - 1 ? kRampEntries - 1 : i);
+}
+
+// A zero ramp for stages handed no table, so that a missing table reads black.
+extern const uint32_t kBlackRamp[kRampEntries];
+
+}  // namespace tvx::render
+
+// [out]: out <- base[g >> 16].
+class CTvx_ShaderGouraud1 : public tvx::render::RampShader {
+public:
+    CTvx_ShaderGouraud1() : RampShader(1) {}
+    void Init(const uint32_t* base) { set_ramp(0, base); }
+    using CTvx_Shader::Init;
+    void DoSpans(int32_t spans, int32_t, const Union32* records) override { shade(spans, records); }
+};
+
+// [o0, o1]: o0 <- layer0, o1 <- base, at the same position.
+class CTvx_ShaderGouraud2 : public tvx::render::RampShader {
+public:
+    CTvx_ShaderGouraud2() : RampShader(2) {}
+    void Init(const uint32_t* base, const uint32_t* layer0) {
+        set_ramp(0, layer0);
+        set_ramp(1, base);
+    }
+    using CTvx_Shader::Init;
+    void DoSpans(int32_t spans, int32_t, const Union32* records) override { shade(spans, records); }
+};
+
+// [o0, o1, o2]: o0 <- layer0, o1 <- base, o2 <- layer1.
+class CTvx_ShaderGouraud3 : public tvx::render::RampShader {
+public:
+    CTvx_ShaderGouraud3() : RampShader(3) {}
+    void Init(const uint32_t* base, const uint32_t* layer0, const uint32_t* layer1) {
+        set_ramp(0, layer0);
+        set_ramp(1, base);
+        set_ramp(2, layer1);
+    }
+    using CTvx_Shader::Init;
+    void DoSpans(int32_t spans, int32_t, const Union32* records) override { shade(spans, records); }
+};

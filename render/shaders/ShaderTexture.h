@@ -1,0 +1,76 @@
+// Texture shaders: 16.16 texel coordinates interpolated from the vertices' (u, v), stepped in
+// integers and wrapped by masks; point sampling and a 4 x 4-subtexel bilinear filter.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "render/shaders/Shader.h"
+
+class CTvx_Texture;
+
+namespace tvx::render {
+
+constexpr std::array<std::array<uint16_t, 4>, 256> make_bimul() {
+    std::array<std::array<uint16_t, 4>, 256> t{};
+    for (int fu = 0; fu < 16; ++fu)
+        for (int fv = 0; fv < 16; ++fv)
+            t[size_t(fu * 16 + fv)] = {uint16_t((16 - fu) * (16 - fv)), uint16_t(fu * (16 - fv)),
+                                       uint16_t((16 - fu) * fv), uint16_t(fu * fv)};
+    return t;
+}
+
+}  // namespace tvx::render
+
+// Weights of texels (u, v), (u + 1, v), (u, v + 1), (u + 1, v + 1) for the subtexel position
+// fu x 16 + fv; every entry sums to 256.
+inline constexpr std::array<std::array<uint16_t, 4>, 256> BiMul = tvx::render::make_bimul();
+
+class CTvx_ShaderTexture : public CTvx_Shader {
+public:
+    virtual void SetupTexture(CTvx_Texture* texture) = 0;
+};
+
+// [out]: out <- the texel word (alpha byte included) at the wrapped integer coordinates.
+class CTvx_ShaderTexture32 : public CTvx_ShaderTexture {
+public:
+    CTvx_ShaderTexture32();
+    // A texture without texels, with a side of 0 or a side above 65,536 is sampled as one zero
+    // texel. Other sides address with the largest power of two not above them.
+    void SetupTexture(CTvx_Texture* texture) override;
+    void InitTriangle(const CTvx_TriGradientCalc& g, const uint32_t* values) override;
+    int32_t GetDataSize(int32_t& words, int32_t& count) const override;
+    void DoSpans(int32_t spans, int32_t pixels, const Union32* records) override;
+
+    // For loops that fuse this stage with others: the point sample at 16.16 coordinates (u, v).
+    uint32_t point(uint32_t u, uint32_t v) const {
+        return texels_[(uint32_t(int32_t(u) >> 16) & u_mask_) | (uint32_t(int32_t(v) >> v_shift_) & v_mask_)];
+    }
+    const tvx::render::Plane& u_plane() const { return u_; }
+    const tvx::render::Plane& v_plane() const { return v_; }
+
+protected:
+    // Texel coordinates of the vertices shifted by `bias` (the bilinear form centres its filter).
+    void init_planes(const CTvx_TriGradientCalc& g, const uint32_t* values, float bias);
+    template <bool kBilinear, bool kFast>
+    void sample(int32_t spans, const Union32* records);
+
+    const uint32_t* texels_;
+    uint32_t width_ = 1;
+    uint32_t u_mask_ = 0;
+    uint32_t v_mask_ = 0;
+    int32_t v_shift_ = 16;
+    float u_scale_ = 65536.0f;
+    float v_scale_ = 65536.0f;
+    tvx::render::Plane u_{};
+    tvx::render::Plane v_{};
+};
+
+// [out]: the four neighbouring texels weighted by the subtexel position; alpha from the first.
+class CTvx_ShaderTexture32bilinear : public CTvx_ShaderTexture32 {
+public:
+    CTvx_ShaderTexture32bilinear() = default;
+    void InitTriangle(const CTvx_TriGradientCalc& g, const uint32_t* values) override;
+    void DoSpans(int32_t spans, int32_t pixels, const Union32* records) override;
+};

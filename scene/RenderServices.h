@@ -1,0 +1,67 @@
+// What the scene needs of the renderer, declared here because scene/ stands below render/: the
+// drawer every mesh owns, the world root's layers and load progress bar, and the root's scene-layer
+// draw. The engine root implements it; render_services() is defined beside it.
+#pragma once
+
+#include <cstdint>
+
+class CTvx_Matrix;
+class CTvx_Mesh;
+class CTvx_Node;
+class CTvx_RenderDevice;
+class CTvx_TLPolygonList;
+class CTvxStretchItem;
+
+namespace tvx::scene {
+
+class Layer;
+
+// The drawing side of a mesh, kept between frames; the mesh owns it and hands it every frame.
+class MeshDrawer {
+public:
+    virtual ~MeshDrawer() = default;
+    virtual void SetMesh(CTvx_Mesh* mesh) = 0;
+    // Whether the mesh must rebuild its normals before the next draw (flat materials share none).
+    virtual bool NeedUpdate() = 0;
+    // Draws the mesh into the frame; true when at least one triangle survived culling.
+    virtual bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
+                        const CTvx_Matrix& view) = 0;
+};
+
+// The name of the load progress bar's texture, which the world root attaches to its tree.
+constexpr char kProgressTexture[] = ":ProgressBar";
+
+// The world root's load progress bar: a row of overlay items whose filled part and remainder
+// share the width by the progress. The items belong to the layer the bar was built into.
+class ProgressBar {
+public:
+    virtual ~ProgressBar() = default;
+    // The filled share (0..1); the remainder takes the rest.
+    virtual void SetProgress(float progress) = 0;
+    // The filled part in rgb, opaque; the remainder in a translucent dimmed rgb.
+    virtual void SetColor(uint32_t rgb) = 0;
+    virtual CTvxStretchItem* GetProgressItem() const = 0;
+    virtual CTvxStretchItem* GetRemainderItem() const = 0;
+};
+
+class RenderServices {
+public:
+    virtual ~RenderServices() = default;
+    // A new mesh drawer owned by the caller; null leaves the mesh drawing nothing.
+    virtual MeshDrawer* CreateMeshDrawer() = 0;
+    // A new layer ("RLYR") with its defaults, owned by the caller until linked into a tree.
+    virtual Layer* CreateLayer() = 0;
+    // Builds the bar's items into `layer` (which owns them); the bar itself is the caller's.
+    virtual ProgressBar* CreateProgressBar(Layer* layer) = 0;
+    // Sets the device's screen mapping by making the frame's view matrix, for overlays drawn
+    // without a scene before them.
+    virtual void MapScreen(CTvx_RenderDevice* device) = 0;
+    // Draws the node tree under `node` as the scene layer: fresh opaque and back-to-front
+    // transparent lists and the frame's view matrix.
+    virtual void DrawScene(CTvx_RenderDevice* device, CTvx_Node* node) = 0;
+};
+
+// The engine root, which serves every world in the process.
+RenderServices& render_services();
+
+}  // namespace tvx::scene
