@@ -62,8 +62,8 @@ protected:
         plan = plan_indices(list, kClasses);
         WorldFileOptions o;
         o.version = std::string(version);
-        ASSERT_EQ(load_bytes(root, world_file(list.bytes(), o), Via::Pipe), 0);
-        ASSERT_EQ(root.GetStatus(), 0);
+        ASSERT_EQ(load_bytes(root, world_file(list.bytes(), o), Via::Pipe), tvx::kStatusOk);
+        ASSERT_EQ(root.GetStatus(), tvx::kStatusOk);
     }
     template <class T>
     T* object(int32_t index) {
@@ -191,7 +191,7 @@ TEST_F(MultiStreamTest, AStreamNumberOutsideTheCountEndsTheUnpacking) {
         const size_t k = list.add_multistream(m);
         const size_t after = list.add(rec(kRecorderTag, 0, {'a'}));
         const IndexPlan p = plan_indices(list, kClasses);
-        ASSERT_EQ(load_bytes(fresh, world_file(list.bytes()), Via::Pipe), 0);
+        ASSERT_EQ(load_bytes(fresh, world_file(list.bytes()), Via::Pipe), tvx::kStatusOk);
         auto* s0 = dynamic_cast<StreamingContainer*>(fresh.GetContainerByFileIndex(p.of(k, 0)));
         ASSERT_NE(s0, nullptr);
         EXPECT_TRUE(s0->calls.empty());  // 13 bytes, then nothing more was read
@@ -306,7 +306,7 @@ TEST_F(MultiStreamTest, TheStreamsHoldingStateAtOnceAreCapped) {
     const size_t k = list.add_multistream(m);
     list.add(rec(kRecorderTag, 0));
     const IndexPlan p = plan_indices(list, kClasses);
-    ASSERT_EQ(load_bytes(root, world_file(list.bytes()), Via::Pipe), 0);
+    ASSERT_EQ(load_bytes(root, world_file(list.bytes()), Via::Pipe), tvx::kStatusOk);
     EXPECT_EQ(root.GetNumberOfChildren(), 1);
     // With no stream made, the next record takes the index after the carrier's (the planner
     // knows no cap, so it is not asked).
@@ -483,7 +483,9 @@ TEST_F(MultiStreamTest, DeclinedStreamsUnderTheCarrierKeepTheirClosingIndexInAWo
     for (int32_t i = 0; i <= 12; ++i)
         EXPECT_EQ(root.GetContainerByFileIndex(i) != nullptr, i == 0 || i == 1 || i == 7 || i == 8) << i;
     for (const MessageRecord& r : message_log()) {
-        if (r.message == tvx::kMsgAttached) EXPECT_EQ(dynamic_cast<DecliningContainer*>(r.receiver), nullptr);
+        if (r.message == tvx::kMsgAttached) {
+            EXPECT_EQ(dynamic_cast<DecliningContainer*>(r.receiver), nullptr);
+        }
     }
 }
 
