@@ -4,6 +4,7 @@
 #include "fileformat/Container.h"
 #include "fileformat/ContainerBase.h"
 #include "support/TestContainers.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -656,6 +657,8 @@ struct RemovalCase {
     const char* second;               // receivers of the next one
 };
 
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.what; }
+
 class RemovalDuringDelivery : public Tree, public ::testing::WithParamInterface<RemovalCase> {};
 
 TEST_P(RemovalDuringDelivery, SkipsRemovedSubscriptionsAndVisitsTheRest) {
@@ -687,10 +690,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RemovalCase{"everyone", 5, {1, 2, 3, 4, 5}, "s5", ""},
                       RemovalCase{"several", 3, {3, 1, 5}, "s5 s4 s3 s2", "s4 s2"}),
     [](const ::testing::TestParamInfo<RemovalCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (ch == ' ') ch = '_';
-        return name;
+        return test_name(info.param.what);
     });
 
 TEST_F(Tree, ASubscriberDeletedDuringDeliveryIsNeverCalled) {
