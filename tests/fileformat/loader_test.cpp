@@ -315,7 +315,7 @@ TEST_F(LoaderTest, AnInterruptedDownloadWithoutStopIsAReadError) {
 
 TEST_F(LoaderTest, RecordsChainedDeeperThanTheTreeAllowsAreDropped) {
     RecordList list;
-    const int32_t n = tvx::kMaxTreeDepth + 40;
+    const int32_t n = tvx::limits::kMaxTreeDepth + 40;
     for (int32_t i = 0; i < n; ++i) list.add(rec(kRecorderTag, i, {}));
     list.add(rec(kRecorderTag, 0, named("after")));
     const IndexPlan plan = plan_indices(list, kClasses);
@@ -323,7 +323,7 @@ TEST_F(LoaderTest, RecordsChainedDeeperThanTheTreeAllowsAreDropped) {
     EXPECT_EQ(load_bytes(root, world(list.bytes(), "0300"), Via::Pipe), tvx::kStatusOk);
     // Index i sits i levels below the root, up to the limit; the rest find no parent.
     for (int32_t i = 1; i <= n; ++i)
-        EXPECT_EQ(root.GetContainerByFileIndex(i) != nullptr, i <= tvx::kMaxTreeDepth) << i;
+        EXPECT_EQ(root.GetContainerByFileIndex(i) != nullptr, i <= tvx::limits::kMaxTreeDepth) << i;
     EXPECT_EQ(root.GetContainerByFileIndex(plan.record.back())->GetParent(), &root);
 }
 
@@ -419,7 +419,7 @@ TEST_F(LoaderTest, InOldFilesARecordStoppingAtItsOwnEndTagLeavesTheListGoing) {
 }
 
 TEST_F(LoaderTest, OldListsNestedDeeperThanTheTreeAllowsAreSkippedWithoutExhaustingTheStack) {
-    const int depth = tvx::kMaxTreeDepth + 100;
+    const int depth = tvx::limits::kMaxTreeDepth + 100;
     // "0200": each record's child block holds the next one.
     OldRecord chain = old(kRecorderTag, "deepest");
     for (int i = 0; i < depth - 1; ++i) chain = old(kRecorderTag, "d", {chain});
@@ -445,7 +445,7 @@ TEST_F(LoaderTest, OldListsNestedDeeperThanTheTreeAllowsAreSkippedWithoutExhaust
         EXPECT_EQ(root.GetStatus(), tvx::kStatusOk);
         int levels = 0;
         for (const CTvx_Container* c = root.GetChild(); c; c = c->GetChild()) ++levels;
-        EXPECT_EQ(levels, tvx::kMaxTreeDepth);
+        EXPECT_EQ(levels, tvx::limits::kMaxTreeDepth);
         ASSERT_NE(root.GetChild()->GetNext(), nullptr);
         EXPECT_EQ(label_of(root.GetChild()->GetNext()), "after");
     }
