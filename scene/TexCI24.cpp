@@ -4,6 +4,7 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
+#include "scene/Limits.h"
 
 void* _TvxHiddenCTvx_TexCI24Factory() { return tvx_container_factory<CTvx_TexCI24>(); }
 
@@ -22,15 +23,11 @@ CTvx_TexCI24::CTvx_TexCI24(const char* name, uint32_t width, uint32_t height, co
 bool CTvx_TexCI24::Load(CTvx_HunkFile* file) {
     using namespace tvx::scene;
     if (!file) return false;
-    char* name = nullptr;
-    file->Get(name);
-    AdoptName(name);
     uint32_t w = 0, h = 0;
-    file->Get(w);
-    file->Get(h);
+    ReadPictureHeader(file, w, h);
     const uint64_t row_bytes = rows_.RowBytes(w);
     // A picture the record cannot hold loads without texels, like one memory cannot hold.
-    if (!texture_size_ok(w, h) || row_bytes * h > bytes_left(file) || !AllocateTexels(w, h) ||
+    if (!texture_size_ok(w, h) || !file->Fits(h, int64_t(row_bytes), kMaxTextureSide) || !AllocateTexels(w, h) ||
         !rows_.AllocateRows(w)) {
         ClearTexels();
         rows_.FreeRows();

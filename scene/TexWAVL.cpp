@@ -79,13 +79,9 @@ bool CTvx_TexWAVL::Load(CTvx_HunkFile* file) {
     using namespace tvx::scene;
     if (!file) return false;
     announced_ = false;
-    char* name = nullptr;
-    file->Get(name);
-    AdoptName(name);
     uint32_t w = 0, h = 0;
+    ReadPictureHeader(file, w, h);
     int32_t length = 0;
-    file->Get(w);
-    file->Get(h);
     file->Get(length);
     if (file->IsError() != 0) {
         drop_coded();
@@ -94,7 +90,8 @@ bool CTvx_TexWAVL::Load(CTvx_HunkFile* file) {
     // A coded image longer than the record, like sizes beyond the limits, leaves the texture
     // without texels. Either, or memory running short, still counts as loaded, keeping what
     // could be allocated.
-    if (length < 0 || uint64_t(length) > bytes_left(file)) {
+    // (The cap on coded images is begin's to apply.)
+    if (!file->Fits(length, 1, INT32_MAX)) {
         begin(0, 0, -1);
         return true;
     }

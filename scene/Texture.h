@@ -76,6 +76,9 @@ protected:
     uint32_t* Texels() const { return texels_.get(); }
     // Takes over a new[] name (null for none).
     void AdoptName(char* name) { name_.reset(name); }
+    // The header every stored picture record opens with: the name (taken as the texture's), then
+    // width and height, which the caller checks against the limits and the bytes left.
+    void ReadPictureHeader(CTvx_HunkFile* file, uint32_t& width, uint32_t& height);
     // Reads a streamed name of the given length (already known to be present) and takes it as
     // the texture's name; length 0 gives no name. False when the copy cannot be allocated.
     bool ReadStreamedName(CTvx_HunkFile* file, int32_t length);
@@ -112,9 +115,5 @@ std::unique_ptr<T[]> try_alloc(uint64_t n) {
 // Reads n bytes of a record into `dest`; reading nothing is not asked of the reader, which would
 // count it as running past the end.
 int32_t read_bytes(CTvx_HunkFile* file, void* dest, uint64_t n);
-
-// Bytes the record still holds after the reader's position (unlimited readers answer a large
-// number): no stored picture may claim more.
-uint64_t bytes_left(const CTvx_HunkFile* file);
 
 }  // namespace tvx::scene
