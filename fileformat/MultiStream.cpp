@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 
+TVX_CONTAINER_FACTORY(CTvx_MultiStream, "MSTR");
+
 namespace {
 
 constexpr uint32_t kEndTag = tvx::fourcc("END ");
@@ -24,9 +26,6 @@ constexpr int32_t kStreamAfter = 13;
 constexpr uint8_t kFlagAttachment = 0x80;
 // Save priority of interleaved records.
 constexpr int32_t kPriority = 100;
-
-const bool g_registered =
-    GlobalPersistenceBase.AddFactory(kMultiStreamTag, tvx_container_factory<CTvx_MultiStream>);
 
 // One embedded record while the packets are unpacked.
 struct StreamState {
@@ -126,7 +125,7 @@ CTvx_MultiStream::CTvx_MultiStream() {
     SetPriority(kPriority);
 }
 
-bool CTvx_MultiStream::Registered() { return g_registered; }
+bool CTvx_MultiStream::Registered() { return CTvx_MultiStream_registered; }
 
 bool CTvx_MultiStream::Load(CTvx_HunkFile* file) {
     if (!file) return true;

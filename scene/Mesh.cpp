@@ -6,14 +6,7 @@
 #include "render/MeshProcessor.h"
 #include "render/Tarvex.h"
 
-void* _TvxHiddenCTvx_MeshFactory() { return tvx_container_factory<CTvx_Mesh>(); }
-
-namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("MESH"), _TvxHiddenCTvx_MeshFactory);
-
-}  // namespace
+TVX_CONTAINER_FACTORY(CTvx_Mesh, "MESH");
 
 CTvx_Mesh::CTvx_Mesh() : CTvx_Mesh(gTarvexBaseObject.CreateMeshProcessor()) {}
 

@@ -6,12 +6,7 @@
 #include "fileformat/PersistenceBase.h"
 #include "scene/Limits.h"
 
-void* _TvxHiddenCTvx_TexCI24Factory() { return tvx_container_factory<CTvx_TexCI24>(); }
-
-namespace {
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("CI24"), _TvxHiddenCTvx_TexCI24Factory);
-}
+TVX_CONTAINER_FACTORY(CTvx_TexCI24, "CI24");
 
 CTvx_TexCI24::CTvx_TexCI24() { AddID(tvx::fourcc("CI24")); }
 

@@ -6,12 +6,7 @@
 #include "fileformat/PersistenceBase.h"
 #include "scene/Limits.h"
 
-void* _TvxHiddenCTvx_TexCIG8Factory() { return tvx_container_factory<CTvx_TexCIG8>(); }
-
-namespace {
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("CIG8"), _TvxHiddenCTvx_TexCIG8Factory);
-}
+TVX_CONTAINER_FACTORY(CTvx_TexCIG8, "CIG8");
 
 CTvx_TexCIG8::CTvx_TexCIG8() { AddID(tvx::fourcc("CIG8")); }
 

@@ -7,12 +7,9 @@
 #include "scene/Limits.h"
 #include "scene/Quantize.h"
 
-void* _TvxHiddenCTvx_TexCIMGFactory() { return tvx_container_factory<CTvx_TexCIMG>(); }
+TVX_CONTAINER_FACTORY(CTvx_TexCIMG, "CIMG");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("CIMG"), _TvxHiddenCTvx_TexCIMGFactory);
 
 constexpr uint32_t kPaletteBytes = 3 * tvx::scene::kPaletteColours;
 

@@ -7,12 +7,9 @@
 #include "scene/ColorEnvelope.h"
 #include "scene/Limits.h"
 
-void* _TvxHiddenCTvx_TexPROCFactory() { return tvx_container_factory<CTvx_TexPROC>(); }
+TVX_CONTAINER_FACTORY(CTvx_TexPROC, "CIPR");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("CIPR"), _TvxHiddenCTvx_TexPROCFactory);
 
 // The blender type a blender sub-hunk holds, or 0.
 int16_t blender_type(uint32_t tag) {

@@ -11,12 +11,9 @@
 #include <algorithm>
 #include <cstring>
 
-void* _TvxHiddenCTvx_TexWAVLFactory() { return tvx_container_factory<CTvx_TexWAVL>(); }
+TVX_CONTAINER_FACTORY(CTvx_TexWAVL, "WAVL");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("WAVL"), _TvxHiddenCTvx_TexWAVLFactory);
 
 enum : int32_t {
     kNameLength = 0,
