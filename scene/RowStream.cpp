@@ -10,13 +10,12 @@ namespace tvx::scene {
 namespace {
 
 enum : int32_t {
-    kNameLength = 0,
-    kName = 1,
-    kSize = 2,
-    kFirstRow = 3,
-    kRows = 4,
-    kDone = 5,
-    kFailed = 6,
+    kName = 0,
+    kSize = 1,
+    kFirstRow = 2,
+    kRows = 3,
+    kDone = 4,
+    kFailed = 5,
 };
 
 }  // namespace
@@ -67,34 +66,13 @@ bool RowStream::Stream(CTvx_Texture& texture, CTvx_HunkFile* file, int32_t unrea
     int64_t avail = file ? unread : 0;
     for (bool more = true; more;) {
         switch (state_) {
-        case kNameLength:
-            if (avail < 4) {
-                more = false;
-                break;
-            }
-            countdown_ = kRowChangeCountdown;
-            file->Get(name_length_);
-            avail -= 4;
-            if (name_length_ < 0) {
-                texture.ClearTexels();
-                state_ = kFailed;
-            } else {
-                state_ = kName;
+        case kName:
+            switch (name_.Take(texture, file, avail)) {
+            case StreamedName::Step::NeedMore: more = false; break;
+            case StreamedName::Step::Failed: state_ = kFailed; break;
+            case StreamedName::Step::Done: state_ = kSize; break;
             }
             break;
-        case kName: {
-            if (avail < name_length_) {
-                more = false;
-                break;
-            }
-            if (!texture.ReadStreamedName(file, name_length_)) {
-                state_ = kFailed;
-                break;
-            }
-            avail -= name_length_;
-            state_ = kSize;
-            break;
-        }
         case kSize: {
             if (avail < 8) {
                 more = false;

@@ -2,6 +2,8 @@
 // decoding, the stream state machine and the change cadence while rows arrive.
 #pragma once
 
+#include "scene/Texture.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -42,7 +44,7 @@ private:
     int32_t state_ = 0;
     uint32_t current_row_ = 0;
     int32_t countdown_ = 16;
-    int32_t name_length_ = 0;
+    StreamedName name_;
     uint32_t row_bytes_ = 0;
     std::unique_ptr<unsigned char[]> row_;
     std::unique_ptr<unsigned char[]> delta_;

@@ -16,12 +16,11 @@ TVX_CONTAINER_FACTORY(CTvx_TexWAVL, "WAVL");
 namespace {
 
 enum : int32_t {
-    kNameLength = 0,
-    kName = 1,
-    kHeader = 2,
-    kCoded = 3,
-    kFinish = 4,
-    kFailed = 5,
+    kName = 0,
+    kHeader = 1,
+    kCoded = 2,
+    kFinish = 3,
+    kFailed = 4,
 };
 
 }  // namespace
@@ -132,34 +131,13 @@ bool CTvx_TexWAVL::Stream(CTvx_HunkFile* file, int32_t unread, int32_t, bool las
     int64_t avail = file ? unread : 0;
     for (bool more = true; more;) {
         switch (state_) {
-        case kNameLength:
-            if (avail < 4) {
-                more = false;
-                break;
-            }
-            announced_ = false;
-            file->Get(name_length_);
-            avail -= 4;
-            if (name_length_ < 0) {
-                ClearTexels();
-                state_ = kFailed;
-            } else {
-                state_ = kName;
+        case kName:
+            switch (name_.Take(*this, file, avail)) {
+            case StreamedName::Step::NeedMore: more = false; break;
+            case StreamedName::Step::Failed: state_ = kFailed; break;
+            case StreamedName::Step::Done: state_ = kHeader; break;
             }
             break;
-        case kName: {
-            if (avail < name_length_) {
-                more = false;
-                break;
-            }
-            if (!ReadStreamedName(file, name_length_)) {
-                state_ = kFailed;
-                break;
-            }
-            avail -= name_length_;
-            state_ = kHeader;
-            break;
-        }
         case kHeader: {
             if (avail < 12) {
                 more = false;
@@ -204,7 +182,10 @@ bool CTvx_TexWAVL::Stream(CTvx_HunkFile* file, int32_t unread, int32_t, bool las
         }
         case kFinish:
             decode();
-            state_ = kNameLength;
+            // Ready for another picture, which is announced anew.
+            state_ = kName;
+            name_.Reset();
+            announced_ = false;
             more = false;
             break;
         default:  // failed: nothing more is read

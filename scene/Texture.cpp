@@ -22,6 +22,22 @@ int32_t read_bytes(CTvx_HunkFile* file, void* dest, uint64_t n) {
     return file->Get(dest, int32_t(n));
 }
 
+StreamedName::Step StreamedName::Take(CTvx_Texture& texture, CTvx_HunkFile* file, int64_t& avail) {
+    if (length_ < 0) {
+        if (avail < 4) return Step::NeedMore;
+        file->Get(length_);
+        avail -= 4;
+        if (length_ < 0) {
+            texture.ClearTexels();
+            return Step::Failed;
+        }
+    }
+    if (avail < length_) return Step::NeedMore;
+    if (!texture.ReadStreamedName(file, length_)) return Step::Failed;
+    avail -= length_;
+    return Step::Done;
+}
+
 }  // namespace tvx::scene
 
 namespace {

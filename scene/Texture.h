@@ -10,6 +10,7 @@
 
 namespace tvx::scene {
 class RowStream;
+class StreamedName;
 class TextureLink;
 }
 
@@ -87,6 +88,7 @@ protected:
 private:
     // The row formats' stream machine fills the texels and the name as rows arrive.
     friend class tvx::scene::RowStream;
+    friend class tvx::scene::StreamedName;
     friend class tvx::scene::TextureLink;
 
     uint32_t* texel_at(int32_t x, int32_t y);
@@ -115,5 +117,20 @@ std::unique_ptr<T[]> try_alloc(uint64_t n) {
 // Reads n bytes of a record into `dest`; reading nothing is not asked of the reader, which would
 // count it as running past the end.
 int32_t read_bytes(CTvx_HunkFile* file, void* dest, uint64_t n);
+
+// The name that opens a streamed picture record, for the stream machines of the row and wavelet
+// formats: its length word, then its bytes, each taken only once it has wholly arrived.
+class StreamedName {
+public:
+    enum class Step { NeedMore, Done, Failed };
+    // Takes what it can of the `avail` unread bytes (and counts them off). A negative length
+    // leaves the texture without texels and fails, as does a name that cannot be allocated.
+    Step Take(CTvx_Texture& texture, CTvx_HunkFile* file, int64_t& avail);
+    // Ready for the next record.
+    void Reset() { length_ = -1; }
+
+private:
+    int32_t length_ = -1;  // -1 until the length word has come
+};
 
 }  // namespace tvx::scene
