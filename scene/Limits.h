@@ -27,6 +27,12 @@ constexpr int32_t kMaxWaveletCodedBytes = 1 << 27;
 // the wavelet texture's own read loop.
 constexpr int32_t kTextureReadPiece = 500;
 
+// A picture that arrives row by row gets its whole texel array only once this fraction of its
+// rows has come; until then its rows are kept as they arrive, and a record ending before that
+// leaves no texels. The header alone may claim 2^26 texels; this way the texels follow the
+// bytes, at most 16 times the rows that really arrived.
+constexpr uint32_t kStagedRowsFraction = 16;
+
 // The row formats announce a change after the 18th delivered row and every 18 rows after that.
 constexpr int32_t kRowChangeCountdown = 16;
 
