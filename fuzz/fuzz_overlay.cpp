@@ -81,14 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTvx_ContainerBase root;
     CTvx_Container* object = make(mode % kKinds);
     root.AddChild(object);
-    CTvx_FileBuffer buffer;
-    tvxfuzz::frame_record(buffer, data + 1, size - 1);
-    {
-        CTvx_HunkFile reader(&buffer, false);
-        reader.SetVersion(version);
-        CTvx_HunkFile record(&reader);
-        if (object->Load(&record)) object->MessageHandler(tvx::kMsgLoaded, 0, nullptr, object);
-    }
+    if (tvxfuzz::load_framed(object, data + 1, size - 1, version))
+        object->MessageHandler(tvx::kMsgLoaded, 0, nullptr, object);
     root.BroadcastMessage(tvx::kMsgInitialise, 0, nullptr);
     exercise(root.GetChild());
     return 0;
