@@ -26,25 +26,62 @@ install_missing() {
 
 jobs=$(nproc)
 
-# Runs a preset's tests. Tests labelled x11 get a private Xvfb server with one screen per depth
-# that the display code handles.
+# Starts an Xvfb server with the given screen options, leaving its process id in the variable
+# named by $1 and its display number (empty when none came up) in the one named by $2. The server
+# picks a free display number itself.
+# A loaded machine can take many seconds to bring a server up, so the wait is generous.
+xvfb_budget_s=30
+start_xvfb() {
+  local pid_var=$1 display_var=$2
+  shift 2
+  local fdfile
+  fdfile=$(mktemp)
+  # -noreset: the server stays up between test programs.
+  Xvfb -displayfd 3 -nolisten tcp -noreset "$@" 3>"$fdfile" >/dev/null 2>&1 &
+  local pid=$!
+  printf -v "$pid_var" '%s' "$pid"
+  local waited=0
+  while [ ! -s "$fdfile" ] && [ "$waited" -lt $((xvfb_budget_s * 10)) ] && kill -0 "$pid" 2>/dev/null; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  local number=""
+  [ -s "$fdfile" ] && number=$(head -n1 "$fdfile")
+  printf -v "$display_var" '%s' "$number"
+  rm -f "$fdfile"
+}
+
+# How a server start went, for the failure messages of the display tests.
+describe_xvfb() {
+  local pid=$1 number=$2
+  if [ -n "$number" ]; then echo "display :$number"
+  elif kill -0 "$pid" 2>/dev/null; then echo "no display after ${xvfb_budget_s} s"
+  else echo "exited without offering a display"; fi
+}
+
+# Runs a preset's tests. Tests labelled x11 get private Xvfb servers: one with a screen per depth
+# that the display code handles, and one with a 32-bit TrueColor visual (the compositing
+# extension offers it only while no screen of the server is 8 bits deep). Once a server has been
+# started the display tests must find it: TVX_REQUIRE_DISPLAY makes a test that finds no display,
+# screen or visual fail instead of skip, and TVX_DISPLAY_TRIED says what was tried.
 run_tests() {
   local preset=$1
-  local xvfb_pid=""
+  local main_pid="" argb_pid=""
   if command -v Xvfb >/dev/null 2>&1; then
-    local fdfile
-    fdfile=$(mktemp)
-    # -noreset: the server stays up between test programs; COMPOSITE offers a depth-32 visual.
-    Xvfb -displayfd 3 -nolisten tcp -noreset +extension COMPOSITE -screen 0 64x48x24 -screen 1 64x48x16 -screen 2 64x48x15 \
-         -screen 3 64x48x8 -screen 4 64x48x30 3>"$fdfile" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
-    if [ -s "$fdfile" ]; then export DISPLAY=":$(head -n1 "$fdfile")"; fi
-    rm -f "$fdfile"
+    local screens=(-screen 0 64x48x24 -screen 1 64x48x16 -screen 2 64x48x15 -screen 3 64x48x8 -screen 4 64x48x30)
+    local argb=(+extension COMPOSITE -screen 0 64x48x24)
+    local main_display="" argb_display=""
+    start_xvfb main_pid main_display "${screens[@]}"
+    start_xvfb argb_pid argb_display "${argb[@]}"
+    export TVX_REQUIRE_DISPLAY=1
+    export TVX_DISPLAY_TRIED="build.sh started 'Xvfb -displayfd 3 -nolisten tcp -noreset ${screens[*]}' ($(describe_xvfb "$main_pid" "$main_display")) and 'Xvfb -displayfd 3 -nolisten tcp -noreset ${argb[*]}' ($(describe_xvfb "$argb_pid" "$argb_display"))"
+    if [ -n "$main_display" ]; then export DISPLAY=":$main_display"; else unset DISPLAY; fi
+    if [ -n "$argb_display" ]; then export TVX_DISPLAY_ARGB=":$argb_display"; else unset TVX_DISPLAY_ARGB; fi
+    if [ -z "$main_display" ] || [ -z "$argb_display" ]; then echo "warning: $TVX_DISPLAY_TRIED" >&2; fi
   fi
   local rc=0
   ctest --preset "$preset" -j "$jobs" || rc=$?
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  for pid in $main_pid $argb_pid; do kill "$pid" 2>/dev/null || true; done
   return $rc
 }
 

@@ -43,7 +43,7 @@ CTvx_Container* last_of(CTvx_Container* c) {
 // Containers from `c` up to the top of its tree, `c` included; stops counting past the limit.
 int32_t levels_to_top(const CTvx_Container* c) {
     int32_t levels = 0;
-    for (; c && levels <= tvx::kMaxTreeDepth; c = c->GetParent()) ++levels;
+    for (; c && levels <= tvx::limits::kMaxTreeDepth; c = c->GetParent()) ++levels;
     return levels;
 }
 
@@ -56,7 +56,7 @@ bool load_list_member(CTvx_Container* owner, CTvx_HunkFile* file, bool attach) {
     // tree's depth limit a record is passed over like one of an unknown kind, which also keeps
     // this recursion off the end of the stack.
     CTvx_Container* object = nullptr;
-    if (levels_to_top(owner) <= tvx::kMaxTreeDepth)
+    if (levels_to_top(owner) <= tvx::limits::kMaxTreeDepth)
         object = static_cast<CTvx_Container*>(GlobalPersistenceBase.ManufactureInstance(tag));
     if (!object) {
         file->SkipType();

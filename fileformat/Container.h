@@ -2,6 +2,7 @@
 // class-id chains for type tests, linking with its announcements, and message delivery.
 #pragma once
 
+#include "fileformat/Bytes.h"
 #include "fileformat/PersistenceBase.h"
 
 #include <cstdint>
@@ -169,3 +170,14 @@ template <class T>
 void* tvx_container_factory() {
     return static_cast<CTvx_Container*>(new T());
 }
+
+// Defines the registry factory _TvxHidden<Class>Factory of a container class and registers it
+// under its four-character tag when the program starts (the engine is linked whole, so every
+// class so defined is known to the loader). Used once per class, at namespace scope.
+#define TVX_CONTAINER_FACTORY(Class, tag)                                                         \
+    void* _TvxHidden##Class##Factory() { return tvx_container_factory<Class>(); }                 \
+    namespace {                                                                                   \
+    [[maybe_unused]] const bool Class##_registered =                                              \
+        GlobalPersistenceBase.AddFactory(::tvx::fourcc(tag), _TvxHidden##Class##Factory);         \
+    }                                                                                             \
+    static_assert(true, "")

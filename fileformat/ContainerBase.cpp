@@ -315,7 +315,7 @@ bool CTvx_ContainerBase::AttachByFileIndex(CTvx_Container* container, int32_t in
     int32_t depth = 0;
     for (const CTvx_Container* p = target; p; p = p->GetParent()) {
         if (p == container) return false;
-        if (++depth > tvx::kMaxTreeDepth) return false;
+        if (++depth > tvx::limits::kMaxTreeDepth) return false;
     }
     if (attach)
         target->Attach(container);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fileformat/Container.h"
+#include "fileformat/Limits.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,10 +13,6 @@ class CTvx_File;
 class CTvx_Stream;
 
 namespace tvx {
-// A record may join a parent at most this many levels below the tree's top. Deleting a tree
-// recurses once per level; a file can otherwise chain every record under the previous one.
-constexpr int32_t kMaxTreeDepth = 512;
-
 // Load status of a tree root.
 constexpr int32_t kStatusOk = 0;
 constexpr int32_t kStatusNewerMinor = -1;   // loaded anyway
@@ -23,12 +20,6 @@ constexpr int32_t kStatusOutOfMemory = -11;  // set by the front end
 constexpr int32_t kStatusReadError = -12;    // the file ended inside a record, or did not open
 constexpr int32_t kStatusNewerMajor = -13;   // nothing loaded
 constexpr int32_t kStatusNotWorld = -14;     // wrong magic; nothing loaded
-
-namespace limits {
-// File indices beyond this are not registered: far more records than any world holds, and it
-// bounds the table (which grows to twice the index) at 64 MB.
-constexpr int32_t kMaxFileIndex = 1 << 22;
-}  // namespace limits
 }  // namespace tvx
 
 class CTvx_ContainerBase : public CTvx_Container {
@@ -78,7 +69,7 @@ public:
     CTvx_Container* GetContainerByFileIndex(int32_t index) const;
     // Links `container` under the container of `index`, as an attachment (`attach`) or a child.
     // False, and nothing linked, when the index names no container, names the container itself or
-    // one of its subtree, or lies tvx::kMaxTreeDepth levels deep.
+    // one of its subtree, or lies tvx::limits::kMaxTreeDepth levels deep.
     bool AttachByFileIndex(CTvx_Container* container, int32_t index, bool attach);
 
 private:

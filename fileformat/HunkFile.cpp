@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -20,6 +21,24 @@ using namespace tvx::limits;
 constexpr uint32_t kEndTag = tvx::fourcc("END ");
 constexpr uint32_t kVersion0100 = tvx::fourcc("0100");
 constexpr uint32_t kVersion0300 = tvx::fourcc("0300");
+
+// The unsigned word of a value's width, on which its little-endian form is built.
+template <class T>
+using Word = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
+
+// A value of 2, 4 or 8 bytes from its little-endian bytes, whatever the host's order.
+template <class T>
+T load_le(const uint8_t* b) {
+    Word<T> u = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) u = Word<T>(u | Word<T>(b[i]) << (8 * i));
+    return std::bit_cast<T>(u);
+}
+
+template <class T>
+void store_le(uint8_t* b, T v) {
+    const auto u = std::bit_cast<Word<T>>(v);
+    for (size_t i = 0; i < sizeof(T); ++i) b[i] = uint8_t(u >> (8 * i));
+}
 
 // Positions and sizes are 32-bit; sums of them (a child's position handed to its parent, size
 // + 1 after a failed tag read) saturate instead of overflowing.
@@ -320,47 +339,20 @@ int32_t CTvx_HunkFile::Get(bool& v) {
     return got;
 }
 
-int32_t CTvx_HunkFile::Get(int16_t& v) {
-    uint8_t b[2];
-    bool ok = scalar(b, 2) == 2;
-    v = ok ? int16_t(tvx::load_le16(b)) : 0;
+template <class T>
+int32_t CTvx_HunkFile::get_le(T& v) {
+    uint8_t b[sizeof(T)];
+    const bool ok = scalar(b, int32_t(sizeof(T))) == int32_t(sizeof(T));
+    v = ok ? load_le<T>(b) : T{};
     return ok ? 1 : 0;
 }
 
-int32_t CTvx_HunkFile::Get(uint16_t& v) {
-    uint8_t b[2];
-    bool ok = scalar(b, 2) == 2;
-    v = ok ? tvx::load_le16(b) : 0;
-    return ok ? 1 : 0;
-}
-
-int32_t CTvx_HunkFile::Get(int32_t& v) {
-    uint8_t b[4];
-    bool ok = scalar(b, 4) == 4;
-    v = ok ? int32_t(tvx::load_le32(b)) : 0;
-    return ok ? 1 : 0;
-}
-
-int32_t CTvx_HunkFile::Get(uint32_t& v) {
-    uint8_t b[4];
-    bool ok = scalar(b, 4) == 4;
-    v = ok ? tvx::load_le32(b) : 0;
-    return ok ? 1 : 0;
-}
-
-int32_t CTvx_HunkFile::Get(float& v) {
-    uint8_t b[4];
-    bool ok = scalar(b, 4) == 4;
-    v = ok ? tvx::load_le_float(b) : 0.0f;
-    return ok ? 1 : 0;
-}
-
-int32_t CTvx_HunkFile::Get(double& v) {
-    uint8_t b[8];
-    bool ok = scalar(b, 8) == 8;
-    v = ok ? tvx::load_le_double(b) : 0.0;
-    return ok ? 1 : 0;
-}
+int32_t CTvx_HunkFile::Get(int16_t& v) { return get_le(v); }
+int32_t CTvx_HunkFile::Get(uint16_t& v) { return get_le(v); }
+int32_t CTvx_HunkFile::Get(int32_t& v) { return get_le(v); }
+int32_t CTvx_HunkFile::Get(uint32_t& v) { return get_le(v); }
+int32_t CTvx_HunkFile::Get(float& v) { return get_le(v); }
+int32_t CTvx_HunkFile::Get(double& v) { return get_le(v); }
 
 int32_t CTvx_HunkFile::Get(void* dest, int32_t n) {
     // A negative count (a corrupt length) must not zero-fill the caller's memory; a count of 0
@@ -395,15 +387,7 @@ int32_t CTvx_HunkFile::get_array(T* dest, int32_t n) {
     const int64_t complete = std::min<int64_t>(full, got / W);
     std::memset(bytes + complete * W, 0, size_t(total - complete * W));
     if constexpr (std::endian::native != std::endian::little) {
-        for (int64_t i = 0; i < complete; ++i) {
-            const uint8_t* p = bytes + i * W;
-            if constexpr (W == 2)
-                dest[i] = std::bit_cast<T>(tvx::load_le16(p));
-            else if constexpr (W == 4)
-                dest[i] = std::bit_cast<T>(tvx::load_le32(p));
-            else
-                dest[i] = std::bit_cast<T>(tvx::load_le64(p));
-        }
+        for (int64_t i = 0; i < complete; ++i) dest[i] = load_le<T>(bytes + i * W);
     }
     return int32_t(complete);
 }
@@ -559,33 +543,24 @@ void CTvx_HunkFile::Put(bool v) {
 
 void CTvx_HunkFile::Put(unsigned char v) { write_piece(&v, 1); }
 
-void CTvx_HunkFile::Put(int16_t v) { Put(uint16_t(v)); }
-
-void CTvx_HunkFile::Put(uint16_t v) {
-    uint8_t b[2];
-    tvx::store_le16(b, v);
-    write_piece(b, 2);
+template <class T>
+void CTvx_HunkFile::put_le(T v) {
+    uint8_t b[sizeof(T)];
+    store_le(b, v);
+    write_piece(b, int32_t(sizeof(T)));
 }
 
-void CTvx_HunkFile::Put(int32_t v) { Put(uint32_t(v)); }
-
-void CTvx_HunkFile::Put(uint32_t v) {
-    uint8_t b[4];
-    tvx::store_le32(b, v);
-    write_piece(b, 4);
+template <class T>
+void CTvx_HunkFile::put_le(const T* src, int32_t n) {
+    for (int32_t i = 0; src && i < n; ++i) put_le(src[i]);
 }
 
-void CTvx_HunkFile::Put(float v) {
-    uint8_t b[4];
-    tvx::store_le_float(b, v);
-    write_piece(b, 4);
-}
-
-void CTvx_HunkFile::Put(double v) {
-    uint8_t b[8];
-    tvx::store_le_double(b, v);
-    write_piece(b, 8);
-}
+void CTvx_HunkFile::Put(int16_t v) { put_le(v); }
+void CTvx_HunkFile::Put(uint16_t v) { put_le(v); }
+void CTvx_HunkFile::Put(int32_t v) { put_le(v); }
+void CTvx_HunkFile::Put(uint32_t v) { put_le(v); }
+void CTvx_HunkFile::Put(float v) { put_le(v); }
+void CTvx_HunkFile::Put(double v) { put_le(v); }
 
 void CTvx_HunkFile::Put(const void* src, int32_t n) {
     if (!src || n <= 0) return;
@@ -604,21 +579,9 @@ void CTvx_HunkFile::Put(const char* s) {
     if (len > 0) Put(static_cast<const void*>(s), len);
 }
 
-void CTvx_HunkFile::Put(const int16_t* src, int32_t n) {
-    for (int32_t i = 0; src && i < n; ++i) Put(src[i]);
-}
-void CTvx_HunkFile::Put(const uint16_t* src, int32_t n) {
-    for (int32_t i = 0; src && i < n; ++i) Put(src[i]);
-}
-void CTvx_HunkFile::Put(const int32_t* src, int32_t n) {
-    for (int32_t i = 0; src && i < n; ++i) Put(src[i]);
-}
-void CTvx_HunkFile::Put(const uint32_t* src, int32_t n) {
-    for (int32_t i = 0; src && i < n; ++i) Put(src[i]);
-}
-void CTvx_HunkFile::Put(const float* src, int32_t n) {
-    for (int32_t i = 0; src && i < n; ++i) Put(src[i]);
-}
-void CTvx_HunkFile::Put(const double* src, int32_t n) {
-    for (int32_t i = 0; src && i < n; ++i) Put(src[i]);
-}
+void CTvx_HunkFile::Put(const int16_t* src, int32_t n) { put_le(src, n); }
+void CTvx_HunkFile::Put(const uint16_t* src, int32_t n) { put_le(src, n); }
+void CTvx_HunkFile::Put(const int32_t* src, int32_t n) { put_le(src, n); }
+void CTvx_HunkFile::Put(const uint32_t* src, int32_t n) { put_le(src, n); }
+void CTvx_HunkFile::Put(const float* src, int32_t n) { put_le(src, n); }
+void CTvx_HunkFile::Put(const double* src, int32_t n) { put_le(src, n); }

@@ -2,6 +2,8 @@
 // one-tag look-ahead, skipping, nested sized sub-hunks and decompressing views.
 #pragma once
 
+#include "fileformat/Limits.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,22 +12,6 @@ class CTvx_File;
 class CTvx_FileBuffer;
 class CTvx_Compressor;
 struct HunkFileTestAccess;
-
-namespace tvx::limits {
-// Size of a hunk without a limit (top readers, memory readers, decompressing views).
-constexpr int32_t kHunkUnlimited = 2147483647;
-// Skips, closes and Put go through the byte source in pieces of this size.
-constexpr int32_t kHunkPiece = 4096;
-// Characters kept of a NUL-terminated string; the rest is read and dropped.
-constexpr int32_t kHunkNulStringCap = 2047;
-// A length-prefixed string grows by at most this much per piece, so a corrupt length costs
-// memory only as far as bytes really arrive.
-constexpr int32_t kHunkStringPiece = 65536;
-// Read-ahead of a sized hunk: small reads are served from this many bytes fetched at once.
-constexpr int32_t kHunkReadAhead = 4096;
-// Hunks smaller than this read straight through; a buffer would cost more than it saves.
-constexpr int32_t kHunkReadAheadMinSize = 64;
-}  // namespace tvx::limits
 
 class CTvx_HunkFile {
 public:
@@ -93,6 +79,19 @@ public:
     void SetVersion(uint32_t v) { version_ = v; }
     // Bytes left in this hunk (size - position, never negative).
     int32_t Remaining() const;
+    // Whether a count from the file may size memory or a loop: n not negative, not above `cap`,
+    // and n values of `bytes_each` bytes no more than the bytes left in this hunk. A view with no
+    // size of its own (a decompressing one) bounds only by the cap: its readers must still take
+    // values piece by piece, so that memory grows only as bytes arrive.
+    bool Fits(int64_t n, int64_t bytes_each, int64_t cap) const {
+        return n >= 0 && n <= cap && (bytes_each <= 0 || n <= Remaining() / bytes_each);
+    }
+    // Reads a 32-bit count into n (0 when its bytes are not there, as Get gives it) and answers
+    // whether it Fits; n holds the value either way.
+    bool GetCount(int32_t& n, int64_t bytes_each, int64_t cap) {
+        Get(n);
+        return Fits(n, bytes_each, cap);
+    }
 
     // Writing into a memory buffer.
     void Put(char v);
@@ -127,6 +126,13 @@ private:
         return scalar_slow(dest, w);
     }
     int32_t scalar_slow(uint8_t* dest, int32_t w);
+    // One value of 2, 4 or 8 bytes in little-endian order (answers 1, or 0 and a zero value).
+    template <class T>
+    int32_t get_le(T& v);
+    template <class T>
+    void put_le(T v);
+    template <class T>
+    void put_le(const T* src, int32_t n);
     int32_t get_byte_slow(unsigned char& v);
     template <class T, int W>
     int32_t get_array(T* dest, int32_t n);

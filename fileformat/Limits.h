@@ -1,10 +1,42 @@
-// Limits of the file-format layer: caps that keep hostile input from sizing memory or loops.
+// Limits of the file-format layer: caps that keep hostile input from sizing memory or loops, and
+// the piece sizes that make memory follow the bytes that really arrive.
 #pragma once
 
 #include <cstdint>
 
 namespace tvx::limits {
 
+// ---- the hunk reader ----
+// Size of a hunk without a limit (top readers, memory readers, decompressing views).
+constexpr int32_t kHunkUnlimited = 2147483647;
+// Skips, closes and Put go through the byte source in pieces of this size.
+constexpr int32_t kHunkPiece = 4096;
+// Characters kept of a NUL-terminated string; the rest is read and dropped.
+constexpr int32_t kHunkNulStringCap = 2047;
+// A length-prefixed string grows by at most this much per piece, so a corrupt length costs
+// memory only as far as bytes really arrive.
+constexpr int32_t kHunkStringPiece = 65536;
+// Read-ahead of a sized hunk: small reads are served from this many bytes fetched at once.
+constexpr int32_t kHunkReadAhead = 4096;
+// Hunks smaller than this read straight through; a buffer would cost more than it saves.
+constexpr int32_t kHunkReadAheadMinSize = 64;
+
+// ---- the tree ----
+// A record may join a parent at most this many levels below the tree's top. Deleting a tree
+// recurses once per level; a file can otherwise chain every record under the previous one.
+constexpr int32_t kMaxTreeDepth = 512;
+// File indices beyond this are not registered: far more records than any world holds, and it
+// bounds the table (which grows to twice the index) at 64 MB.
+constexpr int32_t kMaxFileIndex = 1 << 22;
+
+// ---- interleaved streams ----
+// Streams of one interleaved record that hold state at a time. Each costs a memory buffer of at
+// least a kilobyte, and a stream number is all it takes to open one; writers interleave a few.
+constexpr int32_t kMaxMultiStreams = 16384;
+// Packet bytes are moved into their stream's buffer in pieces of this size.
+constexpr int32_t kMultiStreamPiece = 2048;
+
+// ---- deflate ----
 // Inflated bytes of one deflate block at most: far above any motion or vertex-animation stream,
 // and low enough that a small bomb cannot exhaust memory.
 constexpr uint32_t kMaxInflatedBytes = 64u * 1024u * 1024u;

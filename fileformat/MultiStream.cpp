@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 
+TVX_CONTAINER_FACTORY(CTvx_MultiStream, "MSTR");
+
 namespace {
 
 constexpr uint32_t kEndTag = tvx::fourcc("END ");
@@ -25,9 +27,6 @@ constexpr uint8_t kFlagAttachment = 0x80;
 // Save priority of interleaved records.
 constexpr int32_t kPriority = 100;
 
-const bool g_registered =
-    GlobalPersistenceBase.AddFactory(kMultiStreamTag, tvx_container_factory<CTvx_MultiStream>);
-
 // One embedded record while the packets are unpacked.
 struct StreamState {
     CTvx_FileBuffer buffer;
@@ -37,10 +36,14 @@ struct StreamState {
     bool created = false;
     bool streaming = true;
     bool finished = false;
+    // The object names the carrier (or an object held like this) as its parent: see held_back().
+    bool held = false;
 
     int32_t content() const { return buffer.GetContentSize(); }
     int32_t unread() const { return buffer.GetContentSize() - buffer.GetReadPos(); }
 };
+
+using Streams = std::map<int32_t, std::unique_ptr<StreamState>>;
 
 // Moves up to `length` payload bytes into the stream, stopping at the first short piece: the
 // length is the file's word, the bytes are what is really there.
@@ -55,10 +58,28 @@ void move_packet(CTvx_HunkFile* file, StreamState& stream, int32_t length) {
     }
 }
 
+// Whether `parent` is the carrier or an object held back under it. Nothing is ever linked below
+// either (held objects stay out of the tree), so the parent itself is all there is to look at.
+bool under_carrier(const CTvx_Container* parent, const CTvx_Container* multistream, const Streams& streams) {
+    if (!parent) return false;
+    if (parent == multistream) return true;
+    for (const auto& entry : streams)
+        if (entry.second->held && entry.second->object == parent) return true;
+    return false;
+}
+
 // Creates and links the object of a stream whose first bytes have arrived. A tag without a
 // factory leaves the stream as it was (the look-ahead keeps the tag), and the next packet tries
 // again with a further file index, as stored files expect.
-void create_object(StreamState& stream, CTvx_ContainerBase* base, const CTvx_Container* multistream) {
+//
+// An object whose parent is the carrier (or an object under it) would go when the loader drops
+// the carrier right after this load, while the tree, having been told of it, kept binding it by
+// name and by index. Such an object is held back instead: it keeps its file index (so that
+// records in later packets may name it and are held back in turn), is streamed and counted like
+// a linked one, so every later record keeps the index stored files give it, but it is never
+// linked or announced, and it is deleted with its slot cleared before the load returns.
+void create_object(StreamState& stream, CTvx_ContainerBase* base, const CTvx_Container* multistream,
+                   const Streams& streams) {
     const uint32_t tag = stream.reader.PeekType();
     if (tag == kEndTag || !base) return;
     const int32_t index = base->GetFileIndexIncrement();
@@ -75,17 +96,12 @@ void create_object(StreamState& stream, CTvx_ContainerBase* base, const CTvx_Con
     stream.reader.Get(parent_index);
     stream.reader.Get(flags);  // the compression bits are not used either
     stream.created = true;
-    // An object linked under this container itself would be announced to the tree, bound by
-    // name to materials and groups, and then deleted with it when the loader drops the container,
-    // leaving those users holding freed memory: such a record is dropped like one whose parent
-    // is missing. The parent must also be an earlier record; the object itself or a later one
-    // would be a cycle or nothing yet.
-    bool under_carrier = false;
-    for (const CTvx_Container* p = base->GetContainerByFileIndex(parent_index); p; p = p->GetParent())
-        if (p == multistream) under_carrier = true;
-    if (parent_index < index && !under_carrier)
-        base->AttachByFileIndex(object, parent_index, (flags & kFlagAttachment) != 0);
-    if (!object->GetParent()) {
+    // The parent must be an earlier record; the object itself or a later one would be a cycle or
+    // nothing yet.
+    const CTvx_Container* parent = parent_index < index ? base->GetContainerByFileIndex(parent_index) : nullptr;
+    const bool held = under_carrier(parent, multistream, streams);
+    if (parent && !held) base->AttachByFileIndex(object, parent_index, (flags & kFlagAttachment) != 0);
+    if (!held && !object->GetParent()) {
         base->UnRegisterFileIndex(index);
         delete object;
         return;
@@ -98,6 +114,7 @@ void create_object(StreamState& stream, CTvx_ContainerBase* base, const CTvx_Con
         return;
     }
     stream.object = object;
+    stream.held = held;
 }
 
 }  // namespace
@@ -108,7 +125,7 @@ CTvx_MultiStream::CTvx_MultiStream() {
     SetPriority(kPriority);
 }
 
-bool CTvx_MultiStream::Registered() { return g_registered; }
+bool CTvx_MultiStream::Registered() { return CTvx_MultiStream_registered; }
 
 bool CTvx_MultiStream::Load(CTvx_HunkFile* file) {
     if (!file) return true;
@@ -119,7 +136,7 @@ bool CTvx_MultiStream::Load(CTvx_HunkFile* file) {
 
     // State is made on a stream's first bytes, not for the count up front: the count is only a
     // bound on the stream numbers. Ordered, because the closing loads go by stream number.
-    std::map<int32_t, std::unique_ptr<StreamState>> streams;
+    Streams streams;
     while (file->IsError() == 0) {
         int32_t s = 0;
         int32_t length = 0;
@@ -144,7 +161,7 @@ bool CTvx_MultiStream::Load(CTvx_HunkFile* file) {
         }
         StreamState& stream = *found->second;
         move_packet(file, stream, length);
-        if (!stream.created && stream.content() > kCreateAfter) create_object(stream, base, this);
+        if (!stream.created && stream.content() > kCreateAfter) create_object(stream, base, this, streams);
         if (stream.created && stream.object && stream.streaming && stream.content() > kStreamAfter &&
             stream.unread() > 0)
             stream.streaming = stream.object->Stream(&stream.reader, stream.unread(), stream.content(), false);
@@ -155,7 +172,15 @@ bool CTvx_MultiStream::Load(CTvx_HunkFile* file) {
         if (stream->streaming) continue;
         // Numbered all the same: later records count on this index being taken.
         if (base) base->GetFileIndexIncrement();
-        if (stream->object) stream->object->Load(&stream->reader);
+        if (stream->object && !stream->held) stream->object->Load(&stream->reader);
+    }
+    // Held-back objects are not linked to anything, each other included: each goes on its own.
+    for (auto& entry : streams) {
+        StreamState* stream = entry.second.get();
+        if (!stream->held) continue;
+        base->UnRegisterFileIndex(stream->object->GetFileIndex());
+        delete stream->object;
+        stream->object = nullptr;
     }
     return true;
 }

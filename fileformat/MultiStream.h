@@ -3,16 +3,9 @@
 #pragma once
 
 #include "fileformat/Container.h"
+#include "fileformat/Limits.h"
 
 #include <cstdint>
-
-namespace tvx::limits {
-// Streams of one interleaved record that hold state at a time. Each costs a memory buffer of at
-// least a kilobyte, and a stream number is all it takes to open one; writers interleave a few.
-constexpr int32_t kMaxMultiStreams = 16384;
-// Packet bytes are moved into their stream's buffer in pieces of this size.
-constexpr int32_t kMultiStreamPiece = 2048;
-}  // namespace tvx::limits
 
 class CTvx_MultiStream : public CTvx_Container {
 public:

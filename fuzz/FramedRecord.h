@@ -6,6 +6,7 @@
 
 #include "fileformat/Bytes.h"
 #include "fileformat/FileBuffer.h"
+#include "fileformat/HunkFile.h"
 
 namespace tvxfuzz {
 
@@ -15,6 +16,18 @@ inline void frame_record(CTvx_FileBuffer& buffer, const uint8_t* data, size_t si
     tvx::store_le32(size_word, uint32_t(size));
     buffer.Write(size_word, 4);
     if (size > 0) buffer.Write(data, int32_t(size));
+}
+
+// Loads the framed input into `object` as the loader reads a record (a sized block read at the
+// given file version); answers Load's answer.
+template <class T>
+bool load_framed(T* object, const uint8_t* data, size_t size, uint32_t version) {
+    CTvx_FileBuffer buffer;
+    frame_record(buffer, data, size);
+    CTvx_HunkFile reader(&buffer, false);
+    reader.SetVersion(version);
+    CTvx_HunkFile record(&reader);
+    return object->Load(&record);
 }
 
 }  // namespace tvxfuzz

@@ -77,14 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* mesh = new CTvx_Mesh(nullptr);
     root.AddNode(mesh);
 
-    CTvx_FileBuffer buffer;
-    tvxfuzz::frame_record(buffer, data + 1, size - 1);
-    {
-        CTvx_HunkFile reader(&buffer, false);
-        reader.SetVersion(version);
-        CTvx_HunkFile record(&reader);
-        mesh->Load(&record);
-    }
+    tvxfuzz::load_framed(mesh, data + 1, size - 1, version);
     root.Init();
     CTvx_Matrix view;
     view(2, 3) = -0.5f;

@@ -72,16 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTvx_Container* object = make(mode % 7);
     root.AddChild(object);
 
-    CTvx_FileBuffer buffer;
-    tvxfuzz::frame_record(buffer, data + 1, size - 1);
-    {
-        CTvx_HunkFile reader(&buffer, false);
-        reader.SetVersion(version);
-        CTvx_HunkFile record(&reader);
-        if (object->Load(&record)) {
-            object->MessageHandler(tvx::kMsgLoaded, 0, nullptr, object);
-            object->SubscriberBroadcastMessage(tvx::kMsgLoaded, 0, nullptr);
-        }
+    if (tvxfuzz::load_framed(object, data + 1, size - 1, version)) {
+        object->MessageHandler(tvx::kMsgLoaded, 0, nullptr, object);
+        object->SubscriberBroadcastMessage(tvx::kMsgLoaded, 0, nullptr);
     }
     root.BroadcastMessage(tvx::kMsgInitialise, 0, nullptr);
     exercise(root.GetChild());

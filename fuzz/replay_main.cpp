@@ -1,5 +1,6 @@
-// Runs a fuzz target over every file of a corpus folder, so that ctest replays the seeds (and any
-// crash files added to the corpus) without libFuzzer.
+// Runs a fuzz target over every file of its seed corpus folder and of its reproducer folder
+// (fuzz/regress/<name>/, crash inputs kept in the tree), so that ctest replays both without
+// libFuzzer.
 #include "fuzz/FuzzTarget.h"
 
 #include <algorithm>
@@ -10,16 +11,22 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_DIR [REPRODUCER_DIR...]\n", argv[0]);
         return 2;
     }
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(argv[1]))
-        if (e.is_regular_file()) files.push_back(e.path());
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (int i = 1; i < argc; ++i) {
+        // Only the seed corpus must exist: a target without reproducers has no folder for them.
+        std::error_code missing;
+        if (i > 1 && !fs::is_directory(argv[i], missing)) continue;
+        for (const auto& e : fs::directory_iterator(argv[i]))
+            if (e.is_regular_file() && e.path().filename().string()[0] != '.') files.push_back(e.path());
+    }
     std::sort(files.begin(), files.end());
     if (files.empty()) {
-        std::fprintf(stderr, "no seeds in %s\n", argv[1]);
+        std::fprintf(stderr, "no inputs in %s\n", argv[1]);
         return 1;
     }
     for (const auto& f : files) {

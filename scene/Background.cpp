@@ -7,12 +7,9 @@
 #include "scene/TexCIG8.h"
 #include "scene/Texture.h"
 
-void* _TvxHiddenCTvx_BackgroundFactory() { return tvx_container_factory<CTvx_Background>(); }
+TVX_CONTAINER_FACTORY(CTvx_Background, "BGDI");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("BGDI"), _TvxHiddenCTvx_BackgroundFactory);
 
 constexpr uint32_t kTextureId = tvx::fourcc("TXTB");
 

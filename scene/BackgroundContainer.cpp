@@ -8,12 +8,9 @@
 #include "scene/RecordVersions.h"
 #include "scene/Texture.h"
 
-void* _TvxHiddenCTvx_BackgroundContainerFactory() { return tvx_container_factory<CTvx_BackgroundContainer>(); }
+TVX_CONTAINER_FACTORY(CTvx_BackgroundContainer, "BGND");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("BGND"), _TvxHiddenCTvx_BackgroundContainerFactory);
 
 constexpr uint32_t kTextureId = tvx::fourcc("TXTB");
 

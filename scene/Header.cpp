@@ -5,12 +5,9 @@
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
 
-void* _TvxHiddenCTvx_HeaderFactory() { return tvx_container_factory<CTvx_Header>(); }
+TVX_CONTAINER_FACTORY(CTvx_Header, "HEAD");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("HEAD"), _TvxHiddenCTvx_HeaderFactory);
 
 std::optional<std::string> read_text(CTvx_HunkFile* file) {
     std::string s;

@@ -1,4 +1,5 @@
-// Limits of the scene model on sizes that come from world files.
+// Limits of the scene model on sizes and counts that come from world files, and the piece sizes
+// that make memory follow the bytes that really arrive.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,10 @@ constexpr uint32_t kMaxTextureSide = 65536;
 // which announces no size, can make the loader allocate.
 constexpr uint64_t kMaxTextureTexels = uint64_t(1) << 26;
 
+// Largest procedural texture: its blender computes every texel, so its cost follows its size and
+// not the record's bytes. 2048 x 2048 is far beyond any texture of the format's era.
+constexpr uint64_t kMaxProceduralTexels = uint64_t(1) << 22;
+
 // Largest coded wavelet image accepted from a record: streamed records announce no size, and the
 // coded buffer is allocated whole before its bytes arrive (half the raw size of the largest
 // accepted picture, far above what the format's compression yields).
@@ -22,10 +27,41 @@ constexpr int32_t kMaxWaveletCodedBytes = 1 << 27;
 // the wavelet texture's own read loop.
 constexpr int32_t kTextureReadPiece = 500;
 
+// A picture that arrives row by row gets its whole texel array only once this fraction of its
+// rows has come; until then its rows are kept as they arrive, and a record ending before that
+// leaves no texels. The header alone may claim 2^26 texels; this way the texels follow the
+// bytes, at most 16 times the rows that really arrived.
+constexpr uint32_t kStagedRowsFraction = 16;
+
 // The row formats announce a change after the 18th delivered row and every 18 rows after that.
 constexpr int32_t kRowChangeCountdown = 16;
 
 // The palettised format and the quantiser work with at most this many colours.
 constexpr uint32_t kPaletteColours = 256;
+
+// ---- meshes ----
+// Vertices, and texture coordinates, of one mesh at most: far beyond the meshes a world of this
+// viewer carries, and it keeps a hostile count at a few tens of megabytes.
+constexpr int32_t kMaxMeshVertices = 1 << 21;
+constexpr int32_t kMaxMeshUVs = 1 << 21;
+// Triangles of one mesh at most (records plus index data: about 64 bytes each).
+constexpr int32_t kMaxMeshTriangles = 1 << 21;
+// Polygons of one polygon list at most: every one is an object of its own.
+constexpr int32_t kMaxMeshPolygons = 1 << 20;
+// Polygon corners of one record at most (each polygon of K corners gives K - 2 triangles).
+constexpr int32_t kMaxMeshCorners = 1 << 23;
+// Bytes of one compressed geometry stream at most.
+constexpr int32_t kMaxMeshStreamBytes = 1 << 26;
+// Values read per piece when an array arrives: memory then grows only as far as bytes really
+// come, whatever the count claimed (a decompressing view has no size to check against).
+constexpr int32_t kMeshReadPiece = 16384;
+
+// ---- materials ----
+// Highest material id the id table takes. The table has an entry for every id up to the highest,
+// and ids come from the file: real worlds number their materials from 0, and a million entries
+// keep the table at 8 MB whatever a file claims.
+constexpr int32_t kMaxMaterialId = (1 << 20) - 1;
+// A material id is entered only when it lies less than this far above the highest so far.
+constexpr int32_t kMaterialIdStep = 100000;
 
 }  // namespace tvx::scene

@@ -12,12 +12,9 @@
 
 #include <cstring>
 
-void* _TvxHiddenCTvx_MaterialFactory() { return tvx_container_factory<CTvx_Material>(); }
+TVX_CONTAINER_FACTORY(CTvx_Material, "MATN");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("MATN"), _TvxHiddenCTvx_MaterialFactory);
 
 constexpr uint32_t kTextureId = tvx::fourcc("TXTB");
 constexpr uint32_t kTextureGroupId = tvx::fourcc("TXTR");

@@ -6,12 +6,7 @@
 #include "fileformat/PersistenceBase.h"
 #include "scene/RecordVersions.h"
 
-void* _TvxHiddenCTvx_MaterialContainerFactory() { return tvx_container_factory<CTvx_MaterialContainer>(); }
-
-namespace {
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("MAT "), _TvxHiddenCTvx_MaterialContainerFactory);
-}
+TVX_CONTAINER_FACTORY(CTvx_MaterialContainer, "MAT ");
 
 CTvx_MaterialContainer::CTvx_MaterialContainer() {
     AddID(tvx::fourcc("MAT "));

@@ -4,14 +4,7 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/PersistenceBase.h"
 
-void* _TvxHiddenCTvx_MeshFactory() { return tvx_container_factory<CTvx_Mesh>(); }
-
-namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("MESH"), _TvxHiddenCTvx_MeshFactory);
-
-}  // namespace
+TVX_CONTAINER_FACTORY(CTvx_Mesh, "MESH");
 
 CTvx_Mesh::CTvx_Mesh() : CTvx_Mesh(tvx::scene::render_services().CreateMeshDrawer()) {}
 

@@ -8,7 +8,7 @@
 #include "fileformat/HunkFile.h"
 #include "geomdecode/VCIFSList.h"
 #include "geomdecode/VRNode.h"
-#include "scene/MeshLimits.h"
+#include "scene/Limits.h"
 #include "scene/Object.h"
 
 #include <algorithm>
@@ -32,12 +32,6 @@ CTvx_Object* world_root(const CTvx_Container* c) {
     CTvx_ContainerBase* base = c->GetBase();
     if (!base || !base->HasID(fourcc("ZOBJ"))) return nullptr;
     return dynamic_cast<CTvx_Object*>(base);
-}
-
-// A count that may size what follows: not negative, within its limit, and not more values of
-// `bytes` bytes each than the reader can still hold.
-bool fits(const CTvx_HunkFile& f, int64_t n, int64_t bytes, int64_t limit) {
-    return n >= 0 && n <= limit && n * bytes <= f.Remaining();
 }
 
 // Reads n values into `out` piece by piece, so that memory grows only as far as values really
@@ -207,14 +201,14 @@ CTvx_Mesh::HunkStep CTvx_Mesh::read_mraw(CTvx_HunkFile* hunk, CTvx_GenericPolygo
     view.Get(polygons);
     if (polygons == 0) return no_vertices();
     std::vector<int8_t> counts;
-    if (!fits(view, polygons, 1, kMaxMeshPolygons) || !read_values(view, polygons, counts)) return HunkStep::Reject;
+    if (!view.Fits(polygons, 1, kMaxMeshPolygons) || !read_values(view, polygons, counts)) return HunkStep::Reject;
     int64_t corners = 0;
     for (int8_t c : counts) {
         if (c < 0) return HunkStep::Reject;
         corners += c;
     }
     std::vector<int32_t> vids, uvids;
-    if (!fits(view, corners, has_uv ? 8 : 4, kMaxMeshCorners) || !read_values(view, corners, vids))
+    if (!view.Fits(corners, has_uv ? 8 : 4, kMaxMeshCorners) || !read_values(view, corners, vids))
         return HunkStep::Reject;
     if (has_uv && !read_values(view, corners, uvids)) return HunkStep::Reject;
 
@@ -223,13 +217,13 @@ CTvx_Mesh::HunkStep CTvx_Mesh::read_mraw(CTvx_HunkFile* hunk, CTvx_GenericPolygo
     if (nv == 0) return no_vertices();
     // Planar: all x, then all y, then all z.
     std::vector<float> xs, ys, zs;
-    if (!fits(view, nv, 12, kMaxMeshVertices) || !read_values(view, nv, xs) || !read_values(view, nv, ys) ||
+    if (!view.Fits(nv, 12, kMaxMeshVertices) || !read_values(view, nv, xs) || !read_values(view, nv, ys) ||
         !read_values(view, nv, zs))
         return HunkStep::Reject;
     int32_t nuv = 0;
     view.Get(nuv);
     std::vector<float> us, vs;
-    if (!fits(view, nuv, 8, kMaxMeshUVs)) return HunkStep::Reject;
+    if (!view.Fits(nuv, 8, kMaxMeshUVs)) return HunkStep::Reject;
     if (nuv != 0 && (!read_values(view, nuv, us) || !read_values(view, nuv, vs))) return HunkStep::Reject;
 
     auto verts = make_array<CTvx_Vector>(nv);
@@ -260,8 +254,7 @@ CTvx_Mesh::HunkStep CTvx_Mesh::read_mcps(CTvx_HunkFile* hunk, CTvx_GenericPolygo
     std::vector<uint8_t> blocks[4];
     for (int i = 0; i < 4; ++i) {
         int32_t length = 0;
-        hunk->Get(length);
-        if (!fits(*hunk, length, 1, tvx::scene::kMaxMeshStreamBytes) || !read_values(*hunk, length, blocks[i]))
+        if (!hunk->GetCount(length, 1, tvx::scene::kMaxMeshStreamBytes) || !read_values(*hunk, length, blocks[i]))
             return HunkStep::Reject;
         if (i < 2 && length == 0) break;
     }
@@ -359,9 +352,8 @@ bool CTvx_Mesh::read_vert(CTvx_HunkFile* hunk) {
     verts_.reset();
     num_verts_ = 0;
     int32_t n = 0;
-    hunk->Get(n);
     std::vector<float> xyz;
-    if (!fits(*hunk, n, 12, tvx::scene::kMaxMeshVertices) || !read_values(*hunk, int64_t(n) * 3, xyz)) return false;
+    if (!hunk->GetCount(n, 12, tvx::scene::kMaxMeshVertices) || !read_values(*hunk, int64_t(n) * 3, xyz)) return false;
     auto verts = make_array<CTvx_Vector>(n);
     if (n != 0 && !verts) return false;
     for (int32_t i = 0; i < n; ++i)
@@ -375,9 +367,8 @@ bool CTvx_Mesh::read_vtuv(CTvx_HunkFile* hunk) {
     uvs_.reset();
     num_verts_uv_ = 0;
     int32_t n = 0;
-    hunk->Get(n);
     std::vector<float> uv;
-    if (!fits(*hunk, n, 8, tvx::scene::kMaxMeshUVs) || !read_values(*hunk, int64_t(n) * 2, uv)) return false;
+    if (!hunk->GetCount(n, 8, tvx::scene::kMaxMeshUVs) || !read_values(*hunk, int64_t(n) * 2, uv)) return false;
     auto uvs = make_array<CTvx_Vector2D>(n);
     if (n != 0 && !uvs) return false;
     for (int32_t i = 0; i < n; ++i) uvs[size_t(i)] = CTvx_Vector2D(uv[size_t(i) * 2], uv[size_t(i) * 2 + 1]);
@@ -396,7 +387,7 @@ bool CTvx_Mesh::load_gen2(CTvx_HunkFile* file, CTvx_Object* root) {
     file->Get(flags_);
     file->Get(polygons);
     // Every corner's id takes at least a byte of the record.
-    HunkStep step = fits(*file, corners, 1, kMaxMeshCorners) && polygons >= 0 && polygons <= kMaxMeshPolygons
+    HunkStep step = file->Fits(corners, 1, kMaxMeshCorners) && polygons >= 0 && polygons <= kMaxMeshPolygons
                         ? HunkStep::Next
                         : HunkStep::Reject;
     // The id lists fill as their packed values arrive; ids that never came read as 0.
@@ -539,7 +530,7 @@ bool CTvx_Mesh::load_gen1(CTvx_HunkFile* file, CTvx_Object* root) {
                 std::vector<int32_t> corner_ids;
                 std::vector<uint32_t> edge_words;
                 // A chunk that does not hold all its values, or has no polygon, adds nothing.
-                if (n == 0 || k < 3 || !fits(sub, ids * 4 + int64_t(n) * 4, 1, int64_t(1) << 31) ||
+                if (n == 0 || k < 3 || !sub.Fits(ids * 4 + int64_t(n) * 4, 1, int64_t(1) << 31) ||
                     !read_values(sub, ids, corner_ids) || !read_values(sub, n, edge_words))
                     continue;
                 if (int64_t(fan.size()) + int64_t(n) * (k - 2) > kMaxMeshTriangles) {

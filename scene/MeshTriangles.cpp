@@ -4,7 +4,7 @@
 #include "scene/Mesh.h"
 
 #include "scene/Material.h"
-#include "scene/MeshLimits.h"
+#include "scene/Limits.h"
 
 #include <cmath>
 #include <new>

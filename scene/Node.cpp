@@ -7,12 +7,9 @@
 
 #include <cstring>
 
-void* _TvxHiddenCTvx_NodeFactory() { return tvx_container_factory<CTvx_Node>(); }
+TVX_CONTAINER_FACTORY(CTvx_Node, "NODE");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("NODE"), _TvxHiddenCTvx_NodeFactory);
 
 // A file may hang any container under a node; the walks pass over those.
 CTvx_Node* first_node_from(CTvx_Container* c) {

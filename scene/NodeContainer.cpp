@@ -6,12 +6,7 @@
 #include "fileformat/PersistenceBase.h"
 #include "scene/RecordVersions.h"
 
-void* _TvxHiddenCTvx_NodeContainerFactory() { return tvx_container_factory<CTvx_NodeContainer>(); }
-
-namespace {
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("OBJ "), _TvxHiddenCTvx_NodeContainerFactory);
-}
+TVX_CONTAINER_FACTORY(CTvx_NodeContainer, "OBJ ");
 
 CTvx_NodeContainer::CTvx_NodeContainer() {
     AddID(tvx::fourcc("OBJ "));

@@ -5,6 +5,7 @@
 #include "fileformat/BoundBox.h"
 #include "fileformat/ContainerBase.h"
 #include "fileformat/Matrix.h"
+#include "scene/Limits.h"
 #include "scene/RenderServices.h"
 #include "scene/WorldRootServices.h"
 
@@ -32,12 +33,6 @@ class Layer;
 using Tvx_HITLIST = std::vector<CTvx_Node*>;
 
 namespace tvx::scene {
-// Highest material id the id table takes. The table has an entry for every id up to the highest,
-// and ids come from the file: real worlds number their materials from 0, and a million entries
-// keep the table at 8 MB whatever a file claims.
-constexpr int32_t kMaxMaterialId = (1 << 20) - 1;
-// A material id is entered only when it lies less than this far above the highest so far.
-constexpr int32_t kMaterialIdStep = 100000;
 // Depths of the root's own layers: the scene under every overlay, the progress bar over all.
 constexpr int32_t kSceneLayerDepth = 5000;
 constexpr int32_t kProgressLayerDepth = 9900;

@@ -5,18 +5,19 @@
 #include "scene/Limits.h"
 #include "scene/Texture.h"
 
+#include <algorithm>
+
 namespace tvx::scene {
 
 namespace {
 
 enum : int32_t {
-    kNameLength = 0,
-    kName = 1,
-    kSize = 2,
-    kFirstRow = 3,
-    kRows = 4,
-    kDone = 5,
-    kFailed = 6,
+    kName = 0,
+    kSize = 1,
+    kFirstRow = 2,
+    kRows = 3,
+    kDone = 4,
+    kFailed = 5,
 };
 
 }  // namespace
@@ -34,15 +35,67 @@ void RowStream::FreeRows() {
     row_.reset();
     delta_.reset();
     row_bytes_ = 0;
+    staged_ = std::vector<uint32_t>();
+}
+
+bool RowStream::Begin(CTvx_Texture& texture, uint32_t width, uint32_t height) {
+    texture.ClearTexels();
+    FreeRows();
+    width_ = width;
+    height_ = height;
+    exposed_ = false;
+    current_row_ = 0;
+    if (!texture_size_ok(width, height) || !AllocateRows(width)) return false;
+    return true;
+}
+
+bool RowStream::Expose(CTvx_Texture& texture) {
+    exposed_ = true;
+    if (!texture.AllocateTexels(width_, height_)) {
+        staged_ = std::vector<uint32_t>();
+        return false;
+    }
+    if (!staged_.empty()) std::copy(staged_.begin(), staged_.end(), texture.Texels());
+    staged_ = std::vector<uint32_t>();
+    texture.SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
+    return true;
+}
+
+bool RowStream::PutRow(CTvx_Texture& texture, uint32_t y) {
+    if (exposed_) {
+        if (!texture.Texels()) return false;
+        ConvertRow(texture.Texels() + size_t(y) * width_);
+        return true;
+    }
+    // Kept aside, growing with the rows (amortised doubling), so memory follows what arrived.
+    const size_t end = (size_t(y) + 1) * width_;
+    if (staged_.size() < end) staged_.resize(end);
+    ConvertRow(staged_.data() + size_t(y) * width_);
+    if (uint64_t(y + 1) * kStagedRowsFraction >= height_) return Expose(texture);
+    return true;
+}
+
+bool RowStream::Finish(CTvx_Texture& texture) {
+    bool ok = exposed_;
+    if (!exposed_) {
+        // A record that ended before a sixteenth of its rows came held far less than its header
+        // claimed: like a stored picture the record cannot hold, it leaves no texels. (An empty
+        // picture has nothing to wait for.)
+        if (uint64_t(width_) * height_ == 0)
+            ok = Expose(texture);
+        else
+            texture.ClearTexels();
+    }
+    FreeRows();
+    return ok;
 }
 
 void RowStream::AddDelta() {
     for (uint32_t k = 0; k < row_bytes_; ++k) row_[k] = (unsigned char)(row_[k] + delta_[k]);
 }
 
-void RowStream::ConvertRow(CTvx_Texture& texture, uint32_t y) const {
-    const uint32_t w = texture.GetWidth();
-    uint32_t* out = texture.Texels() + size_t(y) * w;
+void RowStream::ConvertRow(uint32_t* out) const {
+    const uint32_t w = width_;
     if (layout_ == Layout::Packed24) {
         CTvx_Texture::ConvertLine24To32(int32_t(w), row_.get(), out);
         return;
@@ -67,34 +120,13 @@ bool RowStream::Stream(CTvx_Texture& texture, CTvx_HunkFile* file, int32_t unrea
     int64_t avail = file ? unread : 0;
     for (bool more = true; more;) {
         switch (state_) {
-        case kNameLength:
-            if (avail < 4) {
-                more = false;
-                break;
-            }
-            countdown_ = kRowChangeCountdown;
-            file->Get(name_length_);
-            avail -= 4;
-            if (name_length_ < 0) {
-                texture.ClearTexels();
-                state_ = kFailed;
-            } else {
-                state_ = kName;
+        case kName:
+            switch (name_.Take(texture, file, avail)) {
+            case StreamedName::Step::NeedMore: more = false; break;
+            case StreamedName::Step::Failed: state_ = kFailed; break;
+            case StreamedName::Step::Done: state_ = kSize; break;
             }
             break;
-        case kName: {
-            if (avail < name_length_) {
-                more = false;
-                break;
-            }
-            if (!texture.ReadStreamedName(file, name_length_)) {
-                state_ = kFailed;
-                break;
-            }
-            avail -= name_length_;
-            state_ = kSize;
-            break;
-        }
         case kSize: {
             if (avail < 8) {
                 more = false;
@@ -104,14 +136,16 @@ bool RowStream::Stream(CTvx_Texture& texture, CTvx_HunkFile* file, int32_t unrea
             file->Get(w);
             file->Get(h);
             avail -= 8;
-            current_row_ = 0;
-            if (!texture.AllocateTexels(w, h) || !AllocateRows(w)) {
+            if (!Begin(texture, w, h)) {
                 texture.ClearTexels();
                 FreeRows();
                 state_ = kFailed;
-            } else {
+            } else if (uint64_t(w) * h == 0) {
                 // An empty picture has no rows to wait for.
-                state_ = uint64_t(w) * h == 0 ? kDone : kFirstRow;
+                Finish(texture);
+                state_ = kDone;
+            } else {
+                state_ = kFirstRow;
             }
             break;
         }
@@ -122,21 +156,28 @@ bool RowStream::Stream(CTvx_Texture& texture, CTvx_HunkFile* file, int32_t unrea
             }
             file->Get(row_.get(), int32_t(row_bytes_));
             avail -= row_bytes_;
-            ConvertRow(texture, 0);
+            if (!PutRow(texture, 0)) {
+                FreeRows();
+                state_ = kFailed;
+                break;
+            }
             Cadence(texture);
             current_row_ = 1;
-            texture.SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
             state_ = last ? kDone : kRows;
             break;
         case kRows:
-            if (avail < row_bytes_ || current_row_ >= texture.GetHeight()) {
+            if (avail < row_bytes_ || current_row_ >= height_) {
                 more = false;
                 break;
             }
             file->Get(delta_.get(), int32_t(row_bytes_));
             avail -= row_bytes_;
             AddDelta();
-            ConvertRow(texture, current_row_);
+            if (!PutRow(texture, current_row_)) {
+                FreeRows();
+                state_ = kFailed;
+                break;
+            }
             Cadence(texture);
             ++current_row_;
             break;
@@ -146,6 +187,8 @@ bool RowStream::Stream(CTvx_Texture& texture, CTvx_HunkFile* file, int32_t unrea
         }
     }
     if (last) {
+        // A picture cut short still gets its texels; the rows that never came stay 0.
+        if ((state_ == kFirstRow || state_ == kRows || state_ == kDone) && !Finish(texture)) state_ = kFailed;
         texture.Invalidate();
         FreeRows();
         // Without its buffers the machine cannot take further rows.

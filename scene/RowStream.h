@@ -2,8 +2,11 @@
 // decoding, the stream state machine and the change cadence while rows arrive.
 #pragma once
 
+#include "scene/Texture.h"
+
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CTvx_HunkFile;
 class CTvx_Texture;
@@ -24,28 +27,48 @@ public:
 
     // The pieces a one-piece load uses.
     uint32_t RowBytes(uint32_t width) const { return (layout_ == Layout::Packed24 ? 3u : 4u) * width; }
-    bool AllocateRows(uint32_t width);
+    // Starts a width x height picture: the texture keeps no texels until enough rows have come
+    // (see PutRow); the row buffers are made. False when they cannot be.
+    bool Begin(CTvx_Texture& texture, uint32_t width, uint32_t height);
+    // Ends the rows and frees the row buffers. Rows that never came stay 0; but a picture of which
+    // not even a sixteenth came is left without texels, as a stored picture its record cannot
+    // hold is. False when the texture has no texels.
+    bool Finish(CTvx_Texture& texture);
     void FreeRows();
     unsigned char* Row() const { return row_.get(); }
     unsigned char* Delta() const { return delta_.get(); }
     // Adds the stored differences to the running row, byte by byte modulo 256.
     void AddDelta();
-    // Converts the running row into texel row y of the texture.
-    void ConvertRow(CTvx_Texture& texture, uint32_t y) const;
+    // Converts the running row into row y, kept aside until the picture's texels exist. Rows come
+    // in order. Once a sixteenth of the rows has come, the texture gets its whole texel array,
+    // the kept rows move in, and it tells its subscribers (1002). False when that allocation
+    // fails (the texture then has no texels).
+    bool PutRow(CTvx_Texture& texture, uint32_t y);
+    // Whether the texture has its texels (the rows no longer wait aside).
+    bool Exposed() const { return exposed_; }
     // Counts a delivered row; after the 18th, and every 18 after that, the texels count as changed.
     void Cadence(CTvx_Texture& texture);
 
     int32_t State() const { return state_; }
 
 private:
+    bool AllocateRows(uint32_t width);
+    void ConvertRow(uint32_t* out) const;
+    bool Expose(CTvx_Texture& texture);
+
     Layout layout_;
     int32_t state_ = 0;
     uint32_t current_row_ = 0;
     int32_t countdown_ = 16;
-    int32_t name_length_ = 0;
+    StreamedName name_;
     uint32_t row_bytes_ = 0;
     std::unique_ptr<unsigned char[]> row_;
     std::unique_ptr<unsigned char[]> delta_;
+    // The picture being read, and its rows that came before its texels exist.
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    bool exposed_ = false;
+    std::vector<uint32_t> staged_;
 };
 
 }  // namespace tvx::scene

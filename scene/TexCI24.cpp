@@ -4,13 +4,9 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
+#include "scene/Limits.h"
 
-void* _TvxHiddenCTvx_TexCI24Factory() { return tvx_container_factory<CTvx_TexCI24>(); }
-
-namespace {
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("CI24"), _TvxHiddenCTvx_TexCI24Factory);
-}
+TVX_CONTAINER_FACTORY(CTvx_TexCI24, "CI24");
 
 CTvx_TexCI24::CTvx_TexCI24() { AddID(tvx::fourcc("CI24")); }
 
@@ -22,39 +18,32 @@ CTvx_TexCI24::CTvx_TexCI24(const char* name, uint32_t width, uint32_t height, co
 bool CTvx_TexCI24::Load(CTvx_HunkFile* file) {
     using namespace tvx::scene;
     if (!file) return false;
-    char* name = nullptr;
-    file->Get(name);
-    AdoptName(name);
     uint32_t w = 0, h = 0;
-    file->Get(w);
-    file->Get(h);
+    ReadPictureHeader(file, w, h);
     const uint64_t row_bytes = rows_.RowBytes(w);
-    // A picture the record cannot hold loads without texels, like one memory cannot hold.
-    if (!texture_size_ok(w, h) || row_bytes * h > bytes_left(file) || !AllocateTexels(w, h) ||
-        !rows_.AllocateRows(w)) {
+    // A picture the record cannot hold loads without texels, like one memory cannot hold. A
+    // reader without a size of its own cannot tell: there the texels still follow the rows that
+    // arrive, as they do for a stream.
+    if (!file->Fits(h, int64_t(row_bytes), kMaxTextureSide) || !rows_.Begin(*this, w, h)) {
         ClearTexels();
         rows_.FreeRows();
         return false;
     }
-    SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
 
     // Rows that a reader error leaves unread stay 0.
-    if (h > 0) {
-        read_bytes(file, rows_.Row(), row_bytes);
-        bool ok = file->IsError() == 0;
-        for (uint32_t y = 0; ok && y + 1 < h; ++y) {
-            rows_.ConvertRow(*this, y);
-            Invalidate();
+    bool ok = true;
+    for (uint32_t y = 0; ok && y < h; ++y) {
+        if (y == 0) {
+            read_bytes(file, rows_.Row(), row_bytes);
+        } else {
             read_bytes(file, rows_.Delta(), row_bytes);
-            ok = file->IsError() == 0;
             rows_.AddDelta();
         }
-        if (ok) {
-            rows_.ConvertRow(*this, h - 1);
-            rows_.Cadence(*this);
-        }
+        ok = file->IsError() == 0 && rows_.PutRow(*this, y);
+        if (ok && y + 1 < h) Invalidate();
     }
-    rows_.FreeRows();
+    if (ok && h > 0) rows_.Cadence(*this);
+    if (!rows_.Finish(*this)) return false;
     return file->IsError() == 0;
 }
 

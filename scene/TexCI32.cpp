@@ -5,12 +5,7 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/PersistenceBase.h"
 
-void* _TvxHiddenCTvx_TexCI32Factory() { return tvx_container_factory<CTvx_TexCI32>(); }
-
-namespace {
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("CI32"), _TvxHiddenCTvx_TexCI32Factory);
-}
+TVX_CONTAINER_FACTORY(CTvx_TexCI32, "CI32");
 
 CTvx_TexCI32::CTvx_TexCI32() { AddID(tvx::fourcc("CI32")); }
 

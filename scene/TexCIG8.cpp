@@ -4,13 +4,9 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
+#include "scene/Limits.h"
 
-void* _TvxHiddenCTvx_TexCIG8Factory() { return tvx_container_factory<CTvx_TexCIG8>(); }
-
-namespace {
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("CIG8"), _TvxHiddenCTvx_TexCIG8Factory);
-}
+TVX_CONTAINER_FACTORY(CTvx_TexCIG8, "CIG8");
 
 CTvx_TexCIG8::CTvx_TexCIG8() { AddID(tvx::fourcc("CIG8")); }
 
@@ -49,17 +45,13 @@ bool CTvx_TexCIG8::build_texels() {
 bool CTvx_TexCIG8::Load(CTvx_HunkFile* file) {
     using namespace tvx::scene;
     if (!file) return false;
-    char* name = nullptr;
-    file->Get(name);
-    AdoptName(name);
     uint32_t w = 0, h = 0;
-    file->Get(w);
-    file->Get(h);
+    ReadPictureHeader(file, w, h);
     ClearTexels();
     grey_.reset();
     // A picture the record cannot hold loads without texels, like one memory cannot hold.
     const uint64_t n = uint64_t(w) * h;
-    if (texture_size_ok(w, h) && n <= bytes_left(file)) {
+    if (texture_size_ok(w, h) && file->Fits(int64_t(n), 1, int64_t(kMaxTextureTexels))) {
         grey_ = try_alloc<unsigned char>(n);
         if (grey_) SetSize(w, h);
     }

@@ -7,12 +7,9 @@
 #include "scene/Limits.h"
 #include "scene/Quantize.h"
 
-void* _TvxHiddenCTvx_TexCIMGFactory() { return tvx_container_factory<CTvx_TexCIMG>(); }
+TVX_CONTAINER_FACTORY(CTvx_TexCIMG, "CIMG");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("CIMG"), _TvxHiddenCTvx_TexCIMGFactory);
 
 constexpr uint32_t kPaletteBytes = 3 * tvx::scene::kPaletteColours;
 
@@ -48,19 +45,15 @@ CTvx_TexCIMG::CTvx_TexCIMG(const char* name, uint32_t width, uint32_t height, co
 bool CTvx_TexCIMG::Load(CTvx_HunkFile* file) {
     using namespace tvx::scene;
     if (!file) return false;
-    char* name = nullptr;
-    file->Get(name);
-    AdoptName(name);
     uint32_t w = 0, h = 0;
-    file->Get(w);
-    file->Get(h);
+    ReadPictureHeader(file, w, h);
     ClearTexels();
     indices_.reset();
     palette_ = try_alloc<unsigned char>(kPaletteBytes);
     if (!palette_) return false;
     // A picture the record cannot hold loads without texels, like one memory cannot hold.
     const uint64_t n = uint64_t(w) * h;
-    const bool fits = texture_size_ok(w, h) && kPaletteBytes + n <= bytes_left(file);
+    const bool fits = texture_size_ok(w, h) && file->Fits(int64_t(kPaletteBytes + n), 1, int64_t(kPaletteBytes + kMaxTextureTexels));
     read_bytes(file, palette_.get(), kPaletteBytes);
 
     if (fits) {

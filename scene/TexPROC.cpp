@@ -5,13 +5,11 @@
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
 #include "scene/ColorEnvelope.h"
+#include "scene/Limits.h"
 
-void* _TvxHiddenCTvx_TexPROCFactory() { return tvx_container_factory<CTvx_TexPROC>(); }
+TVX_CONTAINER_FACTORY(CTvx_TexPROC, "CIPR");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("CIPR"), _TvxHiddenCTvx_TexPROCFactory);
 
 // The blender type a blender sub-hunk holds, or 0.
 int16_t blender_type(uint32_t tag) {
@@ -22,6 +20,12 @@ int16_t blender_type(uint32_t tag) {
     return 0;
 }
 
+// A procedural texture costs a blender evaluation per texel whatever its record holds, so it is
+// held to a cap of its own below the general texture limits.
+bool procedural_size_ok(uint32_t width, uint32_t height) {
+    return uint64_t(width) * height <= tvx::scene::kMaxProceduralTexels;
+}
+
 }  // namespace
 
 CTvx_TexPROC::CTvx_TexPROC() { AddID(tvx::fourcc("CIPR")); }
@@ -29,7 +33,7 @@ CTvx_TexPROC::CTvx_TexPROC() { AddID(tvx::fourcc("CIPR")); }
 CTvx_TexPROC::CTvx_TexPROC(const char* name, uint32_t width, uint32_t height, const uint32_t*) {
     AddID(tvx::fourcc("CIPR"));
     SetName(name);
-    if (!AllocateTexels(width, height)) return;
+    if (!procedural_size_ok(width, height) || !AllocateTexels(width, height)) return;
     SetBlender(CTvx_ColorEnvelope::Create(CTvx_ColorEnvelope::kLinearGradient));
     Update();
 }
@@ -37,7 +41,7 @@ CTvx_TexPROC::CTvx_TexPROC(const char* name, uint32_t width, uint32_t height, co
 CTvx_TexPROC::CTvx_TexPROC(const char* name, uint32_t width, uint32_t height, int16_t type) {
     AddID(tvx::fourcc("CIPR"));
     SetName(name);
-    if (!AllocateTexels(width, height)) return;
+    if (!procedural_size_ok(width, height) || !AllocateTexels(width, height)) return;
     SetBlender(CTvx_ColorEnvelope::Create(type));
 }
 
@@ -70,8 +74,11 @@ bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
             uint32_t w = 0, h = 0;
             sub.Get(w);
             sub.Get(h);
-            // Sizes beyond the texture limits leave the texture without texels.
-            AllocateTexels(w, h);
+            // Sizes beyond the limits leave the texture without texels.
+            if (procedural_size_ok(w, h))
+                AllocateTexels(w, h);
+            else
+                ClearTexels();
             SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
         } else if (int16_t type = blender_type(tag)) {
             CTvx_ColorEnvelope* blender = CTvx_ColorEnvelope::Create(type);

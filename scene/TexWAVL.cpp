@@ -11,20 +11,16 @@
 #include <algorithm>
 #include <cstring>
 
-void* _TvxHiddenCTvx_TexWAVLFactory() { return tvx_container_factory<CTvx_TexWAVL>(); }
+TVX_CONTAINER_FACTORY(CTvx_TexWAVL, "WAVL");
 
 namespace {
 
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("WAVL"), _TvxHiddenCTvx_TexWAVLFactory);
-
 enum : int32_t {
-    kNameLength = 0,
-    kName = 1,
-    kHeader = 2,
-    kCoded = 3,
-    kFinish = 4,
-    kFailed = 5,
+    kName = 0,
+    kHeader = 1,
+    kCoded = 2,
+    kFinish = 3,
+    kFailed = 4,
 };
 
 }  // namespace
@@ -79,13 +75,9 @@ bool CTvx_TexWAVL::Load(CTvx_HunkFile* file) {
     using namespace tvx::scene;
     if (!file) return false;
     announced_ = false;
-    char* name = nullptr;
-    file->Get(name);
-    AdoptName(name);
     uint32_t w = 0, h = 0;
+    ReadPictureHeader(file, w, h);
     int32_t length = 0;
-    file->Get(w);
-    file->Get(h);
     file->Get(length);
     if (file->IsError() != 0) {
         drop_coded();
@@ -94,7 +86,8 @@ bool CTvx_TexWAVL::Load(CTvx_HunkFile* file) {
     // A coded image longer than the record, like sizes beyond the limits, leaves the texture
     // without texels. Either, or memory running short, still counts as loaded, keeping what
     // could be allocated.
-    if (length < 0 || uint64_t(length) > bytes_left(file)) {
+    // (The cap on coded images is begin's to apply.)
+    if (!file->Fits(length, 1, INT32_MAX)) {
         begin(0, 0, -1);
         return true;
     }
@@ -138,34 +131,13 @@ bool CTvx_TexWAVL::Stream(CTvx_HunkFile* file, int32_t unread, int32_t, bool las
     int64_t avail = file ? unread : 0;
     for (bool more = true; more;) {
         switch (state_) {
-        case kNameLength:
-            if (avail < 4) {
-                more = false;
-                break;
-            }
-            announced_ = false;
-            file->Get(name_length_);
-            avail -= 4;
-            if (name_length_ < 0) {
-                ClearTexels();
-                state_ = kFailed;
-            } else {
-                state_ = kName;
+        case kName:
+            switch (name_.Take(*this, file, avail)) {
+            case StreamedName::Step::NeedMore: more = false; break;
+            case StreamedName::Step::Failed: state_ = kFailed; break;
+            case StreamedName::Step::Done: state_ = kHeader; break;
             }
             break;
-        case kName: {
-            if (avail < name_length_) {
-                more = false;
-                break;
-            }
-            if (!ReadStreamedName(file, name_length_)) {
-                state_ = kFailed;
-                break;
-            }
-            avail -= name_length_;
-            state_ = kHeader;
-            break;
-        }
         case kHeader: {
             if (avail < 12) {
                 more = false;
@@ -210,7 +182,10 @@ bool CTvx_TexWAVL::Stream(CTvx_HunkFile* file, int32_t unread, int32_t, bool las
         }
         case kFinish:
             decode();
-            state_ = kNameLength;
+            // Ready for another picture, which is announced anew.
+            state_ = kName;
+            name_.Reset();
+            announced_ = false;
             more = false;
             break;
         default:  // failed: nothing more is read

@@ -40,7 +40,7 @@ private:
     int32_t coded_length_ = 0;
     int32_t state_ = 0;
     int32_t received_ = 0;
-    int32_t name_length_ = 0;
+    tvx::scene::StreamedName name_;
     LSObj* decoder_ = nullptr;
     bool announced_ = false;
 };

@@ -22,9 +22,20 @@ int32_t read_bytes(CTvx_HunkFile* file, void* dest, uint64_t n) {
     return file->Get(dest, int32_t(n));
 }
 
-uint64_t bytes_left(const CTvx_HunkFile* file) {
-    int32_t r = file->Remaining();
-    return r > 0 ? uint64_t(r) : 0;
+StreamedName::Step StreamedName::Take(CTvx_Texture& texture, CTvx_HunkFile* file, int64_t& avail) {
+    if (length_ < 0) {
+        if (avail < 4) return Step::NeedMore;
+        file->Get(length_);
+        avail -= 4;
+        if (length_ < 0) {
+            texture.ClearTexels();
+            return Step::Failed;
+        }
+    }
+    if (avail < length_) return Step::NeedMore;
+    if (!texture.ReadStreamedName(file, length_)) return Step::Failed;
+    avail -= length_;
+    return Step::Done;
 }
 
 }  // namespace tvx::scene
@@ -194,6 +205,15 @@ void CTvx_Texture::CopyPicture(const char* name, uint32_t width, uint32_t height
     SetName(name);
     if (!AllocateTexels(width, height)) return;
     if (texels) std::memcpy(texels_.get(), texels, size_t(width) * height * sizeof(uint32_t));
+}
+
+void CTvx_Texture::ReadPictureHeader(CTvx_HunkFile* file, uint32_t& width, uint32_t& height) {
+    char* name = nullptr;
+    file->Get(name);
+    AdoptName(name);
+    width = height = 0;
+    file->Get(width);
+    file->Get(height);
 }
 
 bool CTvx_Texture::ReadStreamedName(CTvx_HunkFile* file, int32_t length) {

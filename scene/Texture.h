@@ -10,6 +10,7 @@
 
 namespace tvx::scene {
 class RowStream;
+class StreamedName;
 class TextureLink;
 }
 
@@ -76,6 +77,9 @@ protected:
     uint32_t* Texels() const { return texels_.get(); }
     // Takes over a new[] name (null for none).
     void AdoptName(char* name) { name_.reset(name); }
+    // The header every stored picture record opens with: the name (taken as the texture's), then
+    // width and height, which the caller checks against the limits and the bytes left.
+    void ReadPictureHeader(CTvx_HunkFile* file, uint32_t& width, uint32_t& height);
     // Reads a streamed name of the given length (already known to be present) and takes it as
     // the texture's name; length 0 gives no name. False when the copy cannot be allocated.
     bool ReadStreamedName(CTvx_HunkFile* file, int32_t length);
@@ -84,6 +88,7 @@ protected:
 private:
     // The row formats' stream machine fills the texels and the name as rows arrive.
     friend class tvx::scene::RowStream;
+    friend class tvx::scene::StreamedName;
     friend class tvx::scene::TextureLink;
 
     uint32_t* texel_at(int32_t x, int32_t y);
@@ -113,8 +118,19 @@ std::unique_ptr<T[]> try_alloc(uint64_t n) {
 // count it as running past the end.
 int32_t read_bytes(CTvx_HunkFile* file, void* dest, uint64_t n);
 
-// Bytes the record still holds after the reader's position (unlimited readers answer a large
-// number): no stored picture may claim more.
-uint64_t bytes_left(const CTvx_HunkFile* file);
+// The name that opens a streamed picture record, for the stream machines of the row and wavelet
+// formats: its length word, then its bytes, each taken only once it has wholly arrived.
+class StreamedName {
+public:
+    enum class Step { NeedMore, Done, Failed };
+    // Takes what it can of the `avail` unread bytes (and counts them off). A negative length
+    // leaves the texture without texels and fails, as does a name that cannot be allocated.
+    Step Take(CTvx_Texture& texture, CTvx_HunkFile* file, int64_t& avail);
+    // Ready for the next record.
+    void Reset() { length_ = -1; }
+
+private:
+    int32_t length_ = -1;  // -1 until the length word has come
+};
 
 }  // namespace tvx::scene

@@ -5,14 +5,7 @@
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
 
-void* _TvxHiddenCTvx_TextureContainerFactory() { return tvx_container_factory<CTvx_TextureContainer>(); }
-
-namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("TXTR"), _TvxHiddenCTvx_TextureContainerFactory);
-
-}  // namespace
+TVX_CONTAINER_FACTORY(CTvx_TextureContainer, "TXTR");
 
 CTvx_TextureContainer::CTvx_TextureContainer() {
     AddID(tvx::fourcc("TXTR"));

@@ -9,12 +9,9 @@
 #include "render/device/RenderDevice.h"
 #include "render/overlay/StretchItem.h"
 
-void* _TvxHiddenCTvxRenderLayerFactory() { return tvx_container_factory<CTvxRenderLayer>(); }
+TVX_CONTAINER_FACTORY(CTvxRenderLayer, "RLYR");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("RLYR"), _TvxHiddenCTvxRenderLayerFactory);
 
 constexpr uint32_t kItemId = tvx::fourcc("STRI");
 // Save priority of layers, as writers order records.

@@ -11,12 +11,9 @@
 #include "fileformat/PersistenceBase.h"
 #include "render/device/RenderDevice.h"
 
-void* _TvxHiddenCTvxStretchGroupFactory() { return tvx_container_factory<CTvxStretchGroup>(); }
+TVX_CONTAINER_FACTORY(CTvxStretchGroup, "STRG");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("STRG"), _TvxHiddenCTvxStretchGroupFactory);
 
 constexpr uint32_t kItemId = tvx::fourcc("STRI");
 constexpr uint32_t kGroupId = tvx::fourcc("STRG");

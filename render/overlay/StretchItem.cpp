@@ -13,12 +13,9 @@
 #include "render/tlpolygon/TLPolygonList.h"
 #include "scene/Texture.h"
 
-void* _TvxHiddenCTvxStretchItemFactory() { return tvx_container_factory<CTvxStretchItem>(); }
+TVX_CONTAINER_FACTORY(CTvxStretchItem, "STRI");
 
 namespace {
-
-[[maybe_unused]] const bool registered =
-    GlobalPersistenceBase.AddFactory(tvx::fourcc("STRI"), _TvxHiddenCTvxStretchItemFactory);
 
 std::unique_ptr<char[]> copy_text(const char* s) {
     const size_t n = std::strlen(s);

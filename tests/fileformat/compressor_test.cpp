@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -100,29 +101,32 @@ TEST(CompressorLZ, HandWorkedStreams) {
 }
 
 TEST(CompressorLZ, ReadsResumeInsideRunsAndCopies) {
+    // "AB", then a 5-byte copy from 2 back: A B A B A B A. Each case is a sequence of reads and
+    // what each one delivers; a read past the end delivers nothing.
+    struct Case {
+        const char* label;
+        std::vector<int32_t> reads;
+        std::vector<const char*> delivered;
+    };
     const Bytes stream = hex("94 14 20 00 98 00 00");
-    const std::vector<std::vector<int32_t>> splits = {{1, 1, 1, 1, 1, 1, 1}, {2, 3, 10}, {7}, {3, 4}, {6, 5}};
-    for (const auto& split : splits) {
+    const Case cases[] = {
+        {"byte by byte", {1, 1, 1, 1, 1, 1, 1, 1}, {"41", "42", "41", "42", "41", "42", "41", ""}},
+        {"3 in the middle of the copy, then the other 2 first", {2, 3, 10, 10}, {"41 42", "41 42 41", "42 41", ""}},
+        {"all at once", {7, 1}, {"41 42 41 42 41 42 41", ""}},
+        {"into the copy, then the rest", {3, 4}, {"41 42 41", "42 41 42 41"}},
+        {"all but the last, then more than is left", {6, 5}, {"41 42 41 42 41 42", "41"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(c.reads.size(), c.delivered.size());
         MemoryReader m(stream);
         CTvx_CompressorLZ lz(&m.hunk);
-        Bytes out;
-        for (int32_t piece : split) {
+        for (size_t i = 0; i < c.reads.size(); ++i) {
             uint8_t buf[16];
-            int32_t n = lz.Read(buf, piece);
-            out.insert(out.end(), buf, buf + n);
+            const int32_t n = lz.Read(buf, c.reads[i]);
+            EXPECT_EQ(Bytes(buf, buf + std::max(n, 0)), hex(c.delivered[i])) << "read " << i;
         }
-        EXPECT_EQ(out, hex("41 42 41 42 41 42 41"));
     }
-    // A read of 3 in the middle of the 5-byte copy delivers 3, the next one the other 2 first.
-    MemoryReader m(stream);
-    CTvx_CompressorLZ lz(&m.hunk);
-    uint8_t buf[16];
-    ASSERT_EQ(lz.Read(buf, 2), 2);
-    ASSERT_EQ(lz.Read(buf, 3), 3);
-    EXPECT_EQ(Bytes(buf, buf + 3), hex("41 42 41"));
-    ASSERT_EQ(lz.Read(buf, 10), 2);
-    EXPECT_EQ(Bytes(buf, buf + 2), hex("42 41"));
-    EXPECT_EQ(lz.Read(buf, 10), 0);
 }
 
 // Input is taken only as far as the output asked for needs: the item header and the bits of

@@ -4,6 +4,7 @@
 #include "fileformat/Container.h"
 #include "fileformat/ContainerBase.h"
 #include "support/TestContainers.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -108,15 +109,15 @@ TEST(ContainerIdentity, TreeRootIsItsOwnBaseAndCarriesCONB) {
     EXPECT_EQ(b.GetBase(), &b);
     EXPECT_EQ(b.GetID(), fourcc("CONB"));
     EXPECT_EQ(b.GetID(1), fourcc("CONT"));
-    EXPECT_EQ(b.GetStatus(), 0);
+    EXPECT_EQ(b.GetStatus(), tvx::kStatusOk);
     EXPECT_EQ(b.GetLoadFileVersion(), 0u);
     EXPECT_FALSE(b.GetIsLoading());
-    b.SetStatus(-11);
-    EXPECT_EQ(b.GetStatus(), -11);
-    EXPECT_EQ(CTvx_ContainerBase::GetStatus(nullptr), 0);
-    CTvx_ContainerBase::SetStatus(nullptr, -14);  // tolerated
-    CTvx_ContainerBase::SetStatus(&b, -14);
-    EXPECT_EQ(CTvx_ContainerBase::GetStatus(&b), -14);
+    b.SetStatus(tvx::kStatusOutOfMemory);
+    EXPECT_EQ(b.GetStatus(), tvx::kStatusOutOfMemory);
+    EXPECT_EQ(CTvx_ContainerBase::GetStatus(nullptr), tvx::kStatusOk);
+    CTvx_ContainerBase::SetStatus(nullptr, tvx::kStatusNotWorld);  // tolerated
+    CTvx_ContainerBase::SetStatus(&b, tvx::kStatusNotWorld);
+    EXPECT_EQ(CTvx_ContainerBase::GetStatus(&b), tvx::kStatusNotWorld);
 }
 
 // ---- navigation ----
@@ -529,16 +530,42 @@ TEST_F(Tree, ASubtreeMovedToAnotherTreeLeavesItsSubscriptionsInTheOldOne) {
     other.reset();  // p's subtree still names it as base; c's destructor must not reach it
 }
 
+// A logging container that notes its own destruction.
+class Mortal : public TestContainer {
+public:
+    Mortal(std::string label, std::vector<std::string>& gone) : TestContainer(std::move(label)), gone_(gone) {}
+    ~Mortal() override { gone_.push_back(label); }
+
+private:
+    std::vector<std::string>& gone_;
+};
+
 TEST_F(Tree, ADetachedSubscriberOutlivingItsTreeIsDeletedSafely) {
-    auto *p = make("p"), *c = make("c");
+    std::vector<std::string> gone;
+    auto* p = new Mortal("p", gone);
+    auto* c = new Mortal("c", gone);
     root->AddChild(p);
     p->AddChild(c);
-    c->Subscribe(tvx::kMsgAll, fourcc("CONT"));
-    p->Disconnect();
+    ASSERT_TRUE(c->Subscribe(tvx::kMsgAll, fourcc("CONT")));
+    ASSERT_TRUE(p->Disconnect());
     root.reset();
-    forget(p);
-    forget(c);
+    // The old tree's subscription went with it: in a new tree c hears nothing until it subscribes
+    // there, and then exactly once per message.
+    TestRoot fresh("fresh");
+    fresh.AddChild(p);
+    clear_message_log();
+    fresh.SubscriberBroadcastMessage(tvx::kMsgLoaded, 0, nullptr);
+    EXPECT_EQ(receivers(tvx::kMsgLoaded), "");
+    ASSERT_TRUE(c->Subscribe(tvx::kMsgLoaded, fourcc("CONT")));
+    fresh.SubscriberBroadcastMessage(tvx::kMsgLoaded, 0, nullptr);
+    EXPECT_EQ(receivers(tvx::kMsgLoaded), "c");
+    ASSERT_TRUE(p->Disconnect());
+    clear_message_log();
+    // Deleting the subtree takes both, parent first, and sends nothing on the way.
     delete p;
+    EXPECT_EQ(gone, (Lines{"p", "c"}));
+    EXPECT_TRUE(message_log().empty());
+    EXPECT_EQ(fresh.GetChild(), nullptr);
 }
 
 // ---- whole-tree delivery ----
@@ -630,6 +657,8 @@ struct RemovalCase {
     const char* second;               // receivers of the next one
 };
 
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.what; }
+
 class RemovalDuringDelivery : public Tree, public ::testing::WithParamInterface<RemovalCase> {};
 
 TEST_P(RemovalDuringDelivery, SkipsRemovedSubscriptionsAndVisitsTheRest) {
@@ -661,10 +690,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RemovalCase{"everyone", 5, {1, 2, 3, 4, 5}, "s5", ""},
                       RemovalCase{"several", 3, {3, 1, 5}, "s5 s4 s3 s2", "s4 s2"}),
     [](const ::testing::TestParamInfo<RemovalCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (ch == ' ') ch = '_';
-        return name;
+        return test_name(info.param.what);
     });
 
 TEST_F(Tree, ASubscriberDeletedDuringDeliveryIsNeverCalled) {

@@ -98,16 +98,16 @@ TEST_F(AttachByIndex, RefusesARecordThatNamesItselfOrItsOwnSubtree) {
 TEST_F(AttachByIndex, RefusesLinksBelowTheDepthLimit) {
     // Index 1 is at depth 1 below the root; each record joins the previous one, one level deeper.
     int32_t depth = 1;
-    for (int32_t index = 2; depth < tvx::kMaxTreeDepth; ++index, ++depth) {
+    for (int32_t index = 2; depth < tvx::limits::kMaxTreeDepth; ++index, ++depth) {
         auto* next = new TestContainer("n");
         ASSERT_TRUE(root->AttachByFileIndex(next, index - 1, false)) << index;
         root->RegisterFileIndex(index, next);
     }
-    ASSERT_EQ(depth, tvx::kMaxTreeDepth);
-    const int32_t deepest = tvx::kMaxTreeDepth;
+    ASSERT_EQ(depth, tvx::limits::kMaxTreeDepth);
+    const int32_t deepest = tvx::limits::kMaxTreeDepth;
     int32_t levels = 0;
     for (CTvx_Container* c = root->GetContainerByFileIndex(deepest); c->GetParent(); c = c->GetParent()) ++levels;
-    EXPECT_EQ(levels, tvx::kMaxTreeDepth);
+    EXPECT_EQ(levels, tvx::limits::kMaxTreeDepth);
 
     auto too_deep = std::make_unique<TestContainer>("too deep");
     EXPECT_FALSE(root->AttachByFileIndex(too_deep.get(), deepest, false));

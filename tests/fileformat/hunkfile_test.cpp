@@ -135,6 +135,48 @@ TEST(HunkFileRead, ShortScalarAtTheEndOfASizedHunk) {
     }
 }
 
+TEST(HunkFileRead, ACountFitsWhenWithinItsCapAndTheBytesLeft) {
+    // A sized hunk of 4 + 12 bytes: the count word, then 12 bytes of values.
+    struct Case {
+        const char* label;
+        int32_t count;
+        int64_t bytes_each;
+        int64_t cap;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"three words in 12 bytes", 3, 4, 100, true},
+        {"four words in 12 bytes", 4, 4, 100, false},
+        {"twelve bytes", 12, 1, 12, true},
+        {"at the cap", 2, 4, 2, true},
+        {"above the cap", 3, 4, 2, false},
+        {"zero", 0, 4, 0, true},
+        {"negative", -1, 4, 100, false},
+        {"huge", INT32_MAX, 1, INT32_MAX, false},
+        {"huge values of a huge width", INT32_MAX, int64_t(1) << 40, int64_t(1) << 40, false},
+        {"a count that sizes no bytes", 1000, 0, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryReader m(sized(cat({ByteWriter().u32(uint32_t(c.count)).take(), filler(12, 0x11)})));
+        CTvx_HunkFile sub(&m.hunk);
+        int32_t n = 7;
+        EXPECT_EQ(sub.GetCount(n, c.bytes_each, c.cap), c.fits);
+        EXPECT_EQ(n, c.count);  // read either way
+        EXPECT_EQ(sub.GetPosition(), 4);
+        EXPECT_EQ(sub.Fits(c.count, c.bytes_each, c.cap), c.fits);
+    }
+}
+
+TEST(HunkFileRead, ACountCutShortReadsAsZeroAndTheShortReadShows) {
+    MemoryReader m(sized(hex("01 00")));
+    CTvx_HunkFile sub(&m.hunk);
+    int32_t n = 7;
+    EXPECT_TRUE(sub.GetCount(n, 1, 100));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(sub.IsError(), 1);
+}
+
 TEST(HunkFileRead, ReadingPastAMemoryReaderIsASourceFailure) {
     MemoryReader m(hex("01 02"));
     int32_t v = 5;

@@ -93,12 +93,17 @@ TEST_F(LoaderTest, TheHeaderIsCheckedAgainstTheExpectedMagicAndVersion) {
     // Expected "0940". The major digits decide first; the minor ones count only when the majors
     // are equal. Every accepted version here is generation "0300" (little-endian comparison).
     const HeaderCase cases[] = {
-        {"TvxF", "0940", 0, 0, true},     {"TvxF", "0300", 0, 0, true},
-        {"TvxF", "0950", 0, -1, true},    {"TvxF", "0941", 0, -1, true},
-        {"TvxF", "0899", 0, 0, true},     {"TvxF", "0150", 0, 0, true},
-        {"TvxF", "1000", -13, -13, false}, {"TvxF", "0A40", -13, -13, false},
-        {"TvxG", "0940", -14, -14, false},
-        {"FxvT", "0940", -14, -14, false}, {"tvxF", "0300", -14, -14, false},
+        {"TvxF", "0940", tvx::kStatusOk, tvx::kStatusOk, true},
+        {"TvxF", "0300", tvx::kStatusOk, tvx::kStatusOk, true},
+        {"TvxF", "0950", tvx::kStatusOk, tvx::kStatusNewerMinor, true},
+        {"TvxF", "0941", tvx::kStatusOk, tvx::kStatusNewerMinor, true},
+        {"TvxF", "0899", tvx::kStatusOk, tvx::kStatusOk, true},
+        {"TvxF", "0150", tvx::kStatusOk, tvx::kStatusOk, true},
+        {"TvxF", "1000", tvx::kStatusNewerMajor, tvx::kStatusNewerMajor, false},
+        {"TvxF", "0A40", tvx::kStatusNewerMajor, tvx::kStatusNewerMajor, false},
+        {"TvxG", "0940", tvx::kStatusNotWorld, tvx::kStatusNotWorld, false},
+        {"FxvT", "0940", tvx::kStatusNotWorld, tvx::kStatusNotWorld, false},
+        {"tvxF", "0300", tvx::kStatusNotWorld, tvx::kStatusNotWorld, false},
     };
     RecordList list;
     list.add(rec(kRecorderTag, 0, named("only")));
@@ -129,23 +134,23 @@ TEST_F(LoaderTest, AnotherExpectedVersionMovesTheLimits) {
     RecordList list;
     list.add(rec(kRecorderTag, 0, named("only")));
     TestRoot newer, minor, same;
-    EXPECT_EQ(load_bytes(newer, world(list.bytes(), "0400"), Via::Pipe, "0300"), -13);
-    EXPECT_EQ(load_bytes(minor, world(list.bytes(), "0301"), Via::Pipe, "0300"), 0);
-    EXPECT_EQ(minor.GetStatus(), -1);
-    EXPECT_EQ(load_bytes(same, world(list.bytes(), "0300"), Via::Pipe, "0300"), 0);
-    EXPECT_EQ(same.GetStatus(), 0);
+    EXPECT_EQ(load_bytes(newer, world(list.bytes(), "0400"), Via::Pipe, "0300"), tvx::kStatusNewerMajor);
+    EXPECT_EQ(load_bytes(minor, world(list.bytes(), "0301"), Via::Pipe, "0300"), tvx::kStatusOk);
+    EXPECT_EQ(minor.GetStatus(), tvx::kStatusNewerMinor);
+    EXPECT_EQ(load_bytes(same, world(list.bytes(), "0300"), Via::Pipe, "0300"), tvx::kStatusOk);
+    EXPECT_EQ(same.GetStatus(), tvx::kStatusOk);
     EXPECT_EQ(minor.GetNumberOfChildren(), 1);
 }
 
 TEST_F(LoaderTest, APathThatCannotBeOpenedIsAReadError) {
     TestRoot root;
-    EXPECT_EQ(root.Load("/nonexistent-dir/world.zo", tag("0940"), tag("TvxF")), -12);
-    EXPECT_EQ(root.GetStatus(), -12);
+    EXPECT_EQ(root.Load("/nonexistent-dir/world.zo", tag("0940"), tag("TvxF")), tvx::kStatusReadError);
+    EXPECT_EQ(root.GetStatus(), tvx::kStatusReadError);
     EXPECT_FALSE(root.GetIsLoading());
     TestRoot empty_path;
-    EXPECT_EQ(empty_path.Load("", tag("0940"), tag("TvxF")), -12);
+    EXPECT_EQ(empty_path.Load("", tag("0940"), tag("TvxF")), tvx::kStatusReadError);
     TestRoot no_pipe;
-    EXPECT_EQ(no_pipe.Load(static_cast<CTvx_Stream*>(nullptr), tag("0940"), tag("TvxF")), -12);
+    EXPECT_EQ(no_pipe.Load(static_cast<CTvx_Stream*>(nullptr), tag("0940"), tag("TvxF")), tvx::kStatusReadError);
 }
 
 // ---- generation "0300" ----
@@ -163,8 +168,8 @@ TEST_F(LoaderTest, GenerationThreeRecordsJoinTheirParentAsChildOrAttachmentWithT
     for (Via via : kVias) {
         SCOPED_TRACE(via_name(via));
         TestRoot root;
-        EXPECT_EQ(load_bytes(root, world(list.bytes(), "0300"), via), 0);
-        EXPECT_EQ(root.GetStatus(), 0);
+        EXPECT_EQ(load_bytes(root, world(list.bytes(), "0300"), via), tvx::kStatusOk);
+        EXPECT_EQ(root.GetStatus(), tvx::kStatusOk);
         const auto& r = plan.record;
         EXPECT_EQ(tree_shape(&root), "root(" + at(r[a]) + "[" + at(r[b]) + "](" + at(r[c]) + "(" + at(r[e]) + ")),"
                                          + at(r[d]) + ")");
@@ -188,8 +193,8 @@ TEST_F(LoaderTest, AnUnknownRecordIsSkippedWholeAndStillTakesAnIndex) {
     const IndexPlan plan = plan_indices(list, kClasses);
     EXPECT_EQ(plan.record[known], 2);  // the rule's own example
     TestRoot root;
-    EXPECT_EQ(load_bytes(root, world(list.bytes(), "0940"), Via::Pipe), 0);
-    EXPECT_EQ(root.GetStatus(), 0);
+    EXPECT_EQ(load_bytes(root, world(list.bytes(), "0940"), Via::Pipe), tvx::kStatusOk);
+    EXPECT_EQ(root.GetStatus(), tvx::kStatusOk);
     EXPECT_EQ(root.GetContainerByFileIndex(plan.record[unknown]), nullptr);
     EXPECT_EQ(root.GetContainerByFileIndex(plan.record[raw_unknown]), nullptr);
     EXPECT_EQ(tree_shape(&root), "root(" + at(plan.record[known]) + "(" + at(plan.record[last]) + "))");
@@ -210,8 +215,8 @@ TEST_F(LoaderTest, ARecordWhoseParentIsNotAnEarlierLinkedRecordIsDropped) {
     ASSERT_EQ(plan.record, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     TestRoot root;
     root.Subscribe(tvx::kMsgLoaded, tvx::fourcc("CONT"));
-    EXPECT_EQ(load_bytes(root, world(list.bytes(), "0300"), Via::Path), 0);
-    EXPECT_EQ(root.GetStatus(), 0);
+    EXPECT_EQ(load_bytes(root, world(list.bytes(), "0300"), Via::Path), tvx::kStatusOk);
+    EXPECT_EQ(root.GetStatus(), tvx::kStatusOk);
     EXPECT_EQ(tree_shape(&root), "root(@1(@7(@8)))");
     for (int32_t i = 1; i <= 8; ++i)
         EXPECT_EQ(root.GetContainerByFileIndex(i) != nullptr, plan.linked.count(i) == 1) << i;
@@ -228,7 +233,7 @@ TEST_F(LoaderTest, GenerationThreeAnnouncesThenLoadsThenSendsLoadedToItselfAndTh
     list.add(rec(kRecorderTag, 2, named("b")));
     TestRoot root;
     root.Subscribe(tvx::kMsgAll, tvx::fourcc("CONT"));
-    EXPECT_EQ(load_bytes(root, world(list.bytes(), "0300"), Via::Pipe), 0);
+    EXPECT_EQ(load_bytes(root, world(list.bytes(), "0300"), Via::Pipe), tvx::kStatusOk);
     const std::vector<std::string> expected = {
         "@1<-1006/0 from @1", "root<-1006/0 from @1", "@1<-1000/0 from @1", "root<-1000/0 from @1",
         // A failed Load: linked (and announced), never announced as loaded.
@@ -250,7 +255,7 @@ TEST_F(LoaderTest, ARecordThatStopsAtAnEndTagInsideItsPayloadDoesNotEndTheFile) 
     list.add(rec(kRecorderTag, 0, named("next")));
     list.end();
     TestRoot root;
-    EXPECT_EQ(load_bytes(root, world(list.bytes(), "0300"), Via::Pipe), 0);
+    EXPECT_EQ(load_bytes(root, world(list.bytes(), "0300"), Via::Pipe), tvx::kStatusOk);
     EXPECT_EQ(tree_shape(&root), "root(@1,@2,@3)");
     EXPECT_EQ(by_index<EndPeekerContainer>(root, 1)->items, 1);
     EXPECT_EQ(by_index<EndPeekerContainer>(root, 2)->items, 1);
@@ -267,8 +272,8 @@ TEST_F(LoaderTest, AFileCutInsideARecordIsAReadErrorAndKeepsWhatCameBefore) {
     for (Via via : kVias) {
         SCOPED_TRACE(via_name(via));
         TestRoot root;
-        EXPECT_EQ(load_bytes(root, file, via), -12);
-        EXPECT_EQ(root.GetStatus(), -12);
+        EXPECT_EQ(load_bytes(root, file, via), tvx::kStatusReadError);
+        EXPECT_EQ(root.GetStatus(), tvx::kStatusReadError);
         EXPECT_FALSE(root.GetIsLoading());
         // The cut record was linked before its payload ran short; it stays, with what came.
         EXPECT_EQ(tree_shape(&root), "root(@1(@2))");
@@ -291,7 +296,7 @@ TEST_F(LoaderTest, ADownloadStoppedOnPurposeIsNoReadError) {
         if (label_of(r.sender) == "@2") pipe.SetStopLoad(true);
     };
     EXPECT_EQ(root.Load(&pipe, tag("0940"), tag("TvxF")), 0);
-    EXPECT_EQ(root.GetStatus(), 0);
+    EXPECT_EQ(root.GetStatus(), tvx::kStatusOk);
     EXPECT_EQ(tree_shape(&root), "root(@1,@2)");
     EXPECT_LT(by_index<RecorderContainer>(root, 2)->bytes.size(), 10000u);
 }
@@ -304,21 +309,21 @@ TEST_F(LoaderTest, AnInterruptedDownloadWithoutStopIsAReadError) {
     CTvx_Stream pipe;
     feed_pipe(pipe, file, 5, true);
     TestRoot root;
-    EXPECT_EQ(root.Load(&pipe, tag("0940"), tag("TvxF")), -12);
-    EXPECT_EQ(root.GetStatus(), -12);
+    EXPECT_EQ(root.Load(&pipe, tag("0940"), tag("TvxF")), tvx::kStatusReadError);
+    EXPECT_EQ(root.GetStatus(), tvx::kStatusReadError);
 }
 
 TEST_F(LoaderTest, RecordsChainedDeeperThanTheTreeAllowsAreDropped) {
     RecordList list;
-    const int32_t n = tvx::kMaxTreeDepth + 40;
+    const int32_t n = tvx::limits::kMaxTreeDepth + 40;
     for (int32_t i = 0; i < n; ++i) list.add(rec(kRecorderTag, i, {}));
     list.add(rec(kRecorderTag, 0, named("after")));
     const IndexPlan plan = plan_indices(list, kClasses);
     TestRoot root;
-    EXPECT_EQ(load_bytes(root, world(list.bytes(), "0300"), Via::Pipe), 0);
+    EXPECT_EQ(load_bytes(root, world(list.bytes(), "0300"), Via::Pipe), tvx::kStatusOk);
     // Index i sits i levels below the root, up to the limit; the rest find no parent.
     for (int32_t i = 1; i <= n; ++i)
-        EXPECT_EQ(root.GetContainerByFileIndex(i) != nullptr, i <= tvx::kMaxTreeDepth) << i;
+        EXPECT_EQ(root.GetContainerByFileIndex(i) != nullptr, i <= tvx::limits::kMaxTreeDepth) << i;
     EXPECT_EQ(root.GetContainerByFileIndex(plan.record.back())->GetParent(), &root);
 }
 
@@ -341,7 +346,7 @@ TEST_F(LoaderTest, GenerationOneReadsOneLzBodyWithNulStringsAndNestingOnlyInside
             TestRoot root;
             root.Subscribe(tvx::kMsgAll, tvx::fourcc("CONT"));
             EXPECT_EQ(load_bytes(root, world(old_body(records, false, end_tag), "0100"), via), 1);
-            EXPECT_EQ(root.GetStatus(), 0);
+            EXPECT_EQ(root.GetStatus(), tvx::kStatusOk);
             EXPECT_EQ(root.GetLoadFileVersion(), tag("0100"));
             EXPECT_EQ(tree_shape(&root), "root(alpha,nest(inner1,inner2),omega)");
             auto* alpha = dynamic_cast<RecorderContainer*>(root.GetChild());
@@ -379,7 +384,7 @@ TEST_F(LoaderTest, GenerationTwoReadsAttachmentAndChildListsAndTellsSubscribersC
     TestRoot root;
     root.Subscribe(tvx::kMsgAll, tvx::fourcc("CONT"));
     EXPECT_EQ(load_bytes(root, world(old_body(records, true, true), "0200"), Via::Pipe), 1);
-    EXPECT_EQ(root.GetStatus(), 0);
+    EXPECT_EQ(root.GetStatus(), tvx::kStatusOk);
     EXPECT_EQ(tree_shape(&root), "root(a[a1](a2(a21)),f,z)");
     EXPECT_EQ(log_lines(1000), (std::vector<std::string>{
                                    "a<-1000/0 from a", "a1<-1000/0 from a1", "root<-1000/0 from a1",
@@ -414,7 +419,7 @@ TEST_F(LoaderTest, InOldFilesARecordStoppingAtItsOwnEndTagLeavesTheListGoing) {
 }
 
 TEST_F(LoaderTest, OldListsNestedDeeperThanTheTreeAllowsAreSkippedWithoutExhaustingTheStack) {
-    const int depth = tvx::kMaxTreeDepth + 100;
+    const int depth = tvx::limits::kMaxTreeDepth + 100;
     // "0200": each record's child block holds the next one.
     OldRecord chain = old(kRecorderTag, "deepest");
     for (int i = 0; i < depth - 1; ++i) chain = old(kRecorderTag, "d", {chain});
@@ -437,10 +442,10 @@ TEST_F(LoaderTest, OldListsNestedDeeperThanTheTreeAllowsAreSkippedWithoutExhaust
         const std::vector<OldRecord> records = {lists ? chain : top_nester, old(kRecorderTag, "after")};
         TestRoot root;
         EXPECT_EQ(load_bytes(root, world(old_body(records, lists, true), lists ? "0200" : "0100"), Via::Pipe), 1);
-        EXPECT_EQ(root.GetStatus(), 0);
+        EXPECT_EQ(root.GetStatus(), tvx::kStatusOk);
         int levels = 0;
         for (const CTvx_Container* c = root.GetChild(); c; c = c->GetChild()) ++levels;
-        EXPECT_EQ(levels, tvx::kMaxTreeDepth);
+        EXPECT_EQ(levels, tvx::limits::kMaxTreeDepth);
         ASSERT_NE(root.GetChild()->GetNext(), nullptr);
         EXPECT_EQ(label_of(root.GetChild()->GetNext()), "after");
     }
@@ -484,7 +489,7 @@ TEST_F(LoaderTest, EachLoadNumbersFromOneAgainAndForgetsTheEarlierTable) {
     CTvx_Container* first_a = root.GetContainerByFileIndex(1);
     RecordList second;
     second.add(rec(kRecorderTag, 0, named("c")));
-    EXPECT_EQ(load_bytes(root, world(second.bytes(), "0300"), Via::Pipe), 0);
+    EXPECT_EQ(load_bytes(root, world(second.bytes(), "0300"), Via::Pipe), tvx::kStatusOk);
     CTvx_Container* second_c = root.GetContainerByFileIndex(1);
     EXPECT_NE(second_c, first_a);
     EXPECT_EQ(root.GetContainerByFileIndex(2), nullptr);

@@ -52,8 +52,8 @@ std::map<std::string, const LoaderTestContainer*> by_label(const CTvx_Container*
 // The status of a cut that falls before the body: inside the magic no world is recognised,
 // inside the version digits the reader comes up short.
 std::optional<int32_t> header_status(size_t cut) {
-    if (cut < 4) return -14;
-    if (cut < kClear) return -12;
+    if (cut < 4) return tvx::kStatusNotWorld;
+    if (cut < kClear) return tvx::kStatusReadError;
     return std::nullopt;
 }
 
@@ -115,7 +115,7 @@ TEST_F(Truncation, GenerationThreeKeepsWholeRecordsAndFlagsACutRecord) {
             // At a record boundary (or after the "END "): a complete file as far as it goes.
             bool boundary = body == 0 || body >= end_tag + 4 || body == end_tag;
             for (size_t k = 0; k < list.count(); ++k) boundary = boundary || body == list.range(k).begin;
-            EXPECT_EQ(root.GetStatus(), boundary ? 0 : -12);
+            EXPECT_EQ(root.GetStatus(), boundary ? tvx::kStatusOk : tvx::kStatusReadError);
             if (via == Via::Pipe) ++statuses[root.GetStatus()];
             for (size_t k : recorders) {
                 if (list.range(k).end > body) continue;
@@ -138,8 +138,8 @@ TEST_F(Truncation, GenerationThreeKeepsWholeRecordsAndFlagsACutRecord) {
     // Complete as far as it goes: the 13 cuts from the end of the header through the preamble
     // (an empty body), the starts of the five later records, just before the "END " and the
     // whole file. Every other cut in the body is a read error.
-    EXPECT_EQ(statuses[0], 13 + 5 + 1 + 1);
-    EXPECT_EQ(statuses[-12], int(file.size() + 1 - kClear) - statuses[0]);
+    EXPECT_EQ(statuses[tvx::kStatusOk], 13 + 5 + 1 + 1);
+    EXPECT_EQ(statuses[tvx::kStatusReadError], int(file.size() + 1 - kClear) - statuses[tvx::kStatusOk]);
 }
 
 TEST_F(Truncation, InterleavedStreamsCutAnywhereKeepWhatCameWhole) {
@@ -175,7 +175,7 @@ TEST_F(Truncation, InterleavedStreamsCutAnywhereKeepWhatCameWhole) {
         const size_t body = cut > kClear + kPreamble ? cut - kClear - kPreamble : 0;
         bool boundary = body == 0 || body == end_tag || body >= end_tag + 4;
         for (size_t r = 0; r < list.count(); ++r) boundary = boundary || body == list.range(r).begin;
-        EXPECT_EQ(root.GetStatus(), boundary ? 0 : -12);
+        EXPECT_EQ(root.GetStatus(), boundary ? tvx::kStatusOk : tvx::kStatusReadError);
         if (list.range(k).end <= body) {
             auto* s0 = dynamic_cast<StreamingContainer*>(root.GetContainerByFileIndex(plan.of(k, 0)));
             auto* s1 = dynamic_cast<DecliningContainer*>(root.GetContainerByFileIndex(plan.of(k, 1)));
@@ -270,7 +270,7 @@ TEST_F(Truncation, OldGenerationsKeepWholeRecordsAndFlagsACutBody) {
             const size_t compressed = cut > kClear + kPreamble ? cut - kClear - kPreamble : 0;
             const size_t decoded = literal_lz_available(compressed, list.size());
             // The whole list up to its "END " must come through; the LZ end item is never read.
-            EXPECT_EQ(root.GetStatus(), decoded == list.size() ? 0 : -12);
+            EXPECT_EQ(root.GetStatus(), decoded == list.size() ? tvx::kStatusOk : tvx::kStatusReadError);
             const auto present = by_label(&root);
             for (size_t i = 0; i < expected.size(); ++i) {
                 if (expected_ranges[i].end > decoded) continue;

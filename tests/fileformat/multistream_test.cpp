@@ -62,8 +62,8 @@ protected:
         plan = plan_indices(list, kClasses);
         WorldFileOptions o;
         o.version = std::string(version);
-        ASSERT_EQ(load_bytes(root, world_file(list.bytes(), o), Via::Pipe), 0);
-        ASSERT_EQ(root.GetStatus(), 0);
+        ASSERT_EQ(load_bytes(root, world_file(list.bytes(), o), Via::Pipe), tvx::kStatusOk);
+        ASSERT_EQ(root.GetStatus(), tvx::kStatusOk);
     }
     template <class T>
     T* object(int32_t index) {
@@ -191,7 +191,7 @@ TEST_F(MultiStreamTest, AStreamNumberOutsideTheCountEndsTheUnpacking) {
         const size_t k = list.add_multistream(m);
         const size_t after = list.add(rec(kRecorderTag, 0, {'a'}));
         const IndexPlan p = plan_indices(list, kClasses);
-        ASSERT_EQ(load_bytes(fresh, world_file(list.bytes()), Via::Pipe), 0);
+        ASSERT_EQ(load_bytes(fresh, world_file(list.bytes()), Via::Pipe), tvx::kStatusOk);
         auto* s0 = dynamic_cast<StreamingContainer*>(fresh.GetContainerByFileIndex(p.of(k, 0)));
         ASSERT_NE(s0, nullptr);
         EXPECT_TRUE(s0->calls.empty());  // 13 bytes, then nothing more was read
@@ -306,7 +306,7 @@ TEST_F(MultiStreamTest, TheStreamsHoldingStateAtOnceAreCapped) {
     const size_t k = list.add_multistream(m);
     list.add(rec(kRecorderTag, 0));
     const IndexPlan p = plan_indices(list, kClasses);
-    ASSERT_EQ(load_bytes(root, world_file(list.bytes()), Via::Pipe), 0);
+    ASSERT_EQ(load_bytes(root, world_file(list.bytes()), Via::Pipe), tvx::kStatusOk);
     EXPECT_EQ(root.GetNumberOfChildren(), 1);
     // With no stream made, the next record takes the index after the carrier's (the planner
     // knows no cap, so it is not asked).
@@ -425,4 +425,91 @@ TEST_F(MultiStreamTest, NothingLinkedUnderTheCarrierIsEverAnnounced) {
     }
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(tree_shape(&root), "root(@4)");
+}
+
+namespace {
+
+// A "0300" body worked out by hand. The carrier is @2; its stream 0 names the carrier as its
+// parent and stream 1 names stream 0's object, both of a class that declines streaming:
+//   @1  recorder under the root
+//   @2  "MSTR" under the root
+//   @3  stream 0's object (first packet, 20 bytes): under the carrier, so it goes with it
+//   @4  stream 1's object (second packet): under @3, so it goes too
+//   @5, @6  the closing loads of the two declined streams take one index each, unused
+//   @7  recorder under the root
+//   @8  recorder naming @7: linked below it
+//   @9  recorder naming @6, an index nothing holds: dropped
+//   @10 recorder naming @3, which went with the carrier: dropped
+// Had the declined streams' closing indices been lost, the recorders would be @5 to @8, @8 would
+// name itself, and @9 would name the recorder that should be @7.
+struct HandPlan {
+    RecordList list;
+    MultiStreamPayload carrier{2};
+    size_t k = 0;
+    HandPlan() {
+        list.add(rec(kRecorderTag, 0, {'a'}));
+        carrier.stream(0, embedded(kDecliningTag, 2, pattern(7, 1)))
+            .stream(1, embedded(kDecliningTag, 3, pattern(7, 2), true))
+            .packet(0, 20)
+            .packet(1, 20);
+        k = list.add_multistream(carrier);
+        list.add(rec(kRecorderTag, 0, {'b'}));
+        list.add(rec(kRecorderTag, 7, {'c'}));
+        list.add(rec(kRecorderTag, 6, {'d'}));
+        list.add(rec(kRecorderTag, 3, {'e'}));
+    }
+};
+
+}  // namespace
+
+TEST_F(MultiStreamTest, DeclinedStreamsUnderTheCarrierKeepTheirClosingIndexInAWorld) {
+    HandPlan hand;
+    load(hand.list);
+    // The independent planner agrees with the hand-worked numbers.
+    EXPECT_EQ(plan.record, (std::vector<int32_t>{1, 2, 7, 8, 9, 10}));
+    EXPECT_EQ(plan.of(hand.k, 0), 3);
+    EXPECT_EQ(plan.of(hand.k, 1), 4);
+    EXPECT_EQ(plan.next, 11);
+
+    auto* b = object<RecorderContainer>(7);
+    auto* c = object<RecorderContainer>(8);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(b->bytes, Bytes{'b'});
+    EXPECT_EQ(c->bytes, Bytes{'c'});
+    EXPECT_EQ(c->GetParent(), b);
+    EXPECT_EQ(tree_shape(&root), "root(@1,@7(@8))");
+    // Nothing that went keeps a slot, and nothing held back was ever announced.
+    for (int32_t i = 0; i <= 12; ++i)
+        EXPECT_EQ(root.GetContainerByFileIndex(i) != nullptr, i == 0 || i == 1 || i == 7 || i == 8) << i;
+    for (const MessageRecord& r : message_log()) {
+        if (r.message == tvx::kMsgAttached) {
+            EXPECT_EQ(dynamic_cast<DecliningContainer*>(r.receiver), nullptr);
+        }
+    }
+}
+
+TEST_F(MultiStreamTest, DeclinedStreamsUnderTheCarrierKeepTheirClosingIndexInTheCarrierLoad) {
+    // The carrier's own load, as the loader runs it for record @2: it must take @3 to @6 and
+    // leave the next record @7, with nothing left under it or in the table.
+    HandPlan hand;
+    auto* first = new RecorderContainer();
+    ASSERT_EQ(root.GetFileIndexIncrement(), 1);
+    root.RegisterFileIndex(1, first);
+    first->SetFileIndex(1);
+    root.AddChild(first);
+    auto* carrier = new CTvx_MultiStream();
+    ASSERT_EQ(root.GetFileIndexIncrement(), 2);
+    root.RegisterFileIndex(2, carrier);
+    carrier->SetFileIndex(2);
+    root.AddChild(carrier);
+    carrier->SetBase(&root);
+    MemoryReader reader(hand.carrier.bytes());
+    reader.hunk.SetVersion(tvx::fourcc("0300"));
+    EXPECT_TRUE(carrier->Load(&reader.hunk));
+    EXPECT_EQ(root.GetFileIndexIncrement(), 7);
+    EXPECT_EQ(carrier->GetChild(), nullptr);
+    EXPECT_EQ(carrier->GetAttached(), nullptr);
+    for (int32_t i = 3; i <= 6; ++i) EXPECT_EQ(root.GetContainerByFileIndex(i), nullptr) << i;
+    EXPECT_EQ(root.GetContainerByFileIndex(2), carrier);
 }

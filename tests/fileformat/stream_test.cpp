@@ -4,14 +4,53 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
+
+// A thread that is about to call into the pipe, and a way to know it has gone to sleep there.
+// Once the reader has said it is entering FRead, the pipe's wait is the only place it can sleep
+// (nothing else holds the pipe's lock), so its kernel state turning to sleeping means the reader
+// is parked in the pipe: a write made after that must wake it, it cannot simply find the bytes.
+class ParkedReader {
+public:
+    // Called on the reader thread just before it reads.
+    void entering() {
+        tid_.store(pid_t(syscall(SYS_gettid)));
+    }
+    // Waits (up to 10 s) for the reader to be asleep; false when it never was.
+    bool wait_until_asleep() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const pid_t tid = tid_.load();
+            if (tid != 0 && state_of(tid) == 'S') return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+private:
+    // The state letter of /proc/self/task/<tid>/stat: the field after the parenthesised name.
+    static char state_of(pid_t tid) {
+        std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+        std::string line;
+        std::getline(in, line);
+        const size_t close = line.rfind(')');
+        return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+    }
+
+    std::atomic<pid_t> tid_{0};
+};
 
 std::string read_string(CTvx_Stream& s, int32_t n) {
     std::string out(size_t(n), '\0');
@@ -148,11 +187,14 @@ TEST(StreamThreads, AWaitingReaderUsesNoCpuAndIsReleasedByStop) {
 
 TEST(StreamThreads, AReaderWaitingOnAnEmptyPipeIsReleasedByTheEndFlag) {
     CTvx_Stream s;
+    ParkedReader parked;
     auto reader = std::async(std::launch::async, [&] {
         char buf[4];
+        parked.entering();
         return s.FRead(buf, 4);
     });
-    EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    ASSERT_TRUE(parked.wait_until_asleep());
+    EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     s.SetEof(true);
     ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(reader.get(), 0);
@@ -161,12 +203,16 @@ TEST(StreamThreads, AReaderWaitingOnAnEmptyPipeIsReleasedByTheEndFlag) {
 TEST(StreamThreads, AReaderAtTheEndOfAReadBlockWakesForTheNextWrite) {
     CTvx_Stream s;
     s.WriteBuffer("ab", 2);
+    ParkedReader parked;
     auto reader = std::async(std::launch::async, [&] {
         char buf[4] = {};
+        parked.entering();
         int32_t n = s.FRead(buf, 4);
         return std::string(buf, size_t(n));
     });
-    EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    // Asleep with "ab" taken: the write below must wake it, at the end of its read block.
+    ASSERT_TRUE(parked.wait_until_asleep());
+    EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     s.WriteBuffer("cd", 2);
     ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(reader.get(), "abcd");

@@ -25,6 +25,8 @@ struct CoverageCase {
     std::vector<std::string> expected;
 };
 
+void PrintTo(const CoverageCase& c, std::ostream* os) { *os << c.name; }
+
 class FillRules : public ::testing::TestWithParam<CoverageCase> {};
 
 TEST_P(FillRules, CoverageMatchesTheRulesForEveryRotationOfTheCorners) {

@@ -76,12 +76,12 @@ TEST(WindowHandlerX11, Depth24ShowsTheFrameThenTheBackgroundBehindIt) {
 }
 
 TEST(WindowHandlerX11, Depth32VisualCopiesTheFrameWords) {
-    XTestDisplay x;
+    XTestDisplay x(XTestDisplay::argb_variable());
     TVX_REQUIRE_X(x);
     const int screen = x.screen_of_depth(24);
     ASSERT_GE(screen, 0);
     const Window w = x.create_window(screen, 16, 8, 32, TrueColor);
-    if (w == 0) GTEST_SKIP() << "no depth-32 visual";
+    TVX_REQUIRE_VISUAL(w != 0, "no depth-32 TrueColor visual on its 24-bit screen");
     HandlerRig rig(x, w, 16, 8, 16, 8);
     rig.paint(pattern);
     const auto pixels = show(x, rig, w, 16, 8);
@@ -162,7 +162,7 @@ TEST(WindowHandlerX11, EightBitTrueColourMapsThroughItsQueriedCells) {
     const int screen = x.screen_of_depth(8);
     ASSERT_GE(screen, 0);
     XVisualInfo info;
-    if (XMatchVisualInfo(x.display(), screen, 8, TrueColor, &info) == 0) GTEST_SKIP() << "no 8-bit TrueColor";
+    TVX_REQUIRE_VISUAL(XMatchVisualInfo(x.display(), screen, 8, TrueColor, &info) != 0, "no 8-bit TrueColor visual");
     const Window w = x.create_window(screen, 10, 2, 8, TrueColor);
     HandlerRig rig(x, w, 10, 2, 10, 2);
     // Full channels are exact cells of the visual: each lands on its own mask.
@@ -181,7 +181,7 @@ TEST(WindowHandlerX11, ThirtyBitDisplaysAreRefusedWithTheMessage) {
     XTestDisplay x;
     TVX_REQUIRE_X(x);
     const int screen = x.screen_of_depth(30);
-    if (screen < 0) GTEST_SKIP() << "no depth-30 screen";
+    TVX_REQUIRE_VISUAL(screen >= 0, "no depth-30 screen");
     const Window w = x.create_window(screen, 8, 8);
     HandlerRig rig(x, w, 8, 8, 8, 8);
     testing::internal::CaptureStderr();

@@ -192,7 +192,7 @@ TEST_F(Backgrounds, TexturesThatAreNotItsChildrenChangeNothing) {
     EXPECT_FALSE(bg->GetUpdate());
 }
 
-TEST_F(Backgrounds, SettersMarkChangedOnlyAsSpecified) {
+TEST_F(Backgrounds, NewModeOrTextureMarksChangedColourAndSameModeDoNot) {
     CTvx_Background bg(0x123456);
     EXPECT_EQ(bg.GetColor(), 0x123456);
     EXPECT_TRUE(bg.GetUpdate());

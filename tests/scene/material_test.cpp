@@ -102,29 +102,38 @@ TEST(MaterialRecord, ReadsEveryFieldInEachGeneration) {
     }
 }
 
-TEST(MaterialRecord, RenderMethodIsRaisedToTwoAndKeptAboveFive) {
-    const std::pair<uint32_t, uint32_t> cases[] = {{0, 2}, {1, 2},  {2, 2},
-                                                   {3, 3}, {5, 5},  {9, 9},
-                                                   {0xFFFFFFFF, 0xFFFFFFFF}};
-    for (auto [stored, loaded] : cases) {
+TEST(MaterialRecord, RenderMethodIsRaisedToTwoAndSmoothnessLimitedTo100) {
+    // Each field is clamped on its own; the other keeps its stored value.
+    struct Case {
+        const char* label;
+        uint32_t method;
+        float smoothness;
+        uint32_t method_loaded;
+        float smoothness_loaded;
+    };
+    const Case cases[] = {
+        {"method 0 raised", 0, 0.0f, 2, 0.0f},
+        {"method 1 raised", 1, 0.0f, 2, 0.0f},
+        {"method 2 kept", 2, 0.0f, 2, 0.0f},
+        {"method 3 kept", 3, 0.0f, 3, 0.0f},
+        {"method 5 kept", 5, 0.0f, 5, 0.0f},
+        {"method 9 kept", 9, 0.0f, 9, 0.0f},
+        {"method all ones kept", 0xFFFFFFFF, 0.0f, 0xFFFFFFFF, 0.0f},
+        {"smoothness 250 limited", 2, 250.0f, 2, 100.0f},
+        {"smoothness 100.5 limited", 2, 100.5f, 2, 100.0f},
+        {"smoothness 100 kept", 2, 100.0f, 2, 100.0f},
+        {"negative smoothness kept", 2, -3.0f, 2, -3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         MaterialFields f;
-        f.render_method = stored;
+        f.render_method = c.method;
+        f.smoothness = c.smoothness;
         MemoryReader r(material_record(f));
         CTvx_Material m;
         ASSERT_TRUE(m.Load(&r.hunk));
-        EXPECT_EQ(m.GetRenderMethod(), loaded) << stored;
-    }
-}
-
-TEST(MaterialRecord, SmoothnessIsLimitedTo100Above) {
-    const std::pair<float, float> cases[] = {{250.0f, 100.0f}, {100.5f, 100.0f}, {100.0f, 100.0f}, {-3.0f, -3.0f}};
-    for (auto [stored, loaded] : cases) {
-        MaterialFields f;
-        f.smoothness = stored;
-        MemoryReader r(material_record(f));
-        CTvx_Material m;
-        ASSERT_TRUE(m.Load(&r.hunk));
-        EXPECT_EQ(m.GetSmoothness(), loaded) << stored;
+        EXPECT_EQ(m.GetRenderMethod(), c.method_loaded);
+        EXPECT_EQ(m.GetSmoothness(), c.smoothness_loaded);
     }
 }
 

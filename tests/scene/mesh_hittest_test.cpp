@@ -5,6 +5,7 @@
 #include "fileformat/Matrix.h"
 #include "support/MathExpect.h"
 #include "support/MeshFixture.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,8 @@ struct BoxCase {
     bool passes, whole_inside;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.label; }
+
 const BoxCase kBoxes[] = {
     {"well inside", -0.1f, 0.1f, -0.1f, 0.1f, -0.6f, -0.4f, true, true},
     {"behind the far plane", -0.1f, 0.1f, -0.1f, 0.1f, -3, -2, false, false},
@@ -234,11 +237,7 @@ TEST_P(MeshBoxTest, OutcodesOfTheEightCorners) {
     EXPECT_EQ(mesh->TestBoundBoxWholeInside(CTvx_Matrix(), kFront), c.whole_inside);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MeshBoxTest, ::testing::ValuesIn(kBoxes), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.label; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, MeshBoxTest, ::testing::ValuesIn(kBoxes), NameByLabel());
 
 TEST(MeshBoxTest, MatrixMovesTheBoxAndNaNSetsNoFlag) {
     MeshWorld w;

@@ -9,6 +9,7 @@
 #include "support/MemoryReader.h"
 #include "support/MeshRecords.h"
 #include "support/SceneRecords.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,8 @@ TEST_P(MeshLoad3Compressed, UvIdsEdgeWordsAndMaterials) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Compressors, MeshLoad3Compressed, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Compressors, MeshLoad3Compressed, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return "method" + std::to_string(info.param); });
 
 TEST(MeshLoad3, NoPolygonsOrNoVerticesEndTheHunkLoop) {
     for (bool no_polygons : {true, false}) {
@@ -501,6 +503,8 @@ struct Hostile {
     int32_t triangles;
 };
 
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.label; }
+
 class MeshHostile : public ::testing::TestWithParam<Hostile> {};
 
 TEST_P(MeshHostile, LoadsEmptyOrWithoutTheBadPart) {
@@ -581,10 +585,6 @@ const Hostile kHostile[] = {
      true, false, 3, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, MeshHostile, ::testing::ValuesIn(kHostile), [](const auto& info) {
-    std::string name;
-    for (const char* c = info.param.label; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, MeshHostile, ::testing::ValuesIn(kHostile), NameByLabel());
 
 }  // namespace

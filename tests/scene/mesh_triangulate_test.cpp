@@ -36,6 +36,8 @@ struct SplitCase {
     std::vector<Expected> triangles;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << "K = " << c.k; }
+
 // Edge word 0b10101101: edges 0, 2, 3, 5 and 7 smooth. Worked out from the splitting rule:
 // first (p0, pa, p2a) with a = K / 3, then ranges (0, a), (a, 2a), (2a, K) taken last-pushed
 // first, each split at its middle; outline edges keep their bits, diagonals are smooth (1).

@@ -512,7 +512,7 @@ TEST(WorldRoot, NestedGroupOfAnOldFileLeavesTheLoadingGroupAlone) {
 
     CTvx_Object root;
     load(root, lz, "0100");
-    EXPECT_EQ(root.GetStatus(), 0);
+    EXPECT_EQ(root.GetStatus(), tvx::kStatusOk);
     ASSERT_NE(root.GetNodeGroup(), nullptr);
     // The second top-level group, read after the first had finished, takes over its members
     // when it is linked, before its own payload brings D.
@@ -551,7 +551,7 @@ TEST(WorldRoot, NestedGroupInTheChildListOfA0200Group) {
 
     CTvx_Object root;
     load(root, tvxtest::lz_encode(records.bytes()), "0200");
-    EXPECT_EQ(root.GetStatus(), 0);
+    EXPECT_EQ(root.GetStatus(), tvx::kStatusOk);
     ASSERT_NE(root.GetNodeGroup(), nullptr);
     EXPECT_STREQ(root.GetNodeGroup()->GetName(), "outer");
     EXPECT_EQ(names_under(root.GetNodeGroup()), (std::vector<std::string>{"A", "group:inner"}));

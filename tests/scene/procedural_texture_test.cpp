@@ -176,11 +176,30 @@ TEST_F(ProceduralTexture, UnknownSubHunksAreSkippedAndTheLastParametersWin) {
 
 TEST_F(ProceduralTexture, SizesBeyondTheLimitsLeaveNoTexels) {
     const Bytes params = corner_parameters(1, 2, 3, 4);
-    for (auto [w, h] : {std::pair<uint32_t, uint32_t>{65537, 1}, {65536, 65536}, {9000, 9000}}) {
+    // Beyond a side or the texel limit of every texture, or beyond the procedural cap of 2^22
+    // texels (2048 x 2048), however the two sides share it.
+    for (auto [w, h] : {std::pair<uint32_t, uint32_t>{65537, 1}, {65536, 65536}, {9000, 9000}, {2049, 2048},
+                        {4096, 1025}, {65536, 65}, {1, 4194305}}) {
         CTvx_TexPROC* t = load(cipr_record({cipr_header("big", w, h), blender_hunk("7481", &params)}));
         EXPECT_EQ(t->Get32Bit(), nullptr) << w << "x" << h;
         EXPECT_EQ(t->GetWidth(), 0u);
     }
+}
+
+TEST_F(ProceduralTexture, SizesUpToThe22BitCapAreComputed) {
+    const Bytes params = corner_parameters(rgb(255, 0, 0), rgb(255, 0, 0), rgb(255, 0, 0), rgb(255, 0, 0));
+    for (auto [w, h] : {std::pair<uint32_t, uint32_t>{2048, 2048}, {65536, 64}, {4096, 1024}}) {
+        CTvx_TexPROC* t = load(cipr_record({cipr_header("cap", w, h), blender_hunk("7481", &params)}));
+        ASSERT_NE(t->Get32Bit(), nullptr) << w << "x" << h;
+        EXPECT_EQ(t->GetWidth(), w);
+        EXPECT_EQ(t->GetHeight(), h);
+        // One colour at every corner: every texel is that colour.
+        EXPECT_EQ(t->Get32Bit()[size_t(w) * h - 1], opaque(255, 0, 0));
+    }
+    // Textures made by code are held to the same cap.
+    CTvx_TexPROC made("made", 2049, 2048, CTvx_ColorEnvelope::kChecker);
+    EXPECT_EQ(made.Get32Bit(), nullptr);
+    EXPECT_EQ(made.GetBlender(), nullptr);
 }
 
 TEST_F(ProceduralTexture, CloneComputesTheSameTexelsWithACopiedBlender) {

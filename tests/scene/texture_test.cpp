@@ -2,6 +2,8 @@
 // "CIMG" loaded in one piece and streamed, against texels worked out from the record layouts.
 #include "fileformat/Bytes.h"
 #include "fileformat/ContainerBase.h"
+#include "fileformat/FileBuffer.h"
+#include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
 #include "scene/TexCI24.h"
 #include "scene/TexCI32.h"
@@ -229,6 +231,54 @@ TEST_F(TextureWorld, CI24RowsAfterAReadErrorStayZero) {
     expected.push_back(0);
     expected.push_back(0);
     EXPECT_EQ(texels_of(*t), expected);
+}
+
+// Texels follow the rows that arrived, not the size a header claims: a streamed picture gets its
+// texel array once a sixteenth of its rows has come, its earlier rows kept aside until then; a
+// record that ends before that leaves no texels, as a stored picture its record cannot hold.
+TEST_F(TextureWorld, StreamedTexelsFollowTheRowsThatArrived) {
+    const uint32_t w = 4, h = 64;
+    const Bytes picture = bgr_ramp(w, h);
+    const Bytes record = ci24_record({"r", "0300", true}, w, h, picture);
+    const size_t header = 4 + 1 + 8, row = 3 * w;
+    auto* t = add(new CTvx_TexCI24);
+    CTvx_FileBuffer buffer;
+    CTvx_HunkFile writer(&buffer, true);
+    CTvx_HunkFile reader(&buffer, false);
+    size_t sent = 0;
+    auto send_until = [&](size_t end) {
+        writer.Put(record.data() + sent, int32_t(end - sent));
+        sent = end;
+        t->Stream(&reader, buffer.GetContentSize() - buffer.GetReadPos(), buffer.GetContentSize(), false);
+    };
+    send_until(header + 3 * row);  // three rows of 64: below a sixteenth
+    EXPECT_EQ(t->Get32Bit(), nullptr);
+    EXPECT_EQ(changes(), 0);
+    send_until(header + 4 * row);  // the fourth: 64 / 16
+    ASSERT_NE(t->Get32Bit(), nullptr);
+    EXPECT_EQ(changes(), 1);
+    std::vector<uint32_t> expected = texels_from_bgr(picture, 255);
+    std::vector<uint32_t> got = texels_of(*t);
+    ASSERT_EQ(got.size(), size_t(w) * h);
+    EXPECT_EQ(std::vector<uint32_t>(got.begin(), got.begin() + 4 * w),
+              std::vector<uint32_t>(expected.begin(), expected.begin() + 4 * w));
+    EXPECT_EQ(got[4 * w], 0u);  // not yet arrived
+    send_until(record.size());
+    t->Stream(&reader, 0, buffer.GetContentSize(), true);
+    EXPECT_EQ(texels_of(*t), expected);
+    EXPECT_EQ(changes(), 1);
+
+    // A header claiming 2^26 texels over one row that arrives costs that row, not the picture.
+    auto* big = add(new CTvx_TexCI24);
+    ByteWriter bw;
+    bw.i32(1).raw(Bytes{'b'}).u32(65536).u32(1024).zeros(3 * 65536);
+    stream_in_pieces(big, bw.bytes(), 4096);
+    EXPECT_EQ(big->Get32Bit(), nullptr);
+    EXPECT_EQ(big->GetWidth(), 0u);
+    // Cut inside its fourth row, a 64-row picture held less than a sixteenth: no texels either.
+    auto* cut = add(new CTvx_TexCI24);
+    stream_in_pieces(cut, record, 5, header + 4 * row - 1);
+    EXPECT_EQ(cut->Get32Bit(), nullptr);
 }
 
 TEST_F(TextureWorld, ARecordEndingEarlyWhenStreamedLeavesTheRestZero) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include <unistd.h>
 
@@ -21,10 +22,11 @@ int count_error(Display*, XErrorEvent* event) {
 
 }  // namespace
 
-XTestDisplay::XTestDisplay() {
-    const char* name = std::getenv("DISPLAY");
+XTestDisplay::XTestDisplay(const char* variable) {
+    const char* name = std::getenv(variable);
     if (name == nullptr || *name == '\0') return;
     named_ = true;
+    name_ = std::string(name) + " ($" + variable + ")";
     // The server resets when its last client leaves and refuses connections meanwhile; tests run
     // one process after another, so a refused first attempt is retried for a while.
     for (int attempt = 0; attempt < 40 && display_ == nullptr; ++attempt) {
@@ -107,6 +109,22 @@ std::vector<unsigned long> XTestDisplay::read_pixels(Window w, int width, int he
 
 Tvx_XWindow XTestDisplay::record(Window w, int width, int height) const {
     return Tvx_XWindow{height, width, display_, w};
+}
+
+const char* XTestDisplay::argb_variable() {
+    const char* argb = std::getenv("TVX_DISPLAY_ARGB");
+    return argb != nullptr && *argb != '\0' ? "TVX_DISPLAY_ARGB" : "DISPLAY";
+}
+
+bool XTestDisplay::required() {
+    const char* flag = std::getenv("TVX_REQUIRE_DISPLAY");
+    return flag != nullptr && *flag != '\0' && std::string(flag) != "0";
+}
+
+std::string XTestDisplay::tried() {
+    const char* tried = std::getenv("TVX_DISPLAY_TRIED");
+    if (tried != nullptr && *tried != '\0') return tried;
+    return "no server was started for the tests (TVX_DISPLAY_TRIED not set; build.sh starts Xvfb when it is installed)";
 }
 
 int XTestDisplay::errors() { return g_errors; }
