@@ -10,10 +10,10 @@
 #include "fileformat/HunkFile.h"
 #include "fileformat/Keystream.h"
 #include "fileformat/Stream.h"
-#include "render/LayerSprites.h"
-#include "render/RenderLayer.h"
-#include "render/StretchGroup.h"
-#include "render/StretchItem.h"
+#include "render/overlay/LayerSprites.h"
+#include "render/overlay/RenderLayer.h"
+#include "render/overlay/StretchGroup.h"
+#include "render/overlay/StretchItem.h"
 
 #include <vector>
 
