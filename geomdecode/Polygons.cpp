@@ -1,0 +1,207 @@
+// Polygon reconstruction: decides for every edge of a component's graph whether it is a polygon
+// edge or a diagonal, from the triangle classes and the hint bits, then walks the polygons.
+#include "geomdecode/Topology.h"
+
+#include <algorithm>
+
+using tvx::geom::DecodeContext;
+using tvx::geom::GeomVector;
+
+namespace {
+
+constexpr uint8_t kWaiting = 1;    // on the work stack
+constexpr uint8_t kStuck = 2;      // undecided edges that nothing decides at present
+constexpr uint8_t kFinished = 3;   // every edge decided
+
+bool undecided(uint8_t flag) { return flag >= 128; }
+
+class EdgeFlagDecoder {
+public:
+    EdgeFlagDecoder(DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& g)
+        : ctx_(ctx), classes_(record.classes), hints_(record.hints), g_(g) {}
+
+    bool run();
+
+private:
+    bool is_dummy(int32_t slot) const { return g_.records[size_t(slot)].kind == tvx::geom::kVertexDummy; }
+    bool conclude_vertex(int32_t v);
+    // The rule for the edge from v (slot i) to w (slot j): 1, 0, or -1 while undecided; -2 when
+    // a triangle beside the edge has no class.
+    int32_t conclude_edge(const vertexType& v, int32_t i, const vertexType& w, int32_t j);
+    int32_t class_of(int32_t corner) const {
+        if (corner < 0 || size_t(corner / 3) >= classes_.size()) return -1;
+        return classes_[size_t(corner / 3)];
+    }
+    void push(int32_t v) {
+        g_.records[size_t(v)].state = kWaiting;
+        stack_.push_back(v);
+    }
+
+    DecodeContext& ctx_;
+    const GeomVector<uint8_t>& classes_;
+    const GeomVector<uint8_t>& hints_;
+    TMeshGraphRecord& g_;
+    GeomVector<int32_t> stack_;
+    int32_t finished_ = 0;
+};
+
+int32_t EdgeFlagDecoder::conclude_edge(const vertexType& v, int32_t i, const vertexType& w, int32_t j) {
+    const int32_t c1 = class_of(g_.corner(v, i - 1));
+    const int32_t c2 = class_of(g_.corner(v, i));
+    if (c1 < 0 || c2 < 0) return -2;
+    const uint8_t l = g_.flag(v, i - 1), m = g_.flag(w, j + 1);
+    const uint8_t gg = g_.flag(v, i + 1), h = g_.flag(w, j - 1);
+    using namespace tvx::geom;
+    if (c1 == kClassAlone || c2 == kClassAlone) return 1;
+    if (c1 == kClassTwoEdges && (l == kEdgeDiagonal || m == kEdgeDiagonal)) return 1;
+    if (c2 == kClassTwoEdges && (gg == kEdgeDiagonal || h == kEdgeDiagonal)) return 1;
+    if (c1 == kClassOneEdge && (l == kEdgePolygon || m == kEdgePolygon)) return 0;
+    if (c2 == kClassOneEdge && (gg == kEdgePolygon || h == kEdgePolygon)) return 0;
+    if (c1 == kClassTwoEdges && l == kEdgePolygon && m == kEdgePolygon) return 0;
+    if (c2 == kClassTwoEdges && gg == kEdgePolygon && h == kEdgePolygon) return 0;
+    if (c1 == kClassOneEdge && l == kEdgeDiagonal && m == kEdgeDiagonal) return 1;
+    if (c2 == kClassOneEdge && gg == kEdgeDiagonal && h == kEdgeDiagonal) return 1;
+    return -1;
+}
+
+bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
+    for (;;) {
+        bool left = false, decided = false;
+        const vertexType& v = g_.records[size_t(vi)];
+        for (int32_t i = 0; i < v.degree; ++i) {
+            if (!undecided(g_.flag(v, i))) continue;
+            const int32_t wi = g_.neighbour(v, i);
+            const vertexType& w = g_.records[size_t(wi)];
+            const int32_t j = g_.slot_of(w, vi);
+            if (j < 0) return ctx_.fail_stream();
+            const int32_t r = conclude_edge(v, i, w, j);
+            if (r == -2) return ctx_.fail_stream();
+            if (r < 0) {
+                left = true;
+                continue;
+            }
+            g_.flag(v, i) = g_.flag(w, j) = uint8_t(r);
+            decided = true;
+            if (w.state == kStuck) push(wi);
+        }
+        if (!left) {
+            g_.records[size_t(vi)].state = kFinished;
+            ++finished_;
+            return true;
+        }
+        if (!decided) {
+            g_.records[size_t(vi)].state = kStuck;
+            return true;
+        }
+    }
+}
+
+bool EdgeFlagDecoder::run() {
+    const bool allTriangles =
+        std::all_of(classes_.begin(), classes_.end(), [](uint8_t c) { return c == tvx::geom::kClassAlone; });
+    g_.edgeFlags.assign(g_.ring.size(), tvx::geom::kEdgeUndecided);
+    for (const vertexType& v : g_.records) {
+        for (int32_t k = 0; k < v.degree; ++k) {
+            uint8_t f = tvx::geom::kEdgeUndecided;
+            if (v.kind == tvx::geom::kVertexDummy || is_dummy(g_.neighbour(v, k)))
+                f = tvx::geom::kEdgeDiagonal;
+            else if (allTriangles || is_dummy(g_.neighbour(v, k - 1)) || is_dummy(g_.neighbour(v, k + 1)))
+                f = tvx::geom::kEdgePolygon;  // an edge on a boundary
+            g_.flag(v, k) = f;
+        }
+    }
+    if (allTriangles) return true;
+
+    // Every real vertex waits, the first-created on top.
+    stack_.reserve(size_t(g_.realCount));
+    for (int32_t i = g_.realCount; i-- > 0;) push(i);
+    int32_t scan = 0;
+    size_t hint = 0;
+    while (finished_ < g_.realCount) {
+        while (!stack_.empty()) {
+            const int32_t v = stack_.back();
+            stack_.pop_back();
+            if (!conclude_vertex(v)) return false;
+        }
+        if (finished_ >= g_.realCount) break;
+        while (scan < g_.realCount && g_.records[size_t(scan)].state != kStuck) ++scan;
+        // Classes that contradict each other leave vertices behind the scan.
+        if (scan == g_.realCount) return ctx_.fail_stream();
+        const vertexType& v = g_.records[size_t(scan)];
+        int32_t k = 0;
+        while (k < v.degree && !undecided(g_.flag(v, k))) ++k;
+        if (k == v.degree) {
+            push(scan);
+            continue;
+        }
+        const int32_t wi = g_.neighbour(v, k);
+        vertexType& w = g_.records[size_t(wi)];
+        const int32_t j = g_.slot_of(w, scan);
+        if (j < 0 || hint >= hints_.size()) return ctx_.fail_stream();
+        g_.flag(v, k) = g_.flag(w, j) = hints_[hint++] ? tvx::geom::kEdgePolygon : tvx::geom::kEdgeDiagonal;
+        if (w.state == kFinished) --finished_;  // only in a graph whose rings disagree
+        push(wi);
+        push(scan);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool decodeEdgeFlagHint(DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph) {
+    EdgeFlagDecoder decoder(ctx, record, graph);
+    return decoder.run();
+}
+
+bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopologyType& topology) {
+    const int64_t triangles = topology.triangleCount;
+    const int64_t capacity = 4 * triangles;
+    auto& out = topology.polygons;
+    out.clear();
+    out.reserve(size_t(capacity));
+    GeomVector<int32_t> walk;  // the corners met, in walking order
+    for (int32_t si = 0; si < g.realCount; ++si) {
+        const vertexType& start = g.records[size_t(si)];
+        for (int32_t k = 0; k < start.degree; ++k) {
+            if (g.flag(start, k) == tvx::geom::kEdgeDiagonal) continue;
+            // The polygon on the forward side of the edge from start to ring k, emitted only
+            // from its vertex of lowest order.
+            walk.clear();
+            int32_t previous = si;
+            int32_t current = g.neighbour(start, k);
+            bool closed = false;
+            for (int64_t steps = 0;; ++steps) {
+                if (steps > triangles + 2) return ctx.fail_stream();
+                const vertexType& cur = g.records[size_t(current)];
+                if (cur.order < start.order) break;
+                int32_t i = g.slot_of(cur, previous);
+                if (i < 0) return ctx.fail_stream();
+                const int32_t corner = g.corner(cur, i);
+                if (corner < 0) return ctx.fail_stream();
+                walk.push_back(corner);
+                if (current == si) {
+                    closed = true;
+                    break;
+                }
+                bool open = false;
+                for (int32_t step = 1; step < cur.degree; ++step) {
+                    ++i;
+                    if (g.records[size_t(g.neighbour(cur, i))].kind == tvx::geom::kVertexDummy) {
+                        open = true;
+                        break;
+                    }
+                    if (g.flag(cur, i) == tvx::geom::kEdgePolygon) break;
+                }
+                if (open) break;
+                previous = current;
+                current = g.neighbour(cur, i);
+            }
+            if (!closed) continue;
+            if (int64_t(out.size() + walk.size()) + 1 > capacity) return ctx.fail_stream();
+            // The start's corner first, then the others against the walking direction.
+            out.insert(out.end(), walk.rbegin(), walk.rend());
+            out.push_back(-1);
+        }
+    }
+    return true;
+}
