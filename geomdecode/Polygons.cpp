@@ -176,9 +176,9 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
                 if (cur.order < start.order) break;
                 int32_t i = g.slot_of(cur, previous);
                 if (i < 0) return ctx.fail_stream();
-                const int32_t corner = g.corner(cur, i);
-                if (corner < 0) return ctx.fail_stream();
-                walk.push_back(corner);
+                // A corner of a triangle with a dummy (-1) is refused only if it is emitted: a
+                // walk that meets the dummy next yields nothing.
+                walk.push_back(g.corner(cur, i));
                 if (current == si) {
                     closed = true;
                     break;
@@ -198,6 +198,7 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
             }
             if (!closed) continue;
             if (int64_t(out.size() + walk.size()) + 1 > capacity) return ctx.fail_stream();
+            if (std::any_of(walk.begin(), walk.end(), [](int32_t c) { return c < 0; })) return ctx.fail_stream();
             // The start's corner first, then the others against the walking direction.
             out.insert(out.end(), walk.rbegin(), walk.rend());
             out.push_back(-1);

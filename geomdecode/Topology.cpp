@@ -221,9 +221,9 @@ bool TopologyDecoder::allocate_records() {
     uint64_t slots = 0;
     for (const packedNodeType& c : record_.commands) {
         if (c.kind != tvx::geom::kCmdAdd && c.kind != tvx::geom::kCmdSink) continue;
-        // A ring holds distinct vertices.
-        if (c.degree > int64_t(n)) return ctx_.fail_stream();
         const uint32_t times = c.kind == tvx::geom::kCmdAdd ? c.repeat : 1;
+        // A ring holds distinct vertices.
+        if (times && c.degree > int64_t(n)) return ctx_.fail_stream();
         slots += uint64_t(times) * uint64_t(c.degree);
         if (slots > uint64_t(tvx::geom::kRingSlotsPerRecord) * n) return ctx_.fail_stream();
         for (uint32_t k = 0; k < times; ++k) {
