@@ -41,6 +41,7 @@ uint32_t readFromChunk(BinaryChunk& chunk, void* out, uint32_t n) {
 void initBinReadStream(BinaryStrReadRec& in) {
     in.current = 0;
     in.bitsInByte = 0;
+    in.pastEnd = false;
 }
 
 int32_t openBinInFile(BinaryStrReadRec& in, BinaryChunk& chunk, int32_t* version, int32_t* contentId,
@@ -65,7 +66,7 @@ namespace {
 
 void next_byte(BinaryStrReadRec& in) {
     uint8_t b = 0;
-    if (in.chunk) readFromChunk(*in.chunk, &b, 1);
+    in.pastEnd = !in.chunk || readFromChunk(*in.chunk, &b, 1) == 0;
     in.current = b;
     in.bitsInByte = 8;
 }
@@ -106,7 +107,7 @@ namespace tvx::geom {
 uint64_t bits_left(const BinaryStrReadRec& in) {
     uint64_t bytes = 0;
     if (in.chunk && in.chunk->used > in.chunk->readPos) bytes = in.chunk->used - in.chunk->readPos;
-    return bytes * 8 + in.bitsInByte;
+    return bytes * 8 + (in.pastEnd ? 0 : in.bitsInByte);
 }
 
 void skip_bits(BinaryStrReadRec& in, uint64_t n) {

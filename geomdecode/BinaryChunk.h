@@ -35,6 +35,7 @@ struct BinaryStrReadRec {
     BinaryChunk* chunk = nullptr;
     uint8_t current = 0;  // undelivered bits at the top
     uint8_t bitsInByte = 0;
+    bool pastEnd = false;  // the current byte is padding after the chunk
 };
 
 void initBinReadStream(BinaryStrReadRec& in);
