@@ -1,6 +1,6 @@
 // Fuzz target of the geometry decoder's entropy blocks. Header: the block kind (byte 0 mod 4:
 // Huffman, zero-run, run-length bits, run-length integers), the entry count or length cap
-// (bytes 1-2), the raw width of raw entries (byte 3), then for a Huffman block one kind bit per
+// (bytes 1-2, 12 bits), the raw width of raw entries (byte 3), then for a Huffman block one kind bit per
 // entry; the rest is the block's bits.
 #include "fuzz/FuzzTarget.h"
 
@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
     const int kind = data[0] % 4;
-    const uint32_t n = uint32_t(data[1]) | uint32_t(data[2]) << 8;
+    const uint32_t n = (uint32_t(data[1]) | uint32_t(data[2]) << 8) & 0x0FFF;
     const uint8_t width = data[3] % 40;
     size_t at = 4;
     std::vector<HuffmanDataType> entries(n);
