@@ -203,6 +203,7 @@ std::vector<Malformed> malformed_blocks() {
     with("code length 0", [](auto& b) { b.table = P{{0, 0}}; });
     with("lengths out of order", [](auto& b) { b.table = P{{0, 2}, {1, 1}}; b.escape_index = 0; });
     with("more codes than the lengths allow", [](auto& b) { b.table = P{{0, 1}, {1, 1}, {2, 1}}; b.escape_index = 2; });
+    with("tree needing more nodes than its pool", [](auto& b) { b.table = P{{0, 40}}; b.escape_index = 0; });
     with("code length above any Huffman code", [](auto& b) { b.table = P{{0, 65}}; b.escape_index = 0; });
     with("maximum below minimum", [](auto& b) { b.minimum = 5; b.maximum = 2; });
     with("fewer coded values than entries", [](auto& b) { b.coded_count = 1; });

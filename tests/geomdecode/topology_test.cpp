@@ -226,6 +226,14 @@ std::vector<Refusal> refusals() {
     }
     r.push_back({"BRANCH offset beyond the list's free slots", one(with(first_triangle(), {T::branch(1000)}))});
     r.push_back({"BIND list index past the chain", one(with(first_triangle(), {T::bind(5, 0)}))});
+    {
+        // The branched mesh up to its BRANCH, then a BIND into the new list with too large an
+        // offset.
+        TopoComponent c = branched();
+        c.commands.resize(7);
+        c.commands.push_back(T::bind(1, 1000));
+        r.push_back({"BIND offset beyond the list's free slots", one(c)});
+    }
     r.push_back({"degree 1", one(with(first_triangle(), {T::add(1)}))});
     for (auto [label, copies] : std::initializer_list<std::pair<const char*, std::vector<uint32_t>>>{
              {"copy of a later vertex", {1, 3}},
