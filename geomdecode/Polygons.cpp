@@ -15,6 +15,12 @@ constexpr uint8_t kFinished = 3;   // every edge decided
 
 bool undecided(uint8_t flag) { return flag >= 128; }
 
+// Decides the edge flags. A vertex is examined whole the first time it comes off the stack;
+// afterwards only the ring slots whose rule can have changed are examined again: those beside
+// an edge decided since (at either end, and at the far vertex of both triangles on it). Slots
+// whose inputs did not change would give the same answer, so the flags, the states and the
+// hints asked for are those of examining every slot again, without the cost that makes a vertex
+// of high degree quadratic.
 class EdgeFlagDecoder {
 public:
     EdgeFlagDecoder(DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& g)
@@ -25,6 +31,8 @@ public:
 private:
     bool is_dummy(int32_t slot) const { return g_.records[size_t(slot)].kind == tvx::geom::kVertexDummy; }
     bool conclude_vertex(int32_t v);
+    // Examines v's slot i; false when the graph or the classes cannot be decoded.
+    bool examine(int32_t vi, int32_t i, bool& decided);
     // The rule for the edge from v (slot i) to w (slot j): 1, 0, or -1 while undecided; -2 when
     // a triangle beside the edge has no class.
     int32_t conclude_edge(const vertexType& v, int32_t i, const vertexType& w, int32_t j);
@@ -36,12 +44,26 @@ private:
         g_.records[size_t(v)].state = kWaiting;
         stack_.push_back(v);
     }
+    // Sets the flag of the edge at both ends and marks the slots whose rules read it.
+    bool decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag);
+    void mark(int32_t vi, int64_t k);
+    bool mark_slot_of(int32_t vi, int32_t w);
 
     DecodeContext& ctx_;
     const GeomVector<uint8_t>& classes_;
     const GeomVector<uint8_t>& hints_;
     TMeshGraphRecord& g_;
     GeomVector<int32_t> stack_;
+    GeomVector<int32_t> open_;       // undecided slots per vertex
+    GeomVector<int32_t> firstOpen_;  // no undecided slot before it, per vertex
+    GeomVector<uint8_t> examined_;   // examined whole once, per vertex
+    GeomVector<uint8_t> dirty_;      // per ring slot
+    GeomVector<int32_t> dirtyHead_;  // per vertex: its list of dirty slots in the pool
+    struct DirtySlot {
+        int32_t slot;
+        int32_t next;
+    };
+    GeomVector<DirtySlot> dirtyPool_;
     int32_t finished_ = 0;
 };
 
@@ -64,36 +86,84 @@ int32_t EdgeFlagDecoder::conclude_edge(const vertexType& v, int32_t i, const ver
     return -1;
 }
 
+void EdgeFlagDecoder::mark(int32_t vi, int64_t k) {
+    const vertexType& v = g_.records[size_t(vi)];
+    if (v.kind == tvx::geom::kVertexDummy) return;
+    const uint32_t at = v.ring + TMeshGraphRecord::wrap(v, k);
+    if (dirty_[at] || !undecided(g_.edgeFlags[at])) return;
+    dirty_[at] = 1;
+    dirtyPool_.push_back(DirtySlot{int32_t(TMeshGraphRecord::wrap(v, k)), dirtyHead_[size_t(vi)]});
+    dirtyHead_[size_t(vi)] = int32_t(dirtyPool_.size() - 1);
+}
+
+bool EdgeFlagDecoder::mark_slot_of(int32_t vi, int32_t w) {
+    const int32_t k = g_.slot_of(g_.records[size_t(vi)], w);
+    if (k < 0) return ctx_.fail_stream();
+    mark(vi, k);
+    return true;
+}
+
+bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag) {
+    const vertexType& v = g_.records[size_t(vi)];
+    const vertexType& w = g_.records[size_t(wi)];
+    uint8_t& a = g_.flag(v, i);
+    uint8_t& b = g_.flag(w, j);
+    if (undecided(a)) --open_[size_t(vi)];
+    if (undecided(b)) --open_[size_t(wi)];
+    a = b = flag;
+    mark(vi, i - 1);
+    mark(vi, i + 1);
+    mark(wi, j - 1);
+    mark(wi, j + 1);
+    // The far vertex of each triangle on the edge reads this flag for its edges to v and w.
+    for (const int32_t x : {g_.neighbour(v, i - 1), g_.neighbour(v, i + 1)}) {
+        if (is_dummy(x)) continue;
+        if (!mark_slot_of(x, vi) || !mark_slot_of(x, wi)) return false;
+    }
+    return true;
+}
+
+bool EdgeFlagDecoder::examine(int32_t vi, int32_t i, bool& decided) {
+    const vertexType& v = g_.records[size_t(vi)];
+    if (!undecided(g_.flag(v, i))) return true;
+    const int32_t wi = g_.neighbour(v, i);
+    const vertexType& w = g_.records[size_t(wi)];
+    const int32_t j = g_.slot_of(w, vi);
+    if (j < 0) return ctx_.fail_stream();
+    const int32_t r = conclude_edge(v, i, w, j);
+    if (r == -2) return ctx_.fail_stream();
+    if (r < 0) return true;
+    decided = true;
+    if (!decide(vi, i, wi, j, uint8_t(r))) return false;
+    if (w.state == kStuck) push(wi);
+    return true;
+}
+
 bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
-    for (;;) {
-        bool left = false, decided = false;
-        const vertexType& v = g_.records[size_t(vi)];
+    const vertexType& v = g_.records[size_t(vi)];
+    if (!examined_[size_t(vi)]) {
+        // The first time, every slot in ring order, as a whole pass.
+        examined_[size_t(vi)] = 1;
         for (int32_t i = 0; i < v.degree; ++i) {
-            if (!undecided(g_.flag(v, i))) continue;
-            const int32_t wi = g_.neighbour(v, i);
-            const vertexType& w = g_.records[size_t(wi)];
-            const int32_t j = g_.slot_of(w, vi);
-            if (j < 0) return ctx_.fail_stream();
-            const int32_t r = conclude_edge(v, i, w, j);
-            if (r == -2) return ctx_.fail_stream();
-            if (r < 0) {
-                left = true;
-                continue;
-            }
-            g_.flag(v, i) = g_.flag(w, j) = uint8_t(r);
-            decided = true;
-            if (w.state == kStuck) push(wi);
-        }
-        if (!left) {
-            g_.records[size_t(vi)].state = kFinished;
-            ++finished_;
-            return true;
-        }
-        if (!decided) {
-            g_.records[size_t(vi)].state = kStuck;
-            return true;
+            bool decided = false;
+            if (!examine(vi, i, decided)) return false;
         }
     }
+    // Then the slots whose rules may have changed, until none is left.
+    while (dirtyHead_[size_t(vi)] >= 0) {
+        const DirtySlot d = dirtyPool_[size_t(dirtyHead_[size_t(vi)])];
+        dirtyHead_[size_t(vi)] = d.next;
+        dirty_[v.ring + uint32_t(d.slot)] = 0;
+        bool decided = false;
+        if (!examine(vi, d.slot, decided)) return false;
+    }
+    if (open_[size_t(vi)] == 0) {
+        g_.records[size_t(vi)].state = kFinished;
+        ++finished_;
+    } else {
+        g_.records[size_t(vi)].state = kStuck;
+    }
+    return true;
 }
 
 bool EdgeFlagDecoder::run() {
@@ -112,6 +182,17 @@ bool EdgeFlagDecoder::run() {
     }
     if (allTriangles) return true;
 
+    const size_t n = g_.records.size();
+    open_.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const vertexType& v = g_.records[i];
+        for (int32_t k = 0; k < v.degree; ++k) open_[i] += undecided(g_.flag(v, k));
+    }
+    firstOpen_.assign(n, 0);
+    examined_.assign(n, 0);
+    dirty_.assign(g_.ring.size(), 0);
+    dirtyHead_.assign(n, -1);
+
     // Every real vertex waits, the first-created on top.
     stack_.reserve(size_t(g_.realCount));
     for (int32_t i = g_.realCount; i-- > 0;) push(i);
@@ -128,7 +209,8 @@ bool EdgeFlagDecoder::run() {
         // Classes that contradict each other leave vertices behind the scan.
         if (scan == g_.realCount) return ctx_.fail_stream();
         const vertexType& v = g_.records[size_t(scan)];
-        int32_t k = 0;
+        // Flags only ever become decided, so the first undecided slot only moves on.
+        int32_t& k = firstOpen_[size_t(scan)];
         while (k < v.degree && !undecided(g_.flag(v, k))) ++k;
         if (k == v.degree) {
             push(scan);
@@ -138,8 +220,9 @@ bool EdgeFlagDecoder::run() {
         vertexType& w = g_.records[size_t(wi)];
         const int32_t j = g_.slot_of(w, scan);
         if (j < 0 || hint >= hints_.size()) return ctx_.fail_stream();
-        g_.flag(v, k) = g_.flag(w, j) = hints_[hint++] ? tvx::geom::kEdgePolygon : tvx::geom::kEdgeDiagonal;
         if (w.state == kFinished) --finished_;  // only in a graph whose rings disagree
+        if (!decide(scan, k, wi, j, hints_[hint++] ? tvx::geom::kEdgePolygon : tvx::geom::kEdgeDiagonal))
+            return false;
         push(wi);
         push(scan);
     }
@@ -160,6 +243,11 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
     out.clear();
     out.reserve(size_t(capacity));
     GeomVector<int32_t> walk;  // the corners met, in walking order
+    // Ring slots through which a walk has entered a vertex. A walk is a chain in which each step
+    // follows from the last; one that runs into a slot an earlier walk entered goes on round a
+    // polygon already emitted from a vertex of lower order, or to where that walk found nothing,
+    // so it yields nothing too. This keeps every polygon from being walked once per vertex.
+    GeomVector<uint8_t> entered(g.ring.size(), 0);
     for (int32_t si = 0; si < g.realCount; ++si) {
         const vertexType& start = g.records[size_t(si)];
         for (int32_t k = 0; k < start.degree; ++k) {
@@ -176,6 +264,9 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
                 if (cur.order < start.order) break;
                 int32_t i = g.slot_of(cur, previous);
                 if (i < 0) return ctx.fail_stream();
+                uint8_t& seen = entered[cur.ring + uint32_t(i)];
+                if (seen) break;
+                seen = 1;
                 // A corner of a triangle with a dummy (-1) is refused only if it is emitted: a
                 // walk that meets the dummy next yields nothing.
                 walk.push_back(g.corner(cur, i));

@@ -173,6 +173,23 @@ TEST(GeomTopology, RepeatCountZeroAddsNothing) {
     EXPECT_EQ(ring(d.graphs[0], A), (Ints{C, D, B}));
 }
 
+TEST(GeomTopology, HubVertexAndOnePolygonOfAHundredThousandCornersStayLinear) {
+    // Every fan triangle of class 1: rule 4 makes every spoke a diagonal (the rim edges lie on the
+    // boundary), so the whole rim is one polygon, emitted from B (slot 1) in the triangles'
+    // winding: B, C, then the rim in creation order. Walking it from each of its corners, or
+    // examining the hub's ring again for each neighbour, would be quadratic.
+    constexpr int32_t kSpokes = 100000;
+    TopoComponent c = fan(kSpokes);
+    c.classes.assign(kSpokes, 1);
+    geomtest::Decoded d = decode_components({c});
+    ASSERT_EQ(d.result, kOk);
+    const TMeshTopologyType& t = d.topologies[0];
+    ASSERT_EQ(t.triangleCount, kSpokes);
+    ASSERT_EQ(t.polygons.size(), size_t(kSpokes) + 1);
+    EXPECT_EQ(t.polygons.back(), -1);
+    for (int32_t k = 0; k < kSpokes; ++k) ASSERT_EQ(t.triangles[size_t(t.polygons[size_t(k)])], k + 1) << k;
+}
+
 // ---- refusals ----
 
 struct Refusal {

@@ -41,4 +41,8 @@ TopoComponent tetrahedron_with_idle_bind() {
     return of({C::add(3), C::add(3), C::add(3), C::bind(0, 0), C::add(3)});
 }
 
+TopoComponent fan(int32_t spokes) {
+    return of({C::add(spokes), C::add(4), C::add(4), C::add_repeat(4, uint32_t(spokes - 2)), C::sink(spokes)});
+}
+
 }  // namespace tvxtest

@@ -25,4 +25,8 @@ TopoComponent branched();
 // nothing, and only the cut-off runs.
 TopoComponent tetrahedron_with_idle_bind();
 
+// A fan of `spokes` triangles round vertex A (degree `spokes`), its rim of degree-4 vertices
+// closed by a SINK: A, then B and C, then the other rim vertices in one repeated ADD.
+TopoComponent fan(int32_t spokes);
+
 }  // namespace tvxtest
