@@ -191,6 +191,11 @@ private:
     bool add_vertex(int32_t vertex);
     bool branch(uint32_t offset);
     bool bind(uint32_t listIndex, uint32_t offset);
+    // Joins the focus entry f to q at q's slot front + b and makes the entries that stand for
+    // them on the far side of the new edge: A for f (no free slot there) and B for q (q's slots
+    // past b). f then follows q. A and B are linked into the ring from f's former predecessor to
+    // q's former successor; answers A.
+    int32_t bridge(int32_t f, int32_t q, uint32_t b);
     // The entry whose free count covers offset b, walking at most once round from `start`; -1
     // when the walk does not stop on the list. `walked` counts the entries passed.
     int32_t offset_walk(int32_t start, int32_t count, uint32_t& b, int32_t& walked) const;
@@ -339,27 +344,13 @@ int32_t TopologyDecoder::offset_walk(int32_t start, int32_t count, uint32_t& b, 
     return -1;
 }
 
-bool TopologyDecoder::branch(uint32_t offset) {
-    const int32_t cur = current_;
-    if (lists_[size_t(cur)].focus < 0 || lists_[size_t(cur)].zeros != 0) return ctx_.fail_stream();
-    const int32_t f = lists_[size_t(cur)].focus;
-    const int32_t count = lists_[size_t(cur)].count;
-    uint32_t b = offset;
-    int32_t walked = 0;
-    const int32_t q = offset_walk(entries_[size_t(entries_[size_t(f)].next)].next, count, b, walked);
-    // The split needs Q elsewhere on the list than F.
-    const int32_t pos = int32_t((int64_t(walked) + 2) % count);
-    if (q < 0 || q == f || pos == 0) return ctx_.fail_stream();
-    if (entries_[size_t(f)].free < 1) return ctx_.fail_stream();
-
+int32_t TopologyDecoder::bridge(int32_t f, int32_t q, uint32_t b) {
     const int32_t fv = entries_[size_t(f)].vertex;
     const int32_t qv = entries_[size_t(q)].vertex;
     set_ring(fv, entries_[size_t(f)].front, qv);
     set_ring(qv, entries_[size_t(q)].front + b, fv);
-
     const int32_t a = new_entry(fv);
     const int32_t bb = new_entry(qv);
-    const int32_t nl = new_list();
     ActiveEntry& F = entries_[size_t(f)];
     ActiveEntry& Q = entries_[size_t(q)];
     ActiveEntry& A = entries_[size_t(a)];
@@ -375,7 +366,7 @@ bool TopologyDecoder::branch(uint32_t offset) {
     A.next = bb;
     B.prev = a;
     if (qn == f) {
-        // Q was F's predecessor: the new list is A and B alone.
+        // Q was F's predecessor: A and B make a list of their own.
         A.prev = bb;
         B.next = a;
     } else {
@@ -390,15 +381,32 @@ bool TopologyDecoder::branch(uint32_t offset) {
     Q.free = int32_t(b);
     Q.back = Q.front + b - 1;
     Q.next = f;
+    return a;
+}
 
+bool TopologyDecoder::branch(uint32_t offset) {
+    const int32_t cur = current_;
+    if (lists_[size_t(cur)].focus < 0 || lists_[size_t(cur)].zeros != 0) return ctx_.fail_stream();
+    const int32_t f = lists_[size_t(cur)].focus;
+    const int32_t count = lists_[size_t(cur)].count;
+    uint32_t b = offset;
+    int32_t walked = 0;
+    const int32_t q = offset_walk(entries_[size_t(entries_[size_t(f)].next)].next, count, b, walked);
+    // The split needs Q elsewhere on the list than F.
+    const int32_t pos = int32_t((int64_t(walked) + 2) % count);
+    if (q < 0 || q == f || pos == 0) return ctx_.fail_stream();
+    if (entries_[size_t(f)].free < 1) return ctx_.fail_stream();
+
+    const int32_t a = bridge(f, q, b);
+    const int32_t nl = new_list();
     ActiveList& c = lists_[size_t(cur)];
     ActiveList& n = lists_[size_t(nl)];
     c.count = pos + 1;
     c.first = c.focus = f;
-    c.zeros = (F.free == 0) + (Q.free == 0);
+    c.zeros = (entries_[size_t(f)].free == 0) + (entries_[size_t(q)].free == 0);
     n.count = count - pos + 1;
     n.first = n.focus = a;
-    n.zeros = 1 + (B.free == 0);
+    n.zeros = 1 + (entries_[size_t(entries_[size_t(a)].next)].free == 0);
     n.prevList = cur;
     n.nextList = c.nextList;
     if (c.nextList >= 0) lists_[size_t(c.nextList)].prevList = nl;
@@ -418,42 +426,14 @@ bool TopologyDecoder::bind(uint32_t listIndex, uint32_t offset) {
     const int32_t q = offset_walk(lists_[size_t(l2)].focus, lists_[size_t(l2)].count, b, walked);
     if (q < 0 || entries_[size_t(h)].free < 1) return ctx_.fail_stream();
 
-    const int32_t hv = entries_[size_t(h)].vertex;
-    const int32_t qv = entries_[size_t(q)].vertex;
-    set_ring(hv, entries_[size_t(h)].front, qv);
-    set_ring(qv, entries_[size_t(q)].front + b, hv);
-
-    const int32_t a = new_entry(hv);
-    const int32_t bb = new_entry(qv);
-    ActiveEntry& H = entries_[size_t(h)];
-    ActiveEntry& Q = entries_[size_t(q)];
-    ActiveEntry& A = entries_[size_t(a)];
-    ActiveEntry& B = entries_[size_t(bb)];
-    A.free = 0;
-    A.front = H.front + 1;
-    A.back = H.front;
-    B.free = Q.free - int32_t(b) - 1;
-    B.front = Q.front + b + 1;
-    B.back = Q.back;
-    const int32_t hp = H.prev;
-    const int32_t qn = Q.next;
-    entries_[size_t(hp)].next = a;
-    A.prev = hp;
-    A.next = bb;
-    B.prev = a;
-    B.next = qn;
-    entries_[size_t(qn)].prev = bb;
-    H.free -= 1;
-    H.front += 1;
-    H.prev = q;
-    Q.free = int32_t(b);
-    Q.back = Q.front + b - 1;
-    Q.next = h;
-
+    // Q is on the other list, so the joined list runs H's list round to A, then B and Q's list
+    // round to Q, and back to H.
+    const int32_t a = bridge(h, q, b);
     ActiveList& c = lists_[size_t(current_)];
     ActiveList& o = lists_[size_t(l2)];
     c.count += o.count + 2;
-    c.zeros += o.zeros + 1 + (B.free == 0) + (H.free == 0) + (Q.free == 0);
+    c.zeros += o.zeros + 1 + (entries_[size_t(entries_[size_t(a)].next)].free == 0) +
+               (entries_[size_t(h)].free == 0) + (entries_[size_t(q)].free == 0);
     // L2 leaves the chain.
     if (o.prevList >= 0)
         lists_[size_t(o.prevList)].nextList = o.nextList;
