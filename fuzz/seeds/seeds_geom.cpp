@@ -3,6 +3,7 @@
 #include "fuzz/seeds/Seeds.h"
 #include "support/GeomStreams.h"
 #include "support/TopologyFixtures.h"
+#include "support/TopologyGenerator.h"
 
 namespace {
 
@@ -70,4 +71,17 @@ TVX_SEEDS(geom_connectivity) {
     canonical.table.lengths = {{8, 1}};
     canonical.table.escape_length = 1;
     add(connectivity_stream(canonical));
+    // Random valid meshes with polygons, hints and dummies.
+    for (uint32_t seed = 1, made = 0; made < 4 && seed < 100; ++seed) {
+        GeneratorOptions o;
+        o.vertices = 30 + 20 * int32_t(made);
+        o.sink_chance = 0.05;
+        o.merge_chance = 0.5;
+        const std::optional<GeneratedMesh> m = generate_mesh(seed, o);
+        if (!m) continue;
+        TopoStream g;
+        g.components = {m->component};
+        add(connectivity_stream(g));
+        ++made;
+    }
 }

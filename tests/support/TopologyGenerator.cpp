@@ -347,7 +347,7 @@ std::optional<GeneratedMesh> generate_mesh(uint32_t seed, const GeneratorOptions
     }
     std::map<std::pair<int32_t, int32_t>, int32_t> by_edge;  // directed edge -> triangle
     for (size_t t = 0; t < T; ++t)
-        for (int e = 0; e < 3; ++e) by_edge[{m.triangles[t][size_t(e)], m.triangles[t][size_t((e + 1) % 3)]}] = int32_t(t);
+        for (size_t e = 0; e < 3; ++e) by_edge[{m.triangles[t][e], m.triangles[t][(e + 1) % 3]}] = int32_t(t);
     std::vector<std::pair<int32_t, int32_t>> shared;
     for (const auto& [e, t] : by_edge)
         if (e.first < e.second && by_edge.count({e.second, e.first})) shared.push_back(e);
