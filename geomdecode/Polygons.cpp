@@ -1,5 +1,6 @@
 // Polygon reconstruction: decides for every edge of a component's graph whether it is a polygon
 // edge or a diagonal, from the triangle classes and the hint bits, then walks the polygons.
+#include "geomdecode/Limits.h"
 #include "geomdecode/Topology.h"
 
 #include <algorithm>
@@ -15,12 +16,12 @@ constexpr uint8_t kFinished = 3;   // every edge decided
 
 bool undecided(uint8_t flag) { return flag >= 128; }
 
-// Decides the edge flags. A vertex is examined whole the first time it comes off the stack;
-// afterwards only the ring slots whose rule can have changed are examined again: those beside
-// an edge decided since (at either end, and at the far vertex of both triangles on it). Slots
-// whose inputs did not change would give the same answer, so the flags, the states and the
-// hints asked for are those of examining every slot again, without the cost that makes a vertex
-// of high degree quadratic.
+// Decides the edge flags. A vertex comes off the stack and has its ring examined in whole passes
+// until one decides nothing. A hub (a long ring) is examined whole only the first time; after
+// that only the slots whose rule can have changed are examined again: those beside an edge
+// decided since (at either end, and at the far vertex of both triangles on it). Slots whose
+// inputs did not change would give the same answer, so the flags, the states and the hints
+// asked for are the same, without the cost that makes a hub quadratic.
 class EdgeFlagDecoder {
 public:
     EdgeFlagDecoder(DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& g)
@@ -30,6 +31,9 @@ public:
 
 private:
     bool is_dummy(int32_t slot) const { return g_.records[size_t(slot)].kind == tvx::geom::kVertexDummy; }
+    static bool is_hub(const vertexType& v) {
+        return v.degree > tvx::geom::kLinearRingSearch && v.kind != tvx::geom::kVertexDummy;
+    }
     bool conclude_vertex(int32_t v);
     // Examines v's slot i; false when the graph or the classes cannot be decoded.
     bool examine(int32_t vi, int32_t i, bool& decided);
@@ -64,6 +68,7 @@ private:
         int32_t next;
     };
     GeomVector<DirtySlot> dirtyPool_;
+    int32_t dirtyFree_ = -1;  // pool entries taken off a list, for reuse
     int32_t finished_ = 0;
 };
 
@@ -88,12 +93,22 @@ int32_t EdgeFlagDecoder::conclude_edge(const vertexType& v, int32_t i, const ver
 
 void EdgeFlagDecoder::mark(int32_t vi, int64_t k) {
     const vertexType& v = g_.records[size_t(vi)];
-    if (v.kind == tvx::geom::kVertexDummy) return;
+    // Only hubs keep dirty slots; a hub not yet examined will be examined whole, and a finished
+    // one has nothing undecided.
+    if (!is_hub(v) || !examined_[size_t(vi)] || v.state == kFinished) return;
     const uint32_t at = v.ring + TMeshGraphRecord::wrap(v, k);
     if (dirty_[at] || !undecided(g_.edgeFlags[at])) return;
     dirty_[at] = 1;
-    dirtyPool_.push_back(DirtySlot{int32_t(TMeshGraphRecord::wrap(v, k)), dirtyHead_[size_t(vi)]});
-    dirtyHead_[size_t(vi)] = int32_t(dirtyPool_.size() - 1);
+    const DirtySlot d{int32_t(TMeshGraphRecord::wrap(v, k)), dirtyHead_[size_t(vi)]};
+    if (dirtyFree_ >= 0) {
+        const int32_t reuse = dirtyFree_;
+        dirtyFree_ = dirtyPool_[size_t(reuse)].next;
+        dirtyPool_[size_t(reuse)] = d;
+        dirtyHead_[size_t(vi)] = reuse;
+    } else {
+        dirtyPool_.push_back(d);
+        dirtyHead_[size_t(vi)] = int32_t(dirtyPool_.size() - 1);
+    }
 }
 
 bool EdgeFlagDecoder::mark_slot_of(int32_t vi, int32_t w) {
@@ -117,7 +132,8 @@ bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8
     mark(wi, j + 1);
     // The far vertex of each triangle on the edge reads this flag for its edges to v and w.
     for (const int32_t x : {g_.neighbour(v, i - 1), g_.neighbour(v, i + 1)}) {
-        if (is_dummy(x)) continue;
+        const vertexType& far = g_.records[size_t(x)];
+        if (!is_hub(far) || !examined_[size_t(x)] || far.state == kFinished) continue;
         if (!mark_slot_of(x, vi) || !mark_slot_of(x, wi)) return false;
     }
     return true;
@@ -141,7 +157,14 @@ bool EdgeFlagDecoder::examine(int32_t vi, int32_t i, bool& decided) {
 
 bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
     const vertexType& v = g_.records[size_t(vi)];
-    if (!examined_[size_t(vi)]) {
+    if (!is_hub(v)) {
+        // A short ring: whole passes until one decides nothing.
+        for (bool decided = true; decided;) {
+            decided = false;
+            for (int32_t i = 0; i < v.degree; ++i)
+                if (!examine(vi, i, decided)) return false;
+        }
+    } else if (!examined_[size_t(vi)]) {
         // The first time, every slot in ring order, as a whole pass.
         examined_[size_t(vi)] = 1;
         for (int32_t i = 0; i < v.degree; ++i) {
@@ -151,8 +174,11 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
     }
     // Then the slots whose rules may have changed, until none is left.
     while (dirtyHead_[size_t(vi)] >= 0) {
-        const DirtySlot d = dirtyPool_[size_t(dirtyHead_[size_t(vi)])];
+        const int32_t at = dirtyHead_[size_t(vi)];
+        const DirtySlot d = dirtyPool_[size_t(at)];
         dirtyHead_[size_t(vi)] = d.next;
+        dirtyPool_[size_t(at)].next = dirtyFree_;
+        dirtyFree_ = at;
         dirty_[v.ring + uint32_t(d.slot)] = 0;
         bool decided = false;
         if (!examine(vi, d.slot, decided)) return false;
