@@ -23,7 +23,7 @@ int bits_for(uint64_t v) {
 BitWriter& BitWriter::bits(uint64_t v, int n) {
     for (int i = n - 1; i >= 0; --i) {
         if (count_ % 8 == 0) bits_.push_back(0);
-        if ((v >> i) & 1) bits_.back() |= uint8_t(0x80 >> (count_ % 8));
+        if (i < 64 && ((v >> i) & 1)) bits_.back() |= uint8_t(0x80 >> (count_ % 8));
         ++count_;
     }
     return *this;
@@ -103,7 +103,10 @@ void write_huffman_block(BitWriter& w, const HuffmanBlock& b) {
     std::vector<uint64_t> codes(table.size());
     uint64_t code = 0;
     for (size_t i = 0; i < table.size(); ++i) {
-        if (i > 0) code = (code + 1) << (table[i].second - table[i - 1].second);
+        // A malformed table may shrink the length or pass 64 bits: its codes need not make sense.
+        const uint32_t grow =
+            i > 0 && table[i].second > table[i - 1].second ? table[i].second - table[i - 1].second : 0;
+        if (i > 0) code = grow < 64 ? (code + 1) << grow : 0;
         codes[i] = code;
     }
     w.bits(b.coded_count ? *b.coded_count : uint32_t(coded.size()), 32);
@@ -114,9 +117,9 @@ void write_huffman_block(BitWriter& w, const HuffmanBlock& b) {
             if (int64_t(i) != escape && table[i].first == offset) at = i;
         if (at < table.size()) {
             w.bits(codes[at], int(table[at].second));
-        } else {
+        } else if (escape >= 0 && size_t(escape) < table.size()) {
             w.bits(codes[size_t(escape)], int(table[size_t(escape)].second)).bits(offset, width);
-        }
+        }  // else: a malformed table with no code for the value; nothing is written for it
     }
 }
 
