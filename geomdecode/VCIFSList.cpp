@@ -1,6 +1,7 @@
 // The decoder's input and output lists.
 #include "geomdecode/VCIFSList.h"
 
+#include "geomdecode/DecodeContext.h"
 #include "geomdecode/DecodeIFSList.h"
 #include "geomdecode/VRNode.h"
 
@@ -62,14 +63,16 @@ int32_t VCIFSListCompressed::release() {
 
 // ---- output ----
 
-VCIFSList::~VCIFSList() { delete[] quantization_; }
+VCIFSList::~VCIFSList() { tvx::geom::release_allocation(quantization_); }
 
 int32_t VCIFSList::set(uint32_t count, VRIndexedFaceSet** faceSets) {
-    auto* tables = new (std::nothrow) uint32_t[count ? count : 1][VCIFSListCompressed::kSlots];
+    // Taken through the decoder's allocation path, so that a refusal here is testable too.
+    using Table = uint32_t[VCIFSListCompressed::kSlots];
+    auto* tables = static_cast<Table*>(tvx::geom::try_allocate(sizeof(Table) * (count ? count : 1)));
     if (!tables) return tvx::geom::kResultNoMemory;
     for (uint32_t i = 0; i < count; ++i)
         for (uint32_t f = 0; f < VCIFSListCompressed::kSlots; ++f) tables[i][f] = kDefaultQuantization[f];
-    delete[] quantization_;
+    tvx::geom::release_allocation(quantization_);
     quantization_ = tables;
     count_ = count;
     face_sets_ = faceSets;
@@ -115,5 +118,6 @@ int32_t VCIFSList::release() {
         delete[] face_sets_;
     }
     face_sets_ = nullptr;
+    count_ = 0;
     return tvx::geom::kResultOk;
 }

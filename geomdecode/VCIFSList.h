@@ -70,8 +70,8 @@ public:
     bool getAutoRelease() const { return auto_release_; }
     // The quantisation bits of one field of one face set (0 outside the tables).
     uint32_t getQuantization(VCIFSField field, uint32_t faceSet) const;
-    // Deletes the face-set objects and their array (the count stays). What the face sets hold
-    // is not freed: the caller releases each face set first.
+    // Deletes the face-set objects and their array and empties the list. What the face sets
+    // hold is not freed: the caller releases each face set first.
     int32_t release();
 
 private:

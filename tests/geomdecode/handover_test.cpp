@@ -142,7 +142,7 @@ TEST(GeomHandover, OutputListTakesFaceSetsWithDefaultQuantisation) {
     EXPECT_EQ(sets[1]->release(), 0);
     out.release();
     out.get(count, &got);
-    EXPECT_EQ(count, 2u);  // the count stays
+    EXPECT_EQ(count, 0u);  // an empty list: no count without an array behind it
     EXPECT_EQ(got, nullptr);
 }
 

@@ -1,0 +1,61 @@
+// The byte buffer a geometry stream is decoded from, and the MSB-first bit reader over it.
+#pragma once
+
+#include "geomdecode/DecodeContext.h"
+
+#include <cstdint>
+
+// A growable byte buffer: used length, capacity (whole blocks of 16384 bytes), read position.
+struct BinaryChunk {
+    BinaryChunk() = default;
+    ~BinaryChunk() { tvx::geom::release_allocation(data); }
+    BinaryChunk(const BinaryChunk&) = delete;
+    BinaryChunk& operator=(const BinaryChunk&) = delete;
+
+    uint32_t used = 0;
+    uint32_t capacity = 0;
+    uint32_t readPos = 0;
+    uint8_t* data = nullptr;
+};
+
+// Read position back to 0.
+void resetBinaryChunk(BinaryChunk& chunk);
+// Grows the capacity by `blocks` blocks; throws tvx::geom::ChunkGrowthFailure when memory runs
+// out.
+void allocateChunkBlocks(BinaryChunk& chunk, uint32_t blocks);
+// Appends n bytes, growing by ((e >> 14) + 1) blocks when the append passes the capacity by e.
+// False, with nothing appended, when the chunk would pass its cap.
+bool appendToChunk(BinaryChunk& chunk, const void* bytes, uint32_t n);
+// Copies min(n, bytes left) bytes and answers how many.
+uint32_t readFromChunk(BinaryChunk& chunk, void* out, uint32_t n);
+
+// The bit reader: bits of each byte most significant first; past the end of the chunk every bit
+// is 0.
+struct BinaryStrReadRec {
+    BinaryChunk* chunk = nullptr;
+    uint8_t current = 0;  // undelivered bits at the top
+    uint8_t bitsInByte = 0;
+    bool pastEnd = false;  // the current byte is padding after the chunk
+};
+
+void initBinReadStream(BinaryStrReadRec& in);
+// Starts reading `chunk` from its beginning and reads the 8-byte descriptor. 1 with its version,
+// content id and sub-version; 0 when the first 5 bytes are not "VCBin" (the three are then not
+// read). Reading goes on after it either way.
+int32_t openBinInFile(BinaryStrReadRec& in, BinaryChunk& chunk, int32_t* version, int32_t* contentId,
+                      int32_t* subVersion);
+void closeBinInFile(BinaryStrReadRec& in);
+uint32_t readBit(BinaryStrReadRec& in);
+// n bits, 0 to 32, most significant first.
+uint32_t readBits(BinaryStrReadRec& in, int32_t n);
+float readFloat32(BinaryStrReadRec& in);
+
+namespace tvx::geom {
+// Bits not yet delivered before the end of the chunk: what every count is checked against.
+uint64_t bits_left(const BinaryStrReadRec& in);
+// Passes over n bits without delivering them (past the end of the chunk nothing is left).
+void skip_bits(BinaryStrReadRec& in, uint64_t n);
+// The width of a field that holds one of x values: ln x / ln 2 + 0.999999, truncated, in double
+// precision as the streams were written (it differs from a ceiling of log2 above 2^21). x >= 1.
+int32_t width_for(uint64_t x);
+}  // namespace tvx::geom

@@ -1,0 +1,45 @@
+// The geometry decoder's shared decode state and its counted allocation path.
+#include "geomdecode/DecodeContext.h"
+
+#include "geomdecode/VCBitStream.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tvx::geom {
+
+namespace {
+thread_local AllocationHook g_hook;
+}
+
+AllocationHook& allocation_hook() { return g_hook; }
+
+void reset_allocation_hook(int64_t fail_after) { g_hook = AllocationHook{fail_after, 0, 0}; }
+
+void* try_allocate(size_t bytes) noexcept {
+    if (g_hook.fail_after == 0) return nullptr;
+    if (g_hook.fail_after > 0) --g_hook.fail_after;
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p) return nullptr;
+    ++g_hook.allocations;
+    g_hook.bytes += bytes;
+    return p;
+}
+
+void release_allocation(void* p) noexcept { std::free(p); }
+
+bool DecodeContext::fail_stream() {
+    if (result_ == 0) result_ = kResultBadStream;
+    return false;
+}
+
+bool DecodeContext::fail_memory(bool chunkGrowth) {
+    if (result_ == 0) {
+        if (chunkGrowth) std::fputs("Error! realloc failed.\n", stderr);
+        std::fputs("Not enough memory. \n", stderr);
+        result_ = kResultNoMemory;
+    }
+    return false;
+}
+
+}  // namespace tvx::geom

@@ -1,0 +1,202 @@
+// Huffman blocks, zero-run blocks and run-length arrays of the geometry streams.
+#include "geomdecode/HuffmanBlocks.h"
+
+#include "geomdecode/Limits.h"
+
+namespace {
+
+using tvx::geom::bits_left;
+using tvx::geom::DecodeContext;
+using tvx::geom::GeomVector;
+
+// A code longer than this cannot come from a Huffman code over fewer than 2^32 values (its
+// depth is bounded by the Fibonacci growth of the weights), and it keeps building a tree linear.
+constexpr uint32_t kMaxCodeLength = 64;
+
+}  // namespace
+
+TREE::TREE(uint32_t s) : pool_(2ull * s + 5) {
+    nodes_.reserve(8);
+    nodes_.push_back(NODE{});
+}
+
+bool TREE::add_by_length(uint32_t length, int64_t value) {
+    path_.clear();
+    int32_t at = 0;
+    for (;;) {
+        NODE& n = nodes_[size_t(at)];
+        if (n.mark > 1) return false;
+        const bool right = n.mark == 1;
+        int32_t child = right ? n.right : n.left;
+        if (child < 0) {
+            if (nodes_.size() >= pool_) return false;
+            NODE c;
+            c.depth = n.depth + 1;
+            child = int32_t(nodes_.size());
+            (right ? n.right : n.left) = child;
+            nodes_.push_back(c);  // may move the nodes: no reference to one is held past here
+        }
+        path_.push_back(at);
+        if (uint64_t(length) == uint64_t(nodes_[size_t(at)].depth) + 1) {
+            nodes_[size_t(child)].value = value;
+            break;
+        }
+        at = child;
+    }
+    // The leaf's parent and then each node above it on the way down: a side is complete when
+    // the node below it is.
+    bool complete = true;
+    for (size_t k = path_.size(); k-- > 0 && complete;) {
+        NODE& n = nodes_[size_t(path_[k])];
+        n.mark = n.mark == 1 ? 2 : 1;
+        complete = n.mark == 2;
+    }
+    return true;
+}
+
+bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n, HuffmanDataType* entries) {
+    // 1. Raw values, in entry order.
+    uint32_t coded = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (entries[i].kind != tvx::geom::kEntryRaw) {
+            ++coded;
+            continue;
+        }
+        if (entries[i].width > 32) return ctx.fail_stream();
+        entries[i].value = int32_t(readBits(in, entries[i].width));
+    }
+    // 2. Minimum and maximum; (1, 0) marks a block without coded values.
+    const int32_t minimum = int32_t(readBits(in, 32));
+    const int32_t maximum = int32_t(readBits(in, 32));
+    if (minimum == 1 && maximum == 0) return coded == 0 || ctx.fail_stream();
+
+    // 3.-4. Widths, table size and escape index.
+    const int64_t x = int64_t(maximum) - int64_t(minimum) + 2;
+    if (x < 1) return ctx.fail_stream();
+    const int32_t w = tvx::geom::width_for(uint64_t(x));
+    if (w > 32) return ctx.fail_stream();
+    const uint32_t lengthWidth = readBits(in, 8);
+    if (lengthWidth > 32) return ctx.fail_stream();
+    const uint32_t m = readBits(in, 32);
+    const uint32_t escape = readBits(in, 32);
+    const uint64_t entryBits = uint64_t(w) + lengthWidth;
+    // Every entry's code length must be at least 1, so an entry costs at least one bit.
+    if (m > tvx::geom::kMaxBlockEntries || (m && (entryBits == 0 || uint64_t(m) * entryBits > bits_left(in))))
+        return ctx.fail_stream();
+
+    // 5.-6. The table, placed leaf by leaf in non-decreasing order of code length.
+    TREE tree(2 * m + 10);
+    uint32_t previous = 1;
+    for (uint32_t i = 0; i < m; ++i) {
+        const uint32_t offset = readBits(in, w);
+        const uint32_t length = readBits(in, int32_t(lengthWidth));
+        if (length == 0 || length < previous || length > kMaxCodeLength) return ctx.fail_stream();
+        previous = length;
+        if (!tree.add_by_length(length, i == escape ? -1 : int64_t(offset))) return ctx.fail_stream();
+    }
+
+    // 7.-9. The coded values, straight into the entries of kind 0; any beyond them are read and
+    // dropped. Every value costs at least one bit.
+    const uint32_t c = readBits(in, 32);
+    if (c < coded || c > bits_left(in) || (c && m == 0)) return ctx.fail_stream();
+    uint32_t next = 0;
+    for (uint32_t v = 0; v < c; ++v) {
+        int32_t at = 0;
+        for (;;) {
+            const NODE& node = tree.node(at);
+            if (node.left < 0 && node.right < 0) break;
+            const int32_t child = readBit(in) ? node.right : node.left;
+            if (child < 0) return ctx.fail_stream();
+            at = child;
+        }
+        const NODE& leaf = tree.node(at);
+        const uint32_t offset = leaf.value < 0 ? readBits(in, w) : uint32_t(leaf.value);
+        // Wraps as the streams' 32-bit arithmetic does.
+        const int32_t value = int32_t(uint32_t(minimum) + offset);
+        while (next < n && entries[next].kind == tvx::geom::kEntryRaw) ++next;
+        if (next < n) entries[next++].value = value;
+    }
+    return true;
+}
+
+bool decompressHuffmanRLE(DecodeContext& ctx, BinaryStrReadRec& in, HuffmanDataType* entries, uint32_t n) {
+    const uint32_t p = readBits(in, 32);
+    const int32_t marker = int32_t(readBits(in, 32));
+    // Each packed value is a coded value of at least one bit.
+    if (p > tvx::geom::kMaxBlockEntries || p > bits_left(in)) return ctx.fail_stream();
+    GeomVector<HuffmanDataType> packed(p);
+    if (!decompress_by_huffman(ctx, in, p, packed.data())) return false;
+
+    // The runs follow the block; they are read as the markers need them.
+    const int32_t r = int32_t(readBits(in, 5));
+    const uint32_t k = readBits(in, 32);
+    if (r > 0 && uint64_t(k) * uint64_t(r) > bits_left(in)) return ctx.fail_stream();
+    uint64_t unpacked = 0;  // entries the block unpacks to; those past n are dropped
+    uint32_t runs = 0;
+    for (const HuffmanDataType& e : packed) {
+        uint64_t count = 1;
+        int32_t value = e.value;
+        if (e.value == marker) {
+            if (runs == k) return ctx.fail_stream();
+            ++runs;
+            count = readBits(in, r);
+            value = 0;
+        }
+        for (uint64_t i = unpacked; i < unpacked + count && i < n; ++i) entries[i] = HuffmanDataType{value, 0, 0};
+        unpacked += count;
+    }
+    tvx::geom::skip_bits(in, uint64_t(k - runs) * uint64_t(r));
+    return unpacked >= n || ctx.fail_stream();
+}
+
+bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, GeomVector<uint8_t>& out) {
+    out.clear();
+    const int32_t n = int32_t(readBits(in, 32));
+    if (n <= 0) return true;
+    if (uint32_t(n) > maxLength) return ctx.fail_stream();
+    const int32_t zeroWidth = int32_t(readBits(in, 5));
+    const int32_t oneWidth = int32_t(readBits(in, 5));
+    const int32_t literalWidth = int32_t(readBits(in, 5));
+    const uint64_t total = uint32_t(n);
+    while (out.size() < total) {
+        const uint64_t room = total - out.size();
+        if (readBit(in)) {
+            const uint64_t count = uint64_t(readBits(in, literalWidth)) + 1;
+            const uint64_t take = count < room ? count : room;
+            for (uint64_t i = 0; i < take; ++i) out.push_back(uint8_t(readBit(in)));
+            tvx::geom::skip_bits(in, count - take);
+        } else {
+            const uint8_t bit = uint8_t(readBit(in));
+            const uint64_t run = uint64_t(readBits(in, bit ? oneWidth : zeroWidth)) + 1;
+            out.insert(out.end(), size_t(run < room ? run : room), bit);
+        }
+    }
+    return true;
+}
+
+bool rle_index_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, GeomVector<int32_t>& out) {
+    out.clear();
+    const int32_t n = int32_t(readBits(in, 32));
+    if (n <= 0) return true;
+    if (uint32_t(n) > maxLength) return ctx.fail_stream();
+    const uint32_t maximum = readBits(in, 32);
+    const int32_t runWidth = int32_t(readBits(in, 5));
+    const int32_t literalWidth = int32_t(readBits(in, 5));
+    const int32_t v = tvx::geom::width_for(uint64_t(maximum) + 2);
+    if (v > 32) return ctx.fail_stream();
+    const uint64_t total = uint32_t(n);
+    while (out.size() < total) {
+        const uint64_t room = total - out.size();
+        const uint32_t f = readBits(in, v);
+        if (f > maximum) {
+            const uint64_t count = uint64_t(readBits(in, literalWidth)) + 1;
+            const uint64_t take = count < room ? count : room;
+            for (uint64_t i = 0; i < take; ++i) out.push_back(int32_t(readBits(in, v)));
+            tvx::geom::skip_bits(in, (count - take) * uint64_t(v));
+        } else {
+            const uint64_t run = uint64_t(readBits(in, runWidth)) + 1;
+            out.insert(out.end(), size_t(run < room ? run : room), int32_t(f));
+        }
+    }
+    return true;
+}

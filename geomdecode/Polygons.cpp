@@ -1,0 +1,325 @@
+// Polygon reconstruction: decides for every edge of a component's graph whether it is a polygon
+// edge or a diagonal, from the triangle classes and the hint bits, then walks the polygons.
+#include "geomdecode/Limits.h"
+#include "geomdecode/Topology.h"
+
+#include <algorithm>
+
+using tvx::geom::DecodeContext;
+using tvx::geom::GeomVector;
+
+namespace {
+
+constexpr uint8_t kWaiting = 1;    // on the work stack
+constexpr uint8_t kStuck = 2;      // undecided edges that nothing decides at present
+constexpr uint8_t kFinished = 3;   // every edge decided
+
+bool undecided(uint8_t flag) { return flag >= 128; }
+
+// Decides the edge flags. A vertex comes off the stack and has its ring examined in whole passes
+// until one decides nothing. A hub (a long ring) is examined whole only the first time; after
+// that only the slots whose rule can have changed are examined again: those beside an edge
+// decided since (at either end, and at the far vertex of both triangles on it). Slots whose
+// inputs did not change would give the same answer, so the flags, the states and the hints
+// asked for are the same, without the cost that makes a hub quadratic.
+class EdgeFlagDecoder {
+public:
+    EdgeFlagDecoder(DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& g)
+        : ctx_(ctx), classes_(record.classes), hints_(record.hints), g_(g) {}
+
+    bool run();
+
+private:
+    bool is_dummy(int32_t slot) const { return g_.records[size_t(slot)].kind == tvx::geom::kVertexDummy; }
+    static bool is_hub(const vertexType& v) {
+        return v.degree > tvx::geom::kLinearRingSearch && v.kind != tvx::geom::kVertexDummy;
+    }
+    bool conclude_vertex(int32_t v);
+    // Examines v's slot i; false when the graph or the classes cannot be decoded.
+    bool examine(int32_t vi, int32_t i, bool& decided);
+    // The rule for the edge from v (slot i) to w (slot j): 1, 0, or -1 while undecided; -2 when
+    // a triangle beside the edge has no class.
+    int32_t conclude_edge(const vertexType& v, int32_t i, const vertexType& w, int32_t j);
+    int32_t class_of(int32_t corner) const {
+        if (corner < 0 || size_t(corner / 3) >= classes_.size()) return -1;
+        return classes_[size_t(corner / 3)];
+    }
+    void push(int32_t v) {
+        g_.records[size_t(v)].state = kWaiting;
+        stack_.push_back(v);
+    }
+    // Sets the flag of the edge at both ends and marks the slots whose rules read it.
+    bool decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag);
+    void mark(int32_t vi, int64_t k);
+    bool mark_slot_of(int32_t vi, int32_t w);
+
+    DecodeContext& ctx_;
+    const GeomVector<uint8_t>& classes_;
+    const GeomVector<uint8_t>& hints_;
+    TMeshGraphRecord& g_;
+    GeomVector<int32_t> stack_;
+    GeomVector<int32_t> open_;       // undecided slots per vertex
+    GeomVector<int32_t> firstOpen_;  // no undecided slot before it, per vertex
+    GeomVector<uint8_t> examined_;   // examined whole once, per vertex
+    GeomVector<uint8_t> dirty_;      // per ring slot
+    GeomVector<int32_t> dirtyHead_;  // per vertex: its list of dirty slots in the pool
+    struct DirtySlot {
+        int32_t slot;
+        int32_t next;
+    };
+    GeomVector<DirtySlot> dirtyPool_;
+    int32_t dirtyFree_ = -1;  // pool entries taken off a list, for reuse
+    int32_t finished_ = 0;
+};
+
+int32_t EdgeFlagDecoder::conclude_edge(const vertexType& v, int32_t i, const vertexType& w, int32_t j) {
+    const int32_t c1 = class_of(g_.corner(v, i - 1));
+    const int32_t c2 = class_of(g_.corner(v, i));
+    if (c1 < 0 || c2 < 0) return -2;
+    const uint8_t l = g_.flag(v, i - 1), m = g_.flag(w, j + 1);
+    const uint8_t gg = g_.flag(v, i + 1), h = g_.flag(w, j - 1);
+    using namespace tvx::geom;
+    if (c1 == kClassAlone || c2 == kClassAlone) return 1;
+    if (c1 == kClassTwoEdges && (l == kEdgeDiagonal || m == kEdgeDiagonal)) return 1;
+    if (c2 == kClassTwoEdges && (gg == kEdgeDiagonal || h == kEdgeDiagonal)) return 1;
+    if (c1 == kClassOneEdge && (l == kEdgePolygon || m == kEdgePolygon)) return 0;
+    if (c2 == kClassOneEdge && (gg == kEdgePolygon || h == kEdgePolygon)) return 0;
+    if (c1 == kClassTwoEdges && l == kEdgePolygon && m == kEdgePolygon) return 0;
+    if (c2 == kClassTwoEdges && gg == kEdgePolygon && h == kEdgePolygon) return 0;
+    if (c1 == kClassOneEdge && l == kEdgeDiagonal && m == kEdgeDiagonal) return 1;
+    if (c2 == kClassOneEdge && gg == kEdgeDiagonal && h == kEdgeDiagonal) return 1;
+    return -1;
+}
+
+void EdgeFlagDecoder::mark(int32_t vi, int64_t k) {
+    const vertexType& v = g_.records[size_t(vi)];
+    // Only hubs keep dirty slots; a hub not yet examined will be examined whole, and a finished
+    // one has nothing undecided.
+    if (!is_hub(v) || !examined_[size_t(vi)] || v.state == kFinished) return;
+    const uint32_t at = v.ring + TMeshGraphRecord::wrap(v, k);
+    if (dirty_[at] || !undecided(g_.edgeFlags[at])) return;
+    dirty_[at] = 1;
+    const DirtySlot d{int32_t(TMeshGraphRecord::wrap(v, k)), dirtyHead_[size_t(vi)]};
+    if (dirtyFree_ >= 0) {
+        const int32_t reuse = dirtyFree_;
+        dirtyFree_ = dirtyPool_[size_t(reuse)].next;
+        dirtyPool_[size_t(reuse)] = d;
+        dirtyHead_[size_t(vi)] = reuse;
+    } else {
+        dirtyPool_.push_back(d);
+        dirtyHead_[size_t(vi)] = int32_t(dirtyPool_.size() - 1);
+    }
+}
+
+bool EdgeFlagDecoder::mark_slot_of(int32_t vi, int32_t w) {
+    const int32_t k = g_.slot_of(g_.records[size_t(vi)], w);
+    if (k < 0) return ctx_.fail_stream();
+    mark(vi, k);
+    return true;
+}
+
+bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag) {
+    const vertexType& v = g_.records[size_t(vi)];
+    const vertexType& w = g_.records[size_t(wi)];
+    uint8_t& a = g_.flag(v, i);
+    uint8_t& b = g_.flag(w, j);
+    if (undecided(a)) --open_[size_t(vi)];
+    if (undecided(b)) --open_[size_t(wi)];
+    a = b = flag;
+    mark(vi, i - 1);
+    mark(vi, i + 1);
+    mark(wi, j - 1);
+    mark(wi, j + 1);
+    // The far vertex of each triangle on the edge reads this flag for its edges to v and w.
+    for (const int32_t x : {g_.neighbour(v, i - 1), g_.neighbour(v, i + 1)}) {
+        const vertexType& far = g_.records[size_t(x)];
+        if (!is_hub(far) || !examined_[size_t(x)] || far.state == kFinished) continue;
+        if (!mark_slot_of(x, vi) || !mark_slot_of(x, wi)) return false;
+    }
+    return true;
+}
+
+bool EdgeFlagDecoder::examine(int32_t vi, int32_t i, bool& decided) {
+    const vertexType& v = g_.records[size_t(vi)];
+    if (!undecided(g_.flag(v, i))) return true;
+    const int32_t wi = g_.neighbour(v, i);
+    const vertexType& w = g_.records[size_t(wi)];
+    const int32_t j = g_.slot_of(w, vi);
+    if (j < 0) return ctx_.fail_stream();
+    const int32_t r = conclude_edge(v, i, w, j);
+    if (r == -2) return ctx_.fail_stream();
+    if (r < 0) return true;
+    decided = true;
+    if (!decide(vi, i, wi, j, uint8_t(r))) return false;
+    if (w.state == kStuck) push(wi);
+    return true;
+}
+
+bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
+    const vertexType& v = g_.records[size_t(vi)];
+    if (!is_hub(v)) {
+        // A short ring: whole passes until one decides nothing.
+        for (bool decided = true; decided;) {
+            decided = false;
+            for (int32_t i = 0; i < v.degree; ++i)
+                if (!examine(vi, i, decided)) return false;
+        }
+    } else if (!examined_[size_t(vi)]) {
+        // The first time, every slot in ring order, as a whole pass.
+        examined_[size_t(vi)] = 1;
+        for (int32_t i = 0; i < v.degree; ++i) {
+            bool decided = false;
+            if (!examine(vi, i, decided)) return false;
+        }
+    }
+    // Then the slots whose rules may have changed, until none is left.
+    while (dirtyHead_[size_t(vi)] >= 0) {
+        const int32_t at = dirtyHead_[size_t(vi)];
+        const DirtySlot d = dirtyPool_[size_t(at)];
+        dirtyHead_[size_t(vi)] = d.next;
+        dirtyPool_[size_t(at)].next = dirtyFree_;
+        dirtyFree_ = at;
+        dirty_[v.ring + uint32_t(d.slot)] = 0;
+        bool decided = false;
+        if (!examine(vi, d.slot, decided)) return false;
+    }
+    if (open_[size_t(vi)] == 0) {
+        g_.records[size_t(vi)].state = kFinished;
+        ++finished_;
+    } else {
+        g_.records[size_t(vi)].state = kStuck;
+    }
+    return true;
+}
+
+bool EdgeFlagDecoder::run() {
+    const bool allTriangles =
+        std::all_of(classes_.begin(), classes_.end(), [](uint8_t c) { return c == tvx::geom::kClassAlone; });
+    g_.edgeFlags.assign(g_.ring.size(), tvx::geom::kEdgeUndecided);
+    for (const vertexType& v : g_.records) {
+        for (int32_t k = 0; k < v.degree; ++k) {
+            uint8_t f = tvx::geom::kEdgeUndecided;
+            if (v.kind == tvx::geom::kVertexDummy || is_dummy(g_.neighbour(v, k)))
+                f = tvx::geom::kEdgeDiagonal;
+            else if (allTriangles || is_dummy(g_.neighbour(v, k - 1)) || is_dummy(g_.neighbour(v, k + 1)))
+                f = tvx::geom::kEdgePolygon;  // an edge on a boundary
+            g_.flag(v, k) = f;
+        }
+    }
+    if (allTriangles) return true;
+
+    const size_t n = g_.records.size();
+    open_.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const vertexType& v = g_.records[i];
+        for (int32_t k = 0; k < v.degree; ++k) open_[i] += undecided(g_.flag(v, k));
+    }
+    firstOpen_.assign(n, 0);
+    examined_.assign(n, 0);
+    dirty_.assign(g_.ring.size(), 0);
+    dirtyHead_.assign(n, -1);
+
+    // Every real vertex waits, the first-created on top.
+    stack_.reserve(size_t(g_.realCount));
+    for (int32_t i = g_.realCount; i-- > 0;) push(i);
+    int32_t scan = 0;
+    size_t hint = 0;
+    while (finished_ < g_.realCount) {
+        while (!stack_.empty()) {
+            const int32_t v = stack_.back();
+            stack_.pop_back();
+            if (!conclude_vertex(v)) return false;
+        }
+        if (finished_ >= g_.realCount) break;
+        while (scan < g_.realCount && g_.records[size_t(scan)].state != kStuck) ++scan;
+        // Classes that contradict each other leave vertices behind the scan.
+        if (scan == g_.realCount) return ctx_.fail_stream();
+        const vertexType& v = g_.records[size_t(scan)];
+        // Flags only ever become decided, so the first undecided slot only moves on.
+        int32_t& k = firstOpen_[size_t(scan)];
+        while (k < v.degree && !undecided(g_.flag(v, k))) ++k;
+        if (k == v.degree) {
+            push(scan);
+            continue;
+        }
+        const int32_t wi = g_.neighbour(v, k);
+        vertexType& w = g_.records[size_t(wi)];
+        const int32_t j = g_.slot_of(w, scan);
+        if (j < 0 || hint >= hints_.size()) return ctx_.fail_stream();
+        if (w.state == kFinished) --finished_;  // only in a graph whose rings disagree
+        if (!decide(scan, k, wi, j, hints_[hint++] ? tvx::geom::kEdgePolygon : tvx::geom::kEdgeDiagonal))
+            return false;
+        push(wi);
+        push(scan);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool decodeEdgeFlagHint(DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph) {
+    EdgeFlagDecoder decoder(ctx, record, graph);
+    return decoder.run();
+}
+
+bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopologyType& topology) {
+    const int64_t triangles = topology.triangleCount;
+    const int64_t capacity = 4 * triangles;
+    auto& out = topology.polygons;
+    out.clear();
+    out.reserve(size_t(capacity));
+    GeomVector<int32_t> walk;  // the corners met, in walking order
+    // Ring slots through which a walk has entered a vertex. A walk is a chain in which each step
+    // follows from the last; one that runs into a slot an earlier walk entered goes on round a
+    // polygon already emitted from a vertex of lower order, or to where that walk found nothing,
+    // so it yields nothing too. This keeps every polygon from being walked once per vertex.
+    GeomVector<uint8_t> entered(g.ring.size(), 0);
+    for (int32_t si = 0; si < g.realCount; ++si) {
+        const vertexType& start = g.records[size_t(si)];
+        for (int32_t k = 0; k < start.degree; ++k) {
+            if (g.flag(start, k) == tvx::geom::kEdgeDiagonal) continue;
+            // The polygon on the forward side of the edge from start to ring k, emitted only
+            // from its vertex of lowest order.
+            walk.clear();
+            int32_t previous = si;
+            int32_t current = g.neighbour(start, k);
+            bool closed = false;
+            for (int64_t steps = 0;; ++steps) {
+                if (steps > triangles + 2) return ctx.fail_stream();
+                const vertexType& cur = g.records[size_t(current)];
+                if (cur.order < start.order) break;
+                int32_t i = g.slot_of(cur, previous);
+                if (i < 0) return ctx.fail_stream();
+                uint8_t& seen = entered[cur.ring + uint32_t(i)];
+                if (seen) break;
+                seen = 1;
+                // A corner of a triangle with a dummy (-1) is refused only if it is emitted: a
+                // walk that meets the dummy next yields nothing.
+                walk.push_back(g.corner(cur, i));
+                if (current == si) {
+                    closed = true;
+                    break;
+                }
+                bool open = false;
+                for (int32_t step = 1; step < cur.degree; ++step) {
+                    ++i;
+                    if (g.records[size_t(g.neighbour(cur, i))].kind == tvx::geom::kVertexDummy) {
+                        open = true;
+                        break;
+                    }
+                    if (g.flag(cur, i) == tvx::geom::kEdgePolygon) break;
+                }
+                if (open) break;
+                previous = current;
+                current = g.neighbour(cur, i);
+            }
+            if (!closed) continue;
+            if (int64_t(out.size() + walk.size()) + 1 > capacity) return ctx.fail_stream();
+            if (std::any_of(walk.begin(), walk.end(), [](int32_t c) { return c < 0; })) return ctx.fail_stream();
+            // The start's corner first, then the others against the walking direction.
+            out.insert(out.end(), walk.rbegin(), walk.rend());
+            out.push_back(-1);
+        }
+    }
+    return true;
+}

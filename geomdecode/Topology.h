@@ -1,0 +1,112 @@
+// The connectivity stream: per component the valence commands, the vertex graph they rebuild
+// (rings of neighbours, dummies closing the boundaries), its triangles and corner ids, and the
+// polygons rebuilt from the triangle classes and edge hints.
+#pragma once
+
+#include "geomdecode/BinaryChunk.h"
+#include "geomdecode/DecodeContext.h"
+
+#include <cstdint>
+
+namespace tvx::geom {
+// Command kinds after expansion.
+constexpr uint8_t kCmdAdd = 1;
+constexpr uint8_t kCmdSink = 2;
+constexpr uint8_t kCmdBranch = 3;
+constexpr uint8_t kCmdBind = 4;
+// Vertex kinds.
+constexpr uint8_t kVertexInterior = 1;
+constexpr uint8_t kVertexBoundary = 2;  // has a dummy neighbour
+constexpr uint8_t kVertexDummy = 3;
+// Edge flags: a polygon edge, a diagonal (or an edge to a dummy); 128 and above are undecided.
+constexpr uint8_t kEdgeDiagonal = 0;
+constexpr uint8_t kEdgePolygon = 1;
+constexpr uint8_t kEdgeUndecided = 255;
+// Triangle classes: how many of a triangle's edges are polygon edges.
+constexpr uint8_t kClassOneEdge = 1;
+constexpr uint8_t kClassTwoEdges = 2;
+constexpr uint8_t kClassAlone = 3;
+}  // namespace tvx::geom
+
+// One command as the stream holds it: an ADD with its repeat count, a SINK, a BRANCH with its
+// offset or a BIND with its list index and offset.
+struct packedNodeType {
+    uint8_t kind = 0;
+    bool repeated = false;  // an odd ADD value: a repeat count follows
+    uint32_t repeat = 1;
+    int64_t degree = 0;
+    uint32_t offset = 0;
+    uint32_t listIndex = 0;
+    uint32_t bindOffset = 0;
+};
+
+// What the stream holds for one component.
+struct TopologyRecord {
+    tvx::geom::GeomVector<packedNodeType> commands;
+    uint32_t vertexCount = 0;  // ADD repeat counts plus SINKs
+    tvx::geom::GeomVector<uint8_t> classes;  // one per triangle
+    tvx::geom::GeomVector<uint8_t> hints;
+    tvx::geom::GeomVector<int32_t> copies;  // pairs (copy, original) of creation indices
+};
+
+// One vertex of the graph. Its ring, corner ids and edge flags are `degree` entries from `ring`
+// in the graph's pools; ring indices are taken modulo the degree.
+struct vertexType {
+    int32_t slot = 0;
+    int32_t positionIndex = -1;
+    int32_t order = -1;  // creation index among the real vertices
+    int32_t degree = 0;
+    uint8_t kind = tvx::geom::kVertexInterior;
+    uint8_t state = 1;
+    uint32_t ring = 0;
+    int32_t copyOf = -1;
+    int64_t neighbourIndex = -1;  // start of the sorted neighbour index of a hub vertex
+};
+
+// The vertex graph of one component. Real vertices take the slots from 0 in creation order (slot
+// = order), so they are the first `realCount` records; dummies follow from the back.
+struct TMeshGraphRecord {
+    tvx::geom::GeomVector<vertexType> records;
+    tvx::geom::GeomVector<int32_t> ring;       // neighbour slots, -1 while empty
+    tvx::geom::GeomVector<int32_t> cornerIds;  // per ring slot, -1 until set
+    tvx::geom::GeomVector<uint8_t> edgeFlags;  // per ring slot
+    tvx::geom::GeomVector<int64_t> neighbours;  // (neighbour << 32 | ring slot), sorted per hub
+    int32_t realCount = 0;
+    int32_t positionCount = 0;  // distinct positions after the copies
+
+    int32_t neighbour(const vertexType& v, int64_t k) const { return ring[v.ring + wrap(v, k)]; }
+    int32_t& corner(const vertexType& v, int64_t k) { return cornerIds[v.ring + wrap(v, k)]; }
+    uint8_t& flag(const vertexType& v, int64_t k) { return edgeFlags[v.ring + wrap(v, k)]; }
+    static uint32_t wrap(const vertexType& v, int64_t k) {
+        const int64_t m = k % v.degree;
+        return uint32_t(m < 0 ? m + v.degree : m);
+    }
+    // The first slot of v's ring that holds w, or -1.
+    int32_t slot_of(const vertexType& v, int32_t w) const;
+};
+
+// The result of one component: its triangles as position-index triples and its polygon corner
+// list (corner ids, -1 after each polygon).
+struct TMeshTopologyType {
+    int32_t triangleCount = 0;
+    tvx::geom::GeomVector<int32_t> triangles;
+    tvx::geom::GeomVector<int32_t> polygons;
+};
+
+// Decodes a whole connectivity stream: one topology and one vertex graph per component.
+// `recordBudget` is the most vertex records the decode may allocate over all components. On
+// failure (the context says 4 or 5) both outputs are left empty.
+bool binaryDecodeTMeshTopologyArray(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk, uint32_t recordBudget,
+                                    tvx::geom::GeomVector<TMeshTopologyType>& topologies,
+                                    tvx::geom::GeomVector<TMeshGraphRecord>& graphs);
+
+// The stages, in the order the whole decode runs them.
+bool decompressTopology(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk, uint32_t recordBudget,
+                        tvx::geom::GeomVector<TopologyRecord>& records);
+bool decodeTopology(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
+bool decodeCopyGroups(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
+bool buildTMeshTopology(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopologyType& topology);
+bool fillinPropertyBindings(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph);
+// Polygon reconstruction: decides every edge flag, then walks the polygons.
+bool decodeEdgeFlagHint(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
+bool buildTMeshFacetBinding(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopologyType& topology);
