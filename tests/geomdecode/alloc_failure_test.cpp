@@ -28,7 +28,8 @@ TEST(GeomAllocationFailure, EveryAllocationOfADecodeAnswersFive) {
         const char* label;
         tvxtest::TopoComponent component;
     };
-    const Case cases[] = {{"branched", tvxtest::branched()}, {"open quad", tvxtest::open_quad()},
+    const Case cases[] = {{"branched", tvxtest::branched()}, {"torus", tvxtest::torus()},
+                          {"open quad", tvxtest::open_quad()},
                           {"generated polygons and holes", generated->component}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -146,6 +146,46 @@ TEST(GeomTopology, BranchSplitsTheListIntoTwoHoles) {
                     4, 7, 5}));
 }
 
+TEST(GeomTopology, BindJoinsTheTwoListsOfATorus) {
+    geomtest::Decoded d = decode_components({torus()});
+    ASSERT_EQ(d.result, kOk);
+    TMeshGraphRecord& g = d.graphs[0];
+    // Every ring is the grid neighbourhood of its vertex in cyclic order, starting from the
+    // neighbour the decoder placed first (see the fixture's working).
+    const int32_t I = 8;
+    EXPECT_EQ(ring(g, A), (Ints{C, D, E, F, G, B}));
+    EXPECT_EQ(ring(g, B), (Ints{A, G, H, E, I, C}));
+    EXPECT_EQ(ring(g, C), (Ints{B, I, F, H, D, A}));
+    EXPECT_EQ(ring(g, D), (Ints{C, H, G, I, E, A}));
+    EXPECT_EQ(ring(g, E), (Ints{D, I, B, H, F, A}));
+    EXPECT_EQ(ring(g, F), (Ints{E, H, C, I, G, A}));
+    EXPECT_EQ(ring(g, G), (Ints{F, I, D, H, B, A}));
+    EXPECT_EQ(ring(g, H), (Ints{G, D, C, F, E, B}));
+    EXPECT_EQ(ring(g, I), (Ints{E, D, G, F, C, B}));
+    for (int v = A; v <= I; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geom::kVertexInterior);
+    EXPECT_EQ(g.realCount, 9);
+    EXPECT_EQ(g.positionCount, 9);
+    // 9 x 6 / 3 triangles: six round A, then four from B, three from C, three from D, one from E
+    // (E, H, F) and one from F (F, I, G); G, H and I are never the lowest of a triangle.
+    EXPECT_EQ(d.topologies[0].triangleCount, 18);
+    EXPECT_EQ(as_vector(d.topologies[0].triangles),
+              (Ints{A, C, D, A, D, E, A, E, F, A, F, G, A, G, B, A, B, C, B, G, H, B, H, E, B, E, I,
+                    B, I, C, C, I, F, C, F, H, C, H, D, D, H, G, D, G, I, D, I, E, E, H, F, F, I, G}));
+    // Corner ids: 3t at the triangle's first vertex, 3t + 1 at its second, 3t + 2 at its third,
+    // each in the slot that starts the triangle; all 54 used once.
+    EXPECT_EQ(corners(g, A), (Ints{0, 3, 6, 9, 12, 15}));
+    EXPECT_EQ(corners(g, B), (Ints{14, 18, 21, 24, 27, 16}));
+    EXPECT_EQ(corners(g, C), (Ints{29, 30, 33, 36, 1, 17}));
+    EXPECT_EQ(corners(g, D), (Ints{38, 39, 42, 45, 4, 2}));
+    EXPECT_EQ(corners(g, E), (Ints{47, 25, 23, 48, 7, 5}));
+    EXPECT_EQ(corners(g, F), (Ints{50, 34, 32, 51, 10, 8}));
+    EXPECT_EQ(corners(g, G), (Ints{53, 43, 41, 19, 13, 11}));
+    EXPECT_EQ(corners(g, H), (Ints{40, 37, 35, 49, 22, 20}));
+    EXPECT_EQ(corners(g, I), (Ints{46, 44, 52, 31, 28, 26}));
+    // No classes: eighteen triangles, each a polygon of three corners and its -1.
+    EXPECT_EQ(d.topologies[0].polygons.size(), 72u);
+}
+
 TEST(GeomTopology, BindNamingTheCurrentListWritesNothing) {
     geomtest::Decoded plain = decode_components({tetrahedron()});
     geomtest::Decoded idle = decode_components({tetrahedron_with_idle_bind()});

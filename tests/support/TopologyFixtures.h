@@ -21,6 +21,9 @@ TopoComponent two_tetrahedra();
 // Eight vertices round a fan whose boundary is split by a BRANCH (offset 1) into two holes,
 // each then filled by one vertex of degree 3.
 TopoComponent branched();
+// The 3 x 3 grid torus (nine vertices of degree 6, eighteen triangles): a BRANCH splits the
+// boundary round the first vertex's star, and a BIND joins the two lists again across the handle.
+TopoComponent torus();
 // The tetrahedron with a BIND naming the current list before its fourth vertex: it writes
 // nothing, and only the cut-off runs.
 TopoComponent tetrahedron_with_idle_bind();
