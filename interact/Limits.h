@@ -20,3 +20,17 @@ constexpr size_t kComponentTextMax = 46;
 constexpr size_t kCompositeTextMax = 16 * kComponentTextMax + 16;
 
 }  // namespace tvx::limits
+
+namespace tvx::limits {
+
+// Characters of one expression token: the longest number or property reference an expression
+// text may hold.
+constexpr size_t kExpressionTokenMax = 255;
+// Characters of a property reference from which the object part is taken.
+constexpr size_t kReferenceObjectMax = 255;
+// The deepest parenthesis depth counter an expression may reach (it starts at 4, so 256 levels).
+// Evaluation scans every token once per level, so a text of a million "(" would stall a frame;
+// no authored expression comes near this.
+constexpr int32_t kExpressionDepthMax = 260;
+
+}  // namespace tvx::limits
