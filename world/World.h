@@ -2,6 +2,7 @@
 // lookups of properties by reference text and by handle.
 #pragma once
 
+#include "interact/Events.h"
 #include "interact/Expression.h"
 
 #include <cstdint>
@@ -12,10 +13,10 @@ class CTvx_Sounds;
 class SWproperty2;
 class SWrootnode;
 
-class SWworld {
+class SWworld : public SWevents {
 public:
     SWworld();
-    virtual ~SWworld();
+    ~SWworld() override;
     SWworld(const SWworld&) = delete;
     SWworld& operator=(const SWworld&) = delete;
 
@@ -35,7 +36,7 @@ public:
     // Compiles the expression's source into its own tokens again, cutting references that do not
     // resolve out of the source.
     void checkcleanexpression(SWexpression* expression);
-    // The property with the handle: nodes (depth first), then sounds; none when none has it.
+    // The property with the handle: nodes (depth first), events, then sounds; none when none has it.
     SWproperty2* getpropertyfromhandle(uint32_t handle);
 
 private:

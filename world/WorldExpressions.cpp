@@ -233,6 +233,8 @@ SWproperty2* SWworld::getpropertyfromstring(const char* text, int32_t* error) {
 SWproperty2* SWworld::getpropertyfromhandle(uint32_t handle) {
     for (SWnode* n = root_.get(); n; n = SWnode::nextinsubtree(n, root_.get()))
         if (SWproperty2* p = n->get(handle)) return p;
+    for (SWevent* e = getfirstevent(); e; e = e->getnext())
+        if (SWproperty2* p = e->get(handle)) return p;
     if (sounds_)
         for (CTvx_Sound* s = sounds_->GetFirst(); s; s = s->GetNext())
             if (SWproperty2* p = s->get(handle)) return p;
