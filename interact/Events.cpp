@@ -27,11 +27,14 @@ SWactionparameter_node* naming_parameter(SWactionnode* node, const char* name) {
 
 }  // namespace
 
-SWevents::~SWevents() {
+SWevents::~SWevents() { destroyevents(); }
+
+void SWevents::destroyevents() {
     while (SWevent* e = firstevent_) {
         firstevent_ = e->next_;
         delete e;
     }
+    lastevent_ = nullptr;
 }
 
 bool SWevents::iseventaction(const SWactionnode* node) {

@@ -41,6 +41,10 @@ public:
     // Event actions (the kinds that name events by their parameters).
     static bool iseventaction(const SWactionnode* node);
 
+protected:
+    // Destroys every event and its actions.
+    void destroyevents();
+
 private:
     SWevent* firstevent_ = nullptr;
     SWevent* lastevent_ = nullptr;

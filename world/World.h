@@ -10,6 +10,7 @@
 #include <string>
 
 class CTvx_Sounds;
+class SWactions;
 class SWproperty2;
 class SWrootnode;
 
@@ -24,6 +25,10 @@ public:
     // The sound list; none once it has been released.
     CTvx_Sounds* getsounds() const { return sounds_.get(); }
     SWexpressions* getexpressions() { return &expressions_; }
+    // The catalogue of action kinds; it outlives every action node of the world.
+    SWactions* getactions() const { return actions_.get(); }
+    // Fills the catalogue (the constructor does).
+    void InitGroundActions();
 
     // Compiles the text into a new expression (the caller owns it). On failure: none, with *error
     // set to the code. No text: none, *error untouched. `unused` is never written.
@@ -45,6 +50,7 @@ private:
     // how many characters were read.
     int32_t compile(const char* text, SWexpression* into, std::string* cleaned, size_t* stop);
 
+    std::unique_ptr<SWactions> actions_;
     std::unique_ptr<SWrootnode> root_;
     std::unique_ptr<CTvx_Sounds> sounds_;
     SWexpressions expressions_{this};

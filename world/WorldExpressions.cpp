@@ -1,6 +1,7 @@
 // The world's side of expressions: the compiler, property references, evaluation and cleaning.
 #include "world/World.h"
 
+#include "interact/Action.h"
 #include "interact/Limits.h"
 #include "interact/NumberText.h"
 #include "media/Sound.h"
@@ -41,9 +42,15 @@ enum class Last { None, Operand, Operator, Open, Close };
 
 }  // namespace
 
-SWworld::SWworld() : root_(std::make_unique<SWrootnode>(this)), sounds_(std::make_unique<CTvx_Sounds>(this)) {}
+SWworld::SWworld()
+    : actions_(std::make_unique<SWactions>()),
+      root_(std::make_unique<SWrootnode>(this)),
+      sounds_(std::make_unique<CTvx_Sounds>(this)) {
+    InitGroundActions();
+}
 
-SWworld::~SWworld() = default;
+// Events go first: their action nodes point into the catalogue and at expression entries.
+SWworld::~SWworld() { destroyevents(); }
 
 int32_t SWworld::compile(const char* text, SWexpression* into, std::string* cleaned, size_t* stop) {
     const bool clean = cleaned != nullptr;
