@@ -173,6 +173,8 @@ public:
     SWactionnode* getfirstaction() const { return firstaction_; }
     SWactionnode* getlastaction() const { return lastaction_; }
     SWactionnode* findactionbyid(int32_t id) const;
+    // Creates the node class of the kind with its defaults, numbers it and appends it.
+    SWactionnode* addaction(SWaction* kind);
     // Moves node and every node depending on it (transitively) from their event into this one.
     void stealaction(SWactionnode* node, SWactionnode* after);
 
