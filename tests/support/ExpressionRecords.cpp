@@ -3,26 +3,14 @@
 
 namespace tvxtest {
 
-namespace {
-
-template <class Fill>
-void sized(ByteWriter& w, uint32_t tag, std::optional<int32_t> size, Fill&& fill) {
-    w.tag(tag);
-    const size_t mark = w.begin_block();
-    fill();
-    w.end_block(mark, size);
-}
-
-}  // namespace
-
 ExpressionEntry& ExpressionEntry::body(uint32_t handle, std::string_view text, std::string_view name,
                                        uint32_t destination, std::optional<int32_t> size) {
-    sized(w_, tag("7ESB"), size, [&] { w_.u32(handle).str(text).str(name).u32(destination); });
+    w_.sized(tag("7ESB"), size, [&] { w_.u32(handle).str(text).str(name).u32(destination); });
     return *this;
 }
 
 ExpressionEntry& ExpressionEntry::record(uint32_t t, std::span<const uint8_t> b, std::optional<int32_t> size) {
-    sized(w_, t, size, [&] { w_.raw(b); });
+    w_.sized(t, size, [&] { w_.raw(b); });
     return *this;
 }
 
@@ -37,12 +25,12 @@ ExpressionEntry& ExpressionEntry::raw(std::span<const uint8_t> b) {
 }
 
 ExpressionList& ExpressionList::entry(const ExpressionEntry& e, std::optional<int32_t> size) {
-    sized(w_, tag("72EN"), size, [&] { w_.raw(e.bytes()); });
+    w_.sized(tag("72EN"), size, [&] { w_.raw(e.bytes()); });
     return *this;
 }
 
 ExpressionList& ExpressionList::record(uint32_t t, std::span<const uint8_t> b, std::optional<int32_t> size) {
-    sized(w_, t, size, [&] { w_.raw(b); });
+    w_.sized(t, size, [&] { w_.raw(b); });
     return *this;
 }
 
