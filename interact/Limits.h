@@ -1,5 +1,5 @@
-// Caps and sizes of the interactivity layer: what keeps hostile property records from sizing
-// memory or loops, and the room every formatted text needs.
+// Caps and sizes of the interactivity layer: what keeps hostile property records and expression
+// texts from sizing memory or loops, and the room every formatted text needs.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +18,6 @@ constexpr size_t kFloatTextMax = 48;
 constexpr size_t kComponentTextMax = 46;
 // The longest composite text: sixteen matrix elements and fifteen commas, plus the terminator.
 constexpr size_t kCompositeTextMax = 16 * kComponentTextMax + 16;
-
-}  // namespace tvx::limits
-
-namespace tvx::limits {
 
 // Characters of one expression token: the longest number or property reference an expression
 // text may hold.

@@ -1,7 +1,6 @@
 // The world's side of expressions: the compiler, property references, evaluation and cleaning.
 #include "world/World.h"
 
-#include "interact/Action.h"
 #include "interact/Limits.h"
 #include "interact/NumberText.h"
 #include "media/Sound.h"
@@ -41,16 +40,6 @@ enum class Token { None, NumberInt, NumberFrac, RefName, RefProperty };
 enum class Last { None, Operand, Operator, Open, Close };
 
 }  // namespace
-
-SWworld::SWworld()
-    : actions_(std::make_unique<SWactions>()),
-      root_(std::make_unique<SWrootnode>(this)),
-      sounds_(std::make_unique<CTvx_Sounds>(this)) {
-    InitGroundActions();
-}
-
-// Events go first: their action nodes point into the catalogue and at expression entries.
-SWworld::~SWworld() { destroyevents(); }
 
 int32_t SWworld::compile(const char* text, SWexpression* into, std::string* cleaned, size_t* stop) {
     const bool clean = cleaned != nullptr;
