@@ -42,6 +42,8 @@ public:
     static Clock SetClock(Clock clock);
     // The default clock: CLOCK_MONOTONIC as seconds * 1000 + nanoseconds / 1000000.
     static uint32_t MonotonicMilliseconds();
+    // Milliseconds from the clock every timer reads.
+    static uint32_t Now() { return now(); }
 
 private:
     static uint32_t now();

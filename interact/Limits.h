@@ -1,5 +1,5 @@
-// Caps and sizes of the interactivity layer: what keeps hostile property records from sizing
-// memory or loops, and the room every formatted text needs.
+// Caps and sizes of the interactivity layer: what keeps hostile property records and expression
+// texts from sizing memory or loops, and the room every formatted text needs.
 #pragma once
 
 #include <cstddef>
@@ -18,5 +18,15 @@ constexpr size_t kFloatTextMax = 48;
 constexpr size_t kComponentTextMax = 46;
 // The longest composite text: sixteen matrix elements and fifteen commas, plus the terminator.
 constexpr size_t kCompositeTextMax = 16 * kComponentTextMax + 16;
+
+// Characters of one expression token: the longest number or property reference an expression
+// text may hold.
+constexpr size_t kExpressionTokenMax = 255;
+// Characters of a property reference from which the object part is taken.
+constexpr size_t kReferenceObjectMax = 255;
+// The deepest parenthesis depth counter an expression may reach (it starts at 4, so 256 levels).
+// Evaluation scans every token once per level, so a text of a million "(" would stall a frame;
+// no authored expression comes near this.
+constexpr int32_t kExpressionDepthMax = 260;
 
 }  // namespace tvx::limits

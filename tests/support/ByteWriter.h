@@ -51,6 +51,14 @@ public:
     ByteWriter& end_block(size_t mark, std::optional<int32_t> wrong_size = std::nullopt);
     // A whole block with the given contents.
     ByteWriter& block(std::span<const uint8_t> contents);
+    // A tag and a block whose contents fill() writes; `size` overrides the size word.
+    template <class Fill>
+    ByteWriter& sized(uint32_t code, std::optional<int32_t> size, Fill&& fill) {
+        tag(code);
+        const size_t mark = begin_block();
+        fill();
+        return end_block(mark, size);
+    }
 
     size_t size() const { return bytes_.size(); }
     const Bytes& bytes() const { return bytes_; }

@@ -41,14 +41,6 @@ void write_value(ByteWriter& w, const StoredValue& sv) {
         sv.v);
 }
 
-template <class Fill>
-void sized(ByteWriter& w, uint32_t tag, std::optional<int32_t> size, Fill&& fill) {
-    w.tag(tag);
-    const size_t mark = w.begin_block();
-    fill();
-    w.end_block(mark, size);
-}
-
 }  // namespace
 
 uint32_t property_list_tag(int32_t kind) {
@@ -58,7 +50,7 @@ uint32_t property_list_tag(int32_t kind) {
 
 PropertyRecord& PropertyRecord::value(std::optional<std::string_view> name, const StoredValue& v, uint8_t flags,
                                       std::optional<std::string_view> full_name, std::optional<int32_t> size) {
-    sized(w_, tag("7499"), size, [&] {
+    w_.sized(tag("7499"), size, [&] {
         w_.u8(flags).str(name).str(full_name);
         write_value(w_, v);
     });
@@ -66,13 +58,13 @@ PropertyRecord& PropertyRecord::value(std::optional<std::string_view> name, cons
 }
 
 PropertyRecord& PropertyRecord::handle(uint32_t h, std::optional<int32_t> size) {
-    sized(w_, tag("7498"), size, [&] { w_.u32(h); });
+    w_.sized(tag("7498"), size, [&] { w_.u32(h); });
     return *this;
 }
 
 PropertyRecord& PropertyRecord::reference(int32_t kind, std::string_view name, std::string_view referenced,
                                           int16_t element, std::optional<int32_t> size) {
-    sized(w_, tag("7497"), size, [&] { w_.i32(kind).str(name).str(referenced).i16(element); });
+    w_.sized(tag("7497"), size, [&] { w_.i32(kind).str(name).str(referenced).i16(element); });
     return *this;
 }
 
@@ -82,7 +74,7 @@ PropertyRecord& PropertyRecord::end() {
 }
 
 PropertyRecord& PropertyRecord::record(uint32_t t, std::span<const uint8_t> body, std::optional<int32_t> size) {
-    sized(w_, t, size, [&] { w_.raw(body); });
+    w_.sized(t, size, [&] { w_.raw(body); });
     return *this;
 }
 
@@ -96,7 +88,7 @@ PropertyList& PropertyList::property(int32_t kind, const PropertyRecord& p, std:
 }
 
 PropertyList& PropertyList::record(uint32_t t, std::span<const uint8_t> body, std::optional<int32_t> size) {
-    sized(w_, t, size, [&] { w_.raw(body); });
+    w_.sized(t, size, [&] { w_.raw(body); });
     return *this;
 }
 

@@ -1,0 +1,120 @@
+// The event list of the engine: adding, removing, renaming and lookups.
+#include "interact/Events.h"
+
+#include "interact/Action.h"
+#include "interact/Handles.h"
+
+#include <cstring>
+
+namespace {
+
+bool equal_ignoring_case(const char* a, const char* b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (lower(*a) != lower(*b)) return false;
+    return *a == *b;
+}
+
+// The text parameter of an event action equal to `name`, first in the node's list.
+SWactionparameter_node* naming_parameter(SWactionnode* node, const char* name) {
+    for (SWlistnode* n = node->parameters.getfirst(); n; n = n->next) {
+        auto* p = static_cast<SWactionparameter_node*>(n);
+        auto* text = static_cast<const char*>(p->getcontent(tvx::interact::kParamText));
+        if (text && std::strcmp(text, name) == 0) return p;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+SWevents::~SWevents() { destroyevents(); }
+
+void SWevents::destroyevents() {
+    while (SWevent* e = firstevent_) {
+        firstevent_ = e->next_;
+        delete e;
+    }
+    lastevent_ = nullptr;
+}
+
+bool SWevents::iseventaction(const SWactionnode* node) {
+    if (!node || !node->kind) return false;
+    const int32_t t = node->kind->gettype();
+    return (t >= 11 && t <= 15) || t == 38;
+}
+
+SWevent* SWevents::addevent(bool autoreset, int32_t kind) {
+    auto* e = new SWevent(autoreset, kind);
+    addevent(e);
+    e->handle_ = createhandle();
+    return e;
+}
+
+void SWevents::addevent(SWevent* event) {
+    if (!event) return;
+    event->next_ = nullptr;
+    if (lastevent_)
+        lastevent_->next_ = event;
+    else
+        firstevent_ = event;
+    lastevent_ = event;
+    event->parent_ = this;
+    for (SWactionnode* a = event->firstaction_; a; a = a->next) a->world = this;
+}
+
+void SWevents::disconnectevent(SWevent* event) {
+    SWevent* prev = nullptr;
+    for (SWevent* e = firstevent_; e; prev = e, e = e->next_) {
+        if (e != event) continue;
+        (prev ? prev->next_ : firstevent_) = e->next_;
+        if (lastevent_ == e) lastevent_ = prev;
+        e->next_ = nullptr;
+        return;
+    }
+}
+
+void SWevents::removeevent(SWevent* event) {
+    if (!event) return;
+    bool listed = false;
+    for (SWevent* e = firstevent_; e; e = e->next_) listed |= e == event;
+    if (!listed) return;
+    if (const char* name = event->getname()) {
+        for (SWevent* e = firstevent_; e; e = e->next_) {
+            for (SWactionnode* a = e->firstaction_; a; a = a->next) {
+                if (!iseventaction(a)) continue;
+                if (SWactionparameter_node* p = naming_parameter(a, name)) {
+                    a->parameters.remove(p);
+                    break;  // at most one per event
+                }
+            }
+        }
+    }
+    disconnectevent(event);
+    delete event;
+}
+
+SWevent* SWevents::getevent(const char* name) const {
+    if (!name) return nullptr;
+    for (SWevent* e = firstevent_; e; e = e->next_)
+        if (e->getname() && equal_ignoring_case(e->getname(), name)) return e;
+    return nullptr;
+}
+
+void SWevents::changeeventname(const char* from, const char* to) {
+    if (!from) return;
+    for (SWevent* e = firstevent_; e; e = e->next_)
+        for (SWactionnode* a = e->firstaction_; a; a = a->next) {
+            if (!iseventaction(a)) continue;
+            for (SWlistnode* n = a->parameters.getfirst(); n; n = n->next) {
+                auto* p = static_cast<SWactionparameter_node*>(n);
+                auto* text = static_cast<const char*>(p->getcontent(tvx::interact::kParamText));
+                if (text && std::strcmp(text, from) == 0) p->setcontent(const_cast<char*>(to), tvx::interact::kParamText, true);
+            }
+        }
+}
+
+SWactionnode* SWevents::findactionbyid(int32_t id) const {
+    for (SWevent* e = firstevent_; e; e = e->next_)
+        if (SWactionnode* a = e->findactionbyid(id)) return a;
+    return nullptr;
+}

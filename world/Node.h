@@ -1,0 +1,77 @@
+// Nodes of the interactivity scene graph: the twins of the engine's nodes, meshes and cameras
+// that events, actions and expressions address by name or id.
+#pragma once
+
+#include "interact/Properties.h"
+#include "interact/Text.h"
+
+#include <cstdint>
+
+class SWworld;
+
+namespace tvx::world {
+// Type bits.
+constexpr uint8_t kNodeMovable = 1;
+constexpr uint8_t kNodeHotspot = 2;
+constexpr uint8_t kNodeSelection = 4;
+constexpr uint8_t kNodeRoot = 16;
+constexpr uint8_t kNodeMesh = 32;
+constexpr uint8_t kNodeCamera = 64;
+constexpr uint8_t kNodeLight = 128;
+}  // namespace tvx::world
+
+class SWnode : public SWproperties2 {
+public:
+    // A node without a name, id 0, type 0, carrying its mirrored "Name" property.
+    SWnode();
+    // Destroys the whole child chain.
+    ~SWnode() override;
+
+    SWnode* getparent() const { return parent_; }
+    SWnode* getoriginalparent() const { return original_parent_; }
+    void setoriginalparent(SWnode* p) { original_parent_ = p; }
+    SWnode* getfirstchild() const { return first_child_; }
+    SWnode* getnextsibling() const { return next_sibling_; }
+    int32_t getnumchildren() const { return num_children_; }
+    uint8_t gettype() const { return type_; }
+    int32_t getid() const { return id_; }
+    void setid(int32_t id) { id_ = id; }
+    const char* getname() const { return name_.get(); }
+    // Sets every value of the "Name" property, so the node takes the name at once and a property
+    // reset returns it to this name.
+    void setname(const char* name);
+
+    // Makes this node the last child of parent (no parent: nothing). The node must be in no tree.
+    void add(SWnode* parent);
+    // The first node upwards from this one (itself included) with the root bit; none without.
+    SWnode* getroot();
+    // Depth first from this node, a node before its children: the first whose name equals the
+    // text exactly. None for no text; unnamed nodes never match.
+    SWnode* findbyname(const char* name);
+    // The node after `node` in a depth-first walk of the subtree under `top`, or none. Walks
+    // without recursion, so a deep tree from a file cannot exhaust the stack.
+    static SWnode* nextinsubtree(SWnode* node, const SWnode* top);
+
+protected:
+    explicit SWnode(uint8_t type) : SWnode() { type_ = type; }
+
+private:
+    SWnode* parent_ = nullptr;
+    SWnode* original_parent_ = nullptr;
+    SWnode* first_child_ = nullptr;
+    SWnode* next_sibling_ = nullptr;
+    int32_t num_children_ = 0;
+    tvx::interact::Text name_;
+    int32_t id_ = 0;
+    uint8_t type_ = 0;
+};
+
+// The root of a world's tree; nodes reach their world through it.
+class SWrootnode : public SWnode {
+public:
+    explicit SWrootnode(SWworld* world);
+    SWworld* getworld() const { return world_; }
+
+private:
+    SWworld* world_;
+};

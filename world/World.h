@@ -1,0 +1,57 @@
+// One loaded world: the owner of the scene-graph root, the sounds, the expressions, and the
+// lookups of properties by reference text and by handle.
+#pragma once
+
+#include "interact/Events.h"
+#include "interact/Expression.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CTvx_Sounds;
+class SWactions;
+class SWproperty2;
+class SWrootnode;
+
+class SWworld : public SWevents {
+public:
+    SWworld();
+    ~SWworld() override;
+    SWworld(const SWworld&) = delete;
+    SWworld& operator=(const SWworld&) = delete;
+
+    SWrootnode* getrootnode() const { return root_.get(); }
+    // The sound list; none once it has been released.
+    CTvx_Sounds* getsounds() const { return sounds_.get(); }
+    SWexpressions* getexpressions() { return &expressions_; }
+    // The catalogue of action kinds; it outlives every action node of the world.
+    SWactions* getactions() const { return actions_.get(); }
+    // Fills the catalogue (the constructor does).
+    void InitGroundActions();
+
+    // Compiles the text into a new expression (the caller owns it). On failure: none, with *error
+    // set to the code. No text: none, *error untouched. `unused` is never written.
+    SWexpression* makeexpression(const char* text, int32_t* error, int32_t* unused = nullptr);
+    // The property a reference "[prefix:]object.property" names, with *error (optional) set to 0
+    // or the code.
+    SWproperty2* getpropertyfromstring(const char* text, int32_t* error);
+    // The value of the expression as a new property for the caller, or none.
+    SWproperty2* solveexpression(SWexpression* expression);
+    // Compiles the expression's source into its own tokens again, cutting references that do not
+    // resolve out of the source.
+    void checkcleanexpression(SWexpression* expression);
+    // The property with the handle: nodes (depth first), events, then sounds; none when none has it.
+    SWproperty2* getpropertyfromhandle(uint32_t handle);
+
+private:
+    // Compiles text into `into` and answers the error code. With `cleaned`, references that do
+    // not resolve are left out of the copy of the text made there; `stop` (optional) receives
+    // how many characters were read.
+    int32_t compile(const char* text, SWexpression* into, std::string* cleaned, size_t* stop);
+
+    std::unique_ptr<SWactions> actions_;
+    std::unique_ptr<SWrootnode> root_;
+    std::unique_ptr<CTvx_Sounds> sounds_;
+    SWexpressions expressions_{this};
+};
