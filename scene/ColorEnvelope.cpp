@@ -61,10 +61,7 @@ inline Whole whole_part(ld x) {
 
 // A float becoming an integer: truncation toward zero, with the non-finite values that degenerate
 // parameters produce taken as 0.
-int32_t to_int(ld v) {
-    if (v > kLowerRange && v < kUpperRange) return whole_part(v).n;
-    return std::isfinite(v) ? tvx::ftoi(v) : 0;
-}
+int32_t to_int(ld v) { return std::isfinite(v) ? tvx::ftoi(v) : 0; }
 
 // The colour byte of a component: floor(f * 255 + 0.5), low 8 bits.
 int32_t colour_byte(float f) { return to_int(std::floor(ld(f) * 255 + 0.5L)) & 0xFF; }
