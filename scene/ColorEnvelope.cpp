@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -28,6 +29,34 @@ float narrow(ld v) {
     if (v > ld(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
     if (v < -ld(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
     return float(v);
+}
+
+// Truncation toward zero inside the 32-bit range without the rounding-mode switch a plain
+// conversion costs on the extended-precision unit: adding 1.5 * 2^63 leaves the nearest integer in
+// the sum's 64-bit significand (the default rounding), and one step toward zero makes it the
+// truncation. `r` is that integer as an extended value, exact.
+struct Whole {
+    int32_t n;
+    ld r;
+};
+
+constexpr ld kLowerRange = -2147483649.0L;  // exclusive bounds of the fast path
+constexpr ld kUpperRange = 2147483648.0L;
+
+inline Whole whole_part(ld x) {
+    static_assert(std::numeric_limits<ld>::digits == 64, "extended precision expected");
+    constexpr ld kMagic = 13835058055282163712.0L;  // 1.5 * 2^63
+    const ld y = x + kMagic;
+    ld r = y - kMagic;
+    uint64_t bits;
+    std::memcpy(&bits, &y, sizeof bits);  // the significand, integer bit included
+    int64_t n = int64_t(bits - 0xC000000000000000ull);
+    if (x >= 0 ? r > x : r < x) {
+        const int step = x >= 0 ? -1 : 1;
+        n += step;
+        r += step;
+    }
+    return {int32_t(n), r};
 }
 
 // A float becoming an integer: truncation toward zero, with the non-finite values that degenerate
@@ -54,11 +83,21 @@ Bytes3 middle_bytes(bool use_middle, const CTvx_Color& middle, const Bytes3& a, 
 
 // The increment rule: truncation toward zero, plus one when the fraction is at least one half
 // (so negative values simply truncate).
-uint32_t increment(ld x) {
+// Inside the 32-bit range the whole part is trunc(x) exactly, so the common case needs no library
+// call; the rest keeps the general form.
+uint32_t increment_wide(ld x) {
     if (!std::isfinite(x)) return 0;
     const int32_t t = tvx::ftoi(x);
     const bool up = x - std::trunc(x) >= 0.5L;
     return uint32_t(t) + (up ? 1u : 0u);
+}
+
+inline uint32_t increment(ld x) {
+    if (x > kLowerRange && x < kUpperRange) {  // NaN fails both tests
+        const Whole t = whole_part(x);
+        return uint32_t(t.n) + (x - t.r >= 0.5L ? 1u : 0u);
+    }
+    return increment_wide(x);
 }
 
 // A slope per unit of position; a zero or degenerate span gives a flat colour instead of an
@@ -86,19 +125,67 @@ CTvx_Color read_colour(CTvx_HunkFile* file) {
 }
 
 // Position along a direction given by the float pair (s, c), measured from the corner where the
-// direction starts; rows count upward from the last row for upward directions.
+// direction starts; rows count upward from the last row for upward directions. Each coordinate is a
+// column term plus a row term, each an exact product, so tabling the column terms once and adding
+// the row term per texel gives the same sums as forming both per texel.
 struct Axis {
     ld along;   // the linear gradient's P, the checker's U
     ld across;  // the checker's V
 };
 
-Axis position(float s, float c, ld i, ld j, ld w1, ld h1) {
-    if (c >= 0 && s >= 0) return {j * s + (h1 - i) * c, j * c - (h1 - i) * s};
-    if (c >= 0 && s < 0) return {-(w1 - j) * s + (h1 - i) * c, -(w1 - j) * c - (h1 - i) * s};
-    if (c < 0 && s <= 0) return {-(w1 - j) * s - i * c, -(w1 - j) * c + i * s};
-    if (c < 0 && s > 0) return {j * s - i * c, j * c + i * s};
-    return {0, 0};  // a non-finite angle
-}
+class Positions {
+public:
+    // False when the column table cannot be had.
+    bool Init(float s, float c, uint32_t w, uint32_t h) {
+        s_ = s;
+        c_ = c;
+        h1_ = ld(h) - 1;
+        const ld w1 = ld(w) - 1;
+        quadrant_ = c >= 0 && s >= 0 ? 1 : c >= 0 && s < 0 ? 2 : c < 0 && s <= 0 ? 3 : c < 0 && s > 0 ? 4 : 0;
+        try {
+            columns_.resize(w);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (uint32_t j = 0; j < w; ++j) {
+            const ld jj = j;
+            switch (quadrant_) {
+            case 1:
+            case 4:
+                columns_[j] = {jj * s, jj * c};
+                break;
+            case 2:
+            case 3:
+                columns_[j] = {-(w1 - jj) * s, -(w1 - jj) * c};
+                break;
+            default:
+                columns_[j] = {0, 0};
+            }
+        }
+        return true;
+    }
+    Axis Row(uint32_t i) const {
+        const ld ii = i;
+        switch (quadrant_) {
+        case 1:
+        case 2:
+            return {(h1_ - ii) * c_, -((h1_ - ii) * s_)};
+        case 3:
+            return {-(ii * c_), ii * s_};
+        case 4:
+            return {-(ii * c_), ii * s_};
+        default:
+            return {0, 0};
+        }
+    }
+    const Axis& Column(uint32_t j) const { return columns_[j]; }
+
+private:
+    float s_ = 0, c_ = 0;
+    ld h1_ = 0;
+    int quadrant_ = 0;
+    std::vector<Axis> columns_;
+};
 
 }  // namespace
 
@@ -219,14 +306,21 @@ void CTvx_ColorBlenderLinearGradient::Update() {
         k2[k] = slope(end.c[k] - middle.c[k], L * (1 - t));
     }
 
+    Positions positions;
+    if (!positions.Init(s, c, w, h)) return;
     for (uint32_t i = 0; i < h; ++i) {
+        const ld row = positions.Row(i).along;
+        uint32_t* out = texels + size_t(i) * w;
         for (uint32_t j = 0; j < w; ++j) {
-            const ld P = position(s, c, i, j, W - 1, H - 1).along;
+            const ld P = positions.Column(j).along + row;
             uint32_t comp[3];
-            for (int k = 0; k < 3; ++k)
-                comp[k] = P <= F ? uint32_t(start.c[k]) + increment(P * k1[k])
-                                 : uint32_t(middle.c[k]) + increment((P - F) * k2[k]);
-            texels[size_t(i) * w + j] = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+            if (P <= F) {
+                for (int k = 0; k < 3; ++k) comp[k] = uint32_t(start.c[k]) + increment(P * k1[k]);
+            } else {
+                const ld past = P - F;
+                for (int k = 0; k < 3; ++k) comp[k] = uint32_t(middle.c[k]) + increment(past * k2[k]);
+            }
+            out[j] = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
         }
     }
     target_->Invalidate();
@@ -268,15 +362,33 @@ void CTvx_ColorBlenderRadialGradient::Update() {
         k2[k] = slope(outer.c[k] - middle.c[k], R * (1 - t));
     }
 
+    // A texel depends on the squares of its offsets from the centre cell only, so a row or column
+    // mirrored across the centre is an exact copy of one already made.
+    const int64_t mirror_x = 2 * int64_t(cx), mirror_y = 2 * int64_t(cy);
     for (uint32_t i = 0; i < h; ++i) {
+        uint32_t* out = texels + size_t(i) * w;
+        const int64_t twin_row = mirror_y - i;
+        if (twin_row >= 0 && twin_row < i) {
+            std::memcpy(out, texels + size_t(twin_row) * w, size_t(w) * sizeof *out);
+            continue;
+        }
+        const ld dy = ld(cy) - i, dy2 = dy * dy;
         for (uint32_t j = 0; j < w; ++j) {
-            const ld dy = ld(cy) - i, dx = ld(cx) - j;
-            const float d = narrow(std::sqrt(dy * dy + dx * dx));
+            const int64_t twin = mirror_x - j;
+            if (twin >= 0 && twin < j) {
+                out[j] = out[twin];
+                continue;
+            }
+            const ld dx = ld(cx) - j;
+            const float d = narrow(std::sqrt(dy2 + dx * dx));
             uint32_t comp[3];
-            for (int k = 0; k < 3; ++k)
-                comp[k] = d > r ? uint32_t(middle.c[k]) + increment((ld(d) - r) * k2[k])
-                                : uint32_t(inner.c[k]) + increment(ld(d) * k1[k]);
-            texels[size_t(i) * w + j] = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+            if (d > r) {
+                const ld past = ld(d) - r;
+                for (int k = 0; k < 3; ++k) comp[k] = uint32_t(middle.c[k]) + increment(past * k2[k]);
+            } else {
+                for (int k = 0; k < 3; ++k) comp[k] = uint32_t(inner.c[k]) + increment(ld(d) * k1[k]);
+            }
+            out[j] = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
         }
     }
     target_->Invalidate();
@@ -311,10 +423,13 @@ void CTvx_ColorBlenderChecker::Update() {
     const uint32_t first = pack(colour_bytes(params.first));
     const uint32_t second = pack(colour_bytes(params.second));
 
+    Positions positions;
+    if (!positions.Init(s, c, w, h)) return;
     for (uint32_t i = 0; i < h; ++i) {
+        const Axis row = positions.Row(i);
         for (uint32_t j = 0; j < w; ++j) {
-            const Axis uv = position(s, c, i, j, W - 1, H - 1);
-            ld X = uv.across * ex, Y = uv.along * ey;
+            const Axis& col = positions.Column(j);
+            ld X = (col.across + row.across) * ex, Y = (col.along + row.along) * ey;
             if (X < 0) X = 1 - X;
             if (Y < 0) Y = 1 - Y;
             const int64_t cell = int64_t(to_int(X)) + int64_t(to_int(Y));
