@@ -5,23 +5,7 @@
 
 using namespace tvx::interact;
 
-void PropertyLink::set(SWproperty2* p) {
-    if (p == property_) return;
-    if (property_) {
-        if (prev_)
-            prev_->next_ = next_;
-        else
-            property_->links_ = next_;
-        if (next_) next_->prev_ = prev_;
-        prev_ = next_ = nullptr;
-    }
-    property_ = p;
-    if (p) {
-        next_ = p->links_;
-        if (next_) next_->prev_ = this;
-        p->links_ = this;
-    }
-}
+tvx::WeakLinkBase** weak_link_head(SWproperty2* property) { return &property->links_; }
 
 SWproperty2::SWproperty2() = default;
 
@@ -80,17 +64,7 @@ SWproperty2::SWproperty2(const SWproperty2& other) {
     current_->setvalue(other.current_.get(), 0);
 }
 
-SWproperty2::~SWproperty2() {
-    // Each link leaves the list before its holder hears of it, so a holder that resets its other
-    // links from the notice finds the list whole.
-    while (PropertyLink* link = links_) {
-        links_ = link->next_;
-        if (links_) links_->prev_ = nullptr;
-        link->property_ = nullptr;
-        link->prev_ = link->next_ = nullptr;
-        if (link->on_cleared_) link->on_cleared_(link->owner_);
-    }
-}
+SWproperty2::~SWproperty2() { tvx::WeakLinkBase::ClearAll(links_); }
 
 void SWproperty2::make_values(int32_t kind) {
     if (!is_kind(kind)) throw std::invalid_argument("property kind");
@@ -118,9 +92,7 @@ void SWproperty2::reference_died(void* self) {
 }
 
 bool SWproperty2::isviewed() const {
-    for (const PropertyLink* l = links_; l; l = l->next_)
-        if (l->on_cleared_ == &SWproperty2::reference_died) return true;
-    return false;
+    return tvx::WeakLinkBase::AnyWithNotice(links_, &SWproperty2::reference_died);
 }
 
 void SWproperty2::reset() {

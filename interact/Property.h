@@ -140,7 +140,7 @@ public:
 
 private:
     friend class SWproperties2;
-    friend class tvx::interact::PropertyLink;
+    friend tvx::WeakLinkBase** weak_link_head(SWproperty2* property);
 
     SWproperty2();
     void make_values(int32_t kind);
@@ -179,7 +179,7 @@ private:
     SWproperty2* next_ = nullptr;
     uint32_t handle_ = 0;
     // Links bound to this property.
-    tvx::interact::PropertyLink* links_ = nullptr;
+    tvx::WeakLinkBase* links_ = nullptr;
     // Read from a file, kept until the list binds the reference: the reference's kind, and
     // whether a reference record and a handle record came.
     int32_t loaded_kind_ = 0;

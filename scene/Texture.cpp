@@ -58,35 +58,9 @@ CTvx_Texture::CTvx_Texture(int32_t width, int32_t height, uint32_t* texels)
     AddID(tvx::fourcc("TXTB"));
 }
 
-CTvx_Texture::~CTvx_Texture() {
-    // Each link leaves the list before its holder hears of it, so a holder that resets its other
-    // links from the notice finds the list whole.
-    while (tvx::scene::TextureLink* link = links_) {
-        links_ = link->next_;
-        if (links_) links_->prev_ = nullptr;
-        link->texture_ = nullptr;
-        link->prev_ = link->next_ = nullptr;
-        if (link->on_cleared_) link->on_cleared_(link->owner_);
-    }
-}
+CTvx_Texture::~CTvx_Texture() { tvx::WeakLinkBase::ClearAll(links_); }
 
-void tvx::scene::TextureLink::set(CTvx_Texture* t) {
-    if (t == texture_) return;
-    if (texture_) {
-        if (prev_)
-            prev_->next_ = next_;
-        else
-            texture_->links_ = next_;
-        if (next_) next_->prev_ = prev_;
-        prev_ = next_ = nullptr;
-    }
-    texture_ = t;
-    if (t) {
-        next_ = t->links_;
-        if (next_) next_->prev_ = this;
-        t->links_ = this;
-    }
-}
+tvx::WeakLinkBase** weak_link_head(CTvx_Texture* texture) { return &texture->links_; }
 
 int32_t CTvx_Texture::MessageHandler(int32_t message, int32_t, void*, CTvx_Container*) {
     if (message == tvx::kMsgInitialise) SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileformat/Container.h"
+#include "fileformat/WeakLink.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,6 @@
 namespace tvx::scene {
 class RowStream;
 class StreamedName;
-class TextureLink;
 }
 
 class CTvx_Texture : public CTvx_Container {
@@ -89,7 +89,7 @@ private:
     // The row formats' stream machine fills the texels and the name as rows arrive.
     friend class tvx::scene::RowStream;
     friend class tvx::scene::StreamedName;
-    friend class tvx::scene::TextureLink;
+    friend tvx::WeakLinkBase** weak_link_head(CTvx_Texture* texture);
 
     uint32_t* texel_at(int32_t x, int32_t y);
 
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<uint32_t[]> texels_;
     int32_t touch_count_ = 0;
     // The links bound to this texture, newest first.
-    tvx::scene::TextureLink* links_ = nullptr;
+    tvx::WeakLinkBase* links_ = nullptr;
 };
 
 namespace tvx::scene {
