@@ -1,5 +1,5 @@
-// Seed corpus of expressions, written by the test world writer: texts of every token form and
-// error (first byte 0), and expression-list payloads in both string forms (first byte 1 or 2)
+// Seed corpora of the two expression targets, written by the test world writer: texts of every
+// token form and error, and expression-list payloads in both string forms (first byte 0 or 1)
 // with destinations by handle, unknown sub-records, entries without a body and truncated records.
 #include "fuzz/seeds/Seeds.h"
 #include "support/ExpressionRecords.h"
@@ -14,9 +14,7 @@ Bytes input(uint8_t mode, std::span<const uint8_t> payload) {
     return out;
 }
 
-Bytes text(std::string_view s) {
-    return input(0, std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
-}
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 }  // namespace
 
@@ -26,9 +24,12 @@ TVX_SEEDS(expressions) {
                                "(1+2", "A.i.j", "Box.Name+1"})
         add(text(t));
     add(text(std::string(300, '(') + "1" + std::string(300, ')')));
+}
+
+TVX_SEEDS(expression_list) {
 
     for (std::string_view v : {"0300", "0100"}) {
-        const uint8_t mode = v == "0300" ? 1 : 2;
+        const uint8_t mode = v == "0300" ? 0 : 1;
         ExpressionList list(v);
         list.entry(ExpressionEntry(v).body(40, "Box.f*2", "Double", 10 * 'B' + 2000 + 3).end())
             .entry(ExpressionEntry(v).record(tag("XXXX"), Bytes{1, 2}).body(41, "A.i/B.i", "Div", 100 + 10 * 'A' + 1).end())
