@@ -12,13 +12,12 @@
 
 namespace tvx::interact {
 
-namespace {
-
-// The C locale as an object, so that reading numbers ignores the process locale.
-locale_t c_locale() {
+locale_t c_numeric_locale() {
     static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     return loc;
 }
+
+namespace {
 
 // The C locale's isspace.
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -73,7 +72,7 @@ double parse_double(const char* s, const char** end) {
         return 0.0;
     }
     char* stop = nullptr;
-    const double v = strtod_l(s, &stop, c_locale());
+    const double v = strtod_l(s, &stop, c_numeric_locale());
     if (end) *end = stop;
     return v;
 }

@@ -5,8 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <locale.h>
 
 namespace tvx::interact {
+
+// The C locale as an object, for the C library's *_l readers: numbers read with it ignore the
+// process locale.
+locale_t c_numeric_locale();
 
 // Each writer appends at `out` (which has room for the limits of interact/Limits.h), writes no
 // terminator and answers the number of characters written.

@@ -2,30 +2,16 @@
 // whole binary runs under it (ctest runs the value and property suites so once more, with a
 // comma as decimal separator); a locale that cannot be had fails the run.
 #include "Samples.h"
+#include "support/NumericLocale.h"
 
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 using namespace tvxtest;
 
-class NumericLocale : public ::testing::Environment {
-public:
-    void SetUp() override {
-        const char* name = std::getenv("TVX_TEST_LC_NUMERIC");
-        if (!name) return;
-        ASSERT_NE(std::setlocale(LC_NUMERIC, name), nullptr) << "numeric locale " << name << " is not available";
-        ASSERT_STREQ(std::localeconv()->decimal_point, ",") << name << " does not use a decimal comma";
-    }
-    void TearDown() override { std::setlocale(LC_NUMERIC, "C"); }
-};
-
-[[maybe_unused]] ::testing::Environment* const g_locale = ::testing::AddGlobalTestEnvironment(new NumericLocale);
-
 TEST(NumericLocaleTexts, IgnoreTheProcessLocale) {
-    if (std::getenv("TVX_TEST_LC_NUMERIC")) {
+    if (NumericLocale::active()) {
         // The locale really is in force for the C library.
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.1f", 2.5);
