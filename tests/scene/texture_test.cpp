@@ -61,6 +61,9 @@ Bytes bgr_ramp(uint32_t w, uint32_t h) {
     return b;
 }
 
+// Keeps stores into `p` from being optimised away.
+void keep_stores(void* p) { asm volatile("" : : "g"(p) : "memory"); }
+
 std::vector<uint32_t> texels_from_bgr(const Bytes& b, uint8_t alpha) {
     std::vector<uint32_t> t;
     for (size_t i = 0; i + 2 < b.size(); i += 3) t.push_back(texel(b[i], b[i + 1], b[i + 2], alpha));
@@ -233,6 +236,25 @@ TEST_F(TextureWorld, CI24RowsAfterAReadErrorStayZero) {
     expected.push_back(0);
     expected.push_back(0);
     EXPECT_EQ(texels_of(*t), expected);
+}
+
+// The texels of a one-piece load are not zero-filled before the rows arrive: the rows a reader
+// error leaves unread must still come out 0, also where the memory held other values before.
+TEST_F(TextureWorld, CI24RowsAfterAReadErrorStayZeroInReusedMemory) {
+    const uint32_t w = 16, h = 40;
+    const Bytes picture = bgr_ramp(w, 10);  // 10 of 40 rows stored
+    for (int round = 0; round < 3; ++round) {
+        {
+            // Memory of the texels' size, dirtied and handed back, for the allocator to reuse.
+            std::vector<uint32_t> dirty(size_t(w) * h, 0xDEADBEEFu);
+            keep_stores(dirty.data());
+        }
+        auto* t = add(new CTvx_TexCI24);
+        EXPECT_FALSE(load_unsized(t, ci24_record({"cut"}, w, h, picture)));
+        std::vector<uint32_t> expected = texels_from_bgr(picture, 255);
+        expected.resize(size_t(w) * h, 0u);
+        EXPECT_EQ(texels_of(*t), expected) << round;
+    }
 }
 
 // Texels follow the rows that arrived, not the size a header claims: a streamed picture gets its
