@@ -54,7 +54,6 @@ bool CTvx_TexCIG8::Load(CTvx_HunkFile* file) {
     // does one whose record ends before a sixteenth of its plane came (read_plane).
     const uint64_t n = uint64_t(w) * h;
     const bool fits = texture_size_ok(w, h) && file->Fits(int64_t(n), 1, int64_t(kMaxTextureTexels));
-    SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
     if (fits) {
         uint64_t got = 0;
         grey_ = read_plane(file, n, got);
@@ -63,6 +62,9 @@ bool CTvx_TexCIG8::Load(CTvx_HunkFile* file) {
             build_texels();
         }
     }
+    // The plane exists only once its bytes have come, so the subscribers hear of it then: they
+    // see the texture with its size and texels, as they would have seen it announced before.
+    SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
     Invalidate();
     return file->IsError() == 0;
 }

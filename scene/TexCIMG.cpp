@@ -58,7 +58,6 @@ bool CTvx_TexCIMG::Load(CTvx_HunkFile* file) {
     const bool fits = texture_size_ok(w, h) && file->Fits(int64_t(kPaletteBytes + n), 1, int64_t(kPaletteBytes + kMaxTextureTexels));
     read_bytes(file, palette_.get(), kPaletteBytes);
 
-    SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
     if (fits && file->IsError() == 0) {
         // The index plane follows the bytes that arrive (read_plane); every texel is written
         // below, from its row's indices or as 0 for a row a reader error left unread.
@@ -79,6 +78,9 @@ bool CTvx_TexCIMG::Load(CTvx_HunkFile* file) {
             }
         }
     }
+    // The texels exist only once the index plane's bytes have come, so the subscribers hear of
+    // them then: they see the texture with its size and texels.
+    SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
     Invalidate();
     return file->IsError() == 0;
 }

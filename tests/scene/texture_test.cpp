@@ -563,6 +563,34 @@ INSTANTIATE_TEST_SUITE_P(
         CutPlaneCase{"Index7Of9", true, 3, 3, 7, true}),
     [](const ::testing::TestParamInfo<CutPlaneCase>& info) { return std::string(info.param.label); });
 
+// Hears the texture-changed messages and keeps the texels the sender shows at that moment.
+class TexelsAtAnnouncement : public TestContainer {
+public:
+    int32_t MessageHandler(int32_t message, int32_t param, void* data, CTvx_Container* sender) override {
+        if (message == tvx::kMsgTextureChanged)
+            if (auto* t = dynamic_cast<CTvx_Texture*>(sender)) seen.push_back(texels_of(*t));
+        return TestContainer::MessageHandler(message, param, data, sender);
+    }
+    std::vector<std::vector<uint32_t>> seen;
+};
+
+TEST_F(TextureWorld, PlanesAreAnnouncedWithTheirTexels) {
+    // The grey and index planes exist only once their bytes have come; subscribers hear of the
+    // texture once, and then see its whole picture.
+    auto* listener = new TexelsAtAnnouncement;
+    root_.AddChild(listener);
+    listener->Subscribe(tvx::kMsgTextureChanged, fourcc("TXTB"));
+    auto* grey = add(new CTvx_TexCIG8);
+    EXPECT_TRUE(load_sized(grey, cig8_record({"g"}, 2, 1, Bytes{0x40, 0xC0})));
+    Bytes palette(768, 0);
+    palette[3] = 0xAB;  // entry 1: R 0xAB
+    auto* indexed = add(new CTvx_TexCIMG);
+    EXPECT_TRUE(load_sized(indexed, cimg_record({"i"}, 1, 2, palette, Bytes{1, 0})));
+    ASSERT_EQ(listener->seen.size(), 2u);
+    EXPECT_EQ(listener->seen[0], (std::vector<uint32_t>{0x00404040u, 0x00C0C0C0u}));
+    EXPECT_EQ(listener->seen[1], (std::vector<uint32_t>{0x00AB0000u, 0u}));
+}
+
 TEST_F(TextureWorld, AHeaderClaimingHugePlanesCostsOnlyTheBytesThatCame) {
     // 8192 x 8192 claimed (64 MB of grey or indices, 256 MB of texels), 100 bytes stored.
     for (bool cimg : {false, true}) {
