@@ -99,6 +99,8 @@ case "${1:-test}" in
     run_tests asan
     ;;
   bench)
+    # The rasterizer benchmark compares against Mesa's off-screen software renderer.
+    packages+=(libosmesa6-dev pkg-config)
     install_missing
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs"

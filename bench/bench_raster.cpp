@@ -1,8 +1,10 @@
 // Rasterizer benchmarks: B1, screen-filling textured layers at 640 x 480 (about 10x overdraw)
 // back to front and front to back, with and without 2 x 2 supersampling, for several materials;
-// B2, 20,000 triangles of about 20 pixels. When the off-screen Mesa library was found at configure
-// time the same scenes also run through it (llvmpipe single-threaded unless GALLIUM_DRIVER says
-// otherwise), for a ratio measured on one machine in one run.
+// B2, 20,000 triangles of about 20 pixels; B3, the shape most worlds have: 2,048 bilinear
+// textured Gouraud triangles in 4 screen-filling layers. When the off-screen Mesa library was
+// found at configure time the same scenes also run through it (single-threaded unless
+// LP_NUM_THREADS says otherwise; the label names the renderer Mesa reports, and says so when it
+// may use more than one thread), for a ratio measured on one machine in one run.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -79,6 +81,17 @@ const std::vector<SceneTriangle>& layers(bool front_to_back) {
     return front_to_back ? ftb : btf;
 }
 
+// 4 layers of 512 triangles (16 x 16 quads each).
+const std::vector<SceneTriangle>& four_layers(bool front_to_back) {
+    static const std::vector<SceneTriangle> btf = tvxtest::make_layers(4, 512, false);
+    static const std::vector<SceneTriangle> ftb = tvxtest::make_layers(4, 512, true);
+    return front_to_back ? ftb : btf;
+}
+const char* four_layers_label(bool front_to_back) {
+    return front_to_back ? "2048 triangles in 4 layers, bilinear77 front-to-back"
+                         : "2048 triangles in 4 layers, bilinear77 back-to-front";
+}
+
 const std::vector<SceneTriangle>& small_triangles(bool scattered) {
     static const std::vector<SceneTriangle> grid = tvxtest::make_grid(125, 80);
     static const std::vector<SceneTriangle> scatter = tvxtest::make_small_triangles(20000, 20.0f, 640, 480);
@@ -151,6 +164,14 @@ void BM_B2_SmallTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_B2_SmallTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_B3_FourLayers(benchmark::State& state) {
+    const bool front_to_back = state.range(0) != 0;
+    const bool supersample = state.range(1) != 0;
+    state.SetLabel(std::string(four_layers_label(front_to_back)) + (supersample ? " 2x2" : ""));
+    run_frames(state, four_layers(front_to_back), SceneMaterial::Bilinear, supersample);
+}
+BENCHMARK(BM_B3_FourLayers)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 #ifdef TVX_HAVE_OSMESA
 
 // The same scenes through Mesa: perspective-correct, depth-tested, textured triangles with the
@@ -177,6 +198,15 @@ public:
         if (ctx_ != nullptr) OSMesaDestroyContext(ctx_);
     }
     bool ok() const { return ok_; }
+    // The renderer Mesa reports, and whether it may draw on more than one thread.
+    std::string peer() const {
+        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        std::string label = "peer:" + std::string(name != nullptr ? name : "unknown");
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        if (threads == nullptr || std::atoi(threads) > 1)
+            label += std::string(" NOT one thread (LP_NUM_THREADS=") + (threads != nullptr ? threads : "unset") + ")";
+        return label;
+    }
 
     void load(const std::vector<SceneTriangle>& tris, SceneMaterial m) {
         material_ = m;
@@ -293,8 +323,7 @@ void run_mesa(benchmark::State& state, const std::string& label, const std::vect
     for (int i = 0; i < 3; ++i) scene.frame();
     for (auto _ : state) scene.frame();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    const char* driver = std::getenv("GALLIUM_DRIVER");
-    state.SetLabel(label + " mesa:" + (driver != nullptr ? driver : "llvmpipe"));
+    state.SetLabel(label + " " + scene.peer());
 }
 
 void BM_B1_Fill_Mesa(benchmark::State& state) {
@@ -317,6 +346,14 @@ void BM_B2_SmallTriangles_Mesa(benchmark::State& state) {
     run_mesa(state, small_label(scattered), small_triangles(scattered), SceneMaterial::Gouraud, 640, 480);
 }
 BENCHMARK(BM_B2_SmallTriangles_Mesa)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_B3_FourLayers_Mesa(benchmark::State& state) {
+    const bool front_to_back = state.range(0) != 0;
+    const bool supersample = state.range(1) != 0;
+    run_mesa(state, std::string(four_layers_label(front_to_back)) + (supersample ? " 1280x960" : ""),
+             four_layers(front_to_back), SceneMaterial::Bilinear, supersample ? 1280 : 640, supersample ? 960 : 480);
+}
+BENCHMARK(BM_B3_FourLayers_Mesa)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #endif
 

@@ -27,9 +27,13 @@ constexpr int32_t kMaxWaveletCodedBytes = 1 << 27;
 // the wavelet texture's own read loop.
 constexpr int32_t kTextureReadPiece = 500;
 
+// Bytes read per piece while the first sixteenth of a stored plane is kept aside (see
+// read_plane): memory then grows only as far as bytes really come.
+constexpr uint32_t kPlaneReadPiece = 1 << 16;
+
 // A picture that arrives row by row gets its whole texel array only once this fraction of its
-// rows has come; until then its rows are kept as they arrive, and a record ending before that
-// leaves no texels. The header alone may claim 2^26 texels; this way the texels follow the
+// rows has come (a stored grey or index plane, once this fraction of its bytes has); until then
+// its rows are kept as they arrive, and a record ending before that leaves no texels. The header alone may claim 2^26 texels; this way the texels follow the
 // bytes, at most 16 times the rows that really arrived.
 constexpr uint32_t kStagedRowsFraction = 16;
 

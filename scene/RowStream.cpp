@@ -38,12 +38,14 @@ void RowStream::FreeRows() {
     staged_ = std::vector<uint32_t>();
 }
 
-bool RowStream::Begin(CTvx_Texture& texture, uint32_t width, uint32_t height) {
+bool RowStream::Begin(CTvx_Texture& texture, uint32_t width, uint32_t height, bool one_piece) {
     texture.ClearTexels();
     FreeRows();
     width_ = width;
     height_ = height;
     exposed_ = false;
+    one_piece_ = one_piece;
+    rows_put_ = 0;
     current_row_ = 0;
     if (!texture_size_ok(width, height) || !AllocateRows(width)) return false;
     return true;
@@ -51,7 +53,9 @@ bool RowStream::Begin(CTvx_Texture& texture, uint32_t width, uint32_t height) {
 
 bool RowStream::Expose(CTvx_Texture& texture) {
     exposed_ = true;
-    if (!texture.AllocateTexels(width_, height_)) {
+    const bool made = one_piece_ ? texture.AllocateTexelsForOverwrite(width_, height_)
+                                 : texture.AllocateTexels(width_, height_);
+    if (!made) {
         staged_ = std::vector<uint32_t>();
         return false;
     }
@@ -62,6 +66,7 @@ bool RowStream::Expose(CTvx_Texture& texture) {
 }
 
 bool RowStream::PutRow(CTvx_Texture& texture, uint32_t y) {
+    rows_put_ = y + 1;
     if (exposed_) {
         if (!texture.Texels()) return false;
         ConvertRow(texture.Texels() + size_t(y) * width_);
@@ -86,6 +91,8 @@ bool RowStream::Finish(CTvx_Texture& texture) {
         else
             texture.ClearTexels();
     }
+    if (ok && one_piece_ && rows_put_ < height_ && texture.Texels())
+        std::fill(texture.Texels() + size_t(rows_put_) * width_, texture.Texels() + size_t(height_) * width_, 0u);
     FreeRows();
     return ok;
 }

@@ -28,9 +28,12 @@ public:
     // The pieces a one-piece load uses.
     uint32_t RowBytes(uint32_t width) const { return (layout_ == Layout::Packed24 ? 3u : 4u) * width; }
     // Starts a width x height picture: the texture keeps no texels until enough rows have come
-    // (see PutRow); the row buffers are made. False when they cannot be.
-    bool Begin(CTvx_Texture& texture, uint32_t width, uint32_t height);
-    // Ends the rows and frees the row buffers. Rows that never came stay 0; but a picture of which
+    // (see PutRow); the row buffers are made. False when they cannot be. A stream shows its
+    // texels while rows still arrive, so rows not yet come must read 0 from the start; a one-piece
+    // load (`one_piece`) writes every row before anything can draw the texture, and only the rows
+    // a reader error leaves unread are set to 0, by Finish.
+    bool Begin(CTvx_Texture& texture, uint32_t width, uint32_t height, bool one_piece = false);
+    // Ends the rows and frees the row buffers. Rows that never came are 0; but a picture of which
     // not even a sixteenth came is left without texels, as a stored picture its record cannot
     // hold is. False when the texture has no texels.
     bool Finish(CTvx_Texture& texture);
@@ -68,6 +71,8 @@ private:
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     bool exposed_ = false;
+    bool one_piece_ = false;
+    uint32_t rows_put_ = 0;  // rows converted so far (they come in order)
     std::vector<uint32_t> staged_;
 };
 

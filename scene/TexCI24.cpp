@@ -24,7 +24,7 @@ bool CTvx_TexCI24::Load(CTvx_HunkFile* file) {
     // A picture the record cannot hold loads without texels, like one memory cannot hold. A
     // reader without a size of its own cannot tell: there the texels still follow the rows that
     // arrive, as they do for a stream.
-    if (!file->Fits(h, int64_t(row_bytes), kMaxTextureSide) || !rows_.Begin(*this, w, h)) {
+    if (!file->Fits(h, int64_t(row_bytes), kMaxTextureSide) || !rows_.Begin(*this, w, h, true)) {
         ClearTexels();
         rows_.FreeRows();
         return false;

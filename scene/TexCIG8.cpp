@@ -32,12 +32,13 @@ CTvx_TexCIG8::CTvx_TexCIG8(const char* name, uint32_t width, uint32_t height, co
 bool CTvx_TexCIG8::build_texels() {
     if (!grey_) return false;
     const uint32_t w = GetWidth(), h = GetHeight();
-    if (!AllocateTexels(w, h)) return false;
+    // Every texel is written below.
+    if (!AllocateTexelsForOverwrite(w, h)) return false;
     uint32_t* t = Texels();
     const uint64_t n = uint64_t(w) * h;
     for (uint64_t i = 0; i < n; ++i) {
         const uint32_t g = grey_[i];
-        t[i] = g << 16 | g << 8 | g;
+        t[i] = g * 0x010101u;
     }
     return true;
 }
@@ -49,17 +50,21 @@ bool CTvx_TexCIG8::Load(CTvx_HunkFile* file) {
     ReadPictureHeader(file, w, h);
     ClearTexels();
     grey_.reset();
-    // A picture the record cannot hold loads without texels, like one memory cannot hold.
+    // A picture the record cannot hold loads without texels, like one memory cannot hold; so
+    // does one whose record ends before a sixteenth of its plane came (read_plane).
     const uint64_t n = uint64_t(w) * h;
-    if (texture_size_ok(w, h) && file->Fits(int64_t(n), 1, int64_t(kMaxTextureTexels))) {
-        grey_ = try_alloc<unsigned char>(n);
-        if (grey_) SetSize(w, h);
+    const bool fits = texture_size_ok(w, h) && file->Fits(int64_t(n), 1, int64_t(kMaxTextureTexels));
+    if (fits) {
+        uint64_t got = 0;
+        grey_ = read_plane(file, n, got);
+        if (grey_) {
+            SetSize(w, h);
+            build_texels();
+        }
     }
+    // The plane exists only once its bytes have come, so the subscribers hear of it then: they
+    // see the texture with its size and texels, as they would have seen it announced before.
     SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
-    if (grey_) {
-        read_bytes(file, grey_.get(), n);
-        build_texels();
-    }
     Invalidate();
     return file->IsError() == 0;
 }

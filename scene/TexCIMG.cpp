@@ -7,6 +7,8 @@
 #include "scene/Limits.h"
 #include "scene/Quantize.h"
 
+#include <algorithm>
+
 TVX_CONTAINER_FACTORY(CTvx_TexCIMG, "CIMG");
 
 namespace {
@@ -56,24 +58,29 @@ bool CTvx_TexCIMG::Load(CTvx_HunkFile* file) {
     const bool fits = texture_size_ok(w, h) && file->Fits(int64_t(kPaletteBytes + n), 1, int64_t(kPaletteBytes + kMaxTextureTexels));
     read_bytes(file, palette_.get(), kPaletteBytes);
 
-    if (fits) {
-        indices_ = try_alloc<unsigned char>(n);
-        if (!indices_ || !AllocateTexels(w, h)) {
-            indices_.reset();
-            ClearTexels();
+    if (fits && file->IsError() == 0) {
+        // The index plane follows the bytes that arrive (read_plane); every texel is written
+        // below, from its row's indices or as 0 for a row a reader error left unread.
+        uint64_t got = 0;
+        indices_ = read_plane(file, n, got);
+        if (indices_ && !AllocateTexelsForOverwrite(w, h)) indices_.reset();
+        if (indices_) {
+            uint32_t* t = Texels();
+            const uint64_t whole_rows = w == 0 ? h : got / w;
+            for (uint32_t y = 0; y < h; ++y) {
+                uint32_t* out = t + size_t(y) * w;
+                if (y < whole_rows)
+                    index_row(palette_.get(), indices_.get() + size_t(y) * w, w, out);
+                else
+                    std::fill_n(out, w, 0u);
+                // A change after each row read, and after the row the reader stopped in.
+                if (y <= whole_rows) Invalidate();
+            }
         }
     }
+    // The texels exist only once the index plane's bytes have come, so the subscribers hear of
+    // them then: they see the texture with its size and texels.
     SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
-    if (indices_) {
-        uint32_t* t = Texels();
-        for (uint32_t y = 0; y < h && file->IsError() == 0; ++y) {
-            unsigned char* row = indices_.get() + size_t(y) * w;
-            read_bytes(file, row, w);
-            // Rows that a reader error leaves unread stay 0.
-            if (file->IsError() == 0) index_row(palette_.get(), row, w, t + size_t(y) * w);
-            Invalidate();
-        }
-    }
     Invalidate();
     return file->IsError() == 0;
 }

@@ -7,8 +7,10 @@
 #include "scene/Limits.h"
 #include "scene/TextureLink.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace tvx::scene {
 
@@ -20,6 +22,24 @@ bool texture_size_ok(uint32_t width, uint32_t height) {
 int32_t read_bytes(CTvx_HunkFile* file, void* dest, uint64_t n) {
     if (n == 0) return 0;
     return file->Get(dest, int32_t(n));
+}
+
+std::unique_ptr<unsigned char[]> read_plane(CTvx_HunkFile* file, uint64_t n, uint64_t& got) {
+    got = 0;
+    const uint64_t first = (n + kStagedRowsFraction - 1) / kStagedRowsFraction;
+    std::vector<unsigned char> staged;
+    while (staged.size() < first) {
+        const size_t done = staged.size();
+        const size_t piece = size_t(std::min<uint64_t>(first - done, kPlaneReadPiece));
+        staged.resize(done + piece);
+        read_bytes(file, staged.data() + done, piece);
+        if (file->IsError() != 0) return nullptr;
+    }
+    auto plane = try_alloc_for_overwrite<unsigned char>(n);
+    if (!plane) return nullptr;
+    if (first > 0) std::memcpy(plane.get(), staged.data(), size_t(first));
+    got = first + uint64_t(std::max(read_bytes(file, plane.get() + first, n - first), 0));
+    return plane;
 }
 
 StreamedName::Step StreamedName::Take(CTvx_Texture& texture, CTvx_HunkFile* file, int64_t& avail) {
@@ -154,9 +174,15 @@ void CTvx_Texture::CopyTexture32To32(int32_t width, int32_t height, const uint32
 }
 
 bool CTvx_Texture::AllocateTexels(uint32_t width, uint32_t height) {
+    if (!AllocateTexelsForOverwrite(width, height)) return false;
+    std::memset(texels_.get(), 0, size_t(width) * height * sizeof(uint32_t));
+    return true;
+}
+
+bool CTvx_Texture::AllocateTexelsForOverwrite(uint32_t width, uint32_t height) {
     ClearTexels();
     if (!tvx::scene::texture_size_ok(width, height)) return false;
-    auto t = tvx::scene::try_alloc<uint32_t>(uint64_t(width) * height);
+    auto t = tvx::scene::try_alloc_for_overwrite<uint32_t>(uint64_t(width) * height);
     if (!t) return false;
     texels_ = std::move(t);
     width_ = width;

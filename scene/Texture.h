@@ -67,6 +67,8 @@ protected:
     // texture limits, or memory running short, leaves the texture without texels and with a 0 x 0
     // size; answers whether the texels exist.
     bool AllocateTexels(uint32_t width, uint32_t height);
+    // The same without the zero fill, for a loader that writes every texel next.
+    bool AllocateTexelsForOverwrite(uint32_t width, uint32_t height);
     void SetTexels(uint32_t width, uint32_t height, uint32_t* texels);
     // The size alone, for formats whose texels are built later from another plane.
     void SetSize(uint32_t width, uint32_t height) { width_ = width, height_ = height; }
@@ -114,9 +116,24 @@ std::unique_ptr<T[]> try_alloc(uint64_t n) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[size_t(n)]());
 }
 
+// The same without the zero fill, for an array whose every element is written next: filling a
+// fresh texture first costs as much again as writing it.
+template <class T>
+std::unique_ptr<T[]> try_alloc_for_overwrite(uint64_t n) {
+    if (n > uint64_t(SIZE_MAX / sizeof(T))) return nullptr;
+    return std::unique_ptr<T[]>(new (std::nothrow) T[size_t(n)]);
+}
+
 // Reads n bytes of a record into `dest`; reading nothing is not asked of the reader, which would
 // count it as running past the end.
 int32_t read_bytes(CTvx_HunkFile* file, void* dest, uint64_t n);
+
+// A plane of n bytes that a record announces, read so that memory follows the bytes that really
+// arrive: its first sixteenth is kept in a buffer that grows with them, and only then is the whole
+// plane made and the rest read into it. Bytes a reader error leaves unread are 0, and `got` counts
+// those that came. Null when the record ends before the first sixteenth has come (like a stored
+// plane its record cannot hold) or when memory is short.
+std::unique_ptr<unsigned char[]> read_plane(CTvx_HunkFile* file, uint64_t n, uint64_t& got);
 
 // The name that opens a streamed picture record, for the stream machines of the row and wavelet
 // formats: its length word, then its bytes, each taken only once it has wholly arrived.

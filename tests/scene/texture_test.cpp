@@ -11,6 +11,7 @@
 #include "scene/TexCIMG.h"
 #include "scene/Texture.h"
 #include "scene/TextureContainer.h"
+#include "support/AllocationCounter.h"
 #include "support/StreamDriver.h"
 #include "support/TestContainers.h"
 #include "support/TextureRecords.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace tvxtest;
@@ -58,6 +60,9 @@ Bytes bgr_ramp(uint32_t w, uint32_t h) {
         }
     return b;
 }
+
+// Keeps stores into `p` from being optimised away.
+void keep_stores(void* p) { asm volatile("" : : "g"(p) : "memory"); }
 
 std::vector<uint32_t> texels_from_bgr(const Bytes& b, uint8_t alpha) {
     std::vector<uint32_t> t;
@@ -231,6 +236,25 @@ TEST_F(TextureWorld, CI24RowsAfterAReadErrorStayZero) {
     expected.push_back(0);
     expected.push_back(0);
     EXPECT_EQ(texels_of(*t), expected);
+}
+
+// The texels of a one-piece load are not zero-filled before the rows arrive: the rows a reader
+// error leaves unread must still come out 0, also where the memory held other values before.
+TEST_F(TextureWorld, CI24RowsAfterAReadErrorStayZeroInReusedMemory) {
+    const uint32_t w = 16, h = 40;
+    const Bytes picture = bgr_ramp(w, 10);  // 10 of 40 rows stored
+    for (int round = 0; round < 3; ++round) {
+        {
+            // Memory of the texels' size, dirtied and handed back, for the allocator to reuse.
+            std::vector<uint32_t> dirty(size_t(w) * h, 0xDEADBEEFu);
+            keep_stores(dirty.data());
+        }
+        auto* t = add(new CTvx_TexCI24);
+        EXPECT_FALSE(load_unsized(t, ci24_record({"cut"}, w, h, picture)));
+        std::vector<uint32_t> expected = texels_from_bgr(picture, 255);
+        expected.resize(size_t(w) * h, 0u);
+        EXPECT_EQ(texels_of(*t), expected) << round;
+    }
 }
 
 // Texels follow the rows that arrived, not the size a header claims: a streamed picture gets its
@@ -476,6 +500,108 @@ TEST(TexCIMG, TexelConstructorOfAnEmptyPicture) {
     const uint32_t one = 0;
     CTvx_TexCIMG u("none", 0, 3, &one);
     EXPECT_TRUE(texels_of(u).empty());
+}
+
+// ---- memory that follows the bytes of a stored plane ----
+
+// A grey or index plane read through a reader without a size of its own (a decompressing view):
+// its header may claim far more than the record holds. The plane's first sixteenth is kept as it
+// arrives; a record ending before that leaves no texels, one ending later keeps what came and
+// leaves the rest 0.
+struct CutPlaneCase {
+    const char* label;
+    bool cimg;
+    uint32_t width, height;
+    size_t stored;  // plane bytes actually in the record
+    bool texels;    // whether the texture keeps texels
+};
+
+class CutPlane : public TextureWorld, public ::testing::WithParamInterface<CutPlaneCase> {};
+
+TEST_P(CutPlane, KeepsWhatCameOnceASixteenthArrived) {
+    const CutPlaneCase& c = GetParam();
+    Bytes plane(c.stored);
+    for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t(1 + i % 3);  // indices 1..3
+    Bytes palette(768, 0);
+    const uint8_t rgb[4][3] = {{0, 0, 0}, {0x11, 0x22, 0x33}, {0x44, 0x55, 0x66}, {0x77, 0x88, 0x99}};
+    for (int e = 0; e < 4; ++e)
+        for (int k = 0; k < 3; ++k) palette[size_t(3 * e + k)] = rgb[e][k];
+    CTvx_Texture* t = c.cimg ? static_cast<CTvx_Texture*>(add(new CTvx_TexCIMG)) : add(new CTvx_TexCIG8);
+    const Bytes record = c.cimg ? cimg_record({"cut"}, c.width, c.height, palette, plane)
+                                : cig8_record({"cut"}, c.width, c.height, plane);
+    EXPECT_FALSE(load_unsized(t, record));
+    EXPECT_EQ(changes(), 1);
+    if (!c.texels) {
+        EXPECT_EQ(t->Get32Bit(), nullptr);
+        EXPECT_EQ(t->GetWidth(), 0u);
+        return;
+    }
+    // Texels of the bytes that came; for "CIMG" only whole rows, the rest 0.
+    const size_t n = size_t(c.width) * c.height;
+    const size_t shown = c.cimg ? c.stored / c.width * c.width : c.stored;
+    std::vector<uint32_t> expected(n, 0u);
+    for (size_t i = 0; i < shown; ++i) {
+        const uint8_t b = plane[i];
+        expected[i] = c.cimg ? uint32_t(rgb[b][0]) << 16 | uint32_t(rgb[b][1]) << 8 | rgb[b][2] : b * 0x010101u;
+    }
+    EXPECT_EQ(texels_of(*t), expected);
+    if (c.cimg) {
+        // A change after each whole row, after the row the reader stopped in, and at the end.
+        EXPECT_EQ(t->GetTouchCount(), int32_t(c.stored / c.width + 2));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texture, CutPlane,
+    ::testing::Values(
+        // 64 x 4: a sixteenth is 16 bytes.
+        CutPlaneCase{"Grey15Of256", false, 64, 4, 15, false}, CutPlaneCase{"Grey16Of256", false, 64, 4, 16, true},
+        CutPlaneCase{"Grey200Of256", false, 64, 4, 200, true}, CutPlaneCase{"Index15Of256", true, 64, 4, 15, false},
+        CutPlaneCase{"Index16Of256", true, 64, 4, 16, true}, CutPlaneCase{"Index130Of256", true, 64, 4, 130, true},
+        // 3 x 3: a sixteenth rounds up to one byte.
+        CutPlaneCase{"GreyNoneOf9", false, 3, 3, 0, false}, CutPlaneCase{"Grey1Of9", false, 3, 3, 1, true},
+        CutPlaneCase{"Index7Of9", true, 3, 3, 7, true}),
+    [](const ::testing::TestParamInfo<CutPlaneCase>& info) { return std::string(info.param.label); });
+
+// Hears the texture-changed messages and keeps the texels the sender shows at that moment.
+class TexelsAtAnnouncement : public TestContainer {
+public:
+    int32_t MessageHandler(int32_t message, int32_t param, void* data, CTvx_Container* sender) override {
+        if (message == tvx::kMsgTextureChanged)
+            if (auto* t = dynamic_cast<CTvx_Texture*>(sender)) seen.push_back(texels_of(*t));
+        return TestContainer::MessageHandler(message, param, data, sender);
+    }
+    std::vector<std::vector<uint32_t>> seen;
+};
+
+TEST_F(TextureWorld, PlanesAreAnnouncedWithTheirTexels) {
+    // The grey and index planes exist only once their bytes have come; subscribers hear of the
+    // texture once, and then see its whole picture.
+    auto* listener = new TexelsAtAnnouncement;
+    root_.AddChild(listener);
+    listener->Subscribe(tvx::kMsgTextureChanged, fourcc("TXTB"));
+    auto* grey = add(new CTvx_TexCIG8);
+    EXPECT_TRUE(load_sized(grey, cig8_record({"g"}, 2, 1, Bytes{0x40, 0xC0})));
+    Bytes palette(768, 0);
+    palette[3] = 0xAB;  // entry 1: R 0xAB
+    auto* indexed = add(new CTvx_TexCIMG);
+    EXPECT_TRUE(load_sized(indexed, cimg_record({"i"}, 1, 2, palette, Bytes{1, 0})));
+    ASSERT_EQ(listener->seen.size(), 2u);
+    EXPECT_EQ(listener->seen[0], (std::vector<uint32_t>{0x00404040u, 0x00C0C0C0u}));
+    EXPECT_EQ(listener->seen[1], (std::vector<uint32_t>{0x00AB0000u, 0u}));
+}
+
+TEST_F(TextureWorld, AHeaderClaimingHugePlanesCostsOnlyTheBytesThatCame) {
+    // 8192 x 8192 claimed (64 MB of grey or indices, 256 MB of texels), 100 bytes stored.
+    for (bool cimg : {false, true}) {
+        CTvx_Texture* t = cimg ? static_cast<CTvx_Texture*>(add(new CTvx_TexCIMG)) : add(new CTvx_TexCIG8);
+        const Bytes record = cimg ? cimg_record({"big"}, 8192, 8192, Bytes(768, 0), Bytes(100, 7))
+                                  : cig8_record({"big"}, 8192, 8192, Bytes(100, 7));
+        AllocationCounter counter;
+        EXPECT_FALSE(load_unsized(t, record));
+        EXPECT_LE(counter.largest(), uint64_t(1) << 20) << (cimg ? "CIMG" : "CIG8");
+        EXPECT_EQ(t->Get32Bit(), nullptr);
+    }
 }
 
 // ---- the texture group "TXTR" ----

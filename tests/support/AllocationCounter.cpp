@@ -9,9 +9,13 @@ namespace {
 
 thread_local bool g_counting = false;
 thread_local uint64_t g_allocations = 0;
+thread_local uint64_t g_largest = 0;
 
 void* counted_malloc(std::size_t n) {
-    if (g_counting) ++g_allocations;
+    if (g_counting) {
+        ++g_allocations;
+        if (n > g_largest) g_largest = n;
+    }
     return std::malloc(n == 0 ? 1 : n);
 }
 
@@ -21,12 +25,15 @@ namespace tvxtest {
 
 AllocationCounter::AllocationCounter() {
     g_allocations = 0;
+    g_largest = 0;
     g_counting = true;
 }
 
 AllocationCounter::~AllocationCounter() { g_counting = false; }
 
 uint64_t AllocationCounter::count() const { return g_allocations; }
+
+uint64_t AllocationCounter::largest() const { return g_largest; }
 
 }  // namespace tvxtest
 
