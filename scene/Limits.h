@@ -33,8 +33,9 @@ constexpr uint32_t kPlaneReadPiece = 1 << 16;
 
 // A picture that arrives row by row gets its whole texel array only once this fraction of its
 // rows has come (a stored grey or index plane, once this fraction of its bytes has); until then
-// its rows are kept as they arrive, and a record ending before that leaves no texels. The header alone may claim 2^26 texels; this way the texels follow the
-// bytes, at most 16 times the rows that really arrived.
+// its rows are kept as they arrive, and a record ending before that leaves no texels. The header
+// alone may claim 2^26 texels; this way the texels follow the bytes, at most 16 times the rows
+// that really arrived.
 constexpr uint32_t kStagedRowsFraction = 16;
 
 // The row formats announce a change after the 18th delivered row and every 18 rows after that.
