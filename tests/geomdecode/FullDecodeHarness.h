@@ -21,6 +21,7 @@ struct FullDecode {
     VCIFSList out;
     uint32_t count = 0;
     VRIndexedFaceSet** sets = nullptr;
+    uint64_t bytes = 0;  // allocated by the decode, counted through the allocation hook
 
     FullDecode() = default;
     FullDecode(const FullDecode&) = delete;
@@ -44,6 +45,7 @@ inline void decode_all(const StreamSet& streams, FullDecode& d, int64_t fail_aft
     }
     tvx::geom::reset_allocation_hook(fail_after);
     d.result = in.decode(d.out);
+    d.bytes = tvx::geom::allocation_hook().bytes;
     tvx::geom::reset_allocation_hook();
     d.out.get(d.count, &d.sets);
     for (uint32_t f = 0; f < VCIFSListCompressed::kSlots; ++f) in.set(VCIFSField(f), nullptr);
