@@ -27,17 +27,6 @@ using Floats = std::vector<float>;
 constexpr int32_t kOk = 0;
 enum { A, B, C, D };
 
-// The tetrahedron's rings as worked out for the connectivity: A (C, D, B), B (A, D, C),
-// C (B, D, A), D (C, B, A).
-MeshModel tetrahedron_model() {
-    MeshModel m;
-    m.rings = {{C, D, B}, {A, D, C}, {B, D, A}, {C, B, A}};
-    m.dummy = {false, false, false, false};
-    m.real_count = 4;
-    m.finish();
-    return m;
-}
-
 Bytes connectivity(const std::vector<TopoComponent>& components) {
     TopoStream s;
     s.components = components;

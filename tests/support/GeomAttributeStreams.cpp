@@ -65,6 +65,16 @@ MeshModel model_of(const GeneratedMesh& mesh) {
     return m;
 }
 
+MeshModel tetrahedron_model() {
+    enum { A, B, C, D };
+    MeshModel m;
+    m.rings = {{C, D, B}, {A, D, C}, {B, D, A}, {C, B, A}};
+    m.dummy = {false, false, false, false};
+    m.real_count = 4;
+    m.finish();
+    return m;
+}
+
 namespace {
 
 int32_t wrap_sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }

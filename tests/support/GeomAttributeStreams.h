@@ -38,6 +38,9 @@ struct MeshModel {
     bool boundary(int32_t v) const;
 };
 MeshModel model_of(const GeneratedMesh& mesh);
+// The graph of the tetrahedron fixture, worked out by hand: A (C, D, B), B (A, D, C), C (B, D, A),
+// D (C, B, A).
+MeshModel tetrahedron_model();
 
 using Int3 = std::array<int32_t, 3>;
 using Int2 = std::array<int32_t, 2>;
