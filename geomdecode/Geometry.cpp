@@ -46,29 +46,35 @@ bool predictGeometry(const TMeshGraphRecord& graph, const vertexType& v, const f
                      int32_t prediction[3]) {
     double sum[3] = {0, 0, 0};
     int32_t count = 0;
-    for (int32_t j = 0; j < v.degree; ++j) {
-        const vertexType& s = graph.records[size_t(graph.neighbour(v, j))];
-        const vertexType& p = graph.records[size_t(graph.neighbour(v, j + 1))];
+    const int32_t* r = graph.ring.data() + v.ring;
+    const int32_t d = v.degree;
+    for (int32_t j = 0; j < d; ++j) {
+        const vertexType& s = graph.records[size_t(r[j])];
+        const vertexType& p = graph.records[size_t(r[j + 1 < d ? j + 1 : 0])];
         if (!usable(s) || !usable(p)) continue;
         const int32_t k = graph.slot_of(p, s.slot);
         if (k < 0) return false;  // an inconsistent ring: no prediction at all
-        const vertexType& o = graph.records[size_t(graph.neighbour(p, k + 1))];
+        const vertexType& o = graph.records[size_t(graph.ring[p.ring + uint32_t(k + 1 < p.degree ? k + 1 : 0)])];
         if (!usable(o)) continue;
-        for (int a = 0; a < 3; ++a) {
-            const float candidate = coord(positions, p, a) + coord(positions, s, a) - coord(positions, o, a);
-            sum[a] += double(candidate);
+        if (positions) {
+            for (int a = 0; a < 3; ++a) {
+                const float candidate = coord(positions, p, a) + coord(positions, s, a) - coord(positions, o, a);
+                sum[a] += double(candidate);
+            }
         }
         ++count;
     }
     if (count == 0) {
-        for (int32_t j = 0; j < v.degree; ++j) {
-            const vertexType& n = graph.records[size_t(graph.neighbour(v, j))];
+        for (int32_t j = 0; j < d; ++j) {
+            const vertexType& n = graph.records[size_t(r[j])];
             if (!usable(n)) continue;
-            for (int a = 0; a < 3; ++a) sum[a] += double(coord(positions, n, a));
+            if (positions)
+                for (int a = 0; a < 3; ++a) sum[a] += double(coord(positions, n, a));
             ++count;
         }
         if (count == 0) return false;
     }
+    if (!positions) return true;
     for (int a = 0; a < 3; ++a) prediction[a] = tvx::geom::round_mean(sum[a] / count);
     return true;
 }

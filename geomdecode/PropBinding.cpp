@@ -28,18 +28,19 @@ bool buildPropertySectorArray(DecodeContext& ctx, TMeshGraphRecord& graph, const
     size_t s = 0;
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
-        for (int32_t j = 0; j < v.degree; ++j) {
-            const int32_t w = graph.neighbour(v, j);
-            if (!is_real(graph, graph.neighbour(v, j - 1)) || !is_real(graph, w) ||
-                !is_real(graph, graph.neighbour(v, j + 1)))
-                continue;
+        const int32_t* r = graph.ring.data() + v.ring;
+        const int32_t d = v.degree;
+        for (int32_t j = 0; j < d; ++j) {
+            const int32_t w = r[j];
             const vertexType& wv = graph.records[size_t(w)];
-            if (wv.order < v.order) continue;
+            if (wv.order < v.order || !is_real(graph, w) || !is_real(graph, r[j ? j - 1 : d - 1]) ||
+                !is_real(graph, r[j + 1 < d ? j + 1 : 0]))
+                continue;
             if (s >= x.size() || s >= y.size()) return ctx.fail_stream();
             const int32_t k = graph.slot_of(wv, v.slot);
             if (k < 0) return ctx.fail_stream();
-            flags[v.ring + TMeshGraphRecord::wrap(v, j)] = x[s];
-            flags[wv.ring + TMeshGraphRecord::wrap(wv, k)] = uint8_t(x[s] ^ y[s]);
+            flags[v.ring + uint32_t(j)] = x[s];
+            flags[wv.ring + uint32_t(k)] = uint8_t(x[s] ^ y[s]);
             ++s;
         }
     }
@@ -47,7 +48,6 @@ bool buildPropertySectorArray(DecodeContext& ctx, TMeshGraphRecord& graph, const
     sectors.clear();
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
-        const auto flagged = [&](int64_t k) { return flags[v.ring + TMeshGraphRecord::wrap(v, k)] != 0; };
         int32_t start = 0;
         int32_t further = 0;
         if (v.kind == tvx::geom::kVertexBoundary) {
@@ -62,16 +62,18 @@ bool buildPropertySectorArray(DecodeContext& ctx, TMeshGraphRecord& graph, const
         } else {
             if (v.degree < 1) return ctx.fail_stream();
             for (int32_t j = 0; j < v.degree; ++j)
-                if (flagged(j)) {
+                if (flags[v.ring + uint32_t(j)]) {
                     start = j;
                     break;
                 }
             further = v.degree - 1;
         }
         sectors.push_back(PropertySectorType{v.slot, start, 1, -1});
-        for (int32_t k = 1; k <= further; ++k) {
-            if (flagged(start + k))
-                sectors.push_back(PropertySectorType{v.slot, int32_t(TMeshGraphRecord::wrap(v, start + k)), 1, -1});
+        const uint8_t* f = flags.data() + v.ring;
+        for (int32_t k = 1, at = start + 1; k <= further; ++k, ++at) {
+            if (at == v.degree) at = 0;
+            if (f[at])
+                sectors.push_back(PropertySectorType{v.slot, at, 1, -1});
             else
                 ++sectors.back().length;
         }
