@@ -22,6 +22,26 @@ inline bool open_attribute_stream(BinaryChunk& chunk, BinaryStrReadRec& in, size
     return readBits(in, 16) == components;
 }
 
+// Reads every component's 32-bit value count into records[c].count (with records[c].first, its
+// first value among all components') and, where it has values, its own fields through
+// header(record). Answers false as soon as header does; `total` and `needed` are the values the
+// stream holds and those its components need.
+template <class Record, class Header>
+bool read_value_counts(BinaryStrReadRec& in, const GeomVector<AttributeTarget>& targets, GeomVector<Record>& records,
+                       uint64_t& total, uint64_t& needed, Header&& header) {
+    records.resize(targets.size());
+    total = needed = 0;
+    for (size_t c = 0; c < targets.size(); ++c) {
+        Record& r = records[c];
+        r.count = readBits(in, 32);
+        r.first = total;
+        total += r.count;
+        needed += values_needed(targets[c]);
+        if (r.count != 0 && !header(r)) return false;
+    }
+    return true;
+}
+
 // The property of corner c (of the binding), or -1.
 inline int32_t corner_property(const TMeshPropBindingType& b, int64_t c) {
     return c >= 0 && uint64_t(c) < b.corners.size() ? b.corners[size_t(c)] : -1;

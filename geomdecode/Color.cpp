@@ -65,20 +65,14 @@ bool binaryDecodeTMeshColorArray(DecodeContext& ctx, BinaryChunk& chunk,
     BinaryStrReadRec in;
     if (!tvx::geom::open_attribute_stream(chunk, in, targets.size())) return true;
 
-    GeomVector<ColorRecord> records(targets.size());
+    GeomVector<ColorRecord> records;
     uint64_t total = 0, needed = 0;
-    for (size_t c = 0; c < targets.size(); ++c) {
-        ColorRecord& r = records[c];
-        r.count = readBits(in, 32);
-        r.first = total;
-        total += r.count;
-        needed += tvx::geom::values_needed(targets[c]);
-        if (r.count == 0) continue;
-        for (uint32_t& b : r.bits) {
-            b = readBits(in, 4);
-            if (b == 0) return ctx.fail_stream();
-        }
-    }
+    const bool counts = tvx::geom::read_value_counts(in, targets, records, total, needed, [&](ColorRecord& r) {
+        for (uint32_t& b : r.bits)
+            if ((b = readBits(in, 4)) == 0) return false;
+        return true;
+    });
+    if (!counts) return ctx.fail_stream();
     if (total > needed + tvx::geom::kMaxSurplusValues || total > tvx::geom::kMaxBlockEntries)
         return ctx.fail_stream();
 

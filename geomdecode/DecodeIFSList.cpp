@@ -72,8 +72,26 @@ bool binding_list(const TMeshTopologyType& topology, const TMeshPropBindingType&
     });
 }
 
-bool has_binding(const DecodedAttribute& a) { return a.binding && !a.binding->corners.empty(); }
-bool has_values(const DecodedAttribute& a) { return a.values && a.values->count > 0; }
+template <int N>
+void copy_values(const float* in, float* out) {
+    for (int i = 0; i < N; ++i) out[i] = in[i];
+}
+
+// The attribute's node with its values converted by `convert`, and its index list when the
+// component has a binding for it. False when a corner has no property.
+template <class Node, class Array, class Convert>
+bool attribute_node(const TMeshTopologyType& topology, const DecodedAttribute& a, Node*& node, Array Node::*array,
+                    VRMFInt32& index, Convert convert) {
+    if (!a.values || a.values->count <= 0) return true;
+    node = new_node<Node>();
+    Array& out = node->*array;
+    const uint32_t count = uint32_t(a.values->count);
+    allocate_values(out, count);
+    for (uint32_t i = 0; i < count; ++i)
+        convert(a.values->values.data() + size_t(i) * Array::kComponents, out.values + size_t(i) * Array::kComponents);
+    if (!a.binding || a.binding->corners.empty()) return true;
+    return binding_list(topology, *a.binding, count, index);
+}
 
 }  // namespace
 
@@ -94,30 +112,11 @@ bool meshToIFS(DecodeContext& ctx, const TMeshTopologyType& topology, const TMes
 
     // An index list goes only with its attribute node: a binding whose values were dropped gives
     // neither.
-    if (has_values(color)) {
-        fs.color = new_node<VRColor>();
-        allocate_values(fs.color->color, uint32_t(color.values->count));
-        for (int32_t i = 0; i < color.values->count; ++i)
-            yiq_to_rgb(color.values->values.data() + size_t(i) * 3, fs.color->color.values + size_t(i) * 3);
-        if (has_binding(color) && !binding_list(topology, *color.binding, uint32_t(color.values->count), fs.colorIndex))
-            return ctx.fail_stream();
-    }
-    if (has_values(normal)) {
-        fs.normal = new_node<VRNormal>();
-        allocate_values(fs.normal->vector, uint32_t(normal.values->count));
-        std::copy(normal.values->values.begin(), normal.values->values.end(), fs.normal->vector.values);
-        if (has_binding(normal) &&
-            !binding_list(topology, *normal.binding, uint32_t(normal.values->count), fs.normalIndex))
-            return ctx.fail_stream();
-    }
-    if (has_values(texCoord)) {
-        fs.texCoord = new_node<VRTextureCoordinate>();
-        allocate_values(fs.texCoord->point, uint32_t(texCoord.values->count));
-        std::copy(texCoord.values->values.begin(), texCoord.values->values.end(), fs.texCoord->point.values);
-        if (has_binding(texCoord) &&
-            !binding_list(topology, *texCoord.binding, uint32_t(texCoord.values->count), fs.texCoordIndex))
-            return ctx.fail_stream();
-    }
+    if (!attribute_node(topology, color, fs.color, &VRColor::color, fs.colorIndex, yiq_to_rgb) ||
+        !attribute_node(topology, normal, fs.normal, &VRNormal::vector, fs.normalIndex, copy_values<3>) ||
+        !attribute_node(topology, texCoord, fs.texCoord, &VRTextureCoordinate::point, fs.texCoordIndex,
+                        copy_values<2>))
+        return ctx.fail_stream();
     return true;
 }
 

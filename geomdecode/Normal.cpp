@@ -148,21 +148,17 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
     BinaryStrReadRec in;
     if (!tvx::geom::open_attribute_stream(chunk, in, targets.size())) return true;
 
-    GeomVector<NormalRecord> records(targets.size());
+    GeomVector<NormalRecord> records;
     uint64_t total = 0, needed = 0;
     uint32_t sphereBits = 0;  // none built yet
-    for (size_t c = 0; c < targets.size(); ++c) {
-        NormalRecord& r = records[c];
-        r.count = readBits(in, 32);
-        r.first = total;
-        total += r.count;
-        needed += tvx::geom::values_needed(targets[c]);
-        if (r.count == 0) continue;
+    const bool counts = tvx::geom::read_value_counts(in, targets, records, total, needed, [&](NormalRecord& r) {
         const uint32_t b = readBits(in, 5);
-        if (b > tvx::geom::kMaxSphereBits || (b == 0 && sphereBits == 0)) return ctx.fail_stream();
+        if (b > tvx::geom::kMaxSphereBits || (b == 0 && sphereBits == 0)) return false;
         if (b != 0) sphereBits = b;  // 0 keeps the current sphere
         r.bits = sphereBits;
-    }
+        return true;
+    });
+    if (!counts) return ctx.fail_stream();
     // Every index is a coded value of at least one bit.
     if (total > needed + tvx::geom::kMaxSurplusValues || total > tvx::geom::kMaxBlockEntries ||
         total > tvx::geom::bits_left(in))

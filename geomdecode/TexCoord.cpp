@@ -131,24 +131,18 @@ bool binaryDecodeTMeshTexCoordArray(DecodeContext& ctx, BinaryChunk& chunk,
     BinaryStrReadRec in;
     if (!tvx::geom::open_attribute_stream(chunk, in, targets.size())) return true;
 
-    GeomVector<TexCoordRecord> records(targets.size());
+    GeomVector<TexCoordRecord> records;
     uint64_t total = 0, needed = 0;
-    for (size_t c = 0; c < targets.size(); ++c) {
-        TexCoordRecord& r = records[c];
-        r.count = readBits(in, 32);
-        r.first = total;
-        total += r.count;
-        needed += tvx::geom::values_needed(targets[c]);
-        if (r.count == 0) continue;
+    const bool counts = tvx::geom::read_value_counts(in, targets, records, total, needed, [&](TexCoordRecord& r) {
         r.predicted = readBits(in, 32);
         r.bits = readBits(in, 4);
         r.origin[0] = readFloat32(in);
         r.origin[1] = readFloat32(in);
         r.range = readFloat32(in);
-        if (r.predicted > r.count || r.bits == 0 || !std::isfinite(r.origin[0]) || !std::isfinite(r.origin[1]) ||
-            !std::isfinite(r.range))
-            return ctx.fail_stream();
-    }
+        return r.predicted <= r.count && r.bits != 0 && std::isfinite(r.origin[0]) && std::isfinite(r.origin[1]) &&
+               std::isfinite(r.range);
+    });
+    if (!counts) return ctx.fail_stream();
     // Two entries a pair, each of at least one bit.
     if (total > needed + tvx::geom::kMaxSurplusValues || total * 2 > tvx::geom::kMaxBlockEntries ||
         total * 2 > tvx::geom::bits_left(in))

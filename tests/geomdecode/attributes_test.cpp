@@ -190,6 +190,19 @@ StreamSet tetrahedron_streams() {
     return s;
 }
 
+// Positions of the two tetrahedra fixture, all at (1, 1, 1). The second part's rings are the
+// first's with 4 added.
+Bytes two_tetrahedra_positions() {
+    MeshModel m;
+    m.rings = {{C, D, B}, {A, D, C}, {B, D, A}, {C, B, A}, {6, 7, 5}, {4, 7, 6}, {5, 7, 4}, {6, 5, 4}};
+    m.dummy.assign(8, false);
+    m.real_count = 8;
+    m.finish();
+    PositionsStream p;
+    p.components = {{std::vector<Int3>(8, Int3{1, 1, 1}), 4}};
+    return positions_stream({m}, p);
+}
+
 TEST(GeomColors, UnpredictedColoursKeepTheRunningTotal) {
     // Two tetrahedra in one component: E (the first vertex of the second part) has no decoded
     // neighbour, so its colour is R + its residual, R being the first part's unpredicted total.
@@ -201,15 +214,7 @@ TEST(GeomColors, UnpredictedColoursKeepTheRunningTotal) {
     for (int ch = 0; ch < 3; ++ch) write_zero_run_block(w, zero_run_pack({10, 0, 0, 0, 5, 0, 0, 0}, 11));
     StreamSet s;
     s[VCIFS_COORD_INDEX] = connectivity({two_tetrahedra()});
-    PositionsStream p;
-    MeshModel m;
-    m.rings = {{C, D, B}, {A, D, C}, {B, D, A}, {C, B, A}, {6, 7, 5}, {4, 7, 6}, {5, 7, 4}, {6, 5, 4}};
-    m.dummy.assign(8, false);
-    m.real_count = 8;
-    m.finish();
-    std::vector<Int3> at(8, Int3{1, 1, 1});
-    p.components = {{at, 4}};
-    s[VCIFS_COORD] = positions_stream({m}, p);
+    s[VCIFS_COORD] = two_tetrahedra_positions();
     s[VCIFS_COLOR] = vcbin_stream(3, w.bytes());
     FullDecode d;
     geomtest::decode_all(s, d);
@@ -236,14 +241,7 @@ TEST(GeomTexCoords, UnpredictedPairsComeFromTheBack) {
     // before it (1, 2).
     StreamSet s;
     s[VCIFS_COORD_INDEX] = connectivity({two_tetrahedra()});
-    MeshModel m;
-    m.rings = {{C, D, B}, {A, D, C}, {B, D, A}, {C, B, A}, {6, 7, 5}, {4, 7, 6}, {5, 7, 4}, {6, 5, 4}};
-    m.dummy.assign(8, false);
-    m.real_count = 8;
-    m.finish();
-    PositionsStream p;
-    p.components = {{std::vector<Int3>(8, Int3{1, 1, 1}), 4}};
-    s[VCIFS_COORD] = positions_stream({m}, p);
+    s[VCIFS_COORD] = two_tetrahedra_positions();
     BitWriter w;
     w.bits(1, 16).bits(8, 32).bits(6, 32).bits(8, 4).f32(0.5f).f32(-1.0f).f32(2.0f);
     HuffmanBlock block;
