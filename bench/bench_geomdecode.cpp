@@ -1,9 +1,12 @@
-// Connectivity and polygon decoding of the geometry decoder over a generated mesh of about
-// 100,000 triangles, reported as triangles per second: the share of the whole compressed-mesh
-// decode that the connectivity stream takes.
+// The geometry decoder over a generated mesh of about 100,000 triangles, reported as triangles
+// per second: connectivity and polygons alone (their share of the whole), and the whole decode
+// with every attribute and its index stream.
 #include "geomdecode/BinaryChunk.h"
 #include "geomdecode/Limits.h"
 #include "geomdecode/Topology.h"
+#include "geomdecode/VCIFSList.h"
+#include "geomdecode/VRNode.h"
+#include "support/GeomFullStreams.h"
 #include "support/GeomStreams.h"
 #include "support/TopologyGenerator.h"
 
@@ -51,5 +54,53 @@ void BM_ConnectivityAndPolygons(benchmark::State& state) {
     state.counters["triangles"] = double(triangles) / double(state.iterations());
 }
 BENCHMARK(BM_ConnectivityAndPolygons)->Arg(0)->Arg(1)->ArgName("polygons")->Unit(benchmark::kMillisecond);
+
+// Positions, connectivity with polygons, colours, normals and texture coordinates each with its
+// index stream, and flags.
+const tvxtest::FullStreams& full_streams() {
+    static std::optional<tvxtest::FullStreams> f;
+    if (!f) {
+        tvxtest::FullStreamOptions o;
+        o.mesh.vertices = 50000;
+        o.mesh.full_chance = 0.3;
+        o.mesh.sink_chance = 0.002;
+        for (uint32_t seed = 1; !f; ++seed) f = tvxtest::full_streams(seed, o);
+    }
+    return *f;
+}
+
+void BM_FullDecode(benchmark::State& state) {
+    const tvxtest::FullStreams& f = full_streams();
+    VCBitStream streams[VCIFSListCompressed::kSlots];
+    VCIFSListCompressed in;
+    for (uint32_t i = 0; i < VCIFSListCompressed::kSlots; ++i) {
+        if (!f.slots[i]) continue;
+        streams[i].set(uint32_t(f.slots[i]->size()), const_cast<uint8_t*>(f.slots[i]->data()));
+        in.set(VCIFSField(i), &streams[i]);
+    }
+    int64_t triangles = 0;
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        tvx::geom::reset_allocation_hook();
+        VCIFSList out;
+        if (in.decode(out) != 0) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        bytes = tvx::geom::allocation_hook().bytes;
+        uint32_t count = 0;
+        VRIndexedFaceSet** sets = nullptr;
+        out.get(count, &sets);
+        triangles += int64_t(f.model.triangles.size());
+        for (uint32_t i = 0; i < count; ++i) sets[i]->release();
+        out.release();
+    }
+    for (uint32_t i = 0; i < VCIFSListCompressed::kSlots; ++i) in.set(VCIFSField(i), nullptr);
+    state.SetItemsProcessed(triangles);
+    state.counters["triangles"] = double(f.model.triangles.size());
+    // Everything one decode takes through the allocation hook: an upper bound of its peak.
+    state.counters["bytes_allocated"] = double(bytes);
+}
+BENCHMARK(BM_FullDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace

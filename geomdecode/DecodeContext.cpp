@@ -16,13 +16,21 @@ AllocationHook& allocation_hook() { return g_hook; }
 
 void reset_allocation_hook(int64_t fail_after) { g_hook = AllocationHook{fail_after, 0, 0}; }
 
-void* try_allocate(size_t bytes) noexcept {
-    if (g_hook.fail_after == 0) return nullptr;
+bool admit_allocation(size_t bytes) noexcept {
+    if (g_hook.fail_after == 0) return false;
     if (g_hook.fail_after > 0) --g_hook.fail_after;
-    void* p = std::malloc(bytes ? bytes : 1);
-    if (!p) return nullptr;
     ++g_hook.allocations;
     g_hook.bytes += bytes;
+    return true;
+}
+
+void* try_allocate(size_t bytes) noexcept {
+    if (!admit_allocation(bytes)) return nullptr;
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p) {
+        --g_hook.allocations;
+        g_hook.bytes -= bytes;
+    }
     return p;
 }
 

@@ -22,6 +22,9 @@ void reset_allocation_hook(int64_t fail_after = -1);
 
 // Null when memory (or the hook) refuses.
 void* try_allocate(size_t bytes) noexcept;
+// Asks the hook for an allocation the caller makes itself (the face-set objects and arrays,
+// which their owners free with delete): false when the hook refuses it.
+bool admit_allocation(size_t bytes) noexcept;
 void release_allocation(void* p) noexcept;
 
 // Allocator of the decoder's owning containers: a refusal surfaces as std::bad_alloc, which the
@@ -80,8 +83,13 @@ public:
         return !failed();
     }
 
+    // The progress hook: the name of the stage now running. Only recorded, per decode.
+    void progress(const char* stage) { stage_ = stage; }
+    const char* stage() const { return stage_; }
+
 private:
     int32_t result_ = 0;
+    const char* stage_ = "";
 };
 
 }  // namespace tvx::geom

@@ -22,4 +22,15 @@ constexpr uint32_t kChunkBlockBytes = 16384;
 // slot that holds a neighbour stays logarithmic on hub vertices of hostile graphs.
 constexpr int32_t kLinearRingSearch = 16;
 
+// Attribute values a stream may hold beyond those its components need (they are read and
+// dropped): enough for any careful encoder's slack, while a few bytes of runs cannot make the
+// decoder hold millions of values nobody asked for.
+constexpr uint32_t kMaxSurplusValues = 1u << 16;
+// Sphere bits of a normal stream at most: the largest sphere whose every point a non-negative
+// 32-bit index can address.
+constexpr uint32_t kMaxSphereBits = 16;
+// Spheres of at most this many points are kept as a full point table; larger ones keep only
+// their ring table and compute a point when a normal asks for it.
+constexpr uint32_t kMaxCachedSpherePoints = 1u << 16;
+
 }  // namespace tvx::geom

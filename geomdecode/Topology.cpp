@@ -711,14 +711,18 @@ bool binaryDecodeTMeshTopologyArray(DecodeContext& ctx, BinaryChunk& chunk, uint
     graphs.clear();
     const bool ok = ctx.guarded([&] {
         GeomVector<TopologyRecord> records;
+        ctx.progress("topology1 (unpack)");
         if (!decompressTopology(ctx, chunk, recordBudget, records)) return false;
         topologies.resize(records.size());
         graphs.resize(records.size());
         for (size_t i = 0; i < records.size(); ++i) {
             TopologyRecord& r = records[i];
-            if (!decodeTopology(ctx, r, graphs[i]) || !decodeCopyGroups(ctx, r, graphs[i]) ||
-                !buildTMeshTopology(ctx, graphs[i], topologies[i]) || !fillinPropertyBindings(ctx, graphs[i]) ||
-                !decodeEdgeFlagHint(ctx, r, graphs[i]) || !buildTMeshFacetBinding(ctx, graphs[i], topologies[i]))
+            TMeshGraphRecord& g = graphs[i];
+            if ((ctx.progress("topology2 (decode)"), !decodeTopology(ctx, r, g)) || !decodeCopyGroups(ctx, r, g) ||
+                (ctx.progress("topology3 (build topology)"), !buildTMeshTopology(ctx, g, topologies[i])) ||
+                (ctx.progress("topology4 (fillin propBinding)"), !fillinPropertyBindings(ctx, g)) ||
+                (ctx.progress("topology5 (quads/polys)"), !decodeEdgeFlagHint(ctx, r, g)) ||
+                (ctx.progress("topology6 (facetBinding)"), !buildTMeshFacetBinding(ctx, g, topologies[i])))
                 return false;
             r = TopologyRecord();  // its commands are no longer needed
         }

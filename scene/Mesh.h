@@ -168,8 +168,10 @@ private:
     enum class HunkStep { Next, EndLoop, Reject };
     HunkStep read_mraw(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list);
     HunkStep read_mcps(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list);
-    // Takes over the vertices and texture coordinates of the first face set of a decode, and
-    // appends its polygons to the list.
+    // Takes over the vertices and texture coordinates of every face set of a decode, one after
+    // the other with their ids offset, and appends their polygons to the list. A face set's
+    // texture coordinates count when its index list matches its corners or, without an index
+    // list, when it has one pair per position.
     HunkStep take_face_set(const VCIFSList& decoded, bool texCoordBytes, CTvx_GenericPolygon*& list);
     HunkStep read_pgon(CTvx_HunkFile* hunk, int32_t channels, int32_t corners, int32_t polygons,
                        const std::vector<int32_t>& vids, const std::vector<int32_t>& uvids, CTvx_Object* root);

@@ -293,55 +293,92 @@ CTvx_Mesh::HunkStep CTvx_Mesh::take_face_set(const VCIFSList& decoded, bool texC
     uint32_t count = 0;
     VRIndexedFaceSet** sets = nullptr;
     decoded.get(count, &sets);
-    if (count == 0 || !sets || !sets[0] || !sets[0]->coord) return HunkStep::Next;
-    const VRIndexedFaceSet& fs = *sets[0];
-    const VRMFVec3f& points = fs.coord->point;
-    const VRMFInt32& ci = fs.coordIndex;
-    if (points.count > uint32_t(kMaxMeshVertices) || (points.count && !points.values) ||
-        ci.count > uint32_t(kMaxMeshCorners) || (ci.count && !ci.values))
+    if (!sets) return HunkStep::Next;
+
+    // How one face set's texture coordinates reach its polygons: through its own index list,
+    // per position (no index list, one pair per position), or not at all.
+    enum class UvSource { None, Indexed, PerPosition };
+    const auto uv_source = [&](const VRIndexedFaceSet& fs) {
+        const VRMFVec2f* tc = fs.texCoord ? &fs.texCoord->point : nullptr;
+        if (!texCoordBytes || !tc || tc->count == 0 || !tc->values) return UvSource::None;
+        if (fs.texCoordIndex.count == fs.coordIndex.count && (fs.texCoordIndex.count == 0 || fs.texCoordIndex.values))
+            return UvSource::Indexed;
+        if (fs.texCoordIndex.count == 0 && tc->count == fs.coord->point.count) return UvSource::PerPosition;
+        return UvSource::None;
+    };
+
+    // Every face set is taken, in order; the caps apply to the totals.
+    int64_t totalVerts = 0, totalUVs = 0, totalCorners = 0;
+    bool any = false;
+    for (uint32_t s = 0; s < count; ++s) {
+        const VRIndexedFaceSet* fs = sets[s];
+        if (!fs || !fs->coord) continue;
+        const VRMFVec3f& points = fs->coord->point;
+        const VRMFInt32& ci = fs->coordIndex;
+        if ((points.count && !points.values) || (ci.count && !ci.values)) return HunkStep::Reject;
+        any = true;
+        totalVerts += points.count;
+        totalCorners += ci.count;
+        if (uv_source(*fs) != UvSource::None) totalUVs += fs->texCoord->point.count;
+    }
+    if (!any) return HunkStep::Next;
+    if (totalVerts > kMaxMeshVertices || totalCorners > kMaxMeshCorners || totalUVs > kMaxMeshUVs)
         return HunkStep::Reject;
 
-    const int32_t nv = int32_t(points.count);
-    auto verts = make_array<CTvx_Vector>(nv);
-    if (nv != 0 && !verts) return HunkStep::EndLoop;
-    for (int32_t i = 0; i < nv; ++i) {
-        const float* p = points.values + size_t(i) * 3;
-        verts[size_t(i)] = CTvx_Vector(p[0], p[1], p[2]);
-    }
-    verts_ = std::move(verts);
-    num_verts_ = nv;
-
-    const VRMFInt32& ti = fs.texCoordIndex;
-    bool with_uv = false;
+    auto verts = make_array<CTvx_Vector>(totalVerts);
+    if (totalVerts != 0 && !verts) return HunkStep::EndLoop;
+    std::unique_ptr<CTvx_Vector2D[]> uvs;
     if (texCoordBytes) {
         uvs_.reset();
         num_verts_uv_ = 0;
-        const VRMFVec2f* tc = fs.texCoord ? &fs.texCoord->point : nullptr;
-        // Texture coordinates are kept only with an id for every corner.
-        if (tc && tc->count != 0 && tc->values && tc->count <= uint32_t(kMaxMeshUVs) && ti.count == ci.count &&
-            (ti.count == 0 || ti.values)) {
-            auto uvs = make_array<CTvx_Vector2D>(tc->count);
-            if (uvs) {
-                for (uint32_t i = 0; i < tc->count; ++i)
-                    uvs[i] = CTvx_Vector2D(tc->values[size_t(i) * 2], tc->values[size_t(i) * 2 + 1]);
-                uvs_ = std::move(uvs);
-                num_verts_uv_ = int32_t(tc->count);
-                with_uv = true;
-            }
-        }
+        uvs = make_array<CTvx_Vector2D>(totalUVs);
+        if (totalUVs != 0 && !uvs) totalUVs = 0;  // the mesh loads without texture coordinates
     }
 
     CTvx_GenericPolygon* tail = nullptr;
     int64_t polygons = list_length(list, &tail);
-    uint32_t start = 0;
-    for (uint32_t i = 0; i < ci.count; ++i) {
-        if (ci.values[i] != -1) continue;
-        if (++polygons > kMaxMeshPolygons) return HunkStep::Reject;
-        const int32_t n = int32_t(i - start);
-        append(list, tail,
-               new CTvx_GenericPolygon(n, with_uv, ci.values + start, with_uv ? ti.values + start : nullptr, 0,
-                                       nullptr, true));
-        start = i + 1;
+    std::vector<int32_t> vids, uvids;
+    int32_t vertBase = 0, uvBase = 0;
+    for (uint32_t s = 0; s < count; ++s) {
+        const VRIndexedFaceSet* fs = sets[s];
+        if (!fs || !fs->coord) continue;
+        const VRMFVec3f& points = fs->coord->point;
+        for (uint32_t i = 0; i < points.count; ++i) {
+            const float* p = points.values + size_t(i) * 3;
+            verts[size_t(vertBase) + i] = CTvx_Vector(p[0], p[1], p[2]);
+        }
+        const UvSource source = totalUVs != 0 ? uv_source(*fs) : UvSource::None;
+        if (source != UvSource::None) {
+            const VRMFVec2f& tc = fs->texCoord->point;
+            for (uint32_t i = 0; i < tc.count; ++i)
+                uvs[size_t(uvBase) + i] = CTvx_Vector2D(tc.values[size_t(i) * 2], tc.values[size_t(i) * 2 + 1]);
+        }
+        const bool with_uv = source != UvSource::None;
+        const VRMFInt32& ci = fs->coordIndex;
+        uint32_t start = 0;
+        for (uint32_t i = 0; i < ci.count; ++i) {
+            if (ci.values[i] != -1) continue;
+            if (++polygons > kMaxMeshPolygons) return HunkStep::Reject;
+            vids.clear();
+            uvids.clear();
+            for (uint32_t k = start; k < i; ++k) {
+                vids.push_back(int32_t(uint32_t(ci.values[k]) + uint32_t(vertBase)));
+                const int32_t uv = source == UvSource::Indexed ? fs->texCoordIndex.values[k] : ci.values[k];
+                if (with_uv) uvids.push_back(int32_t(uint32_t(uv) + uint32_t(uvBase)));
+            }
+            append(list, tail,
+                   new CTvx_GenericPolygon(int32_t(vids.size()), with_uv, vids.data(), with_uv ? uvids.data() : nullptr,
+                                           0, nullptr, true));
+            start = i + 1;
+        }
+        vertBase += int32_t(points.count);
+        if (with_uv) uvBase += int32_t(fs->texCoord->point.count);
+    }
+    verts_ = std::move(verts);
+    num_verts_ = int32_t(totalVerts);
+    if (texCoordBytes && uvBase != 0) {
+        uvs_ = std::move(uvs);
+        num_verts_uv_ = uvBase;
     }
     return HunkStep::Next;
 }

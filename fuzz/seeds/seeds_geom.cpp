@@ -1,6 +1,8 @@
 // Seed corpora of the geometry decoder's block and connectivity targets, written by the test
 // stream writers.
+#include "fuzz/GeomStreamSet.h"
 #include "fuzz/seeds/Seeds.h"
+#include "support/GeomFullStreams.h"
 #include "support/GeomStreams.h"
 #include "support/TopologyFixtures.h"
 #include "support/TopologyGenerator.h"
@@ -83,5 +85,27 @@ TVX_SEEDS(geom_connectivity) {
         g.components = {m->component};
         add(connectivity_stream(g));
         ++made;
+    }
+}
+
+TVX_SEEDS(geom_full) {
+    using namespace tvxtest;
+    // Generated meshes with every attribute, per position and through index streams.
+    uint32_t made = 0;
+    for (uint32_t seed = 1; seed < 60 && made < 8; ++seed) {
+        FullStreamOptions o;
+        o.mesh.vertices = 12 + int32_t(seed % 4) * 10;
+        o.mesh.sink_chance = seed % 3 ? 0.08 : 0.0;
+        o.indexed_colors = made % 2 == 0;
+        o.indexed_normals = made % 4 < 2;
+        o.indexed_texcoords = made % 3 == 0;
+        o.colors = made != 5;
+        const std::optional<FullStreams> f = full_streams(seed, o);
+        if (!f) continue;
+        ++made;
+        std::vector<Bytes> streams(tvxfuzz::kGeomStreamSlots);
+        for (size_t i = 0; i < streams.size(); ++i)
+            if (f->slots[i]) streams[i] = *f->slots[i];
+        add(tvxfuzz::join_streams(streams));
     }
 }

@@ -2,6 +2,7 @@
 // with its sub-records, compressed payloads, and compressed geometry in the plain-array form the
 // fuzz target's stand-in decoder reads.
 #include "fuzz/seeds/Seeds.h"
+#include "support/GeomFullStreams.h"
 #include "support/MeshRecords.h"
 
 #include <vector>
@@ -74,6 +75,24 @@ TVX_SEEDS(mesh) {
                           hunk("MMAT", mmat_payload(std::vector<uint32_t>{7, 7, 1, 1, 0, 0}))};
     add(input(0, true, mesh3_record(0, mcps)));
     add(input(0, false, mesh3_record(0, mcps)));
+
+    // Real streams for the real decoder: generated meshes with texture coordinates per position
+    // and through their index stream.
+    for (uint32_t seed = 1, made = 0; seed < 40 && made < 4; ++seed) {
+        FullStreamOptions o;
+        o.mesh.vertices = 20 + int32_t(seed % 3) * 15;
+        o.mesh.sink_chance = seed % 2 ? 0.1 : 0.0;
+        o.indexed_texcoords = made % 2 == 1;
+        const std::optional<FullStreams> f = full_streams(seed, o);
+        if (!f) continue;
+        ++made;
+        const McpsBlock real[] = {{*f->slots[0], {}},
+                                  {*f->slots[1], {}},
+                                  {*f->slots[4], {}},
+                                  {f->slots[5] ? *f->slots[5] : Bytes{}, {}}};
+        const Bytes hunks[] = {hunk("MCPS", mcps_payload(real))};
+        add(input(0, false, mesh3_record(0, hunks)));
+    }
 
     // Generation 2: packed ids, polygon groups of two materials, vertices and coordinates.
     std::vector<uint32_t> ids(kCubeQuads.begin(), kCubeQuads.end());

@@ -72,7 +72,7 @@ TEST(GeomHandover, DecodeNeedsPositionsAndConnectivityAndLeavesTheOutputOnFailur
     in.set(VCIFS_COORD, &c);
     EXPECT_EQ(in.decode(out), 1);
     in.set(VCIFS_COORD_INDEX, &i);
-    // This build carries no stream stages: the streams cannot be decoded.
+    // A body of 0x5A bytes announces 23,130 components that its bits cannot hold.
     EXPECT_EQ(in.decode(out), 4);
     uint32_t count = 7;
     VRIndexedFaceSet** sets = nullptr;

@@ -5,6 +5,8 @@
 #include "fileformat/Bytes.h"
 #include "scene/Material.h"
 #include "support/FakeGeometryDecoder.h"
+#include "support/GeomAttributeStreams.h"
+#include "support/TopologyFixtures.h"
 #include "support/MeshFixture.h"
 #include "support/MemoryReader.h"
 #include "support/MeshRecords.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -277,7 +280,7 @@ TEST(MeshLoadCompressed, DecoderFailureOrMissingStreamsAddNothingAndTheLoopGoesO
     const Bytes coord = vcbin_stream(1, Bytes(4, 0));
     const Bytes index = vcbin_stream(2, Bytes(4, 0));
     const Case cases[] = {
-        {"the decoder of this build refuses the streams", false, {{coord, {}}, {index, {}}, {{}, {}}, {{}, {}}}, 0},
+        {"the real decoder finds no component in these streams", false, {{coord, {}}, {index, {}}, {{}, {}}, {{}, {}}}, 0},
         {"the stand-in answers 4", true, {{coord, {}}, {index, {}}, {{}, {}}, {{}, {}}}, 1},
         {"no coordinate bytes", true, {{{}, {}}, {index, {}}}, 0},
         {"no coordinate-index bytes", true, {{coord, {}}, {{}, {}}, {Bytes(3, 7), {}}}, 0},
@@ -302,6 +305,90 @@ TEST(MeshLoadCompressed, DecoderFailureOrMissingStreamsAddNothingAndTheLoopGoesO
         EXPECT_EQ(mesh->GetNumVerts(), 0);
         EXPECT_STREQ(mesh->GetName(), "after");
     }
+}
+
+// A triangle's vertex ids and (with uv slots) its uv ids, for comparing as sorted lists.
+std::vector<Tri> triangles_with_uvs(const CTvx_Mesh& m) {
+    std::vector<Tri> out;
+    for (int32_t t = 0; t < m.GetNumTriangles(); ++t) {
+        const int32_t* idx = m.GetTriangles()[t].index;
+        Tri tri(idx, idx + 3);
+        if (m.GetHasUVSlots()) tri.insert(tri.end(), idx + CTvx_Mesh::kIdxUV, idx + CTvx_Mesh::kIdxUV + 3);
+        out.push_back(tri);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(MeshLoadCompressed, EveryFaceSetIsTakenWithItsIdsOffset) {
+    // Face set 0: indexed texture coordinates (3 pairs); face set 1: one pair per position and no
+    // index list; face set 2: two pairs for three positions and no index list, so no uv ids.
+    FakeGeometryDecoder decoder;
+    const std::vector<Vec3> three = {{5, 0, 0}, {6, 0, 0}, {7, 0, 0}};
+    decoder.face_sets = {
+        {kSquare, {0, 1, 2, -1, 0, 2, 3, -1}, std::vector<Vec2>{{0, 0}, {1, 0}, {1, 1}}, {0, 1, 2, -1, 0, 2, 1, -1}},
+        {three, {0, 1, 2, -1}, std::vector<Vec2>{{.5f, 0}, {.5f, .5f}, {0, .5f}}, {}},
+        {three, {2, 1, 0, -1}, std::vector<Vec2>{{0, 0}, {1, 1}}, {}}};
+    MeshWorld w;
+    CTvx_Mesh* mesh = w.mesh();
+    const Bytes hunks[] = {mcps_hunk(9, 10)};
+    ASSERT_TRUE(load_mesh(*mesh, mesh3_record(0, hunks), "0300"));
+    EXPECT_EQ(mesh->GetNumVerts(), 10);
+    EXPECT_EQ(mesh->GetVerts()[4].x, 5.0f);
+    EXPECT_EQ(mesh->GetVerts()[9].x, 7.0f);
+    ASSERT_EQ(mesh->GetNumVertsUV(), 6);
+    EXPECT_EQ(mesh->GetVertsUV()[3].x, 0.5f);
+    EXPECT_EQ(mesh->GetVertsUV()[5].y, 0.5f);
+    ASSERT_EQ(mesh->GetNumTriangles(), 4);
+    const std::vector<Tri> tris = triangles_with_uvs(*mesh);
+    EXPECT_EQ(Tri(tris[0].begin(), tris[0].end()), (Tri{0, 1, 2, 0, 1, 2}));
+    EXPECT_EQ(Tri(tris[1].begin(), tris[1].end()), (Tri{0, 2, 3, 0, 2, 1}));
+    EXPECT_EQ(Tri(tris[2].begin(), tris[2].end()), (Tri{4, 5, 6, 3, 4, 5}));
+    EXPECT_EQ(Tri(tris[3].begin(), tris[3].begin() + 3), (Tri{9, 8, 7}));
+}
+
+TEST(MeshLoadCompressed, RealDecoderLoadsEveryComponentWithPerPositionTextureCoordinates) {
+    // Two tetrahedra as two components. Positions at 4 bits (D = 15) over origin 0 and range 15,
+    // so the quantised values come out unchanged; texture coordinates per position at 8 bits
+    // (D = 255) over origin 0 and range 255.
+    const MeshModel m = tetrahedron_model();
+    TopoStream topo;
+    topo.components = {tetrahedron(), tetrahedron()};
+    PositionsStream p;
+    p.range = 15;
+    p.components = {{{{{1, 2, 3}}, {{4, 5, 6}}, {{7, 8, 9}}, {{10, 11, 12}}}, 4},
+                    {{{{15, 0, 0}}, {{0, 15, 0}}, {{0, 0, 15}}, {{15, 15, 15}}}, 4}};
+    TexCoordComponent t0, t1;
+    t0.values = {{{0, 0}}, {{10, 0}}, {{0, 10}}, {{10, 10}}};
+    t1.values = {{{20, 20}}, {{30, 20}}, {{20, 30}}, {{30, 30}}};
+    t0.range = t1.range = 255;
+    const std::vector<McpsBlock> blocks = {{positions_stream({m, m}, p), {}},
+                                           {connectivity_stream(topo), {}},
+                                           {texcoords_stream({m, m}, {t0, t1}), {}},
+                                           {{}, {}}};
+    MeshWorld w;
+    CTvx_Mesh* mesh = w.mesh();
+    const Bytes hunks[] = {hunk("MCPS", mcps_payload(blocks))};
+    ASSERT_TRUE(load_mesh(*mesh, mesh3_record(0, hunks), "0300"));
+    ASSERT_EQ(mesh->GetNumVerts(), 8);
+    EXPECT_EQ(mesh->GetVerts()[1].y, 5.0f);
+    EXPECT_EQ(mesh->GetVerts()[7].z, 15.0f);
+    ASSERT_EQ(mesh->GetNumVertsUV(), 8);
+    EXPECT_EQ(mesh->GetVertsUV()[1].x, 10.0f);
+    EXPECT_EQ(mesh->GetVertsUV()[6].y, 30.0f);
+    ASSERT_EQ(mesh->GetNumTriangles(), 8);
+    // The tetrahedron's polygons (A B C) (A C D) (A D B) (B D C), the second component's offset by 4,
+    // and per-position uv ids equal to the vertex ids.
+    std::vector<Tri> expected;
+    for (int32_t base : {0, 4})
+        for (Tri t : std::vector<Tri>{{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}}) {
+            for (int32_t& v : t) v += base;
+            Tri e = t;
+            e.insert(e.end(), t.begin(), t.end());
+            expected.push_back(e);
+        }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(triangles_with_uvs(*mesh), expected);
 }
 
 TEST(MeshLoadCompressed, NotAStreamReachesTheDecoderEmpty) {

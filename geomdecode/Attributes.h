@@ -1,0 +1,108 @@
+// The stages that follow the connectivity: positions, the index streams that bind attributes to
+// corners, and the colour, normal and texture-coordinate streams, with their per-component
+// results.
+#pragma once
+
+#include "geomdecode/BinaryChunk.h"
+#include "geomdecode/DecodeContext.h"
+#include "geomdecode/Topology.h"
+
+#include <cstdint>
+
+// Float triples of one component (quantised or final positions), indexed by position index.
+struct TMeshGeometryType {
+    int32_t count = 0;
+    tvx::geom::GeomVector<float> values;  // 3 per element
+};
+
+// A cyclic run of corner slots of one vertex that share an attribute value.
+struct PropertySectorType {
+    int32_t vertex = 0;  // slot of the vertex in the graph
+    int32_t first = 0;   // first ring slot
+    int32_t length = 1;  // slots from `first` on, at most the degree
+    int32_t property = -1;
+};
+
+// Property index per corner id; -1 where no sector covers the corner.
+struct TMeshPropBindingType {
+    int32_t triangleCount = 0;
+    tvx::geom::GeomVector<int32_t> corners;
+};
+
+// The first sector of each property, in property order: the order values are coded in.
+struct PropOrderRecord {
+    tvx::geom::GeomVector<PropertySectorType> sectors;
+};
+
+// Decoded attribute values of one component: Y I Q triples, normals or (u, v) pairs.
+struct TMeshColorType {
+    int32_t count = 0;
+    tvx::geom::GeomVector<float> values;
+};
+using TMeshNormalType = TMeshColorType;
+using TMeshTexCoordType = TMeshColorType;
+
+// What a component needs of an attribute stream: its graph, and its binding and property order
+// when the attribute's index stream gave it one (both empty otherwise: per position).
+struct AttributeTarget {
+    TMeshGraphRecord* graph = nullptr;
+    const TMeshPropBindingType* binding = nullptr;
+    const PropOrderRecord* order = nullptr;
+};
+
+// Positions: quantised integers (held in floats) and the final positions, per component. A
+// stream without descriptor, with another component count, 0 bits or a non-finite origin or
+// range cannot be decoded.
+bool binaryDecodeTMeshGeometryArray(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk,
+                                    tvx::geom::GeomVector<TMeshGraphRecord>& graphs,
+                                    tvx::geom::GeomVector<TMeshGeometryType>& quantised,
+                                    tvx::geom::GeomVector<TMeshGeometryType>& positions);
+// The divisor that maps b-bit quantised positions into the unit range.
+double geometry_divisor(uint32_t bits);
+// The predictor of a position from its decoded neighbours (true with a prediction). With
+// `positions` null every position counts as 0: only whether there is a prediction matters.
+bool predictGeometry(const TMeshGraphRecord& graph, const vertexType& v, const float* positions,
+                     int32_t prediction[3]);
+
+// Index streams: one binding and one property order per component. A stream whose component
+// count differs from `graphs` (or that has no descriptor) is treated as absent: every component
+// gets an empty order and no binding.
+bool binaryDecodeTMeshPropBindingArray(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk,
+                                       tvx::geom::GeomVector<TMeshGraphRecord>& graphs,
+                                       tvx::geom::GeomVector<PropOrderRecord>& orders,
+                                       tvx::geom::GeomVector<TMeshPropBindingType>& bindings);
+// The steps of one component, given its four arrays.
+bool buildPropertySectorArray(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph,
+                              const tvx::geom::GeomVector<uint8_t>& x, const tvx::geom::GeomVector<uint8_t>& y,
+                              tvx::geom::GeomVector<PropertySectorType>& sectors);
+bool decodeSharing(tvx::geom::DecodeContext& ctx, const tvx::geom::GeomVector<uint8_t>& s,
+                   const tvx::geom::GeomVector<int32_t>& c, tvx::geom::GeomVector<PropertySectorType>& sectors);
+bool decodeDiscontinuity(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph,
+                         const tvx::geom::GeomVector<PropertySectorType>& sectors, TMeshPropBindingType& binding);
+void buildPropertyOrderArray(const tvx::geom::GeomVector<PropertySectorType>& sectors, PropOrderRecord& order);
+
+// Attribute streams, one result per target (empty where the component gets no values). An
+// absent or empty stream, or one whose component count differs, gives no values at all.
+bool binaryDecodeTMeshColorArray(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk,
+                                 const tvx::geom::GeomVector<AttributeTarget>& targets,
+                                 tvx::geom::GeomVector<TMeshColorType>& colors);
+bool binaryDecodeTMeshNormalArray(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk,
+                                  const tvx::geom::GeomVector<AttributeTarget>& targets,
+                                  const tvx::geom::GeomVector<TMeshGeometryType>& quantised,
+                                  tvx::geom::GeomVector<TMeshNormalType>& normals);
+bool binaryDecodeTMeshTexCoordArray(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk,
+                                    const tvx::geom::GeomVector<AttributeTarget>& targets,
+                                    tvx::geom::GeomVector<TMeshTexCoordType>& texCoords);
+
+// Colour channel normalisation (bits n of the channel; channel 0 Y, 1 I, 2 Q).
+float normalizeColor(int32_t value, uint32_t bits, int channel);
+// Texture-coordinate normalisation of one quantised value.
+double texcoord_divisor(uint32_t bits);
+
+namespace tvx::geom {
+// A mean rounded half away from zero, wrapped into 32 bits through 64 so that no out-of-range
+// double is ever cast to an integer.
+int32_t round_mean(double mean);
+// Prediction + residual as the streams' 32-bit two's-complement arithmetic.
+inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+}  // namespace tvx::geom

@@ -1,0 +1,118 @@
+// The colour stream: Y, I and Q residuals in three zero-run blocks, predicted from decoded
+// neighbours (or, unpredicted, added to the component's running total), then mapped to floats.
+#include "geomdecode/AttributeWalk.h"
+
+#include "geomdecode/HuffmanBlocks.h"
+#include "geomdecode/Limits.h"
+
+using tvx::geom::DecodeContext;
+using tvx::geom::GeomVector;
+
+float normalizeColor(int32_t value, uint32_t bits, int channel) {
+    // The constants are single-precision values, as the streams were made with.
+    static constexpr float kScale[3] = {0.9999f, 1.1918f, 1.0453f};
+    static constexpr float kShift[3] = {0.0f, 0.5959f, 0.5227f};
+    const double q = double((uint64_t(1) << bits) - 1);
+    return float(double(value) / q * double(kScale[channel]) - double(kShift[channel]));
+}
+
+namespace {
+
+struct ColorRecord {
+    uint32_t count = 0;  // values the stream holds for the component
+    uint32_t bits[3] = {0, 0, 0};
+    uint64_t first = 0;  // its first entry in the channel blocks
+};
+
+// The mean of the decoded colours round one value, or false when there are none.
+bool predict_color(const AttributeTarget& t, const GeomVector<uint8_t>& decoded, const int32_t* values,
+                   const vertexType* v, const PropertySectorType* sector, int32_t out[3]) {
+    const TMeshGraphRecord& g = *t.graph;
+    double sum[3] = {0, 0, 0};
+    int32_t count = 0;
+    const auto add = [&](int64_t index) {
+        for (int a = 0; a < 3; ++a) sum[a] += double(values[size_t(index) * 3 + size_t(a)]);
+        ++count;
+    };
+    if (v) {  // predictNonIndexedColor
+        for (int32_t j = 0; j < v->degree; ++j) {
+            const int32_t n = g.neighbour(*v, j);
+            if (tvx::geom::decoded_neighbour(g, n)) add(g.records[size_t(n)].positionIndex);
+        }
+    } else {  // predictIndexedColor
+        const vertexType& sv = g.records[size_t(sector->vertex)];
+        for (int32_t k = 0; k < sector->length; ++k) {
+            int32_t others[2];
+            tvx::geom::other_corners(g.cornerIds[sv.ring + TMeshGraphRecord::wrap(sv, sector->first + k)], others);
+            for (int32_t c : others) {
+                const int32_t p = tvx::geom::corner_property(*t.binding, c);
+                if (p >= 0 && size_t(p) < decoded.size() && decoded[size_t(p)]) add(p);
+            }
+        }
+    }
+    if (count == 0) return false;
+    for (int a = 0; a < 3; ++a) out[a] = tvx::geom::round_mean(sum[a] / count);
+    return true;
+}
+
+}  // namespace
+
+bool binaryDecodeTMeshColorArray(DecodeContext& ctx, BinaryChunk& chunk,
+                                 const GeomVector<AttributeTarget>& targets,
+                                 GeomVector<TMeshColorType>& colors) {
+    colors.clear();
+    colors.resize(targets.size());
+    BinaryStrReadRec in;
+    if (!tvx::geom::open_attribute_stream(chunk, in, targets.size())) return true;
+
+    GeomVector<ColorRecord> records;
+    uint64_t total = 0, needed = 0;
+    const bool counts = tvx::geom::read_value_counts(in, targets, records, total, needed, [&](ColorRecord& r) {
+        for (uint32_t& b : r.bits)
+            if ((b = readBits(in, 4)) == 0) return false;
+        return true;
+    });
+    if (!counts) return ctx.fail_stream();
+    if (total > needed + tvx::geom::kMaxSurplusValues || total > tvx::geom::kMaxBlockEntries)
+        return ctx.fail_stream();
+
+    GeomVector<int32_t> residuals(size_t(total) * 3);
+    {
+        GeomVector<HuffmanDataType> channel(total);
+        for (int a = 0; a < 3; ++a) {
+            if (!decompressHuffmanRLE(ctx, in, channel.data(), uint32_t(total))) return false;
+            for (size_t i = 0; i < total; ++i) residuals[i * 3 + size_t(a)] = channel[i].value;
+        }
+    }
+
+    GeomVector<int32_t> values;
+    GeomVector<uint8_t> decoded;
+    for (size_t c = 0; c < targets.size(); ++c) {
+        const AttributeTarget& t = targets[c];
+        const ColorRecord& r = records[c];
+        const uint32_t need = tvx::geom::values_needed(t);
+        if (r.count == 0 || need == 0) continue;
+        if (r.count < need) return ctx.fail_stream();
+        values.assign(size_t(need) * 3, 0);
+        int32_t running[3] = {0, 0, 0};
+        size_t next = 0;
+        const bool ok = tvx::geom::walk_values(t, decoded, [&](int32_t index, const vertexType* v,
+                                                               const PropertySectorType* sector) {
+            const int32_t* residual = residuals.data() + (r.first + next++) * 3;
+            int32_t* out = values.data() + size_t(index) * 3;
+            int32_t prediction[3];
+            if (predict_color(t, decoded, values.data(), v, sector, prediction)) {
+                for (int a = 0; a < 3; ++a) out[a] = tvx::geom::wrap_add(prediction[a], residual[a]);
+            } else {
+                for (int a = 0; a < 3; ++a) out[a] = running[a] = tvx::geom::wrap_add(running[a], residual[a]);
+            }
+            return true;
+        });
+        if (!ok) return ctx.fail_stream();
+        TMeshColorType& out = colors[c];
+        out.count = int32_t(need);
+        out.values.resize(values.size());
+        for (size_t i = 0; i < values.size(); ++i) out.values[i] = normalizeColor(values[i], r.bits[i % 3], int(i % 3));
+    }
+    return true;
+}

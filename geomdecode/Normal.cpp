@@ -1,0 +1,201 @@
+// The normal stream: every normal is a point of the quantisation sphere, placed in a frame round
+// the normal predicted from the faces of the quantised positions.
+#include "geomdecode/AttributeWalk.h"
+#include "geomdecode/QuantizationSphere.h"
+
+#include "geomdecode/HuffmanBlocks.h"
+#include "geomdecode/Limits.h"
+
+#include <algorithm>
+#include <cmath>
+
+using tvx::geom::DecodeContext;
+using tvx::geom::GeomVector;
+
+namespace {
+
+constexpr double kPi = 3.141592653;
+constexpr double kTwoPi = 6.283185306;
+
+float length_of(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+void normalise(float v[3]) {
+    const float l = length_of(v);
+    if (l >= 1e-30f)
+        for (int a = 0; a < 3; ++a) v[a] /= l;
+}
+
+double polar_angle(const NormalRec& s, int32_t ring) { return double(ring) / double(s.rings - 1) * kPi; }
+
+void compute_point(const NormalRec& s, int32_t ring, int64_t k, float out[3]) {
+    const double t = polar_angle(s, ring);
+    const int64_t m = s.first[size_t(ring) + 1] - s.first[size_t(ring)];
+    const double f = m >= 2 ? double(k) / double(m) * kTwoPi - kPi : 0.0;
+    out[0] = float(std::sin(t) * std::cos(f));
+    out[1] = float(std::sin(t) * std::sin(f));
+    out[2] = float(std::cos(t));
+}
+
+}  // namespace
+
+void createQuantizationSphere(NormalRec& s, uint32_t bits) {
+    freeQuantizationSphere(s);
+    s.bits = bits;
+    const int64_t a = int64_t(1) << bits;
+    s.rings = int32_t(a / 2 + 1);
+    s.first.resize(size_t(s.rings) + 1);
+    int64_t at = 0;
+    for (int32_t i = 0; i < s.rings; ++i) {
+        s.first[size_t(i)] = at;
+        const int64_t m = int64_t(std::sin(polar_angle(s, i)) * double(a));
+        at += std::max<int64_t>(m, 1);
+    }
+    s.first[size_t(s.rings)] = at;
+    if (at <= int64_t(tvx::geom::kMaxCachedSpherePoints)) {
+        s.points.resize(size_t(at) * 3);
+        for (int32_t i = 0; i < s.rings; ++i)
+            for (int64_t k = s.first[size_t(i)]; k < s.first[size_t(i) + 1]; ++k)
+                compute_point(s, i, k - s.first[size_t(i)], s.points.data() + size_t(k) * 3);
+    }
+}
+
+void freeQuantizationSphere(NormalRec& s) {
+    s.bits = 0;
+    s.rings = 0;
+    s.first = GeomVector<int64_t>();
+    s.points = GeomVector<float>();
+}
+
+void sphere_point(const NormalRec& s, int64_t index, float out[3]) {
+    if (!s.points.empty()) {
+        for (int a = 0; a < 3; ++a) out[a] = s.points[size_t(index) * 3 + size_t(a)];
+        return;
+    }
+    const auto at = std::upper_bound(s.first.begin(), s.first.end() - 1, index) - 1;
+    const int32_t ring = int32_t(at - s.first.begin());
+    compute_point(s, ring, index - *at, out);
+}
+
+void calcNormal(const float a[3], const float b[3], const float c[3], float out[3]) {
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+    normalise(out);
+}
+
+void createGlobalMat(const float pIn[3], float frame[3][3]) {
+    float* t = frame[0];
+    float* b = frame[1];
+    float* p = frame[2];
+    for (int a = 0; a < 3; ++a) p[a] = pIn[a];
+    normalise(p);
+    t[0] = p[1];
+    t[1] = -p[0];
+    t[2] = 0.0f;
+    if (length_of(t) == 0.0f) t[0] = 1.0f, t[1] = 0.0f;
+    normalise(t);
+    b[0] = float(double(p[1]) * double(t[2]) - double(p[2]) * double(t[1]));
+    b[1] = float(double(p[2]) * double(t[0]) - double(p[0]) * double(t[2]));
+    b[2] = float(double(p[0]) * double(t[1]) - double(p[1]) * double(t[0]));
+}
+
+void retrieveNormal(const float qIn[3], const float frame[3][3], float out[3]) {
+    float q[3] = {qIn[0], qIn[1], qIn[2]};
+    normalise(q);
+    for (int a = 0; a < 3; ++a)
+        out[a] = float(double(q[0]) * double(frame[0][a]) + double(q[1]) * double(frame[1][a]) +
+                       double(q[2]) * double(frame[2][a]));
+}
+
+namespace {
+
+// P: the sum of the unit face normals round the value's corners, normalised.
+void predict_normal(const TMeshGraphRecord& g, const float* quantised, const vertexType& v, int32_t first,
+                    int32_t length, float p[3]) {
+    p[0] = p[1] = p[2] = 0.0f;
+    const auto at = [&](const vertexType& w) { return quantised + size_t(w.positionIndex) * 3; };
+    for (int32_t k = 0; k < length; ++k) {
+        const vertexType& a = g.records[size_t(g.neighbour(v, first + k))];
+        const vertexType& b = g.records[size_t(g.neighbour(v, first + k + 1))];
+        if (a.kind == tvx::geom::kVertexDummy || b.kind == tvx::geom::kVertexDummy) continue;
+        float face[3];
+        calcNormal(at(v), at(a), at(b), face);
+        for (int c = 0; c < 3; ++c) p[c] += face[c];
+    }
+    if (length_of(p) <= 1e-6f) {
+        p[0] = p[1] = 0.0f;
+        p[2] = 0.1f;
+    } else {
+        normalise(p);
+    }
+}
+
+struct NormalRecord {
+    uint32_t count = 0;
+    uint32_t bits = 0;  // the sphere the component uses
+    uint64_t first = 0;
+};
+
+}  // namespace
+
+bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
+                                  const GeomVector<AttributeTarget>& targets,
+                                  const GeomVector<TMeshGeometryType>& quantised, GeomVector<TMeshNormalType>& normals) {
+    normals.clear();
+    normals.resize(targets.size());
+    BinaryStrReadRec in;
+    if (!tvx::geom::open_attribute_stream(chunk, in, targets.size())) return true;
+
+    GeomVector<NormalRecord> records;
+    uint64_t total = 0, needed = 0;
+    uint32_t sphereBits = 0;  // none built yet
+    const bool counts = tvx::geom::read_value_counts(in, targets, records, total, needed, [&](NormalRecord& r) {
+        const uint32_t b = readBits(in, 5);
+        if (b > tvx::geom::kMaxSphereBits || (b == 0 && sphereBits == 0)) return false;
+        if (b != 0) sphereBits = b;  // 0 keeps the current sphere
+        r.bits = sphereBits;
+        return true;
+    });
+    if (!counts) return ctx.fail_stream();
+    // Every index is a coded value of at least one bit.
+    if (total > needed + tvx::geom::kMaxSurplusValues || total > tvx::geom::kMaxBlockEntries ||
+        total > tvx::geom::bits_left(in))
+        return ctx.fail_stream();
+    GeomVector<HuffmanDataType> indices(total);
+    if (!decompress_by_huffman(ctx, in, uint32_t(total), indices.data())) return false;
+
+    NormalRec sphere;
+    GeomVector<uint8_t> decoded;
+    for (size_t c = 0; c < targets.size(); ++c) {
+        const AttributeTarget& t = targets[c];
+        const NormalRecord& r = records[c];
+        const uint32_t need = tvx::geom::values_needed(t);
+        if (r.count == 0 || need == 0) continue;
+        if (r.count < need) return ctx.fail_stream();
+        if (sphere.bits != r.bits) createQuantizationSphere(sphere, r.bits);
+        TMeshNormalType& out = normals[c];
+        out.values.assign(size_t(need) * 3, 0.0f);
+        const float* q = quantised[c].values.data();
+        size_t next = 0;
+        const bool ok = tvx::geom::walk_values(t, decoded, [&](int32_t index, const vertexType* v,
+                                                               const PropertySectorType* sector) {
+            const int64_t point = int64_t(uint32_t(indices[r.first + next++].value));
+            if (point >= sphere.total()) return false;
+            float p[3];
+            if (v)
+                predict_normal(*t.graph, q, *v, 0, v->degree, p);
+            else
+                predict_normal(*t.graph, q, t.graph->records[size_t(sector->vertex)], sector->first, sector->length, p);
+            float frame[3][3], sp[3];
+            createGlobalMat(p, frame);
+            sphere_point(sphere, point, sp);
+            retrieveNormal(sp, frame, out.values.data() + size_t(index) * 3);
+            return true;
+        });
+        if (!ok) return ctx.fail_stream();
+        out.count = int32_t(need);
+    }
+    return true;
+}

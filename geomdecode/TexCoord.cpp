@@ -1,0 +1,195 @@
+// The texture-coordinate stream: predicted pairs take their residuals from the front of the
+// component's pairs, unpredicted ones take raw pairs from the back; the integers are then mapped
+// into the component's square.
+#include "geomdecode/AttributeWalk.h"
+
+#include "geomdecode/HuffmanBlocks.h"
+#include "geomdecode/Limits.h"
+
+#include <cmath>
+
+using tvx::geom::DecodeContext;
+using tvx::geom::GeomVector;
+
+double texcoord_divisor(uint32_t bits) {
+    const double full = std::ldexp(1.0, int(bits));
+    return bits < 8 ? full - 1.0 : full - std::ldexp(1.0, int(bits) - 8);
+}
+
+namespace {
+
+struct TexCoordRecord {
+    uint32_t count = 0;
+    uint32_t predicted = 0;  // p: pairs coded as residuals
+    uint32_t bits = 0;
+    float origin[2] = {0, 0};
+    float range = 0;
+    uint64_t first = 0;  // its first pair in the block
+};
+
+enum class Prediction { None, Found, Refused };
+
+struct Means {
+    double sum[2] = {0, 0};
+    int32_t count = 0;
+    void add(const int32_t* v) {
+        sum[0] += double(v[0]);
+        sum[1] += double(v[1]);
+        ++count;
+    }
+    void add(double u, double v) {
+        sum[0] += u;
+        sum[1] += v;
+        ++count;
+    }
+    bool put(int32_t out[2]) const {
+        if (count == 0) return false;
+        out[0] = tvx::geom::round_mean(sum[0] / count);
+        out[1] = tvx::geom::round_mean(sum[1] / count);
+        return true;
+    }
+};
+
+// predictNonIndexedTexCoord: the parallelogram rule in two dimensions, else the neighbours' mean.
+Prediction predict_per_position(const TMeshGraphRecord& g, const int32_t* values, const vertexType& v,
+                                int32_t out[2]) {
+    const auto at = [&](int32_t slot) { return values + size_t(g.records[size_t(slot)].positionIndex) * 2; };
+    Means parallelogram;
+    for (int32_t j = 0; j < v.degree; ++j) {
+        const int32_t s = g.neighbour(v, j);
+        const int32_t p = g.neighbour(v, j + 1);
+        if (!tvx::geom::decoded_neighbour(g, s) || !tvx::geom::decoded_neighbour(g, p)) continue;
+        const vertexType& pv = g.records[size_t(p)];
+        const int32_t k = g.slot_of(pv, s);
+        if (k < 0) return Prediction::Refused;
+        const int32_t o = g.neighbour(pv, k + 1);
+        if (!tvx::geom::decoded_neighbour(g, o)) continue;
+        parallelogram.add(double(at(p)[0]) + double(at(s)[0]) - double(at(o)[0]),
+                          double(at(p)[1]) + double(at(s)[1]) - double(at(o)[1]));
+    }
+    if (parallelogram.put(out)) return Prediction::Found;
+    Means neighbours;
+    for (int32_t j = 0; j < v.degree; ++j)
+        if (tvx::geom::decoded_neighbour(g, g.neighbour(v, j))) neighbours.add(at(g.neighbour(v, j)));
+    return neighbours.put(out) ? Prediction::Found : Prediction::None;
+}
+
+// predictIndexedTexCoord: the parallelogram across each corner's far edge where both triangles
+// carry the same properties on it, else the mean of the decoded properties round the sector.
+Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8_t>& decoded,
+                                const int32_t* values, const PropertySectorType& sector, int32_t out[2]) {
+    const TMeshGraphRecord& g = *t.graph;
+    const TMeshPropBindingType& binding = *t.binding;
+    const vertexType& v = g.records[size_t(sector.vertex)];
+    const auto known = [&](int32_t p) { return p >= 0 && size_t(p) < decoded.size() && decoded[size_t(p)]; };
+    const auto value = [&](int32_t p) { return values + size_t(p) * 2; };
+    Means parallelogram;
+    for (int32_t k = 0; k < sector.length; ++k) {
+        const int32_t j = sector.first + k;
+        const int32_t b = g.neighbour(v, j);
+        const vertexType& p2 = g.records[size_t(g.neighbour(v, j + 1))];
+        const int32_t kk = g.slot_of(p2, b);
+        if (kk < 0) return Prediction::Refused;
+        const int32_t o = g.neighbour(p2, kk + 1);
+        if (g.records[size_t(o)].kind == tvx::geom::kVertexDummy) continue;
+        const int32_t c = g.cornerIds[v.ring + TMeshGraphRecord::wrap(v, j)];
+        const int32_t c2 = g.cornerIds[p2.ring + TMeshGraphRecord::wrap(p2, kk)];
+        if (c < 0 || c2 < 0) continue;
+        int32_t tc[2], t2c[2];
+        tvx::geom::other_corners(c, tc);    // b, then p2
+        tvx::geom::other_corners(c2, t2c);  // b, then o
+        const int32_t bT = tvx::geom::corner_property(binding, tc[0]);
+        const int32_t p2T = tvx::geom::corner_property(binding, tc[1]);
+        const int32_t p2T2 = tvx::geom::corner_property(binding, c2);
+        const int32_t bT2 = tvx::geom::corner_property(binding, t2c[0]);
+        const int32_t oT2 = tvx::geom::corner_property(binding, t2c[1]);
+        if (!known(bT) || !known(p2T) || !known(p2T2) || !known(bT2) || !known(oT2)) continue;
+        if (bT != bT2 || p2T != p2T2) continue;
+        parallelogram.add(double(value(p2T)[0]) + double(value(bT)[0]) - double(value(oT2)[0]),
+                          double(value(p2T)[1]) + double(value(bT)[1]) - double(value(oT2)[1]));
+    }
+    if (parallelogram.put(out)) return Prediction::Found;
+    Means around;
+    for (int32_t k = 0; k < sector.length; ++k) {
+        int32_t others[2];
+        tvx::geom::other_corners(g.cornerIds[v.ring + TMeshGraphRecord::wrap(v, sector.first + k)], others);
+        for (int32_t c : others) {
+            const int32_t p = tvx::geom::corner_property(binding, c);
+            if (known(p)) around.add(value(p));
+        }
+    }
+    return around.put(out) ? Prediction::Found : Prediction::None;
+}
+
+}  // namespace
+
+bool binaryDecodeTMeshTexCoordArray(DecodeContext& ctx, BinaryChunk& chunk,
+                                    const GeomVector<AttributeTarget>& targets,
+                                    GeomVector<TMeshTexCoordType>& texCoords) {
+    texCoords.clear();
+    texCoords.resize(targets.size());
+    BinaryStrReadRec in;
+    if (!tvx::geom::open_attribute_stream(chunk, in, targets.size())) return true;
+
+    GeomVector<TexCoordRecord> records;
+    uint64_t total = 0, needed = 0;
+    const bool counts = tvx::geom::read_value_counts(in, targets, records, total, needed, [&](TexCoordRecord& r) {
+        r.predicted = readBits(in, 32);
+        r.bits = readBits(in, 4);
+        r.origin[0] = readFloat32(in);
+        r.origin[1] = readFloat32(in);
+        r.range = readFloat32(in);
+        return r.predicted <= r.count && r.bits != 0 && std::isfinite(r.origin[0]) && std::isfinite(r.origin[1]) &&
+               std::isfinite(r.range);
+    });
+    if (!counts) return ctx.fail_stream();
+    // Two entries a pair, each of at least one bit.
+    if (total > needed + tvx::geom::kMaxSurplusValues || total * 2 > tvx::geom::kMaxBlockEntries ||
+        total * 2 > tvx::geom::bits_left(in))
+        return ctx.fail_stream();
+    GeomVector<HuffmanDataType> block(total * 2);
+    for (const TexCoordRecord& r : records)
+        for (uint64_t i = r.predicted; i < r.count; ++i)
+            block[size_t(r.first + i) * 2] = block[size_t(r.first + i) * 2 + 1] =
+                HuffmanDataType{0, tvx::geom::kEntryRaw, uint8_t(r.bits)};
+    if (!decompress_by_huffman(ctx, in, uint32_t(total * 2), block.data())) return false;
+
+    GeomVector<int32_t> values;
+    GeomVector<uint8_t> decoded;
+    for (size_t c = 0; c < targets.size(); ++c) {
+        const AttributeTarget& t = targets[c];
+        const TexCoordRecord& r = records[c];
+        const uint32_t need = tvx::geom::values_needed(t);
+        if (r.count == 0 || need == 0) continue;
+        values.assign(size_t(need) * 2, 0);
+        uint64_t front = 0;          // next predicted residual
+        uint64_t back = r.count;     // raw pairs are taken from the back
+        const bool ok = tvx::geom::walk_values(t, decoded, [&](int32_t index, const vertexType* v,
+                                                               const PropertySectorType* sector) {
+            int32_t prediction[2];
+            const Prediction found = v ? predict_per_position(*t.graph, values.data(), *v, prediction)
+                                       : predict_per_property(t, decoded, values.data(), *sector, prediction);
+            int32_t* out = values.data() + size_t(index) * 2;
+            if (found == Prediction::Found) {
+                if (front >= r.predicted) return false;
+                const HuffmanDataType* e = block.data() + size_t(r.first + front++) * 2;
+                out[0] = tvx::geom::wrap_add(prediction[0], e[0].value);
+                out[1] = tvx::geom::wrap_add(prediction[1], e[1].value);
+            } else {
+                if (back <= r.predicted) return false;
+                const HuffmanDataType* e = block.data() + size_t(r.first + --back) * 2;
+                out[0] = e[0].value;
+                out[1] = e[1].value;
+            }
+            return true;
+        });
+        if (!ok) return ctx.fail_stream();
+        TMeshTexCoordType& out = texCoords[c];
+        out.count = int32_t(need);
+        out.values.resize(values.size());
+        const double d = texcoord_divisor(r.bits);
+        for (size_t i = 0; i < values.size(); ++i)
+            out.values[i] = float(double(r.origin[i % 2]) + double(r.range) * (double(values[i]) / d));
+    }
+    return true;
+}
