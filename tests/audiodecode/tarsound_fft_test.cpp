@@ -62,7 +62,7 @@ TEST_P(ComplexFft, MatchesTheDirectTransform) {
     const ComplexCase& c = GetParam();
     const int m = 1 << c.order;
     std::vector<float> data = random_floats(size_t(2 * m), unsigned(c.order * 31 + c.flags));
-    std::vector<cd> x(size_t(m));
+    std::vector<cd> x(static_cast<size_t>(m));
     for (int i = 0; i < m; ++i) x[size_t(i)] = cd(data[size_t(2 * i)], data[size_t(2 * i + 1)]);
     std::vector<cd> ref = dft(x, c.sign);
     for (cd& v : ref) v *= c.scale;
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ComplexFft, ::testing::ValuesIn(complex_cases())
 TEST(ComplexFftEdges, ImpulseAtOneGivesTheRootsOfUnity) {
     for (int order : {2, 5, 8}) {
         const int m = 1 << order;
-        std::vector<float> d(size_t(2 * m), 0.0f);
+        std::vector<float> d(static_cast<size_t>(2 * m), 0.0f);
         d[2] = 1.0f;
         ASSERT_TRUE(nspcFft(d.data(), order, NSP_NoScale));
         for (int k = 0; k < m; ++k) {
@@ -133,7 +133,7 @@ class RealFft : public ::testing::TestWithParam<int> {};
 TEST_P(RealFft, ForwardPacksTheHalfSpectrumWithRealEnds) {
     const int order = GetParam(), n = 1 << order;
     std::vector<float> data = random_floats(size_t(n + 2), unsigned(order));
-    std::vector<cd> x(size_t(n));
+    std::vector<cd> x(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) x[size_t(i)] = data[size_t(i)];
     const std::vector<cd> full = dft(x, -1);
     const std::vector<cd> ref(full.begin(), full.begin() + n / 2 + 1);
@@ -148,7 +148,7 @@ TEST_P(RealFft, InverseSumsTheConjugateSymmetricSpectrum) {
     std::vector<float> data = random_floats(size_t(n + 2), unsigned(order + 100));
     data[1] = 0.0f;
     data[size_t(n + 1)] = 0.0f;
-    std::vector<cd> spectrum(size_t(n));
+    std::vector<cd> spectrum(static_cast<size_t>(n));
     for (int k = 0; k <= n / 2; ++k) spectrum[size_t(k)] = cd(data[size_t(2 * k)], data[size_t(2 * k + 1)]);
     for (int k = n / 2 + 1; k < n; ++k) spectrum[size_t(k)] = std::conj(spectrum[size_t(n - k)]);
     const std::vector<cd> time = dft(spectrum, +1);

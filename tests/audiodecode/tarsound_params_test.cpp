@@ -395,8 +395,10 @@ TEST(Cutoff, ClearsTheLowestRankedAndNeverCoefficientOne) {
     ASSERT_TRUE(cutoff(b.data(), 512, 255, s->arena));
     // 257 cleared: coefficient 0 (magnitude 0) and 2..257; 258..511 and coefficient 1 stay.
     EXPECT_EQ(b[1], 0.001f);
-    for (int j = 0; j < 512; ++j)
-        if (j != 1) ASSERT_EQ(b[size_t(j)] != 0.0f, j >= 258) << j;
+    for (int j = 0; j < 512; ++j) {
+        if (j == 1) continue;
+        ASSERT_EQ(b[size_t(j)] != 0.0f, j >= 258) << j;
+    }
 }
 
 TEST(Cutoff, TiesClearLowerIndicesFirstAndCoefficientZeroLast) {
@@ -446,7 +448,7 @@ TEST(Spectrum, HandWorkedLongFrame) {
     vex_pn(&p, spectrum.data(), *s);
     ASSERT_TRUE(tf_proc_spectrum_d(&p, spectrum.data(), s.get()));
     // LSP row 0 is evenly spread (envelope 0.5), bark 1 outside band 7, no pitch (zero rows).
-    const double gain = mulaw(180.5, 255, 100) * (13000.0 / 255.0) / 1024.0;
+    const double gain = mulaw(180.5, 255, 100) * (13000.0 / 255.0) / 1024.0 * tvxtest::kTsShapeImpulse;
     for (int j = 0; j < 512; ++j) {
         const double want = j == 40 ? gain * 1.0 * 0.5 : j == 300 ? gain * -0.5 * 0.5 : 0.0;
         ASSERT_NEAR(spectrum[size_t(j)], want, 1e-4 * gain) << j;

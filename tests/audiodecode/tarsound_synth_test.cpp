@@ -65,7 +65,7 @@ Shape shape(int type, int N) {
 std::vector<double> block_window(int type, int N) {
     const Shape s = shape(type, N);
     const int c = s.block, e = c / 2;
-    std::vector<double> w(size_t(2 * c), 0.0);
+    std::vector<double> w(static_cast<size_t>(2 * c), 0.0);
     const int z = e - s.rising / 2;
     for (int k = 0; k < s.rising; ++k) w[size_t(z + k)] = std::sin((k + 0.5) * kPi / (2.0 * s.rising));
     for (int k = z + s.rising; k < c; ++k) w[size_t(k)] = 1.0;
@@ -119,7 +119,7 @@ std::vector<float> analyse(const std::vector<std::vector<double>>& x, int t, int
 std::vector<std::vector<double>> test_signal(int channels, size_t length, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> noise(-300.0, 300.0);
-    std::vector<std::vector<double>> x(size_t(channels), std::vector<double>(length));
+    std::vector<std::vector<double>> x(static_cast<size_t>(channels), std::vector<double>(length));
     for (int c = 0; c < channels; ++c)
         for (size_t i = 0; i < length; ++i)
             x[size_t(c)][i] = 3000.0 * std::sin(0.013 * double(i) * (c + 1)) + noise(rng);
@@ -137,10 +137,10 @@ TEST_P(Imdct, EveryBlockLengthMatchesTheDefinition) {
     std::uniform_real_distribution<double> d(-100.0, 100.0);
     for (int kind = 0; kind < 3; ++kind) {
         const int c = s->block_length(kind);
-        std::vector<double> X(size_t(c));
+        std::vector<double> X(static_cast<size_t>(c));
         for (double& v : X) v = d(rng);
         std::vector<float> Xf(X.begin(), X.end());
-        std::vector<float> y(size_t(2 * c));
+        std::vector<float> y(static_cast<size_t>(2 * c));
         ASSERT_TRUE(imdct_m(Xf.data(), y.data(), kind, s.get()));
         const std::vector<double> want = direct_imdct(std::vector<double>(Xf.begin(), Xf.end()));
         double scale = 0;
@@ -168,7 +168,7 @@ TEST_P(Reconstruction, OutputIsTheInputOneFrameLater) {
     ASSERT_TRUE(s);
     const int N = s->N, C = s->channels;
     const auto x = test_signal(C, size_t(N) * (c.types.size() + 1), 11);
-    std::vector<float> out(size_t(C * N));
+    std::vector<float> out(static_cast<size_t>(C * N));
     for (size_t t = 0; t < c.types.size(); ++t) {
         const int type = c.types[t];
         const std::vector<float> spectrum = analyse(x, int(t), type, N);
@@ -207,7 +207,7 @@ TEST_P(Refold, TrueContinuationReconstructsAfterConcealment) {
     for (int i = 0; i < N; ++i) s->overlap[size_t(i)] = float(x[0][size_t(i)]);
     s->concealCount = 2;
     const std::vector<float> spectrum = analyse(x, 1, type, N);
-    std::vector<float> out(size_t(N));
+    std::vector<float> out(static_cast<size_t>(N));
     ASSERT_TRUE(tf_freq2time(spectrum.data(), type, kind_of(type), out.data(), s.get()));
     EXPECT_EQ(s->concealCount, 0);
     for (int i = 0; i < N; ++i) ASSERT_NEAR(out[size_t(i)], x[0][size_t(i)], 0.05) << "type " << type << " sample " << i;
@@ -215,20 +215,33 @@ TEST_P(Refold, TrueContinuationReconstructsAfterConcealment) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFrameType, Refold, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8));
 
+// One coefficient k in every long frame: each output frame is w(n) y(n) + w(N-1-n) y(n + N), and
+// with the sine window w = sin(phi), phi = pi (n + 1/2) / 2N, and y(n + N) = cos(theta + pi (k + 1/2))
+// that is sin(theta + phi) for odd k and -sin(theta - phi) for even k: a steady sine of
+// (k + 1) / 2N cycles per sample (odd k) or k / 2N (even k), continuous across frames.
 TEST(SteadyCoefficient, GivesTheFrequencyOfTheImdctFormula) {
-    StatePtr s = make_state(TsCodec::AC08);
-    ASSERT_TRUE(s);
-    const int N = 512, k0 = 37, frames = 8;
-    std::vector<float> spectrum(size_t(N), 0.0f);
-    spectrum[size_t(k0)] = 1000.0f;
-    std::vector<float> out(size_t(N));
-    std::vector<double> signal;
-    for (int t = 0; t < frames + 1; ++t) {
-        ASSERT_TRUE(tf_freq2time(spectrum.data(), 0, TW_LONG, out.data(), s.get()));
-        if (t > 0) signal.insert(signal.end(), out.begin(), out.end());
+    for (const int k0 : {37, 40}) {
+        StatePtr s = make_state(TsCodec::AC08);
+        ASSERT_TRUE(s);
+        const int N = 512, frames = 8;
+        std::vector<float> spectrum(static_cast<size_t>(N), 0.0f);
+        spectrum[size_t(k0)] = 1000.0f;
+        std::vector<float> out(static_cast<size_t>(N));
+        std::vector<double> signal;
+        for (int t = 0; t < frames + 1; ++t) {
+            ASSERT_TRUE(tf_freq2time(spectrum.data(), 0, TW_LONG, out.data(), s.get()));
+            if (t > 0) signal.insert(signal.end(), out.begin(), out.end());
+        }
+        // Over 8N samples, bin 4 (k + 1) or 4 k; a pure sine puts nearly all energy there.
+        const int bin = k0 % 2 ? 4 * (k0 + 1) : 4 * k0;
+        EXPECT_EQ(tvxtest::spectral_peak(signal), bin) << k0;
+        const auto X = tvxtest::direct_dft(signal);
+        double total = 0;
+        for (size_t i = 1; i < X.size() / 2; ++i) total += std::norm(X[i]);
+        EXPECT_GT(std::norm(X[size_t(bin)]) / total, 0.999) << k0;
+        const double amplitude = 1000.0 * std::sqrt(2.0 / N);
+        EXPECT_NEAR(tvxtest::rms(signal), amplitude / std::sqrt(2.0), 0.01 * amplitude) << k0;
     }
-    // (k + 1/2) / 2N cycles per sample: bin 4 (k + 1/2) of 8N samples.
-    EXPECT_EQ(tvxtest::spectral_peak(signal), 4 * k0 + 2);
 }
 
 // ---- concealment ----
@@ -237,7 +250,7 @@ TEST(Concealment, LossAtTheStartIsSilent) {
     StatePtr s = make_state(TsCodec::ACS20);
     ASSERT_TRUE(s);
     s->lostCount = 1;
-    std::vector<float> out(size_t(2 * 512), 5.0f);
+    std::vector<float> out(static_cast<size_t>(2 * 512), 5.0f);
     s->output.assign(s->output.size(), 0.0f);
     ASSERT_TRUE(tf_decoder(&s->params, s->output.data(), s.get()));
     for (float v : s->output) ASSERT_EQ(v, 0.0f);
@@ -262,22 +275,22 @@ TEST(Concealment, ExtrapolationFollowsItsDefinition) {
     s->lostCount = 1;
     ASSERT_TRUE(tf_decoder(&s->params, s->output.data(), s.get()));
 
-    std::vector<double> buf(size_t(N), 0.0);
+    std::vector<double> buf(static_cast<size_t>(N), 0.0);
     auto hann = [&](int i) { return 0.5 * (1.0 - std::cos(2.0 * kPi * (i + 1) / (K + 1))); };
     for (int i = 0; i <= f; ++i) buf[size_t(i)] = prevOverlap[size_t(i)] * hann(f + i);
     for (int i = 0; i < f; ++i) buf[size_t(N - f + i)] = prevOut[size_t(N - f + i)] * hann(i);
     const auto X = tvxtest::direct_dft(buf);
-    std::vector<double> P(size_t(N / 2 + 2));
+    std::vector<double> P(static_cast<size_t>(N / 2 + 2));
     for (int k = 0; k <= N / 2; ++k) P[size_t(k)] = std::norm(X[size_t(k)]);
     P[size_t(N / 2 + 1)] = P[size_t(N / 2 - 1)];
-    std::vector<bool> peak(size_t(N / 2 + 1));
+    std::vector<bool> peak(static_cast<size_t>(N / 2 + 1));
     int peaks = 0;
     for (int k = 0; k <= N / 2; ++k) {
         peak[size_t(k)] = k == 0 ? P[0] > P[1] : (P[size_t(k)] > P[size_t(k - 1)] && P[size_t(k)] > P[size_t(k + 1)]);
         peaks += peak[size_t(k)];
     }
     ASSERT_GT(peaks, 0);
-    std::vector<double> v(size_t(N), 0.0);
+    std::vector<double> v(static_cast<size_t>(N), 0.0);
     for (int n = 0; n < N; ++n) {
         double sum = 0;
         for (int k = 0; k < N; ++k) {
@@ -289,7 +302,7 @@ TEST(Concealment, ExtrapolationFollowsItsDefinition) {
         v[size_t(n)] = sum * 0.25 / peaks;
     }
     // The short transition window: 7N/16 + N/64 zeros, the 32-value sine rise, ones.
-    std::vector<double> W(size_t(N), 1.0);
+    std::vector<double> W(static_cast<size_t>(N), 1.0);
     const int zeros = (N - 64) / 2 + 16;
     for (int k = 0; k < zeros; ++k) W[size_t(k)] = 0.0;
     for (int k = 0; k < 32; ++k) W[size_t(zeros + k)] = std::sin((k + 0.5) * kPi / 64.0);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <random>
 
@@ -206,9 +207,10 @@ TEST_P(Placement, OneElementLandsAtTheHandWorkedCoefficient) {
     p.kind = tw_frame_kind(c.type);
     p.frameType = c.type;
     p.vqFirst[c.vector] = c.element + 1;  // impulse at element r - 1, weight +0.5
-    std::vector<float> flat(size_t(s->N * s->channels), -1.0f);
+    std::vector<float> flat(static_cast<size_t>(s->N * s->channels), -1.0f);
     vex_pn(&p, flat.data(), *s);
-    for (size_t i = 0; i < flat.size(); ++i) ASSERT_EQ(flat[i], int(i) == c.index ? 0.5f : 0.0f) << "coefficient " << i;
+    const float half = 0.5f * tvxtest::kTsShapeImpulse;
+    for (size_t i = 0; i < flat.size(); ++i) ASSERT_EQ(flat[i], int(i) == c.index ? half : 0.0f) << "coefficient " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,9 +244,10 @@ TEST(Placement, SignBitAndBothCodebooksAdd) {
     p.vqSecond[2] = 64 + 3;  // an index row beyond 63 takes row (v mod 64) = 3
     std::vector<float> flat(512, 9.0f);
     vex_pn(&p, flat.data(), *s);
+    const float half = 0.5f * tvxtest::kTsShapeImpulse;
     EXPECT_EQ(flat[0], 0.0f);
-    EXPECT_EQ(flat[31 * 1 + 1], -0.5f);
-    EXPECT_EQ(flat[31 * 2 + 2], -0.5f);  // bit 6 of v also gives the negative half
+    EXPECT_EQ(flat[31 * 1 + 1], -half);
+    EXPECT_EQ(flat[31 * 2 + 2], -half);  // bit 6 of v also gives the negative half
 }
 
 // ---- whole frames ----

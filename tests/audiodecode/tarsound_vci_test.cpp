@@ -179,7 +179,7 @@ TEST_P(Entries, RandomStreamsAdvanceOneFrameAtATimeAndWrap) {
     // A ring that is not a multiple of the frame, so that frames straddle its end.
     std::vector<uint8_t> ring(c.bits / 8 * 3 + 5);
     for (uint8_t& b : ring) b = uint8_t(rng());
-    std::vector<int16_t> pcm(size_t(c.samples * c.channels) + 8, 0x5A5A);
+    std::vector<int16_t> pcm(static_cast<size_t>(c.samples * c.channels) + 8, 0x5A5A);
     vciIOBlock io{pcm.data(), 0, ring.data(), uint16_t(ring.size()), 0, 0, 0, 0};
     const size_t ringBits = ring.size() * 8;
     int lost = 0;
@@ -214,7 +214,7 @@ TEST_P(Entries, ReadByteBeyondTheLengthIsTakenModuloIt) {
     std::vector<uint8_t> ring(c.bits / 8 + 40);
     for (uint8_t& x : ring) x = uint8_t(rng());
     ring[3] &= 0xF0;  // a long frame (type 0) at byte 3, bit 0
-    std::vector<int16_t> pa(size_t(c.samples * c.channels)), pb(pa.size());
+    std::vector<int16_t> pa(static_cast<size_t>(c.samples * c.channels)), pb(pa.size());
     vciIOBlock ia{pa.data(), 0, ring.data(), uint16_t(ring.size()), uint16_t(ring.size() * 2 + 3), 0, 0, 0};
     vciIOBlock ib{pb.data(), 0, ring.data(), uint16_t(ring.size()), 3, 0, 0, 0};
     for (int i = 0; i < 2; ++i) {
@@ -235,7 +235,7 @@ TEST_P(Entries, ReleasingOneDecoderLeavesAnotherDecodingTheSame) {
     auto run = [&](bool disturb) {
         vciHandle* h = nullptr;
         EXPECT_EQ(c.init(&h), VCI_NO_ERROR);
-        std::vector<int16_t> pcm(size_t(c.samples * c.channels)), all;
+        std::vector<int16_t> pcm(static_cast<size_t>(c.samples * c.channels)), all;
         vciIOBlock io{pcm.data(), 0, ring.data(), uint16_t(ring.size()), 0, 0, 0, 0};
         for (int f = 0; f < 6; ++f) {
             if (disturb) {
@@ -262,7 +262,7 @@ TEST_P(Entries, DecodingAllocatesNothing) {
     std::mt19937 rng(77);
     std::vector<uint8_t> ring(c.bits / 8 * 10 + 1);
     for (uint8_t& x : ring) x = uint8_t(rng());
-    std::vector<int16_t> pcm(size_t(c.samples * c.channels));
+    std::vector<int16_t> pcm(static_cast<size_t>(c.samples * c.channels));
     vciIOBlock io{pcm.data(), 0, ring.data(), uint16_t(ring.size()), 0, 0, 0, 0};
     tvxtest::AllocationCounter counter;
     for (int f = 0; f < 30; ++f) ASSERT_EQ(c.decode(h, &io), VCI_NO_ERROR);

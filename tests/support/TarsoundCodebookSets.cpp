@@ -36,7 +36,7 @@ struct Set {
 Set make(int rateClass) {
     const Rows r = rows_of(rateClass);
     Set s;
-    for (int k = 0; k < 6; ++k) s.shape[k] = impulses(64, r.shape[k / 2], 1);
+    for (int k = 0; k < 6; ++k) s.shape[k] = impulses(64, r.shape[k / 2], kTsShapeImpulse);
     s.env = impulses(64, r.envLong, kTsUnit);
     s.envM = impulses(r.envRowsMS, 10, kTsUnit);
     s.envS = impulses(r.envRowsMS, 10, kTsUnit);

@@ -1,5 +1,5 @@
 // Test-only Tarsound codebook sets with exact contents, and a scope that makes new decoders take
-// them: shape, envelope and pitch rows are zero (row 0) or a unit impulse at element r - 1 (row r);
+// them: shape, envelope and pitch rows are zero (row 0) or an impulse at element r - 1 (row r);
 // LSP first-stage rows are evenly spread angles, second-stage rows zero, predictors chosen.
 #pragma once
 
@@ -9,6 +9,9 @@ namespace tvxtest {
 
 // Scale of the stored envelope and pitch entries: a stored 2048 is 1.0.
 constexpr int kTsUnit = 2048;
+// The stored value of a shape impulse (shape books are used as stored, at magnitudes like the
+// coder's own), so that a placed half-weight element is 512.
+constexpr int kTsShapeImpulse = 1024;
 
 // Predictor coefficients of the two LSP predictor sets of the test codebooks (every LSP the same).
 constexpr float kTsPredictor0 = 0.5f;

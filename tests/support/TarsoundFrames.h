@@ -61,10 +61,10 @@ std::vector<std::pair<uint32_t, int>> ts_fields(const TsLayout& l, const TsFrame
 void ts_pack(RingBitWriter& w, const TsLayout& l, const TsFrame& f);
 Bytes ts_pack_frames(const TsLayout& l, const std::vector<TsFrame>& frames);
 
-// Parameter-level encoding over the test codebook set (row r of a shape, envelope or pitch book is
-// a unit impulse at element r - 1, row 0 is zero): the first and second index of the vector that
-// holds coefficient `position` of the kind (channel-major, then block) put value v * 0.5 at it,
-// v from {-2, -1, 0, 1, 2} as the two halves add up.
+// Parameter-level encoding over the test codebook set (row r of a shape book is an impulse at
+// element r - 1, row 0 is zero): the first and second index of the vector that holds coefficient
+// `position` of the kind (channel-major, then block) put `halves` half-weight impulses at it:
+// 1 or 2 positive ones, or -1 for one negative.
 void ts_place(const TsLayout& l, TsFrame& f, int kind, int position, int halves);
 
 }  // namespace tvxtest
