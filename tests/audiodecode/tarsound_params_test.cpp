@@ -7,6 +7,7 @@
 #include "audiodecode/TarsoundSynth.h"
 #include "support/TarsoundCodebookSets.h"
 #include "support/TarsoundFrames.h"
+#include "support/TarsoundStates.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -18,24 +19,6 @@ namespace {
 
 using namespace tvx::audio;
 using tvxtest::TsCodec;
-
-uint32_t mode_code(TsCodec c) {
-    constexpr uint32_t codes[] = {0x18080, 0x11110, 0x12224, 0x31110, 0x32224};
-    return codes[int(c)];
-}
-
-struct StateDeleter {
-    void operator()(TwDecoderState* s) const { VoxFreeDecodeAC(&s); }
-};
-using StatePtr = std::unique_ptr<TwDecoderState, StateDeleter>;
-
-// A decoder built over the test codebooks.
-StatePtr test_state(TsCodec c) {
-    tvxtest::TsTestCodebookScope codebooks;
-    TwDecoderState* s = nullptr;
-    EXPECT_EQ(VoxInitDecodeAC(&s, mode_code(c)), 0);
-    return StatePtr(s);
-}
 
 double mulaw(double x, double limit, double mu) {
     x = std::clamp(x, -limit, limit);
@@ -58,7 +41,7 @@ TEST(MuLaw, FollowsTheExpansionFormulaAndClamps) {
 }
 
 TEST(Gains, LongAndBlockGainsFollowTheirFormulas) {
-    StatePtr s = test_state(TsCodec::ACS20);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::ACS20, true);
     ASSERT_TRUE(s);
     const int32_t longIdx[2] = {200, 0};
     float g[16];
@@ -80,7 +63,7 @@ TEST(Gains, LongAndBlockGainsFollowTheirFormulas) {
 // ---- bark envelope ----
 
 TEST(BarkEnvelope, FieldsInterleaveAcrossBandsAndPredictFromRawMemory) {
-    StatePtr s = test_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08, true);
     ASSERT_TRUE(s);
     std::vector<float> bark(512);
     // Field 0 row 2: impulse at element 1 -> band 0 + 3 * 1 = 3 (coefficients 22-29) is 1.
@@ -103,7 +86,7 @@ TEST(BarkEnvelope, FieldsInterleaveAcrossBandsAndPredictFromRawMemory) {
 }
 
 TEST(BarkEnvelope, ValuesNotAboveTheFloorBecomeIt) {
-    StatePtr s = test_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08, true);
     ASSERT_TRUE(s);
     // A band value of -2 (row 1, element 0 of the short book) and -1.1 (row 2, element 1).
     s->envelope[TW_SHORT][10] = -2.0f;
@@ -118,7 +101,7 @@ TEST(BarkEnvelope, ValuesNotAboveTheFloorBecomeIt) {
 }
 
 TEST(BarkEnvelope, EachShortBlockPredictsFromTheBlockBefore) {
-    StatePtr s = test_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08, true);
     ASSERT_TRUE(s);
     std::vector<float> bark(512);
     // Block 0 raises band 0; blocks 1-7 predict with weight 0.4 from the block before.
@@ -153,7 +136,7 @@ TEST(LspSpacing, MovesCloseNeighboursApartByHalfTheShortfall) {
 
 class LspDecoding : public ::testing::Test {
 protected:
-    StatePtr s_ = test_state(TsCodec::AC10);  // order 16, first stage 64 rows
+    tvxtest::TsStatePtr s_ = tvxtest::ts_make_state(TsCodec::AC10, true);  // order 16, first stage 64 rows
     int P() const { return s_->lsp.order; }
     double x(int row, int j) const { return tvxtest::ts_test_lsp(row, j, P()); }
 };
@@ -287,7 +270,7 @@ class PitchSpacing : public ::testing::TestWithParam<SpacingCase> {};
 
 TEST_P(PitchSpacing, FollowsTheRoundedLagScale) {
     const SpacingCase& c = GetParam();
-    StatePtr s = test_state(c.codec);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(c.codec, true);
     ASSERT_TRUE(s);
     const float t = extend_pitch_spacing(c.lag, *s);
     EXPECT_NEAR(t, c.spacing, 1e-4);
@@ -311,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
     tvxtest::NameByLabel{});
 
 TEST(PitchPlacement, ValuesGoAroundEachHarmonic) {
-    StatePtr s = test_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08, true);
     ASSERT_TRUE(s);
     float values[20];
     for (int i = 0; i < 20; ++i) values[i] = float(i + 1);
@@ -332,7 +315,7 @@ TEST(PitchPlacement, ValuesGoAroundEachHarmonic) {
 }
 
 TEST(PitchPlacement, HarmonicsBeyondTheFrameWriteNothing) {
-    StatePtr s = test_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08, true);
     ASSERT_TRUE(s);
     float values[20];
     for (float& v : values) v = 1.0f;
@@ -342,7 +325,7 @@ TEST(PitchPlacement, HarmonicsBeyondTheFrameWriteNothing) {
 }
 
 TEST(PitchVectors, GoThroughThePitchInterleave) {
-    StatePtr s = test_state(TsCodec::ACS20);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::ACS20, true);
     ASSERT_TRUE(s);
     TwFrameParams p{};
     // Vector 1, element 3: n = 6 stereo, a = 6 * 3 + (9 + 1) mod 6 = 22: channel 0, element 11.
@@ -355,7 +338,7 @@ TEST(PitchVectors, GoThroughThePitchInterleave) {
 }
 
 TEST(PitchComponent, GainScalesAndMediumFramesGetNone) {
-    StatePtr s = test_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08, true);
     ASSERT_TRUE(s);
     TwFrameParams p{};
     p.kind = TW_LONG;
@@ -387,7 +370,7 @@ TEST(Cutoff, KeepCountsUseTheSinglePrecisionFactor) {
 }
 
 TEST(Cutoff, ClearsTheLowestRankedAndNeverCoefficientOne) {
-    StatePtr s = test_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08, true);
     ASSERT_TRUE(s);
     std::vector<float> b(512);
     for (int j = 0; j < 512; ++j) b[size_t(j)] = (j % 2 ? -1.0f : 1.0f) * float(j);
@@ -402,7 +385,7 @@ TEST(Cutoff, ClearsTheLowestRankedAndNeverCoefficientOne) {
 }
 
 TEST(Cutoff, TiesClearLowerIndicesFirstAndCoefficientZeroLast) {
-    StatePtr s = test_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08, true);
     ASSERT_TRUE(s);
     std::vector<float> b(512, 1.0f);
     ASSERT_TRUE(cutoff(b.data(), 512, 255, s->arena));
@@ -412,7 +395,7 @@ TEST(Cutoff, TiesClearLowerIndicesFirstAndCoefficientZeroLast) {
 }
 
 TEST(Cutoff, ShortFramesAndLevelZeroAreNotCut) {
-    StatePtr s = test_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08, true);
     ASSERT_TRUE(s);
     std::vector<float> spectrum(512, 1.0f);
     ASSERT_TRUE(post_process(3, TW_SHORT, spectrum.data(), s.get()));
@@ -427,7 +410,7 @@ TEST(Cutoff, ShortFramesAndLevelZeroAreNotCut) {
 // ---- a whole spectrum by hand ----
 
 TEST(Spectrum, HandWorkedLongFrame) {
-    StatePtr s = test_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08, true);
     ASSERT_TRUE(s);
     const tvxtest::TsLayout l = tvxtest::ts_layout(TsCodec::AC08);
     tvxtest::TsFrame f = tvxtest::ts_frame(l, 0);

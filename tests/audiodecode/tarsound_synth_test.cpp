@@ -6,6 +6,7 @@
 #include "audiodecode/TarsoundSynth.h"
 #include "support/SignalAnalysis.h"
 #include "support/TarsoundFrames.h"
+#include "support/TarsoundStates.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -21,22 +22,6 @@ namespace {
 using namespace tvx::audio;
 using tvxtest::TsCodec;
 constexpr double kPi = std::numbers::pi;
-
-uint32_t mode_code(TsCodec c) {
-    constexpr uint32_t codes[] = {0x18080, 0x11110, 0x12224, 0x31110, 0x32224};
-    return codes[int(c)];
-}
-
-struct StateDeleter {
-    void operator()(TwDecoderState* s) const { VoxFreeDecodeAC(&s); }
-};
-using StatePtr = std::unique_ptr<TwDecoderState, StateDeleter>;
-
-StatePtr make_state(TsCodec c) {
-    TwDecoderState* s = nullptr;
-    EXPECT_EQ(VoxInitDecodeAC(&s, mode_code(c)), 0);
-    return StatePtr(s);
-}
 
 // y[n] = sqrt(2/c) sum X[k] cos(pi/c (n + 1/2 + c/2)(k + 1/2)).
 std::vector<double> direct_imdct(const std::vector<double>& X) {
@@ -131,7 +116,7 @@ std::vector<std::vector<double>> test_signal(int channels, size_t length, unsign
 class Imdct : public ::testing::TestWithParam<TsCodec> {};
 
 TEST_P(Imdct, EveryBlockLengthMatchesTheDefinition) {
-    StatePtr s = make_state(GetParam());
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(GetParam());
     ASSERT_TRUE(s);
     std::mt19937 rng(4);
     std::uniform_real_distribution<double> d(-100.0, 100.0);
@@ -164,7 +149,7 @@ class Reconstruction : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(Reconstruction, OutputIsTheInputOneFrameLater) {
     const SequenceCase& c = GetParam();
-    StatePtr s = make_state(c.codec);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(c.codec);
     ASSERT_TRUE(s);
     const int N = s->N, C = s->channels;
     const auto x = test_signal(C, size_t(N) * (c.types.size() + 1), 11);
@@ -200,7 +185,7 @@ class Refold : public ::testing::TestWithParam<int> {};
 // its own rising window, so a true continuation reconstructs exactly.
 TEST_P(Refold, TrueContinuationReconstructsAfterConcealment) {
     const int type = GetParam();
-    StatePtr s = make_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08);
     ASSERT_TRUE(s);
     const int N = s->N;
     const auto x = test_signal(1, size_t(3 * N), 5);
@@ -221,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFrameType, Refold, ::testing::Values(0, 1, 2, 3, 4
 // (k + 1) / 2N cycles per sample (odd k) or k / 2N (even k), continuous across frames.
 TEST(SteadyCoefficient, GivesTheFrequencyOfTheImdctFormula) {
     for (const int k0 : {37, 40}) {
-        StatePtr s = make_state(TsCodec::AC08);
+        tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08);
         ASSERT_TRUE(s);
         const int N = 512, frames = 8;
         std::vector<float> spectrum(static_cast<size_t>(N), 0.0f);
@@ -247,7 +232,7 @@ TEST(SteadyCoefficient, GivesTheFrequencyOfTheImdctFormula) {
 // ---- concealment ----
 
 TEST(Concealment, LossAtTheStartIsSilent) {
-    StatePtr s = make_state(TsCodec::ACS20);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::ACS20);
     ASSERT_TRUE(s);
     s->lostCount = 1;
     std::vector<float> out(static_cast<size_t>(2 * 512), 5.0f);
@@ -261,7 +246,7 @@ TEST(Concealment, LossAtTheStartIsSilent) {
 // the peaks of channel 0's power spectrum, their inverse transform scaled by 0.25 / peaks, then
 // the fold with the previous frame's falling window.
 TEST(Concealment, ExtrapolationFollowsItsDefinition) {
-    StatePtr s = make_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08);
     ASSERT_TRUE(s);
     const int N = 512, K = 261, f = 130;
     std::mt19937 rng(3);
@@ -318,7 +303,7 @@ TEST(Concealment, ExtrapolationFollowsItsDefinition) {
 }
 
 TEST(Concealment, FiveLostFramesExtrapolateRepeatRepeatFadeAndFallSilent) {
-    StatePtr s = make_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08);
     ASSERT_TRUE(s);
     const int N = 512;
     for (int i = 0; i < N; ++i) {

@@ -6,6 +6,7 @@
 #include "audiodecode/TarsoundUnpack.h"
 #include "support/TarsoundCodebookSets.h"
 #include "support/TarsoundFrames.h"
+#include "support/TarsoundStates.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -19,28 +20,6 @@ namespace {
 
 using namespace tvx::audio;
 using tvxtest::TsCodec;
-
-uint32_t mode_code(TsCodec c) {
-    switch (c) {
-    case TsCodec::AC08: return 0x18080;
-    case TsCodec::AC10: return 0x11110;
-    case TsCodec::AC24: return 0x12224;
-    case TsCodec::ACS20: return 0x31110;
-    case TsCodec::ACS48: return 0x32224;
-    }
-    return 0;
-}
-
-struct StateDeleter {
-    void operator()(TwDecoderState* s) const { VoxFreeDecodeAC(&s); }
-};
-using StatePtr = std::unique_ptr<TwDecoderState, StateDeleter>;
-
-StatePtr make_state(TsCodec c) {
-    TwDecoderState* s = nullptr;
-    EXPECT_EQ(VoxInitDecodeAC(&s, mode_code(c)), 0);
-    return StatePtr(s);
-}
 
 // ---- the field reader ----
 
@@ -114,7 +93,7 @@ class Allocation : public ::testing::TestWithParam<AllocationCase> {};
 
 TEST_P(Allocation, MatchesThePublishedTable) {
     const AllocationCase& c = GetParam();
-    StatePtr s = make_state(c.codec);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(c.codec);
     ASSERT_TRUE(s);
     for (int kind = 0; kind < 3; ++kind) {
         const TwVectorGeometry& g = s->geometry[kind];
@@ -135,7 +114,7 @@ TEST_P(Allocation, MatchesThePublishedTable) {
 
 TEST_P(Allocation, FieldListsMatchTheIndependentLayout) {
     const AllocationCase& c = GetParam();
-    StatePtr s = make_state(c.codec);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(c.codec);
     ASSERT_TRUE(s);
     const tvxtest::TsLayout l = tvxtest::ts_layout(c.codec);
     for (int type : {0, 4, 2}) {
@@ -149,7 +128,7 @@ TEST_P(Allocation, FieldListsMatchTheIndependentLayout) {
 
 TEST_P(Allocation, InterleaveTablesArePermutations) {
     const AllocationCase& c = GetParam();
-    StatePtr s = make_state(c.codec);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(c.codec);
     ASSERT_TRUE(s);
     for (const TwVectorGeometry* g : {&s->geometry[0], &s->geometry[1], &s->geometry[2], &s->pitch}) {
         std::vector<int32_t> sorted = g->interleave;
@@ -173,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Ancillary, AppendsTwoBitsToAC24AndThreeToACS48) {
     for (auto [codec, bits] : {std::pair{TsCodec::AC24, 2}, std::pair{TsCodec::ACS48, 3}, std::pair{TsCodec::AC08, 0}}) {
-        StatePtr s = make_state(codec);
+        tvxtest::TsStatePtr s = tvxtest::ts_make_state(codec);
         ASSERT_TRUE(s);
         for (int kind = 0; kind < 3; ++kind) {
             const int last = s->bitTable.chWidths[kind][s->bitTable.wFields[kind] - 1];
@@ -201,7 +180,7 @@ class Placement : public ::testing::TestWithParam<PlacementCase> {};
 TEST_P(Placement, OneElementLandsAtTheHandWorkedCoefficient) {
     const PlacementCase& c = GetParam();
     tvxtest::TsTestCodebookScope codebooks;
-    StatePtr s = make_state(c.codec);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(c.codec);
     ASSERT_TRUE(s);
     TwFrameParams p{};
     p.kind = tw_frame_kind(c.type);
@@ -234,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Placement, SignBitAndBothCodebooksAdd) {
     tvxtest::TsTestCodebookScope codebooks;
-    StatePtr s = make_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(TsCodec::AC08);
     ASSERT_TRUE(s);
     TwFrameParams p{};
     p.kind = TW_LONG;
@@ -254,7 +233,7 @@ TEST(Placement, SignBitAndBothCodebooksAdd) {
 
 class FrameUnpack : public ::testing::Test {
 protected:
-    StatePtr s_ = make_state(TsCodec::AC08);
+    tvxtest::TsStatePtr s_ = tvxtest::ts_make_state(TsCodec::AC08);
 };
 
 TEST_F(FrameUnpack, HandWorkedShortFrame) {
@@ -300,7 +279,7 @@ class RoundTrip : public ::testing::TestWithParam<TsCodec> {};
 TEST_P(RoundTrip, EveryTypeUnpacksToThePackedFields) {
     const TsCodec codec = GetParam();
     const tvxtest::TsLayout l = tvxtest::ts_layout(codec);
-    StatePtr s = make_state(codec);
+    tvxtest::TsStatePtr s = tvxtest::ts_make_state(codec);
     ASSERT_TRUE(s);
     std::mt19937 rng(47);
     std::vector<tvxtest::TsFrame> frames;
