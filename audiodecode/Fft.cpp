@@ -186,20 +186,21 @@ bool nspcFft(float* data, int order, int flags) {
     return true;
 }
 
-bool nspsRealFft(float* data, int order, int flags) {
+namespace {
+
+// The real transforms of 2^order samples run on the tables of the half-size complex transform.
+bool real_transform(float* data, int order, int flags, void (*run)(const FftOrderTables&, float*, int)) {
     if (order < 1) return false;
     const FftTablesRef t = nspFftTables(order - 1);
     if (!t) return false;
-    if (!(flags & NSP_Init)) fft_real_forward(*t, data, flags);
+    if (!(flags & NSP_Init)) run(*t, data, flags);
     return true;
 }
 
-bool nspsCcsFft(float* data, int order, int flags) {
-    if (order < 1) return false;
-    const FftTablesRef t = nspFftTables(order - 1);
-    if (!t) return false;
-    if (!(flags & NSP_Init)) fft_real_inverse(*t, data, flags);
-    return true;
-}
+}  // namespace
+
+bool nspsRealFft(float* data, int order, int flags) { return real_transform(data, order, flags, fft_real_forward); }
+
+bool nspsCcsFft(float* data, int order, int flags) { return real_transform(data, order, flags, fft_real_inverse); }
 
 }  // namespace tvx::audio

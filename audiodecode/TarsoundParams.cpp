@@ -175,6 +175,18 @@ void linear(float* v, int from, int step) {
 
 bool peak(const float* v, int j, int d) { return v[j + d] + v[j - d] < 1.95f * v[j] && v[j + d] < v[j - d]; }
 
+// The segment i - step .. i: linear, or, where i is a peak, exact at its midpoint and linear in
+// halves on either side.
+void segment(float* v, const Envelope& env, int i, int step) {
+    if (peak(v, i, step)) {
+        v[i - step / 2] = env.at(i - step / 2);
+        linear(v, i - step, step / 2);
+        linear(v, i - step / 2, step / 2);
+    } else {
+        linear(v, i - step, step);
+    }
+}
+
 }  // namespace
 
 void lsptowd(const float* lsp, int order, int L, float* v) {
@@ -183,25 +195,9 @@ void lsptowd(const float* lsp, int order, int L, float* v) {
     for (int j = 0; j < half; j += 8) v[j] = env.at(j);
     for (int i = half; i < L; i += 16) v[i] = env.at(i);
     // Segments j - 8 .. j; the last one, ending at the upper half's first bin, is always linear.
-    for (int j = 8; j <= half - 8; j += 8) {
-        if (peak(v, j, 8)) {
-            v[j - 4] = env.at(j - 4);
-            linear(v, j - 8, 4);
-            linear(v, j - 4, 4);
-        } else {
-            linear(v, j - 8, 8);
-        }
-    }
+    for (int j = 8; j <= half - 8; j += 8) segment(v, env, j, 8);
     linear(v, half - 8, 8);
-    for (int i = half + 16; i <= L - 32; i += 16) {
-        if (peak(v, i, 16)) {
-            v[i - 8] = env.at(i - 8);
-            linear(v, i - 16, 8);
-            linear(v, i - 8, 8);
-        } else {
-            linear(v, i - 16, 16);
-        }
-    }
+    for (int i = half + 16; i <= L - 32; i += 16) segment(v, env, i, 16);
     linear(v, L - 32, 16);
     for (int j = L - 15; j < L; ++j) v[j] = v[L - 16];
 }
