@@ -310,3 +310,47 @@ TEST(StereoOutput, ZeroSideChannelGivesEqualLeftAndRight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LostFrames, StreamThroughTheEntriesFadesToSilenceAndRecovers) {
+    // Steady long frames over the test codebooks, six lost ones, then decoded frames again.
+    tvxtest::TsTestCodebookScope codebooks;
+    const tvxtest::TsLayout l = tvxtest::ts_layout(TsCodec::AC08);
+    std::vector<tvxtest::TsFrame> frames;
+    const int types[] = {0, 0, 0, 15, 15, 15, 15, 15, 15, 0, 0};
+    for (int type : types) {
+        tvxtest::TsFrame f = tvxtest::ts_frame(l, type);
+        if (type == 0) {
+            tvxtest::ts_place(l, f, tvxtest::kTsLong, 37, 2);
+            f.gain[0] = 255;
+        }
+        frames.push_back(f);
+    }
+    const tvxtest::Bytes bits = tvxtest::ts_pack_frames(l, frames);
+    std::vector<uint8_t> ring(bits.begin(), bits.end());
+    vciHandle* h = nullptr;
+    ASSERT_EQ(vciInitDecodeAC08(&h), VCI_NO_ERROR);
+    const TwDecoderState* s = static_cast<const TwDecoderState*>(h->pState);
+    std::vector<int16_t> pcm(512);
+    vciIOBlock io{pcm.data(), 0, ring.data(), uint16_t(ring.size()), 0, 0, 0, 0};
+    for (size_t t = 0; t < std::size(types); ++t) {
+        ASSERT_EQ(vciDecodeAC08(h, &io), VCI_NO_ERROR);
+        EXPECT_EQ(io.wSamplesOut, 512);
+        int nonzero = 0;
+        for (int16_t v : pcm) nonzero += v != 0;
+        const int lost = s->lostCount;
+        if (t < 3 || t >= 9) {
+            EXPECT_GT(nonzero, 256) << "decoded frame " << t;
+        }
+        if (lost >= 5) {
+            EXPECT_EQ(nonzero, 0) << "lost frame " << lost;
+        }
+        // Six frames concealed; the next decoded frame re-folds the overlap and clears the count.
+        EXPECT_EQ(s->concealCount, t >= 3 && t < 9 ? int(t) - 2 : 0) << t;
+    }
+    EXPECT_EQ(s->nanSamples, 0u);
+    vciFreeDecodeAC08(&h);
+}
+
+}  // namespace
