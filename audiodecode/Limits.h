@@ -36,4 +36,32 @@ constexpr float kMaxWarp = 5.0f;
 // Bytes of a registry name, NUL included: names are constants of the decoders; longer ones are refused.
 constexpr int kMaxRegistryName = 64;
 
+// Largest order the transform table cache builds: the Tarsound transforms need orders up to 9;
+// the margin keeps table memory bounded whatever order a caller asks for.
+constexpr int kMaxFftOrder = 15;
+
+// Tarsound: the scratch arena of one decoder, from which every per-frame temporary is taken.
+constexpr int kTarsoundArenaBytes = 138500;
+// Largest frame length and channel count of the five codecs.
+constexpr int kTarsoundMaxN = 1024;
+constexpr int kTarsoundMaxChannels = 2;
+// Fields of one frame kind in the bit table; the largest mode needs 346.
+constexpr int kTarsoundMaxFields = 700;
+// Spectral vectors of one frame kind (the largest mode has 150) and pitch vectors (8).
+constexpr int kTarsoundMaxVectors = 310;
+constexpr int kTarsoundMaxPitchVectors = 20;
+// Entries of the frame record's smaller arrays: envelope indices and flags, gains, LSP indices.
+constexpr int kTarsoundMaxEnvelopeFields = 32;
+constexpr int kTarsoundMaxGains = 34;
+constexpr int kTarsoundLspFields = 23;
+// Expanded LSP rows: the rows of a codebook are padded to 20 floats, 64 + 16 rows at most.
+constexpr int kTarsoundLspStride = 20;
+constexpr int kTarsoundLspRows = 80;
+// Bands of a bark envelope (32 long bands at 22050 Hz).
+constexpr int kTarsoundMaxBands = 32;
+// Values of one channel's pitch vector (36 at 22050 Hz).
+constexpr int kTarsoundMaxPitchLength = 36;
+// Samples of the Hann window of the lost-frame extrapolation (721 at 22050 Hz).
+constexpr int kTarsoundMaxHann = 721;
+
 }  // namespace tvx::audio
