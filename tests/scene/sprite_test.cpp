@@ -232,8 +232,12 @@ TEST(SpriteRecord, EveryCutFailsOrLoadsSafely) {
         const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(n));
         bool ok = true;
         auto s = loaded_sprite(cut, &ok);
-        if (ok) EXPECT_LE(s->GetWidth(), 5) << n;
-        if (n >= 16 && n < 30) EXPECT_FALSE(ok) << n;
+        if (ok) {
+            EXPECT_LE(s->GetWidth(), 5) << n;
+        }
+        if (n >= 16 && n < 30) {
+            EXPECT_FALSE(ok) << n;
+        }
     }
 }
 
