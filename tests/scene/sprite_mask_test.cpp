@@ -1,5 +1,7 @@
 // Sprite masks: the stored monochrome layout, pixel access, colour counting, reduction to fewer
 // colours, resizing and the picture records.
+#include "fileformat/FileBuffer.h"
+#include "fileformat/HunkFile.h"
 #include "scene/Limits.h"
 #include "scene/Palette.h"
 #include "scene/SpriteMask.h"
@@ -479,3 +481,22 @@ INSTANTIATE_TEST_SUITE_P(
                                         return b;
                                     }()}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SpriteMaskRecords, SaveWritesTheRecordsThatLoadReads) {
+    CTvx_ColorSpriteMask colour(2, 1);
+    colour.SetPixel(1, 0, CTvx_SColor{4, 5, 6});
+    CTvx_MonochromeSpriteMask mono(9, 1);
+    mono.SetBit(8, 0, true);
+    const auto saved = [](CTvx_SpriteMask& m) {
+        CTvx_FileBuffer buffer;
+        {
+            CTvx_HunkFile writer(&buffer, true);
+            EXPECT_TRUE(m.Save(&writer));
+        }
+        Bytes out(size_t(buffer.GetContentSize()));
+        buffer.Read(out.data(), int32_t(out.size()));
+        return out;
+    };
+    EXPECT_EQ(saved(colour), colour_record(2, 1, hex("000000 040506")));
+    EXPECT_EQ(saved(mono), mono_record(9, 1, hex("00 00 80")));
+}
