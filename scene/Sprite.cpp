@@ -5,16 +5,17 @@
 #include "fileformat/HunkFile.h"
 #include "scene/Limits.h"
 #include "scene/Palette.h"
+#include "scene/SpriteRecordWalk.h"
 
 #include <algorithm>
 #include <cmath>
 
 using tvx::fourcc;
 using tvx::scene::kMaxSpriteSide;
+using tvx::scene::RecordStep;
 
 namespace {
 
-constexpr uint32_t kTagEnd = fourcc("END ");
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 
 bool side_ok(int32_t side) { return side >= 1 && side <= kMaxSpriteSide; }
@@ -68,14 +69,7 @@ void CTvx_Sprite::Init(const CTvx_Sprite* other) {
 }
 
 bool CTvx_Sprite::Load(CTvx_HunkFile* file) {
-    if (!file) return false;
-    for (;;) {
-        if (file->IsError() != 0) return false;
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) {
-            file->SkipType();
-            return true;
-        }
+    return tvx::scene::walk_sprite_records(file, [&](uint32_t tag) {
         if (tag == fourcc("72St")) {
             file->SkipType();
             int32_t width = 0, height = 0;
@@ -88,12 +82,12 @@ bool CTvx_Sprite::Load(CTvx_HunkFile* file) {
                 record.Get(type);
                 record.Get(name);
             }
-            if (file->IsError() != 0) return false;
+            if (file->IsError() != 0) return RecordStep::Fail;
             // The sizes make both buffers before their records are read: the sprite's record must
             // be large enough to hold them, or a few bytes could claim megabytes.
             if (!side_ok(width) || !side_ok(height) || sprite_bytes(width, height, type) > file->GetSize())
-                return false;
-            if (!Init(width, height, type)) return false;
+                return RecordStep::Fail;
+            if (!Init(width, height, type)) return RecordStep::Fail;
             SetName(name.empty() ? nullptr : name.c_str());
         } else if (tag == fourcc("72SH")) {
             file->SkipType();
@@ -111,9 +105,10 @@ bool CTvx_Sprite::Load(CTvx_HunkFile* file) {
         } else {
             // Unknown records, and a picture or mask before the size record, which has nothing
             // to load into.
-            file->SkipHunk();
+            return RecordStep::Skip;
         }
-    }
+        return RecordStep::Read;
+    });
 }
 
 void CTvx_Sprite::SetName(const char* name) {

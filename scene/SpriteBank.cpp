@@ -4,16 +4,17 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/Handles.h"
 #include "fileformat/HunkFile.h"
+#include "scene/SpriteRecordWalk.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 using tvx::fourcc;
+using tvx::scene::RecordStep;
+using tvx::scene::walk_sprite_records;
 
 namespace {
-
-constexpr uint32_t kTagEnd = fourcc("END ");
 
 bool same_kind(const CTvx_Sprite* a, const CTvx_Sprite* b) {
     return a->GetBpp() == b->GetBpp() && a->GetWidth() == b->GetWidth() && a->GetHeight() == b->GetHeight();
@@ -28,27 +29,19 @@ void set_name(std::optional<std::string>& field, const char* name) {
 
 // Reads the sprites of a "72Ss" record into the bank; false when one fails.
 bool load_sprites(CTvx_HunkFile* file, CTvx_SpriteBank* bank) {
-    for (;;) {
-        if (file->IsError() != 0) return false;
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) {
-            file->SkipType();
-            return true;
-        }
-        if (tag != fourcc("72ST")) {
-            file->SkipHunk();
-            continue;
-        }
+    return walk_sprite_records(file, [&](uint32_t tag) {
+        if (tag != fourcc("72ST")) return RecordStep::Skip;
         file->SkipType();
         CTvx_HunkFile record(file);
         auto* sprite = new CTvx_Sprite;
         if (!sprite->Load(&record)) {
             delete sprite;
-            return false;
+            return RecordStep::Fail;
         }
         // A second sprite of the same depth and size is dropped.
         if (!bank->Add(sprite)) delete sprite;
-    }
+        return RecordStep::Read;
+    });
 }
 
 }  // namespace
@@ -108,14 +101,7 @@ CTvx_Sprite* CTvx_SpriteBank::Get(int32_t width, int32_t height, int16_t bpp) co
 }
 
 bool CTvx_SpriteBank::Load(CTvx_HunkFile* file) {
-    if (!file) return false;
-    for (;;) {
-        if (file->IsError() != 0) return false;
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) {
-            file->SkipType();
-            return true;
-        }
+    return walk_sprite_records(file, [&](uint32_t tag) {
         if (tag == fourcc("72Sb")) {
             file->SkipType();
             CTvx_HunkFile record(file);
@@ -124,40 +110,32 @@ bool CTvx_SpriteBank::Load(CTvx_HunkFile* file) {
             SetName(name.empty() ? nullptr : name.c_str());
             // Handles are taken as stored.
             record.Get(handle_);
-        } else if (tag == fourcc("72Ss")) {
+            return RecordStep::Read;
+        }
+        if (tag == fourcc("72Ss")) {
             file->SkipType();
             CTvx_HunkFile record(file);
-            if (!load_sprites(&record, this)) return false;
-        } else {
-            file->SkipHunk();
+            return load_sprites(&record, this) ? RecordStep::Read : RecordStep::Fail;
         }
-    }
+        return RecordStep::Skip;
+    });
 }
 
 // ---- CTvx_Sprites ----
 
 bool CTvx_Sprites::Load(CTvx_HunkFile* file) {
-    if (!file) return false;
-    for (;;) {
-        if (file->IsError() != 0) return false;
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) {
-            file->SkipType();
-            return true;
-        }
-        if (tag != fourcc("72SB")) {
-            file->SkipHunk();
-            continue;
-        }
+    return walk_sprite_records(file, [&](uint32_t tag) {
+        if (tag != fourcc("72SB")) return RecordStep::Skip;
         file->SkipType();
         CTvx_HunkFile record(file);
         auto* bank = new CTvx_SpriteBank;
         if (!bank->Load(&record)) {
             delete bank;
-            return false;
+            return RecordStep::Fail;
         }
         add(bank);
-    }
+        return RecordStep::Read;
+    });
 }
 
 CTvx_SpriteBank* CTvx_Sprites::Get(uint32_t handle) const {

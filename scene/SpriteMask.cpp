@@ -5,16 +5,17 @@
 #include "fileformat/HunkFile.h"
 #include "scene/Limits.h"
 #include "scene/Palette.h"
+#include "scene/SpriteRecordWalk.h"
 
 #include <algorithm>
 #include <cmath>
 
 using tvx::fourcc;
 using tvx::scene::kMaxSpriteSide;
+using tvx::scene::RecordStep;
 
 namespace {
 
-constexpr uint32_t kTagEnd = fourcc("END ");
 constexpr uint32_t kTagColour = fourcc("72SC");
 constexpr uint32_t kTagMonochrome = fourcc("72SM");
 // The single-precision machine epsilon: taken off a size ratio before rounding it up, so that an
@@ -127,27 +128,18 @@ void CTvx_SpriteMask::adopt(int32_t width, int32_t height, std::vector<uint8_t> 
 }
 
 bool CTvx_SpriteMask::load_record(CTvx_HunkFile* file, uint32_t tag) {
-    if (!file) return false;
-    for (;;) {
-        if (file->IsError() != 0) return false;
-        const uint32_t t = file->PeekType();
-        if (t == kTagEnd) {
-            file->SkipType();
-            return true;
-        }
-        if (t != tag) {
-            file->SkipHunk();
-            continue;
-        }
+    return tvx::scene::walk_sprite_records(file, [&](uint32_t t) {
+        if (t != tag) return RecordStep::Skip;
         file->SkipType();
         CTvx_HunkFile record(file);
         int32_t width = 0, height = 0;
         record.Get(width);
         record.Get(height);
-        if (width != width_ || height != height_) return false;
+        if (width != width_ || height != height_) return RecordStep::Fail;
         record.Get(buffer_.data(), buffer_size_);
         count_invalid_ = true;
-    }
+        return RecordStep::Read;
+    });
 }
 
 bool CTvx_SpriteMask::save_record(CTvx_HunkFile* file, uint32_t tag) const {
