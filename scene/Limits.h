@@ -69,4 +69,9 @@ constexpr int32_t kMaxMaterialId = (1 << 20) - 1;
 // A material id is entered only when it lies less than this far above the highest so far.
 constexpr int32_t kMaterialIdStep = 100000;
 
+// ---- sprites ----
+// Largest side of a sprite picture from a record. A cursor is shown at 16 x 16; the sizes make the
+// picture and mask buffers before their records are read (a 1024 x 1024 picture is 3 MB).
+constexpr int32_t kMaxSpriteSide = 1024;
+
 }  // namespace tvx::scene

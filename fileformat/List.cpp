@@ -1,5 +1,5 @@
 // The intrusive list.
-#include "interact/List.h"
+#include "fileformat/List.h"
 
 SWlist::~SWlist() {
     SWlistnode* n = first;
