@@ -5,6 +5,7 @@
 #include "media/Limits.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -15,15 +16,25 @@ constexpr int32_t kTableEntries = tvx::media::kMaxCodeCharacters + 2;
 CCode::CCode()
     : n_(tvx::media::kMaxCodeCharacters),
       end_index_(tvx::media::kMaxCodeCharacters + 1),
-      symbols_(tvx::media::kMaxCodeCharacters + 1),
-      char_to_index_(new int32_t[tvx::media::kMaxCodeCharacters]()),
-      index_to_char_(new int32_t[kTableEntries]()),
-      freq_(new uint16_t[kTableEntries]()),
-      cum_(new int32_t[kTableEntries]()) {}
+      symbols_(tvx::media::kMaxCodeCharacters + 1) {}
 
 CCode::~CCode() = default;
 
+// The tables are allocated at their largest size by the first Init, so that an object made
+// only to parse a header costs nothing; each decode fills them before it reads them.
+bool CCode::ensure_tables() {
+    if (cum_) return true;
+    char_to_index_.reset(new (std::nothrow) int32_t[tvx::media::kMaxCodeCharacters]);
+    index_to_char_.reset(new (std::nothrow) int32_t[kTableEntries]);
+    freq_.reset(new (std::nothrow) uint16_t[kTableEntries]);
+    cum_.reset(new (std::nothrow) int32_t[kTableEntries]);
+    if (char_to_index_ && index_to_char_ && freq_ && cum_) return true;
+    cum_.reset();
+    return false;
+}
+
 void CCode::Init(unsigned short n, int, int width) {
+    ensure_tables();
     width_ = width;
     top_ = (uint32_t(1) << width) - 1;
     first_qtr_ = (top_ >> 2) + 1;
@@ -179,7 +190,7 @@ int32_t CCode::run(const char* data, int32_t length, Out* out, int32_t capacity,
     in_ = reinterpret_cast<const uint8_t*>(data);
     in_length_ = std::max(length, 0);
     in_pos_ = 0;
-    if (n > tvx::media::kMaxCodeCharacters) return -1;
+    if (n > tvx::media::kMaxCodeCharacters || !ensure_tables()) return -1;
     Init(n, fixed ? 16383 : width > 16 ? 16383 : 8192, width);
     if (fixed) {
         if (!StartModel(data, in_length_)) return -1;

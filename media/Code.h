@@ -14,7 +14,8 @@ public:
     CCode& operator=(const CCode&) = delete;
 
     // Character count, a maximum-frequency argument (overwritten: it has no effect) and the width
-    // of the value register (16 or 17 bits).
+    // of the value register (16 or 17 bits). The first call allocates the tables; the model
+    // operations below need them.
     void Init(unsigned short n, int max_frequency, int width);
     // The adaptive model's flat start.
     void StartModel();
@@ -56,6 +57,7 @@ public:
     int32_t MaximumTotal() const { return max_total_; }
 
 private:
+    bool ensure_tables();
     template <class Out, class Map>
     int32_t run(const char* data, int32_t length, Out* out, int32_t capacity, unsigned short n, int width,
                 bool fixed, Map map);
