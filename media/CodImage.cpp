@@ -62,6 +62,10 @@ int CCodImage::ReadFile(const char* stream, int32_t length) {
     }
     for (int i = 0; i < PlaneCount(); ++i)
         if (planes_[i].DetailFree() > levels_ - planes_[i].Shift()) return 0;
+    // The levels must lie inside the coded size.
+    int64_t levels_end = header_size_;
+    for (int k = 0; k <= levels_; ++k) levels_end += level_sizes_[k];
+    if (levels_end > CodedSize()) return 0;
     // Every reconstructed region needs 4 rows and 4 columns.
     if (levels_ >= 1 && ((padded_width_ >> levels_) < 2 || (padded_height_ >> levels_) < 2)) return 0;
     return 1;
