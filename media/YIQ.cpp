@@ -196,9 +196,9 @@ int16_t dequantise(int32_t v, int32_t a, int32_t b, int32_t c) {
 
 }  // namespace
 
-void CYIQ::DataRearr(const int8_t* symbols, int32_t count, int32_t k, int band) {
-    const int idx = table_index(k, band);
-    const int32_t a = a_[idx], b = b_[idx], c = c_[idx];
+template <class Symbol, class Value>
+void CYIQ::place(const Symbol* symbols, int32_t count, int32_t k, int band, bool silent_when_c_is_0, Value value) {
+    const int32_t c = c_[table_index(k, band)];
     int32_t r0, c0, rows, cols;
     band_geometry(k, band, r0, c0, rows, cols);
     int32_t taken = 0;
@@ -206,18 +206,19 @@ void CYIQ::DataRearr(const int8_t* symbols, int32_t count, int32_t k, int band) 
     if (k == 0) {
         for (int32_t y = 0; y < rows; ++y) {
             int16_t* row = values_ + y * width_;
-            for (int32_t x = 0; x < cols; ++x) row[x] = dequantise(next(), a, b, c);
+            for (int32_t x = 0; x < cols; ++x) row[x] = value(next());
         }
         return;
     }
-    if (c == 0) {
+    if (silent_when_c_is_0 && c == 0) {
         for (int32_t y = 0; y < rows; ++y) std::fill_n(values_ + (r0 + y) * width_ + c0, cols, int16_t(0));
         return;
     }
+    const int16_t mark = s16(marker_);
     for (int32_t y = 0; y < rows; ++y) {
         int16_t* row = values_ + (r0 + y) * width_ + c0;
         for (int32_t x = 0; x < cols; ++x) {
-            if (row[x] == kMarker8) {
+            if (row[x] == mark) {
                 row[x] = 0;
                 continue;
             }
@@ -226,38 +227,21 @@ void CYIQ::DataRearr(const int8_t* symbols, int32_t count, int32_t k, int band) 
                 row[x] = 0;
                 SetUpZeroTree(y, x, k, r0, c0);
             } else {
-                row[x] = dequantise(v, a, b, c);
+                row[x] = value(v);
             }
         }
     }
 }
 
+void CYIQ::DataRearr(const int8_t* symbols, int32_t count, int32_t k, int band) {
+    const int idx = table_index(k, band);
+    const int32_t a = a_[idx], b = b_[idx], c = c_[idx];
+    place(symbols, count, k, band, true, [a, b, c](int32_t v) { return dequantise(v, a, b, c); });
+}
+
+// 16-bit symbols are the values themselves, and a band with C = 0 is walked like any other.
 void CYIQ::DataRearr(const int16_t* symbols, int32_t count, int32_t k, int band) {
-    const int32_t c = c_[table_index(k, band)];
-    int32_t r0, c0, rows, cols;
-    band_geometry(k, band, r0, c0, rows, cols);
-    int32_t taken = 0;
-    auto next = [&]() -> int32_t { return taken < count ? symbols[taken++] : (++taken, 0); };
-    for (int32_t y = 0; y < rows; ++y) {
-        int16_t* row = values_ + (r0 + y) * width_ + c0;
-        for (int32_t x = 0; x < cols; ++x) {
-            if (k == 0) {
-                row[x] = s16(next());
-                continue;
-            }
-            if (row[x] == kMarker16) {
-                row[x] = 0;
-                continue;
-            }
-            const int32_t v = next();
-            if (v == c + 1) {
-                row[x] = 0;
-                SetUpZeroTree(y, x, k, r0, c0);
-            } else {
-                row[x] = s16(v);
-            }
-        }
-    }
+    place(symbols, count, k, band, false, [](int32_t v) { return s16(v); });
 }
 
 // ---- inverse wavelets ----

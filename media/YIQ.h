@@ -68,6 +68,9 @@ private:
     // Band b's quadrant of level k: origin and size.
     void band_geometry(int32_t k, int band, int32_t& r, int32_t& c, int32_t& rows, int32_t& cols) const;
     bool prepare(int32_t padded_width, int32_t padded_height, int32_t levels);
+    // The walk shared by both symbol sizes: `value` maps a symbol to the stored value.
+    template <class Symbol, class Value>
+    void place(const Symbol* symbols, int32_t count, int32_t k, int band, bool silent_when_c_is_0, Value value);
     template <bool Integer>
     int32_t decompress(const char* data, int32_t end, int32_t pos, int32_t k, char kind);
 
