@@ -18,10 +18,12 @@ constexpr uint64_t kMaxTextureTexels = uint64_t(1) << 26;
 // not the record's bytes. 2048 x 2048 is far beyond any texture of the format's era.
 constexpr uint64_t kMaxProceduralTexels = uint64_t(1) << 22;
 
-// Largest coded wavelet image accepted from a record: streamed records announce no size, and the
-// coded buffer is allocated whole before its bytes arrive (half the raw size of the largest
-// accepted picture, far above what the format's compression yields).
+// Largest coded wavelet image accepted from a record (half the raw size of the largest accepted
+// picture, far above what the format's compression yields).
 constexpr int32_t kMaxWaveletCodedBytes = 1 << 27;
+// The coded-byte buffer of a wavelet texture starts at this size and doubles as bytes arrive, so
+// that its memory follows the bytes and not the length the record claims.
+constexpr int32_t kWaveletCodedFirstPiece = 1 << 16;
 
 // Bytes a texture's default load hands to its stream machine per call, and the piece size of
 // the wavelet texture's own read loop.

@@ -34,6 +34,21 @@ LSObj* CTvx_TexWAVL::NewDecoder(char* stream, char* pixels) { return new (std::n
 void CTvx_TexWAVL::drop_coded() {
     coded_.reset();
     coded_length_ = 0;
+    coded_capacity_ = 0;
+}
+
+bool CTvx_TexWAVL::reserve_coded(int64_t needed) {
+    using namespace tvx::scene;
+    if (needed <= coded_capacity_) return true;
+    // Doubling keeps the copies to a constant factor of the bytes; the coded length bounds it.
+    const int64_t grown = std::min<int64_t>(coded_length_, std::max<int64_t>(needed, 2 * int64_t(coded_capacity_)));
+    auto bigger = try_alloc<unsigned char>(uint64_t(grown));
+    if (!bigger) return false;
+    if (received_ > 0) std::memcpy(bigger.get(), coded_.get(), size_t(received_));
+    coded_ = std::move(bigger);
+    coded_capacity_ = int32_t(grown);
+    if (decoder_) decoder_->SetCodedBuffer(reinterpret_cast<char*>(coded_.get()), coded_length_);
+    return true;
 }
 
 void CTvx_TexWAVL::end_decoder() {
@@ -48,8 +63,14 @@ bool CTvx_TexWAVL::begin(uint32_t width, uint32_t height, int32_t coded_length) 
     ClearTexels();
     received_ = 0;
     if (coded_length < 0 || coded_length > kMaxWaveletCodedBytes || !texture_size_ok(width, height)) return false;
-    coded_ = try_alloc<unsigned char>(uint64_t(coded_length));
-    if (coded_) coded_length_ = coded_length;
+    // The coded-byte buffer starts small and grows with the bytes that arrive: the header alone
+    // may claim 2^27 bytes.
+    const int32_t first = std::min(coded_length, kWaveletCodedFirstPiece);
+    coded_ = try_alloc<unsigned char>(uint64_t(first));
+    if (coded_) {
+        coded_length_ = coded_length;
+        coded_capacity_ = first;
+    }
     const bool texels = AllocateTexels(width, height);
     return coded_ && texels;
 }
@@ -94,6 +115,10 @@ bool CTvx_TexWAVL::Load(CTvx_HunkFile* file) {
     if (!begin(w, h, length)) return true;
 
     int32_t piece = std::min(kTextureReadPiece, length);
+    if (!reserve_coded(piece)) {
+        drop_coded();
+        return true;
+    }
     read_bytes(file, coded_.get(), uint64_t(piece));
     if (file->IsError() != 0) {
         drop_coded();
@@ -103,12 +128,19 @@ bool CTvx_TexWAVL::Load(CTvx_HunkFile* file) {
     decoder_ = NewDecoder(reinterpret_cast<char*>(coded_.get()), reinterpret_cast<char*>(Texels()));
     if (decoder_) {
         decoder_->SetPixelBufferSize(GetWidth(), GetHeight());
+        decoder_->SetCodedBuffer(reinterpret_cast<char*>(coded_.get()), coded_length_);
         decoder_->available = received_;
     }
 
     // Any reader status ends the loop: a record shorter than its coded length must not spin.
     while (received_ < length) {
         piece = std::min(kTextureReadPiece, length - received_);
+        if (!reserve_coded(int64_t(received_) + piece)) {
+            // Memory ran short: loaded all the same, with the picture so far if there is one.
+            end_decoder();
+            if (!announced_) drop_coded();
+            return true;
+        }
         read_bytes(file, coded_.get() + received_, uint64_t(piece));
         if (file->IsError() != 0) {
             end_decoder();
@@ -158,11 +190,18 @@ bool CTvx_TexWAVL::Stream(CTvx_HunkFile* file, int32_t unread, int32_t, bool las
                 break;
             }
             decoder_->SetPixelBufferSize(GetWidth(), GetHeight());
+            decoder_->SetCodedBuffer(reinterpret_cast<char*>(coded_.get()), coded_length_);
             state_ = kCoded;
             break;
         }
         case kCoded: {
             const int64_t n = std::min<int64_t>(avail, coded_length_ - received_);
+            if (n > 0 && !reserve_coded(received_ + n)) {
+                // Memory ran short: the texture keeps the picture so far and reads no more.
+                end_decoder();
+                state_ = kFailed;
+                break;
+            }
             if (n > 0) {
                 read_bytes(file, coded_.get() + received_, uint64_t(n));
                 received_ += int32_t(n);
@@ -206,10 +245,11 @@ CTvx_TexWAVL* CTvx_TexWAVL::CloneThis() {
     auto* copy = new (std::nothrow) CTvx_TexWAVL;
     if (!copy) return nullptr;
     if (coded_) {
-        copy->coded_ = tvx::scene::try_alloc<unsigned char>(uint64_t(coded_length_));
+        copy->coded_ = tvx::scene::try_alloc<unsigned char>(uint64_t(coded_capacity_));
         if (copy->coded_) {
-            if (coded_length_ > 0) std::memcpy(copy->coded_.get(), coded_.get(), size_t(coded_length_));
+            if (coded_capacity_ > 0) std::memcpy(copy->coded_.get(), coded_.get(), size_t(coded_capacity_));
             copy->coded_length_ = coded_length_;
+            copy->coded_capacity_ = coded_capacity_;
         }
     }
     copy->state_ = state_;

@@ -21,6 +21,9 @@ public:
 
     int32_t GetCodedLength() const { return coded_length_; }
     const unsigned char* GetCodedImage() const { return coded_.get(); }
+    // Bytes of the coded-byte buffer allocated so far: it grows as the coded bytes arrive and is
+    // as long as the coded image once they all have.
+    int32_t GetCodedCapacity() const { return coded_capacity_; }
 
 protected:
     // The decoder over the coded-byte buffer and the texels.
@@ -34,10 +37,14 @@ private:
     // false when the sizes are refused (nothing allocated) or memory is short.
     bool begin(uint32_t width, uint32_t height, int32_t coded_length);
     void drop_coded();
+    // Makes room for `needed` coded bytes (at most the coded length), moving the bytes so far and
+    // re-pointing the decoder; false when memory is short.
+    bool reserve_coded(int64_t needed);
     void end_decoder();
 
     std::unique_ptr<unsigned char[]> coded_;
     int32_t coded_length_ = 0;
+    int32_t coded_capacity_ = 0;
     int32_t state_ = 0;
     int32_t received_ = 0;
     tvx::scene::StreamedName name_;

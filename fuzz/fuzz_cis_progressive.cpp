@@ -1,0 +1,51 @@
+// Fuzz target of the progressive still-image front end: the first byte picks the arrival size,
+// the rest is the stream, fed to an LSObj as the wavelet texture feeds it. Answers are only 11,
+// 10, 0, -1 or -19.
+#include "fuzz/FuzzTarget.h"
+
+#include "media/LSObj.h"
+#include "media/LsDecode.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Pictures larger than this are skipped: their pixel and work buffers would pass the fuzzer's
+// memory limit.
+constexpr uint32_t kMaxPixels = 1u << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2 || size > (1u << 20)) return 0;
+    const size_t step = size_t(1) << (data[0] % 12);
+    const size_t n = size - 1;
+    unsigned short w = 0, h = 0;
+    if (CLsDecode::GetImageWidthHeight(reinterpret_cast<const char*>(data + 1), int32_t(n), &w, &h) != 0) return 0;
+    const uint32_t pixels = uint32_t(w) * h;
+    if (pixels > kMaxPixels) return 0;
+    std::vector<char> stream(n, 0);
+    std::vector<uint32_t> out(std::max<uint32_t>(pixels, 1));
+    LSObj obj(stream.data(), reinterpret_cast<char*>(out.data()));
+    obj.SetPixelBufferSize(w, h);
+    obj.SetCodedBuffer(stream.data(), int32_t(n));
+    size_t have = 0;
+    bool stop = false;
+    while (have < n && !stop) {
+        const size_t piece = std::min(step, n - have);
+        std::memcpy(stream.data() + have, data + 1 + have, piece);
+        have += piece;
+        obj.available = int32_t(have);
+        for (;;) {
+            const int32_t r = obj.DecodeIncremental();
+            if (r != 11 && r != 10 && r != 0 && r != -1 && r != -19) std::abort();
+            if (r < 0) stop = true;
+            if (r != 10) break;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,246 @@
+// The arithmetic decoder: model start and adaptation, bit input with its bounds, symbol decoding
+// and the five decode operations over one shared loop.
+#include "media/Code.h"
+
+#include "media/Limits.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr int32_t kTableEntries = tvx::media::kMaxCodeCharacters + 2;
+
+}  // namespace
+
+CCode::CCode()
+    : n_(tvx::media::kMaxCodeCharacters),
+      end_index_(tvx::media::kMaxCodeCharacters + 1),
+      symbols_(tvx::media::kMaxCodeCharacters + 1) {}
+
+CCode::~CCode() = default;
+
+// The tables are allocated at their largest size by the first Init, so that an object made
+// only to parse a header costs nothing; each decode fills them before it reads them.
+bool CCode::ensure_tables() {
+    if (cum_) return true;
+    char_to_index_.reset(new (std::nothrow) int32_t[tvx::media::kMaxCodeCharacters]);
+    index_to_char_.reset(new (std::nothrow) int32_t[kTableEntries]);
+    freq_.reset(new (std::nothrow) uint16_t[kTableEntries]);
+    cum_.reset(new (std::nothrow) int32_t[kTableEntries]);
+    if (char_to_index_ && index_to_char_ && freq_ && cum_) return true;
+    cum_.reset();
+    return false;
+}
+
+void CCode::Init(unsigned short n, int, int width) {
+    ensure_tables();
+    width_ = width;
+    top_ = (uint32_t(1) << width) - 1;
+    first_qtr_ = (top_ >> 2) + 1;
+    half_ = 2 * first_qtr_;
+    third_qtr_ = 3 * first_qtr_;
+    max_total_ = width <= 16 ? 8192 : 16300;
+    n_ = n;
+    symbols_ = n + 1;
+    end_index_ = n + 1;
+}
+
+void CCode::StartModel() {
+    for (int32_t c = 0; c < n_; ++c) {
+        char_to_index_[c] = c + 1;
+        index_to_char_[c + 1] = c;
+    }
+    for (int32_t i = 0; i <= symbols_; ++i) {
+        freq_[i] = 1;
+        cum_[i] = symbols_ - i;
+    }
+    freq_[0] = 0;
+}
+
+bool CCode::StartModel(const char* table, int32_t length) {
+    in_ = reinterpret_cast<const uint8_t*>(table);
+    in_length_ = length;
+    in_pos_ = 0;
+    for (int32_t c = 0; c < n_; ++c) {
+        char_to_index_[c] = c + 1;
+        index_to_char_[c + 1] = c;
+    }
+    const int64_t table_bytes = 2 * int64_t(symbols_);
+    if (length < table_bytes) return false;
+    cum_[symbols_] = 0;
+    freq_[0] = 0;
+    for (int32_t i = 1; i <= symbols_; ++i) freq_[i] = uint16_t(in_[2 * (i - 1)] | in_[2 * (i - 1) + 1] << 8);
+    int64_t total = 0;
+    for (int32_t i = symbols_; i >= 1; --i) {
+        total += freq_[i];
+        // Stop summing once the cap is passed: the table is refused anyway.
+        if (total > tvx::media::kMaxFixedTotal) return false;
+        cum_[i - 1] = int32_t(total);
+    }
+    in_pos_ = int32_t(table_bytes);
+    return total > 0;
+}
+
+void CCode::UpdateModel(int s) {
+    if (cum_[0] >= max_total_) {
+        int32_t sum = 0;
+        for (int32_t i = symbols_; i >= 0; --i) {
+            freq_[i] = uint16_t((freq_[i] + 1) >> 1);
+            cum_[i] = sum;
+            sum += freq_[i];
+        }
+    }
+    int i = s;
+    while (freq_[i] == freq_[i - 1]) --i;
+    if (i < s) {
+        const int32_t ci = index_to_char_[i];
+        const int32_t cs = index_to_char_[s];
+        index_to_char_[i] = cs;
+        index_to_char_[s] = ci;
+        char_to_index_[ci] = s;
+        char_to_index_[cs] = i;
+    }
+    freq_[i] = uint16_t(freq_[i] + increment_);
+    for (int j = i - 1; j >= 0; --j) cum_[j] += increment_;
+}
+
+void CCode::StartInputingBits() {
+    bits_left_ = 0;
+    buffer_ = 0;
+    overrun_ = 0;
+    starved_ = false;
+    max_overrun_ = (width_ + 7) / 8;
+}
+
+int CCode::InputBit() {
+    if (bits_left_ == 0) {
+        if (in_pos_ < in_length_) {
+            buffer_ = in_[in_pos_];
+        } else {
+            // Past the coded bytes: zeros for as far as the value register reads ahead, then the
+            // decode is starved.
+            buffer_ = 0;
+            if (++overrun_ > max_overrun_) starved_ = true;
+        }
+        ++in_pos_;
+        bits_left_ = 8;
+    }
+    const int bit = buffer_ & 1;
+    buffer_ >>= 1;
+    --bits_left_;
+    return bit;
+}
+
+void CCode::StartDecoding() {
+    value_ = 0;
+    for (int32_t i = 0; i < width_; ++i) value_ = 2 * value_ + uint32_t(InputBit());
+    low_ = 0;
+    high_ = top_;
+}
+
+int CCode::DecodeSymbol(const int32_t* cum) {
+    const uint32_t range = high_ - low_ + 1;
+    const uint32_t total = uint32_t(cum[0]);
+    const int32_t target = int32_t(((value_ - low_ + 1) * total - 1) / range);
+    // The first index whose cumulative entry is not above the target. The table does not increase,
+    // so a binary search past the most frequent few finds the same index as a linear walk.
+    int index = 1;
+    const int linear_end = std::min(end_index_, 8);
+    while (index < linear_end && cum[index] > target) ++index;
+    if (index == linear_end && cum[index] > target) {
+        int lo = index + 1, hi = end_index_;  // cum[end_index_] is 0, never above the target
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (cum[mid] > target)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        index = lo;
+    }
+    if (index == end_index_) return index;
+    high_ = low_ + (range * uint32_t(cum[index - 1])) / total - 1;
+    low_ = low_ + (range * uint32_t(cum[index])) / total;
+    for (;;) {
+        if (high_ < half_) {
+        } else if (low_ >= half_) {
+            value_ -= half_;
+            low_ -= half_;
+            high_ -= half_;
+        } else if (low_ >= first_qtr_ && high_ < third_qtr_) {
+            value_ -= first_qtr_;
+            low_ -= first_qtr_;
+            high_ -= first_qtr_;
+        } else {
+            break;
+        }
+        low_ = 2 * low_;
+        high_ = 2 * high_ + 1;
+        value_ = 2 * value_ + uint32_t(InputBit());
+    }
+    return index;
+}
+
+template <class Out, class Map>
+int32_t CCode::run(const char* data, int32_t length, Out* out, int32_t capacity, unsigned short n, int width,
+                   bool fixed, Map map) {
+    written_ = 0;
+    ended_ = false;
+    in_ = reinterpret_cast<const uint8_t*>(data);
+    in_length_ = std::max(length, 0);
+    in_pos_ = 0;
+    if (n > tvx::media::kMaxCodeCharacters || !ensure_tables()) return -1;
+    Init(n, fixed ? 16383 : width > 16 ? 16383 : 8192, width);
+    if (fixed) {
+        if (!StartModel(data, in_length_)) return -1;
+    } else {
+        StartModel();
+    }
+    StartInputingBits();
+    StartDecoding();
+    while (!starved_) {
+        const int index = DecodeSymbol(cum_.get());
+        if (starved_) break;
+        if (index == end_index_) {
+            ended_ = true;
+            DoneDecoding();
+            return in_pos_;
+        }
+        if (written_ >= capacity) return -1;
+        out[written_++] = map(index_to_char_[index]);
+        if (!fixed) UpdateModel(index);
+    }
+    return -1;
+}
+
+namespace {
+
+// The centring offset floor((N - 1) / 2) as the decoder has always computed it.
+int32_t centre(unsigned short n) { return (int32_t(n) - 1) / 2; }
+
+}  // namespace
+
+int32_t CCode::Decode(const char* data, int32_t length, char* out, int32_t capacity, unsigned short n) {
+    const int32_t k = centre(n);
+    return run(data, length, out, capacity, n, 16, false, [k](int32_t c) { return char(uint8_t(c - k)); });
+}
+
+int32_t CCode::Decode(const char* data, int32_t length, unsigned char* out, int32_t capacity, unsigned short n) {
+    return run(data, length, out, capacity, n, 16, false, [](int32_t c) { return uint8_t(c); });
+}
+
+int32_t CCode::Decode(const char* data, int32_t length, short* out, int32_t capacity, unsigned short n) {
+    const int32_t k = centre(n);
+    return run(data, length, out, capacity, n, 17, false, [k](int32_t c) { return short(int16_t(uint16_t(c)) - k); });
+}
+
+int32_t CCode::DecodeFixed(const char* data, int32_t length, char* out, int32_t capacity, unsigned short n) {
+    const int32_t k = centre(n);
+    return run(data, length, out, capacity, n, 16, true, [k](int32_t c) { return char(uint8_t(c - k)); });
+}
+
+int32_t CCode::DecodeFixed(const char* data, int32_t length, unsigned char* out, int32_t capacity,
+                           unsigned short n) {
+    return run(data, length, out, capacity, n, 16, true, [](int32_t c) { return uint8_t(c); });
+}

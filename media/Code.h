@@ -1,0 +1,90 @@
+// The multi-symbol arithmetic decoder shared by the still-image planes and the sample block
+// codec: integer low/high/value registers, renormalisation by halves and quarters, and a count
+// table kept in decreasing order, either learned as symbols arrive or read in front of the bits.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CCode {
+public:
+    CCode();
+    ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+
+    // Character count, a maximum-frequency argument (overwritten: it has no effect) and the width
+    // of the value register (16 or 17 bits). The first call allocates the tables; the model
+    // operations below need them.
+    void Init(unsigned short n, int max_frequency, int width);
+    // The adaptive model's flat start.
+    void StartModel();
+    // The fixed model: N + 1 little-endian 16-bit counts at the start of `length` coded bytes; the
+    // input position is left behind them. False when the table does not fit the bytes or its
+    // total is 0 or above the cap.
+    bool StartModel(const char* table, int32_t length);
+    void UpdateModel(int index);
+    void StartInputingBits();
+    void StartDecoding();
+    int DecodeSymbol(const int32_t* cumulative);
+    int InputBit();
+    void DoneDecoding() {}
+
+    // The five decode operations. Each decodes one sequence that ends with the end symbol from
+    // `length` coded bytes into at most `capacity` elements and returns the input position after
+    // the last byte the bit input loaded, as an offset from `data`: it may lie up to the value
+    // register's look-ahead (2 or 3 bytes) past `length`, where the missing bytes read as 0.
+    // Reading further, or writing beyond the capacity, fails the decode: the answer is -1.
+    // Written() then says how many elements were written either way.
+    int32_t Decode(const char* data, int32_t length, char* out, int32_t capacity, unsigned short n);
+    int32_t Decode(const char* data, int32_t length, unsigned char* out, int32_t capacity, unsigned short n);
+    int32_t Decode(const char* data, int32_t length, short* out, int32_t capacity, unsigned short n);
+    int32_t DecodeFixed(const char* data, int32_t length, char* out, int32_t capacity, unsigned short n);
+    int32_t DecodeFixed(const char* data, int32_t length, unsigned char* out, int32_t capacity, unsigned short n);
+
+    // Elements written by the last decode, and whether it ended at the end symbol.
+    int32_t Written() const { return written_; }
+    bool Ended() const { return ended_; }
+
+    // The model as it stands, for inspection: N, the count and cumulative entries of index i
+    // (0 to N + 1) and the character of an index.
+    int32_t CharacterCount() const { return n_; }
+    int32_t EndIndex() const { return end_index_; }
+    uint32_t Frequency(int index) const { return freq_[index]; }
+    int32_t Cumulative(int index) const { return cum_[index]; }
+    int32_t CharacterOf(int index) const { return index_to_char_[index]; }
+    int32_t IndexOf(int character) const { return char_to_index_[character]; }
+    int32_t MaximumTotal() const { return max_total_; }
+
+private:
+    bool ensure_tables();
+    template <class Out, class Map>
+    int32_t run(const char* data, int32_t length, Out* out, int32_t capacity, unsigned short n, int width,
+                bool fixed, Map map);
+
+    const uint8_t* in_ = nullptr;
+    int32_t in_length_ = 0;
+    int32_t in_pos_ = 0;
+    int32_t overrun_ = 0;
+    int32_t max_overrun_ = 0;
+    bool starved_ = false;
+
+    int32_t n_ = 0;
+    int32_t end_index_ = 0;
+    int32_t symbols_ = 0;
+    std::unique_ptr<int32_t[]> char_to_index_;
+    std::unique_ptr<int32_t[]> index_to_char_;
+    std::unique_ptr<uint16_t[]> freq_;
+    std::unique_ptr<int32_t[]> cum_;
+    uint32_t low_ = 0, high_ = 0, value_ = 0;
+    int32_t buffer_ = 0;
+    int32_t bits_left_ = 0;
+    int32_t max_total_ = 8192;
+    int32_t increment_ = 10;
+    int32_t width_ = 16;
+    uint32_t top_ = 65535;
+    uint32_t first_qtr_ = 16384, half_ = 32768, third_qtr_ = 49152;
+
+    int32_t written_ = 0;
+    bool ended_ = false;
+};
