@@ -36,6 +36,13 @@ bool initial_transform(SWmovable* node, CTvx_Matrix* initial) {
     return p && p->getinitialvalue(*initial);
 }
 
+// A "7469" motion name; an empty one is none.
+void read_name(CTvx_HunkFile* record, tvx::interact::Text* name) {
+    char* s = nullptr;
+    record->Get(s);
+    name->reset(s);
+}
+
 // The pose of the start blend at fraction t: the slerp from identity, and t of the translation.
 CTvx_Matrix blend_pose(const CTvx_Quaternion& rotation, const CTvx_Vector& translation, float t) {
     CTvx_Matrix k = CTvx_Quaternion().slerp(rotation, t).matrix();
@@ -177,9 +184,7 @@ bool CTvx_MotionKeyframes::Load(CTvx_HunkFile* file) { return LoadRecord(file); 
 
 void CTvx_MotionKeyframes::LoadTag(uint32_t tag, CTvx_HunkFile* record) {
     if (tag == fourcc("7469")) {
-        char* name = nullptr;
-        record->Get(name);
-        motion_name_.reset(name);
+        read_name(record, &motion_name_);
     } else if (tag == fourcc("7443")) {
         double transition = 0.0, retargeted = 0.0;
         unsigned char a = 0, hierarchy = 0, b = 0, retarget = 0, position = 0, rotation = 0;
@@ -293,9 +298,7 @@ bool CTvx_MotionKeyframesJumpTo::Load(CTvx_HunkFile* file) { return LoadRecord(f
 
 void CTvx_MotionKeyframesJumpTo::LoadTag(uint32_t tag, CTvx_HunkFile* record) {
     if (tag == fourcc("7469")) {
-        char* name = nullptr;
-        record->Get(name);
-        motion_name_.reset(name);
+        read_name(record, &motion_name_);
     } else if (tag == fourcc("7443")) {
         double transition = 0.0;
         unsigned char byte = 0, hierarchy = 0;

@@ -176,8 +176,12 @@ TEST_F(ActionNodes, LoopingTwoSecondKeyframeDuration) {
     EXPECT_EQ(t->GetDuration(repeats, &frames), 1010);
     EXPECT_EQ(repeats, 3);
     EXPECT_EQ(frames, 30);
+    // The keyframe channel keeps its duration when stretched; the jump-to channel takes the value.
     t->StretchDuration(500.0);
-    EXPECT_EQ(t->GetController()->GetDuration(), 500.0f);
+    EXPECT_EQ(t->GetController()->GetDuration(), 1010.0f);
+    auto* jump = static_cast<SWtransformactionnode*>(add(47));
+    jump->StretchDuration(500.0);
+    EXPECT_EQ(jump->GetController()->GetDuration(), 500.0f);
     auto* empty = static_cast<SWtransformactionnode*>(add(52));
     EXPECT_EQ(empty->GetDuration(repeats, &frames), 0);
     EXPECT_EQ(repeats, 1);
