@@ -1,142 +1,147 @@
-// Motion channels: animation controllers attached to scene-graph nodes. Here the base with its
-// type code, action id and running sequence, and the channel kinds that action nodes create as
-// templates, with the settings the actions read.
+// Motion channels: controllers that hand a scene-graph node the change of its transform each
+// frame, composed in a reference frame their flags choose; the shared record framing; and the
+// world's running list of channels.
 #pragma once
 
 #include "anim/TimedControl.h"
+#include "fileformat/Matrix.h"
+#include "fileformat/WeakLink.h"
 #include "interact/List.h"
 #include "interact/Text.h"
+#include "world/MovableLink.h"
 
 #include <cstdint>
 
+class CTvx_HunkFile;
+class CTvx_MotionChannel;
+class SWcontrollernode;
+class SWevent;
+class SWmovable;
+class SWrunningsequence;
+
+// The head of a channel's links (defined with the channel).
+tvx::WeakLinkBase** weak_link_head(CTvx_MotionChannel* channel);
+
+namespace tvx::anim {
+// Reference flags: the frame a channel's change is composed in.
+constexpr uint8_t kFrameLocal = 0x01;
+constexpr uint8_t kFrameParent = 0x02;
+constexpr uint8_t kFrameWorld = 0x04;
+constexpr uint8_t kFrameCamera = 0x08;
+constexpr uint8_t kFrameTarget = 0x10;
+constexpr uint8_t kFrameCustom = 0x20;
+constexpr uint8_t kFrameCaptured = 0x40;
+constexpr uint8_t kFrameOwnOrigin = 0x80;
+
+// A double from a record as a float: finite values beyond the float range become the largest
+// float of their sign, and a value that is not a number or infinite is 0.
+float record_float(double v);
+}  // namespace tvx::anim
+
 class CTvx_MotionChannel : public CTvx_TimedControl, public SWlistnode {
 public:
+    ~CTvx_MotionChannel() override;
+
+    // The list-node side.
     uint8_t GetType() const { return type_; }
-    // The kinds with several uses (XYZ, vertex keyframes) are switched by their creator.
-    void ChangeType(uint8_t type) { type_ = type; }
-    int32_t GetActionID() const { return actionid_; }
-    void SetActionID(int32_t id) { actionid_ = id; }
-    void* GetRunningSequence() const { return sequence_; }
-    void SetRunningSequence(void* s) { sequence_ = s; }
     // A new channel of the same kind with the same settings; none for the base.
     virtual CTvx_MotionChannel* Clone() { return nullptr; }
+    // Channels are never written.
+    virtual bool Save(CTvx_HunkFile*) { return true; }
+    virtual bool Load(CTvx_HunkFile* file) = 0;
+
+    // The time-base side.
+    void Update() override {}
+    // Adds nothing to the time base's reset.
+    void Reset(bool soft) override { CTvx_TimedControl::Reset(soft); }
+    void HardReset() override;
+    bool SetTime(float t) override { return CTvx_TimedControl::SetTime(t); }
+    void StretchDuration(float) override {}
+
+    // Composes this frame's change into the node's local transform in the chosen frame.
+    void ComposeWithCurrentTransform(SWmovable* node);
+    // Stores the frame captured at attach in the node's new controller entry.
+    void InitFrameData(SWmovable* node, SWcontrollernode* entry);
+
+    // The change since the previous frame (true) or this frame's absolute output (false).
+    const CTvx_Matrix& GetCurrentTransform(bool frame) const { return frame ? frame_ : current_; }
+    uint8_t GetReferenceFrame() const { return flags_; }
+    void SetReferenceFrame(uint8_t flags);
+    const CTvx_Matrix& GetCustomFrame() const { return custom_; }
+    void SetCustomFrame(const CTvx_Matrix& m) { custom_ = m; }
+    bool GetCustomFrameInUse() const { return custom_in_use_; }
+    SWmovable* GetTargetFrame() const { return target_.get(); }
+    // Stores the node and takes its name.
+    void SetTargetFrame(SWmovable* node);
+    const char* GetTargetFrameName() const { return target_name_.get(); }
+    void SetTargetFrameName(const char* name) { target_name_ = tvx::interact::copy_text(name); }
+    bool HasMoved() const { return moved_; }
+    int32_t GetActionID() const { return actionid_; }
+    void SetActionID(int32_t id) { actionid_ = id; }
+    SWrunningsequence* GetRunningSequence() const { return sequence_; }
+    void SetRunningSequence(SWrunningsequence* s) { sequence_ = s; }
+    bool GetRemoveWhenDone() const { return remove_when_done_; }
+    void SetRemoveWhenDone(bool on) { remove_when_done_ = on; }
+    SWevent* GetCompletionEvent() const { return completion_; }
+    void SetCompletionEvent(SWevent* e) { completion_ = e; }
+    // The kinds with several uses (XYZ, vertex keyframes) are switched by their creator.
+    void ChangeType(uint8_t type) { type_ = type; }
+
+    // Reads a channel record: "7444" and "7486" here, the kind's own tags through LoadTag,
+    // unknown tags skipped whole, up to "END ". False when the reader fails.
+    bool LoadRecord(CTvx_HunkFile* file);
+    // The base record "7444".
+    bool LoadBase(CTvx_HunkFile* record);
+    bool SaveBase(CTvx_HunkFile*) { return true; }
 
 protected:
     explicit CTvx_MotionChannel(uint8_t type) : type_(type) {}
     // The base's part of every clone.
-    void Copy(CTvx_MotionChannel* target) const {
-        CTvx_TimedControl::Copy(target);
-        target->type_ = type_;
-        target->actionid_ = actionid_;
+    void Copy(CTvx_MotionChannel* target) const;
+    // A kind's own sub-record; the reader is closed (and what is left skipped) after it.
+    virtual void LoadTag(uint32_t, CTvx_HunkFile*) {}
+
+    void SetMoved(bool on) { moved_ = on; }
+    void SetTransforms(const CTvx_Matrix& current, const CTvx_Matrix& frame) {
+        current_ = current;
+        frame_ = frame;
     }
 
 private:
+    friend tvx::WeakLinkBase** weak_link_head(CTvx_MotionChannel* channel);
+
+    void ComposeWithCurrentTransformEx(SWmovable* node);
+
+    CTvx_Matrix current_;
+    CTvx_Matrix frame_;
     uint8_t type_ = 0;
+    uint8_t flags_ = tvx::anim::kFrameLocal;
+    CTvx_Matrix custom_;
+    bool custom_in_use_ = false;
+    tvx::world::MovableLink target_;
+    tvx::interact::Text target_name_;
+    bool moved_ = false;
     int32_t actionid_ = -1;
-    void* sequence_ = nullptr;
+    SWrunningsequence* sequence_ = nullptr;
+    bool remove_when_done_ = true;
+    SWevent* completion_ = nullptr;
+    // Controller entries holding this channel.
+    tvx::WeakLinkBase* links_ = nullptr;
 };
 
-// The channels that play a named motion of the node (or of its mesh) over its hierarchy.
-class CTvx_MotionNamed : public CTvx_MotionChannel {
+// The world's running list: channels in the order added, stepped every frame; finished ones
+// leave it and signal their completion events.
+class CTvx_MotionChannels : public SWlist {
 public:
-    void SetMotionName(const char* s) { motion_ = tvx::interact::copy_text(s); }
-    const char* GetMotionName() const { return motion_.get(); }
-    void SetHierarchy(bool on) { hierarchy_ = on; }
-    bool GetHierarchy() const { return hierarchy_; }
-
-protected:
-    using CTvx_MotionChannel::CTvx_MotionChannel;
-    template <class T>
-    T* CloneAs() const {
-        auto* c = new T();
-        Copy(c);
-        c->SetMotionName(motion_.get());
-        c->hierarchy_ = hierarchy_;
-        return c;
+    CTvx_MotionChannel* GetFirstMotion() const { return static_cast<CTvx_MotionChannel*>(getfirst()); }
+    CTvx_MotionChannel* GetNextMotion(const CTvx_MotionChannel* c) const {
+        return c ? static_cast<CTvx_MotionChannel*>(c->next) : nullptr;
     }
-
-private:
-    tvx::interact::Text motion_;
-    bool hierarchy_ = true;
-};
-
-class CTvx_MotionKeyframes : public CTvx_MotionNamed {
-public:
-    CTvx_MotionKeyframes() : CTvx_MotionNamed(1) {}
-    CTvx_MotionChannel* Clone() override { return CloneAs<CTvx_MotionKeyframes>(); }
-};
-
-class CTvx_MotionKeyframesJumpTo : public CTvx_MotionNamed {
-public:
-    CTvx_MotionKeyframesJumpTo() : CTvx_MotionNamed(6) {}
-    CTvx_MotionChannel* Clone() override { return CloneAs<CTvx_MotionKeyframesJumpTo>(); }
-};
-
-class CTvx_MotionVertexKeyframes : public CTvx_MotionNamed {
-public:
-    CTvx_MotionVertexKeyframes() : CTvx_MotionNamed(7) {}
-    CTvx_MotionChannel* Clone() override { return CloneAs<CTvx_MotionVertexKeyframes>(); }
-};
-
-class CTvx_MotionXYZ : public CTvx_MotionChannel {
-public:
-    CTvx_MotionXYZ() : CTvx_MotionChannel(2) {}
-    CTvx_MotionChannel* Clone() override {
-        auto* c = new CTvx_MotionXYZ();
-        Copy(c);
-        return c;
-    }
-};
-
-class CTvx_MotionTrackball : public CTvx_MotionChannel {
-public:
-    CTvx_MotionTrackball() : CTvx_MotionChannel(5) {}
-    // An exclusive trackball stops every other trackball when it is attached.
-    void SetExclusive(bool on) { exclusive_ = on; }
-    bool GetExclusive() const { return exclusive_; }
-    CTvx_MotionChannel* Clone() override {
-        auto* c = new CTvx_MotionTrackball();
-        Copy(c);
-        c->exclusive_ = exclusive_;
-        return c;
-    }
-
-private:
-    bool exclusive_ = false;
-};
-
-class CTvx_MotionOrientationTrackTarget : public CTvx_MotionChannel {
-public:
-    CTvx_MotionOrientationTrackTarget() : CTvx_MotionChannel(4) {}
-    void SetTargetName(const char* s) { target_ = tvx::interact::copy_text(s); }
-    const char* GetTargetName() const { return target_.get(); }
-    CTvx_MotionChannel* Clone() override {
-        auto* c = new CTvx_MotionOrientationTrackTarget();
-        Copy(c);
-        c->SetTargetName(target_.get());
-        return c;
-    }
-
-private:
-    tvx::interact::Text target_;
-};
-
-class CTvx_MotionMaterial : public CTvx_MotionChannel {
-public:
-    CTvx_MotionMaterial() : CTvx_MotionChannel(13) {}
-    CTvx_MotionChannel* Clone() override {
-        auto* c = new CTvx_MotionMaterial();
-        Copy(c);
-        return c;
-    }
-};
-
-class CTvx_MotionBVSpeech : public CTvx_MotionChannel {
-public:
-    CTvx_MotionBVSpeech() : CTvx_MotionChannel(14) {}
-    CTvx_MotionChannel* Clone() override {
-        auto* c = new CTvx_MotionBVSpeech();
-        Copy(c);
-        return c;
-    }
+    // Unlinks and deletes.
+    void RemoveMotion(CTvx_MotionChannel* c) { remove(c); }
+    // Unlinks and deletes every channel of the type.
+    void KillType(uint8_t type);
+    // Signals and removes every doomed channel: deleted with remove-when-done, else stopped and
+    // only unlinked for its owner.
+    void KillTheDoomed();
 };

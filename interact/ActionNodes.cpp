@@ -2,7 +2,8 @@
 // transform node's channel, the background node's texture, and the factory by type id.
 #include "interact/ActionNodes.h"
 
-#include "anim/MotionChannel.h"
+#include "anim/MotionKeyframes.h"
+#include "anim/MotionKinds.h"
 #include "fileformat/Bytes.h"
 #include "interact/Events.h"
 #include "scene/TexPROC.h"

@@ -9,10 +9,13 @@
 #include <memory>
 #include <string>
 
+class CTvx_MotionChannels;
 class CTvx_Sounds;
 class SWactions;
 class SWproperty2;
 class SWrootnode;
+class SWwindow;
+struct Tvx_XWindow;
 
 class SWworld : public SWevents {
 public:
@@ -27,6 +30,17 @@ public:
     SWexpressions* getexpressions() { return &expressions_; }
     // The catalogue of action kinds; it outlives every action node of the world.
     SWactions* getactions() const { return actions_.get(); }
+    // The channels the world steps every frame.
+    CTvx_MotionChannels* getmotionchannels() const { return motionchannels_.get(); }
+
+    // A new window on the native window, after the others.
+    SWwindow* newwindow(Tvx_XWindow* window, bool stereo, int32_t flags);
+    // Removes and destroys the window; nothing for none.
+    void deletewindow(SWwindow* window);
+    SWwindow* getfirstwindow() const;
+    // The window after the given one; none for none or at the end.
+    SWwindow* getnextwindow(SWwindow* window) const;
+
     // Fills the catalogue (the constructor does).
     void InitGroundActions();
 
@@ -51,7 +65,10 @@ private:
     int32_t compile(const char* text, SWexpression* into, std::string* cleaned, size_t* stop);
 
     std::unique_ptr<SWactions> actions_;
+    // Declared before the tree, so the channels outlive the nodes they drive.
+    std::unique_ptr<CTvx_MotionChannels> motionchannels_;
     std::unique_ptr<SWrootnode> root_;
     std::unique_ptr<CTvx_Sounds> sounds_;
     SWexpressions expressions_{this};
+    std::unique_ptr<SWlist> windows_;
 };

@@ -1,7 +1,8 @@
 // Action node classes: the class and defaults addaction gives each kind, copies, the transform
 // node's channel and duration, the stop lists, the conditional's property cache and the
 // background node's textures.
-#include "anim/MotionChannel.h"
+#include "anim/MotionKeyframes.h"
+#include "anim/MotionKinds.h"
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "scene/TexPROC.h"
@@ -175,8 +176,12 @@ TEST_F(ActionNodes, LoopingTwoSecondKeyframeDuration) {
     EXPECT_EQ(t->GetDuration(repeats, &frames), 1010);
     EXPECT_EQ(repeats, 3);
     EXPECT_EQ(frames, 30);
+    // The keyframe channel keeps its duration when stretched; the jump-to channel takes the value.
     t->StretchDuration(500.0);
-    EXPECT_EQ(t->GetController()->GetDuration(), 500.0f);
+    EXPECT_EQ(t->GetController()->GetDuration(), 1010.0f);
+    auto* jump = static_cast<SWtransformactionnode*>(add(47));
+    jump->StretchDuration(500.0);
+    EXPECT_EQ(jump->GetController()->GetDuration(), 500.0f);
     auto* empty = static_cast<SWtransformactionnode*>(add(52));
     EXPECT_EQ(empty->GetDuration(repeats, &frames), 0);
     EXPECT_EQ(repeats, 1);

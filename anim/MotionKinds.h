@@ -1,0 +1,104 @@
+// First forms of the channel kinds that later work completes: the settings that action nodes
+// read, the clone, and a record reader that takes the shared tags and skips the kind's own.
+#pragma once
+
+#include "anim/MotionChannel.h"
+#include "interact/Text.h"
+
+#include <cstdint>
+
+// The vertex channels play a named motion of the node's mesh over its hierarchy.
+class CTvx_MotionVertexKeyframes : public CTvx_MotionChannel {
+public:
+    CTvx_MotionVertexKeyframes() : CTvx_MotionChannel(7) {}
+    // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
+    bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
+    void SetMotionName(const char* s) { motion_ = tvx::interact::copy_text(s); }
+    const char* GetMotionName() const { return motion_.get(); }
+    void SetHierarchy(bool on) { hierarchy_ = on; }
+    bool GetHierarchy() const { return hierarchy_; }
+    CTvx_MotionChannel* Clone() override {
+        auto* c = new CTvx_MotionVertexKeyframes();
+        Copy(c);
+        c->SetMotionName(motion_.get());
+        c->hierarchy_ = hierarchy_;
+        return c;
+    }
+
+private:
+    tvx::interact::Text motion_;
+    bool hierarchy_ = true;
+};
+
+class CTvx_MotionXYZ : public CTvx_MotionChannel {
+public:
+    CTvx_MotionXYZ() : CTvx_MotionChannel(2) {}
+    // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
+    bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
+    CTvx_MotionChannel* Clone() override {
+        auto* c = new CTvx_MotionXYZ();
+        Copy(c);
+        return c;
+    }
+};
+
+class CTvx_MotionTrackball : public CTvx_MotionChannel {
+public:
+    CTvx_MotionTrackball() : CTvx_MotionChannel(5) {}
+    // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
+    bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
+    // An exclusive trackball stops every other trackball when it is attached.
+    void SetExclusive(bool on) { exclusive_ = on; }
+    bool GetExclusive() const { return exclusive_; }
+    CTvx_MotionChannel* Clone() override {
+        auto* c = new CTvx_MotionTrackball();
+        Copy(c);
+        c->exclusive_ = exclusive_;
+        return c;
+    }
+
+private:
+    bool exclusive_ = false;
+};
+
+class CTvx_MotionOrientationTrackTarget : public CTvx_MotionChannel {
+public:
+    CTvx_MotionOrientationTrackTarget() : CTvx_MotionChannel(4) {}
+    // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
+    bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
+    void SetTargetName(const char* s) { target_ = tvx::interact::copy_text(s); }
+    const char* GetTargetName() const { return target_.get(); }
+    CTvx_MotionChannel* Clone() override {
+        auto* c = new CTvx_MotionOrientationTrackTarget();
+        Copy(c);
+        c->SetTargetName(target_.get());
+        return c;
+    }
+
+private:
+    tvx::interact::Text target_;
+};
+
+class CTvx_MotionMaterial : public CTvx_MotionChannel {
+public:
+    CTvx_MotionMaterial() : CTvx_MotionChannel(13) {}
+    // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
+    bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
+    CTvx_MotionChannel* Clone() override {
+        auto* c = new CTvx_MotionMaterial();
+        Copy(c);
+        return c;
+    }
+};
+
+class CTvx_MotionBVSpeech : public CTvx_MotionChannel {
+public:
+    CTvx_MotionBVSpeech() : CTvx_MotionChannel(14) {}
+    // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
+    bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
+    CTvx_MotionChannel* Clone() override {
+        auto* c = new CTvx_MotionBVSpeech();
+        Copy(c);
+        return c;
+    }
+};

@@ -1,0 +1,114 @@
+// Fuzz target of motion-channel records. Byte 0 picks the channel class (keyframe play or
+// jump-to), the next 80 bytes are 20 step times (raw float bits: huge, tiny, negative and
+// not-a-number all reachable), and the rest is the channel's record. The loaded template is
+// cloned onto a small node with a motion of a few keys, attached, played and stepped as the world
+// steps channels.
+#include "fuzz/FramedRecord.h"
+#include "fuzz/FuzzTarget.h"
+
+#include "anim/MotionKeyframes.h"
+#include "fileformat/Bytes.h"
+#include "interact/Event.h"
+#include "interact/RunningSequence.h"
+#include "world/CameraNode.h"
+#include "world/Movable.h"
+#include "world/Window.h"
+#include "world/World.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr size_t kSteps = 20;
+
+CTvx_MotionChannel* make(uint8_t kind) {
+    if (kind % 2 == 0) return new CTvx_MotionKeyframes();
+    return new CTvx_MotionKeyframesJumpTo();
+}
+
+void give(CTvx_MotionChannel* c, SWmotion* motion, SWmovable* node) {
+    if (auto* k = dynamic_cast<CTvx_MotionKeyframes*>(c)) {
+        k->SetMotion(motion);
+        k->SetNode(node);
+    } else if (auto* j = dynamic_cast<CTvx_MotionKeyframesJumpTo*>(c)) {
+        j->SetMotion(motion);
+        j->SetNode(node);
+    }
+}
+
+void finalize(SWmovable* n) {
+    SWnode* p = n->getparent();
+    const bool movable_parent = p && (p->gettype() & tvx::world::kNodeMovable);
+    n->setglobalxform(movable_parent ? static_cast<SWmovable*>(p)->getglobalxform() * n->gettransform()
+                                     : n->gettransform());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 + 4 * kSteps || size > (1u << 16)) return 0;
+    float times[kSteps];
+    for (size_t i = 0; i < kSteps; ++i) times[i] = tvx::load_le_float(data + 1 + 4 * i);
+
+    std::unique_ptr<CTvx_MotionChannel> templ(make(data[0]));
+    tvxfuzz::load_framed(templ.get(), data + 1 + 4 * kSteps, size - 1 - 4 * kSteps, tvx::fourcc("0300"));
+
+    SWworld world;
+    auto* parent = new SWmovable();
+    auto* node = new SWmovable();
+    auto* camera = new SWcameranode();
+    parent->add(world.getrootnode());
+    node->add(parent);
+    camera->add(world.getrootnode());
+    world.newwindow(nullptr, false, 0)->setcamera(camera);
+    parent->settransform(CTvx_Matrix(0.3f, short(1)));
+    camera->settransform(CTvx_Matrix(1.1f, short(0)));
+    auto* motion = new SWmotion();
+    const uint32_t frames[] = {0, 5, 10, 30};
+    for (uint32_t f : frames) {
+        CTvx_Matrix k(0.1f * float(f), short(f % 3));
+        k.settranslation(CTvx_Vector(float(f), 1.0f, -2.0f));
+        motion->addkey(f, &k, false);
+    }
+    node->addmotion(motion);
+    for (SWmovable* n : {parent, node, static_cast<SWmovable*>(camera)}) finalize(n);
+
+    SWrunningsequence sequence;
+    SWevent done;
+    CTvx_MotionChannel* c = templ->Clone();
+    give(c, motion, node);
+    c->SetCompletionEvent(&done);
+    CTvx_MotionChannels* running = world.getmotionchannels();
+    running->add(c);
+    c->Play();
+    c->SetRunningSequence(&sequence);
+    sequence.Block();
+    c->InitFrameData(node, node->addcontroller(c));
+
+    for (size_t i = 0; i < kSteps; ++i) {
+        // Half way, the motion may go away under the channel.
+        if (i == kSteps / 2 && (data[0] & 2)) node->removemotion(motion);
+        for (CTvx_MotionChannel* r = running->GetFirstMotion(); r; r = running->GetNextMotion(r)) r->SetTime(times[i]);
+        for (SWmovable* n : {parent, node, static_cast<SWmovable*>(camera)}) {
+            for (SWcontrollernode* e = n->getfirstcontroller(); e;) {
+                SWcontrollernode* following = e->getnext();
+                CTvx_MotionChannel* ch = e->getchannel();
+                if (ch->IsPlaying()) ch->ComposeWithCurrentTransform(n);
+                if (ch->IsDoomed()) {
+                    if (SWrunningsequence* s = ch->GetRunningSequence()) {
+                        s->UnBlock();
+                        ch->SetRunningSequence(nullptr);
+                    }
+                    if (ch->GetRemoveWhenDone()) n->removecontroller(e);
+                }
+                e = following;
+            }
+            finalize(n);
+        }
+        running->KillTheDoomed();
+    }
+    // A template is never stepped, but its own frame operations must be safe too.
+    templ->ComposeWithCurrentTransform(node);
+    return 0;
+}

@@ -1,0 +1,84 @@
+// Seed corpus of motion-channel records, written by the test world writer: keyframe play (first
+// byte even) and jump-to (odd) records with every shared tag, unknown tags, short and unended
+// records, each behind 20 step times of ordinary, huge, tiny, negative and not-a-number values.
+#include "fuzz/seeds/Seeds.h"
+#include "support/ChannelRecords.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using namespace tvxtest;
+
+std::vector<float> ordinary() {
+    std::vector<float> t;
+    for (int i = 0; i < 20; ++i) t.push_back(1000.0f + 40.0f * float(i));
+    return t;
+}
+
+std::vector<float> hostile() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    return {0, 1e-30f, 1e30f, -5, nan, 7, 7, inf, -inf, 3e38f, 100, 1e-45f, 2e9f, -1e9f, 55, nan, 60, 65, 70, 1e7f};
+}
+
+Bytes input(uint8_t kind, const std::vector<float>& times, const Bytes& record) {
+    ByteWriter w;
+    w.u8(kind);
+    for (float t : times) w.f32(t);
+    w.raw(record);
+    return w.take();
+}
+
+}  // namespace
+
+TVX_SEEDS(channel_records) {
+    ChannelBase looping;
+    looping.loop = 1;
+    looping.oscillate = 1;
+    looping.repeat = 3;
+    ChannelBase framed;
+    framed.flags = 0xCA;
+    framed.target = "Camera";
+    KeyframesParams forward;
+    forward.start = 0;
+    forward.end = 30;
+    KeyframesParams backward;
+    backward.start = 30;
+    backward.end = 0;
+    backward.transition = 200;
+    KeyframesParams retargeted = forward;
+    retargeted.retarget = 1;
+    retargeted.retargeted = 0;
+    KeyframesParams partial = forward;
+    partial.position = 0;
+    partial.transition = 1e300;
+    JumpToParams jump;
+    jump.target = 10;
+    JumpToParams instant;
+    instant.transition = 0;
+    instant.target = 30;
+
+    const std::vector<Bytes> keyframe_records = {
+        ChannelRecord().base(looping).keyframes(forward).end().bytes(),
+        ChannelRecord().base(framed).soundtrack("Bell").motion_name("Default motion").keyframes(backward).end().bytes(),
+        ChannelRecord().keyframes(retargeted).record(tag("ZZZZ"), Bytes{1, 2, 3}).end().bytes(),
+        ChannelRecord().base(looping).keyframes(partial).bytes(),
+        ChannelRecord().record(tag("7443"), Bytes{0, 0, 0, 0, 0, 0, 0xF8, 0x7F, 1}).end().bytes(),
+    };
+    for (const Bytes& r : keyframe_records) {
+        add(input(0, ordinary(), r));
+        add(input(2, hostile(), r));
+    }
+    const std::vector<Bytes> jump_records = {
+        ChannelRecord().base(looping).jumpto(jump).end().bytes(),
+        ChannelRecord().base(framed).jumpto(instant).motion_name("Walk").end().bytes(),
+        ChannelRecord().jumpto(jump, 6).end().bytes(),
+    };
+    for (const Bytes& r : jump_records) {
+        add(input(1, ordinary(), r));
+        add(input(3, hostile(), r));
+    }
+}
