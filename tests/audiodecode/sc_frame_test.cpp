@@ -122,7 +122,9 @@ TEST(ScDequant, PitchEnds) {
     for (int32_t i = 0; i < 256; ++i) {
         const double expected = std::exp(double(5.075174f) - double(i) * double(0.01174797f));
         EXPECT_EQ(VoxUnQuanPitchSC3(i), float(expected)) << i;
-        if (i > 0) EXPECT_LT(VoxUnQuanPitchSC3(i), VoxUnQuanPitchSC3(i - 1));
+        if (i > 0) {
+            EXPECT_LT(VoxUnQuanPitchSC3(i), VoxUnQuanPitchSC3(i - 1));
+        }
     }
     EXPECT_EQ(tvxtest::quantise_sc_pitch(80.0), 59u);
     EXPECT_NEAR(VoxUnQuanPitchSC3(59), 80.0f, 0.01f);

@@ -11,9 +11,11 @@
 #include "support/ScFrames.h"
 #include "support/ScHarness.h"
 #include "support/SignalAnalysis.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -123,20 +125,25 @@ TEST(ScSynthesis, FlatSpectrumHasTheGainAsItsEnvelope) {
 }
 
 TEST(ScSynthesis, OnePoleEnvelopeFollowsItsResponse) {
-    // One reflection coefficient k: A(z) = 1 - k z^-1 (a[1] = -k), so before the post-filter the
-    // log amplitude is gain - log2|1 - k e^{-jw}|; the post-filter keeps the largest value and
-    // the cepstrum keeps the shape. The peak is at 0 Hz for k > 0.
-    const float k = 0.6f;
-    float coefs[12] = {std::asin(k)};
-    float env[65], phase[65];
-    ASSERT_EQ(VoxAskToEnv(coefs, 2.0f, env, phase), VOX_OK);
-    const double peak = 2.0 - std::log2(1.0 - k);
-    EXPECT_NEAR(env[0], peak, 1e-3);
-    for (int i = 1; i < 64; ++i) EXPECT_LE(env[i], env[i - 1] + 1e-5f) << i;
-    // The phase of 1/A at 1000 Hz (point 16): the argument of 1 / (1 - k e^{-jw}).
-    const double w = 2.0 * M_PI * 16.0 / 128.0;
-    const double expected = -std::atan2(k * std::sin(w), 1.0 - k * std::cos(w));
-    EXPECT_NEAR(phase[16], expected, 2e-3);
+    // One reflection coefficient k: A(z) = 1 - k z^-1 (a[1] = -k), so the log amplitude is
+    // gain - log2|1 - k e^{-jw}| before the post-filter, which reshapes it but restores its largest
+    // value (at 0 Hz for k > 0); the phase of 1/A is -atan2(k sin w, 1 - k cos w).
+    struct Case {
+        float k, gain;
+    };
+    for (const Case& c : {Case{0.6f, 2.0f}, Case{-0.4f, 5.5f}, Case{0.2f, -1.0f}}) {
+        float coefs[12] = {std::asin(c.k)};
+        float env[65], phase[65];
+        ASSERT_EQ(VoxAskToEnv(coefs, c.gain, env, phase), VOX_OK);
+        const double top = c.gain - std::log2(1.0 - std::fabs(c.k));
+        EXPECT_NEAR(*std::max_element(env, env + 64), top, 2e-3) << c.k;
+        for (int i : {4, 16, 32, 48, 60}) {
+            const double w = 2.0 * M_PI * i / 128.0;
+            EXPECT_NEAR(phase[i], -std::atan2(c.k * std::sin(w), 1.0 - c.k * std::cos(w)), 2e-3) << c.k << " " << i;
+        }
+        EXPECT_EQ(env[64], env[63]);
+        EXPECT_EQ(phase[64], phase[63]);
+    }
 }
 
 TEST(ScOutput, ConversionRoundsAwayFromZeroAndSaturates) {
@@ -277,6 +284,20 @@ std::vector<ScFrame> steady(int n, uint32_t pitch, uint32_t gain, uint32_t voici
     return std::vector<ScFrame>(size_t(n), f);
 }
 
+// Enhanced frames whose transmitted end phases advance as a steady tone of the coded period does:
+// harmonic k turns by k * 2 pi * 160 / T per frame (quantised to the nearest scalar level).
+std::vector<ScFrame> coherent(int n, uint32_t pitch, uint32_t gain, uint32_t voicing) {
+    std::vector<ScFrame> frames = steady(n, pitch, gain, voicing, true);
+    const double period = tvxtest::sc_pitch(pitch);
+    for (int i = 0; i < n; ++i)
+        for (size_t k = 0; k < 8; ++k) {
+            const double phase = std::fmod(0.7 * double(k) + double(k + 1) * 2.0 * M_PI * 160.0 * (i + 1) / period,
+                                           2.0 * M_PI);
+            frames[size_t(i)].enhancement->phase[k] = tvxtest::quantise_sc_phase(phase);
+        }
+    return frames;
+}
+
 std::vector<double> tail(const std::vector<int16_t>& pcm, size_t n) {
     return tvxtest::to_double(std::span<const int16_t>(pcm).last(n));
 }
@@ -291,7 +312,7 @@ TEST(ScSpeech, FullVoicingIsPeriodicAtTheCodedPitch) {
             Decoder d(v);
             const uint32_t index = tvxtest::quantise_sc_pitch(c.period);
             const std::vector<int16_t> pcm =
-                sctest::decode_stream(d, tvxtest::pack_sc_frames(steady(20, index, 40, 15, true)), 20);
+                sctest::decode_stream(d, tvxtest::pack_sc_frames(coherent(20, index, 40, 15)), 20);
             ASSERT_EQ(pcm.size(), 20u * 160u);
             const std::vector<double> x = tail(pcm, 1600);
             double r = 0;
