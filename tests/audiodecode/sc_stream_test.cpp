@@ -23,7 +23,7 @@ using tvxtest::ScEnhancement;
 using tvxtest::ScFrame;
 
 // A ring whose listed bytes carry a set bit 7 (a layer's continuation flag when the byte ends a layer).
-std::vector<uint8_t> ring_with_flags(size_t size, std::initializer_list<size_t> flagged) {
+std::vector<uint8_t> ring_with_flags(size_t size, const std::vector<size_t>& flagged) {
     std::vector<uint8_t> ring(size, 0x3C);
     for (size_t i : flagged) ring[i] |= 0x80;
     return ring;
@@ -33,7 +33,7 @@ struct SeekCase {
     std::string label;
     uint16_t length, read, write;
     int16_t count;
-    std::initializer_list<size_t> flagged;
+    std::vector<size_t> flagged;
     int16_t expected;
 };
 
