@@ -36,16 +36,6 @@ uint16_t check(vciHandle* h) {
     return status;
 }
 
-uint16_t check_io(const vciIOBlock* io) {
-    if (io->pBitBuffer == nullptr) return VCI_NO_BIT_BUFFER;
-    if (io->pPCMBuffer == nullptr) return VCI_NO_PCM_BUFFER;
-    if (io->wReadByte >= io->wBufferLength) return VCI_BAD_READ_BYTE;
-    if (io->wWriteByte >= io->wBufferLength) return VCI_BAD_WRITE_BYTE;
-    if (io->chReadBit > 7) return VCI_BAD_READ_BIT;
-    if (io->chWriteBit > 7) return VCI_BAD_WRITE_BIT;
-    return VCI_NO_ERROR;
-}
-
 // Releases whatever of a handle has been built, in the reverse order of creation.
 void release(vciHandle* h, Variant v) {
     h->dwMagic = 0;
@@ -134,7 +124,7 @@ uint16_t decode(vciHandle* h, vciIOBlock* io, Variant v) {
     if (io == nullptr) return VCI_NULL_POINTER;
     SC_PARAM_MBLK params{};
     if (present) {
-        if (uint16_t status = check_io(io)) return status;
+        if (uint16_t status = vciCheckIOBlock(io)) return status;
         if (s->iNewFrame) {
             // Nothing is consumed until a whole frame, with every layer it claims, is there.
             int16_t readByte = 0;
@@ -246,7 +236,7 @@ uint16_t vciDecodeNeedsInputSC(vciHandle* h, uint8_t* out) {
 
 uint16_t vciSeekForwardSC(vciHandle* h, vciIOBlock* io, int16_t count, int16_t* newReadByte, uint8_t* newReadBit) {
     if (io == nullptr || newReadByte == nullptr || newReadBit == nullptr) return VCI_NULL_POINTER;
-    if (uint16_t status = check_io(io)) return status;
+    if (uint16_t status = vciCheckIOBlock(io)) return status;
     if (uint16_t status = check(h)) return status;
     const int16_t pos = seekForward(io->pBitBuffer, io->wReadByte, io->wWriteByte, io->wBufferLength, count, nullptr);
     if (pos == -1) return VCI_NO_COMPLETE_FRAME;
