@@ -521,3 +521,65 @@ TEST(ScSpeech, PlaceholderCodebooksDecodeEveryRandomFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScSpeech, BaseLayerAloneDecidesWhatSc3Plays) {
+    // An SC3 decoder skips enhancement layers; an SC6 decoder given no enhancement plays what SC3
+    // plays, since it then synthesises with model phases from the base layer alone.
+    std::vector<ScFrame> plain;
+    for (int i = 0; i < 12; ++i) {
+        ScFrame f;
+        f.base.pitch = tvxtest::quantise_sc_pitch(50.0 + 3.0 * i);
+        f.base.gain = 30 + uint32_t(i);
+        f.base.voicing = i % 4 == 3 ? 8u : 13u;
+        f.base.envelope = {uint32_t(i), 3, 5, 7, 9, 1, 2, 3, uint32_t(31 - i), 4};
+        plain.push_back(f);
+    }
+    std::vector<ScFrame> enhanced = plain;
+    for (size_t i = 0; i < enhanced.size(); ++i) {
+        enhanced[i].enhancement = ScEnhancement{};
+        enhanced[i].enhancement->refinement = {uint32_t(i % 8), 7};
+        for (size_t k = 0; k < 8; ++k) enhanced[i].enhancement->phase[k] = uint32_t(17 * i + 5 * k) % 128;
+    }
+    Decoder a(Variant::SC3), b(Variant::SC3), c(Variant::SC6);
+    const std::vector<int16_t> fromPlain = sctest::decode_stream(a, tvxtest::pack_sc_frames(plain), 12);
+    const std::vector<int16_t> fromEnhanced = sctest::decode_stream(b, tvxtest::pack_sc_frames(enhanced), 12);
+    const std::vector<int16_t> sc6Plain = sctest::decode_stream(c, tvxtest::pack_sc_frames(plain), 12);
+    EXPECT_EQ(fromPlain.size(), 12u * 160u);
+    EXPECT_EQ(fromPlain, fromEnhanced);
+    EXPECT_EQ(fromPlain, sc6Plain);
+}
+
+TEST(ScSpeech, SkippedAndRepeatedFrameSignals) {
+    sctest::CodebookScope scope(sctest::mean_only_codebooks());
+    Decoder d(Variant::SC6);
+    std::vector<uint8_t> stream = tvxtest::pack_sc_frames(steady(6, 59, 40, 15, true));
+    const uint16_t end = uint16_t(stream.size());
+    stream.push_back(0);
+    Feed f(std::move(stream), 0, end);
+    DEC_MEM_BLK* s = d.state();
+    ASSERT_EQ(vciSetRepeatFrameFlagSC(d.get()), VCI_NO_ERROR);
+    ASSERT_EQ(d.decode(&f.io), VCI_NO_ERROR);
+    EXPECT_EQ(s->iRepeatCount, 1);
+    EXPECT_EQ(s->iRepeatFrame, 0);
+    EXPECT_EQ(s->iResetPhase, 0) << "no reset while repeating";
+    ASSERT_EQ(vciSetRepeatFrameFlagSC(d.get()), VCI_NO_ERROR);
+    ASSERT_EQ(d.decode(&f.io), VCI_NO_ERROR);
+    EXPECT_EQ(s->iRepeatCount, 2);
+    // The first frame after repeats re-anchors the phase tracks, at its first subframe.
+    ASSERT_EQ(d.decode(&f.io), VCI_NO_ERROR);
+    EXPECT_EQ(s->iRepeatCount, 0);
+    EXPECT_EQ(s->iResetPhase, 0);
+    ASSERT_EQ(vciSetFramesSkippedSC(d.get(), 3), VCI_NO_ERROR);
+    EXPECT_EQ(s->iFramesSkipped, 3);
+    d.set_warp(5.0f);  // the first two subframes use the previous end set and keep the reset
+    ASSERT_EQ(d.decode(&f.io), VCI_NO_ERROR);
+    EXPECT_EQ(s->iFramesSkippedNow, 3);
+    EXPECT_EQ(s->iFramesSkipped, 0);
+    EXPECT_EQ(s->iResetPhase, 1);
+    ASSERT_EQ(d.decode(&f.io), VCI_NO_ERROR);
+    EXPECT_EQ(s->iResetPhase, 0);
+}
+
+}  // namespace
