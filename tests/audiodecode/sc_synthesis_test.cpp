@@ -83,13 +83,13 @@ TEST_P(HarmonicLayout, CountsFromPitchAndVoicing) {
 INSTANTIATE_TEST_SUITE_P(
     Subframes, HarmonicLayout,
     ::testing::Values(
-        // Pitch 100: 50 harmonics would reach bin 256, so 49.
         // Pitch 8: four harmonics would reach bin 256, so three.
         LayoutCase{"pitch 8 fully voiced", 8.0f, 1.0f, 1, 3, 0, 1, 3, 4},
         LayoutCase{"pitch 8 unvoiced", 8.0f, 0.0f, 1, 3, 0, 33, 99, 0},
         // Pitch 160: 80 harmonics would reach bin 256, so 79; the cut-off gives 80 voiced.
         LayoutCase{"pitch 160 fully voiced", 160.0f, 1.0f, 1, 79, 0, 1, 79, 80},
         LayoutCase{"pitch 159", 159.0f, 0.5f, 1, 79, 0, 1, 79, 39},
+        // Pitch 100: 50 harmonics would reach bin 256, so 49.
         LayoutCase{"pitch 100 half voiced", 100.0f, 0.5f, 1, 49, 0, 2, 98, 25},
         LayoutCase{"pitch 100 unvoiced with transmitted phases", 100.0f, 0.0f, 2, 49, 8, 2, 98, 8},
         LayoutCase{"pitch 100 voiced with transmitted phases", 100.0f, 0.857f, 2, 49, 8, 2, 98, 42},
