@@ -33,6 +33,32 @@ constexpr float kMaxPitchRatio = 127.0f;
 // Warp factors a caller may set: from five-fold compression to five-fold stretching.
 constexpr float kMinWarp = 0.2f;
 constexpr float kMaxWarp = 5.0f;
+// SC36 speech: 160-sample frames synthesised as 80-sample subframes, the last half of each kept
+// for the cross-fade into the next.
+constexpr int kScFrameLength = 160;
+constexpr int kScSubframeLength = 80;
+// Held samples between calls: at most one subframe waits for the next block.
+constexpr int kScMaxHeldSamples = 80;
+// Frame buffer bytes: the used layers, the 0 byte written after a copied layer, and room to spare.
+constexpr int kScFrameBufferSC3 = 32;
+constexpr int kScFrameBufferSC6 = 64;
+// Reflection coefficients of the envelope, and the points of an envelope on the 62.5 Hz grid.
+constexpr int kScOrder = 12;
+constexpr int kScEnvelopePoints = 65;
+// Cepstral coefficients of the envelope (the length of the cepstrum weights table).
+constexpr int kScCepstrumLength = 44;
+// Harmonics and sine components of one subframe: the pitch period keeps the harmonics below 80 and
+// the sub-harmonic spreading keeps the components at most 100.
+constexpr int kScMaxHarmonics = 100;
+constexpr int kScMaxComponents = 100;
+// Harmonics that carry transmitted phases.
+constexpr int kScPhases = 8;
+// Warp factors an SC decoder accepts: from half to five times the coded duration.
+constexpr float kScMinWarp = 0.5f;
+constexpr float kScMaxWarp = 5.0f;
+// Log amplitudes fInvLog2 takes: above the top the float overflows, below the bottom it is 0.
+constexpr float kScMaxLog2 = 128.0f;
+constexpr float kScMinLog2 = -256.0f;
 // Bytes of a registry name, NUL included: names are constants of the decoders; longer ones are refused.
 constexpr int kMaxRegistryName = 64;
 

@@ -105,12 +105,7 @@ uint16_t vciInitDecodeRT24(vciHandle** slot) {
 uint16_t vciDecodeRT24(vciHandle* h, vciIOBlock* io) {
     if (uint16_t status = check(h)) return status;
     if (io == nullptr) return VCI_NULL_POINTER;
-    if (io->pBitBuffer == nullptr) return VCI_NO_BIT_BUFFER;
-    if (io->pPCMBuffer == nullptr) return VCI_NO_PCM_BUFFER;
-    if (io->wReadByte >= io->wBufferLength) return VCI_BAD_READ_BYTE;
-    if (io->wWriteByte >= io->wBufferLength) return VCI_BAD_WRITE_BYTE;
-    if (io->chReadBit > 7) return VCI_BAD_READ_BIT;
-    if (io->chWriteBit > 7) return VCI_BAD_WRITE_BIT;
+    if (uint16_t status = vciCheckIOBlock(io)) return status;
 
     VoxRTDecoder* d = decoder_of(h);
     VoxQuan24State* q = quan_of(h);

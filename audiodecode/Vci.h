@@ -65,6 +65,18 @@ struct vciIOBlock {
     uint8_t chWriteBit;
 };
 
+// The checks of an I/O block, in the order the decoders make them: bit buffer, PCM buffer, read and
+// write byte within the length, read and write bit at most 7; 0 when it is fit.
+inline uint16_t vciCheckIOBlock(const vciIOBlock* io) {
+    if (io->pBitBuffer == nullptr) return VCI_NO_BIT_BUFFER;
+    if (io->pPCMBuffer == nullptr) return VCI_NO_PCM_BUFFER;
+    if (io->wReadByte >= io->wBufferLength) return VCI_BAD_READ_BYTE;
+    if (io->wWriteByte >= io->wBufferLength) return VCI_BAD_WRITE_BYTE;
+    if (io->chReadBit > 7) return VCI_BAD_READ_BIT;
+    if (io->chWriteBit > 7) return VCI_BAD_WRITE_BIT;
+    return VCI_NO_ERROR;
+}
+
 // The checks every decoding entry makes first: 6100 for a null handle or a wrong magic, 6115 for
 // a handle that is not a decoder; 0 otherwise.
 inline uint16_t vciCheckDecoderHandle(const vciHandle* handle) {
