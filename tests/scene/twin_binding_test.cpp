@@ -3,13 +3,17 @@
 // against the real world: the order of each kind's binding steps, where the twin goes in the
 // scene graph, its transforms, and nodes loaded without a twin.
 #include "fileformat/Bytes.h"
+#include "scene/Object.h"
 #include "scene/Bone.h"
 #include "scene/Camera.h"
 #include "scene/CloneManager.h"
 #include "scene/Dummy.h"
 #include "scene/MovableMesh.h"
 #include "support/MathExpect.h"
+#include "support/Delivery.h"
 #include "support/MovableRecords.h"
+#include "support/RecordWriter.h"
+#include "support/WorldFile.h"
 #include "support/TwinFixture.h"
 
 #include <gtest/gtest.h>
@@ -246,5 +250,80 @@ TEST(BoneRecord, NeverRegistersWithTheCloneManager) {
     EXPECT_EQ(manager->GetFirstOriginal(), nullptr);
     EXPECT_EQ(manager->GetFirstClone(), nullptr);
 }
+
+}  // namespace
+
+// ---- whole files through the real loader ----
+
+namespace {
+
+class WholeFile : public testing::TestWithParam<const char*> {};
+
+TEST_P(WholeFile, EveryKindLoadsFromAFileAndBindsUnderItsParents) {
+    const std::string version = GetParam();
+    const bool old = version == "0500";
+    auto record = [](const char (&t)[5], int32_t parent, Bytes payload) {
+        Record r;
+        r.tag = tag(t);
+        r.parent = parent;
+        r.payload = std::move(payload);
+        return r;
+    };
+    Bytes mesh_body;
+    {
+        MrawFields m;
+        m.corner_counts = {4};
+        m.vertex_ids = {0, 1, 2, 3};
+        m.verts = {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}, Vec3{0, 1, 0}};
+        const Bytes hunks[] = {hunk("NODE", node_record("mesh", translation16(0, 0, 2), 0)),
+                               hunk("MRAW", mraw_payload(m))};
+        mesh_body = mesh3_record(0, hunks);
+    }
+    const Bytes mesh_subs[] = {umes(30, 0, mesh_body)};
+    RecordList list;
+    list.add(record("OBJ ", 0, node_group_record("scene")));  // 1
+    list.add(record("DMMY", 1, movable_node_payload(node_record("rig", translation16(5, 0, 0), 0),
+                                                    movable_record(10, 0))));  // 2
+    list.add(record("MMES", 2, old ? mmes_old_payload(30, 0, mesh_body) : mmes_payload(mesh_subs)));  // 3
+    list.add(record("BNEY", 1, movable_node_payload(node_record("bone", kIdentity16, 1), movable_record(40, 0))));
+    list.add(record("CMRA", 2,
+                    old ? cmra_old_payload(50, 0, "cam", kIdentity16)
+                        : cmra_payload(node_record("cam", kIdentity16, 0), movable_record(50, 0), 1.0f)));
+    list.end();
+    WorldFileOptions o;
+    o.version = version;
+    TempFile file(world_file(list.bytes(), o));
+
+    RecordingTwinHost host;
+    host.load_version = old ? 500 : 501;
+    host.use_mesh_codecs();
+    host.has_window = true;
+    CTvx_Object root;
+    host.object = &root;
+    host.link(&root);
+    ASSERT_EQ(root.Load(file.path(), tvx::fourcc("0940"), tvx::fourcc("TvxF")), 0);
+
+    auto* rig = dynamic_cast<CTvx_Dummy*>(root.GetNode(const_cast<char*>("rig")));
+    auto* mesh = dynamic_cast<CTvx_MovableMesh*>(root.GetNode(const_cast<char*>("mesh")));
+    auto* bone = dynamic_cast<CTvx_Bone*>(root.GetNode(const_cast<char*>("bone")));
+    auto* cam = dynamic_cast<CTvx_OriginalCamera*>(root.GetNode(const_cast<char*>("cam")));
+    ASSERT_TRUE(rig && mesh && bone && cam);
+    EXPECT_TRUE(host.initialised);
+    EXPECT_EQ(mesh->GetNumVerts(), 4);
+    EXPECT_EQ(mesh->getID(), 30);
+    EXPECT_EQ(twin_of(rig)->parent, host.root());
+    EXPECT_EQ(twin_of(mesh)->parent, twin_of(rig));
+    EXPECT_EQ(twin_of(cam)->parent, twin_of(rig));
+    EXPECT_EQ(twin_of(bone)->parent, host.root());
+    EXPECT_FALSE(bone->GetHiddenFlag());
+    EXPECT_EQ(host.window_camera, twin_of(cam));
+    EXPECT_EQ(twin_of(cam)->id, 50);
+    EXPECT_EQ(twin_of(cam)->fov.has_value(), !old);
+    // T(5, 0, 0) * T(0, 0, 2).
+    EXPECT_TRUE(matrix_near(twin_of(mesh)->global, matrix_of(translation16(5, 0, 2)), 0.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, WholeFile, testing::Values("0500", "0501"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
