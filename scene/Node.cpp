@@ -1,12 +1,11 @@
 // The scene node, its record and the walks over sibling chains and their subtrees.
 #include "scene/Node.h"
 
-#include "scene/Lines.h"
-#include "scene/WorldRootServices.h"
-
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
+#include "scene/Lines.h"
+#include "scene/WorldRootServices.h"
 
 #include <cstring>
 

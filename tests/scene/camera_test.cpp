@@ -1,8 +1,6 @@
 // The camera record in both layouts: fields of view with and without the legacy conversion,
 // degenerate angles, the twin's initialisation and the window-camera rule, and the accessors.
 #include "fileformat/Bytes.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
 #include "scene/Camera.h"
 #include "scene/Dummy.h"
 #include "support/MathExpect.h"
@@ -114,14 +112,7 @@ TEST(CameraRecord, HunkErrorAnswersFalseAfterTheTwinIsInitialised) {
     // "END " missing and a sub-record that claims more than the record holds.
     const Bytes extra[] = {hunk("XTRA", Bytes{1, 2}, 50)};
     const Bytes payload = cmra_payload(std::nullopt, movable_record(5, 0), std::nullopt, extra, false);
-    ByteWriter file;
-    file.u32(uint32_t(payload.size()) + 50).raw(payload);
-    CTvx_FileBuffer buffer;
-    buffer.Write(file.bytes().data(), int32_t(file.size()));
-    CTvx_HunkFile reader(&buffer, false);
-    reader.SetVersion(version_code("0501"));
-    CTvx_HunkFile record(&reader);
-    EXPECT_FALSE(cam->Load(&record));
+    EXPECT_FALSE(load_record(*cam, payload, "0501", 50));
     EXPECT_EQ(twin_of(cam)->id, 5);
     EXPECT_TRUE(twin_of(cam)->original_parent_set);
 }

@@ -2,8 +2,6 @@
 // skins of every kind with short and hostile counts, morph targets and their index check, and the
 // skin and geometry operations.
 #include "fileformat/Bytes.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
 #include "media/Codec.h"
 #include "scene/MovableMesh.h"
 #include "support/MovableRecords.h"
@@ -148,15 +146,7 @@ TEST_F(MeshFixture, CodecThatLeavesAnErrorFailsTheLoadBeforeBinding) {
     ByteWriter inner;
     inner.raw(movable_record(4, 0)).raw(mesh_body());
     const Bytes subs[] = {hunk("UMES", inner.bytes(), int32_t(inner.size()) + 100)};
-    const Bytes payload = mmes_payload(subs, false);
-    ByteWriter file;
-    file.u32(uint32_t(payload.size()) + 100).raw(payload);
-    CTvx_FileBuffer buffer;
-    buffer.Write(file.bytes().data(), int32_t(file.size()));
-    CTvx_HunkFile reader(&buffer, false);
-    reader.SetVersion(version_code("0501"));
-    CTvx_HunkFile record(&reader);
-    EXPECT_FALSE(mesh->Load(&record));
+    EXPECT_FALSE(load_record(*mesh, mmes_payload(subs, false), "0501", 100));
     EXPECT_TRUE(w.host.ops_of(twin_of(mesh)).empty());
 }
 

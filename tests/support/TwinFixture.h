@@ -1,6 +1,6 @@
 // Test-only set-up for twin-bound nodes: a world root with materials, a recording twin host
 // linked to it (so every movable node attached gets a twin), and loading a record payload into
-// a node as the loader hands it over.
+// a node as the loader hands it over (load_record, support/MeshFixture.h).
 #pragma once
 
 #include "support/ByteWriter.h"
@@ -32,8 +32,5 @@ struct TwinWorld {
 
 // The twin a node got, as the recording host's twin (null when it has none).
 TestTwin* twin_of(CTvx_Container* node);
-
-// Reads `payload` into the container as one sized record of a reader of `version`; answers Load.
-bool load_record(CTvx_Container& c, std::span<const uint8_t> payload, std::string_view version);
 
 }  // namespace tvxtest
