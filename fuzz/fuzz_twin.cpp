@@ -75,15 +75,20 @@ void run(const uint8_t* data, size_t size, int kind, uint32_t version, bool boun
     if (CTvx_CloneManager* manager = host.getclonemanager()) manager->FixFlush();
     root.SetRenderBoundBoxes(true);
     root.GetNode()->TransformRecurse(CTvx_Matrix());
-    tvxtest::RecordingDevice device;
-    device.Init();
-    device.recording = false;
-    device.SetRenderSize(64, 48);
+    // One device for every input: building its lookup map costs far more than a run.
+    static tvxtest::RecordingDevice& device = *[] {
+        auto* d = new tvxtest::RecordingDevice;
+        d->Init();
+        d->recording = false;
+        d->SetRenderSize(64, 48);
+        return d;
+    }();
     CTvx_View view;
     device.SetView(&view);
     device.CreateMatrix();
     CTvx_TLPolygonList opaque, transparent;
     root.GetNode()->RenderRecurse(&device, &opaque, &transparent, CTvx_Matrix());
+    device.SetView(nullptr);
 
     if (auto* camera = dynamic_cast<CTvx_OriginalCamera*>(node)) {
         for (int32_t eye : {-1, 0, 1}) camera->PARAL_ApplyToViewPort(camera->GetMatrix(), &view, 1.5f, eye);
