@@ -1,5 +1,5 @@
 // Fuzz target of the twin-bound records: the first byte picks "MMES", "DMMY", "BNEY" or "CMRA" and
-// a file version on either side of 500/501; the rest is the record's payload, read as the loader
+// a file version on either side of 500/501, and bit 3 the legacy camera conversion; the rest is the record's payload, read as the loader
 // reads it under a world root, once bound to the recording twin host (with the mesh codecs, a
 // clone manager, a window and the legacy conversion) and once without a twin. Then the scene is
 // initialised, clones are flushed, every node is drawn once with bound boxes into a recording
@@ -47,7 +47,9 @@ CTvx_MovableMesh* original() {
     return m;
 }
 
-void run(const uint8_t* data, size_t size, int kind, uint32_t version, bool bound) {
+void run(const uint8_t* data, size_t size, uint8_t mode, bool bound) {
+    const int kind = mode % 4;
+    const uint32_t version = (mode / 4) % 2 ? tvx::fourcc("0501") : tvx::fourcc("0500");
     tvxtest::RecordingTwinHost host;
     CTvx_Object root;
     for (int32_t id : {0, 1}) {
@@ -64,7 +66,7 @@ void run(const uint8_t* data, size_t size, int kind, uint32_t version, bool boun
         host.use_mesh_codecs();
         host.use_clone_manager()->AddOriginalMesh(source);
         host.has_window = true;
-        host.legacy_projection = (data[0] & 1) != 0;
+        host.legacy_projection = (mode & 8) != 0;
         host.link(&root);
     }
     CTvx_Node* node = make(kind);
@@ -112,9 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
     static std::once_flag tables;
     std::call_once(tables, [] { CTvx_Tarvex::GenerateTables(); });
-    const int kind = data[0] % 4;
-    const uint32_t version = (data[0] / 4) % 2 ? tvx::fourcc("0501") : tvx::fourcc("0500");
-    run(data + 1, size - 1, kind, version, true);
-    run(data + 1, size - 1, kind, version, false);
+    run(data + 1, size - 1, data[0], true);
+    run(data + 1, size - 1, data[0], false);
     return 0;
 }
