@@ -68,7 +68,9 @@ TEST_P(CameraFov, FieldOfViewFileValueTwinAndProjectionDistance) {
     EXPECT_FLOAT_EQ(cam->getfov(), k.fov);
     EXPECT_FLOAT_EQ(cam->getFileFov(), k.file_fov);
     EXPECT_EQ(twin_of(cam)->fov.has_value(), k.twin_fov.has_value());
-    if (k.twin_fov) EXPECT_FLOAT_EQ(*twin_of(cam)->fov, *k.twin_fov);
+    if (k.twin_fov) {
+        EXPECT_FLOAT_EQ(*twin_of(cam)->fov, *k.twin_fov);
+    }
     EXPECT_FLOAT_EQ(cam->GetPDist(), k.pdist);
     EXPECT_EQ(cam->GetFovDefault(), k.still_default);
     EXPECT_EQ(twin_of(cam)->yon, 8999999488.0f);
