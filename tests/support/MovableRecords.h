@@ -30,9 +30,9 @@ Bytes cmes(int32_t id, int32_t keyframes, std::span<const uint8_t> node, int32_t
 
 // One vertex of a skin of kind 0, 2 or 3: (bone, weight) pairs; of kind 1: the bone alone.
 struct SkinVertex {
-    std::vector<std::pair<int32_t, float>> entries;
+    std::vector<std::pair<int32_t, float>> entries{};
     int32_t bone = -1;                   // kind 1 only
-    std::optional<int32_t> entry_count;  // written instead of entries.size() (kinds 0, 2, 3)
+    std::optional<int32_t> entry_count{};  // written instead of entries.size() (kinds 0, 2, 3)
 };
 // "SKIN": kind, vertex count (vertices.size() unless given), the entries by kind (none for
 // kind 4 and above).
