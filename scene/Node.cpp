@@ -4,6 +4,8 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
+#include "scene/Lines.h"
+#include "scene/WorldRootServices.h"
 
 #include <cstring>
 
@@ -87,10 +89,28 @@ void CTvx_Node::TransformRecurse(const CTvx_Matrix& parent) {
     }
 }
 
+namespace {
+// The twelve edges of a node's box, drawn as a fresh lines node would draw them (identity world
+// matrix, so the view matrix alone) from lines on the stack: boxes cost no allocation per frame.
+void render_box(CTvx_Node* n, CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList*,
+                const CTvx_Matrix& view) {
+    const CTvx_BoundBox* box = n->GetBoundBox();
+    if (!box || box->IsEmpty()) return;
+    tvx::scene::LineFrame frame;
+    if (!tvx::scene::begin_lines(frame, device, opaque, view)) return;
+    CTvx_Line lines[12];
+    tvx::scene::box_edge_lines(*box, lines);
+    for (const CTvx_Line& l : lines) tvx::scene::draw_line(frame, l);
+}
+}  // namespace
+
 void CTvx_Node::RenderRecurse(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque,
                               CTvx_TLPolygonList* transparent, const CTvx_Matrix& view) {
+    const tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(this);
+    const bool boxes = root && root->GetRenderBoundBoxes();
     for (CTvx_Node* n = this; n; n = next_node(n)) {
         n->Render(device, opaque, transparent, view);
+        if (boxes) render_box(n, device, opaque, transparent, view);
         if (CTvx_Node* child = first_child_node(n)) child->RenderRecurse(device, opaque, transparent, view);
     }
 }

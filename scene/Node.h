@@ -79,7 +79,7 @@ public:
     // and all their subtrees, in pre-order. Members that are not nodes are passed over with
     // their subtrees.
     void TransformRecurse(const CTvx_Matrix& parent);
-    // Bound boxes are not drawn by this walk.
+    // Also draws every node's bound box when the world root asks for it.
     void RenderRecurse(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
                        const CTvx_Matrix& view);
     // The nearest hit; of equal depths the first met stays.

@@ -28,15 +28,19 @@ CTvx_MeshProcessor* processor_of(const CTvx_Mesh& mesh) {
     return dynamic_cast<CTvx_MeshProcessor*>(mesh.GetMeshProcessor());
 }
 
-bool load_mesh(CTvx_Mesh& mesh, std::span<const uint8_t> payload, std::string_view version) {
+bool load_record(CTvx_Container& c, std::span<const uint8_t> payload, std::string_view version, uint32_t missing) {
     ByteWriter w;
-    w.u32(uint32_t(payload.size())).raw(payload);
+    w.u32(uint32_t(payload.size()) + missing).raw(payload);
     CTvx_FileBuffer buffer;
     buffer.Write(w.bytes().data(), int32_t(w.size()));
     CTvx_HunkFile reader(&buffer, false);
     reader.SetVersion(version_code(version));
     CTvx_HunkFile record(&reader);
-    return mesh.Load(&record);
+    return c.Load(&record);
+}
+
+bool load_mesh(CTvx_Mesh& mesh, std::span<const uint8_t> payload, std::string_view version) {
+    return load_record(mesh, payload, version);
 }
 
 std::vector<int32_t> triangle_vertices(const CTvx_Mesh& mesh, int32_t t) {

@@ -31,7 +31,11 @@ struct MeshWorld {
 // The mesh's drawer as the engine's mesh processor (null for none or another kind).
 CTvx_MeshProcessor* processor_of(const CTvx_Mesh& mesh);
 
-// Reads `payload` into the mesh as one sized record of a file of `version`; answers Load's answer.
+// Reads `payload` into the container as one sized record of a reader of `version`; answers Load.
+// With `missing` above 0 the record claims that many bytes more than the file still has: a
+// truncated file, whose reader fails at the source.
+bool load_record(CTvx_Container& c, std::span<const uint8_t> payload, std::string_view version, uint32_t missing = 0);
+// The same for a mesh.
 bool load_mesh(CTvx_Mesh& mesh, std::span<const uint8_t> payload, std::string_view version);
 
 // The vertex ids of triangle t (corners 0, 1, 2).

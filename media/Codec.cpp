@@ -1,0 +1,86 @@
+// The codec registry and the mesh codecs.
+#include "media/Codec.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "scene/MovableMesh.h"
+
+#include <cstring>
+
+bool SWcodec::Load(CTvx_HunkFile*, SWcodecTarget, void*) { return false; }
+bool SWcodec::Save(CTvx_HunkFile*, SWcodecTarget, void*) { return false; }
+
+namespace {
+void describe(SWcodec& c, const char (&id)[5], uint8_t kind, const char* name, const char* description, uint8_t flag,
+              bool is_default) {
+    c.setid(tvx::fourcc(id));
+    c.setkind(kind);
+    c.setname(name);
+    c.setdescription(description);
+    c.setflag(flag);
+    c.setdefault(is_default);
+}
+}  // namespace
+
+SWcodec_mesh_uncompressed::SWcodec_mesh_uncompressed() {
+    describe(*this, "UMES", kMesh, "None", "No compression", 1, true);
+}
+
+bool SWcodec_mesh_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+    CTvx_MovableMesh* mesh = target.as_movable_mesh();
+    if (!mesh || !file) return false;
+    mesh->getmovable()->Load(file);
+    mesh->LoadTarvexMesh(file);
+    return true;
+}
+
+SWcodec_mesh_israeli::SWcodec_mesh_israeli() {
+    describe(*this, "IMES", kMesh, "Rarude", "Rarude compression", 1, false);
+}
+
+SWcodec_mesh_clone::SWcodec_mesh_clone() { describe(*this, "CMES", kMesh, "Clone", "Clone compression", 0, false); }
+
+bool SWcodec_mesh_clone::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+    CTvx_MovableMesh* mesh = target.as_movable_mesh();
+    if (!mesh || !file) return false;
+    mesh->getmovable()->Load(file);
+    mesh->LoadTarvexRawNode(file);
+    int32_t cloner = -1;
+    file->Get(cloner);
+    mesh->SetClonerID(cloner);
+    return true;
+}
+
+bool SWcodecs::loadfilter(uint32_t tag, CTvx_HunkFile* file, SWcodecTarget target, void* extra) {
+    SWcodec* codec = getcodecbyid(tag);
+    if (!codec || !file) return false;
+    file->SkipType();
+    CTvx_HunkFile sub(file);
+    codec->Load(&sub, target, extra);
+    return true;
+}
+
+SWcodec* SWcodecs::getdefaultcodec(uint8_t kind) const {
+    for (SWcodec* c = getfirstcodec(); c; c = static_cast<SWcodec*>(c->next))
+        if (c->getkind() == kind && c->isdefault()) return c;
+    return nullptr;
+}
+
+SWcodec* SWcodecs::getcodecbyname(uint8_t kind, const char* name) const {
+    if (!name) return nullptr;
+    for (SWcodec* c = getfirstcodec(); c; c = static_cast<SWcodec*>(c->next))
+        if (c->getkind() == kind && c->getname() && std::strcmp(c->getname(), name) == 0) return c;
+    return nullptr;
+}
+
+SWcodec* SWcodecs::getcodecbyid(uint32_t id) const {
+    for (SWcodec* c = getfirstcodec(); c; c = static_cast<SWcodec*>(c->next))
+        if (c->getid() == id) return c;
+    return nullptr;
+}
+
+void SWcodecs::addmeshcodecs() {
+    addcodec(new SWcodec_mesh_uncompressed);
+    addcodec(new SWcodec_mesh_israeli);
+    addcodec(new SWcodec_mesh_clone);
+}
