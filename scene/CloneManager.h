@@ -3,7 +3,7 @@
 // loaded, whatever their order in the file.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // shapes, eyelids), read from the mesh record's "MMMS" sub-record.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 
 #include <cstdint>
 #include <memory>

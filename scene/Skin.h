@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fileformat/Vector.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 
 #include <cstdint>
 #include <deque>
