@@ -106,7 +106,8 @@ SWactionnode* SWactionnode::Clone(const char* text) {
     c->sequenceparent = sequenceparent;
     c->wait = wait;
     c->legacysequence = legacysequence;
-    c->kind = kind;
+    // A clone that brought a kind of its own (a Java callback's private kind) keeps it.
+    if (!c->kind) c->kind = kind;
     c->addparameter(const_cast<char*>(text), tvx::interact::kParamText, true);
     return c;
 }

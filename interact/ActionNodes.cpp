@@ -204,6 +204,18 @@ SWactionnode* SWhideunhidezoactionnode::SClone() {
 
 SWactionnode* SWsetalteregoactionnode::SClone() { return new SWsetalteregoactionnode(mode); }
 
+SWjavacallbackactionnode::SWjavacallbackactionnode(const char* javaclass, const char* javamethod) {
+    own_kind_.setname("Java callback");
+    own_kind_.settype(kType);
+    own_kind_.setjavaclass(javaclass);
+    own_kind_.setjavamethod(javamethod);
+    kind = &own_kind_;
+}
+
+SWactionnode* SWjavacallbackactionnode::SClone() {
+    return new SWjavacallbackactionnode(own_kind_.getjavaclass(), own_kind_.getjavamethod());
+}
+
 namespace {
 
 CTvx_MotionChannel* make_channel(int32_t type) {

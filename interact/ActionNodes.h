@@ -266,5 +266,19 @@ public:
     uint8_t mode;
 };
 
+// A Java callback. Its kind is its own, never the catalogue's: type 16, named "Java callback",
+// holding the Java class and method names its record gives, which the engine hands to the host.
+class SWjavacallbackactionnode : public SWactionnode {
+public:
+    static constexpr int32_t kType = 16;
+    SWjavacallbackactionnode(const char* javaclass, const char* javamethod);
+    // A callback with a private kind of the same names: a copy never shares this node's kind,
+    // which dies with this node.
+    SWactionnode* SClone() override;
+
+private:
+    SWaction own_kind_;
+};
+
 // The node class of a catalogue type id with its defaults (a transform node with its channel).
 SWactionnode* make_action_node(int32_t type);

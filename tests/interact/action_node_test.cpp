@@ -241,6 +241,31 @@ TEST_F(ActionNodes, CopiesCarryTheClassSettings) {
     EXPECT_STREQ(static_cast<SWimportzoactionnode*>(ic.get())->getrootname(), "Sub");
 }
 
+TEST_F(ActionNodes, JavaCallbackOwnsAPrivateKindThatCopiesNeverShare) {
+    std::unique_ptr<SWactionnode> copy;
+    {
+        SWjavacallbackactionnode callback("Greeter", "wave");
+        ASSERT_NE(callback.kind, nullptr);
+        EXPECT_STREQ(callback.kind->getname(), "Java callback");
+        EXPECT_EQ(callback.kind->gettype(), 16);
+        EXPECT_STREQ(callback.kind->getjavaclass(), "Greeter");
+        EXPECT_STREQ(callback.kind->getjavamethod(), "wave");
+        // No catalogue group knows the kind.
+        EXPECT_EQ(world.getactions()->findaction(16), nullptr);
+
+        callback.id = 5;
+        copy.reset(callback.Clone("arg"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy->kind, callback.kind);
+        EXPECT_EQ(copy->id, 5);
+    }
+    // The original and its kind are gone; the copy's own kind still names the method.
+    EXPECT_STREQ(copy->kind->getname(), "Java callback");
+    EXPECT_EQ(copy->kind->gettype(), 16);
+    EXPECT_STREQ(copy->kind->getjavaclass(), "Greeter");
+    EXPECT_STREQ(copy->kind->getjavamethod(), "wave");
+}
+
 TEST_F(ActionNodes, ConditionalCachesPropertiesWeaklyByHandle) {
     auto* n = new SWnode();
     n->setname("Box");
