@@ -50,6 +50,18 @@ CTvx_Matrix blend_pose(const CTvx_Quaternion& rotation, const CTvx_Vector& trans
     return k;
 }
 
+// The start blend of both keyframe channels: the rotation and translation of m when the blend
+// has a time to run in, else none.
+void set_blend_pose(bool blending, const CTvx_Matrix& m, CTvx_Quaternion& rotation, CTvx_Vector& translation) {
+    if (blending) {
+        rotation = m.quaternion();
+        translation = m.gettranslation();
+    } else {
+        rotation = CTvx_Quaternion();
+        translation = CTvx_Vector(0.0f, 0.0f, 0.0f);
+    }
+}
+
 }  // namespace
 
 // ---- keyframe play ----
@@ -122,13 +134,7 @@ void CTvx_MotionKeyframes::Update() {
 }
 
 void CTvx_MotionKeyframes::SetTransictionInitialTransform(const CTvx_Matrix& m) {
-    if (transition_ > 0.0f) {
-        blend_rotation_ = m.quaternion();
-        blend_translation_ = m.gettranslation();
-    } else {
-        blend_rotation_ = CTvx_Quaternion();
-        blend_translation_ = CTvx_Vector(0.0f, 0.0f, 0.0f);
-    }
+    set_blend_pose(transition_ > 0.0f, m, blend_rotation_, blend_translation_);
 }
 
 void CTvx_MotionKeyframes::Reset(bool soft) {
@@ -241,13 +247,7 @@ void CTvx_MotionKeyframesJumpTo::SetTransictionTime(float ms) {
 }
 
 void CTvx_MotionKeyframesJumpTo::SetTransictionInitialTransform(const CTvx_Matrix& m) {
-    if (GetDuration() > 0.0f) {
-        blend_rotation_ = m.quaternion();
-        blend_translation_ = m.gettranslation();
-    } else {
-        blend_rotation_ = CTvx_Quaternion();
-        blend_translation_ = CTvx_Vector(0.0f, 0.0f, 0.0f);
-    }
+    set_blend_pose(GetDuration() > 0.0f, m, blend_rotation_, blend_translation_);
 }
 
 void CTvx_MotionKeyframesJumpTo::Update() {
