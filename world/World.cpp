@@ -3,13 +3,19 @@
 
 #include "anim/MotionChannel.h"
 #include "interact/Action.h"
+#include "fileformat/Bytes.h"
 #include "media/Sound.h"
+#include "scene/Object.h"
+#include "scene/Texture.h"
 #include "world/Node.h"
 #include "world/Window.h"
+
+#include <cstring>
 
 SWworld::SWworld()
     : actions_(std::make_unique<SWactions>()),
       motionchannels_(std::make_unique<CTvx_MotionChannels>()),
+      obj_(std::make_unique<CTvx_Object>()),
       root_(std::make_unique<SWrootnode>(this)),
       sounds_(std::make_unique<CTvx_Sounds>(this)),
       windows_(std::make_unique<SWlist>()) {
@@ -30,3 +36,23 @@ void SWworld::deletewindow(SWwindow* window) { windows_->remove(window); }
 SWwindow* SWworld::getfirstwindow() const { return static_cast<SWwindow*>(windows_->getfirst()); }
 
 SWwindow* SWworld::getnextwindow(SWwindow* window) const { return window ? window->getnext() : nullptr; }
+
+CTvx_Texture* SWworld::gettexture(const char* name) const {
+    if (!name || !obj_) return nullptr;
+    constexpr uint32_t kGroup = tvx::fourcc("TXTR");
+    constexpr uint32_t kTexture = tvx::fourcc("TXTB");
+    for (CTvx_Container* group = obj_->GetChild(kGroup); group; group = group->GetNext(kGroup))
+        for (CTvx_Container* c = group->GetChild(kTexture); c; c = c->GetNext(kTexture)) {
+            auto* t = static_cast<CTvx_Texture*>(c);
+            if (t->GetName() && std::strcmp(t->GetName(), name) == 0) return t;
+        }
+    return nullptr;
+}
+
+uint32_t* SWworld::gettexture(const char* name, uint32_t* width, uint32_t* height) const {
+    CTvx_Texture* t = gettexture(name);
+    if (!t) return nullptr;
+    if (width) *width = t->GetWidth();
+    if (height) *height = t->GetHeight();
+    return t->Get32Bit();
+}

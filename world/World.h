@@ -10,6 +10,8 @@
 #include <string>
 
 class CTvx_MotionChannels;
+class CTvx_Object;
+class CTvx_Texture;
 class CTvx_Sounds;
 class SWactions;
 class SWproperty2;
@@ -25,6 +27,13 @@ public:
     SWworld& operator=(const SWworld&) = delete;
 
     SWrootnode* getrootnode() const { return root_.get(); }
+    // The root of the engine container tree; none before one exists.
+    CTvx_Object* getobj() const { return obj_.get(); }
+    // The first texture of the engine tree whose name equals the text exactly; none for no text.
+    CTvx_Texture* gettexture(const char* name) const;
+    // As above, and writes the texture's width and height and answers its 32-bit texels; none
+    // (and nothing written) when no texture has the name.
+    uint32_t* gettexture(const char* name, uint32_t* width, uint32_t* height) const;
     // The sound list; none once it has been released.
     CTvx_Sounds* getsounds() const { return sounds_.get(); }
     SWexpressions* getexpressions() { return &expressions_; }
@@ -67,6 +76,8 @@ private:
     std::unique_ptr<SWactions> actions_;
     // Declared before the tree, so the channels outlive the nodes they drive.
     std::unique_ptr<CTvx_MotionChannels> motionchannels_;
+    // Declared before the tree, so the engine nodes outlive the twins that point at them.
+    std::unique_ptr<CTvx_Object> obj_;
     std::unique_ptr<SWrootnode> root_;
     std::unique_ptr<CTvx_Sounds> sounds_;
     SWexpressions expressions_{this};
