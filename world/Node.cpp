@@ -64,6 +64,25 @@ SWnode* SWnode::findbyname(const char* name) {
     return nullptr;
 }
 
+SWnode* SWnode::findbyid(int32_t id) {
+    for (SWnode* n = this; n; n = nextinsubtree(n, this))
+        if (n->id_ == id) return n;
+    return nullptr;
+}
+
+void SWnode::dispatch(SWvisitor fn, void* a, void* b) {
+    SWnode* n = this;
+    while (n) {
+        if (n->visit(fn, a, b) && n->first_child_) {
+            n = n->first_child_;
+            continue;
+        }
+        // Past the children: the next sibling of the nearest node below the start that has one.
+        while (n && n != this && !n->next_sibling_) n = n->parent_;
+        n = (n && n != this) ? n->next_sibling_ : nullptr;
+    }
+}
+
 SWrootnode::SWrootnode(SWworld* world) : SWnode(kNodeRoot), world_(world) {
     setname("Root");
     setname("RootNode");

@@ -20,6 +20,10 @@ constexpr uint8_t kNodeCamera = 64;
 constexpr uint8_t kNodeLight = 128;
 }  // namespace tvx::world
 
+class SWnode;
+// A visitor of nodes, with two arguments of the caller's own.
+using SWvisitor = void (*)(SWnode* node, void* a, void* b);
+
 class SWnode : public SWproperties2 {
 public:
     // A node without a name, id 0, type 0, carrying its mirrored "Name" property.
@@ -48,12 +52,27 @@ public:
     // Depth first from this node, a node before its children: the first whose name equals the
     // text exactly. None for no text; unnamed nodes never match.
     SWnode* findbyname(const char* name);
+    // Depth first from this node: the first whose id equals the value.
+    SWnode* findbyid(int32_t id);
+
+    // Visits the subtree from this node, a node before its children, children in chain order.
+    // Walks without recursion; each node is visited through `visit`.
+    virtual void dispatch(SWvisitor fn, void* a, void* b);
+    // Visits this node alone.
+    virtual void execute(SWvisitor fn, void* a, void* b) { fn(this, a, b); }
+
     // The node after `node` in a depth-first walk of the subtree under `top`, or none. Walks
     // without recursion, so a deep tree from a file cannot exhaust the stack.
     static SWnode* nextinsubtree(SWnode* node, const SWnode* top);
 
 protected:
     explicit SWnode(uint8_t type) : SWnode() { type_ = type; }
+    // One node's turn in a dispatch walk; answers whether the walk goes on into its children.
+    // A node that stands for others (a named selection) hands the visit on instead.
+    virtual bool visit(SWvisitor fn, void* a, void* b) {
+        fn(this, a, b);
+        return true;
+    }
 
 private:
     SWnode* parent_ = nullptr;

@@ -1,6 +1,8 @@
 // The world's engine tree: its textures looked up by name.
 #include "world/World.h"
 
+#include "world/Node.h"
+
 #include "scene/Object.h"
 #include "scene/TexCI24.h"
 #include "scene/TextureContainer.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -56,6 +59,79 @@ TEST_F(WorldTextures, SizeAndTexelsOnlyWhenFound) {
     EXPECT_EQ(world.gettexture("none", &w, &h), nullptr);
     EXPECT_EQ(w, 77u);
     EXPECT_EQ(h, 88u);
+}
+
+// Visitor that appends the node's name and a separator to the string given as a.
+void record(SWnode* node, void* a, void*) {
+    auto* out = static_cast<std::string*>(a);
+    *out += node->getname() ? node->getname() : "?";
+    *out += ' ';
+}
+
+// A node that visits itself but keeps the walk out of its children.
+class Closed : public SWnode {
+protected:
+    bool visit(SWvisitor fn, void* a, void* b) override {
+        SWnode::visit(fn, a, b);
+        return false;
+    }
+};
+
+// root( a( a1 a2( x ) ) shut( hidden ) b )
+struct Tree {
+    Tree() {
+        a->setname("a");
+        a->setid(1);
+        a->add(world.getrootnode());
+        auto* a1 = new SWnode();
+        a1->setname("a1");
+        a1->add(a);
+        a2->setname("a2");
+        a2->setid(7);
+        a2->add(a);
+        auto* x = new SWnode();
+        x->setname("x");
+        x->setid(7);
+        x->add(a2);
+        shut->setname("shut");
+        shut->add(world.getrootnode());
+        auto* hidden = new SWnode();
+        hidden->setname("hidden");
+        hidden->add(shut);
+        b->setname("b");
+        b->setid(1);
+        b->add(world.getrootnode());
+    }
+    SWworld world;
+    SWnode* a = new SWnode();
+    SWnode* a2 = new SWnode();
+    SWnode* shut = new Closed();
+    SWnode* b = new SWnode();
+};
+
+TEST(NodeWalks, DispatchVisitsParentsFirstAndHonoursClosedNodes) {
+    Tree t;
+    std::string seen;
+    t.world.getrootnode()->dispatch(record, &seen, nullptr);
+    EXPECT_EQ(seen, "RootNode a a1 a2 x shut b ");
+
+    seen.clear();
+    t.a->dispatch(record, &seen, nullptr);  // the subtree only, not the siblings after it
+    EXPECT_EQ(seen, "a a1 a2 x ");
+
+    seen.clear();
+    t.a2->execute(record, &seen, nullptr);
+    EXPECT_EQ(seen, "a2 ");
+}
+
+TEST(NodeWalks, FindByIdTakesTheFirstInWalkOrder) {
+    Tree t;
+    SWnode* root = t.world.getrootnode();
+    EXPECT_EQ(root->findbyid(1), t.a);
+    EXPECT_EQ(root->findbyid(7), t.a2);
+    EXPECT_EQ(root->findbyid(-1), root);
+    EXPECT_EQ(t.b->findbyid(7), nullptr);  // only below the start
+    EXPECT_EQ(root->findbyid(99), nullptr);
 }
 
 }  // namespace
