@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CTvx_MotionChannel;
+class CTvx_Node;
 class SWmovable;
 
 // The head of a channel's links (defined with the channel).
@@ -55,6 +56,16 @@ public:
     void setpivot(const CTvx_Matrix& m) { pivot_ = m; }
     const CTvx_Matrix& getpendingxform() const { return pending_; }
     void setpendingxform(const CTvx_Matrix& m) { pending_ = m; }
+    // The engine node this twin drives (not owned); none until attached.
+    CTvx_Node* getmesh() const { return mesh_; }
+    virtual void setmesh(CTvx_Node* node) { mesh_ = node; }
+    // Sets the engine node and answers the one before.
+    CTvx_Node* replacemesh(CTvx_Node* node) {
+        CTvx_Node* before = mesh_;
+        mesh_ = node;
+        return before;
+    }
+
     // The product of the transforms of the node and of its movable ancestors, the topmost on the
     // left; nodes that are not movable are skipped.
     static CTvx_Matrix computeglobalxform(SWnode* node);
@@ -94,6 +105,7 @@ private:
     SWmotions motions_;
     CTvx_Matrix pending_;
     CTvx_Matrix pivot_;
+    CTvx_Node* mesh_ = nullptr;
     SWlist controllers_;
     // Links bound to this node.
     tvx::WeakLinkBase* links_ = nullptr;

@@ -1,6 +1,8 @@
 // Scene-graph nodes: the tree, the mirrored name and the lookups.
 #include "world/Node.h"
 
+#include "world/Movable.h"
+
 #include <cstring>
 
 using namespace tvx::world;
@@ -67,6 +69,12 @@ SWnode* SWnode::findbyname(const char* name) {
 SWnode* SWnode::findbyid(int32_t id) {
     for (SWnode* n = this; n; n = nextinsubtree(n, this))
         if (n->id_ == id) return n;
+    return nullptr;
+}
+
+SWnode* SWnode::findbymesh(const CTvx_Node* mesh) {
+    for (SWnode* n = this; n; n = nextinsubtree(n, this))
+        if ((n->type_ & kNodeMovable) && static_cast<SWmovable*>(n)->getmesh() == mesh) return n;
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class CTvx_Node;
 class SWworld;
 
 namespace tvx::world {
@@ -54,6 +55,8 @@ public:
     SWnode* findbyname(const char* name);
     // Depth first from this node: the first whose id equals the value.
     SWnode* findbyid(int32_t id);
+    // Depth first from this node: the first movable node whose engine node is the given one.
+    SWnode* findbymesh(const CTvx_Node* mesh);
 
     // Visits the subtree from this node, a node before its children, children in chain order.
     // Walks without recursion; each node is visited through `visit`.

@@ -1,8 +1,10 @@
 // The world's engine tree: its textures looked up by name.
 #include "world/World.h"
 
+#include "world/Movable.h"
 #include "world/Node.h"
 
+#include "scene/Dummy.h"
 #include "scene/Object.h"
 #include "scene/TexCI24.h"
 #include "scene/TextureContainer.h"
@@ -132,6 +134,21 @@ TEST(NodeWalks, FindByIdTakesTheFirstInWalkOrder) {
     EXPECT_EQ(root->findbyid(-1), root);
     EXPECT_EQ(t.b->findbyid(7), nullptr);  // only below the start
     EXPECT_EQ(root->findbyid(99), nullptr);
+}
+
+TEST(NodeWalks, FindByMeshAnswersOnlyMovableTwins) {
+    SWworld world;
+    CTvx_Dummy engine_a, engine_b;
+    auto* plain = new SWnode();
+    plain->add(world.getrootnode());
+    auto* m = new SWmovable();
+    m->add(plain);
+    EXPECT_EQ(m->replacemesh(&engine_a), nullptr);
+    EXPECT_EQ(world.getrootnode()->findbymesh(&engine_a), m);
+    EXPECT_EQ(world.getrootnode()->findbymesh(&engine_b), nullptr);
+    EXPECT_EQ(m->replacemesh(&engine_b), &engine_a);
+    EXPECT_EQ(world.getrootnode()->findbymesh(&engine_a), nullptr);
+    EXPECT_EQ(plain->findbymesh(&engine_b), m);
 }
 
 }  // namespace
