@@ -66,6 +66,10 @@ public:
         return before;
     }
 
+    // How many legacy plays have ended that the motion-completion trigger has not yet taken.
+    int32_t getcompletion() const { return completion_; }
+    void setcompletion(int32_t n) { completion_ = n; }
+
     // The product of the transforms of the node and of its movable ancestors, the topmost on the
     // left; nodes that are not movable are skipped.
     static CTvx_Matrix computeglobalxform(SWnode* node);
@@ -106,6 +110,7 @@ private:
     CTvx_Matrix pending_;
     CTvx_Matrix pivot_;
     CTvx_Node* mesh_ = nullptr;
+    int32_t completion_ = 0;
     SWlist controllers_;
     // Links bound to this node.
     tvx::WeakLinkBase* links_ = nullptr;
