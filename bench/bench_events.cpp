@@ -4,38 +4,11 @@
 // idle pass.
 #include "interact/Action.h"
 #include "interact/Events.h"
+#include "support/AllocationCounter.h"
 #include "world/Node.h"
 #include "world/World.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-uint64_t g_allocations = 0;
-
-}  // namespace
-
-// Counts every allocation of this program; the deletes pair with these news.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -59,11 +32,15 @@ SWactionnode* add_action(SWworld& world, SWevent* e) {
 void run(benchmark::State& state, SWworld& world, uint64_t expected_calls) {
     world.executeevents();  // warm: the pass's reused storage takes its size
     g_calls = 0;
-    const uint64_t before = g_allocations;
-    for (auto _ : state) world.executeevents();
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        tvxtest::AllocationCounter counter;
+        world.executeevents();
+        allocations += counter.count();
+    }
     state.counters["ns_per_event"] = benchmark::Counter(double(state.iterations()) * kEvents,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_pass"] = double(g_allocations - before) / double(state.iterations());
+    state.counters["allocs_per_pass"] = double(allocations) / double(state.iterations());
     if (g_calls != expected_calls * state.iterations()) state.SkipWithError("wrong number of actions ran");
 }
 

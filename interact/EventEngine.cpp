@@ -130,8 +130,8 @@ void SWevents::ExecuteJavaMethod(SWevent*, SWworld*, const char*, const char*, c
 // Lifetimes
 
 bool SWevents::retired(const SWevent* event) const {
-    for (const auto& [e, destroy] : retired_)
-        if (e == event) return true;
+    for (const auto& r : retired_)
+        if (r.first == event) return true;
     return false;
 }
 
@@ -149,8 +149,8 @@ void SWevents::release_sequence(SWrunningsequence* sequence) {
                 if (CTvx_MotionChannel* c = t->GetController(); c && c->GetRunningSequence() == sequence)
                     c->SetRunningSequence(nullptr);
         }
-    for (const auto& [e, destroy] : retired_)
-        for (SWactionnode* a = e->firstaction_; a; a = a->next) {
+    for (const auto& [e, fate] : retired_)
+        for (SWactionnode* a = fate == Fate::kGone ? nullptr : e->firstaction_; a; a = a->next) {
             if (a->sequence == sequence) a->sequence = nullptr;
             if (a->legacysequence == sequence) a->legacysequence = nullptr;
         }
@@ -187,6 +187,9 @@ void SWevents::forgetevent(SWevent* event) {
     }
     for (SWkeyeventnode& k : keyevents_)
         if (k.event == event) k.event = nullptr;
+    // An event its caller took out and now destroys is only compared from here on.
+    for (auto& r : retired_)
+        if (r.first == event && r.second == Fate::kKept) r.second = Fate::kGone;
     if (busy_ == 0) settle();
 }
 
@@ -206,8 +209,8 @@ void SWevents::settle() {
     auto retired = std::move(retired_);
     retired_.clear();
     ++busy_;
-    for (const auto& [e, destroy] : retired)
-        if (destroy) delete e;
+    for (const auto& [e, fate] : retired)
+        if (fate == Fate::kDestroy) delete e;
     --busy_;
     settle();
 }
@@ -285,6 +288,8 @@ void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, 
         return;
     }
     call_procedure(event, node, object);
+    // A procedure that removed the event took the node with it.
+    if (event && retired(event)) return;
     if (type == kTypeConditional) {
         auto* c = dynamic_cast<SWconditionalactionnode*>(node);
         const bool result = c && c->result;

@@ -36,9 +36,10 @@ void SWevents::destroyevents() {
         release_sequence(static_cast<SWrunningsequence*>(n));
         sequences_.remove(n);
     }
-    for (const auto& [e, destroy] : retired_)
-        if (destroy) delete e;
+    auto retired = std::move(retired_);
     retired_.clear();
+    for (const auto& [e, fate] : retired)
+        if (fate == Fate::kDestroy) delete e;
     while (SWevent* e = firstevent_) {
         firstevent_ = e->next_;
         delete e;
@@ -62,7 +63,7 @@ SWevent* SWevents::addevent(bool autoreset, int32_t kind) {
 void SWevents::addevent(SWevent* event) {
     if (!event) return;
     // An event taken out earlier in the same pass and put back takes part again.
-    std::erase_if(retired_, [event](const auto& r) { return r.first == event && !r.second; });
+    std::erase_if(retired_, [event](const auto& r) { return r.first == event && r.second != Fate::kDestroy; });
     event->next_ = nullptr;
     if (lastevent_)
         lastevent_->next_ = event;
@@ -82,7 +83,7 @@ void SWevents::disconnectevent(SWevent* event) {
         // A pass walking the list goes on with the event that followed.
         if (passnext_ == e) passnext_ = e->next_;
         e->next_ = nullptr;
-        if (busy_ != 0) retired_.push_back({e, false});
+        if (busy_ != 0) retired_.push_back({e, Fate::kKept});
         return;
     }
 }
@@ -110,7 +111,7 @@ void SWevents::removeevent(SWevent* event) {
         return;
     }
     for (auto& r : retired_)
-        if (r.first == event) r.second = true;
+        if (r.first == event) r.second = Fate::kDestroy;
 }
 
 SWevent* SWevents::getevent(const char* name) const {

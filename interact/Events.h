@@ -153,8 +153,11 @@ private:
     int32_t budget_ = 0;
     // The event the pass goes on with, moved on when that event leaves the list.
     SWevent* passnext_ = nullptr;
-    // Events taken out while the engine was busy, and whether the engine destroys them.
-    std::vector<std::pair<SWevent*, bool>> retired_;
+    // Events taken out while the engine was busy: kept by the caller that took them out,
+    // destroyed by the engine once the work is done, or destroyed by their caller meanwhile
+    // (then only their address is compared).
+    enum class Fate : uint8_t { kKept, kDestroy, kGone };
+    std::vector<std::pair<SWevent*, Fate>> retired_;
     std::vector<SWkeyeventnode> keyevents_;
     // The pass's own copy of the clicked node's name.
     tvx::interact::ActionObject passhit_;

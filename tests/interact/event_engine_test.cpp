@@ -235,6 +235,34 @@ TEST_F(Engine, DelayedActionKeepsItsOwnCopyOfTheClickedName) {
     EXPECT_EQ(pending(), 0);
 }
 
+TEST_F(Engine, SequenceChildrenAreDelayedTooAndStopClearsWhatWaits) {
+    SWevent* e = event(kEventWorldStart, true);
+    SWactionnode* seq = action(e, kSequence);
+    child(e, kRecord, {"slow"}, &SWactionnode::sequenceparent, seq)->SetTimeDisplacement(500);
+    child(e, kRecord, {"quick"}, &SWactionnode::sequenceparent, seq);
+    action(e, kRecord, {"dropped"})->SetTimeDisplacement(500);
+    world.setstarttrigger(true);
+    frame();
+    EXPECT_EQ(catalogue.texts(), (Texts{"quick"}));
+    EXPECT_EQ(pending(), 2);
+    clock.advance(500);
+    frame();
+    EXPECT_EQ(catalogue.texts(), (Texts{"quick", "slow", "dropped"}));
+    // Due actions run once: they are not delayed again.
+    clock.advance(1000);
+    frame();
+    EXPECT_EQ(catalogue.texts().size(), 3u);
+
+    world.setstarttrigger(true);
+    frame();
+    EXPECT_EQ(pending(), 2);
+    world.cleanpendingactions();
+    EXPECT_EQ(pending(), 0);
+    clock.advance(1000);
+    frame();
+    EXPECT_EQ(catalogue.texts(), (Texts{"quick", "slow", "dropped", "quick"}));
+}
+
 struct DelayCase {
     const char* label;
     double delay;
@@ -510,6 +538,27 @@ TEST_F(Engine, EventRemovedByItsOwnActionStopsAndThePassGoesOn) {
     clock.advance(20);
     frame();
     EXPECT_EQ(catalogue.texts(), (Texts{"before", "next event", "next event"}));
+}
+
+// A procedure that takes its event out and destroys it itself, as a merge that fails might.
+bool take_out_and_destroy(SWevent* event, SWworld* world, void*, void*) {
+    world->disconnectevent(event);
+    delete event;
+    return true;
+}
+
+TEST_F(Engine, EventTakenOutAndDestroyedByItsCallerMidPass) {
+    catalogue.kind(56)->setproc(&take_out_and_destroy);
+    SWevent* doomed = event(kEventKeyPress);
+    action(doomed, 56);
+    action(doomed, kRecord, {"after"});
+    action(event(kEventKeyPress), kRecord, {"other"});
+    tvxtest::script_press(&world, 'q');
+    tvxtest::script_press(&world, 'r');
+    frame();
+    EXPECT_EQ(catalogue.texts(), (Texts{"other", "other"}));
+    ASSERT_NE(world.getfirstevent(), nullptr);
+    EXPECT_EQ(world.getfirstevent()->getnext(), nullptr);
 }
 
 TEST_F(Engine, RemovingAnEventDropsItsPendingActionsAndSequences) {
