@@ -267,9 +267,6 @@ TEST_P(BrokenEvents, FailTheBlockAndAreRemovedWhileEarlierEventsStay) {
     EXPECT_STREQ(all[0]->getname(), "Before");
 }
 
-// A record body cut after n bytes.
-Bytes cut(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(std::min(n, b.size()))); }
-
 Bytes data_record(const EventData& d) { return EventRecord().data(d).end().bytes(); }
 Bytes actions_record(const ActionList& a) { return EventRecord().actions(a).end().bytes(); }
 
@@ -717,6 +714,19 @@ TEST_F(EventRecords, BackgroundIsSubRecordsAboveVersion929) {
     EXPECT_FLOAT_EQ(bg->color[1], 0.4f);  // 0x66 = 102 = 2 * 51
     EXPECT_FLOAT_EQ(bg->color[2], 1.0f);
     EXPECT_EQ(bg->mode, 3u);
+}
+
+TEST_F(EventRecords, AProceduralBackgroundThatFailsToLoadFailsItsEvent) {
+    world.ForceLoadFileVersion(930);
+    // The texture's record ends inside the size word of its own first sub-record.
+    ByteWriter texture;
+    texture.tag("CIPR").u16(5);
+    BackgroundRecords data;
+    data.procedural(texture.bytes()).end();
+    ActionList a;
+    a.action(tag("7418"), ActionCommon{0, 1}, data.bytes()).end();
+    EXPECT_FALSE(load_actions(a));
+    EXPECT_EQ(world.getfirstevent(), nullptr);
 }
 
 TEST_F(EventRecords, GetLoadFileVersionIsZeroWithoutALoadedFileAndTakesAForcedValue) {
