@@ -4,6 +4,8 @@
 
 #include "interact/Events.h"
 #include "interact/Expression.h"
+#include "world/Devices.h"
+#include "world/Keyboard.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,7 @@ class CTvx_Texture;
 class CTvx_Sounds;
 class SWactions;
 class SWproperty2;
+class SWnode;
 class SWrootnode;
 class SWwindow;
 struct Tvx_XWindow;
@@ -39,6 +42,24 @@ public:
     SWexpressions* getexpressions() { return &expressions_; }
     // The catalogue of action kinds; it outlives every action node of the world.
     SWactions* getactions() const { return actions_.get(); }
+    // The key table; it lives as long as the world.
+    CTvx_Keyboard* getkeyboard() const { return keyboard_.get(); }
+    // Keys the front end reported that the event engine has not taken yet.
+    CTvx_KeyQueue* getkeyqueue() { return &keyqueue_; }
+    // The input devices Java code created.
+    CTvx_Devices* getdevices() { return &devices_; }
+    // The click the event engine's click triggers see: the node the last click hit (none when it
+    // hit nothing or the engine has taken it) and its button (1 right, 2 left, 4 middle).
+    SWnode* geteventhitnode() const { return eventhit_; }
+    void seteventhitnode(SWnode* node) { eventhit_ = node; }
+    int32_t gethitbutton() const { return hitbutton_; }
+    void sethitbutton(int32_t button) { hitbutton_ = button; }
+    // Set when the simulation starts; the first world-start event of the next pass takes it.
+    bool getstarttrigger() const { return starttrigger_; }
+    void setstarttrigger(bool on) { starttrigger_ = on; }
+    // Set when the simulation is asked to stop; world-stop events fire while it is set.
+    bool getstoppending() const { return stoppending_; }
+    void setstoppending(bool on) { stoppending_ = on; }
     // The channels the world steps every frame.
     CTvx_MotionChannels* getmotionchannels() const { return motionchannels_.get(); }
 
@@ -88,5 +109,12 @@ private:
     std::unique_ptr<CTvx_Sounds> sounds_;
     SWexpressions expressions_{this};
     std::unique_ptr<SWlist> windows_;
+    std::unique_ptr<CTvx_Keyboard> keyboard_ = std::make_unique<CTvx_Keyboard_X11>();
+    CTvx_KeyQueue keyqueue_;
+    CTvx_Devices devices_;
+    SWnode* eventhit_ = nullptr;
+    int32_t hitbutton_ = 0;
+    bool starttrigger_ = false;
+    bool stoppending_ = false;
     uint32_t loadfileversion_ = 0;
 };
