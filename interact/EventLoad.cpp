@@ -8,6 +8,7 @@
 #include "interact/Limits.h"
 #include "interact/RecordReading.h"
 #include "world/Key.h"
+#include "world/Keyboard.h"
 #include "world/World.h"
 
 #include <cstdint>
@@ -86,9 +87,8 @@ bool read_names(CTvx_HunkFile* file, Use&& use) {
 }
 
 CTvx_Key* find_key(SWworld* world, int32_t code) {
-    (void)world;
-    (void)code;
-    return nullptr;
+    CTvx_Keyboard* keyboard = world ? world->getkeyboard() : nullptr;
+    return keyboard ? keyboard->Get(code) : nullptr;
 }
 
 // The "7399" payload into the event; false on a read error.

@@ -16,6 +16,7 @@
 #include "support/MemoryReader.h"
 #include "support/PropertyRecords.h"
 #include "support/TextureRecords.h"
+#include "world/Key.h"
 #include "world/Node.h"
 #include "world/World.h"
 
@@ -201,6 +202,27 @@ TEST_F(EventRecords, TriggerDataOfEachKind) {
     ASSERT_NE(e[5]->getloadmonitor(), nullptr);
     EXPECT_EQ(e[5]->getloadmonitor()->getobjtype(), tag("WAVE"));
     EXPECT_EQ(names(e[5]->getloadmonitor()), (std::vector<std::string>{"a.zo", "b.zo"}));
+}
+
+TEST_F(EventRecords, KeyCodesBecomeKeysOfTheWorldsKeyboardAndUnknownCodesNone) {
+    EventList list(0);
+    list.event(19, EventRecord().data(EventData().handle(1).keys(1, {65, 258, 999}).trailer(1, 1, "Press")).end())
+        .event(20, EventRecord().data(EventData().handle(2).keys(0, {32}).trailer(1, 1, "Release")).end())
+        .end();
+    ASSERT_TRUE(load(list));
+    auto e = events();
+    ASSERT_EQ(e.size(), 2u);
+    std::vector<std::string> keys;
+    for (SWlistnode* n = e[0]->getkeytargets()->getfirst(); n; n = n->next) {
+        CTvx_Key* k = static_cast<keytotest_node*>(n)->key;
+        keys.emplace_back(k ? k->GetName() : "(none)");
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"A", "Arrow Up", "(none)"}));
+    EXPECT_TRUE(e[0]->getpresssequence());
+    ASSERT_NE(e[1]->getkeytargets(), nullptr);
+    ASSERT_EQ(e[1]->getkeytargets()->getnumelements(), 1);
+    EXPECT_STREQ(static_cast<keytotest_node*>(e[1]->getkeytargets()->getfirst())->key->GetName(), "Space");
+    EXPECT_FALSE(e[1]->getpresssequence());
 }
 
 TEST_F(EventRecords, NegativeCountsListNothingAndTheRecordGoesOn) {
