@@ -194,11 +194,9 @@ bool load_java_callback(SWevent* event, CTvx_HunkFile* file) {
     Text javaclass = read_text(file);
     Text javamethod = read_text(file);
     auto* node = new SWjavacallbackactionnode(javaclass.get(), javamethod.get());
-    SWevents* engine = event->getparent();
-    // Numbered like every new node, then given its stored id.
-    node->id = engine ? engine->getnextactionid() : -1;
+    // Not made by addaction, so it takes no number of the engine's: only its stored id.
     node->id = id;
-    node->world = engine;
+    node->world = event->getparent();
     node->applytohit = applytohit != 0;
     node->thenparent = thenparent;
     node->elseparent = elseparent;

@@ -797,7 +797,7 @@ TEST_F(EventRecords, DelayPatchesReachTheNodeReadLastInTheirOwnList) {
 
 TEST_F(EventRecords, JavaCallbackHasAPrivateKindWithItsNames) {
     ActionList a;
-    a.java_callback(ActionCommon{1, 12, 2, -1, 4, 1}, "com.example.Handler", "onClick").end();
+    a.java_callback(ActionCommon{1, 12, 2, -1, 4, 1}, "com.example.Handler", "onClick").delay_patch({75.0}).end();
     ASSERT_TRUE(load_actions(a));
     auto* j = action<SWjavacallbackactionnode>(0);
     ASSERT_NE(j, nullptr);
@@ -812,6 +812,9 @@ TEST_F(EventRecords, JavaCallbackHasAPrivateKindWithItsNames) {
     EXPECT_EQ(j->sequenceparent, 4);
     EXPECT_TRUE(j->wait);
     EXPECT_EQ(j->world, &world);
+    // It is the node read last, and it took no number from the engine (the stored next id is 100).
+    EXPECT_EQ(j->delay, 75.0);
+    EXPECT_EQ(world.getnextactionid(), 100);
 }
 
 TEST_F(EventRecords, CyclicParentIdsAreStoredAsRead) {
