@@ -61,10 +61,7 @@ bool load_background(SWsetbackgroundactionnode* node, CTvx_HunkFile* file, uint3
         file->SkipType();
         CTvx_HunkFile record(file);
         if (tag == fourcc("BGTN")) {
-            char* name = nullptr;
-            record.Get(name);
-            const Text owned(name);
-            node->SetTextureName(owned.get());
+            node->SetTextureName(read_text(&record).get());
         } else if (tag == fourcc("CIPR")) {
             auto texture = std::make_unique<CTvx_TexPROC>();
             if (!texture->Load(&record)) return false;
@@ -85,9 +82,7 @@ bool load_texts(SWactionnode* node, CTvx_HunkFile* file) {
     int32_t n = 0;
     if (!read_count(file, n, min_string_bytes(file), tvx::limits::kMaxActionParameters)) return false;
     for (int32_t i = 0; i < n && file->IsError() == 0; ++i) {
-        char* s = nullptr;
-        file->Get(s);
-        const Text text(s);
+        const Text text = read_text(file);
         if (text && text[0] != 0) node->addparameter(text.get(), kParamText, true);
     }
     return true;
@@ -190,10 +185,7 @@ bool load_stop_channel(SWstoptransformactionnode* n, CTvx_HunkFile* file) {
 }
 
 void load_import(SWimportzoactionnode* n, CTvx_HunkFile* file) {
-    char* root = nullptr;
-    file->Get(root);
-    const Text owned(root);
-    n->setrootname(owned.get());
+    n->setrootname(read_text(file).get());
     file->Get(n->word);
     file->Get(n->bytes[0]);
     file->Get(n->bytes[1]);

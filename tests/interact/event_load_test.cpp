@@ -7,15 +7,20 @@
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "interact/Expression.h"
+#include "interact/Limits.h"
 #include "interact/Property.h"
 #include "media/Sound.h"
+#include "scene/Object.h"
 #include "scene/TexPROC.h"
 #include "support/ChannelRecords.h"
 #include "support/EventRecords.h"
 #include "support/ExpressionRecords.h"
+#include "support/LoaderContainers.h"
 #include "support/MemoryReader.h"
 #include "support/PropertyRecords.h"
+#include "support/RecordWriter.h"
 #include "support/TextureRecords.h"
+#include "support/WorldFile.h"
 #include "world/Key.h"
 #include "world/Node.h"
 #include "world/World.h"
@@ -300,6 +305,14 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return EventRecord().data(EventData().handle(1).u8(1).u8(0)).end().bytes(); }, 4},
         BrokenCase{"HostileHitTargetCount",
                    [] { return data_record(EventData().handle(1).u8(0).i32(0x7FFFFFFF).trailer(1, 1, "X")); }, 5},
+        BrokenCase{"HitTargetCountAboveTheCapThoughItsBytesAreThere",
+                   [] {
+                       EventData d;
+                       d.handle(1).u8(0).i32(tvx::limits::kMaxEventTargets + 1);
+                       for (int32_t i = 0; i <= tvx::limits::kMaxEventTargets; ++i) d.i32(0);  // empty names
+                       return data_record(d.trailer(1, 1, "X"));
+                   },
+                   7},
         BrokenCase{"HostileSoundCount", [] { return data_record(EventData().handle(1).i32(1 << 30).trailer(1, 1, "X")); }, 17},
         BrokenCase{"HostileKeyCount",
                    [] { return data_record(EventData().handle(1).u8(0).i32(0x40000000).trailer(1, 1, "X")); }, 19},
@@ -756,6 +769,28 @@ TEST_F(EventRecords, GetLoadFileVersionIsZeroWithoutALoadedFileAndTakesAForcedVa
     EXPECT_EQ(fresh.GetLoadFileVersion(), 0u);
     fresh.ForceLoadFileVersion(501);
     EXPECT_EQ(fresh.GetLoadFileVersion(), 501u);
+}
+
+TEST(LoadFileVersion, IsTheHeaderDigitsReadAsADecimalNumber) {
+    // The loader compares the digits little-endian ("0501" counts as later than "0940"); the
+    // world's number does not.
+    struct Case {
+        const char* digits;
+        uint32_t want;
+    };
+    for (const Case& c : {Case{"0940", 940}, Case{"0501", 501}, Case{"0300", 300}}) {
+        SCOPED_TRACE(c.digits);
+        SWworld w;
+        RecordList list;
+        list.end();
+        WorldFileOptions o;
+        o.version = c.digits;
+        load_bytes(*w.getobj(), world_file(list.bytes(), o), Via::Pipe, c.digits);
+        EXPECT_EQ(w.GetLoadFileVersion(), c.want);
+        // Cached once worked out; a forced value replaces it.
+        w.ForceLoadFileVersion(929);
+        EXPECT_EQ(w.GetLoadFileVersion(), 929u);
+    }
 }
 
 // ---- delay patches and the Java callback ----
