@@ -34,6 +34,7 @@ void SWloadmonitor::setobjtype(uint32_t type) {
 SWevent::SWevent(bool autoreset, int32_t kind) : kind_(kind), autoreset_(autoreset) { set_defaults(); }
 
 SWevent::~SWevent() {
+    if (parent_) parent_->forgetevent(this);
     while (SWactionnode* a = firstaction_) {
         firstaction_ = a->next;
         delete a;
@@ -303,6 +304,7 @@ void SWevent::removeaction(SWactionnode* node) {
     if (!node) return;
     for (SWactionnode* a = firstaction_; a; a = a->next)
         if (a == node) {
+            if (parent_) parent_->forgetaction(node);
             cutaction(node);
             delete node;
             return;

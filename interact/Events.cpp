@@ -30,6 +30,16 @@ SWactionparameter_node* naming_parameter(SWactionnode* node, const char* name) {
 SWevents::~SWevents() { destroyevents(); }
 
 void SWevents::destroyevents() {
+    // Delayed actions and running sequences point into the events' action chains.
+    while (SWlistnode* n = pending_.getfirst()) pending_.remove(n);
+    while (SWlistnode* n = sequences_.getfirst()) {
+        release_sequence(static_cast<SWrunningsequence*>(n));
+        sequences_.remove(n);
+    }
+    auto retired = std::move(retired_);
+    retired_.clear();
+    for (const auto& [e, fate] : retired)
+        if (fate == Fate::kDestroy) delete e;
     while (SWevent* e = firstevent_) {
         firstevent_ = e->next_;
         delete e;
@@ -52,6 +62,8 @@ SWevent* SWevents::addevent(bool autoreset, int32_t kind) {
 
 void SWevents::addevent(SWevent* event) {
     if (!event) return;
+    // An event taken out earlier in the same pass and put back takes part again.
+    std::erase_if(retired_, [event](const auto& r) { return r.first == event && r.second != Fate::kDestroy; });
     event->next_ = nullptr;
     if (lastevent_)
         lastevent_->next_ = event;
@@ -68,7 +80,10 @@ void SWevents::disconnectevent(SWevent* event) {
         if (e != event) continue;
         (prev ? prev->next_ : firstevent_) = e->next_;
         if (lastevent_ == e) lastevent_ = prev;
+        // A pass walking the list goes on with the event that followed.
+        if (passnext_ == e) passnext_ = e->next_;
         e->next_ = nullptr;
+        if (busy_ != 0) retired_.push_back({e, Fate::kKept});
         return;
     }
 }
@@ -90,7 +105,13 @@ void SWevents::removeevent(SWevent* event) {
         }
     }
     disconnectevent(event);
-    delete event;
+    // While the engine is busy the event is only unlinked; it goes when the work is done.
+    if (busy_ == 0) {
+        delete event;
+        return;
+    }
+    for (auto& r : retired_)
+        if (r.first == event) r.second = Fate::kDestroy;
 }
 
 SWevent* SWevents::getevent(const char* name) const {

@@ -2,16 +2,44 @@
 // world-wide numbering of action nodes.
 #pragma once
 
+#include "fileformat/Timer.h"
+#include "interact/ActionObject.h"
 #include "interact/Event.h"
+#include "interact/RunningSequence.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class CTvx_HunkFile;
+class CTvx_KeyQueue;
+class CTvx_MotionChannel;
 class SWactionnode;
+class SWproperty2;
+class SWworld;
+
+// A delayed action waiting for its timer.
+class SWpendingactionnode : public SWlistnode {
+public:
+    SWpendingactionnode(SWactionnode* action, tvx::interact::ActionObject object, bool flag)
+        : action(action), object(std::move(object)), flag(flag) {}
+
+    // None once dropped with its event; the node then leaves the list at the next chance.
+    SWactionnode* action;
+    CTvx_Timer timer;
+    tvx::interact::ActionObject object;
+    bool flag;  // stored, not used
+};
+
+// One key event taking part in a pass.
+struct SWkeyeventnode {
+    SWevent* event;
+};
 
 class SWevents {
 public:
-    SWevents() = default;
+    SWevents();
     SWevents(const SWevents&) = delete;
     SWevents& operator=(const SWevents&) = delete;
     // Destroys every event.
@@ -46,12 +74,98 @@ public:
     // Event actions (the kinds that name events by their parameters).
     static bool iseventaction(const SWactionnode* node);
 
+    // Event kinds and their names: none for a kind that is hidden or not registered.
+    int32_t getregisterednum() const { return registered_; }
+    const char* geteventstring(int32_t kind) const;
+    void setename(int32_t kind, const char* name);
+    void setehide(int32_t kind, bool hide);
+
+    // Every event re-armed and back to its initial status (the simulation starts).
+    void resetevents();
+    // One frame of the engine: due delayed actions, every event's trigger, the actions of the
+    // events that fired, key events, status changes, then the running sequences.
+    void executeevents();
+    // Runs one action node with the object of its trigger: its delay, sequence, Java call,
+    // channel, procedure and conditional branches. `fromevent` says the delay still applies.
+    void executeaction(SWevent* event, SWactionnode* node, void* object, bool fromevent);
+    // Queues the node to run when its delay has passed.
+    void addpendingaction(SWactionnode* node, void* object, bool flag);
+    // Runs the delayed actions that have come due.
+    void executependingactions();
+    // Moves every running sequence that is not blocked past its wait child.
+    void stepsequences();
+    SWpendingactionnode* getfirstpendingaction() const {
+        return static_cast<SWpendingactionnode*>(pending_.getfirst());
+    }
+    SWrunningsequence* getfirstsequence() const { return static_cast<SWrunningsequence*>(sequences_.getfirst()); }
+    // Destroys every delayed action (the simulation stops).
+    void cleanpendingactions();
+    // The host's Java call of a Java-callback action; nothing here.
+    virtual void ExecuteJavaMethod(SWevent* event, SWworld* world, const char* javaclass, const char* method,
+                                   const char* parameter);
+    // Drops every delayed action and running sequence that refers to the node (or, for the
+    // event form, to any node of the event). Called before they are destroyed.
+    void forgetaction(SWactionnode* node);
+    void forgetevent(SWevent* event);
+
+    // Events are never written.
+    bool Save(void*) { return true; }
+
 protected:
     // Destroys every event and its actions.
     void destroyevents();
 
 private:
+    using ObjectRef = tvx::interact::ObjectRef;
+    class Busy;
+
+    // The one path by which actions run; `depth` counts sequence and conditional nesting.
+    void run_action(SWevent* event, SWactionnode* node, ObjectRef object, bool fromevent, int32_t depth);
+    void call_procedure(SWevent* event, SWactionnode* node, ObjectRef object);
+    // Runs the children of the running sequence from `from` up to and including the next wait
+    // child.
+    void walk_sequence(SWrunningsequence* sequence, SWactionnode* from, int32_t depth);
+    // The first action of the event after `after` (from the first for none) whose sequence
+    // parent is the id.
+    static SWactionnode* next_child(SWevent* event, SWactionnode* after, int32_t id);
+    void run_top_level(SWevent* event, ObjectRef object);
+    bool test_trigger(SWevent* event, SWworld* world, ObjectRef& pass);
+    void run_keys(CTvx_KeyQueue& keys);
+    // Whether the event was removed while the engine was busy: none of its actions run any more.
+    bool retired(const SWevent* event) const;
+    // Clears every pointer at the running sequence (channels, action nodes) before it goes.
+    void release_sequence(SWrunningsequence* sequence);
+    // After the outermost piece of engine work: destroys retired events and unlinks dropped
+    // delayed actions.
+    void settle();
+    // The pointer's object for keeping: keys of the world's keyboard stay keys, anything else is
+    // the text of a clicked node.
+    ObjectRef classify(void* object) const;
+
     SWevent* firstevent_ = nullptr;
     SWevent* lastevent_ = nullptr;
     int32_t nextactionid_ = 0;
+
+    tvx::interact::Text names_[tvx::interact::kEventKinds];
+    bool hidden_[tvx::interact::kEventKinds] = {};
+    int32_t registered_ = tvx::interact::kEventKinds;
+    SWlist pending_;
+    SWlist sequences_;
+
+    // Nesting of engine work in progress; removals wait for the outermost to end.
+    int32_t busy_ = 0;
+    // Nested runs left to the top-level run in progress.
+    int32_t budget_ = 0;
+    // The event the pass goes on with, moved on when that event leaves the list.
+    SWevent* passnext_ = nullptr;
+    // Events taken out while the engine was busy: kept by the caller that took them out,
+    // destroyed by the engine once the work is done, or destroyed by their caller meanwhile
+    // (then only their address is compared).
+    enum class Fate : uint8_t { kKept, kDestroy, kGone };
+    std::vector<std::pair<SWevent*, Fate>> retired_;
+    std::vector<SWkeyeventnode> keyevents_;
+    // The pass's own copy of the clicked node's name.
+    tvx::interact::ActionObject passhit_;
+    // The float a value test compares against, made once.
+    std::unique_ptr<SWproperty2> testvalue_;
 };

@@ -40,3 +40,18 @@ constexpr int32_t kMaxActionParameters = 4096;
 constexpr int32_t kMaxActionIds = 1 << 16;
 
 }  // namespace tvx::limits
+
+namespace tvx::limits {
+
+// How deep sequence and conditional children may nest within one run of an action. Parent ids
+// come from the file, so a cycle of sequences or conditions would otherwise recurse until the
+// stack ran out; authored chains are a few levels deep.
+constexpr int32_t kMaxActionNesting = 64;
+// Nested action runs one top-level run may make. Several parents sharing a child id fan out at
+// every level, so the depth bound alone would still allow exponential work in one frame.
+constexpr int32_t kMaxNestedRuns = 1 << 14;
+// The longest delay an action may have, in milliseconds: a longer one is beyond what the 32-bit
+// millisecond clock measures and would never come due.
+constexpr double kMaxActionDelay = 4294967295.0;
+
+}  // namespace tvx::limits

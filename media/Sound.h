@@ -6,6 +6,8 @@
 #include "interact/Properties.h"
 #include "interact/Text.h"
 
+#include <cstdint>
+
 class SWworld;
 
 class CTvx_Sound : public SWproperties2, public SWlistnode {
@@ -16,9 +18,18 @@ public:
     const char* GetName() const { return name_.get(); }
     void SetName(const char* name) { name_ = tvx::interact::copy_text(name); }
     CTvx_Sound* GetNext() const { return static_cast<CTvx_Sound*>(next); }
+    // A play has ended: the player's poll marks it, the sound-completion trigger takes it.
+    void MarkCompletion() { completion_ = 1; }
+    // Whether a play ended since the last call; the mark is cleared, so each end is seen once.
+    bool GetCompletion() {
+        const bool done = completion_ != 0;
+        completion_ = 0;
+        return done;
+    }
 
 private:
     tvx::interact::Text name_;
+    uint8_t completion_ = 0;
 };
 
 class CTvx_Sounds : public SWproperties2 {
