@@ -9,6 +9,7 @@
 #include <memory>
 #include <variant>
 
+class CTvx_HunkFile;
 class SWevent;
 class SWevents;
 class SWexpressionnode;
@@ -159,6 +160,11 @@ public:
     }
     SWevent* getowner() const { return owner; }
     SWactionnode* getnext() const { return next; }
+    // Reads an action record (common part, parameters and the kind's tail) with the record
+    // variant its tag gives; false when the reader reports an error.
+    bool Load(CTvx_HunkFile* file, int32_t variant);
+    // Reads a delay patch: the delay of its last "7458", stored as read.
+    bool LoadPatch(CTvx_HunkFile* file);
     // Action nodes are never written.
     bool Save(void*) { return true; }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class CTvx_HunkFile;
 class CTvx_Key;
 class SWaction;
 class SWactionnode;
@@ -177,6 +178,15 @@ public:
     SWactionnode* addaction(SWaction* kind);
     // Moves node and every node depending on it (transitively) from their event into this one.
     void stealaction(SWactionnode* node, SWactionnode* after);
+
+    // Reads an event record (its data, actions and properties) up to "END "; false on a read
+    // error in the data or when the actions or properties fail.
+    bool Load(CTvx_HunkFile* file);
+    // Reads an action list; false when a record fails.
+    bool LoadActions(CTvx_HunkFile* file);
+    // Turns the timings of the legacy translation and rotation into the frame-based ones the
+    // engine runs, as old worlds were authored against.
+    void ConvertOldActions();
 
     // Events are never written.
     bool Save(void*) { return true; }

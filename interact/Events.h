@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class CTvx_HunkFile;
 class CTvx_KeyQueue;
 class CTvx_MotionChannel;
 class SWactionnode;
@@ -65,6 +66,10 @@ public:
     // The first action node with the id, events in list order.
     SWactionnode* findactionbyid(int32_t id) const;
     int32_t getnextactionid() { return nextactionid_++; }
+
+    // Reads the payload of the events record: the next action id, then the event records. False
+    // when the first word cannot be read or an event fails; the failing event is removed.
+    bool Load(CTvx_HunkFile* file);
 
     // Event actions (the kinds that name events by their parameters).
     static bool iseventaction(const SWactionnode* node);

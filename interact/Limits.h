@@ -29,6 +29,16 @@ constexpr size_t kReferenceObjectMax = 255;
 // no authored expression comes near this.
 constexpr int32_t kExpressionDepthMax = 260;
 
+// Targets one event record may list (object names, sounds, keys, load-monitor objects): each
+// name is looked up in the scene graph while loading and each target is tested every frame, and
+// no authored event names more than a handful.
+constexpr int32_t kMaxEventTargets = 4096;
+// Parameters one action record may carry (texts, expression handles): the procedures walk them
+// once per run, and an action names a handful of objects.
+constexpr int32_t kMaxActionParameters = 4096;
+// Action ids one stop-sequence or stop-channel record may list.
+constexpr int32_t kMaxActionIds = 1 << 16;
+
 }  // namespace tvx::limits
 
 namespace tvx::limits {

@@ -88,6 +88,12 @@ public:
     // The property with the handle: nodes (depth first), events, then sounds; none when none has it.
     SWproperty2* getpropertyfromhandle(uint32_t handle);
 
+    // The four version digits of the loaded file read as a decimal number ("0940" gives 940),
+    // worked out once from the root object and then cached.
+    uint32_t GetLoadFileVersion();
+    // Sets the cached version (0 lets it be worked out again).
+    void ForceLoadFileVersion(uint32_t version) { loadfileversion_ = version; }
+
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
     // not resolve are left out of the copy of the text made there; `stop` (optional) receives
@@ -110,4 +116,5 @@ private:
     int32_t hitbutton_ = 0;
     bool starttrigger_ = false;
     bool stoppending_ = false;
+    uint32_t loadfileversion_ = 0;
 };

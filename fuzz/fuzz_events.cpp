@@ -1,0 +1,50 @@
+// Fuzz target of the events record. The first byte picks the string form (bit 0: NUL-terminated
+// strings of "0100" files), the decimal file version the thresholds compare (bits 1-3) and the
+// button of the scripted clicks (bits 4-5); the rest is the record's payload, read into a world
+// with named nodes, sounds, expressions and the keyboard. A few engine passes follow, each with
+// a click and a key press and release, under a clock that moves 40 ms a pass.
+#include "fileformat/Timer.h"
+#include "fuzz/ExpressionWorld.h"
+#include "fuzz/FramedRecord.h"
+#include "fuzz/FuzzTarget.h"
+#include "world/Keyboard.h"
+
+namespace {
+
+uint32_t g_now = 0;
+uint32_t fuzz_clock() { return g_now; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (1u << 16)) return 0;
+    static constexpr uint32_t kVersions[8] = {0, 500, 899, 900, 929, 930, 940, 1000};
+    static constexpr int32_t kButtons[4] = {1, 2, 4, 0};
+    CTvx_Timer::SetClock(&fuzz_clock);
+    g_now = 1000;
+    SWworld world;
+    tvxfuzz::populate_expression_world(world);
+    for (uint32_t handle : {70u, 71u}) {
+        int32_t error = 0;
+        SWexpression* e = world.makeexpression("A.i+1", &error);
+        if (SWexpressionnode* entry = e ? world.getexpressions()->add(e) : nullptr) entry->handle = handle;
+    }
+    world.ForceLoadFileVersion(kVersions[(data[0] >> 1) & 7]);
+    const char* form = data[0] & 1 ? "0100" : "0300";
+    tvxfuzz::load_framed<SWevents>(&world, data + 1, size - 1, tvx::load_le32(reinterpret_cast<const uint8_t*>(form)));
+
+    world.resetevents();
+    world.setstarttrigger(true);
+    const char* clicked[] = {"A", "Box", "B", nullptr};
+    for (int pass = 0; pass < 4; ++pass) {
+        world.seteventhitnode(clicked[pass] ? world.getrootnode()->findbyname(clicked[pass]) : nullptr);
+        world.sethitbutton(kButtons[(data[0] >> 4) & 3]);
+        CTvx_Key* key = world.getkeyboard()->Get(int32_t(65 + pass));
+        world.getkeyqueue()->Push(key);
+        world.getkeyqueue()->Release(key);
+        world.executeevents();
+        g_now += 40;
+    }
+    world.cleanpendingactions();
+    return 0;
+}
