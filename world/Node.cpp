@@ -53,7 +53,12 @@ void SWnode::add(SWnode* parent) {
 }
 
 void SWnode::insertsibling(SWnode* x) {
-    if (!x || !parent_ || x == this) return;
+    if (!x || !parent_) return;
+    // x above this node (or this node itself) would close the tree into a cycle.
+    for (SWnode* n = this; n; n = n->parent_)
+        if (n == x) return;
+    // A node still in a tree leaves it first, so no chain ever holds it twice.
+    x->removeall();
     x->parent_ = parent_;
     x->next_sibling_ = next_sibling_;
     next_sibling_ = x;
@@ -65,13 +70,17 @@ void SWnode::removeall() {
     SWnode* p = parent_;
     if (!p) return;
     SWnode* before = nullptr;
-    for (SWnode* c = p->first_child_; c && c != this; c = c->next_sibling_) before = c;
-    if (before)
-        before->next_sibling_ = next_sibling_;
-    else if (p->first_child_ == this)
-        p->first_child_ = next_sibling_;
-    if (p->last_child_ == this) p->last_child_ = before;
-    --p->num_children_;
+    SWnode* c = p->first_child_;
+    for (; c && c != this; c = c->next_sibling_) before = c;
+    // Only a node its parent's chain really holds is unlinked and uncounted.
+    if (c == this) {
+        if (before)
+            before->next_sibling_ = next_sibling_;
+        else
+            p->first_child_ = next_sibling_;
+        if (p->last_child_ == this) p->last_child_ = before;
+        --p->num_children_;
+    }
     parent_ = nullptr;
     next_sibling_ = nullptr;
 }

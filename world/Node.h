@@ -59,14 +59,16 @@ public:
 
     // Makes this node the last child of parent (no parent: nothing). The node must be in no tree.
     void add(SWnode* parent);
-    // Puts x directly after this node in its parent's chain (this node must have a parent).
-    // Nothing for no x.
+    // Puts x directly after this node in its parent's chain (this node must have a parent),
+    // taking x out of any tree it is in first. Nothing for no x, or for x at or above this node.
     void insertsibling(SWnode* x);
     // Detaches the node with its whole subtree; a node without a parent is left alone.
     void removeall();
     // Detaches the node alone: its children, in order, go to the end of the former parent's
     // chain. A node without a parent is left alone.
     void remove();
+    // Removing a property keeps its own name beside the tree edit.
+    using SWproperties2::remove;
     // The first node upwards from this one (itself included) with the root bit; none without.
     SWnode* getroot();
     // Depth first from this node, a node before its children: the first whose name equals the

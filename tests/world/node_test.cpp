@@ -85,6 +85,20 @@ TEST(NodeTree, AddInsertSiblingAndRemoveAllKeepOrderAndCount) {
     EXPECT_EQ(root.getnumchildren(), 4);
     b->add(nullptr);
     EXPECT_EQ(b->getparent(), &root);
+
+    // A node inserted while still in a tree moves; one above the anchor is refused.
+    auto* under_b = new Counted("under_b");
+    under_b->add(b);
+    d->insertsibling(under_b);
+    EXPECT_EQ(children_of(&root), (Names{"b", "c", "d", "under_b", "e"}));
+    EXPECT_EQ(b->getnumchildren(), 0);
+    auto* deeper = new Counted("deeper");
+    deeper->add(c);
+    deeper->insertsibling(c);
+    deeper->insertsibling(deeper);
+    EXPECT_EQ(c->getparent(), &root);
+    EXPECT_EQ(children_of(c), (Names{"deeper"}));
+    EXPECT_EQ(root.getnumchildren(), 5);
 }
 
 TEST(NodeTree, RemoveHandsTheChildrenToTheFormerParentInOrder) {
