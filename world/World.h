@@ -4,8 +4,10 @@
 
 #include "interact/Events.h"
 #include "interact/Expression.h"
+#include "scene/TwinHost.h"
 #include "world/Devices.h"
 #include "world/Keyboard.h"
+#include "world/Node.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +24,7 @@ class SWrootnode;
 class SWwindow;
 struct Tvx_XWindow;
 
-class SWworld : public SWevents {
+class SWworld : public SWevents, public tvx::scene::TwinHost {
 public:
     SWworld();
     ~SWworld() override;
@@ -30,8 +32,10 @@ public:
     SWworld& operator=(const SWworld&) = delete;
 
     SWrootnode* getrootnode() const { return root_.get(); }
+    SWrootnode* getrootnode() override { return root_.get(); }
     // The root of the engine container tree; none before one exists.
     CTvx_Object* getobj() const { return obj_.get(); }
+    CTvx_Object* getobj() override { return obj_.get(); }
     // The first texture of the engine tree whose name equals the text exactly; none for no text.
     CTvx_Texture* gettexture(const char* name) const;
     // As above, and writes the texture's width and height and answers its 32-bit texels; none
@@ -88,11 +92,45 @@ public:
     // The property with the handle: nodes (depth first), events, then sounds; none when none has it.
     SWproperty2* getpropertyfromhandle(uint32_t handle);
 
+    // ---- the scene loaders' view of the world: each twin operation is the node's own ----
+    // World state that the world's later parts own answers as a world without a window, codecs,
+    // clone manager or animation header does.
+    void setinitialised() override { initialised_ = true; }
+    bool getinitialised() const { return initialised_; }
     // The four version digits of the loaded file read as a decimal number ("0940" gives 940),
     // worked out once from the root object and then cached.
-    uint32_t GetLoadFileVersion();
+    uint32_t GetLoadFileVersion() override;
     // Sets the cached version (0 lets it be worked out again).
     void ForceLoadFileVersion(uint32_t version) { loadfileversion_ = version; }
+    SWcodecs* getcodecs() override { return nullptr; }
+    CTvx_CloneManager* getclonemanager() override { return nullptr; }
+    bool getlegacyprojection() override { return false; }
+    int32_t getstartcameraid() override { return -1; }
+    tvx::scene::Twin* findbyname(tvx::scene::Twin* from, const char* name) override;
+    // Detaches the twin first, so the tree never holds a node twice; a parent inside the twin's
+    // own subtree is refused.
+    void add(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
+    tvx::scene::Twin* getparent(tvx::scene::Twin* twin) override;
+    void setoriginalparent(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
+    void setid(tvx::scene::Twin* twin, int32_t id) override;
+    int32_t getid(tvx::scene::Twin* twin) override;
+    void setname(tvx::scene::Twin* twin, const char* name) override;
+    const char* getname(tvx::scene::Twin* twin) override;
+    void setendusersvisibility(tvx::scene::Twin* twin, bool visible) override;
+    void addmotion(tvx::scene::Twin* twin, const char* target_name) override;
+    void setmesh(tvx::scene::Twin* twin, CTvx_Node* node) override;
+    void setpivot(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
+    void settransform(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
+    void setreferencematrix(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
+    void settransforminitialvalue(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
+    CTvx_Matrix computeglobalxform(tvx::scene::Twin* twin) override;
+    CTvx_Matrix getglobalxform(tvx::scene::Twin* twin) override;
+    void setglobalxform(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
+    void setyon(tvx::scene::Twin* twin, float yon) override;
+    void setfov(tvx::scene::Twin* twin, float fov) override;
+    // Attaches the camera under the parent (the root for none).
+    void addcamera(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
+    void setwindowcamera(tvx::scene::Twin*) override {}
 
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
@@ -117,4 +155,5 @@ private:
     bool starttrigger_ = false;
     bool stoppending_ = false;
     uint32_t loadfileversion_ = 0;
+    bool initialised_ = false;
 };

@@ -6,6 +6,7 @@
 #include "support/MotionScene.h"
 #include "world/CameraNode.h"
 #include "world/Movable.h"
+#include "scene/Camera.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -109,25 +110,41 @@ struct FovCase {
     bool taken;
 };
 
+// Both ends are degenerate projections: zero width, or a tangent that is huge and negative.
 const FovCase kFovCases[] = {
-    {"Zero", 0.0f, true},
-    {"Pi", 3.1415927f, true},
+    {"Inside", 1.0f, true},
+    {"JustAboveZero", 1e-6f, true},
+    {"JustBelowPi", 3.1415925f, true},
+    {"Zero", 0.0f, false},
+    {"Pi", 3.1415927f, false},
     {"AbovePi", 3.2f, false},
     {"Negative", -0.1f, false},
     {"NotANumber", std::nanf(""), false},
+    {"Infinite", INFINITY, false},
 };
 
 class CameraFov : public ::testing::TestWithParam<FovCase> {};
 
-TEST_P(CameraFov, AcceptsOnlyZeroToPi) {
+TEST_P(CameraFov, AcceptsOnlyStrictlyBetweenZeroAndPiAndPassesItOn) {
     SWcameranode cam;
+    CTvx_OriginalCamera engine;
+    cam.setmesh(&engine);
     EXPECT_EQ(cam.gettype(), 65);
     EXPECT_EQ(cam.getfov(), 0.7853982f);
+    const float engine_before = engine.getfov();
     cam.setfov(GetParam().value);
-    if (GetParam().taken)
+    if (GetParam().taken) {
         EXPECT_EQ(cam.getfov(), GetParam().value);
-    else
+        EXPECT_EQ(engine.getfov(), GetParam().value);
+        EXPECT_FALSE(engine.GetFovDefault());
+    } else {
         EXPECT_EQ(cam.getfov(), 0.7853982f);
+        EXPECT_EQ(engine.getfov(), engine_before);
+        EXPECT_TRUE(engine.GetFovDefault());
+    }
+    SWcameranode unbound;
+    unbound.setfov(GetParam().value);
+    EXPECT_EQ(unbound.getfov(), GetParam().taken ? GetParam().value : 0.7853982f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CameraFov, ::testing::ValuesIn(kFovCases),

@@ -1,0 +1,87 @@
+// Test-only scene bound to a real world.
+#include "support/WorldTwinScene.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/Container.h"
+#include "scene/Camera.h"
+#include "scene/Dummy.h"
+#include "scene/MovableMesh.h"
+#include "scene/Object.h"
+#include "support/MeshFixture.h"
+#include "support/MeshRecords.h"
+#include "support/MovableRecords.h"
+#include "world/CameraNode.h"
+#include "world/Movable.h"
+
+namespace tvxtest {
+
+namespace {
+
+// What the world's container link does for twins: on 1006 a movable node without twin gets one.
+class WorldTwinLink : public CTvx_Container {
+public:
+    explicit WorldTwinLink(SWworld* world) : world_(world) {}
+    int32_t MessageHandler(int32_t message, int32_t, void*, CTvx_Container* sender) override {
+        if (message != tvx::kMsgAttached || !sender) return 0;
+        auto* movable = dynamic_cast<CTvx_Movable*>(sender);
+        if (!movable || movable->GetTwin()) return 0;
+        SWmovable* twin = sender->HasID(tvx::fourcc("CMRA")) ? new SWcameranode() : new SWmovable();
+        // The world owns every twin from its birth: under the root until the loader places it.
+        twin->add(world_->getrootnode());
+        movable->SetTwin(twin, world_);
+        return 0;
+    }
+
+private:
+    SWworld* world_;
+};
+
+}  // namespace
+
+Bytes triangle_mesh_body(const char* name, const Matrix16& m, const std::array<std::array<float, 3>, 3>& verts) {
+    MrawFields f;
+    f.corner_counts = {3};
+    f.vertex_ids = {0, 1, 2};
+    f.verts = {Vec3{verts[0]}, Vec3{verts[1]}, Vec3{verts[2]}};
+    const Bytes hunks[] = {hunk("NODE", node_record(name, m, 0)), hunk("MRAW", mraw_payload(f))};
+    return mesh3_record(0, hunks);
+}
+
+void link_world_twins(SWworld& world) {
+    auto* l = new WorldTwinLink(&world);
+    world.getobj()->AddChild(l);
+    for (uint32_t t : {tvx::fourcc("MMES"), tvx::fourcc("CMRA"), tvx::fourcc("DMMY"), tvx::fourcc("BNEY")})
+        l->Subscribe(tvx::kMsgAttached, t);
+}
+
+SWnode* world_twin_of(CTvx_Container* node) {
+    auto* m = dynamic_cast<CTvx_Movable*>(node);
+    return m ? static_cast<SWnode*>(m->GetTwin()) : nullptr;
+}
+
+WorldTwinScene::WorldTwinScene() {
+    // Records of the layout that carries a mesh body directly, so no codec registry is needed.
+    world.ForceLoadFileVersion(500);
+    link_world_twins(world);
+    CTvx_Object& obj = *world.getobj();
+    rig = new CTvx_Dummy;
+    obj.AddNode(rig);
+    left = new CTvx_MovableMesh;
+    rig->AddChild(left);
+    right = new CTvx_MovableMesh;
+    rig->AddChild(right);
+    camera = new CTvx_OriginalCamera;
+    obj.AddNode(camera);
+    loaded = load_record(*rig, movable_node_payload(node_record("rig", translation16(5, 0, 0), 0), movable_record(1, 0)),
+                         "0500") &&
+             load_record(*left, mmes_old_payload(2, 0, triangle_mesh_body("left", translation16(0, 0, 2), kLeftVerts)), "0500") &&
+             load_record(*right, mmes_old_payload(3, 0, triangle_mesh_body("right", translation16(0, 3, 0), kRightVerts)),
+                         "0500") &&
+             load_record(*camera, cmra_old_payload(4, 0, "cam", translation16(0, 0, -10)), "0500");
+    rig_node = static_cast<SWmovable*>(world_twin_of(rig));
+    left_node = static_cast<SWmovable*>(world_twin_of(left));
+    right_node = static_cast<SWmovable*>(world_twin_of(right));
+    camera_node = static_cast<SWcameranode*>(world_twin_of(camera));
+}
+
+}  // namespace tvxtest

@@ -1,0 +1,58 @@
+// Test-only scene bound to a real world: a container link that gives every movable engine node
+// attached from then on its scene-graph twin (a camera node for cameras, a movable node for the
+// rest), and a small loaded scene: a dummy parent "rig" at (5, 0, 0) holding two movable meshes
+// of known vertices, "left" and "right", and a top-level camera "cam", each read from its record
+// through the loaders' own binding path.
+#pragma once
+
+#include "support/ByteWriter.h"
+#include "support/SceneRecords.h"
+#include "world/World.h"
+
+#include <array>
+#include <cstdint>
+
+class CTvx_Container;
+class CTvx_Dummy;
+class CTvx_MovableMesh;
+class CTvx_OriginalCamera;
+class SWcameranode;
+class SWmovable;
+
+namespace tvxtest {
+
+// The identity with translation (x, y, z), as stored in records.
+constexpr Matrix16 translation16(float x, float y, float z) {
+    return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
+}
+
+// The body of a one-triangle mesh of the layout below 501: "NODE" (name, matrix) and "MRAW".
+Bytes triangle_mesh_body(const char* name, const Matrix16& m, const std::array<std::array<float, 3>, 3>& verts);
+
+// From now on every movable node attached into the world's engine tree gets a twin of its kind,
+// bound to the world and kept under the world's root until its loader places it.
+void link_world_twins(SWworld& world);
+// The twin a node got from the world (null when it has none).
+SWnode* world_twin_of(CTvx_Container* node);
+
+struct WorldTwinScene {
+    // Vertices of the two meshes, one triangle each.
+    static constexpr std::array<std::array<float, 3>, 3> kLeftVerts = {{{0, 0, 0}, {2, 0, 0}, {0, 4, 0}}};
+    static constexpr std::array<std::array<float, 3>, 3> kRightVerts = {{{1, 1, 1}, {3, 1, 1}, {1, 3, 1}}};
+
+    SWworld world;
+    CTvx_Dummy* rig = nullptr;             // id 1, T(5, 0, 0), top level
+    CTvx_MovableMesh* left = nullptr;      // id 2, T(0, 0, 2), under rig
+    CTvx_MovableMesh* right = nullptr;     // id 3, T(0, 3, 0), under rig
+    CTvx_OriginalCamera* camera = nullptr; // id 4, T(0, 0, -10), top level
+    SWmovable* rig_node = nullptr;
+    SWmovable* left_node = nullptr;
+    SWmovable* right_node = nullptr;
+    SWcameranode* camera_node = nullptr;
+    // Whether every record loaded.
+    bool loaded = false;
+
+    WorldTwinScene();
+};
+
+}  // namespace tvxtest
