@@ -142,7 +142,9 @@ int dctcomp::dct1decompress(const uint8_t* block, uint32_t length, short* out, u
         packed_.resize(total);
         blockwise_.resize(total);
     }
-    rleunpack(bytes.data() + b_, uint32_t(wanted - b_), packed_.data(), uint32_t(total));
+    // The coefficients come only from the bytes the byte block holds; those it lacks are 0.
+    const uint32_t held = blocks.delivered();
+    rleunpack(bytes.data() + b_, held > b_ ? held - b_ : 0, packed_.data(), uint32_t(total));
     dctunreorder(packed_.data(), blockwise_.data(), groups);
 
     for (uint32_t g = 0; g < groups; ++g) {

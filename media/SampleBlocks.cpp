@@ -52,15 +52,16 @@ uint32_t rleunpack(const uint8_t* packed, uint32_t length, short* values, uint32
     while (done < count && pos < length) {
         const uint8_t control = packed[pos++];
         const uint32_t run = std::min<uint32_t>((control & 0x7F) + 1u, count - done);
-        if (control < 0x80) {
-            for (uint32_t i = 0; i < run; ++i, ++pos) values[done++] = short(int(at(packed, length, pos)) - 128);
-        } else {
-            for (uint32_t i = 0; i < run; ++i, pos += 2)
-                values[done++] = short(int16_t(uint16_t(at(packed, length, pos) | at(packed, length, pos + 1) << 8)));
-        }
+        const uint32_t width = control < 0x80 ? 1 : 2;
+        // A value whose bytes the block does not hold ends the unpacking.
+        const uint32_t whole = std::min(run, (length - pos) / width);
+        for (uint32_t i = 0; i < whole; ++i, pos += width)
+            values[done++] = width == 1 ? short(int(packed[pos]) - 128)
+                                        : short(int16_t(uint16_t(packed[pos] | packed[pos + 1] << 8)));
+        if (whole < run) break;
     }
     std::fill(values + done, values + count, short(0));
-    return std::min(pos, length);
+    return pos;
 }
 
 SampleBlockDecoder::SampleBlockDecoder() = default;
@@ -98,6 +99,7 @@ uint32_t SampleBlockDecoder::decompress(const uint8_t* block, uint32_t length, u
         }
     }
     std::fill(out + delivered, out + capacity, uint8_t(0));
+    delivered_ = delivered;
     return taken;
 }
 

@@ -17,7 +17,7 @@ constexpr uint32_t gethlen(const uint8_t* = nullptr) { return 12; }
 
 // Unpacks `count` run-packed values from `length` bytes: a control byte c, then (c & 0x7F) + 1
 // values, one byte minus 128 each below 0x80, else 16-bit little-endian each. Values the bytes do
-// not reach are 0. Answers the bytes used.
+// not hold whole are 0. Answers the bytes used.
 uint32_t rleunpack(const uint8_t* packed, uint32_t length, short* values, uint32_t count);
 
 // Decodes sample blocks. It owns the arithmetic decoder that every byte block shares, the DCT
@@ -46,6 +46,9 @@ public:
 
     int wvl1decompress(const uint8_t* block, uint32_t length, short* out, unsigned& complen, unsigned& datalen);
 
+    // The bytes the last byte block delivered before its zero fill.
+    uint32_t delivered() const { return delivered_; }
+
     dctcomp& dct() { return dct_; }
     // Scratch bytes for a byte block; false when memory runs out.
     bool reserve_bytes(std::vector<uint8_t>& buffer, size_t size);
@@ -61,4 +64,5 @@ private:
     dctcomp dct_;
     std::vector<uint8_t> bytes_a_, bytes_b_;
     std::vector<int32_t> bands_, work_;
+    uint32_t delivered_ = 0;
 };
