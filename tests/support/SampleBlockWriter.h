@@ -64,7 +64,7 @@ WaveletBands s_transform(std::span<const int16_t> samples, int bands);
 // by 2^e (arithmetic shift right; e as the decoder reads it).
 struct ShiftTable {
     int8_t segments = 1;
-    std::vector<int8_t> bytes;
+    std::vector<int8_t> bytes = {};
 };
 Bytes wavelet_block(const WaveletBands& w, uint32_t samples, ByteKind kind,
                     const std::optional<ShiftTable>& table = std::nullopt);
@@ -90,7 +90,7 @@ Bytes rle_pack(std::span<const int16_t> values);
 struct DctParams {
     uint32_t b = 256;
     int8_t window = 0;
-    std::vector<uint8_t> shifts;  // B entries, or empty for all 0
+    std::vector<uint8_t> shifts = {};  // B entries, or empty for all 0
     ByteKind kind = ByteKind::Stored;
     uint8_t flags = 1;
 };
