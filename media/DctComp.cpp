@@ -136,15 +136,21 @@ int dctcomp::dct1decompress(const uint8_t* block, uint32_t length, short* out, u
     blocks.reserve_bytes(bytes, wanted);
     unsigned byte_complen = 0, byte_datalen = 0;
     const uint32_t start = std::min<uint32_t>(9, available);
-    blocks.decompress(payload + start, available - start, bytes.data(), uint32_t(wanted), byte_complen, byte_datalen);
+    // Only the shift bytes need the zero fill: the coefficients come from the bytes the byte block
+    // holds, and those it lacks are 0.
+    blocks.decompress(payload + start, available - start, bytes.data(), uint32_t(wanted), byte_complen, byte_datalen,
+                      b_);
+    const uint32_t held = blocks.delivered();
+    if (held <= b_) {
+        std::fill_n(out, samples, short(0));
+        return 0;
+    }
     for (uint32_t k = 1; k < b_; ++k) bytes[k] = uint8_t(bytes[k] + bytes[k - 1]);
     if (packed_.size() < total) {
         packed_.resize(total);
         blockwise_.resize(total);
     }
-    // The coefficients come only from the bytes the byte block holds; those it lacks are 0.
-    const uint32_t held = blocks.delivered();
-    rleunpack(bytes.data() + b_, held > b_ ? held - b_ : 0, packed_.data(), uint32_t(total));
+    rleunpack(bytes.data() + b_, held - b_, packed_.data(), uint32_t(total));
     dctunreorder(packed_.data(), blockwise_.data(), groups);
 
     for (uint32_t g = 0; g < groups; ++g) {

@@ -73,7 +73,7 @@ bool SampleBlockDecoder::reserve_bytes(std::vector<uint8_t>& buffer, size_t size
 }
 
 uint32_t SampleBlockDecoder::decompress(const uint8_t* block, uint32_t length, uint8_t* out, uint32_t capacity,
-                                        unsigned& complen, unsigned& datalen) {
+                                        unsigned& complen, unsigned& datalen, uint32_t fill) {
     complen = 0;
     datalen = 0;
     uint32_t delivered = 0;
@@ -98,7 +98,7 @@ uint32_t SampleBlockDecoder::decompress(const uint8_t* block, uint32_t length, u
             std::memcpy(out, payload, delivered);
         }
     }
-    std::fill(out + delivered, out + capacity, uint8_t(0));
+    if (delivered < std::min(fill, capacity)) std::fill(out + delivered, out + std::min(fill, capacity), uint8_t(0));
     delivered_ = delivered;
     return taken;
 }
@@ -177,19 +177,31 @@ int SampleBlockDecoder::wvl1decompress(const uint8_t* block, uint32_t length, sh
     // The bands must split N exactly: every level halves the approximation.
     if (bands < 1 || bands > 31 || n > tvx::media::kMaxBlockSamples || n % (uint32_t(1) << (bands - 1)) != 0)
         return silence(out, samples);
+    // Only the first `samples` outputs are kept, and each depends on the first half of the level
+    // below it: so only a prefix of every band is decoded and transformed, and a forged N costs
+    // nothing beyond the samples the block holds.
+    uint32_t need[32];
+    need[0] = std::min(samples, n);
+    for (int m = 1; m < bands; ++m) need[m] = std::min(n >> m, need[m - 1] / 2 + need[m - 1] % 2);
     auto band_size = [&](int i) { return i < bands - 1 ? n >> (i + 1) : n >> (bands - 1); };
-    auto band_start = [&](int i) { return n - (n >> i); };
+    auto band_need = [&](int i) { return i < bands - 1 ? need[i + 1] : need[bands - 1]; };
+    uint32_t band_start[32];
+    uint32_t total = 0;
+    for (int i = 0; i < bands; ++i) {
+        band_start[i] = total;
+        total += band_need(i);
+    }
 
     const uint32_t table_bytes = table && segments > 0 ? uint32_t(bands * segments) : 0;
     uint32_t pos = std::min(8 + table_bytes, available);
-    if (bands_.size() < n) bands_.resize(n);
-    if (work_.size() < n) work_.resize(n);
-    reserve_bytes(bytes_a_, size_t(2) * (bands == 1 ? n : n >> 1));  // the largest band
+    if (bands_.size() < total) bands_.resize(total);
+    if (work_.size() < size_t(need[0]) + 1) work_.resize(size_t(need[0]) + 1);
+    reserve_bytes(bytes_a_, size_t(2) * need[0]);
     for (int i = 0; i < bands; ++i) {
-        const uint32_t size = band_size(i);
+        const uint32_t size = band_need(i);
         unsigned c = 0, d = 0;
         pos += decompress(payload + pos, available - pos, bytes_a_.data(), 2 * size, c, d);
-        int32_t* coefficient = bands_.data() + band_start(i);
+        int32_t* coefficient = bands_.data() + band_start[i];
         for (uint32_t j = 0; j < size; ++j)
             coefficient[j] = int16_t(uint16_t((bytes_a_[2 * j] | bytes_a_[2 * j + 1] << 8) - 128));
     }
@@ -198,10 +210,11 @@ int SampleBlockDecoder::wvl1decompress(const uint8_t* block, uint32_t length, sh
         for (int i = 0; i < bands; ++i) {
             const int8_t byte = int8_t(at(payload, available, 8 + uint32_t(s * bands + i)));
             const int e = (byte < 0 ? 0 : byte) & 31;
+            // Segments split the whole band; only the decoded prefix is scaled.
             const uint64_t size = band_size(i);
-            int32_t* coefficient = bands_.data() + band_start(i);
+            int32_t* coefficient = bands_.data() + band_start[i];
             const uint32_t from = uint32_t(uint64_t(s) * size / uint32_t(segments));
-            const uint32_t to = uint32_t(uint64_t(s + 1) * size / uint32_t(segments));
+            const uint32_t to = std::min(uint32_t(uint64_t(s + 1) * size / uint32_t(segments)), band_need(i));
             // Exponents up to 31 overflow 32 bits: the product is taken whole and clamped.
             for (uint32_t j = from; j < to; ++j) coefficient[j] = clamp32(int64_t(coefficient[j]) * (int64_t(1) << e));
         }
@@ -210,18 +223,17 @@ int SampleBlockDecoder::wvl1decompress(const uint8_t* block, uint32_t length, sh
     // From the coarsest level to the finest, in place: x[2k] and x[2k + 1] land at or above k, and
     // k runs downward, so every approximation value is read before it is overwritten.
     int32_t* x = work_.data();
-    std::copy_n(bands_.data() + band_start(bands - 1), band_size(bands - 1), x);
+    std::copy_n(bands_.data() + band_start[bands - 1], need[bands - 1], x);
     for (int m = bands - 1; m >= 1; --m) {
-        const uint32_t half = n >> m;
-        const int32_t* detail = bands_.data() + band_start(m - 1);
-        for (uint32_t k = half; k-- > 0;) {
+        const int32_t* detail = bands_.data() + band_start[m - 1];
+        for (uint32_t k = need[m]; k-- > 0;) {
             const int64_t a = x[k];
             const int64_t d = detail[k];
             x[2 * k] = clamp16(a + ((d + (d & 1)) >> 1));
             x[2 * k + 1] = clamp16(a + (((d & 1) - d) >> 1));
         }
     }
-    const uint32_t produced = std::min(samples, n);
+    const uint32_t produced = need[0];
     for (uint32_t i = 0; i < produced; ++i) out[i] = short(clamp16(x[i]));
     std::fill(out + produced, out + samples, short(0));
     return 0;

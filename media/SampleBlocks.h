@@ -38,11 +38,11 @@ public:
 
     // Decodes the byte block at `block`, of which `length` bytes belong to the enclosing block,
     // into at most `capacity` bytes (never more than its own data length) at `out`, zero-filling
-    // the rest of the capacity. Sets the counters from its header (0 when the header does not
-    // fit). Answers the bytes the block takes in its enclosing block: its compressed length, at
-    // least the header and at most `length`.
+    // the rest up to `fill` (at most the capacity). Sets the counters from its header (0 when the
+    // header does not fit). Answers the bytes the block takes in its enclosing block: its
+    // compressed length, at least the header and at most `length`.
     uint32_t decompress(const uint8_t* block, uint32_t length, uint8_t* out, uint32_t capacity, unsigned& complen,
-                        unsigned& datalen);
+                        unsigned& datalen, uint32_t fill = UINT32_MAX);
 
     int wvl1decompress(const uint8_t* block, uint32_t length, short* out, unsigned& complen, unsigned& datalen);
 

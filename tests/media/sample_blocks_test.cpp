@@ -169,6 +169,25 @@ TEST(SampleBlockPins, WaveletDetailsShiftArithmeticallyAndClamp) {
     }
 }
 
+// A transform longer than the block gives its first data-length values; a shorter one is followed
+// by zeros.
+TEST(SampleBlockPins, WaveletTransformLengthAndDataLengthDiffer) {
+    const Samples x = random_samples(64, 16000, 11);
+    const WaveletBands w = s_transform(x, 4);
+    EXPECT_EQ(decode_all(concat({wavelet_block(w, 21, ByteKind::Stored), end_block()})), Samples(x.begin(), x.begin() + 21));
+    Samples longer = x;
+    longer.resize(70, 0);
+    EXPECT_EQ(decode_all(concat({wavelet_block(w, 70, ByteKind::Arithmetic), end_block()})), longer);
+    // With a shift table the segments still split each whole band.
+    Samples scaled = x;
+    for (auto& s : scaled) s = int16_t(s / 4 * 4);
+    const ShiftTable table{.segments = 5, .bytes = std::vector<int8_t>(20, 0)};
+    ShiftTable shifted = table;
+    for (int s = 0; s < 5; ++s) shifted.bytes[size_t(s * 4)] = 2;
+    EXPECT_EQ(decode_all(concat({wavelet_block(s_transform(scaled, 4), 9, ByteKind::Stored, shifted), end_block()})),
+              Samples(scaled.begin(), scaled.begin() + 9));
+}
+
 // One band of three coefficients in three segments, scaled by 2^e with e's low five bits, a
 // negative byte counting as 0; the 64-bit product is clamped before the sample clamp.
 TEST(SampleBlockPins, WaveletShiftExponents) {
