@@ -95,7 +95,7 @@ uint32_t SampleBlockDecoder::decompress(const uint8_t* block, uint32_t length, u
         } else if (method & kEmpty) {
         } else if (method & kStored) {
             delivered = std::min(wanted, available);
-            std::memcpy(out, payload, delivered);
+            if (delivered != 0) std::memcpy(out, payload, delivered);
         }
     }
     if (delivered < std::min(fill, capacity)) std::fill(out + delivered, out + std::min(fill, capacity), uint8_t(0));
