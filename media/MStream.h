@@ -8,18 +8,23 @@
 
 class SampleBlockDecoder;
 
-// A codec feeds the record's bytes in pieces and writes out the samples of each call:
+// A codec feeds the record's bytes in pieces and writes out the samples of every call:
 //
 //     stream.startdecompress();
 //     while ((n = read(piece, 8192)) > 0) {
-//         stream.decompressdata(piece, n);   // then write getsamplecount() samples
-//         while (stream.getsamplecount() != 0 && stream.decompressdata(nullptr, 0) == 0) ...;  // drain
+//         int r = stream.decompressdata(piece, n);
+//         write(stream.getsamples(), stream.getsamplecount());
+//         while (r == 0 && stream.getsamplecount() != 0) {    // blocks held back by the call cap
+//             r = stream.decompressdata(nullptr, 0);
+//             write(stream.getsamples(), stream.getsamplecount());
+//         }
 //     }
 //     stream.enddecompress();
 //
 // One call hands out at most kMaxCallSamples: complete blocks beyond it stay carried and come out
-// of the next call, so a caller drains with empty pieces until a call gives no samples. The
-// samples are the same whatever the piece sizes.
+// of the next call, which may bring no new bytes. Every decoded block but the last holds samples,
+// so a call that gives none has nothing left to decode. The samples are the same whatever the
+// piece sizes.
 class mstream {
 public:
     mstream();
