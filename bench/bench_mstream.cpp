@@ -37,7 +37,9 @@ const Samples& sound() {
     return s;
 }
 
-enum Method { kDeltaPlanes, kWavelet, kDct };
+// The three methods over arithmetic byte blocks, and two over stored ones, which leave out the
+// arithmetic decoder's share.
+enum Method { kDeltaPlanes, kWavelet, kDct, kDctStored, kWaveletStored };
 
 Bytes encode(Method method) {
     const Samples& s = sound();
@@ -47,9 +49,14 @@ Bytes encode(Method method) {
         Bytes b;
         switch (method) {
         case kDeltaPlanes: b = delta_block(planes_block(differences(block), ByteKind::Arithmetic), uint32_t(block.size())); break;
-        case kWavelet: b = wavelet_block(s_transform(block, 6), uint32_t(block.size()), ByteKind::Arithmetic); break;
-        case kDct: {
-            DctParams p{.b = 256, .window = 10, .kind = ByteKind::Arithmetic};
+        case kWavelet:
+        case kWaveletStored:
+            b = wavelet_block(s_transform(block, 6), uint32_t(block.size()),
+                              method == kWavelet ? ByteKind::Arithmetic : ByteKind::Stored);
+            break;
+        case kDct:
+        case kDctStored: {
+            DctParams p{.b = 256, .window = 10, .kind = method == kDct ? ByteKind::Arithmetic : ByteKind::Stored};
             p.shifts.resize(256);
             for (uint32_t k = 0; k < 256; ++k) p.shifts[k] = uint8_t(2 + k / 64);
             b = dct_block(block, p);
@@ -93,7 +100,8 @@ void BM_MstreamDecode(benchmark::State& state) {
     state.counters["ratio"] = benchmark::Counter(double(2 * sound().size()) / double(stream.size()));
     m.enddecompress();
 }
-BENCHMARK(BM_MstreamDecode)->ArgName("method")->Arg(kDeltaPlanes)->Arg(kWavelet)->Arg(kDct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MstreamDecode)->ArgName("method")->Arg(kDeltaPlanes)->Arg(kWavelet)->Arg(kDct)->Arg(kDctStored)->Arg(kWaveletStored)
+    ->Unit(benchmark::kMillisecond);
 
 // Symbols per second of the adaptive decodes: bytes of the sound's differences (257 symbols,
 // 16-bit register) and its 12-bit-range differences (4,096 symbols, 17-bit register).

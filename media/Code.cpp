@@ -102,11 +102,7 @@ void CCode::UpdateModel(int s) {
         char_to_index_[cs] = i;
     }
     freq_[i] = uint16_t(freq_[i] + increment_);
-    // Every entry below index i grows by the increment: a forward loop over a plain pointer, which
-    // the compiler turns into vector adds (the walk is the decoder's main cost for wide alphabets).
-    int32_t* cum = cum_.get();
-    const int32_t increment = increment_;
-    for (int j = 0; j < i; ++j) cum[j] += increment;
+    for (int j = i - 1; j >= 0; --j) cum_[j] += increment_;
 }
 
 void CCode::StartInputingBits() {
