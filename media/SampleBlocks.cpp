@@ -67,9 +67,8 @@ uint32_t rleunpack(const uint8_t* packed, uint32_t length, short* values, uint32
 SampleBlockDecoder::SampleBlockDecoder() = default;
 SampleBlockDecoder::~SampleBlockDecoder() = default;
 
-bool SampleBlockDecoder::reserve_bytes(std::vector<uint8_t>& buffer, size_t size) {
+void SampleBlockDecoder::reserve_bytes(std::vector<uint8_t>& buffer, size_t size) {
     if (buffer.size() < size) buffer.resize(size);
-    return true;
 }
 
 uint32_t SampleBlockDecoder::decompress(const uint8_t* block, uint32_t length, uint8_t* out, uint32_t capacity,

@@ -50,8 +50,9 @@ public:
     uint32_t delivered() const { return delivered_; }
 
     dctcomp& dct() { return dct_; }
-    // Scratch bytes for a byte block; false when memory runs out.
-    bool reserve_bytes(std::vector<uint8_t>& buffer, size_t size);
+    // Grows a scratch byte buffer to at least `size` (std::bad_alloc when memory runs out; the
+    // stream decoder answers -1 for it).
+    static void reserve_bytes(std::vector<uint8_t>& buffer, size_t size);
     std::vector<uint8_t>& bytes_a() { return bytes_a_; }
 
 private:
