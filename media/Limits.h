@@ -20,4 +20,22 @@ constexpr uint64_t kMaxStillImagePixels = uint64_t(1) << 26;
 // Colours of a byte-plane palette: the bitmap leaves room for a 1,024-byte colour table.
 constexpr int32_t kMaxBytePlanePalette = 256;
 
+// Samples of one coded sample block: 32 times the 32,768 an encoder block holds, so that any
+// stored block decodes while a forged data length cannot size a huge buffer.
+constexpr uint32_t kMaxBlockSamples = uint32_t(1) << 20;
+// Bytes of one coded sample block: a block waits whole in the carried bytes before it decodes, so
+// its length bounds that buffer; sixteen bytes per sample is far more than any method spends.
+constexpr uint32_t kMaxBlockBytes = 16 * kMaxBlockSamples;
+// Samples one block stream call hands out: complete blocks beyond it wait for the next call, so a
+// large piece of small blocks cannot size the sample buffer.
+constexpr uint32_t kMaxCallSamples = kMaxBlockSamples;
+// Samples of one whole block stream: over three hours of stereo sound at 22,050 Hz; the wave file
+// it fills stays far below the 4 GB its 32-bit header sizes can state.
+constexpr uint64_t kMaxStreamSamples = uint64_t(1) << 29;
+// Delta wrappers nested in one another: an encoder writes one; each level costs a pass over the
+// block, so deep nests of 12-byte headers could otherwise cost time out of all proportion.
+constexpr int32_t kMaxDeltaNesting = 4;
+// Largest DCT size: the encoder's own block size.
+constexpr uint32_t kMaxDctSize = 32768;
+
 }  // namespace tvx::media
