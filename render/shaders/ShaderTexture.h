@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/shaders/PixelVectors.h"
 #include "render/shaders/Shader.h"
 
 class CTvx_Texture;
@@ -27,6 +28,21 @@ constexpr std::array<std::array<uint16_t, 4>, 256> make_bimul() {
 // fu x 16 + fv; every entry sums to 256.
 inline constexpr std::array<std::array<uint16_t, 4>, 256> BiMul = tvx::render::make_bimul();
 
+#if defined(__SSE2__)
+namespace tvx::render {
+
+// BiMul as 16-bit lanes: for each subtexel position the weights of (t00, t10) and of (t01, t11),
+// each repeated over a texel's four bytes.
+struct BiMulLanes {
+    __m128i first[256];
+    __m128i second[256];
+    BiMulLanes();
+};
+const BiMulLanes& bimul_lanes();
+
+}  // namespace tvx::render
+#endif
+
 class CTvx_ShaderTexture : public CTvx_Shader {
 public:
     virtual void SetupTexture(CTvx_Texture* texture) = 0;
@@ -47,6 +63,27 @@ public:
     uint32_t point(uint32_t u, uint32_t v) const {
         return texels_[(uint32_t(int32_t(u) >> 16) & u_mask_) | (uint32_t(int32_t(v) >> v_shift_) & v_mask_)];
     }
+#if defined(__SSE2__)
+    // The bilinear filter at 16.16 coordinates (u, v) before its last step: 16-bit lanes holding
+    // per byte w00 t00 + w01 t01 in the low half and w10 t10 + w11 t11 in the high half. The two
+    // halves added and shifted right by 8 give the filtered channels (every partial sum and the
+    // total stay below 65,536 because the weights sum to 256).
+    __m128i bilinear_terms(uint32_t u, uint32_t v, const tvx::render::BiMulLanes& lanes) const {
+        const uint32_t iu = uint32_t(int32_t(u) >> 16) & u_mask_;
+        const uint32_t iv = uint32_t(int32_t(v) >> v_shift_) & v_mask_;
+        const uint32_t iu1 = (iu + 1) & u_mask_;
+        const uint32_t iv1 = (iv + width_) & v_mask_;
+        const uint64_t top = uint64_t(texels_[iu1 | iv]) << 32 | texels_[iu | iv];
+        const uint64_t bottom = uint64_t(texels_[iu1 | iv1]) << 32 | texels_[iu | iv1];
+        const uint32_t w = ((u >> 12) & 15) * 16 + ((v >> 12) & 15);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(top)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(bottom)), zero);
+        return _mm_add_epi16(_mm_mullo_epi16(a, lanes.first[w]), _mm_mullo_epi16(b, lanes.second[w]));
+    }
+    // The first texel of the filter at (u, v), whose alpha byte the filtered pixel keeps.
+    uint32_t bilinear_first(uint32_t u, uint32_t v) const { return point(u, v); }
+#endif
     const tvx::render::Plane& u_plane() const { return u_; }
     const tvx::render::Plane& v_plane() const { return v_; }
 
