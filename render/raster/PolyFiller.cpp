@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "fileformat/Bytes.h"
+#include "render/Truncate.h"
 #include "render/Config.h"
 
 using tvx::render::kBatchPixels;
@@ -163,7 +163,7 @@ void CTvx_PolyFiller::RenderP() {
     const float y_mid = Y_[middle_];
     const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / Z_[middle_];
     const float d = std::fabs(1.0f - 2.0f / (std::sqrt(r) + 1.0f));
-    int32_t n = d > 0.00001f ? tvx::ftoi(1.0f / d) : 100000;
+    int32_t n = d > 0.00001f ? tvx::render::trunc_i32(1.0f / d) : 100000;
     if (n < kMinSubdivision) n = kMinSubdivision;
     subdivision_ = n;
     walk<true>();

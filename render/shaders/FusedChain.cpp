@@ -1,7 +1,7 @@
 // One-pass loops for the common textured chains.
 #include "render/shaders/FusedChain.h"
 
-#include "fileformat/Bytes.h"
+#include "render/Truncate.h"
 #include "render/shaders/PixelVectors.h"
 #include "render/shaders/ShaderChains.h"
 #include "render/shaders/ShaderCombine.h"
@@ -97,16 +97,16 @@ void FusedChain::run(int32_t spans, const Union32* records) const {
             ev = run.line->start(texture->v_plane());
             fv = run.line->step(texture->v_plane());
         }
-        uint32_t g = kRamp ? uint32_t(tvx::ftoi(eg + fg * run.offset)) : 0;
-        uint32_t u = uint32_t(tvx::ftoi(eu + fu * run.offset));
-        uint32_t v = uint32_t(tvx::ftoi(ev + fv * run.offset));
+        uint32_t g = kRamp ? uint32_t(tvx::render::trunc_i32(eg + fg * run.offset)) : 0;
+        uint32_t u = uint32_t(tvx::render::trunc_i32(eu + fu * run.offset));
+        uint32_t v = uint32_t(tvx::render::trunc_i32(ev + fv * run.offset));
         uint32_t* out = p[0];
         for (int32_t pr = 0; pr < run.pair_count; ++pr) {
             const int32_t count = run.pairs[2 * pr].i();
             const float scale = run.pairs[2 * pr + 1].f();
-            const uint32_t dg = kRamp ? uint32_t(tvx::ftoi(fg * scale)) : 0;
-            const uint32_t du = uint32_t(tvx::ftoi(fu * scale));
-            const uint32_t dv = uint32_t(tvx::ftoi(fv * scale));
+            const uint32_t dg = kRamp ? uint32_t(tvx::render::trunc_i32(fg * scale)) : 0;
+            const uint32_t du = uint32_t(tvx::render::trunc_i32(fu * scale));
+            const uint32_t dv = uint32_t(tvx::render::trunc_i32(fv * scale));
             for (int32_t j = 0; j < count; ++j) {
                 uint32_t layer = layer_colour, base = base_colour;
                 if constexpr (kRamp) {
@@ -155,9 +155,9 @@ void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
             ev = run.line->start(texture->v_plane());
             fv = run.line->step(texture->v_plane());
         }
-        uint32_t g = kRamp ? uint32_t(tvx::ftoi(eg + fg * run.offset)) : 0;
-        uint32_t u = uint32_t(tvx::ftoi(eu + fu * run.offset));
-        uint32_t v = uint32_t(tvx::ftoi(ev + fv * run.offset));
+        uint32_t g = kRamp ? uint32_t(tvx::render::trunc_i32(eg + fg * run.offset)) : 0;
+        uint32_t u = uint32_t(tvx::render::trunc_i32(eu + fu * run.offset));
+        uint32_t v = uint32_t(tvx::render::trunc_i32(ev + fv * run.offset));
         uint32_t* out = p[0];
         // The texture's filtered channels never leave their 16-bit lanes: the multiply-add with the
         // colour source follows straight on them, and only its result is narrowed to bytes (the
@@ -175,9 +175,9 @@ void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
         for (int32_t pr = 0; pr < run.pair_count; ++pr) {
             const int32_t count = run.pairs[2 * pr].i();
             const float scale = run.pairs[2 * pr + 1].f();
-            const uint32_t dg = kRamp ? uint32_t(tvx::ftoi(fg * scale)) : 0;
-            const uint32_t du = uint32_t(tvx::ftoi(fu * scale));
-            const uint32_t dv = uint32_t(tvx::ftoi(fv * scale));
+            const uint32_t dg = kRamp ? uint32_t(tvx::render::trunc_i32(fg * scale)) : 0;
+            const uint32_t du = uint32_t(tvx::render::trunc_i32(fu * scale));
+            const uint32_t dv = uint32_t(tvx::render::trunc_i32(fv * scale));
             int32_t j = 0;
             // Each pixel's values go into vectors one by one (never through memory, where a wide
             // load of narrow stores stalls).

@@ -1,7 +1,7 @@
 // Texture shaders: set-up of the wrap masks, and the point-sampling and bilinear run loops.
 #include "render/shaders/ShaderTexture.h"
 
-#include "fileformat/Bytes.h"
+#include "render/Truncate.h"
 
 #include "render/Config.h"
 #include "scene/Texture.h"
@@ -123,14 +123,14 @@ void CTvx_ShaderTexture32::sample(int32_t spans, const Union32* records) {
             ev = run.line->start(v_);
             fv = run.line->step(v_);
         }
-        uint32_t u = uint32_t(tvx::ftoi(eu + fu * run.offset));
-        uint32_t v = uint32_t(tvx::ftoi(ev + fv * run.offset));
+        uint32_t u = uint32_t(tvx::render::trunc_i32(eu + fu * run.offset));
+        uint32_t v = uint32_t(tvx::render::trunc_i32(ev + fv * run.offset));
         uint32_t* out = p[0];
         for (int32_t pr = 0; pr < run.pair_count; ++pr) {
             const int32_t count = run.pairs[2 * pr].i();
             const float scale = run.pairs[2 * pr + 1].f();
-            const uint32_t du = uint32_t(tvx::ftoi(fu * scale));
-            const uint32_t dv = uint32_t(tvx::ftoi(fv * scale));
+            const uint32_t du = uint32_t(tvx::render::trunc_i32(fu * scale));
+            const uint32_t dv = uint32_t(tvx::render::trunc_i32(fv * scale));
             if constexpr (!kBilinear) {
                 int32_t j = 0;
                 if constexpr (kFast) {
