@@ -85,6 +85,7 @@ void FusedChain::run(int32_t spans, const Union32* records) const {
         base_colour = c->output(1);
     }
     const uint32_t k = kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant() : 0;
+    const TexelAddress tex = texture->address();
     float eg = 0, fg = 0, eu = 0, fu = 0, ev = 0, fv = 0;
     for_each_run<1>(*frame_binding_, spans, records, [&](const RunView& run, uint32_t* const* p) {
         if (run.new_line) {
@@ -115,7 +116,7 @@ void FusedChain::run(int32_t spans, const Union32* records) const {
                     base = base_ramp[idx];
                     g += dg;
                 }
-                const uint32_t colour = multiply_add(texture->point(u, v), layer, base);
+                const uint32_t colour = multiply_add(tex.point(u, v), layer, base);
                 out[j] = kTransparent ? multiply_add(out[j], k, colour) : colour;
                 u += du;
                 v += dv;
@@ -130,6 +131,7 @@ template <bool kRamp, bool kTransparent>
 void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
     const auto* texture = static_cast<const CTvx_ShaderTexture32*>(texture_);
     const BiMulLanes& lanes = bimul_lanes();
+    const TexelAddress tex = texture->address();
     const RampShader* ramp = kRamp ? static_cast<const RampShader*>(source_) : nullptr;
     const uint32_t* layer_ramp = kRamp ? ramp->ramp(0) : nullptr;
     const uint32_t* base_ramp = kRamp ? ramp->ramp(1) : nullptr;
@@ -179,23 +181,38 @@ void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
             const uint32_t du = uint32_t(tvx::render::trunc_i32(fu * scale));
             const uint32_t dv = uint32_t(tvx::render::trunc_i32(fv * scale));
             int32_t j = 0;
-            // Each pixel's values go into vectors one by one (never through memory, where a wide
-            // load of narrow stores stalls).
-            auto pixel = [&](__m128i& t, __m128i& layer, __m128i& base) {
-                t = texture->bilinear_terms(u, v, lanes);
+            // The texel indices and weight rows of four pixels come from one vector computation on
+            // the lanes' coordinates (stepping them by 4 du wraps as four steps of du do); each
+            // pixel's colours go into vectors one by one (never a wide load of narrow stores, which
+            // stalls).
+            __m128i u4 = _mm_add_epi32(_mm_set1_epi32(int32_t(u)), _mm_set_epi32(int32_t(3 * du), int32_t(2 * du), int32_t(du), 0));
+            __m128i v4 = _mm_add_epi32(_mm_set1_epi32(int32_t(v)), _mm_set_epi32(int32_t(3 * dv), int32_t(2 * dv), int32_t(dv), 0));
+            const __m128i du4 = _mm_set1_epi32(int32_t(4 * du));
+            const __m128i dv4 = _mm_set1_epi32(int32_t(4 * dv));
+            alignas(16) uint32_t index[4][4];
+            alignas(16) uint32_t row[4];
+            auto pixel = [&](int32_t q, __m128i& t, __m128i& layer, __m128i& base) {
+                t = TexelAddress::weigh(tex.texels[index[0][q]], tex.texels[index[1][q]], tex.texels[index[2][q]],
+                                        tex.texels[index[3][q]], row[q], lanes);
                 uint32_t l, b;
                 colours(l, b, dg);
                 layer = _mm_cvtsi32_si128(int32_t(l));
                 base = _mm_cvtsi32_si128(int32_t(b));
-                u += du;
-                v += dv;
             };
             for (; j + 4 <= count; j += 4) {
+                __m128i iv[4], rv;
+                tex.bilinear_indices4(u4, v4, iv, rv);
+                for (int32_t i = 0; i < 4; ++i) store4(index[i], iv[i]);
+                store4(row, rv);
+                u4 = _mm_add_epi32(u4, du4);
+                v4 = _mm_add_epi32(v4, dv4);
                 __m128i t0, t1, t2, t3, l0, l1, l2, l3, b0, b1, b2, b3;
-                pixel(t0, l0, b0);
-                pixel(t1, l1, b1);
-                pixel(t2, l2, b2);
-                pixel(t3, l3, b3);
+                pixel(0, t0, l0, b0);
+                pixel(1, t1, l1, b1);
+                pixel(2, t2, l2, b2);
+                pixel(3, t3, l3, b3);
+                u += 4 * du;
+                v += 4 * dv;
                 const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1)), 8);
                 const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)), 8);
                 const __m128i l4 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(l0, l1), _mm_unpacklo_epi32(l2, l3));
@@ -208,7 +225,7 @@ void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
                 store4(out + j, colour);
             }
             for (; j < count; ++j) {
-                const __m128i t = texture->bilinear_terms(u, v, lanes);
+                const __m128i t = tex.bilinear_terms(u, v, lanes);
                 uint32_t layer, base;
                 colours(layer, base, dg);
                 const __m128i filtered = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_si128(t, 8)), 8);

@@ -153,12 +153,13 @@ void CTvx_ShaderTexture32::sample(int32_t spans, const Union32* records) {
 #if defined(__SSE2__)
             } else if (kFast) {
                 const tvx::render::BiMulLanes& lanes = tvx::render::bimul_lanes();
+                const tvx::render::TexelAddress tex = address();
                 const __m128i zero = _mm_setzero_si128();
                 for (int32_t j = 0; j < count; ++j) {
-                    const __m128i t = bilinear_terms(u, v, lanes);
+                    const __m128i t = tex.bilinear_terms(u, v, lanes);
                     const __m128i sum = _mm_add_epi16(t, _mm_srli_si128(t, 8));
                     const uint32_t rgb = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 8), zero)));
-                    out[j] = (bilinear_first(u, v) & 0xFF000000u) | (rgb & 0x00FFFFFFu);
+                    out[j] = (tex.point(u, v) & 0xFF000000u) | (rgb & 0x00FFFFFFu);
                     u += du;
                     v += dv;
                 }
