@@ -71,7 +71,7 @@ bool CTvx_ZBufferCheck::test_fast() {
     while (true) {
         const int32_t begin = k;
 #if defined(__SSE2__)
-        for (; k + 8 <= n; k += 4, z += step4) {
+        for (; k + 4 <= n; k += 4, z += step4) {
             const __m128i zv = _mm_add_epi32(_mm_set1_epi32(int32_t(z)), offsets);
             const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + k));
             if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(zv, stored))) != 0xF) break;
@@ -88,7 +88,7 @@ bool CTvx_ZBufferCheck::test_fast() {
         if (k >= n) break;
         const int32_t hidden = k;
 #if defined(__SSE2__)
-        for (; k + 8 <= n; k += 4, z += step4) {
+        for (; k + 4 <= n; k += 4, z += step4) {
             const __m128i zv = _mm_add_epi32(_mm_set1_epi32(int32_t(z)), offsets);
             const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + k));
             if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(zv, stored))) != 0) break;
