@@ -116,8 +116,13 @@ void FusedChain::run(int32_t spans, const Union32* records) const {
                     base = base_ramp[idx];
                     g += dg;
                 }
+#if defined(__SSE2__)
+                const uint32_t colour = mul_add1(tex.point(u, v), layer, base);
+                out[j] = kTransparent ? mul_add1(out[j], k, colour) : colour;
+#else
                 const uint32_t colour = multiply_add(tex.point(u, v), layer, base);
                 out[j] = kTransparent ? multiply_add(out[j], k, colour) : colour;
+#endif
                 u += du;
                 v += dv;
             }
@@ -232,7 +237,7 @@ void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
                 const __m128i r = mul_add2_wide(filtered, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(layer)), zero),
                                                 _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(base)), zero));
                 const uint32_t colour = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero))) & 0x00FFFFFFu;
-                out[j] = kTransparent ? multiply_add(out[j], k, colour) : colour;
+                out[j] = kTransparent ? mul_add1(out[j], k, colour) : colour;
                 u += du;
                 v += dv;
             }

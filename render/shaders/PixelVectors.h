@@ -27,6 +27,16 @@ inline __m128i mul_add4(__m128i b, __m128i c, __m128i a) {
     return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
 }
 
+// mul_add4 for one pixel: the same per-byte formula in one vector step instead of three scalar
+// ones.
+inline uint32_t mul_add1(uint32_t b, uint32_t c, uint32_t a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i r = mul_add2_wide(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(b)), zero),
+                                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(c)), zero),
+                                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(a)), zero));
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero))) & 0x00FFFFFFu;
+}
+
 }  // namespace tvx::render
 
 #endif
