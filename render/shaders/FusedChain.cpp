@@ -24,6 +24,67 @@ bool bound_to(const CTvx_ShadePixelBuffer* b, const int32_t* moniker) {
 // stage-by-stage loops, which combine four pixels at a time.
 constexpr int32_t kShortRun = 12;
 
+// What both fused loops share: the colour source (a ramp pair at an interpolated position, or two
+// constants), the interpolation lines of the current record and the integer steps of each pair.
+template <bool kRamp>
+class FusedSource {
+public:
+    FusedSource(const CTvx_Shader* source, const CTvx_ShaderTexture32* texture) : texture_(texture) {
+        if constexpr (kRamp) {
+            ramp_ = static_cast<const RampShader*>(source);
+            layer_ramp_ = ramp_->ramp(0);
+            base_ramp_ = ramp_->ramp(1);
+        } else {
+            const auto* c = static_cast<const CTvx_ShaderConstant2*>(source);
+            layer_colour_ = c->output(0);
+            base_colour_ = c->output(1);
+        }
+    }
+    // The positions at the run's first pixel; a record's first run takes its line's start values.
+    void begin_run(const RunView& run, uint32_t& g, uint32_t& u, uint32_t& v) {
+        if (run.new_line) {
+            if constexpr (kRamp) {
+                eg_ = run.line->start(ramp_->plane());
+                fg_ = run.line->step(ramp_->plane());
+            }
+            eu_ = run.line->start(texture_->u_plane());
+            fu_ = run.line->step(texture_->u_plane());
+            ev_ = run.line->start(texture_->v_plane());
+            fv_ = run.line->step(texture_->v_plane());
+        }
+        g = kRamp ? uint32_t(trunc_i32(eg_ + fg_ * run.offset)) : 0;
+        u = uint32_t(trunc_i32(eu_ + fu_ * run.offset));
+        v = uint32_t(trunc_i32(ev_ + fv_ * run.offset));
+    }
+    // The per-pixel steps of a pair of the given scale.
+    void steps(float scale, uint32_t& dg, uint32_t& du, uint32_t& dv) const {
+        dg = kRamp ? uint32_t(trunc_i32(fg_ * scale)) : 0;
+        du = uint32_t(trunc_i32(fu_ * scale));
+        dv = uint32_t(trunc_i32(fv_ * scale));
+    }
+    // The layer and base colours at ramp position g, which then moves on by dg.
+    void colours(uint32_t& g, uint32_t dg, uint32_t& layer, uint32_t& base) const {
+        if constexpr (kRamp) {
+            const uint32_t idx = ramp_index(int32_t(g));
+            layer = layer_ramp_[idx];
+            base = base_ramp_[idx];
+            g += dg;
+        } else {
+            layer = layer_colour_;
+            base = base_colour_;
+        }
+    }
+
+private:
+    const CTvx_ShaderTexture32* texture_;
+    const RampShader* ramp_ = nullptr;
+    const uint32_t* layer_ramp_ = nullptr;
+    const uint32_t* base_ramp_ = nullptr;
+    uint32_t layer_colour_ = 0;
+    uint32_t base_colour_ = 0;
+    float eg_ = 0, fg_ = 0, eu_ = 0, fu_ = 0, ev_ = 0, fv_ = 0;
+};
+
 }  // namespace
 
 void FusedChain::Detect(CTvx_Shader* const* stages, const CTvx_ShadePixelBuffer* const* bindings, int32_t count) {
@@ -75,47 +136,20 @@ bool FusedChain::Run(int32_t spans, int32_t pixels, const Union32* records) cons
 template <bool kRamp, bool kTransparent>
 void FusedChain::run(int32_t spans, const Union32* records) const {
     const auto* texture = static_cast<const CTvx_ShaderTexture32*>(texture_);
-    const RampShader* ramp = kRamp ? static_cast<const RampShader*>(source_) : nullptr;
-    const uint32_t* layer_ramp = kRamp ? ramp->ramp(0) : nullptr;
-    const uint32_t* base_ramp = kRamp ? ramp->ramp(1) : nullptr;
-    uint32_t layer_colour = 0, base_colour = 0;
-    if constexpr (!kRamp) {
-        const auto* c = static_cast<const CTvx_ShaderConstant2*>(source_);
-        layer_colour = c->output(0);
-        base_colour = c->output(1);
-    }
+    FusedSource<kRamp> source(source_, texture);
     const uint32_t k = kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant() : 0;
     const TexelAddress tex = texture->address();
-    float eg = 0, fg = 0, eu = 0, fu = 0, ev = 0, fv = 0;
     for_each_run<1>(*frame_binding_, spans, records, [&](const RunView& run, uint32_t* const* p) {
-        if (run.new_line) {
-            if constexpr (kRamp) {
-                eg = run.line->start(ramp->plane());
-                fg = run.line->step(ramp->plane());
-            }
-            eu = run.line->start(texture->u_plane());
-            fu = run.line->step(texture->u_plane());
-            ev = run.line->start(texture->v_plane());
-            fv = run.line->step(texture->v_plane());
-        }
-        uint32_t g = kRamp ? uint32_t(tvx::render::trunc_i32(eg + fg * run.offset)) : 0;
-        uint32_t u = uint32_t(tvx::render::trunc_i32(eu + fu * run.offset));
-        uint32_t v = uint32_t(tvx::render::trunc_i32(ev + fv * run.offset));
+        uint32_t g, u, v;
+        source.begin_run(run, g, u, v);
         uint32_t* out = p[0];
         for (int32_t pr = 0; pr < run.pair_count; ++pr) {
             const int32_t count = run.pairs[2 * pr].i();
-            const float scale = run.pairs[2 * pr + 1].f();
-            const uint32_t dg = kRamp ? uint32_t(tvx::render::trunc_i32(fg * scale)) : 0;
-            const uint32_t du = uint32_t(tvx::render::trunc_i32(fu * scale));
-            const uint32_t dv = uint32_t(tvx::render::trunc_i32(fv * scale));
+            uint32_t dg, du, dv;
+            source.steps(run.pairs[2 * pr + 1].f(), dg, du, dv);
             for (int32_t j = 0; j < count; ++j) {
-                uint32_t layer = layer_colour, base = base_colour;
-                if constexpr (kRamp) {
-                    const uint32_t idx = ramp_index(int32_t(g));
-                    layer = layer_ramp[idx];
-                    base = base_ramp[idx];
-                    g += dg;
-                }
+                uint32_t layer, base;
+                source.colours(g, dg, layer, base);
 #if defined(__SSE2__)
                 const uint32_t colour = mul_add1(tex.point(u, v), layer, base);
                 out[j] = kTransparent ? mul_add1(out[j], k, colour) : colour;
@@ -137,54 +171,22 @@ void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
     const auto* texture = static_cast<const CTvx_ShaderTexture32*>(texture_);
     const BiMulLanes& lanes = bimul_lanes();
     const TexelAddress tex = texture->address();
-    const RampShader* ramp = kRamp ? static_cast<const RampShader*>(source_) : nullptr;
-    const uint32_t* layer_ramp = kRamp ? ramp->ramp(0) : nullptr;
-    const uint32_t* base_ramp = kRamp ? ramp->ramp(1) : nullptr;
-    uint32_t layer_colour = 0, base_colour = 0;
-    if constexpr (!kRamp) {
-        const auto* c = static_cast<const CTvx_ShaderConstant2*>(source_);
-        layer_colour = c->output(0);
-        base_colour = c->output(1);
-    }
+    FusedSource<kRamp> source(source_, texture);
     const uint32_t k = kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant() : 0;
     const __m128i zero = _mm_setzero_si128();
     const __m128i k4 = _mm_set1_epi32(int32_t(k));
     const __m128i rgb_mask = _mm_set1_epi32(0x00FFFFFF);
-    float eg = 0, fg = 0, eu = 0, fu = 0, ev = 0, fv = 0;
     for_each_run<1>(*frame_binding_, spans, records, [&](const RunView& run, uint32_t* const* p) {
-        if (run.new_line) {
-            if constexpr (kRamp) {
-                eg = run.line->start(ramp->plane());
-                fg = run.line->step(ramp->plane());
-            }
-            eu = run.line->start(texture->u_plane());
-            fu = run.line->step(texture->u_plane());
-            ev = run.line->start(texture->v_plane());
-            fv = run.line->step(texture->v_plane());
-        }
-        uint32_t g = kRamp ? uint32_t(tvx::render::trunc_i32(eg + fg * run.offset)) : 0;
-        uint32_t u = uint32_t(tvx::render::trunc_i32(eu + fu * run.offset));
-        uint32_t v = uint32_t(tvx::render::trunc_i32(ev + fv * run.offset));
+        uint32_t g, u, v;
+        source.begin_run(run, g, u, v);
         uint32_t* out = p[0];
         // The texture's filtered channels never leave their 16-bit lanes: the multiply-add with the
         // colour source follows straight on them, and only its result is narrowed to bytes (the
         // filtered alpha byte would be dropped by the multiply-add anyway).
-        auto colours = [&](uint32_t& layer, uint32_t& base, uint32_t dg) {
-            layer = layer_colour;
-            base = base_colour;
-            if constexpr (kRamp) {
-                const uint32_t idx = ramp_index(int32_t(g));
-                layer = layer_ramp[idx];
-                base = base_ramp[idx];
-                g += dg;
-            }
-        };
         for (int32_t pr = 0; pr < run.pair_count; ++pr) {
             const int32_t count = run.pairs[2 * pr].i();
-            const float scale = run.pairs[2 * pr + 1].f();
-            const uint32_t dg = kRamp ? uint32_t(tvx::render::trunc_i32(fg * scale)) : 0;
-            const uint32_t du = uint32_t(tvx::render::trunc_i32(fu * scale));
-            const uint32_t dv = uint32_t(tvx::render::trunc_i32(fv * scale));
+            uint32_t dg, du, dv;
+            source.steps(run.pairs[2 * pr + 1].f(), dg, du, dv);
             int32_t j = 0;
             // The texel indices and weight rows of four pixels come from one vector computation on
             // the lanes' coordinates (stepping them by 4 du wraps as four steps of du do); each
@@ -200,7 +202,7 @@ void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
                 t = TexelAddress::weigh(tex.texels[index[0][q]], tex.texels[index[1][q]], tex.texels[index[2][q]],
                                         tex.texels[index[3][q]], row[q], lanes);
                 uint32_t l, b;
-                colours(l, b, dg);
+                source.colours(g, dg, l, b);
                 layer = _mm_cvtsi32_si128(int32_t(l));
                 base = _mm_cvtsi32_si128(int32_t(b));
             };
@@ -232,7 +234,7 @@ void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
             for (; j < count; ++j) {
                 const __m128i t = tex.bilinear_terms(u, v, lanes);
                 uint32_t layer, base;
-                colours(layer, base, dg);
+                source.colours(g, dg, layer, base);
                 const __m128i filtered = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_si128(t, 8)), 8);
                 const __m128i r = mul_add2_wide(filtered, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(layer)), zero),
                                                 _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(base)), zero));
