@@ -63,6 +63,9 @@ constexpr uint32_t kSpanEnd = 0x80000000u;
 constexpr float kPerspectiveArea = 256.0f;
 // The shortest perspective subdivision; also bounds the pairs of a record to one per 16 pixels.
 constexpr int32_t kMinSubdivision = 16;
+// Cache lines of the next row that a span prefetches (per buffer): spans of the common triangle
+// sizes fit, while a screen-wide span asks for no more than the hardware can have in flight.
+constexpr int32_t kPrefetchLines = 8;
 // Ramps, highlight and look-up tables have 256 entries (0x00RRGGBB).
 constexpr int32_t kRampEntries = 256;
 // Largest texture side the 16.16 texel addressing can take.

@@ -3,7 +3,11 @@
 
 #include <cmath>
 
-#include "fileformat/Bytes.h"
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include "render/Truncate.h"
 #include "render/Config.h"
 
 using tvx::render::kBatchPixels;
@@ -163,7 +167,7 @@ void CTvx_PolyFiller::RenderP() {
     const float y_mid = Y_[middle_];
     const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / Z_[middle_];
     const float d = std::fabs(1.0f - 2.0f / (std::sqrt(r) + 1.0f));
-    int32_t n = d > 0.00001f ? tvx::ftoi(1.0f / d) : 100000;
+    int32_t n = d > 0.00001f ? tvx::render::trunc_i32(1.0f / d) : 100000;
     if (n < kMinSubdivision) n = kMinSubdivision;
     subdivision_ = n;
     walk<true>();
@@ -213,6 +217,7 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
     const int64_t end = clamp64(trunc_sat(xr + 0.5f), 0, width_);
     const int32_t count = int32_t(end - start);
     if (count <= 0) return;
+    if (row + 1 < row_end_) prefetch_next_row(row + 1, start, count);
     pixel_count_ = count;
     depth_ = depth_buffer_ + row * depth_line_ + start;
     depth_start_ = dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_);
@@ -224,6 +229,26 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
     begin_record(int32_t(start), row);
     if constexpr (kPerspective) end_record(write_perspective(int32_t(start), count, xl, xr, centre, left, right));
     else end_record(write_affine(int32_t(start), xl, centre));
+}
+
+void CTvx_PolyFiller::prefetch_next_row(int64_t row, int64_t start, int32_t count) const {
+#if defined(__SSE__)
+    // Rows lie a page or more apart, where the hardware's own prefetching stops, and a span covers
+    // only a few cache lines of its row: without a hint every span starts with a cache miss in
+    // the depth buffer and another in the frame. The next row of a triangle mostly covers the
+    // same columns as this one.
+    const int32_t lines = count / 16 + 1 < tvx::render::kPrefetchLines ? count / 16 + 1 : tvx::render::kPrefetchLines;
+    const char* depth = reinterpret_cast<const char*>(depth_buffer_ + row * depth_line_ + start);
+    const char* frame = reinterpret_cast<const char*>(frame_ + row * frame_line_ + start);
+    for (int32_t i = 0; i < lines; ++i) {
+        _mm_prefetch(depth + 64 * i, _MM_HINT_T0);
+        if (shades_) _mm_prefetch(frame + 64 * i, _MM_HINT_T0);
+    }
+#else
+    (void)row;
+    (void)start;
+    (void)count;
+#endif
 }
 
 void CTvx_PolyFiller::begin_record(int32_t start, int64_t row) {

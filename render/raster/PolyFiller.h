@@ -78,6 +78,8 @@ private:
                            const Edge& right);
     Edge make_edge(int32_t a, int32_t b, bool perspective) const;
     float q(float x, float y) const { return dz_dx_ * x + dz_dy_ * y + z_origin_; }
+    // Asks for the depth and frame cache lines of `count` pixels from `start` in `row`.
+    void prefetch_next_row(int64_t row, int64_t start, int32_t count) const;
     void begin_record(int32_t start, int64_t row);
     void end_record(int32_t words);
     bool ensure_buffers();

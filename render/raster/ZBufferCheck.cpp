@@ -1,7 +1,7 @@
 // The depth test loops.
 #include "render/raster/ZBufferCheck.h"
 
-#include "fileformat/Bytes.h"
+#include "render/Truncate.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,8 +25,8 @@ template <bool kUpdate>
 bool CTvx_ZBufferCheck::test_plain() {
     int32_t* runs = run_list_.data();
     const int32_t n = pixel_count_;
-    uint32_t z = uint32_t(tvx::ftoi(depth_start_));
-    const uint32_t step = uint32_t(tvx::ftoi(depth_step_));
+    uint32_t z = uint32_t(tvx::render::trunc_i32(depth_start_));
+    const uint32_t step = uint32_t(tvx::render::trunc_i32(depth_step_));
     int32_t entries = 0;
     bool visible = true;  // the first entry counts visible pixels, possibly none
     int32_t length = 0;
@@ -55,8 +55,8 @@ bool CTvx_ZBufferCheck::test_fast() {
     int32_t* runs = run_list_.data();
     int32_t* const depth = depth_;
     const int32_t n = pixel_count_;
-    uint32_t z = uint32_t(tvx::ftoi(depth_start_));
-    const uint32_t step = uint32_t(tvx::ftoi(depth_step_));
+    uint32_t z = uint32_t(tvx::render::trunc_i32(depth_start_));
+    const uint32_t step = uint32_t(tvx::render::trunc_i32(depth_step_));
     int32_t entries = 0;
     int32_t k = 0;
     bool any = false;
@@ -71,7 +71,7 @@ bool CTvx_ZBufferCheck::test_fast() {
     while (true) {
         const int32_t begin = k;
 #if defined(__SSE2__)
-        for (; k + 8 <= n; k += 4, z += step4) {
+        for (; k + 4 <= n; k += 4, z += step4) {
             const __m128i zv = _mm_add_epi32(_mm_set1_epi32(int32_t(z)), offsets);
             const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + k));
             if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(zv, stored))) != 0xF) break;
@@ -88,7 +88,7 @@ bool CTvx_ZBufferCheck::test_fast() {
         if (k >= n) break;
         const int32_t hidden = k;
 #if defined(__SSE2__)
-        for (; k + 8 <= n; k += 4, z += step4) {
+        for (; k + 4 <= n; k += 4, z += step4) {
             const __m128i zv = _mm_add_epi32(_mm_set1_epi32(int32_t(z)), offsets);
             const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + k));
             if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(zv, stored))) != 0) break;

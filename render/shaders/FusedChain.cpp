@@ -1,7 +1,8 @@
 // One-pass loops for the common textured chains.
 #include "render/shaders/FusedChain.h"
 
-#include "fileformat/Bytes.h"
+#include "render/Truncate.h"
+#include "render/shaders/PixelVectors.h"
 #include "render/shaders/ShaderChains.h"
 #include "render/shaders/ShaderCombine.h"
 #include "render/shaders/ShaderConstant.h"
@@ -23,6 +24,67 @@ bool bound_to(const CTvx_ShadePixelBuffer* b, const int32_t* moniker) {
 // stage-by-stage loops, which combine four pixels at a time.
 constexpr int32_t kShortRun = 12;
 
+// What both fused loops share: the colour source (a ramp pair at an interpolated position, or two
+// constants), the interpolation lines of the current record and the integer steps of each pair.
+template <bool kRamp>
+class FusedSource {
+public:
+    FusedSource(const CTvx_Shader* source, const CTvx_ShaderTexture32* texture) : texture_(texture) {
+        if constexpr (kRamp) {
+            ramp_ = static_cast<const RampShader*>(source);
+            layer_ramp_ = ramp_->ramp(0);
+            base_ramp_ = ramp_->ramp(1);
+        } else {
+            const auto* c = static_cast<const CTvx_ShaderConstant2*>(source);
+            layer_colour_ = c->output(0);
+            base_colour_ = c->output(1);
+        }
+    }
+    // The positions at the run's first pixel; a record's first run takes its line's start values.
+    void begin_run(const RunView& run, uint32_t& g, uint32_t& u, uint32_t& v) {
+        if (run.new_line) {
+            if constexpr (kRamp) {
+                eg_ = run.line->start(ramp_->plane());
+                fg_ = run.line->step(ramp_->plane());
+            }
+            eu_ = run.line->start(texture_->u_plane());
+            fu_ = run.line->step(texture_->u_plane());
+            ev_ = run.line->start(texture_->v_plane());
+            fv_ = run.line->step(texture_->v_plane());
+        }
+        g = kRamp ? uint32_t(trunc_i32(eg_ + fg_ * run.offset)) : 0;
+        u = uint32_t(trunc_i32(eu_ + fu_ * run.offset));
+        v = uint32_t(trunc_i32(ev_ + fv_ * run.offset));
+    }
+    // The per-pixel steps of a pair of the given scale.
+    void steps(float scale, uint32_t& dg, uint32_t& du, uint32_t& dv) const {
+        dg = kRamp ? uint32_t(trunc_i32(fg_ * scale)) : 0;
+        du = uint32_t(trunc_i32(fu_ * scale));
+        dv = uint32_t(trunc_i32(fv_ * scale));
+    }
+    // The layer and base colours at ramp position g, which then moves on by dg.
+    void colours(uint32_t& g, uint32_t dg, uint32_t& layer, uint32_t& base) const {
+        if constexpr (kRamp) {
+            const uint32_t idx = ramp_index(int32_t(g));
+            layer = layer_ramp_[idx];
+            base = base_ramp_[idx];
+            g += dg;
+        } else {
+            layer = layer_colour_;
+            base = base_colour_;
+        }
+    }
+
+private:
+    const CTvx_ShaderTexture32* texture_;
+    const RampShader* ramp_ = nullptr;
+    const uint32_t* layer_ramp_ = nullptr;
+    const uint32_t* base_ramp_ = nullptr;
+    uint32_t layer_colour_ = 0;
+    uint32_t base_colour_ = 0;
+    float eg_ = 0, fg_ = 0, eu_ = 0, fu_ = 0, ev_ = 0, fv_ = 0;
+};
+
 }  // namespace
 
 void FusedChain::Detect(CTvx_Shader* const* stages, const CTvx_ShadePixelBuffer* const* bindings, int32_t count) {
@@ -33,7 +95,11 @@ void FusedChain::Detect(CTvx_Shader* const* stages, const CTvx_ShadePixelBuffer*
     auto* texture = dynamic_cast<CTvx_ShaderTexture32*>(stages[1]);
     auto* ma = dynamic_cast<CTvx_ShaderMultiplyAdd*>(stages[2]);
     if ((ramp == nullptr || ramp->outputs() != 2) && constant == nullptr) return;
-    if (texture == nullptr || dynamic_cast<CTvx_ShaderTexture32bilinear*>(stages[1]) != nullptr || ma == nullptr) return;
+    if (texture == nullptr || ma == nullptr) return;
+    bilinear_ = dynamic_cast<CTvx_ShaderTexture32bilinear*>(stages[1]) != nullptr;
+#if !defined(__SSE2__)
+    if (bilinear_) return;
+#endif
     if (!bound_to(bindings[0], Tvx_BufferIdx23) || !bound_to(bindings[1], Tvx_BufferIdx1)) return;
     transparent_ = count == 4;
     if (!transparent_) {
@@ -52,7 +118,16 @@ void FusedChain::Detect(CTvx_Shader* const* stages, const CTvx_ShadePixelBuffer*
 }
 
 bool FusedChain::Run(int32_t spans, int32_t pixels, const Union32* records) const {
-    if (kind_ == Kind::None || pixels >= kShortRun * spans) return false;
+    if (kind_ == Kind::None) return false;
+#if defined(__SSE2__)
+    if (bilinear_) {
+        if (kind_ == Kind::Ramp)
+            transparent_ ? run_bilinear<true, true>(spans, records) : run_bilinear<true, false>(spans, records);
+        else transparent_ ? run_bilinear<false, true>(spans, records) : run_bilinear<false, false>(spans, records);
+        return true;
+    }
+#endif
+    if (pixels >= kShortRun * spans) return false;
     if (kind_ == Kind::Ramp) transparent_ ? run<true, true>(spans, records) : run<true, false>(spans, records);
     else transparent_ ? run<false, true>(spans, records) : run<false, false>(spans, records);
     return true;
@@ -61,48 +136,27 @@ bool FusedChain::Run(int32_t spans, int32_t pixels, const Union32* records) cons
 template <bool kRamp, bool kTransparent>
 void FusedChain::run(int32_t spans, const Union32* records) const {
     const auto* texture = static_cast<const CTvx_ShaderTexture32*>(texture_);
-    const RampShader* ramp = kRamp ? static_cast<const RampShader*>(source_) : nullptr;
-    const uint32_t* layer_ramp = kRamp ? ramp->ramp(0) : nullptr;
-    const uint32_t* base_ramp = kRamp ? ramp->ramp(1) : nullptr;
-    uint32_t layer_colour = 0, base_colour = 0;
-    if constexpr (!kRamp) {
-        const auto* c = static_cast<const CTvx_ShaderConstant2*>(source_);
-        layer_colour = c->output(0);
-        base_colour = c->output(1);
-    }
+    FusedSource<kRamp> source(source_, texture);
     const uint32_t k = kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant() : 0;
-    float eg = 0, fg = 0, eu = 0, fu = 0, ev = 0, fv = 0;
+    const TexelAddress tex = texture->address();
     for_each_run<1>(*frame_binding_, spans, records, [&](const RunView& run, uint32_t* const* p) {
-        if (run.new_line) {
-            if constexpr (kRamp) {
-                eg = run.line->start(ramp->plane());
-                fg = run.line->step(ramp->plane());
-            }
-            eu = run.line->start(texture->u_plane());
-            fu = run.line->step(texture->u_plane());
-            ev = run.line->start(texture->v_plane());
-            fv = run.line->step(texture->v_plane());
-        }
-        uint32_t g = kRamp ? uint32_t(tvx::ftoi(eg + fg * run.offset)) : 0;
-        uint32_t u = uint32_t(tvx::ftoi(eu + fu * run.offset));
-        uint32_t v = uint32_t(tvx::ftoi(ev + fv * run.offset));
+        uint32_t g, u, v;
+        source.begin_run(run, g, u, v);
         uint32_t* out = p[0];
         for (int32_t pr = 0; pr < run.pair_count; ++pr) {
             const int32_t count = run.pairs[2 * pr].i();
-            const float scale = run.pairs[2 * pr + 1].f();
-            const uint32_t dg = kRamp ? uint32_t(tvx::ftoi(fg * scale)) : 0;
-            const uint32_t du = uint32_t(tvx::ftoi(fu * scale));
-            const uint32_t dv = uint32_t(tvx::ftoi(fv * scale));
+            uint32_t dg, du, dv;
+            source.steps(run.pairs[2 * pr + 1].f(), dg, du, dv);
             for (int32_t j = 0; j < count; ++j) {
-                uint32_t layer = layer_colour, base = base_colour;
-                if constexpr (kRamp) {
-                    const uint32_t idx = ramp_index(int32_t(g));
-                    layer = layer_ramp[idx];
-                    base = base_ramp[idx];
-                    g += dg;
-                }
-                const uint32_t colour = multiply_add(texture->point(u, v), layer, base);
+                uint32_t layer, base;
+                source.colours(g, dg, layer, base);
+#if defined(__SSE2__)
+                const uint32_t colour = mul_add1(tex.point(u, v), layer, base);
+                out[j] = kTransparent ? mul_add1(out[j], k, colour) : colour;
+#else
+                const uint32_t colour = multiply_add(tex.point(u, v), layer, base);
                 out[j] = kTransparent ? multiply_add(out[j], k, colour) : colour;
+#endif
                 u += du;
                 v += dv;
             }
@@ -110,5 +164,89 @@ void FusedChain::run(int32_t spans, const Union32* records) const {
         }
     });
 }
+
+#if defined(__SSE2__)
+template <bool kRamp, bool kTransparent>
+void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
+    const auto* texture = static_cast<const CTvx_ShaderTexture32*>(texture_);
+    const BiMulLanes& lanes = bimul_lanes();
+    const TexelAddress tex = texture->address();
+    FusedSource<kRamp> source(source_, texture);
+    const uint32_t k = kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant() : 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k4 = _mm_set1_epi32(int32_t(k));
+    const __m128i rgb_mask = _mm_set1_epi32(0x00FFFFFF);
+    for_each_run<1>(*frame_binding_, spans, records, [&](const RunView& run, uint32_t* const* p) {
+        uint32_t g, u, v;
+        source.begin_run(run, g, u, v);
+        uint32_t* out = p[0];
+        // The texture's filtered channels never leave their 16-bit lanes: the multiply-add with the
+        // colour source follows straight on them, and only its result is narrowed to bytes (the
+        // filtered alpha byte would be dropped by the multiply-add anyway).
+        for (int32_t pr = 0; pr < run.pair_count; ++pr) {
+            const int32_t count = run.pairs[2 * pr].i();
+            uint32_t dg, du, dv;
+            source.steps(run.pairs[2 * pr + 1].f(), dg, du, dv);
+            int32_t j = 0;
+            // The texel indices and weight rows of four pixels come from one vector computation on
+            // the lanes' coordinates (stepping them by 4 du wraps as four steps of du do); each
+            // pixel's colours go into vectors one by one (never a wide load of narrow stores, which
+            // stalls).
+            __m128i u4 = _mm_add_epi32(_mm_set1_epi32(int32_t(u)), _mm_set_epi32(int32_t(3 * du), int32_t(2 * du), int32_t(du), 0));
+            __m128i v4 = _mm_add_epi32(_mm_set1_epi32(int32_t(v)), _mm_set_epi32(int32_t(3 * dv), int32_t(2 * dv), int32_t(dv), 0));
+            const __m128i du4 = _mm_set1_epi32(int32_t(4 * du));
+            const __m128i dv4 = _mm_set1_epi32(int32_t(4 * dv));
+            alignas(16) uint32_t index[4][4];
+            alignas(16) uint32_t row[4];
+            auto pixel = [&](int32_t q, __m128i& t, __m128i& layer, __m128i& base) {
+                t = TexelAddress::weigh(tex.texels[index[0][q]], tex.texels[index[1][q]], tex.texels[index[2][q]],
+                                        tex.texels[index[3][q]], row[q], lanes);
+                uint32_t l, b;
+                source.colours(g, dg, l, b);
+                layer = _mm_cvtsi32_si128(int32_t(l));
+                base = _mm_cvtsi32_si128(int32_t(b));
+            };
+            for (; j + 4 <= count; j += 4) {
+                __m128i iv[4], rv;
+                tex.bilinear_indices4(u4, v4, iv, rv);
+                for (int32_t i = 0; i < 4; ++i) store4(index[i], iv[i]);
+                store4(row, rv);
+                u4 = _mm_add_epi32(u4, du4);
+                v4 = _mm_add_epi32(v4, dv4);
+                __m128i t0, t1, t2, t3, l0, l1, l2, l3, b0, b1, b2, b3;
+                pixel(0, t0, l0, b0);
+                pixel(1, t1, l1, b1);
+                pixel(2, t2, l2, b2);
+                pixel(3, t3, l3, b3);
+                u += 4 * du;
+                v += 4 * dv;
+                const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1)), 8);
+                const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)), 8);
+                const __m128i l4 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(l0, l1), _mm_unpacklo_epi32(l2, l3));
+                const __m128i b4 = _mm_unpacklo_epi64(_mm_unpacklo_epi32(b0, b1), _mm_unpacklo_epi32(b2, b3));
+                const __m128i rlo = mul_add2_wide(lo, _mm_unpacklo_epi8(l4, zero), _mm_unpacklo_epi8(b4, zero));
+                const __m128i rhi = mul_add2_wide(hi, _mm_unpackhi_epi8(l4, zero), _mm_unpackhi_epi8(b4, zero));
+                // Sums stay below 510: the unsigned saturation of the pack is the clamp to 255.
+                __m128i colour = _mm_and_si128(_mm_packus_epi16(rlo, rhi), rgb_mask);
+                if constexpr (kTransparent) colour = mul_add4(load4(out + j), k4, colour);
+                store4(out + j, colour);
+            }
+            for (; j < count; ++j) {
+                const __m128i t = tex.bilinear_terms(u, v, lanes);
+                uint32_t layer, base;
+                source.colours(g, dg, layer, base);
+                const __m128i filtered = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_si128(t, 8)), 8);
+                const __m128i r = mul_add2_wide(filtered, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(layer)), zero),
+                                                _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(base)), zero));
+                const uint32_t colour = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero))) & 0x00FFFFFFu;
+                out[j] = kTransparent ? mul_add1(out[j], k, colour) : colour;
+                u += du;
+                v += dv;
+            }
+            out += count;
+        }
+    });
+}
+#endif
 
 }  // namespace tvx::render

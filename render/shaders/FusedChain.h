@@ -1,6 +1,6 @@
-// One-pass loops for the most common chains on batches of short runs: the colour source, the
-// point-sampled texture and the multiply-add (and the transparency blend) computed pixel by pixel
-// straight into the frame, with the stages' own state and arithmetic. Frames come out as the
+// One-pass loops for the most common chains: the colour source, the texture and the multiply-add
+// (and the transparency blend) computed straight into the frame, point-sampled on batches of short
+// runs and bilinear on every batch, with the stages' own state and arithmetic. Frames come out as the
 // stage-by-stage run makes them; only the scratch buffers, which nothing reads after a batch,
 // are left untouched.
 #pragma once
@@ -15,7 +15,7 @@ namespace tvx::render {
 
 class FusedChain {
 public:
-    // Recognises the chain [Gouraud2 or Constant2 [2,3], T [1], MA [0,1,2,3]] and its transparent
+    // Recognises the chain [Gouraud2 or Constant2 [2,3], T or B [1], MA [0,1,2,3]] and its transparent
     // form [..., MA [1,1,2,3], MCA [0,0,1]]; anything else stays unfused.
     void Detect(CTvx_Shader* const* stages, const CTvx_ShadePixelBuffer* const* bindings, int32_t count);
     bool Active() const { return kind_ != Kind::None; }
@@ -26,9 +26,13 @@ private:
     enum class Kind { None, Ramp, Constant };
     template <bool kRamp, bool kTransparent>
     void run(int32_t spans, const Union32* records) const;
+    // The bilinear form, four pixels at a time through 128-bit vectors, for runs of any length.
+    template <bool kRamp, bool kTransparent>
+    void run_bilinear(int32_t spans, const Union32* records) const;
 
     Kind kind_ = Kind::None;
     bool transparent_ = false;
+    bool bilinear_ = false;
     CTvx_Shader* source_ = nullptr;
     CTvx_Shader* texture_ = nullptr;
     CTvx_Shader* blend_ = nullptr;

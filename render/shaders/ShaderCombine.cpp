@@ -1,9 +1,7 @@
 // Combining shaders: the per-channel formulas and their batch loops.
 #include "render/shaders/ShaderCombine.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "render/shaders/PixelVectors.h"
 
 namespace tvx::render {
 
@@ -39,19 +37,6 @@ int32_t CombineShader::GetDataSize(int32_t& words, int32_t& count) const {
 namespace {
 
 #if defined(__SSE2__)
-// min(255, a + floor(b c / 256)) per byte of four pixels; the top bytes come out 0.
-inline __m128i mul_add4(__m128i b, __m128i c, __m128i a) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero)), 8),
-                                     _mm_unpacklo_epi8(a, zero));
-    const __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero)), 8),
-                                     _mm_unpackhi_epi8(a, zero));
-    // Sums stay below 510, so the unsigned saturation of the pack is the min with 255.
-    return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
-}
-inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-
 // The top byte of each pixel copied into its three colour bytes.
 inline __m128i spread_alpha(__m128i s) {
     const __m128i a = _mm_srli_epi32(s, 24);

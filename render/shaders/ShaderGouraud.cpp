@@ -1,7 +1,7 @@
 // Gouraud shaders: ramp positions from the light-angle table, stepped per pair in integers.
 #include "render/shaders/ShaderGouraud.h"
 
-#include "fileformat/Bytes.h"
+#include "render/Truncate.h"
 #include "scene/LightTables.h"
 
 namespace tvx::render {
@@ -9,7 +9,7 @@ namespace tvx::render {
 const uint32_t kBlackRamp[kRampEntries] = {};
 
 float ramp_position(float cosine) {
-    return float(ACosInv[tables::acos_inv_index(tvx::ftoi(cosine * tables::kCosineScale))]) * 256.001953125f + 128.0f;
+    return float(ACosInv[tables::acos_inv_index(tvx::render::trunc_i32(cosine * tables::kCosineScale))]) * 256.001953125f + 128.0f;
 }
 
 void RampShader::set_ramp(int32_t output, const uint32_t* ramp) { ramps_[output] = ramp != nullptr ? ramp : kBlackRamp; }
@@ -39,11 +39,11 @@ void RampShader::shade_n(int32_t spans, const Union32* records) {
             e = run.line->start(plane_);
             f = run.line->step(plane_);
         }
-        uint32_t g = uint32_t(tvx::ftoi(e + f * run.offset));
+        uint32_t g = uint32_t(tvx::render::trunc_i32(e + f * run.offset));
         int32_t k = 0;
         for (int32_t pr = 0; pr < run.pair_count; ++pr) {
             const int32_t count = run.pairs[2 * pr].i();
-            const uint32_t step = uint32_t(tvx::ftoi(f * run.pairs[2 * pr + 1].f()));
+            const uint32_t step = uint32_t(tvx::render::trunc_i32(f * run.pairs[2 * pr + 1].f()));
             if constexpr (kFast) {
                 uint32_t* o0 = p[0] + k;
                 uint32_t* o1 = N > 1 ? p[1] + k : nullptr;

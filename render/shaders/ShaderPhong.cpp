@@ -1,7 +1,7 @@
 // Highlight shaders: the square per pixel on short pairs, forward differences on longer ones.
 #include "render/shaders/ShaderPhong.h"
 
-#include "fileformat/Bytes.h"
+#include "render/Truncate.h"
 #include "render/shaders/ShaderGouraud.h"
 #include "scene/LightTables.h"
 
@@ -50,7 +50,7 @@ void HighlightShader::shade_n(int32_t spans, const Union32* records) {
             const float dt = ft * scale;
             if (c <= 4) {
                 for (int32_t j = 0; j < c; ++j, ++k) {
-                    const uint32_t v = ACosByteMaskedLong[highlight_index(tvx::ftoi(s * s + t * t))];
+                    const uint32_t v = ACosByteMaskedLong[highlight_index(tvx::render::trunc_i32(s * s + t * t))];
                     for (int32_t i = 0; i < N; ++i) p[i][k] = ramps[i][v & 0xFF];
                     s += ds;
                     t += dt;
@@ -58,9 +58,9 @@ void HighlightShader::shade_n(int32_t spans, const Union32* records) {
                 continue;
             }
             // Pairs of more than 4 pixels start 65536 higher than the per-pixel square would.
-            uint32_t d = uint32_t(tvx::ftoi(s * s + t * t)) + 65536u;
-            uint32_t e = uint32_t(tvx::ftoi(ds * (ds + 2.0f * s) + dt * (dt + 2.0f * t)));
-            const uint32_t f = uint32_t(tvx::ftoi(2.0f * (ds * ds + dt * dt)));
+            uint32_t d = uint32_t(tvx::render::trunc_i32(s * s + t * t)) + 65536u;
+            uint32_t e = uint32_t(tvx::render::trunc_i32(ds * (ds + 2.0f * s) + dt * (dt + 2.0f * t)));
+            const uint32_t f = uint32_t(tvx::render::trunc_i32(2.0f * (ds * ds + dt * dt)));
             if constexpr (kFast) {
                 uint32_t* o0 = p[0] + k;
                 uint32_t* o1 = N > 1 ? p[1] + k : nullptr;

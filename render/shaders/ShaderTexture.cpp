@@ -1,11 +1,8 @@
 // Texture shaders: set-up of the wrap masks, and the point-sampling and bilinear run loops.
 #include "render/shaders/ShaderTexture.h"
 
-#include "fileformat/Bytes.h"
+#include "render/Truncate.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include "render/Config.h"
 #include "scene/Texture.h"
 
@@ -22,41 +19,6 @@ inline uint32_t texel_index(int32_t u, int32_t v, uint32_t u_mask, int32_t v_shi
     return (uint32_t(u >> 16) & u_mask) | (uint32_t(v >> v_shift) & v_mask);
 }
 
-#if defined(__SSE2__)
-// BiMul as 16-bit lanes: for each subtexel position the weights of (t00, t10) and of (t01, t11),
-// each repeated over a texel's four bytes.
-struct BiMulLanes {
-    __m128i first[256];
-    __m128i second[256];
-    BiMulLanes() {
-        for (int i = 0; i < 256; ++i) {
-            const auto& w = BiMul[size_t(i)];
-            first[i] = _mm_set_epi16(short(w[1]), short(w[1]), short(w[1]), short(w[1]), short(w[0]), short(w[0]),
-                                     short(w[0]), short(w[0]));
-            second[i] = _mm_set_epi16(short(w[3]), short(w[3]), short(w[3]), short(w[3]), short(w[2]), short(w[2]),
-                                      short(w[2]), short(w[2]));
-        }
-    }
-};
-
-const BiMulLanes& bimul_lanes() {
-    static const BiMulLanes lanes;
-    return lanes;
-}
-
-// The weighted sum of the four texels per channel, >> 8, with t00's alpha. Each partial sum of
-// two weighted texels and the total stay below 65,536 because the weights sum to 256.
-inline uint32_t filter4(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, int w, const BiMulLanes& lanes) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(uint64_t(t10) << 32 | t00)), zero);
-    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(uint64_t(t11) << 32 | t01)), zero);
-    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, lanes.first[w]), _mm_mullo_epi16(b, lanes.second[w]));
-    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-    const uint32_t rgb = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 8), zero)));
-    return (t00 & 0xFF000000u) | (rgb & 0x00FFFFFFu);
-}
-#endif
-
 inline uint32_t weigh(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, const uint16_t* w, int shift) {
     const uint32_t sum = w[0] * ((t00 >> shift) & 0xFF) + w[1] * ((t10 >> shift) & 0xFF) +
                          w[2] * ((t01 >> shift) & 0xFF) + w[3] * ((t11 >> shift) & 0xFF);
@@ -64,6 +26,23 @@ inline uint32_t weigh(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, co
 }
 
 }  // namespace
+
+#if defined(__SSE2__)
+tvx::render::BiMulLanes::BiMulLanes() {
+    for (int i = 0; i < 256; ++i) {
+        const auto& w = BiMul[size_t(i)];
+        first[i] = _mm_set_epi16(short(w[1]), short(w[1]), short(w[1]), short(w[1]), short(w[0]), short(w[0]),
+                                 short(w[0]), short(w[0]));
+        second[i] = _mm_set_epi16(short(w[3]), short(w[3]), short(w[3]), short(w[3]), short(w[2]), short(w[2]),
+                                  short(w[2]), short(w[2]));
+    }
+}
+
+const tvx::render::BiMulLanes& tvx::render::bimul_lanes() {
+    static const BiMulLanes lanes;
+    return lanes;
+}
+#endif
 
 CTvx_ShaderTexture32::CTvx_ShaderTexture32() : texels_(kZeroTexel) {}
 
@@ -144,14 +123,14 @@ void CTvx_ShaderTexture32::sample(int32_t spans, const Union32* records) {
             ev = run.line->start(v_);
             fv = run.line->step(v_);
         }
-        uint32_t u = uint32_t(tvx::ftoi(eu + fu * run.offset));
-        uint32_t v = uint32_t(tvx::ftoi(ev + fv * run.offset));
+        uint32_t u = uint32_t(tvx::render::trunc_i32(eu + fu * run.offset));
+        uint32_t v = uint32_t(tvx::render::trunc_i32(ev + fv * run.offset));
         uint32_t* out = p[0];
         for (int32_t pr = 0; pr < run.pair_count; ++pr) {
             const int32_t count = run.pairs[2 * pr].i();
             const float scale = run.pairs[2 * pr + 1].f();
-            const uint32_t du = uint32_t(tvx::ftoi(fu * scale));
-            const uint32_t dv = uint32_t(tvx::ftoi(fv * scale));
+            const uint32_t du = uint32_t(tvx::render::trunc_i32(fu * scale));
+            const uint32_t dv = uint32_t(tvx::render::trunc_i32(fv * scale));
             if constexpr (!kBilinear) {
                 int32_t j = 0;
                 if constexpr (kFast) {
@@ -173,14 +152,14 @@ void CTvx_ShaderTexture32::sample(int32_t spans, const Union32* records) {
                 }
 #if defined(__SSE2__)
             } else if (kFast) {
-                const BiMulLanes& lanes = bimul_lanes();
+                const tvx::render::BiMulLanes& lanes = tvx::render::bimul_lanes();
+                const tvx::render::TexelAddress tex = address();
+                const __m128i zero = _mm_setzero_si128();
                 for (int32_t j = 0; j < count; ++j) {
-                    const uint32_t iu = uint32_t(int32_t(u) >> 16) & u_mask;
-                    const uint32_t iv = uint32_t(int32_t(v) >> v_shift) & v_mask;
-                    const uint32_t iu1 = (iu + 1) & u_mask;
-                    const uint32_t iv1 = (iv + w) & v_mask;
-                    out[j] = filter4(texels[iu | iv], texels[iu1 | iv], texels[iu | iv1], texels[iu1 | iv1],
-                                     int(((u >> 12) & 15) * 16 + ((v >> 12) & 15)), lanes);
+                    const __m128i t = tex.bilinear_terms(u, v, lanes);
+                    const __m128i sum = _mm_add_epi16(t, _mm_srli_si128(t, 8));
+                    const uint32_t rgb = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 8), zero)));
+                    out[j] = (tex.point(u, v) & 0xFF000000u) | (rgb & 0x00FFFFFFu);
                     u += du;
                     v += dv;
                 }

@@ -67,8 +67,9 @@ protected:
 };
 
 TEST_F(ReferencePath, BenchmarkFillScenesAreBitIdentical) {
-    const SceneMaterial materials[] = {SceneMaterial::Gouraud, SceneMaterial::Bilinear, SceneMaterial::Highlight,
-                                       SceneMaterial::Transparent, SceneMaterial::Bump};
+    const SceneMaterial materials[] = {SceneMaterial::Gouraud,     SceneMaterial::Bilinear,
+                                       SceneMaterial::Highlight,   SceneMaterial::Transparent,
+                                       SceneMaterial::Bump,        SceneMaterial::BilinearTransparent};
     for (const bool front_to_back : {false, true}) {
         const std::vector<SceneTriangle> tris = tvxtest::make_layers(10, 200, front_to_back);
         for (const SceneMaterial m : materials)
@@ -77,6 +78,16 @@ TEST_F(ReferencePath, BenchmarkFillScenesAreBitIdentical) {
                                                 << (supersample ? " 2x2" : ""));
                 expect_same(tris, m, 640, 480, supersample, res);
             }
+    }
+}
+
+TEST_F(ReferencePath, BenchmarkFourLayerScenesAreBitIdentical) {
+    for (const bool front_to_back : {false, true}) {
+        const std::vector<SceneTriangle> tris = tvxtest::make_layers(4, 512, front_to_back);
+        for (const bool supersample : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (front_to_back ? "front to back" : "back to front") << (supersample ? " 2x2" : ""));
+            expect_same(tris, SceneMaterial::Bilinear, 640, 480, supersample, res);
+        }
     }
 }
 
@@ -94,7 +105,8 @@ TEST_F(ReferencePath, BenchmarkSmallTriangleScenesAreBitIdentical) {
 TEST_F(ReferencePath, EveryMaterialIsBitIdentical) {
     const SceneMaterial materials[] = {SceneMaterial::Gouraud,     SceneMaterial::Bilinear,        SceneMaterial::Highlight,
                                        SceneMaterial::Transparent, SceneMaterial::Bump,            SceneMaterial::Constant,
-                                       SceneMaterial::GouraudTwoLayer, SceneMaterial::TextureAlpha};
+                                       SceneMaterial::GouraudTwoLayer, SceneMaterial::TextureAlpha,
+                                       SceneMaterial::BilinearTransparent, SceneMaterial::BilinearConstant};
     const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
     for (const SceneMaterial m : materials) {

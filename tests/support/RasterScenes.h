@@ -33,6 +33,8 @@ enum class SceneMaterial {
     Constant,        // key 9: constant colour with one texture layer
     GouraudTwoLayer, // key 14
     TextureAlpha,    // key 137: constant with one texture whose alpha blends
+    BilinearTransparent, // key 109: key 77 at opacity 160
+    BilinearConstant,    // key 73: key 9 sampled bilinearly
 };
 
 // `layers` screen-filling layers of `per_layer` triangles (a grid of per_layer / 2 quads), each

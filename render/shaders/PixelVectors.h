@@ -1,0 +1,42 @@
+// Four-pixel integer vector helpers shared by the stage loops and the fused chains (baseline
+// x86-64 has 128-bit integer vectors; other machines take the scalar loops).
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+namespace tvx::render {
+
+inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// min(255, a + floor(b c / 256)) per colour byte of two pixels widened to 16-bit lanes; the lanes
+// of the top bytes carry no meaning.
+inline __m128i mul_add2_wide(__m128i b, __m128i c, __m128i a) {
+    return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(b, c), 8), a);
+}
+
+// min(255, a + floor(b c / 256)) per byte of four pixels; the top bytes come out 0.
+inline __m128i mul_add4(__m128i b, __m128i c, __m128i a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = mul_add2_wide(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(a, zero));
+    const __m128i hi = mul_add2_wide(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(a, zero));
+    // Sums stay below 510, so the unsigned saturation of the pack is the min with 255.
+    return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+}
+
+// mul_add4 for one pixel: the same per-byte formula in one vector step instead of three scalar
+// ones.
+inline uint32_t mul_add1(uint32_t b, uint32_t c, uint32_t a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i r = mul_add2_wide(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(b)), zero),
+                                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(c)), zero),
+                                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(a)), zero));
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero))) & 0x00FFFFFFu;
+}
+
+}  // namespace tvx::render
+
+#endif
