@@ -7,6 +7,8 @@
 #include "scene/ColorEnvelope.h"
 #include "scene/Limits.h"
 
+#include <cstring>
+
 TVX_CONTAINER_FACTORY(CTvx_TexPROC, "CIPR");
 
 namespace {
@@ -62,9 +64,16 @@ void CTvx_TexPROC::Purge() {}
 
 bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
     if (!file) return false;
+    // Texels made for a blender to fill are not cleared first; they are cleared at the end only
+    // if no blender has filled them since (a blender that fills them all bumps the touch count).
+    bool unfilled = false;
     for (;;) {
         const uint32_t tag = file->PeekType();
-        if (tag == tvx::fourcc("END ")) return file->IsError() == 0;
+        if (tag == tvx::fourcc("END ")) {
+            if (unfilled && Texels())
+                std::memset(Texels(), 0, size_t(GetWidth()) * GetHeight() * sizeof(uint32_t));
+            return file->IsError() == 0;
+        }
         file->SkipType();
         if (tag == tvx::fourcc("CIPR")) {
             CTvx_HunkFile sub(file);
@@ -76,7 +85,7 @@ bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
             sub.Get(h);
             // Sizes beyond the limits leave the texture without texels.
             if (procedural_size_ok(w, h))
-                AllocateTexels(w, h);
+                unfilled = AllocateTexelsForOverwrite(w, h);
             else
                 ClearTexels();
             SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
@@ -89,7 +98,9 @@ bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
             SetBlender(blender);
             CTvx_HunkFile sub(file);
             blender->Load(&sub);
+            const int32_t touched = GetTouchCount();
             blender->Update();
+            if (GetTouchCount() != touched) unfilled = false;
         } else {
             file->SkipHunk();
         }

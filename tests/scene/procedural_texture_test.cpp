@@ -160,6 +160,27 @@ TEST_F(ProceduralTexture, ABlenderBeforeTheSizeWritesNoTexels) {
     EXPECT_EQ(texels_of(*t)[3], opaque(128, 255, 128));
 }
 
+// Texels are made without a fill for the blender to write; those that no blender wrote after
+// the size came must still read 0, also where a new size replaces texels a blender had filled.
+TEST_F(ProceduralTexture, TexelsNoBlenderFilledReadZero) {
+    const Bytes params = corner_parameters(rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(255, 255, 255));
+    struct Case {
+        const char* label;
+        Bytes record;
+    };
+    const Case cases[] = {
+        {"size alone", cipr_record({cipr_header("bare", 2, 2)})},
+        {"size after a filled size",
+         cipr_record({cipr_header("twice", 2, 2), blender_hunk("7481", &params), cipr_header("twice", 2, 2)})},
+        {"size between unknown hunks",
+         cipr_record({other_hunk("JUNK", Bytes(3, 1)), cipr_header("junk", 2, 2), other_hunk("7482", Bytes(4, 7))})},
+    };
+    for (const Case& c : cases) {
+        CTvx_TexPROC* t = load(c.record);
+        EXPECT_EQ(texels_of(*t), std::vector<uint32_t>(4, 0u)) << c.label;
+    }
+}
+
 TEST_F(ProceduralTexture, UnknownSubHunksAreSkippedAndTheLastParametersWin) {
     const Bytes first = checker_parameters(rgb(9, 9, 9), rgb(8, 8, 8), 0.5f, 1.0f, 1.5707964f);
     const Bytes last = checker_parameters(rgb(1, 1, 1), rgb(2, 2, 2), 0.5f, 1.0f, 1.5707964f);
