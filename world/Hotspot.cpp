@@ -7,6 +7,7 @@
 #include "interact/Value.h"
 #include "scene/TexCI24.h"
 #include "scene/Texture.h"
+#include "world/NodeRecord.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -58,14 +59,8 @@ void SWhotspot::readgeometry(CTvx_HunkFile* file) {
     char* texname = nullptr;
     file->Get(texname);
     texname_.reset(texname);
-    char* raw = nullptr;
-    file->Get(raw);
-    std::unique_ptr<char[]> name(raw);
-    // Directly: the "Name" property keeps no initial value.
-    setname(name.get());
-    int32_t id = 0;
-    file->Get(id);
-    setid(id);
+    // The name goes in directly: the "Name" property keeps no initial value.
+    read_name_and_id(this, file);
     file->Get(u_);
     file->Get(v_);
     file->Get(w_);

@@ -3,10 +3,10 @@
 
 #include "fileformat/HunkFile.h"
 #include "world/Limits.h"
+#include "world/NodeRecord.h"
 #include "world/World.h"
 
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,13 +25,7 @@ SWnamedselection::SWnamedselection() : SWnode(kNodeSelection) {}
 
 bool SWnamedselection::Load(SWworld* world, CTvx_HunkFile* file) {
     if (!file) return true;
-    char* raw = nullptr;
-    file->Get(raw);
-    std::unique_ptr<char[]> name(raw);
-    setname(name.get());
-    int32_t id = 0;
-    file->Get(id);
-    setid(id);
+    read_name_and_id(this, file);
     int32_t count = 0;
     file->Get(count);
     count = std::clamp(count, 0, kMaxSelectionMembers);

@@ -1,8 +1,7 @@
 // Hotspots: the "TXHS" record, the hit test, the lazy texture lookup, the chain of hotspots on a
 // texture, and the alter-ego swap clipped to the texture and to the alter ego.
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
 #include "interact/Property.h"
+#include "support/MemoryReader.h"
 #include "scene/Object.h"
 #include "scene/TexCI24.h"
 #include "support/MeshRecords.h"
@@ -24,13 +23,8 @@ using tvxtest::Bytes;
 using tvxtest::TxhbFields;
 
 bool load(SWhotspot* h, const Bytes& payload) {
-    tvxtest::ByteWriter w;
-    w.block(payload);
-    CTvx_FileBuffer buffer;
-    buffer.Write(w.bytes().data(), int32_t(w.bytes().size()));
-    CTvx_HunkFile reader(&buffer, false);
-    CTvx_HunkFile record(&reader);
-    return h->Load(&record);
+    tvxtest::SizedRecord r(payload);
+    return h->Load(&r.record);
 }
 
 // ---- hit test ----

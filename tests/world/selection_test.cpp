@@ -1,9 +1,8 @@
 // Named selections: the "NSCN" record against a tree, members without duplicates, and the
 // dispatch and execute walks handed on to the members, bounded for selections that contain
 // themselves.
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
 #include "interact/Property.h"
+#include "support/MemoryReader.h"
 #include "support/SelectionRecords.h"
 #include "world/NamedSelection.h"
 #include "world/World.h"
@@ -20,13 +19,8 @@ using tvxtest::Bytes;
 
 // Reads the payload as the interactivity block hands a record over: a sized block.
 bool load(SWnamedselection* s, SWworld* world, const Bytes& payload) {
-    tvxtest::ByteWriter w;
-    w.block(payload);
-    CTvx_FileBuffer buffer;
-    buffer.Write(w.bytes().data(), int32_t(w.bytes().size()));
-    CTvx_HunkFile reader(&buffer, false);
-    CTvx_HunkFile record(&reader);
-    return s->Load(world, &record);
+    tvxtest::SizedRecord r(payload);
+    return s->Load(world, &r.record);
 }
 
 SWnode* node(SWnode* parent, int32_t id, const char* name) {
