@@ -29,7 +29,7 @@ bool SWnamedselection::Load(SWworld* world, CTvx_HunkFile* file) {
     int32_t count = 0;
     file->Get(count);
     count = std::clamp(count, 0, kMaxSelectionMembers);
-    if (file->IsError() != 0) return true;
+    if (file->IsError() != 0 || count == 0) return true;
     SWnode* root = world ? world->getrootnode() : nullptr;
     // The first node of each id in depth-first order, as findbyid from the root answers it: one
     // walk instead of one per member.
