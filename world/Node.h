@@ -100,6 +100,8 @@ public:
 
 protected:
     explicit SWnode(uint8_t type) : SWnode() { type_ = type; }
+    // The variable the "Name" property mirrors, for a kind of node that binds its name otherwise.
+    tvx::interact::Text* namestorage() { return &name_; }
     // One node's turn in a dispatch walk; answers whether the walk goes on into its children.
     // A node that stands for others (a named selection) hands the visit on instead.
     virtual bool visit(SWvisitor fn, void* a, void* b) {

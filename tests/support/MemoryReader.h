@@ -51,4 +51,15 @@ struct MemoryReader {
     MemoryReader& operator=(const MemoryReader&) = delete;
 };
 
+// The payload as a record reader hands it to an object: a sized block behind a memory reader,
+// `record` reading its contents.
+struct SizedRecord {
+    explicit SizedRecord(std::span<const uint8_t> payload) : source(ByteWriter().block(payload).bytes()) {}
+    SizedRecord(const SizedRecord&) = delete;
+    SizedRecord& operator=(const SizedRecord&) = delete;
+
+    MemoryReader source;
+    CTvx_HunkFile record{&source.hunk};
+};
+
 }  // namespace tvxtest
