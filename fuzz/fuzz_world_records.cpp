@@ -1,24 +1,27 @@
 // Fuzz target of the scene-graph records of the interactivity block: the first byte picks "NSCN"
 // (0), "TXHS" (1) or "SMBK" (2, the node's sub-motion ranges); the rest is the record's payload,
 // read twice against a small fixed tree with two textures, each object then hung under the root.
-// A whole-tree walk and the selections' own walks follow, and every hotspot's alter ego is shown
-// and hidden twice.
+// A whole-tree walk and the selections' own walks follow, every hotspot's alter ego is shown and
+// hidden twice, and the tree is dumped to the null device.
 #include "fuzz/FramedRecord.h"
 #include "fuzz/FuzzTarget.h"
 
 #include "scene/Object.h"
 #include "scene/TexCI24.h"
+#include "anim/Motion.h"
 #include "world/Hotspot.h"
+#include "world/Movable.h"
 #include "world/NamedSelection.h"
 #include "world/World.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
 
 void count(SWnode*, void* n, void*) { ++*static_cast<uint64_t*>(n); }
 
-// root: a(1) [a1(2)], b(3), hotspot "h"(4) on "wall"
+// root: a(1) [a1(2)], b(3), movable "m"(5) with one motion, hotspot "h"(4) on "wall"
 void build(SWworld& world) {
     SWnode* root = world.getrootnode();
     auto* a = new SWnode;
@@ -31,6 +34,13 @@ void build(SWworld& world) {
     auto* b = new SWnode;
     b->setid(3);
     b->add(root);
+    auto* m = new SWmovable;
+    m->setid(5);
+    m->setname("m");
+    auto* motion = new SWmotion();
+    motion->settargetname("m");
+    m->addmotion(motion);
+    m->add(root);
     std::vector<uint32_t> texels(8 * 8, 0xFF102030u);
     world.getobj()->AddTexture(new CTvx_TexCI24("wall", 8, 8, texels.data()));
     world.getobj()->AddTexture(new CTvx_TexCI24("dot", 1, 1, texels.data()));
@@ -69,8 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             auto* h = new SWhotspot;
             read_record(data + 1, size - 1, [&](CTvx_HunkFile* f) { h->Load(f); });
             h->SWnode::add(root);
+        } else {
+            read_record(data + 1, size - 1, [&](CTvx_HunkFile* f) { root->LoadSubMotions(f); });
         }
-        // Kind 2 reads the node sub-motion ranges of the tree, which the movable nodes bring.
     }
     uint64_t visits = 0;
     root->dispatch(count, &visits, nullptr);
@@ -87,6 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             h->testhit(0.6f, -0.4f);
             h->getnext(h->gettex());
         }
+    }
+    if (FILE* null = std::fopen("/dev/null", "w")) {
+        root->dump(null, 0);
+        std::fclose(null);
     }
     // What every stop does to the tree's properties.
     root->dispatch([](SWnode* n, void*, void*) { n->SWproperties2::reset(); }, nullptr, nullptr);

@@ -22,11 +22,10 @@ constexpr uint8_t kCatalogueFlags = 15;
 
 SWmeshnode::SWmeshnode() : SWmovable(kNodeMovable | kNodeMesh) { addcatalogue(); }
 
-SWmeshnode::SWmeshnode(SWmeshnode* source) : SWmovable(kNodeMovable | kNodeMesh) {
+SWmeshnode::SWmeshnode(SWmeshnode* source) : SWmovable(kNodeMovable | kNodeMesh, source) {
     addcatalogue();
     if (!source) return;
-    // A movable node's copy takes the motions only; transforms, name and id follow below.
-    for (SWmotion* m = source->getfirstmotion(); m; m = m->GetNext()) addmotion(new SWmotion(m));
+    // The movable copy took the motions only; transforms, name and id follow here.
     setid(source->getid());
     feedback_ = source->feedback_;
     if (auto* from = dynamic_cast<CTvx_MovableMesh*>(source->getmesh())) {
@@ -70,6 +69,7 @@ void SWmeshnode::setmesh(CTvx_Node* node) {
     // A lines node made for another engine mesh stays in that mesh's tree.
     if (node != getmesh()) boundbox_lines_ = nullptr;
     SWmovable::setmesh(node);
+    sethidestates(node && node->GetHiddenFlag());
     engine_mesh_ = dynamic_cast<CTvx_Mesh*>(node);
     CreateOriginalVerts(engine_mesh_ ? engine_mesh_->GetNumVerts() : 0);
 }

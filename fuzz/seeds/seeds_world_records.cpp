@@ -1,8 +1,10 @@
 // Seed corpus of the scene-graph records of the interactivity block, written by the test world
-// writer: named selections over the fixed tree, hotspots with and without alter egos.
+// writer: named selections over the fixed tree, hotspots with and without alter egos, and named
+// key ranges for the tree's movable node.
 #include "fuzz/seeds/Seeds.h"
 #include "support/MeshRecords.h"
 #include "support/SelectionRecords.h"
+#include "support/SubMotionRecords.h"
 
 namespace {
 
@@ -30,4 +32,13 @@ TVX_SEEDS(world_records) {
     add(input(1, txhs_payload({ci24_hunk("ego", 3, 2, ego), txhb_hunk(outside), hunk("XTRA", Bytes{0})})));
     add(input(1, txhs_payload({txhb_hunk(TxhbFields{"dot", "none", 22})}, false)));
     add(input(2, Bytes{}));
+    const SubMotionEntry ranges[] = {
+        {"m", {{1, "walk", 0, 10}, {2, "run", 11, 20}}},
+        {"RootNode", {{3, "dropped", 0, 1}}},
+        {"nobody", {{4, "lost", 0, 1}}},
+    };
+    add(input(2, smbk_payload(ranges)));
+    add(input(2, smbk_payload(ranges, 1000000)));
+    const SubMotionEntry lying[] = {{"m", {{1, "walk", 0, 10}}, 1 << 30}};
+    add(input(2, smbk_payload(lying)));
 }

@@ -11,6 +11,7 @@
 #include "support/MeshRecords.h"
 #include "support/MovableRecords.h"
 #include "world/CameraNode.h"
+#include "world/MeshNode.h"
 #include "world/Movable.h"
 
 namespace tvxtest {
@@ -25,7 +26,9 @@ public:
         if (message != tvx::kMsgAttached || !sender) return 0;
         auto* movable = dynamic_cast<CTvx_Movable*>(sender);
         if (!movable || movable->GetTwin()) return 0;
-        SWmovable* twin = sender->HasID(tvx::fourcc("CMRA")) ? new SWcameranode() : new SWmovable();
+        SWmovable* twin = sender->HasID(tvx::fourcc("CMRA"))   ? static_cast<SWmovable*>(new SWcameranode())
+                          : sender->HasID(tvx::fourcc("MMES")) ? new SWmeshnode()
+                                                               : new SWmovable();
         // The world owns every twin from its birth: under the root until the loader places it.
         twin->add(world_->getrootnode());
         movable->SetTwin(twin, world_);

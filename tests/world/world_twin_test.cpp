@@ -38,6 +38,7 @@ struct BindKind {
     std::function<CTvx_Container*()> create;
     std::function<Bytes(int32_t id, const char* node_name, const Matrix16& m)> payload;
     bool camera;
+    uint8_t type;  // of the twin the world's link makes
 };
 
 const BindKind kBindKinds[] = {
@@ -45,19 +46,19 @@ const BindKind kBindKinds[] = {
      [](int32_t id, const char* n, const Matrix16& m) {
          return mmes_old_payload(id, 0, triangle_mesh_body(n, m, WorldTwinScene::kLeftVerts));
      },
-     false},
+     false, 33},
     {"Dummy", [] { return static_cast<CTvx_Container*>(new CTvx_Dummy); },
      [](int32_t id, const char* n, const Matrix16& m) {
          return movable_node_payload(node_record(n, m, 0), movable_record(id, 0));
      },
-     false},
+     false, 1},
     {"Bone", [] { return static_cast<CTvx_Container*>(new CTvx_Bone); },
      [](int32_t id, const char* n, const Matrix16& m) {
          return movable_node_payload(node_record(n, m, 0), movable_record(id, 0));
      },
-     false},
+     false, 1},
     {"Camera", [] { return static_cast<CTvx_Container*>(new CTvx_OriginalCamera); },
-     [](int32_t id, const char* n, const Matrix16& m) { return cmra_old_payload(id, 0, n, m); }, true},
+     [](int32_t id, const char* n, const Matrix16& m) { return cmra_old_payload(id, 0, n, m); }, true, 65},
 };
 
 class WorldBinding : public testing::TestWithParam<BindKind> {
@@ -89,7 +90,7 @@ TEST_P(WorldBinding, TheTwinTakesTheRecordsValuesAndItsPlaceUnderTheRoot) {
     auto* twin = dynamic_cast<SWmovable*>(world_twin_of(engine));
     ASSERT_NE(twin, nullptr);
     EXPECT_TRUE(world.getinitialised());
-    EXPECT_EQ(twin->gettype(), GetParam().camera ? 65 : 1);
+    EXPECT_EQ(twin->gettype(), GetParam().type);
     EXPECT_EQ(twin->getid(), 42);
     EXPECT_STREQ(twin->getname(), "thing");
     ASSERT_NE(twin->getfirstmotion(), nullptr);
