@@ -39,6 +39,8 @@ struct BindKind {
     std::function<Bytes(int32_t id, const char* node_name, const Matrix16& m)> payload;
     bool camera;
     uint8_t type;  // of the twin the world's link makes
+    uint32_t version = 500;  // of the file, as the world reads it
+    const char* version_digits = "0500";
 };
 
 const BindKind kBindKinds[] = {
@@ -59,13 +61,19 @@ const BindKind kBindKinds[] = {
      false, 1},
     {"Camera", [] { return static_cast<CTvx_Container*>(new CTvx_OriginalCamera); },
      [](int32_t id, const char* n, const Matrix16& m) { return cmra_old_payload(id, 0, n, m); }, true, 65},
+    // From 501 on a camera keeps its fields in sub-records.
+    {"Camera501", [] { return static_cast<CTvx_Container*>(new CTvx_OriginalCamera); },
+     [](int32_t id, const char* n, const Matrix16& m) {
+         return cmra_payload(node_record(n, m, 0), movable_record(id, 0), std::nullopt);
+     },
+     true, 65, 501, "0501"},
 };
 
 class WorldBinding : public testing::TestWithParam<BindKind> {
 protected:
     SWworld world;
     void SetUp() override {
-        world.ForceLoadFileVersion(500);
+        world.ForceLoadFileVersion(GetParam().version);
         link_world_twins(world);
     }
     CTvx_Container* load(CTvx_Container* parent, int32_t id, const char* name, const Matrix16& m) {
@@ -74,7 +82,7 @@ protected:
             parent->AddChild(n);
         else
             world.getobj()->AddNode(CTvx_Node::AsNode(n));
-        EXPECT_TRUE(load_record(*n, GetParam().payload(id, name, m), "0500"));
+        EXPECT_TRUE(load_record(*n, GetParam().payload(id, name, m), GetParam().version_digits));
         return n;
     }
     CTvx_Dummy* dummy(const char* name, const Matrix16& m) {
