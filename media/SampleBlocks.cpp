@@ -25,13 +25,8 @@ constexpr unsigned short kByteAlphabet = 257;
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-// A byte of a payload of `length` bytes; past them it reads as 0.
-uint8_t at(const uint8_t* p, uint32_t length, uint32_t i) { return i < length ? p[i] : 0; }
-
-uint32_t at32(const uint8_t* p, uint32_t length, uint32_t i) {
-    return uint32_t(at(p, length, i)) | uint32_t(at(p, length, i + 1)) << 8 | uint32_t(at(p, length, i + 2)) << 16 |
-           uint32_t(at(p, length, i + 3)) << 24;
-}
+using tvx::media::at;
+using tvx::media::at32;
 
 int32_t clamp16(int64_t v) { return int32_t(std::clamp<int64_t>(v, -32768, 32767)); }
 int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
