@@ -132,6 +132,17 @@ public:
     void addcamera(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
     void setwindowcamera(tvx::scene::Twin*) override {}
 
+    // ---- world object: host operations, state, accessors and lookups ----
+
+    // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
+
+    // ---- windows, views, cameras and anti-aliasing ----
+
+    // ---- user arcball, mouse entry points, click queue and radius ----
+
+    // ---- loading: interactivity block, container link, resources and class records ----
+
+
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
     // not resolve are left out of the copy of the text made there; `stop` (optional) receives
@@ -156,4 +167,15 @@ private:
     bool stoppending_ = false;
     uint32_t loadfileversion_ = 0;
     bool initialised_ = false;
+
+    // ---- world object: state ----
+
+    // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
+
+    // ---- windows, views, cameras and anti-aliasing ----
+
+    // ---- user arcball, mouse entry points, click queue and radius ----
+
+    // ---- loading: interactivity block, container link, resources and class records ----
+
 };
