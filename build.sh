@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libx11-dev libxt-dev libpng-dev xvfb xauth clang libclang-rt-dev locales)
+          libx11-dev libxt-dev libpng-dev xvfb xauth clang libclang-rt-dev locales ccache)
 
 install_missing() {
   local missing=()
