@@ -61,6 +61,7 @@ void CTvx_PolyFiller::SetIgnoreZ(bool on) {
 
 void CTvx_PolyFiller::Init() {
     manager_.Init();
+    fused_ = manager_.GetFused();
     test_ = mTestModeTable[depth_mode_];
     test_mode_ = depth_mode_;
 }
@@ -226,6 +227,13 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
     if (!run_test()) return;
     masks_[row] |= chunk_mask_;
     if (!shades_) return;
+    if constexpr (!kPerspective) {
+        if (fused_ != nullptr && fused_->ShadesSpan(count)) {
+            shaded_pixels_ += fused_->ShadeAffineSpan(frame_ + row * frame_line_ + start, int32_t(start), xl, centre,
+                                                      run_list_.data(), run_count_);
+            return;
+        }
+    }
     begin_record(int32_t(start), row);
     if constexpr (kPerspective) end_record(write_perspective(int32_t(start), count, xl, xr, centre, left, right));
     else end_record(write_affine(int32_t(start), xl, centre));

@@ -21,6 +21,14 @@ public:
     bool Active() const { return kind_ != Kind::None; }
     // Runs the batch; false when this batch should go stage by stage instead.
     bool Run(int32_t spans, int32_t pixels, const Union32* records) const;
+    // Whether a span of `count` pixels of an affine triangle is best shaded as soon as its depth
+    // test is done, with no record in between (short runs, and every bilinear run).
+    bool ShadesSpan(int32_t count) const;
+    // Shades the visible runs of one affine span as its record would: `row` is the frame at the
+    // span's first pixel `start`, the interpolation line runs level through (xl, centre), and the
+    // run list is the depth test's. Answers the visible pixel count.
+    int32_t ShadeAffineSpan(uint32_t* row, int32_t start, float xl, float centre, const int32_t* runs,
+                            int32_t run_count) const;
 
 private:
     enum class Kind { None, Ramp, Constant };
@@ -29,6 +37,9 @@ private:
     // The bilinear form, four pixels at a time through 128-bit vectors, for runs of any length.
     template <bool kRamp, bool kTransparent>
     void run_bilinear(int32_t spans, const Union32* records) const;
+    template <bool kRamp, bool kTransparent, bool kBilinear>
+    int32_t affine_span(uint32_t* row, int32_t start, float xl, float centre, const int32_t* runs,
+                        int32_t run_count) const;
 
     Kind kind_ = Kind::None;
     bool transparent_ = false;
