@@ -20,9 +20,6 @@ bool bound_to(const CTvx_ShadePixelBuffer* b, const int32_t* moniker) {
     return n == b->count;
 }
 
-// Runs shorter than this on average are shaded in one pass; longer ones gain more from the
-// stage-by-stage loops, which combine four pixels at a time.
-constexpr int32_t kShortRun = 12;
 
 // What both fused loops share: the colour source (a ramp pair at an interpolated position, or two
 // constants), the interpolation lines of the current record and the integer steps of each pair.
@@ -104,15 +101,7 @@ public:
             uint32_t dg, du, dv;
             source_.steps(run.pairs[2 * pr + 1].f(), dg, du, dv);
             for (int32_t j = 0; j < count; ++j) {
-                uint32_t layer, base;
-                source_.colours(g, dg, layer, base);
-#if defined(__SSE2__)
-                const uint32_t colour = mul_add1(tex_.point(u, v), layer, base);
-                out[j] = kTransparent ? mul_add1(out[j], k_, colour) : colour;
-#else
-                const uint32_t colour = multiply_add(tex_.point(u, v), layer, base);
-                out[j] = kTransparent ? multiply_add(out[j], k_, colour) : colour;
-#endif
+                pixel(g, dg, u, v, out + j);
                 u += du;
                 v += dv;
             }
@@ -120,11 +109,69 @@ public:
         }
     }
 
+    // The point-sampled form of one affine span with its depth test in the same pass: each visible
+    // run starts from its own position along the line, as the run list's records would give it, and
+    // runs follow each other at the offsets the record writer adds up. Answers the visible count.
+    template <DepthSpan::Mode kMode>
+    int32_t tested_point(const DepthSpan& d, uint32_t* out, const SpanLine& line, float pos) {
+        int32_t* const depth = d.depth;
+        const int32_t n = d.count;
+        uint32_t z = uint32_t(trunc_i32(d.start));
+        const uint32_t step = uint32_t(trunc_i32(d.step));
+        const auto visible = [&](int32_t k) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > depth[k]; };
+        int32_t k = 0, shown = 0;
+        bool new_line = true;
+        uint32_t dg = 0, du = 0, dv = 0;
+        while (true) {
+            const int32_t begin = k;
+            if (k < n && visible(k)) {
+                const RunView run{&line, pos, nullptr, 0, 0, new_line};
+                uint32_t g, u, v;
+                source_.begin_run(run, g, u, v);
+                if (new_line) source_.steps(1.0f, dg, du, dv);
+                new_line = false;
+                do {
+                    if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[k] = int32_t(z);
+                    pixel(g, dg, u, v, out + k);
+                    u += du;
+                    v += dv;
+                    z += step;
+                    ++k;
+                } while (k < n && visible(k));
+                shown += k - begin;
+            }
+            pos += float(k - begin);
+            if (k >= n) break;
+            const int32_t hidden = k;
+            while (k < n && !visible(k)) {
+                z += step;
+                ++k;
+            }
+            pos += float(k - hidden);
+            if (k >= n) break;
+        }
+        return shown;
+    }
+
 #if defined(__SSE2__)
     void bilinear(const RunView& run, uint32_t* out);
 #endif
 
 private:
+    // One point-sampled pixel: the texel at (u, v) times the layer colour plus the base colour at
+    // ramp position g (which moves on by dg), blended over the frame when transparent.
+    void pixel(uint32_t& g, uint32_t dg, uint32_t u, uint32_t v, uint32_t* out) const {
+        uint32_t layer, base;
+        source_.colours(g, dg, layer, base);
+#if defined(__SSE2__)
+        const uint32_t colour = mul_add1(tex_.point(u, v), layer, base);
+        *out = kTransparent ? mul_add1(*out, k_, colour) : colour;
+#else
+        const uint32_t colour = multiply_add(tex_.point(u, v), layer, base);
+        *out = kTransparent ? multiply_add(*out, k_, colour) : colour;
+#endif
+    }
+
     const CTvx_ShaderTexture32* texture_;
     FusedSource<kRamp> source_;
     TexelAddress tex_;
@@ -272,10 +319,6 @@ void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
 }
 #endif
 
-bool FusedChain::ShadesSpan(int32_t count) const {
-    return kind_ != Kind::None && (bilinear_ || count < kShortRun);
-}
-
 int32_t FusedChain::ShadeAffineSpan(uint32_t* row, int32_t start, float xl, float centre, const int32_t* runs,
                                     int32_t run_count) const {
 #if defined(__SSE2__)
@@ -324,6 +367,30 @@ int32_t FusedChain::affine_span(uint32_t* row, int32_t start, float xl, float ce
         row += magnitude;
     }
     return visible;
+}
+
+FusedChain::TestedSpan FusedChain::TestedSpanFor(DepthSpan::Mode mode) const {
+    using Mode = DepthSpan::Mode;
+    if (kind_ == Kind::None || bilinear_) return nullptr;
+    const bool ramp = kind_ == Kind::Ramp;
+    switch (mode) {
+        case Mode::Test:
+            if (ramp) return transparent_ ? &tested_span<true, true, Mode::Test> : &tested_span<true, false, Mode::Test>;
+            return transparent_ ? &tested_span<false, true, Mode::Test> : &tested_span<false, false, Mode::Test>;
+        case Mode::TestUpdate:
+            if (ramp) return transparent_ ? &tested_span<true, true, Mode::TestUpdate> : &tested_span<true, false, Mode::TestUpdate>;
+            return transparent_ ? &tested_span<false, true, Mode::TestUpdate> : &tested_span<false, false, Mode::TestUpdate>;
+        case Mode::Ignore: break;
+    }
+    if (ramp) return transparent_ ? &tested_span<true, true, Mode::Ignore> : &tested_span<true, false, Mode::Ignore>;
+    return transparent_ ? &tested_span<false, true, Mode::Ignore> : &tested_span<false, false, Mode::Ignore>;
+}
+
+template <bool kRamp, bool kTransparent, DepthSpan::Mode kMode>
+int32_t FusedChain::tested_span(const FusedChain& chain, const DepthSpan& depth, uint32_t* row, int32_t start, float xl,
+                                float centre) {
+    FusedRuns<kRamp, kTransparent> shade(chain.source_, chain.texture_, chain.blend_);
+    return shade.template tested_point<kMode>(depth, row, SpanLine{xl, centre, 0.0f}, float(start) + 0.5f - xl);
 }
 
 }  // namespace tvx::render
