@@ -213,18 +213,37 @@ void FusedRuns<kRamp, kTransparent>::bilinear(const RunView& run, uint32_t* out)
             layer = _mm_cvtsi32_si128(int32_t(l));
             base = _mm_cvtsi32_si128(int32_t(b));
         };
+        // Where every pixel's right-hand texels lie straight behind its left-hand ones (no wrap at
+        // the texture's right edge), each pair comes in one 8-byte load.
+        auto paired = [&](int32_t q, __m128i& t, __m128i& layer, __m128i& base) {
+            t = TexelAddress::weigh_pairs(tex_.texels + index[0][q], tex_.texels + index[2][q], row[q], lanes);
+            uint32_t l, b;
+            source_.colours(g, dg, l, b);
+            layer = _mm_cvtsi32_si128(int32_t(l));
+            base = _mm_cvtsi32_si128(int32_t(b));
+        };
+        const __m128i one = _mm_set1_epi32(1);
         for (; j + 4 <= count; j += 4) {
             __m128i iv[4], rv;
             tex_.bilinear_indices4(u4, v4, iv, rv);
+            const __m128i adjacent = _mm_and_si128(_mm_cmpeq_epi32(iv[1], _mm_add_epi32(iv[0], one)),
+                                                   _mm_cmpeq_epi32(iv[3], _mm_add_epi32(iv[2], one)));
             for (int32_t i = 0; i < 4; ++i) store4(index[i], iv[i]);
             store4(row, rv);
             u4 = _mm_add_epi32(u4, du4);
             v4 = _mm_add_epi32(v4, dv4);
             __m128i t0, t1, t2, t3, l0, l1, l2, l3, b0, b1, b2, b3;
-            pixel(0, t0, l0, b0);
-            pixel(1, t1, l1, b1);
-            pixel(2, t2, l2, b2);
-            pixel(3, t3, l3, b3);
+            if (_mm_movemask_ps(_mm_castsi128_ps(adjacent)) == 0xF) {
+                paired(0, t0, l0, b0);
+                paired(1, t1, l1, b1);
+                paired(2, t2, l2, b2);
+                paired(3, t3, l3, b3);
+            } else {
+                pixel(0, t0, l0, b0);
+                pixel(1, t1, l1, b1);
+                pixel(2, t2, l2, b2);
+                pixel(3, t3, l3, b3);
+            }
             u += 4 * du;
             v += 4 * dv;
             const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1)), 8);
