@@ -1,8 +1,9 @@
 // One-pass loops for the most common chains: the colour source, the texture and the multiply-add
 // (and the transparency blend) computed straight into the frame, point-sampled on batches of short
-// runs and bilinear on every batch, with the stages' own state and arithmetic. Frames come out as the
-// stage-by-stage run makes them; only the scratch buffers, which nothing reads after a batch,
-// are left untouched.
+// runs and bilinear on every batch, and span by span for the filler's short affine spans (with the
+// depth test in the same pass where point-sampled), with the stages' own state and arithmetic.
+// Frames come out as the stage-by-stage run makes them; only the scratch buffers, which nothing
+// reads after a batch, are left untouched.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,8 @@ public:
     // Shades the visible runs of one affine span as its record would: `row` is the frame at the
     // span's first pixel `start`, the interpolation line runs level through (xl, centre), and the
     // run list is the depth test's. Answers the visible pixel count.
+    int32_t ShadeAffineSpan(uint32_t* row, int32_t start, float xl, float centre, const int32_t* runs,
+                            int32_t run_count) const;
     // The depth test of one affine span and the shading of its visible runs in one pass, with the
     // depth results, pixels and positions of the two-pass form; answers the visible pixel count.
     using TestedSpan = int32_t (*)(const FusedChain& chain, const DepthSpan& depth, uint32_t* row, int32_t start,
@@ -46,8 +49,6 @@ public:
     // The one-pass loop of this chain for spans of depth mode `mode` (point-sampled chains; null
     // for the others). Best for spans shorter than kShortRun.
     TestedSpan TestedSpanFor(DepthSpan::Mode mode) const;
-    int32_t ShadeAffineSpan(uint32_t* row, int32_t start, float xl, float centre, const int32_t* runs,
-                            int32_t run_count) const;
 
 private:
     enum class Kind { None, Ramp, Constant };
