@@ -66,6 +66,10 @@ constexpr int32_t kMinSubdivision = 16;
 // Cache lines of the next row that a span prefetches (per buffer): spans of the common triangle
 // sizes fit, while a screen-wide span asks for no more than the hardware can have in flight.
 constexpr int32_t kPrefetchLines = 8;
+// Runs shorter than this on average are shaded in one pass by the fused chains (and spans shorter
+// than this tested and shaded in one); longer ones gain more from the stage-by-stage loops, which
+// combine four pixels at a time.
+constexpr int32_t kShortRun = 12;
 // Ramps, highlight and look-up tables have 256 entries (0x00RRGGBB).
 constexpr int32_t kRampEntries = 256;
 // Largest texture side the 16.16 texel addressing can take.

@@ -61,6 +61,10 @@ void CTvx_PolyFiller::SetIgnoreZ(bool on) {
 
 void CTvx_PolyFiller::Init() {
     manager_.Init();
+    fused_ = manager_.GetFused();
+    using Mode = tvx::render::DepthSpan::Mode;
+    const Mode mode = depth_mode_ == kTestUpdate ? Mode::TestUpdate : depth_mode_ == kTest ? Mode::Test : Mode::Ignore;
+    tested_span_ = fused_ != nullptr ? fused_->TestedSpanFor(mode) : nullptr;
     test_ = mTestModeTable[depth_mode_];
     test_mode_ = depth_mode_;
 }
@@ -217,15 +221,31 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
     const int64_t end = clamp64(trunc_sat(xr + 0.5f), 0, width_);
     const int32_t count = int32_t(end - start);
     if (count <= 0) return;
-    if (row + 1 < row_end_) prefetch_next_row(row + 1, start, count);
+    if (row + 1 < row_end_ && count >= tvx::render::kShortRun) prefetch_next_row(row + 1, start, count);
     pixel_count_ = count;
     depth_ = depth_buffer_ + row * depth_line_ + start;
     depth_start_ = dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_);
     depth_step_ = dz_dx_;
+    if constexpr (!kPerspective) {
+        if (tested_span_ != nullptr && count < tvx::render::kShortRun) {
+            const int32_t visible = tested_span_(*fused_, {depth_, depth_start_, depth_step_, count},
+                                                 frame_ + row * frame_line_ + start, int32_t(start), xl, centre);
+            if (visible > 0) masks_[row] |= chunk_mask_;
+            shaded_pixels_ += visible;
+            return;
+        }
+    }
     run_list_.data()[0] = count;
     if (!run_test()) return;
     masks_[row] |= chunk_mask_;
     if (!shades_) return;
+    if constexpr (!kPerspective) {
+        if (fused_ != nullptr && fused_->ShadesSpan(count)) {
+            shaded_pixels_ += fused_->ShadeAffineSpan(frame_ + row * frame_line_ + start, int32_t(start), xl, centre,
+                                                      run_list_.data(), run_count_);
+            return;
+        }
+    }
     begin_record(int32_t(start), row);
     if constexpr (kPerspective) end_record(write_perspective(int32_t(start), count, xl, xr, centre, left, right));
     else end_record(write_affine(int32_t(start), xl, centre));

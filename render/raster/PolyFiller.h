@@ -85,6 +85,10 @@ private:
     bool ensure_buffers();
 
     CTvx_ShaderManager manager_;
+    // The chain's one-pass form, which shades short affine spans without records (null: none).
+    const tvx::render::FusedChain* fused_ = nullptr;
+    // Its loop that tests and shades a short affine span in one pass (null: none).
+    tvx::render::FusedChain::TestedSpan tested_span_ = nullptr;
     const tvx::render::FillTarget* target_ = nullptr;
     int32_t entry_size_ = 3;
     int32_t data_size_ = 0;

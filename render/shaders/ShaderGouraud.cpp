@@ -8,10 +8,6 @@ namespace tvx::render {
 
 const uint32_t kBlackRamp[kRampEntries] = {};
 
-float ramp_position(float cosine) {
-    return float(ACosInv[tables::acos_inv_index(tvx::render::trunc_i32(cosine * tables::kCosineScale))]) * 256.001953125f + 128.0f;
-}
-
 void RampShader::set_ramp(int32_t output, const uint32_t* ramp) { ramps_[output] = ramp != nullptr ? ramp : kBlackRamp; }
 
 int32_t RampShader::GetDataSize(int32_t& words, int32_t& count) const {

@@ -2,7 +2,9 @@
 // diffuse cosines and stepped in integers along each run.
 #pragma once
 
+#include "render/Truncate.h"
 #include "render/shaders/Shader.h"
+#include "scene/LightTables.h"
 
 namespace tvx::render {
 
@@ -34,7 +36,9 @@ private:
 // The ramp position of a diffuse cosine c: the light-angle table at trunc(c x kCosineSteps), widened
 // to 16.16 with half an entry added. A cosine of 1 lands on (or, after float rounding, just at) the
 // end of the ramp; the shaders read entry 255 there.
-float ramp_position(float cosine);
+inline float ramp_position(float cosine) {
+    return float(ACosInv[tables::acos_inv_index(trunc_i32(cosine * tables::kCosineScale))]) * 256.001953125f + 128.0f;
+}
 
 // A ramp index from a 16.16 position; positions that interpolation pushes beyond either end read
 // the end entries.

@@ -32,6 +32,11 @@ public:
     // frame's first pixel, which the records' pixel indices count from) and runs every stage.
     void DoSpans(int32_t spans, int32_t pixels, const Union32* records, uint32_t* frame);
 
+    // The chain's one-pass form, when it has one and the specialised paths are on; else null.
+    const tvx::render::FusedChain* GetFused() const {
+        return fused_.Active() && !stages_[0].shader->IsReferencePath() ? &fused_ : nullptr;
+    }
+
     int32_t GetStageCount() const { return stage_count_; }
     CTvx_Shader* GetStage(int32_t i) const { return i >= 0 && i < stage_count_ ? stages_[i].shader : nullptr; }
     const CTvx_ShadePixelBuffer& GetBinding(int32_t i) const { return stages_[i].binding; }

@@ -68,6 +68,13 @@ struct TexelAddress {
         const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(uint64_t(t11) << 32 | t01)), zero);
         return _mm_add_epi16(_mm_mullo_epi16(a, lanes.first[w]), _mm_mullo_epi16(b, lanes.second[w]));
     }
+    // weigh() of the texels t00, t10 = row0[0], row0[1] and t01, t11 = row1[0], row1[1].
+    static __m128i weigh_pairs(const uint32_t* row0, const uint32_t* row1, uint32_t w, const BiMulLanes& lanes) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1)), zero);
+        return _mm_add_epi16(_mm_mullo_epi16(a, lanes.first[w]), _mm_mullo_epi16(b, lanes.second[w]));
+    }
     // The same at 16.16 coordinates (u, v).
     __m128i bilinear_terms(uint32_t u, uint32_t v, const BiMulLanes& lanes) const {
         const uint32_t iu = uint32_t(int32_t(u) >> 16) & u_mask;

@@ -24,8 +24,14 @@ struct Frame {
     int64_t shaded = 0;
 };
 
-Frame render(const std::vector<SceneTriangle>& tris, SceneMaterial m, int32_t w, int32_t h, bool supersample,
-             bool reference, const tvxtest::SceneResources& res) {
+// One list of triangles of one material, drawn after the lists before it in the same frame.
+struct Pass {
+    const std::vector<SceneTriangle>* tris;
+    SceneMaterial material;
+};
+
+Frame render(const std::vector<Pass>& passes, int32_t w, int32_t h, bool supersample, bool reference,
+             const tvxtest::SceneResources& res) {
     CTvx_RenderDeviceSoft d;
     d.Init();
     CTvx_View view;
@@ -35,7 +41,7 @@ Frame render(const std::vector<SceneTriangle>& tris, SceneMaterial m, int32_t w,
     d.SetReferencePath(reference);
     d.CreateMatrix();
     std::fill_n(d.GetRBPtr(), int64_t(d.GetRenderWidth()) * d.GetRenderHeight(), 0x00302010u);
-    res.Submit(d, tris, m);
+    for (const Pass& p : passes) res.Submit(d, *p.tris, p.material);
     d.SceneEnd();
     Frame f;
     f.output.assign(d.GetFBPtr(), d.GetFBPtr() + int64_t(w) * h);
@@ -44,10 +50,15 @@ Frame render(const std::vector<SceneTriangle>& tris, SceneMaterial m, int32_t w,
     return f;
 }
 
-void expect_same(const std::vector<SceneTriangle>& tris, SceneMaterial m, int32_t w, int32_t h, bool supersample,
+Frame render(const std::vector<SceneTriangle>& tris, SceneMaterial m, int32_t w, int32_t h, bool supersample,
+             bool reference, const tvxtest::SceneResources& res) {
+    return render({Pass{&tris, m}}, w, h, supersample, reference, res);
+}
+
+void expect_same(const std::vector<Pass>& passes, int32_t w, int32_t h, bool supersample,
                  const tvxtest::SceneResources& res) {
-    const Frame plain = render(tris, m, w, h, supersample, true, res);
-    const Frame fast = render(tris, m, w, h, supersample, false, res);
+    const Frame plain = render(passes, w, h, supersample, true, res);
+    const Frame fast = render(passes, w, h, supersample, false, res);
     EXPECT_GT(plain.shaded, 0);
     EXPECT_EQ(plain.shaded, fast.shaded);
     size_t differ = 0, first = 0;
@@ -59,6 +70,11 @@ void expect_same(const std::vector<SceneTriangle>& tris, SceneMaterial m, int32_
     size_t drawn = 0;
     for (uint32_t p : plain.render) drawn += p != 0x00302010u;
     EXPECT_GT(drawn, plain.render.size() / 10);
+}
+
+void expect_same(const std::vector<SceneTriangle>& tris, SceneMaterial m, int32_t w, int32_t h, bool supersample,
+                 const tvxtest::SceneResources& res) {
+    expect_same({Pass{&tris, m}}, w, h, supersample, res);
 }
 
 class ReferencePath : public tvxtest::EngineTablesTest {
@@ -102,11 +118,25 @@ TEST_F(ReferencePath, BenchmarkSmallTriangleScenesAreBitIdentical) {
     expect_same(tvxtest::make_small_triangles(20000, 20.0f, 640, 480), SceneMaterial::Gouraud, 640, 480, false, res);
 }
 
+TEST_F(ReferencePath, TrianglesOverAnEarlierDepthAreBitIdentical) {
+    // A grid drawn over small triangles that wrote their depth: some of it lies behind them. Those
+    // pixels are hidden when the grid tests depth (opaque or transparent) and drawn when it ignores it.
+    const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
+    const std::vector<SceneTriangle> grid = tvxtest::make_grid(24, 16);
+    for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::GouraudNoDepth,
+                                  SceneMaterial::Bilinear, SceneMaterial::BilinearTransparent})
+        for (const bool supersample : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "material " << int(m) << (supersample ? " 2x2" : ""));
+            expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&grid, m}}, 160, 120, supersample, res);
+        }
+}
+
 TEST_F(ReferencePath, EveryMaterialIsBitIdentical) {
     const SceneMaterial materials[] = {SceneMaterial::Gouraud,     SceneMaterial::Bilinear,        SceneMaterial::Highlight,
                                        SceneMaterial::Transparent, SceneMaterial::Bump,            SceneMaterial::Constant,
                                        SceneMaterial::GouraudTwoLayer, SceneMaterial::TextureAlpha,
-                                       SceneMaterial::BilinearTransparent, SceneMaterial::BilinearConstant};
+                                       SceneMaterial::BilinearTransparent, SceneMaterial::BilinearConstant,
+                                       SceneMaterial::GouraudNoDepth};
     const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
     for (const SceneMaterial m : materials) {

@@ -159,6 +159,7 @@ void SceneResources::Submit(CTvx_RenderDevice& device, const std::vector<SceneTr
         case SceneMaterial::TextureAlpha: kind = tl::kKindConstant; flags = tl::kTextureAlpha; break;
         case SceneMaterial::BilinearTransparent: bilinear = true; flags = tl::kTransparent; break;
         case SceneMaterial::BilinearConstant: bilinear = true; kind = tl::kKindConstant; break;
+        case SceneMaterial::GouraudNoDepth: flags = tl::kIgnoreDepth; break;
     }
     const bool transparent = (flags & tl::kTransparent) != 0;
     const int32_t f = tl::vertex_floats(kind, layers);

@@ -35,6 +35,7 @@ enum class SceneMaterial {
     TextureAlpha,    // key 137: constant with one texture whose alpha blends
     BilinearTransparent, // key 109: key 77 at opacity 160
     BilinearConstant,    // key 73: key 9 sampled bilinearly
+    GouraudNoDepth,      // key 13 neither depth-tested nor written
 };
 
 // `layers` screen-filling layers of `per_layer` triangles (a grid of per_layer / 2 quads), each
