@@ -23,7 +23,10 @@ SWworld::SWworld()
 }
 
 // Events go first: their action nodes point into the catalogue and at expression entries.
-SWworld::~SWworld() { destroyevents(); }
+SWworld::~SWworld() {
+    destroyevents();
+    cleanfilestoremove();
+}
 
 SWwindow* SWworld::newwindow(Tvx_XWindow* window, bool stereo, int32_t flags) {
     auto* w = new SWwindow(this, window, stereo, flags);
