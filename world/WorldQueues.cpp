@@ -2,6 +2,8 @@
 #include "world/World.h"
 
 #include "fileformat/Path.h"
+#include "interact/Action.h"
+#include "media/Sound.h"
 #include "world/JavaClass.h"
 #include "world/WorldEntries.h"
 
@@ -14,11 +16,71 @@ bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 
 
 }  // namespace
 
-void SWworld::asyninit(CTvx_Sound* sound) { initqueue_.add(new asyn_i_node(sound)); }
+void SWworld::asyninit(CTvx_Sound* sound) {
+    if (sound) initqueue_.add(new asyn_i_node(sound));
+}
 
-void SWworld::asynplaysound(CTvx_Sound* sound) { playqueue_.add(new asyn_i_node(sound)); }
+void SWworld::asynplaysound(CTvx_Sound* sound) {
+    if (sound) playqueue_.add(new asyn_i_node(sound));
+}
 
-void SWworld::asynstopsound(CTvx_Sound* sound) { stopqueue_.add(new asyn_i_node(sound)); }
+void SWworld::asynstopsound(CTvx_Sound* sound) {
+    if (sound) stopqueue_.add(new asyn_i_node(sound));
+}
+
+namespace {
+
+// Takes the first entry off the queue and answers its sound; none when the queue is empty. The
+// entry goes before its operation runs: removing a sound clears the queues of it.
+bool pop(SWlist& queue, CTvx_Sound*& sound) {
+    auto* entry = static_cast<asyn_i_node*>(queue.getfirst());
+    if (!entry) return false;
+    sound = entry->sound;
+    queue.remove(entry);
+    return true;
+}
+
+}  // namespace
+
+void SWworld::runsoundqueues() {
+    CTvx_Sound* sound = nullptr;
+    while (pop(removequeue_, sound))
+        if (sounds_) sounds_->Remove(sound);
+    while (auto* entry = static_cast<asyn_i_node*>(initqueue_.getfirst())) {
+        if (!entry->sound->Init()) break;
+        initqueue_.remove(entry);
+    }
+    while (pop(playqueue_, sound))
+        if (sounds_) sounds_->Play(sound);
+    while (pop(stopqueue_, sound))
+        if (sounds_) sounds_->Stop(sound);
+    if (sounds_) sounds_->StepAll();
+}
+
+void SWworld::asynremove(CTvx_Sound* sound) {
+    if (!sound) return;
+    if (const char* name = sound->GetName()) {
+        for (SWevent* e = getfirstevent(); e; e = e->getnext()) {
+            if (e->gettype() == tvx::interact::kEventSoundCompletion) e->removesoundtarget(name);
+            for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext())
+                if (SWactionparameter_node* p = a->issoundaction() ? a->findtextparameter(name) : nullptr) {
+                    a->parameters.remove(p);
+                    break;  // one sound action per event
+                }
+        }
+    }
+    if (sounds_) sounds_->RemovePlaying(sound);
+    removequeue_.add(new asyn_i_node(sound));
+}
+
+void SWworld::forgetsound(const CTvx_Sound* sound) {
+    for (SWlist* queue : {&initqueue_, &playqueue_, &stopqueue_, &removequeue_})
+        for (SWlistnode* n = queue->getfirst(); n;) {
+            SWlistnode* next = n->next;
+            if (static_cast<asyn_i_node*>(n)->sound == sound) queue->remove(n);
+            n = next;
+        }
+}
 
 void SWworld::addfiletoremove(const char* path) {
     if (path) filestoremove_.add(new TRemoveFileNode(path));
