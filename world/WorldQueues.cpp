@@ -1,18 +1,24 @@
-// The world's sound operation queues, the files it deletes when it goes and the Java class lookups.
+// The world's sound operation queues, the files it deletes when it goes, the mailboxes to the host
+// and the Java class lookups.
 #include "world/World.h"
 
 #include "fileformat/Path.h"
 #include "interact/Action.h"
 #include "media/Sound.h"
 #include "world/JavaClass.h"
+#include "world/UrlCheck.h"
 #include "world/WorldEntries.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+// A mailbox hands its value over once: the caller gets the heap copy and the field is empty.
+tvx::interact::Text take(tvx::interact::Text& field) { return std::exchange(field, nullptr); }
 
 }  // namespace
 
@@ -98,6 +104,32 @@ void SWworld::cleanfilestoremove() {
     for (SWlistnode* n = filestoremove_.getfirst(); n; n = n->next)
         std::remove(static_cast<TRemoveFileNode*>(n)->path.get());
 }
+
+// The action that sets the URL and its target also chooses both, so a URL that may not be opened
+// takes its target frame with it.
+void SWworld::seturltoload(const char* url) {
+    urltoload_.reset();
+    urltarget_.reset();
+    if (url && tvx::world::IsUrlAllowed(getbaseurl(), url, tvx::world::UrlRequest::kLink))
+        urltoload_ = tvx::interact::copy_text(url);
+}
+
+tvx::interact::Text SWworld::geturltoload() { return take(urltoload_); }
+
+void SWworld::seturltarget(const char* target) {
+    urltarget_.reset();
+    if (urltoload_) urltarget_ = tvx::interact::copy_text(target);
+}
+
+tvx::interact::Text SWworld::geturltarget() { return take(urltarget_); }
+
+void SWworld::settvxtoload(const char* url) {
+    tvxtoload_.reset();
+    if (url && tvx::world::IsUrlAllowed(getbaseurl(), url, tvx::world::UrlRequest::kFetch))
+        tvxtoload_ = tvx::interact::copy_text(url);
+}
+
+tvx::interact::Text SWworld::gettvxtoload() { return take(tvxtoload_); }
 
 SWjavaclassnode* SWworld::getfirstjavaclass() const {
     return static_cast<SWjavaclassnode*>(javaclasses_.getfirst());
