@@ -73,7 +73,7 @@ public:
     // Makes a player for the file; true when there is one now, and the end position is then the
     // player's duration. False for kind 0 or no file.
     bool Init();
-    // The destroys the player without stopping it through the list; for owners that stopped it.
+    // Destroys the player without going through the playing list; for owners that stopped it.
     void DestroyPlayer();
     // Sample frames of the file; 0 without a player. Never initialises.
     uint32_t GetDuration() const;

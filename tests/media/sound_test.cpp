@@ -5,6 +5,7 @@
 #include "interact/Action.h"
 #include "interact/Event.h"
 #include "scene/Object.h"
+#include "support/ActionTexts.h"
 #include "support/RecordingHostWorld.h"
 #include "support/ScratchDir.h"
 #include "support/ScriptedSoundPlayer.h"
@@ -301,18 +302,7 @@ protected:
         other = action(e, 11, "Bell");
     }
     SWactionnode* action(SWevent* e, int32_t type, const char* param) {
-        SWactionnode* a = e->addaction(world.getactions()->findaction(type));
-        a->addparameter(const_cast<char*>(param), tvx::interact::kParamText, true);
-        return a;
-    }
-    static std::vector<std::string> texts(const SWlist* list) {
-        std::vector<std::string> out;
-        for (SWlistnode* n = list->getfirst(); n; n = n->next) out.push_back(static_cast<totest_node*>(n)->name.get());
-        return out;
-    }
-    static std::string param(SWactionnode* a) {
-        auto* text = static_cast<const char*>(a->getfirstparameter()->getcontent(tvx::interact::kParamText));
-        return text ? text : "";
+        return tvxtest::add_text_action(world, e, type, param);
     }
 
     SWworld world;
@@ -326,18 +316,18 @@ protected:
 TEST_F(SoundRename, UsesOfTheOldNameFollowTheNewOne) {
     bell->SetName("Chime");
     EXPECT_STREQ(bell->GetName(), "Chime");
-    EXPECT_EQ(texts(done->getsoundtargets()), (std::vector<std::string>{"Gong", "Bell", "Chime"}));
-    EXPECT_EQ(param(play), "Chime");
-    EXPECT_EQ(param(stop), "bell");
-    EXPECT_EQ(param(other), "Bell");
+    EXPECT_EQ(tvxtest::sound_target_names(done), (std::vector<std::string>{"Gong", "Bell", "Chime"}));
+    EXPECT_EQ(tvxtest::text_parameters(play), (std::vector<std::string>{"Chime"}));
+    EXPECT_EQ(tvxtest::text_parameters(stop), (std::vector<std::string>{"bell"}));
+    EXPECT_EQ(tvxtest::text_parameters(other), (std::vector<std::string>{"Bell"}));
 }
 
 TEST_F(SoundRename, NamingASoundThatHadNoNameWalksNothing) {
     auto* unnamed = new CTvx_Sound();
     world.getsounds()->Add(unnamed);
     unnamed->SetName("Bell");
-    EXPECT_EQ(texts(done->getsoundtargets()), (std::vector<std::string>{"Gong", "Bell", "Bell"}));
-    EXPECT_EQ(param(play), "Bell");
+    EXPECT_EQ(tvxtest::sound_target_names(done), (std::vector<std::string>{"Gong", "Bell", "Bell"}));
+    EXPECT_EQ(tvxtest::text_parameters(play), (std::vector<std::string>{"Bell"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "render/overlay/RenderLayer.h"
 #include "scene/Object.h"
 #include "scene/SpriteBank.h"
+#include "support/ActionTexts.h"
 #include "support/RecordingHostWorld.h"
 #include "support/ScriptedSoundPlayer.h"
 #include "world/JavaClass.h"
@@ -255,22 +256,6 @@ TEST_F(WorldPropertyNames, TheTextIsCutTo255Characters) {
     EXPECT_EQ(std::string(text.get()), "NODE:" + node_name + "." + std::string(49, 'p'));
 }
 
-std::vector<std::string> sound_targets(SWevent* e) {
-    std::vector<std::string> out;
-    for (SWlistnode* n = e->getsoundtargets()->getfirst(); n; n = n->next)
-        out.push_back(static_cast<totest_node*>(n)->name.get());
-    return out;
-}
-
-std::vector<std::string> params(SWactionnode* a) {
-    std::vector<std::string> out;
-    for (SWlistnode* n = a->parameters.getfirst(); n; n = n->next) {
-        auto* text = static_cast<const char*>(static_cast<SWactionparameter_node*>(n)->getcontent(tvx::interact::kParamText));
-        out.push_back(text ? text : "");
-    }
-    return out;
-}
-
 // Two events with sound actions naming "Bell", a sound-completion event naming it, and the sound
 // playing.
 class WorldSoundRemoval : public ::testing::Test {
@@ -291,9 +276,7 @@ protected:
         ASSERT_TRUE(world.getsounds()->Play(bell));
     }
     SWactionnode* action(SWevent* e, int32_t type, const char* param) {
-        SWactionnode* a = e->addaction(world.getactions()->findaction(type));
-        a->addparameter(const_cast<char*>(param), tvx::interact::kParamText, true);
-        return a;
+        return tvxtest::add_text_action(world, e, type, param);
     }
 
     ScriptedSoundPlayers script;
@@ -308,11 +291,11 @@ protected:
 
 TEST_F(WorldSoundRemoval, AsynRemoveTakesTheFirstSoundActionPerEventAndQueuesTheRemoval) {
     world.asynremove(bell);
-    EXPECT_EQ(sound_targets(done), (std::vector<std::string>{"Gong"}));
-    EXPECT_TRUE(params(play1).empty());
-    EXPECT_EQ(params(play2), (std::vector<std::string>{"Bell"}));
-    EXPECT_EQ(params(event_action), (std::vector<std::string>{"Bell"}));
-    EXPECT_TRUE(params(stop).empty());
+    EXPECT_EQ(tvxtest::sound_target_names(done), (std::vector<std::string>{"Gong"}));
+    EXPECT_TRUE(tvxtest::text_parameters(play1).empty());
+    EXPECT_EQ(tvxtest::text_parameters(play2), (std::vector<std::string>{"Bell"}));
+    EXPECT_EQ(tvxtest::text_parameters(event_action), (std::vector<std::string>{"Bell"}));
+    EXPECT_TRUE(tvxtest::text_parameters(stop).empty());
     EXPECT_EQ(world.getsounds()->GetFirstPlaying(), nullptr);
     auto* entry = static_cast<asyn_i_node*>(world.getremovequeue()->getfirst());
     ASSERT_NE(entry, nullptr);
