@@ -11,7 +11,8 @@ namespace {
 
 char* new_text(std::string_view s) {
     char* copy = new char[s.size() + 1];
-    std::memcpy(copy, s.data(), s.size());
+    // An empty view may have no data at all.
+    if (!s.empty()) std::memcpy(copy, s.data(), s.size());
     copy[s.size()] = '\0';
     return copy;
 }
