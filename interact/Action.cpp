@@ -95,6 +95,23 @@ SWactionparameter_node* SWactionnode::addparameter(void* content, uint8_t type, 
     return p;
 }
 
+SWactionparameter_node* SWactionnode::findtextparameter(const char* text) const {
+    if (!text) return nullptr;
+    for (SWlistnode* n = parameters.getfirst(); n; n = n->next) {
+        auto* p = static_cast<SWactionparameter_node*>(n);
+        auto* t = static_cast<const char*>(p->getcontent(tvx::interact::kParamText));
+        if (t && std::strcmp(t, text) == 0) return p;
+    }
+    return nullptr;
+}
+
+bool SWactionnode::issoundaction() const {
+    constexpr int32_t kPlaySound = 7;
+    constexpr int32_t kStopSound = 8;
+    const int32_t type = kind ? kind->gettype() : -1;
+    return type == kPlaySound || type == kStopSound;
+}
+
 SWactionnode* SWactionnode::Clone(const char* text) {
     SWactionnode* c = SClone();
     if (!c) return nullptr;

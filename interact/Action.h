@@ -149,6 +149,10 @@ public:
     void SetTimeDisplacement(double d) { delay = d < 0 ? 0 : d; }
     double GetTimeDisplacement() const { return delay; }
     SWactionparameter_node* addparameter(void* content, uint8_t type, bool owned);
+    // The first text parameter whose text equals `text` exactly; none for none.
+    SWactionparameter_node* findtextparameter(const char* text) const;
+    // The "Play sound" and "Stop sound" kinds, whose parameter names a sound.
+    bool issoundaction() const;
     SWactionparameter_node* getfirstparameter() const {
         return static_cast<SWactionparameter_node*>(parameters.getfirst());
     }

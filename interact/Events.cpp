@@ -15,16 +15,6 @@ bool equal_ignoring_case(const char* a, const char* b) {
     return *a == *b;
 }
 
-// The text parameter of an event action equal to `name`, first in the node's list.
-SWactionparameter_node* naming_parameter(SWactionnode* node, const char* name) {
-    for (SWlistnode* n = node->parameters.getfirst(); n; n = n->next) {
-        auto* p = static_cast<SWactionparameter_node*>(n);
-        auto* text = static_cast<const char*>(p->getcontent(tvx::interact::kParamText));
-        if (text && std::strcmp(text, name) == 0) return p;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 SWevents::~SWevents() { destroyevents(); }
@@ -97,7 +87,7 @@ void SWevents::removeevent(SWevent* event) {
         for (SWevent* e = firstevent_; e; e = e->next_) {
             for (SWactionnode* a = e->firstaction_; a; a = a->next) {
                 if (!iseventaction(a)) continue;
-                if (SWactionparameter_node* p = naming_parameter(a, name)) {
+                if (SWactionparameter_node* p = a->findtextparameter(name)) {
                     a->parameters.remove(p);
                     break;  // at most one per event
                 }

@@ -2,28 +2,84 @@
 #include "world/World.h"
 
 #include "anim/MotionChannel.h"
-#include "interact/Action.h"
 #include "fileformat/Bytes.h"
+#include "interact/Action.h"
+#include "media/Codec.h"
 #include "media/Sound.h"
+#include "render/overlay/LayerSprites.h"
+#include "render/overlay/RenderLayer.h"
+#include "scene/Background.h"
+#include "scene/CloneManager.h"
 #include "scene/Object.h"
+#include "scene/SpriteBank.h"
 #include "scene/Texture.h"
 #include "world/Node.h"
 #include "world/Window.h"
 
 #include <cstring>
 
-SWworld::SWworld()
-    : actions_(std::make_unique<SWactions>()),
-      motionchannels_(std::make_unique<CTvx_MotionChannels>()),
-      obj_(std::make_unique<CTvx_Object>()),
-      root_(std::make_unique<SWrootnode>(this)),
-      sounds_(std::make_unique<CTvx_Sounds>(this)),
-      windows_(std::make_unique<SWlist>()) {
+namespace {
+constexpr int32_t kSpriteLayerDepth = 5500;
+}  // namespace
+
+// One line per part, in the order the parts are made. The value members (timers, lists, queues)
+// exist before the body runs; a part that throws leaves the parts made so far to their members'
+// destructors.
+SWworld::SWworld() {
+    windows_ = std::make_unique<SWlist>();
+    codecs_ = std::make_unique<SWcodecs>();
+    clock_.Start();
+    motionchannels_ = std::make_unique<CTvx_MotionChannels>();
+    obj_ = std::make_unique<CTvx_Object>();
+    make_sprite_layer();
+    actions_ = std::make_unique<SWactions>();
+    expressions_ = std::make_unique<SWexpressions>(this);
+    keyboard_ = std::make_unique<CTvx_Keyboard_X11>();
     InitGroundActions();
+    sounds_ = std::make_unique<CTvx_Sounds>(this);
+    sprites_ = std::make_unique<CTvx_Sprites>(this);
+    InitCodecs();
+    root_ = std::make_unique<SWrootnode>(this);
 }
 
-// Events go first: their action nodes point into the catalogue and at expression entries.
-SWworld::~SWworld() { destroyevents(); }
+SWworld::~SWworld() {
+
+    {
+        ViewControl bracket(this);
+        // Events go first: their action nodes point into the catalogue and at expression entries.
+        destroyevents();
+        actions_.reset();
+        sounds_.reset();
+        sprites_.reset();
+        expressions_.reset();
+        while (SWwindow* w = getfirstwindow()) deletewindow(w);
+        cleanfilestoremove();
+        root_.reset();
+        keyboard_.reset();
+        temppath_.reset();
+        javapath_.reset();
+        baseurl_.reset();
+        obj_.reset();
+        initialbackground_.reset();
+        while (SWlistnode* d = devices_.getfirst()) devices_.remove(d);
+    }
+    // The remaining lists, the timers and the event engine go with their members.
+}
+
+void SWworld::make_sprite_layer() {
+    auto layer = std::make_unique<CTvxRenderLayer>();
+    layer->SetName("Tarvex Sprite Layer");
+    layer->SetDepth(kSpriteLayerDepth);
+    layer->SetVisible(true);
+    layer->SetSaveable(false);
+    auto sprites = std::make_unique<CTvx_LayerSprites>();
+    layersprites_ = sprites.get();
+    layer->AddChild(sprites.release());
+    spritelayer_ = layer.get();
+    obj_->AddChild(layer.release());
+}
+
+void SWworld::InitCodecs() { codecs_->addmeshcodecs(); }
 
 SWwindow* SWworld::newwindow(Tvx_XWindow* window, bool stereo, int32_t flags) {
     auto* w = new SWwindow(this, window, stereo, flags);

@@ -1,9 +1,11 @@
-// One loaded world: the owner of the scene-graph root, the sounds, the expressions, and the
-// lookups of properties by reference text and by handle.
+// One loaded world: the owner of the engine object tree, the scene graph, the events and actions,
+// the sounds, the clocks and the queues; it reaches its host only through its host operations.
 #pragma once
 
+#include "fileformat/Timer.h"
 #include "interact/Events.h"
 #include "interact/Expression.h"
+#include "interact/Text.h"
 #include "scene/TwinHost.h"
 #include "world/Devices.h"
 #include "world/Keyboard.h"
@@ -13,11 +15,19 @@
 #include <memory>
 #include <string>
 
+class CTvx_Background;
+class CTvx_LayerSprites;
 class CTvx_MotionChannels;
 class CTvx_Object;
 class CTvx_Texture;
+class CTvx_Sound;
 class CTvx_Sounds;
+class CTvx_SpriteBank;
+class CTvx_Sprites;
+class CTvxRenderLayer;
+class SWRawBrowseInfo;
 class SWactions;
+class SWjavaclassnode;
 class SWproperty2;
 class SWnode;
 class SWrootnode;
@@ -43,7 +53,7 @@ public:
     uint32_t* gettexture(const char* name, uint32_t* width, uint32_t* height) const;
     // The sound list; none once it has been released.
     CTvx_Sounds* getsounds() const { return sounds_.get(); }
-    SWexpressions* getexpressions() { return &expressions_; }
+    SWexpressions* getexpressions() const { return expressions_.get(); }
     // The catalogue of action kinds; it outlives every action node of the world.
     SWactions* getactions() const { return actions_.get(); }
     // The key table; it lives as long as the world.
@@ -102,8 +112,8 @@ public:
     uint32_t GetLoadFileVersion() override;
     // Sets the cached version (0 lets it be worked out again).
     void ForceLoadFileVersion(uint32_t version) { loadfileversion_ = version; }
-    SWcodecs* getcodecs() override { return nullptr; }
-    CTvx_CloneManager* getclonemanager() override { return nullptr; }
+    SWcodecs* getcodecs() override { return codecs_.get(); }
+    CTvx_CloneManager* getclonemanager() override { return clonemanager_.get(); }
     bool getlegacyprojection() override { return false; }
     int32_t getstartcameraid() override { return -1; }
     tvx::scene::Twin* findbyname(tvx::scene::Twin* from, const char* name) override;
@@ -133,8 +143,188 @@ public:
     void setwindowcamera(tvx::scene::Twin*) override {}
 
     // ---- world object: host operations, state, accessors and lookups ----
+    // The host operations, the only way the world reaches its host. The world's own versions do
+    // nothing and its two loaders refuse.
+    virtual void SimulationCanStart() {}
+    virtual void StreamComplete() {}
+    virtual void AdjustCursorPos(int32_t& /*x*/, int32_t& /*y*/) {}
+    virtual void SetSpriteCursor(CTvx_SpriteBank* /*bank*/) {}
+    virtual void SetInteractiveCursor(bool /*on*/) {}
+    virtual void SendMessageToHost(const char* /*text*/) {}
+    // Taken before any change of the world made outside the frame step and released after it;
+    // the world's own calls nest.
+    virtual void getviewobjcontrol() {}
+    virtual void releaseviewobjcontrol() {}
+    // False: the host refused.
+    virtual bool LoadSubWorld(const char* /*url*/, SWnode* /*node*/) { return false; }
+    virtual bool ImportZO(const char* /*url*/, const char* /*target*/) { return false; }
+    virtual void NotifyObjectHit(SWnode* /*node*/, tvx::world::SWmousebutton /*button*/) {}
+
+    // Holds the world's access bracket for a scope and releases it on every path; nothing for no
+    // world.
+    class ViewControl {
+    public:
+        explicit ViewControl(SWworld* world) : world_(world) {
+            if (world_) world_->getviewobjcontrol();
+        }
+        ~ViewControl() {
+            if (world_) world_->releaseviewobjcontrol();
+        }
+        ViewControl(const ViewControl&) = delete;
+        ViewControl& operator=(const ViewControl&) = delete;
+
+    private:
+        SWworld* world_;
+    };
+
+    // The clock the frame step reads; started when the world is made.
+    CTvx_Timer* getclock() { return &clock_; }
+    CTvx_Timer* gethovertimer() { return &hovertimer_; }
+    // The world time of the current step, in milliseconds.
+    double getnow() const { return now_; }
+    // Frames counted in the last full second.
+    int32_t getfps() const { return fps_; }
+    bool GetUnrestrained() const { return fixedrate_; }
+    double GetUnrestrainedFPS() const { return framerate_; }
+    double getfixedstep() const { return fixedstep_; }
+    bool getsimulationstatus() const { return running_; }
+    bool getprepared() const { return prepared_; }
+    bool getreleasesounds() const { return releasesounds_; }
+    bool getsignalled() const { return signalled_; }
+    int32_t getdebugcount() const { return debugcount_; }
+    bool loadingwassuccesful() const { return loadingsuccessful_; }
+    bool exportedbyeditor() const { return exportedbyeditor_; }
+    // The scene is complete: false from the start of a load until its cloning is resolved.
+    bool filewasexportedbyeditor() const { return initialised_; }
+    bool GetDirtyFlag() const { return dirty_; }
+    void SetDirtyFlag(bool on) { dirty_ = on; }
+    bool GetEnableRenderFreeze() const { return renderfreeze_; }
+    void SetEnableRenderFreeze(bool on) { renderfreeze_ = on; }
+    // The options a stop of the simulation restores by.
+    bool getrestorehierarchy() const { return restorehierarchy_; }
+    bool getresetvertices() const { return resetvertices_; }
+    bool getrestorebackground() const { return restorebackground_; }
+    bool getnodevisibilityreset() const { return resethidden_; }
+    void setnodevisibilityreset(bool on) { resethidden_ = on; }
+    bool getoldcameracompatibility() const { return oldcamera_; }
+    bool getcompatibilityallowed() const { return compatibilityallowed_; }
+    bool isvertexmotionenabled() const { return !vertexmotiondisabled_; }
+    void enablevertexmotion() { vertexmotiondisabled_ = false; }
+    void disablevertexmotion() { vertexmotiondisabled_ = true; }
+    bool getautoplay() const { return autoplay_; }
+    void setautoplay(bool on) { autoplay_ = on; }
+    void setprojectsave(bool on) { projectsave_ = on; }
+    bool getprojectsave() const { return projectsave_; }
+    // Stereo requests, carried out by the next preview step.
+    void setstereoview(bool on) { (on ? stereoonrequest_ : stereooffrequest_) = true; }
+    void switchstereoview() { stereoswitch_ = true; }
+    bool getstereoview() const { return stereoon_; }
+    // The version-1 browse state the host hands over (not owned here).
+    SWRawBrowseInfo* getrawfilebrowseinfo() const { return browseinfo_; }
+    void setrawfilebrowseinfo(SWRawBrowseInfo* info) { browseinfo_ = info; }
+    SWjavaclassnode* getjavastartupclass() const { return javastartupclass_; }
+    void setjavastartupclass(SWjavaclassnode* javaclass) { javastartupclass_ = javaclass; }
+    void* getuserdata() const { return userdata_; }
+    void setuserdata(void* data) { userdata_ = data; }
+    void SetCursorHotspot(int32_t x, int32_t y) {
+        cursorhotx_ = x;
+        cursorhoty_ = y;
+    }
+    int32_t getcursorhotspotx() const { return cursorhotx_; }
+    int32_t getcursorhotspoty() const { return cursorhoty_; }
+    // Where the hover test looks, and how often.
+    int32_t gethoverx() const { return hoverx_; }
+    int32_t gethovery() const { return hovery_; }
+    double gethoverinterval() const { return hoverinterval_; }
+    // The background: its colour, whether it changed, and the one the world started with (owned).
+    int32_t getbackgroundcolor() const { return bgcolour_; }
+    bool getbackgroundchanged() const { return bgchanged_; }
+    CTvx_Background* getinitialbackground() const { return initialbackground_.get(); }
+    CTvx_Background* getpendingbackground() const { return pendingbackground_; }
+    CTvx_Background* getwindowbackground() const { return windowbackground_; }
+    int32_t getfileversion() const { return fileversion_; }
+    int32_t getloadedanimversion() const { return animversion_; }
+    bool getbrowsefilter() const { return browsefilter_; }
+    // The animation version the world speaks, whatever was loaded.
+    static int32_t getanimversion() { return 4002; }
+    void acquirevertexmutex() {}
+    void releasevertexmutex() {}
+    // An array of that many bytes for the host's natives; freemem takes it back (none: nothing).
+    static void* allocmem(uint32_t size) { return new uint8_t[size]; }
+    static void freemem(void* memory) { delete[] static_cast<uint8_t*>(memory); }
+
+    CTvx_Sprites* getsprites() const { return sprites_.get(); }
+    CTvxRenderLayer* getspritelayer() const { return spritelayer_; }
+    CTvx_LayerSprites* getlayersprites() const { return layersprites_; }
+    SWlist* getskins() { return &skins_; }
+    SWlist* getresethierarchy() { return &resethierarchy_; }
+    // Fills the codec registry with the codecs the world reads records with.
+    void InitCodecs();
+    // Names the property by its owner, "NODE:node.property" or "SOUND:sound.property", as a new
+    // text of at most 255 characters; `out` is left untouched when no node or sound owns it.
+    void getstringfromproperty(const SWproperty2* property, tvx::interact::Text* out);
 
     // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
+    // Sound operations wait in their queue for the next frame step, which carries them out in the
+    // order remove, initialise, play, stop. A sound may stand in a queue more than once.
+    void asyninit(CTvx_Sound* sound);
+    void asynplaysound(CTvx_Sound* sound);
+    void asynstopsound(CTvx_Sound* sound);
+    // Takes the sound out of the interactivity before the next step removes it: sound-completion
+    // events stop naming it, in every event the first sound action naming it loses that
+    // parameter, and its play leaves the playing list.
+    void asynremove(CTvx_Sound* sound);
+    // Drops every queued operation for a sound that is going away.
+    void forgetsound(const CTvx_Sound* sound);
+    // Works the queues off, once per frame step of an initialised world: removals, then
+    // initialisations up to the first sound that cannot be made ready (it stays first, and the
+    // sounds behind it wait for a later step), then plays, then stops, then one poll of every
+    // playing sound.
+    void runsoundqueues();
+    SWlist* getinitqueue() { return &initqueue_; }
+    SWlist* getplayqueue() { return &playqueue_; }
+    SWlist* getstopqueue() { return &stopqueue_; }
+    SWlist* getremovequeue() { return &removequeue_; }
+
+    // Files deleted when the world goes. Entries may repeat; removal takes the first equal path
+    // (case matters) off the list and leaves the file alone.
+    void addfiletoremove(const char* path);
+    void removefiletoremove(const char* path);
+    // Deletes every listed file, in list order, ignoring failures; the entries stay listed.
+    void cleanfilestoremove();
+    const SWlist* getfilestoremove() const { return &filestoremove_; }
+
+    // Paths the host gives: a setter stores a copy (none for none), a getter answers the copy.
+    // File names are appended to the temporary and Java folders directly.
+    void settemppath(const char* path) { temppath_ = tvx::interact::copy_text(path); }
+    const char* gettemppath() const { return temppath_.get(); }
+    void setjavapath(const char* path) { javapath_ = tvx::interact::copy_text(path); }
+    const char* getjavapath() const { return javapath_.get(); }
+    void setbaseurl(const char* url) { baseurl_ = tvx::interact::copy_text(url); }
+    const char* getbaseurl() const { return baseurl_.get(); }
+
+    // Mailboxes through which actions hand the host a link to open and a world file to load. A
+    // taker gets the value once, as its own copy, and the mailbox is empty afterwards. A value
+    // that may not leave the viewer (checked against the base URL) is not stored, and a target
+    // frame is kept only while a URL waits with it.
+    void seturltoload(const char* url);
+    tvx::interact::Text geturltoload();
+    void seturltarget(const char* target);
+    tvx::interact::Text geturltarget();
+    void settvxtoload(const char* url);
+    tvx::interact::Text gettvxtoload();
+
+    // The Java classes the world knows, in registration order; the list owns them.
+    SWlist* getjavaclasses() { return &javaclasses_; }
+    SWjavaclassnode* getfirstjavaclass() const;
+    // The first class whose name equals the text (case matters).
+    SWjavaclassnode* findjavaclass(const char* name) const;
+    // The first class whose file name equals the text.
+    SWjavaclassnode* findjavaclassbyfilename(const char* path) const;
+    // The first class whose file name, or the part of it after the last '/' or '\\', equals the text.
+    SWjavaclassnode* findjavaclass_nopath(const char* path) const;
+    // The world carries no classes of its own; the host's world registers the viewer's.
+    void loadsystemclasses() {}
 
     // ---- windows, views, cameras and anti-aliasing ----
 
@@ -149,28 +339,114 @@ private:
     // how many characters were read.
     int32_t compile(const char* text, SWexpression* into, std::string* cleaned, size_t* stop);
 
-    std::unique_ptr<SWactions> actions_;
-    // Declared before the tree, so the channels outlive the nodes they drive.
-    std::unique_ptr<CTvx_MotionChannels> motionchannels_;
-    // Declared before the tree, so the engine nodes outlive the twins that point at them.
-    std::unique_ptr<CTvx_Object> obj_;
-    std::unique_ptr<SWrootnode> root_;
-    std::unique_ptr<CTvx_Sounds> sounds_;
-    SWexpressions expressions_{this};
-    std::unique_ptr<SWlist> windows_;
-    std::unique_ptr<CTvx_Keyboard> keyboard_ = std::make_unique<CTvx_Keyboard_X11>();
-    CTvx_KeyQueue keyqueue_;
-    CTvx_Devices devices_;
-    SWnode* eventhit_ = nullptr;
-    int32_t hitbutton_ = 0;
+    // ---- world object: state ----
+    // Builds the sprite layer with its sprites under the engine object.
+    void make_sprite_layer();
+
+    // Time.
+    double now_ = 0.0;
+    bool fixedrate_ = false;
+    double framerate_ = 30.0;
+    double fixedstep_ = 1000.0 / 30.0;
+    int32_t framestart_ = 0;
+    int32_t frameduration_ = 0;
+    int32_t fps_ = 0;
+    bool firstframe_ = true;
+    int32_t framescounted_ = 0;
+    int32_t secondstart_ = 0;
+    // Simulation.
+    bool prepared_ = false;
+    bool initialised_ = false;
+    bool running_ = false;
     bool starttrigger_ = false;
     bool stoppending_ = false;
+    bool releasesounds_ = false;
+    bool signalled_ = false;
+    bool loadingsuccessful_ = true;
+    bool autoplay_ = false;
+    int32_t debugcount_ = 0;
+    // What a stop restores.
+    bool restorehierarchy_ = true;
+    bool resetvertices_ = true;
+    bool restorebackground_ = true;
+    bool resethidden_ = true;
+    bool oldcamera_ = false;
+    bool compatibilityallowed_ = true;
+    // Picture.
+    bool renderfreeze_ = false;
+    bool dirty_ = false;
+    // Input.
+    int32_t hoverx_ = 0;
+    int32_t hovery_ = 0;
+    double hoverinterval_ = 66.0;
+    int32_t cursorhotx_ = -1;
+    int32_t cursorhoty_ = -1;
+    SWnode* eventhit_ = nullptr;
+    int32_t hitbutton_ = 0;
+    // Stereo requests.
+    bool stereoswitch_ = false;
+    bool stereoonrequest_ = false;
+    bool stereooffrequest_ = false;
+    bool stereoon_ = false;
+    bool stereoreinit_ = false;
+    // Background.
+    int32_t bgcolour_ = 0;
+    bool bgchanged_ = false;
+    CTvx_Background* pendingbackground_ = nullptr;
+    CTvx_Background* windowbackground_ = nullptr;
+    // Loading.
     uint32_t loadfileversion_ = 0;
-    bool initialised_ = false;
+    int32_t fileversion_ = 0;
+    int32_t animversion_ = 0;
+    SWRawBrowseInfo* browseinfo_ = nullptr;
+    bool browsefilter_ = false;
+    // Java and the rest.
+    SWjavaclassnode* javastartupclass_ = nullptr;
+    void* userdata_ = nullptr;
+    bool projectsave_ = false;
+    bool vertexmotiondisabled_ = false;
+    bool exportedbyeditor_ = false;
 
-    // ---- world object: state ----
+    // The parts, made by the constructor in this order. A part that others point into is
+    // declared before them, so that a construction that fails half-way takes the parts down in
+    // a safe order: the channels outlive the nodes they drive, the engine nodes the twins that
+    // point at them.
+    CTvx_Timer hovertimer_;
+    std::unique_ptr<SWlist> windows_;
+    std::unique_ptr<SWcodecs> codecs_;
+    CTvx_Timer clock_;
+    SWlist skins_;
+    std::unique_ptr<CTvx_MotionChannels> motionchannels_;
+    SWlist resethierarchy_;
+    CTvx_Devices devices_;
+    CTvx_KeyQueue keyqueue_;
+    std::unique_ptr<CTvx_Background> initialbackground_;
+    std::unique_ptr<CTvx_CloneManager> clonemanager_;
+    std::unique_ptr<CTvx_Object> obj_;
+    // Both live in the engine tree, which owns them.
+    CTvxRenderLayer* spritelayer_ = nullptr;
+    CTvx_LayerSprites* layersprites_ = nullptr;
+    std::unique_ptr<SWactions> actions_;
+    std::unique_ptr<SWexpressions> expressions_;
+    std::unique_ptr<CTvx_Keyboard> keyboard_;
+    std::unique_ptr<CTvx_Sprites> sprites_;
+    std::unique_ptr<SWrootnode> root_;
 
     // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
+    SWlist filestoremove_;
+    SWlist javaclasses_;
+    SWlist playqueue_;
+    SWlist stopqueue_;
+    SWlist initqueue_;
+    SWlist removequeue_;
+    tvx::interact::Text temppath_;
+    tvx::interact::Text javapath_;
+    tvx::interact::Text baseurl_;
+    tvx::interact::Text urltoload_;
+    tvx::interact::Text urltarget_;
+    tvx::interact::Text tvxtoload_;
+    // After the queues, which the sounds' destructors clear of their entries.
+    std::unique_ptr<CTvx_Sounds> sounds_;
 
     // ---- windows, views, cameras and anti-aliasing ----
 

@@ -6,6 +6,7 @@
 #include "media/Sound.h"
 #include "world/Node.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -235,6 +236,38 @@ SWproperty2* SWworld::getpropertyfromhandle(uint32_t handle) {
         for (CTvx_Sound* s = sounds_->GetFirst(); s; s = s->GetNext())
             if (SWproperty2* p = s->get(handle)) return p;
     return nullptr;
+}
+
+namespace {
+
+bool owns(const SWproperties2& list, const SWproperty2* property) {
+    for (const SWproperty2* p = list.getfirst(); p; p = p->getnext())
+        if (p == property) return true;
+    return false;
+}
+
+// "PREFIX:owner.property", cut to the 255 characters the host's buffer holds.
+tvx::interact::Text owner_text(const char* prefix, const char* owner, const char* property) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s%s.%s", prefix, owner ? owner : "", property ? property : "");
+    return tvx::interact::copy_text(text);
+}
+
+}  // namespace
+
+void SWworld::getstringfromproperty(const SWproperty2* property, tvx::interact::Text* out) {
+    if (!property || !out) return;
+    for (SWnode* n = root_.get(); n; n = SWnode::nextinsubtree(n, root_.get()))
+        if (owns(*n, property)) {
+            *out = owner_text("NODE:", n->getname(), property->getname());
+            return;
+        }
+    if (sounds_)
+        for (CTvx_Sound* s = sounds_->GetFirst(); s; s = s->GetNext())
+            if (owns(*s, property)) {
+                *out = owner_text("SOUND:", s->GetName(), property->getname());
+                return;
+            }
 }
 
 SWproperty2* SWworld::solveexpression(SWexpression* e) {

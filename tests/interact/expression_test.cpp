@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Reference, ::testing::ValuesIn(kReferenceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExpressionWorld, NoSoundIsFoundOnceTheSoundsAreReleased) {
-    world.getsounds()->Clear();
+    world.getsounds()->Vacuum();
     int32_t code = -1;
     EXPECT_EQ(world.getpropertyfromstring("sound:Bell.Volume", &code), nullptr);
     EXPECT_EQ(code, kExprNoObject);

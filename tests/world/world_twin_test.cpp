@@ -280,7 +280,8 @@ TEST(WorldHost, WorldStateAnswersAsAWorldWithoutItsLaterParts) {
     EXPECT_EQ(host.GetLoadFileVersion(), 0u);  // no file loaded: no version digits
     world.ForceLoadFileVersion(940);
     EXPECT_EQ(host.GetLoadFileVersion(), 940u);
-    EXPECT_EQ(host.getcodecs(), nullptr);
+    ASSERT_NE(host.getcodecs(), nullptr);  // the world's own registry
+    EXPECT_EQ(host.getcodecs(), world.getcodecs());
     EXPECT_EQ(host.getclonemanager(), nullptr);
     EXPECT_EQ(host.getobj(), world.getobj());
     EXPECT_FALSE(host.getlegacyprojection());
