@@ -268,6 +268,7 @@ private:
     // ---- windows, views, cameras and anti-aliasing ----
     // Sets every window with a window manager to the supersampling.
     void setsupersampling(int32_t level);
+    void stopidletimer();
     // Drops list entries whose camera has been destroyed.
     void prunecameras();
     std::list<tvx::world::MovableLink>::iterator findcamera(const SWcameranode* camera);

@@ -12,6 +12,11 @@ void SWworld::setsupersampling(int32_t level) {
 
 // The flag and the timer stop together: a flag left up over a stopped timer would read an
 // elapsed time of 0 for ever and never reach the high level.
+void SWworld::stopidletimer() {
+    aaidletimer_.Stop(nullptr);
+    aaidletimerrunning_ = false;
+}
+
 void SWworld::InvalidateAntialiasing(bool now) {
     if (now) {
         aacountdown_ = 1;
@@ -20,8 +25,7 @@ void SWworld::InvalidateAntialiasing(bool now) {
     if (aahighreached_ && aaidlemode_) setsupersampling(1);
     aahighreached_ = false;
     aacountdown_ = 3;
-    aaidletimer_.Stop(nullptr);
-    aaidletimerrunning_ = false;
+    stopidletimer();
 }
 
 void SWworld::SetAntiAliasing(int16_t mode) {
@@ -32,13 +36,11 @@ void SWworld::SetAntiAliasing(int16_t mode) {
             // The picture at the high level counts as finished.
             aahighreached_ = true;
             aacountdown_ = 0;
-            aaidletimer_.Stop(nullptr);
-            aaidletimerrunning_ = false;
+            stopidletimer();
         } else if (aamode_ == 1) {
             aahighreached_ = false;
             aacountdown_ = 3;
-            aaidletimer_.Stop(nullptr);
-            aaidletimerrunning_ = false;
+            stopidletimer();
         }
         break;
     case 1:
@@ -46,8 +48,7 @@ void SWworld::SetAntiAliasing(int16_t mode) {
         aaidlemode_ = false;
         aahighreached_ = false;
         aacountdown_ = 3;
-        aaidletimer_.Stop(nullptr);
-        aaidletimerrunning_ = false;
+        stopidletimer();
         setsupersampling(mode);
         break;
     default:
@@ -63,8 +64,7 @@ void SWworld::EvaluateAntialiasing() {
             aaidletimer_.Start();
             aaidletimerrunning_ = true;
         } else if (aaidletimer_.GetElapsedTime() >= aaidletime_) {
-            aaidletimer_.Stop(nullptr);
-            aaidletimerrunning_ = false;
+            stopidletimer();
             aahighreached_ = true;
             aacountdown_ = 3;
             // In the fixed modes the level never changes: high reached only means finished.
@@ -73,8 +73,7 @@ void SWworld::EvaluateAntialiasing() {
         return;
     }
     if (aaidletimerrunning_) {
-        aaidletimer_.Stop(nullptr);
-        aaidletimerrunning_ = false;
+        stopidletimer();
     } else if (aahighreached_) {
         aahighreached_ = false;
         aacountdown_ = 3;

@@ -39,27 +39,23 @@ TEST(WorldWindowX11, MadeSizedDrawnResizedAndDeleted) {
     ASSERT_NE(handler, nullptr);
     EXPECT_EQ(m->GetRenderDevice()->GetView(), w->getview());
 
-    world.resizewindow(w, 0, 0, false);
-    EXPECT_EQ(handler->GetWidth(), 64);
-    EXPECT_EQ(handler->GetHeight(), 48);
-    EXPECT_FLOAT_EQ(w->getview()->GetHeight(), 0.75f);
-    {
+    // The browser sizes the window and says so; the world follows the window's record and the
+    // next frame is drawn at that size.
+    const auto resize_and_draw = [&](int width, int height, float plane_width, float plane_height) {
+        XResizeWindow(x.display(), native, unsigned(width), unsigned(height));
+        XSync(x.display(), False);
+        record.width = width;
+        record.height = height;
+        world.resizewindow(w, 0, 0, false);
+        EXPECT_EQ(handler->GetWidth(), width);
+        EXPECT_EQ(handler->GetHeight(), height);
+        EXPECT_FLOAT_EQ(w->getview()->GetWidth(), plane_width);
+        EXPECT_FLOAT_EQ(w->getview()->GetHeight(), plane_height);
         auto hold = x.hold(native);
         draw(m);
-    }
-
-    XResizeWindow(x.display(), native, 96, 128);
-    XSync(x.display(), False);
-    record.width = 96;
-    record.height = 128;
-    world.resizewindow(w, 0, 0, false);
-    EXPECT_EQ(handler->GetWidth(), 96);
-    EXPECT_EQ(handler->GetHeight(), 128);
-    EXPECT_FLOAT_EQ(w->getview()->GetWidth(), 0.75f);
-    {
-        auto hold = x.hold(native);
-        draw(m);
-    }
+    };
+    resize_and_draw(64, 48, 1.0f, 0.75f);
+    resize_and_draw(96, 128, 0.75f, 1.0f);
 
     world.deletewindow(w);
     EXPECT_EQ(world.getfirstwindow(), nullptr);
