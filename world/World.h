@@ -2,11 +2,11 @@
 // lookups of properties by reference text and by handle.
 #pragma once
 
+#include "fileformat/Timer.h"
 #include "interact/Events.h"
 #include "interact/Expression.h"
 #include "scene/TwinHost.h"
 #include "world/Devices.h"
-#include "fileformat/Timer.h"
 #include "world/Keyboard.h"
 #include "world/MovableLink.h"
 #include "world/Node.h"
@@ -125,7 +125,8 @@ public:
     void setglobalxform(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
     void setyon(tvx::scene::Twin* twin, float yon) override;
     void setfov(tvx::scene::Twin* twin, float fov) override;
-    // Attaches the camera under the parent (the root for none).
+    // Lists a camera twin in the camera list (once), then attaches the twin under the parent (the
+    // root for none).
     void addcamera(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
     // Gives the first window the camera and redraws every window; nothing without a window or
     // for a twin that is no camera.
