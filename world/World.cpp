@@ -81,18 +81,6 @@ void SWworld::make_sprite_layer() {
 
 void SWworld::InitCodecs() { codecs_->addmeshcodecs(); }
 
-SWwindow* SWworld::newwindow(Tvx_XWindow* window, bool stereo, int32_t flags) {
-    auto* w = new SWwindow(this, window, stereo, flags);
-    windows_->add(w);
-    return w;
-}
-
-void SWworld::deletewindow(SWwindow* window) { windows_->remove(window); }
-
-SWwindow* SWworld::getfirstwindow() const { return static_cast<SWwindow*>(windows_->getfirst()); }
-
-SWwindow* SWworld::getnextwindow(SWwindow* window) const { return window ? window->getnext() : nullptr; }
-
 CTvx_Texture* SWworld::gettexture(const char* name) const {
     if (!name || !obj_) return nullptr;
     constexpr uint32_t kGroup = tvx::fourcc("TXTR");

@@ -9,9 +9,11 @@
 #include "scene/TwinHost.h"
 #include "world/Devices.h"
 #include "world/Keyboard.h"
+#include "world/MovableLink.h"
 #include "world/Node.h"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -24,9 +26,11 @@ class CTvx_Sound;
 class CTvx_Sounds;
 class CTvx_SpriteBank;
 class CTvx_Sprites;
+class CTvx_View;
 class CTvxRenderLayer;
 class SWRawBrowseInfo;
 class SWactions;
+class SWcameranode;
 class SWjavaclassnode;
 class SWproperty2;
 class SWnode;
@@ -76,14 +80,6 @@ public:
     void setstoppending(bool on) { stoppending_ = on; }
     // The channels the world steps every frame.
     CTvx_MotionChannels* getmotionchannels() const { return motionchannels_.get(); }
-
-    // A new window on the native window, after the others.
-    SWwindow* newwindow(Tvx_XWindow* window, bool stereo, int32_t flags);
-    // Removes and destroys the window; nothing for none.
-    void deletewindow(SWwindow* window);
-    SWwindow* getfirstwindow() const;
-    // The window after the given one; none for none or at the end.
-    SWwindow* getnextwindow(SWwindow* window) const;
 
     // Fills the catalogue (the constructor does).
     void InitGroundActions();
@@ -138,9 +134,12 @@ public:
     void setglobalxform(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
     void setyon(tvx::scene::Twin* twin, float yon) override;
     void setfov(tvx::scene::Twin* twin, float fov) override;
-    // Attaches the camera under the parent (the root for none).
+    // Lists a camera twin in the camera list (once), then attaches the twin under the parent (the
+    // root for none).
     void addcamera(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
-    void setwindowcamera(tvx::scene::Twin*) override {}
+    // Gives the first window the camera and redraws every window; nothing without a window or
+    // for a twin that is no camera.
+    void setwindowcamera(tvx::scene::Twin* twin) override;
 
     // ---- world object: host operations, state, accessors and lookups ----
     // The host operations, the only way the world reaches its host. The world's own versions do
@@ -327,6 +326,100 @@ public:
     void loadsystemclasses() {}
 
     // ---- windows, views, cameras and anti-aliasing ----
+    // A new window on the native window, after the others, showing the engine object; at 2 x 2
+    // supersampling when the anti-aliasing mode is 2.
+    SWwindow* newwindow(Tvx_XWindow* window, bool stereo, int32_t flags);
+    // Resizes the window's view to the native window's rectangle (the two sizes are not used);
+    // when that changed the view, anti-aliasing starts over.
+    void resizewindow(SWwindow* window, int32_t width, int32_t height, bool force);
+    // Removes and destroys the window; nothing for none or for a window of another world.
+    void deletewindow(SWwindow* window);
+    SWwindow* getfirstwindow() const;
+    // The window after the given one; none for none or at the end.
+    SWwindow* getnextwindow(SWwindow* window) const;
+    // Raises every window's change counter.
+    void refreshwindows();
+
+    // Lists the camera unless it is listed already; nothing for none.
+    void addcamera(SWcameranode* camera);
+    // Lists the camera unless listed, then in every case makes it the last child of the parent
+    // (the root for none), as the twin form does.
+    void addcamera(SWcameranode* camera, SWnode* parent);
+    // Destroys the camera's engine node, unlists it, takes it from every window that shows it,
+    // takes it out of the scene graph (its children move up) and destroys it; nothing for none.
+    void removecamera(SWcameranode* camera);
+    // The camera list in order; cameras destroyed elsewhere have left it. Next and previous
+    // answer none at either end and for a camera that is not listed.
+    SWcameranode* getfirstcamera();
+    SWcameranode* getnextcamera(SWcameranode* camera);
+    SWcameranode* getprevcamera(SWcameranode* camera);
+    // The first listed camera with exactly this name; none for no name.
+    SWcameranode* findcamerabyname(const char* name);
+
+    // With `now`, one more frame is drawn (the countdown becomes 1). Otherwise the high level is
+    // dropped (the windows go back to 1 x 1 when idleness had raised them), the countdown becomes
+    // 3 and the idle period starts over.
+    void InvalidateAntialiasing(bool now);
+    // 0 idle mode, 1 fixed normal level, 2 fixed high level; other values are stored and keep
+    // the previous behaviour.
+    void SetAntiAliasing(int16_t mode);
+    int16_t GetAntiAliasing() const { return aamode_; }
+    void SetAntiAliasingIdleTime(double ms) { aaidletime_ = ms; }
+    double GetAntiAliasingIdleTime() const { return aaidletime_; }
+    // Once per frame after the node composition: a still scene reaches the high level after the
+    // idle time, a change drops it.
+    void EvaluateAntialiasing();
+    // Set at the start of each frame, cleared by any node that changed.
+    void setsceneunchanged(bool unchanged) { sceneunchanged_ = unchanged; }
+    bool getsceneunchanged() const { return sceneunchanged_; }
+    bool getantialiasingidlemode() const { return aaidlemode_; }
+    bool getantialiasinghighreached() const { return aahighreached_; }
+    int16_t getantialiasingcountdown() const { return aacountdown_; }
+    bool getantialiasingwaiting() const { return aaidletimerrunning_; }
+    // Whether the drawing step skips a window: the finished picture stands while render freeze
+    // is on, unless the step is forced, or the simulation is stopped under the debug clock.
+    bool isantialiasingfrozen(bool renderfreeze, bool running, bool forced) const;
+    // After each window drawn: with render freeze on, one frame fewer to draw at the high level.
+    void countantialiasingframe(bool renderfreeze);
+
+    // Fixed-rate mode on or off; a rate above 0 also sets the frame rate and the fixed step
+    // (1000 / rate ms), a rate of 0 or less keeps both.
+    void SetUnrestrained(bool on, double fps);
+    bool GetUnrestrained() const { return unrestrained_; }
+    double GetUnrestrainedFPS() const { return framerate_; }
+    double GetUnrestrainedStep() const { return fixedstep_; }
+
+    // Host callbacks the frame step calls: the loop callback at the start of every initialised
+    // step, the draw callback after each window drawn. Nothing in the viewer sets them.
+    using LoopCallback = void (*)(void*);
+    using DrawCallback = void (*)(CTvx_View*);
+    void setloopcallback(LoopCallback callback, void* data) {
+        loopcallback_ = callback;
+        loopcallbackdata_ = data;
+    }
+    LoopCallback getloopcallback() const { return loopcallback_; }
+    void* getloopcallbackdata() const { return loopcallbackdata_; }
+    void setdrawcallback(DrawCallback callback) { drawcallback_ = callback; }
+    DrawCallback getdrawcallback() const { return drawcallback_; }
+
+    // The debug clock of a host: entering from outside resets its time and frame counter.
+    void debug_enter();
+    void debug_exit() {
+        if (debugcount_ > 0) --debugcount_;
+    }
+    void debug_setcurtime(double t) { debugtime_ = t; }
+    int32_t getdebugcount() const { return debugcount_; }
+    double getdebugtime() const { return debugtime_; }
+    int32_t getdebugframe() const { return debugframe_; }
+
+    void setuserdata(void* data) { userdata_ = data; }
+    void* getuserdata() const { return userdata_; }
+    void SetCursorHotspot(int32_t x, int32_t y) {
+        cursorhotspot_[0] = x;
+        cursorhotspot_[1] = y;
+    }
+    int32_t GetCursorHotspotX() const { return cursorhotspot_[0]; }
+    int32_t GetCursorHotspotY() const { return cursorhotspot_[1]; }
 
     // ---- user arcball, mouse entry points, click queue and radius ----
 
@@ -449,6 +542,34 @@ private:
     std::unique_ptr<CTvx_Sounds> sounds_;
 
     // ---- windows, views, cameras and anti-aliasing ----
+    // Sets every window with a window manager to the supersampling.
+    void setsupersampling(int32_t level);
+    void stopidletimer();
+    // Drops list entries whose camera has been destroyed.
+    void prunecameras();
+    std::list<tvx::world::MovableLink>::iterator findcamera(const SWcameranode* camera);
+
+    CTvx_Timer aaidletimer_;
+    bool aaidlemode_ = true;
+    bool aahighreached_ = false;
+    int16_t aacountdown_ = 3;
+    bool aaidletimerrunning_ = false;
+    bool sceneunchanged_ = false;
+    int16_t aamode_ = 0;
+    double aaidletime_ = 1000.0;
+    LoopCallback loopcallback_ = nullptr;
+    void* loopcallbackdata_ = nullptr;
+    DrawCallback drawcallback_ = nullptr;
+    bool unrestrained_ = false;
+    void* userdata_ = nullptr;
+    int32_t cursorhotspot_[2] = {-1, -1};
+    // Each entry clears itself when its camera is destroyed, so no entry ever dangles.
+    std::list<tvx::world::MovableLink> cameras_;
+    int32_t debugcount_ = 0;
+    double debugtime_ = 0.0;
+    int32_t debugframe_ = 0;
+    double framerate_ = 30.0;
+    double fixedstep_ = 1000.0 / 30.0;
 
     // ---- user arcball, mouse entry points, click queue and radius ----
 

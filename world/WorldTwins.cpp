@@ -5,6 +5,7 @@
 #include "world/CameraNode.h"
 #include "world/Movable.h"
 #include "world/Node.h"
+#include "world/Window.h"
 #include "world/World.h"
 
 using tvx::scene::Twin;
@@ -113,5 +114,14 @@ void SWworld::setfov(Twin* twin, float fov) {
 }
 
 void SWworld::addcamera(Twin* twin, Twin* parent) {
+    addcamera(camera_of(twin));
     attach(node_of(twin), parent ? node_of(parent) : root_.get());
+}
+
+void SWworld::setwindowcamera(Twin* twin) {
+    SWwindow* first = getfirstwindow();
+    SWcameranode* camera = camera_of(twin);
+    if (!first || !camera) return;
+    first->setcamera(camera);
+    refreshwindows();
 }

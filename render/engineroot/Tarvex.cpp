@@ -58,8 +58,19 @@ void CTvx_Tarvex::GenerateTables() {
     tvx::tables::fill_acos_byte_masked_long();
 }
 
-CTvx_WindowManager* CTvx_TarvexX11::CreateWindowManager(int32_t flags) {
+namespace {
+CTvx_TarvexX11::WindowManagerMaker window_manager_maker = nullptr;
+}  // namespace
+
+CTvx_TarvexX11::WindowManagerMaker CTvx_TarvexX11::SetWindowManagerMaker(WindowManagerMaker maker) {
+    const WindowManagerMaker previous = window_manager_maker;
+    window_manager_maker = maker;
+    return previous;
+}
+
+CTvx_WindowManagerX11* CTvx_TarvexX11::CreateWindowManager(int32_t flags) {
     if ((flags & 1) == 0) return nullptr;
+    if (window_manager_maker) return window_manager_maker(flags);
     auto* manager = new CTvx_WindowManagerX11;
     auto* handler = new CTvx_WindowHandlerX11;
     auto* device = new CTvx_RenderDeviceSoft;

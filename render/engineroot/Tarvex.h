@@ -41,15 +41,22 @@ private:
     bool initialized_ = false;
 };
 
-class CTvx_WindowManager;
+class CTvx_WindowManagerX11;
 
 // The engine root of the X11 build.
 class CTvx_TarvexX11 : public CTvx_Tarvex {
 public:
+    // Makes the window manager of a view in place of the engine root's own.
+    using WindowManagerMaker = CTvx_WindowManagerX11* (*)(int32_t flags);
+
     // A new window manager, owned by the caller. With bit 0 of `flags` it holds one X11 window
     // handler that owns an initialised software render device; without it there is nothing to
     // manage and the answer is null. The other bits are ignored.
-    CTvx_WindowManager* CreateWindowManager(int32_t flags);
+    CTvx_WindowManagerX11* CreateWindowManager(int32_t flags);
+
+    // For tests: while a maker is set, the managers that bit 0 asks for are the maker's (null
+    // restores the engine root's own). Answers the previous maker.
+    static WindowManagerMaker SetWindowManagerMaker(WindowManagerMaker maker);
 };
 
 // The single engine root, constructed by a static initialiser when the library loads and
