@@ -42,25 +42,6 @@ public:
     }
 };
 
-class CTvx_MotionTrackball : public CTvx_MotionChannel {
-public:
-    CTvx_MotionTrackball() : CTvx_MotionChannel(5) {}
-    // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
-    bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
-    // An exclusive trackball stops every other trackball when it is attached.
-    void SetExclusive(bool on) { exclusive_ = on; }
-    bool GetExclusive() const { return exclusive_; }
-    CTvx_MotionChannel* Clone() override {
-        auto* c = new CTvx_MotionTrackball();
-        Copy(c);
-        c->exclusive_ = exclusive_;
-        return c;
-    }
-
-private:
-    bool exclusive_ = false;
-};
-
 class CTvx_MotionOrientationTrackTarget : public CTvx_MotionChannel {
 public:
     CTvx_MotionOrientationTrackTarget() : CTvx_MotionChannel(4) {}

@@ -4,6 +4,7 @@
 
 #include "anim/MotionKeyframes.h"
 #include "anim/MotionKinds.h"
+#include "anim/MotionTrackball.h"
 #include "fileformat/Bytes.h"
 #include "interact/Events.h"
 #include "scene/TexPROC.h"

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "fileformat/Timer.h"
+#include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "interact/Expression.h"
 #include "interact/Text.h"
 #include "scene/TwinHost.h"
+#include "world/ClickQueue.h"
 #include "world/Devices.h"
 #include "world/Keyboard.h"
 #include "world/MovableLink.h"
@@ -422,6 +424,62 @@ public:
     int32_t GetCursorHotspotY() const { return cursorhotspot_[1]; }
 
     // ---- user arcball, mouse entry points, click queue and radius ----
+    // A button press at (x, y) in window pixels: queued for the hit test of the next drawn frame.
+    // Nothing for no button.
+    void mouseclick(tvx::world::SWmousebutton button, short x, short y);
+    // The pointer at (x, y) with the buttons held. With a button held it drags: the arcball
+    // takes a single button's mode (any other state drags as the middle button) and the
+    // movement since the last position; the window becomes the last mouse window. The mouse
+    // devices take the position and the state in every case.
+    void MouseMove(SWwindow* window, short x, short y, tvx::world::SWmousebutton state);
+    // A button released at (x, y): the trackball channels hear it, and the mouse devices take
+    // the position and clear the mask's bits. Nothing for no button.
+    void MouseRelease(short x, short y, tvx::world::SWmousebutton button, tvx::world::SWmousebutton mask);
+    // The node the last click hit, which this clears (none when none). The event engine has a
+    // field of its own (geteventhitnode).
+    SWnode* gethit();
+    void sethitnode(SWnode* node) { hit_ = node; }
+    TCheckHitList* getclickqueue() { return &clicks_; }
+    // Whether the click queue may hold clicks not handed out yet.
+    bool getclickpending() const { return clickpending_; }
+    void setclickpending(bool on) { clickpending_ = on; }
+    // The window of the last drag; its camera frames the arcball.
+    SWwindow* getlastmousewindow() const { return lastmousewindow_; }
+    short getlastmousex() const { return lastmousex_; }
+    short getlastmousey() const { return lastmousey_; }
+    // One drag step (dx, dy: previous minus new pointer position): every trackball channel
+    // hears it (truncated to whole pixels); when the arcball is on, has a target and the button
+    // is exactly 1, 2 or 4, the step of the button's mode is put in front of the target's
+    // pending arcball matrix and the arcball counts as moved.
+    void movearcball(tvx::world::SWmousebutton button, float dx, float dy);
+    // The drag step of the mode into out (which should hold the identity), with the current
+    // arcball action's speeds and the world's radius.
+    void BuildArcTransf(unsigned char mode, float dx, float dy, CTvx_Matrix* out);
+    void setarcball(bool on) { arcballon_ = on; }
+    bool getarcball() const { return arcballon_; }
+    // Only movable nodes can be dragged: anything else clears the target. The target is
+    // forgotten when the node is destroyed.
+    void setarcballtarget(SWnode* node);
+    SWnode* getarcballtarget() const;
+    // The action whose button modes and speeds the arcball uses; none restores the world's own
+    // (modes 3, 6, 7, speeds 100). A bound action must outlive its binding.
+    void setarcballaction(SWarcballactionnode* action) { arcballaction_ = action ? action : &defaultarcballaction_; }
+    SWarcballactionnode* getarcballaction() const { return arcballaction_; }
+    // Called with its data by the frame after the arcball moved.
+    void setarcballcallback(void (*callback)(void*), void* data) {
+        arcballcallback_ = callback;
+        arcballcallbackdata_ = data;
+    }
+    void (*getarcballcallback() const)(void*) { return arcballcallback_; }
+    void* getarcballcallbackdata() const { return arcballcallbackdata_; }
+    // Set by a drag step; the next frame takes it.
+    bool getarcballmoved() const { return arcballmoved_; }
+    void setarcballmoved(bool on) { arcballmoved_ = on; }
+    // The scene's radius for scaling drag steps: half the size of every mesh, summed over the
+    // scene graph (a mesh in a named selection counts again through it). Worked out again when
+    // marked stale.
+    float getradius();
+    void setradiusstale() { radiusstale_ = true; }
 
     // ---- loading: interactivity block, container link, resources and class records ----
 
@@ -572,6 +630,22 @@ private:
     double fixedstep_ = 1000.0 / 30.0;
 
     // ---- user arcball, mouse entry points, click queue and radius ----
+    short lastmousex_ = 0;
+    short lastmousey_ = 0;
+    // The event engine's last hit node is eventhit_; this one is gethit's.
+    SWnode* hit_ = nullptr;
+    TCheckHitList clicks_;
+    bool clickpending_ = false;
+    SWwindow* lastmousewindow_ = nullptr;
+    bool arcballon_ = false;
+    bool arcballmoved_ = false;
+    void (*arcballcallback_)(void*) = nullptr;
+    void* arcballcallbackdata_ = nullptr;
+    tvx::world::MovableLink arcballtarget_;
+    SWarcballactionnode defaultarcballaction_;
+    SWarcballactionnode* arcballaction_ = &defaultarcballaction_;
+    float radius_ = 0.0f;
+    bool radiusstale_ = true;
 
     // ---- loading: interactivity block, container link, resources and class records ----
 

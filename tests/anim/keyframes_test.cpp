@@ -2,6 +2,7 @@
 // blend from the node's pose, the soft and hard resets, clones and the records.
 #include "anim/MotionKeyframes.h"
 #include "anim/MotionKinds.h"
+#include "anim/MotionTrackball.h"
 #include "interact/Property.h"
 #include "support/ChannelRecords.h"
 #include "support/MemoryReader.h"
