@@ -387,9 +387,6 @@ public:
     // Fixed-rate mode on or off; a rate above 0 also sets the frame rate and the fixed step
     // (1000 / rate ms), a rate of 0 or less keeps both.
     void SetUnrestrained(bool on, double fps);
-    bool GetUnrestrained() const { return unrestrained_; }
-    double GetUnrestrainedFPS() const { return framerate_; }
-    double GetUnrestrainedStep() const { return fixedstep_; }
 
     // Host callbacks the frame step calls: the loop callback at the start of every initialised
     // step, the draw callback after each window drawn. Nothing in the viewer sets them.
@@ -410,18 +407,8 @@ public:
         if (debugcount_ > 0) --debugcount_;
     }
     void debug_setcurtime(double t) { debugtime_ = t; }
-    int32_t getdebugcount() const { return debugcount_; }
     double getdebugtime() const { return debugtime_; }
     int32_t getdebugframe() const { return debugframe_; }
-
-    void setuserdata(void* data) { userdata_ = data; }
-    void* getuserdata() const { return userdata_; }
-    void SetCursorHotspot(int32_t x, int32_t y) {
-        cursorhotspot_[0] = x;
-        cursorhotspot_[1] = y;
-    }
-    int32_t GetCursorHotspotX() const { return cursorhotspot_[0]; }
-    int32_t GetCursorHotspotY() const { return cursorhotspot_[1]; }
 
     // ---- user arcball, mouse entry points, click queue and radius ----
     // A button press at (x, y) in window pixels: queued for the hit test of the next drawn frame.
@@ -618,16 +605,10 @@ private:
     LoopCallback loopcallback_ = nullptr;
     void* loopcallbackdata_ = nullptr;
     DrawCallback drawcallback_ = nullptr;
-    bool unrestrained_ = false;
-    void* userdata_ = nullptr;
-    int32_t cursorhotspot_[2] = {-1, -1};
     // Each entry clears itself when its camera is destroyed, so no entry ever dangles.
     std::list<tvx::world::MovableLink> cameras_;
-    int32_t debugcount_ = 0;
     double debugtime_ = 0.0;
     int32_t debugframe_ = 0;
-    double framerate_ = 30.0;
-    double fixedstep_ = 1000.0 / 30.0;
 
     // ---- user arcball, mouse entry points, click queue and radius ----
     short lastmousex_ = 0;

@@ -110,7 +110,7 @@ SWcameranode* SWworld::findcamerabyname(const char* name) {
 // ---- fixed rate and the host's debug clock ----
 
 void SWworld::SetUnrestrained(bool on, double fps) {
-    unrestrained_ = on;
+    fixedrate_ = on;
     if (fps > 0.0) {
         framerate_ = fps;
         fixedstep_ = 1000.0 / fps;

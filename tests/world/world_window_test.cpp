@@ -491,7 +491,7 @@ TEST(WorldHostSettings, FixedRateKeepsTheOldRateForNoRate) {
     SWworld world;
     EXPECT_FALSE(world.GetUnrestrained());
     EXPECT_DOUBLE_EQ(world.GetUnrestrainedFPS(), 30.0);
-    EXPECT_DOUBLE_EQ(world.GetUnrestrainedStep(), 1000.0 / 30.0);
+    EXPECT_DOUBLE_EQ(world.getfixedstep(), 1000.0 / 30.0);
     struct Step {
         bool on;
         double fps;
@@ -502,7 +502,7 @@ TEST(WorldHostSettings, FixedRateKeepsTheOldRateForNoRate) {
         world.SetUnrestrained(s.on, s.fps);
         EXPECT_EQ(world.GetUnrestrained(), s.on) << s.fps;
         EXPECT_DOUBLE_EQ(world.GetUnrestrainedFPS(), s.rate) << s.fps;
-        EXPECT_DOUBLE_EQ(world.GetUnrestrainedStep(), s.step) << s.fps;
+        EXPECT_DOUBLE_EQ(world.getfixedstep(), s.step) << s.fps;
     }
 }
 
@@ -514,8 +514,8 @@ TEST(WorldHostSettings, CallbacksUserDataAndHotSpotAreKept) {
     EXPECT_EQ(world.getloopcallback(), nullptr);
     EXPECT_EQ(world.getdrawcallback(), nullptr);
     EXPECT_EQ(world.getuserdata(), nullptr);
-    EXPECT_EQ(world.GetCursorHotspotX(), -1);
-    EXPECT_EQ(world.GetCursorHotspotY(), -1);
+    EXPECT_EQ(world.getcursorhotspotx(), -1);
+    EXPECT_EQ(world.getcursorhotspoty(), -1);
     int data = 0;
     world.setloopcallback(&loop_hook, &data);
     world.setdrawcallback(&draw_hook);
@@ -525,8 +525,8 @@ TEST(WorldHostSettings, CallbacksUserDataAndHotSpotAreKept) {
     EXPECT_EQ(world.getloopcallbackdata(), &data);
     EXPECT_EQ(world.getdrawcallback(), &draw_hook);
     EXPECT_EQ(world.getuserdata(), &world);
-    EXPECT_EQ(world.GetCursorHotspotX(), 3);
-    EXPECT_EQ(world.GetCursorHotspotY(), 7);
+    EXPECT_EQ(world.getcursorhotspotx(), 3);
+    EXPECT_EQ(world.getcursorhotspoty(), 7);
 }
 
 TEST(WorldHostSettings, TheDebugClockResetsOnlyWhenEnteredFromOutside) {
