@@ -1,6 +1,6 @@
 // Fuzz target of the world loader: the input is a world file whose body is given unscrambled
 // (so that mutations stay local; the target scrambles it with the preamble's seed). It is
-// loaded through the download pipe and through a temporary file, with small classes of the
+// loaded through the download pipe and through a file path, with small classes of the
 // target's own registered beside whatever the engine registers.
 #include "fuzz/FuzzTarget.h"
 
@@ -10,9 +10,10 @@
 #include "fileformat/Keystream.h"
 #include "fileformat/Stream.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -101,17 +102,27 @@ const bool g_registered = [] {
     return GlobalPersistenceBase.AddFactory(tvx::fourcc("FZST"), tvx_container_factory<FuzzStreamer>) && ok;
 }();
 
-// The temporary file the path loads read, made once per process.
-const std::string& temp_path() {
+// The file the path loads read: a memory-backed file made once per process and rewritten for
+// every input, reached by its path under /proc, so that the disk mode's opening and reading run
+// without writing a file per input. Empty when the system offers none.
+const std::string& memory_path() {
     static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/tvxfuzzloaderXXXXXX";
-        int fd = mkstemp(templ.data());
-        if (fd >= 0) close(fd);
-        std::atexit([] { std::remove(temp_path().c_str()); });
-        return templ;
+        const int fd = memfd_create("tvxfuzzloader", 0);
+        return fd < 0 ? std::string() : "/proc/self/fd/" + std::to_string(fd);
     }();
     return path;
+}
+
+bool rewrite(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const int fd = std::atoi(path.c_str() + std::strlen("/proc/self/fd/"));
+    if (ftruncate(fd, 0) != 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -136,11 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         root.Load(&pipe, version, magic);
         root.GetLoadProgress();
     }
-    if (FILE* f = std::fopen(temp_path().c_str(), "wb")) {
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
+    if (const std::string& path = memory_path(); !path.empty() && rewrite(path, file)) {
         CTvx_ContainerBase root;
-        root.Load(temp_path().c_str(), version, magic);
+        root.Load(path.c_str(), version, magic);
     }
     return 0;
 }

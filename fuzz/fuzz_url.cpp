@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
-    const void* zero = std::memchr(data, 0, size);
+    const void* zero = size > 0 ? std::memchr(data, 0, size) : nullptr;
     const size_t split = zero ? size_t(static_cast<const uint8_t*>(zero) - data) : size;
     const std::string base(text, split);
     const std::string relative = zero ? std::string(text + split + 1, size - split - 1) : base;

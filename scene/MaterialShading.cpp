@@ -8,9 +8,11 @@
 #include "scene/TexCI32.h"
 #include "scene/Texture.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -53,20 +55,41 @@ const float* diffuse_terms() {
 // highlight term is then 1, as 0 itself gives, and no power of 0 turns infinite.
 float usable_smoothness(float s) { return s > 0.0f ? s : 0.0f; }
 
-// Highlight term per light-angle byte: max(0, sin((b - 128) pi / 256)) ^ smoothness in extended
-// precision, rounded to float.
-void highlight_terms(float smoothness, float* out) {
-    const long double s = smoothness;
-    for (int b = 0; b < kN; ++b) {
-        long double base = std::sin((long double)(b - 128) * kPi / 256.0L);
-        if (base < 0.0L) base = 0.0L;
-        out[b] = float(std::pow(base, s));
-    }
+// max(0, sin((b - 128) pi / 256)) per light-angle byte in extended precision: the bases of the
+// highlight terms, the same for every material.
+const long double* highlight_bases() {
+    static const auto table = [] {
+        std::array<long double, kN> t{};
+        for (int b = 0; b < kN; ++b) {
+            const long double base = std::sin((long double)(b - 128) * kPi / 256.0L);
+            t[size_t(b)] = base < 0.0L ? 0.0L : base;
+        }
+        return t;
+    }();
+    return table.data();
 }
 
+// Highlight term per light-angle byte: base ^ smoothness in extended precision, rounded to float.
+// The materials of a world mostly share their smoothness, so the last table is kept per thread.
+void highlight_terms(float smoothness, float* out) {
+    thread_local bool valid = false;
+    thread_local uint32_t last_bits = 0;
+    thread_local std::array<float, kN> last{};
+    const uint32_t bits = std::bit_cast<uint32_t>(smoothness);
+    if (!valid || bits != last_bits) {
+        const long double s = smoothness;
+        const long double* base = highlight_bases();
+        for (int b = 0; b < kN; ++b) last[size_t(b)] = float(std::pow(base[b], s));
+        last_bits = bits;
+        valid = true;
+    }
+    std::copy(last.begin(), last.end(), out);
+}
+
+// Every entry of a table is written by Initialize, so a new one is not cleared first.
 template <class T>
 void allocate(std::unique_ptr<T[]>& table, size_t n) {
-    if (!table) table = std::make_unique<T[]>(n);
+    if (!table) table = std::make_unique_for_overwrite<T[]>(n);
 }
 
 struct Rgb {
@@ -237,26 +260,41 @@ void CTvx_Material::build_specular_map(float t, CTvx_Color h, float smoothness) 
     uint32_t* texels = specular_map_ ? specular_map_->Get32Bit() : nullptr;
     std::unique_ptr<uint32_t[]> fresh;
     if (!texels) {
-        fresh = std::make_unique<uint32_t[]>(size_t(kSide) * kSide);
+        fresh = std::make_unique_for_overwrite<uint32_t[]>(size_t(kSide) * kSide);
         texels = fresh.get();
     }
-    const double spread = 1.0 - double(t);
-    for (int y = 0; y < kSide; ++y) {
-        const double dy = double(y) / 15.0 - 1.0;
-        for (int x = 0; x < kSide; ++x) {
-            const double dx = double(x) / 15.0 - 1.0;
-            const double c = 1.0 - (dx * dx + dy * dy) * spread;
-            uint32_t texel = 0;
-            if (c > 0.0 && c >= double(t)) {
-                const double p = float(std::pow(c, double(smoothness)));
-                const uint32_t R = highlight_byte(h.r, p);
-                const uint32_t G = highlight_byte(h.g, p);
-                const uint32_t B = highlight_byte(h.b, p);
-                texel = (R << 24) + (R << 16) + (G << 8) + B;
+    // The materials of a world mostly share their highlight, so the last map is kept per thread
+    // and its parameters compared bit for bit.
+    struct Key {
+        float t, r, g, b, smoothness;
+    };
+    static_assert(sizeof(Key) == 5 * sizeof(float));
+    thread_local bool valid = false;
+    thread_local Key last{};
+    thread_local std::array<uint32_t, size_t(kSide) * kSide> map{};
+    const Key key{t, h.r, h.g, h.b, smoothness};
+    if (!valid || std::memcmp(&key, &last, sizeof key) != 0) {
+        const double spread = 1.0 - double(t);
+        for (int y = 0; y < kSide; ++y) {
+            const double dy = double(y) / 15.0 - 1.0;
+            for (int x = 0; x < kSide; ++x) {
+                const double dx = double(x) / 15.0 - 1.0;
+                const double c = 1.0 - (dx * dx + dy * dy) * spread;
+                uint32_t texel = 0;
+                if (c > 0.0 && c >= double(t)) {
+                    const double p = float(std::pow(c, double(smoothness)));
+                    const uint32_t R = highlight_byte(h.r, p);
+                    const uint32_t G = highlight_byte(h.g, p);
+                    const uint32_t B = highlight_byte(h.b, p);
+                    texel = (R << 24) + (R << 16) + (G << 8) + B;
+                }
+                map[size_t(y * kSide + x)] = texel;
             }
-            texels[y * kSide + x] = texel;
         }
+        last = key;
+        valid = true;
     }
+    std::copy(map.begin(), map.end(), texels);
     if (fresh) specular_map_ = std::make_unique<CTvx_Texture>(kSide, kSide, fresh.release());
 }
 

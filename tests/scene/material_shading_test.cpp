@@ -283,6 +283,33 @@ TEST_F(Shading, SpecularMapAndBoundsFollowTheHighlightFalloff) {
                     {0, 0, 0}, {15, 0, 0x01010101}, {5, 15, 0x13131315}});
 }
 
+// Tables and maps depend on each material's own parameters alone, whatever was initialised
+// before it: materials of different highlights in turn.
+TEST_F(Shading, MaterialsInitialisedInTurnKeepTheirOwnTablesAndMaps) {
+    CTvx_Material first, other, again;
+    make_m1(first);
+    make_m2(other, true);
+    make_m1(again);
+    first.Initialize();
+    other.Initialize();
+    again.Initialize();
+    // The map texels worked out for these two materials above.
+    expect_map(again, {{15, 15, 0x80808066}, {14, 15, 0x7D7D7D64}, {20, 9, 0x2D2D2D24}, {5, 15, 0x15151511}});
+    expect_map(other, {{15, 15, 0xA1A1A1B2}, {14, 15, 0x9D9D9DAF}, {20, 9, 0x2D2D2D32}, {5, 15, 0x13131315}});
+    for (int b = 0; b < CTvx_Material::kTableSize; ++b) {
+        ASSERT_EQ(again.GetShade()[b], first.GetShade()[b]) << b;
+        ASSERT_EQ(again.GetPhongAddCol()[b], first.GetPhongAddCol()[b]) << b;
+    }
+    EXPECT_NE(other.GetShade()[200], first.GetShade()[200]);
+    // Only the smoothness differs: the highlight terms must follow it.
+    CTvx_Material smoother;
+    make_m1(smoother);
+    smoother.SetSmoothness(40.0f);
+    smoother.Initialize();
+    EXPECT_NE(smoother.GetSpecularMap()->Get32Bit()[14 * 32 + 10], first.GetSpecularMap()->Get32Bit()[14 * 32 + 10]);
+    EXPECT_NE(smoother.GetShade()[250], first.GetShade()[250]);
+}
+
 TEST_F(Shading, WithoutSpecularTheMapIsBlackAndTheScaleZero) {
     for (float ks : {0.0f, -1.0f}) {
         CTvx_Material m;
