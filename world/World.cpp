@@ -5,6 +5,11 @@
 #include "interact/Action.h"
 #include "fileformat/Bytes.h"
 #include "media/Sound.h"
+#include "scene/Background.h"
+#include "scene/CloneManager.h"
+#include "scene/MaterialManager.h"
+#include "world/JavaClassNode.h"
+#include "world/Resources.h"
 #include "scene/Object.h"
 #include "scene/Texture.h"
 #include "world/Node.h"
@@ -19,11 +24,15 @@ SWworld::SWworld()
       root_(std::make_unique<SWrootnode>(this)),
       sounds_(std::make_unique<CTvx_Sounds>(this)),
       windows_(std::make_unique<SWlist>()) {
+    createloadingparts();
     InitGroundActions();
 }
 
 // Events go first: their action nodes point into the catalogue and at expression entries.
-SWworld::~SWworld() { destroyevents(); }
+SWworld::~SWworld() {
+    destroyevents();
+    destroyloadingparts();
+}
 
 SWwindow* SWworld::newwindow(Tvx_XWindow* window, bool stereo, int32_t flags) {
     auto* w = new SWwindow(this, window, stereo, flags);

@@ -5,19 +5,34 @@
 #include "interact/Events.h"
 #include "interact/Expression.h"
 #include "scene/TwinHost.h"
+#include "fileformat/List.h"
 #include "world/Devices.h"
 #include "world/Keyboard.h"
+#include "world/MovableLink.h"
 #include "world/Node.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+class CTvx_AnimationHeader;
+class CTvx_Background;
+class CTvx_HunkFile;
+class CTvx_Material;
+class CTvx_MaterialManager;
 class CTvx_MotionChannels;
 class CTvx_Object;
 class CTvx_Texture;
 class CTvx_Sounds;
 class SWactions;
+class SWevent;
+class SWjavaclassnode;
+class SWmeshnode;
+class SWmotion;
+class SWmovable;
+class SWresources;
+class SWskinnode;
 class SWproperty2;
 class SWnode;
 class SWrootnode;
@@ -89,7 +104,8 @@ public:
     // Compiles the expression's source into its own tokens again, cutting references that do not
     // resolve out of the source.
     void checkcleanexpression(SWexpression* expression);
-    // The property with the handle: nodes (depth first), events, then sounds; none when none has it.
+    // The property with the handle: nodes (depth first), events, sounds, then resources; none when
+    // none has it.
     SWproperty2* getpropertyfromhandle(uint32_t handle);
 
     // ---- the scene loaders' view of the world: each twin operation is the node's own ----
@@ -103,9 +119,12 @@ public:
     // Sets the cached version (0 lets it be worked out again).
     void ForceLoadFileVersion(uint32_t version) { loadfileversion_ = version; }
     SWcodecs* getcodecs() override { return nullptr; }
-    CTvx_CloneManager* getclonemanager() override { return nullptr; }
-    bool getlegacyprojection() override { return false; }
-    int32_t getstartcameraid() override { return -1; }
+    // The clone manager of the current download (made by begindownload), or none.
+    CTvx_CloneManager* getclonemanager() override { return clonemanager_.get(); }
+    // The old-camera compatibility flag, set from the animation header of old files.
+    bool getlegacyprojection() override { return oldcameracompatibility_; }
+    // The animation header's camera flag; -1 without a header.
+    int32_t getstartcameraid() override;
     tvx::scene::Twin* findbyname(tvx::scene::Twin* from, const char* name) override;
     // Detaches the twin first, so the tree never holds a node twice; a parent inside the twin's
     // own subtree is refused.
@@ -135,12 +154,106 @@ public:
     // ---- world object: host operations, state, accessors and lookups ----
 
     // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
+    // The folder (ending with its separator) that sound and resource files are written to, and
+    // the prefix of the embedded Java classes' file names; none until the host sets them.
+    void settemppath(const char* path);
+    const char* gettemppath() const { return temppath_.empty() ? nullptr : temppath_.c_str(); }
+    void setjavapath(const char* path);
+    const char* getjavapath() const { return javapath_.empty() ? nullptr : javapath_.c_str(); }
+    // Files the world deletes when it is destroyed; entries may repeat.
+    void addfiletoremove(const char* path);
+    // Forgets the first entry of the path (the file stays).
+    void removefiletoremove(const char* path);
+    // Deletes every listed file, ignoring failures; the entries stay.
+    void cleanfilestoremove();
+    // The Java classes the world holds, in load order.
+    SWlist* getjavaclasses() { return &javaclasses_; }
+    SWjavaclassnode* findjavaclass(const char* name) const;
+    SWjavaclassnode* findjavaclassbyfilename(const char* path) const;
+    // By the whole file name or the part after its last separator.
+    SWjavaclassnode* findjavaclass_nopath(const char* path) const;
+    SWjavaclassnode* getjavastartupclass() const { return javastartupclass_; }
+    void setjavastartupclass(SWjavaclassnode* c) { javastartupclass_ = c; }
 
     // ---- windows, views, cameras and anti-aliasing ----
 
     // ---- user arcball, mouse entry points, click queue and radius ----
 
     // ---- loading: interactivity block, container link, resources and class records ----
+    // Host hooks around changes a host may be drawing; the world's own do nothing.
+    virtual void getviewobjcontrol() {}
+    virtual void releaseviewobjcontrol() {}
+    // Told once per load that the scene can start; the world's own does nothing.
+    virtual void SimulationCanStart() {}
+    // Starts a load: fresh flags, a fresh clone manager (the previous one is deleted), the
+    // version code recorded and the load file version worked out again from the next file.
+    void begindownload(uint32_t version);
+    // Signals that the scene can start, once per load.
+    void checkloadcallback();
+    // Makes a world that was not loaded from a file ready, and signals it once.
+    void forceinit();
+    bool loadingwassuccesful() const { return loadingsuccessful_; }
+    bool filewasexportedbyeditor() const { return initialised_; }
+    bool getsignalled() const { return signalled_; }
+    bool getbrowsefilter() const { return browsefilter_; }
+    bool getradiusstale() const { return radiusstale_; }
+    bool GetEnableRenderFreeze() const { return renderfreeze_; }
+    uint32_t getfileversion() const { return fileversion_; }
+    int32_t getanimationversion() const { return animversion_; }
+    bool getoldcameracompatibility() const { return oldcameracompatibility_; }
+    // Taken only while compatibility is allowed (always).
+    void setoldcameracompatibility(bool on) {
+        if (compatibilityallowed_) oldcameracompatibility_ = on;
+    }
+
+    // The container link's view of the header once it has loaded.
+    void setanimationheader(CTvx_AnimationHeader* header);
+    CTvx_AnimationHeader* GetAnimationHeader() const { return animheader_; }
+    // The first "AHEA" child of the engine object: writes its animation version and answers
+    // true; otherwise writes 3000 and answers false.
+    bool getobjanimversion(int32_t* version) const;
+
+    // The twin the container link made for an engine node: the world frees it at the end when
+    // it is not in the scene graph then.
+    void registerlinktwin(SWmovable* twin);
+
+    // Lookups.
+    SWevent* geteventbyid(uint32_t handle) const;
+    // The first material of the engine object whose name equals the text exactly.
+    CTvx_Material* getmaterial(const char* name) const;
+    // The node's mesh entry; none when it has none.
+    SWskinnode* getmesh(SWmeshnode* node) const;
+    // An entry for the node unless it has one / the node's entry removed.
+    void addmeshentry(SWmeshnode* node);
+    void removemeshentry(SWmeshnode* node);
+    SWlist* getmeshentries() { return &meshentries_; }
+    SWresources* getresources() const { return resources_.get(); }
+    CTvx_MaterialManager* getmaterialmanager() const { return materialmanager_.get(); }
+
+    // Backgrounds: a colour drops any pending background object; a texture becomes the pending
+    // background (mode 0 tiles it, others stretch it) and clears the colour-changed flag.
+    void setbackgroundcolor(uint32_t rgb);
+    void setbackgroundtexture(CTvx_Texture* texture, int32_t mode);
+    uint32_t getbackgroundcolor() const { return backgroundcolor_; }
+    bool getbackgroundcolorchanged() const { return backgroundcolorchanged_; }
+    CTvx_Background* getpendingbackground() const { return pendingbackground_.get(); }
+    // Sets or clears the bilinear-filtering bit of every material.
+    void setglobalbilinearfilter(bool on);
+
+    // A new empty motion aimed at the node (not attached to it), or none for no node.
+    SWmotion* createnewmotion(SWmovable* node);
+    void deletemotion(SWmovable*, SWmotion*) {}
+    bool renamemotion(SWmovable*, SWmotion*, const char*) { return false; }
+    bool SaveObjectProperties(CTvx_HunkFile*) { return true; }
+
+    // The readers of the "SMJC" and "SMOP" sub-records; false on a read error.
+    bool LoadJavaClasses(CTvx_HunkFile* file);
+    bool LoadObjectProperties(CTvx_HunkFile* file);
+    // The bytes an "SMJC" payload of the world's own classes takes, from the stored sizes.
+    int32_t GetJavaClassesSize() const;
+    // "RESOURCE:name.property" for a property of a resource, written to *text (the caller
+    // frees it with delete[]); false and *text untouched when no resource owns it.
+    bool getresourcepropertystring(SWproperty2* property, char** text) const;
 
 
 private:
@@ -171,11 +284,37 @@ private:
     // ---- world object: state ----
 
     // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
+    std::string temppath_;
+    std::string javapath_;
+    SWlist filestoremove_;
+    SWlist javaclasses_;
+    SWjavaclassnode* javastartupclass_ = nullptr;
 
     // ---- windows, views, cameras and anti-aliasing ----
 
     // ---- user arcball, mouse entry points, click queue and radius ----
 
     // ---- loading: interactivity block, container link, resources and class records ----
+    // Called once each from the constructor and the destructor.
+    void createloadingparts();
+    void destroyloadingparts();
 
+    bool signalled_ = false;
+    bool loadingsuccessful_ = true;
+    bool browsefilter_ = false;
+    bool radiusstale_ = true;
+    bool renderfreeze_ = false;
+    bool oldcameracompatibility_ = false;
+    bool compatibilityallowed_ = true;
+    uint32_t fileversion_ = 0;
+    int32_t animversion_ = 0;
+    CTvx_AnimationHeader* animheader_ = nullptr;  // a child of the engine object
+    std::unique_ptr<CTvx_CloneManager> clonemanager_;
+    SWlist meshentries_;
+    uint32_t backgroundcolor_ = 0;
+    bool backgroundcolorchanged_ = false;
+    std::unique_ptr<CTvx_Background> pendingbackground_;
+    std::unique_ptr<CTvx_MaterialManager> materialmanager_;
+    std::unique_ptr<SWresources> resources_;
+    std::vector<std::unique_ptr<tvx::world::MovableLink>> linktwins_;
 };
