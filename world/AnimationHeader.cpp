@@ -4,6 +4,7 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
+#include "world/TaggedRecords.h"
 
 TVX_CONTAINER_FACTORY(CTvx_AnimationHeader, "AHEA");
 
@@ -17,28 +18,24 @@ CTvx_AnimationHeader::~CTvx_AnimationHeader() = default;
 
 bool CTvx_AnimationHeader::Load(CTvx_HunkFile* file) {
     if (!file) return false;
-    constexpr uint32_t kEnd = tvx::fourcc("END ");
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        // A reader in error answers the end tag too, so a broken record cannot loop.
-        if (tag == kEnd || file->IsError()) return true;
-        if (tag != tvx::fourcc("AHE1") && tag != tvx::fourcc("AHE2") && tag != tvx::fourcc("AHSB")) {
-            file->SkipHunk();
-            continue;
-        }
-        file->SkipType();
-        CTvx_HunkFile sub(file);
-        if (tag == tvx::fourcc("AHE1")) {
-            compatibility_ = 0;
-        } else if (tag == tvx::fourcc("AHE2")) {
-            sub.Get(value1_);
-            sub.Get(value2_);
-        } else {
-            sub.Get(anim_version_);
-            sub.Get(camera_flag_);
-            camera_matrix_.Load(&sub);
-        }
-    }
+    // Reads past a sub-record's end give zeros, and the header never fails.
+    tvx::world::read_tagged_records(
+        file,
+        [](uint32_t tag) { return tag == tvx::fourcc("AHE1") || tag == tvx::fourcc("AHE2") || tag == tvx::fourcc("AHSB"); },
+        [this](uint32_t tag, CTvx_HunkFile& sub) {
+            if (tag == tvx::fourcc("AHE1")) {
+                compatibility_ = 0;
+            } else if (tag == tvx::fourcc("AHE2")) {
+                sub.Get(value1_);
+                sub.Get(value2_);
+            } else {
+                sub.Get(anim_version_);
+                sub.Get(camera_flag_);
+                camera_matrix_.Load(&sub);
+            }
+            return true;
+        });
+    return true;
 }
 
 void SWid2string(uint32_t code, char* out) {

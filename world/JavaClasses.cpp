@@ -4,6 +4,7 @@
 #include "world/JavaClassNode.h"
 #include "world/Limits.h"
 #include "world/Node.h"
+#include "world/TaggedRecords.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -72,27 +73,19 @@ bool SWworld::LoadJavaClasses(CTvx_HunkFile* file) {
 }
 
 bool SWworld::LoadObjectProperties(CTvx_HunkFile* file) {
-    if (!file) return false;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == fourcc("END ")) return true;
-        if (file->IsError() != 0 && file->IsError() != 1) return false;
-        if (tag != fourcc("OPSB")) {
-            file->SkipHunk();
-            continue;
-        }
-        file->SkipType();
-        CTvx_HunkFile sub(file);
-        std::string name;
-        sub.Get(name);
-        int32_t length = 0;
-        sub.Get(length);
-        if (length > 0 && !name.empty())
-            if (SWnode* node = root_->findbyname(name.c_str())) node->SWproperties2::Load(&sub);
-        // The properties of a node the world does not have are skipped when the reader closes,
-        // never read into memory.
-        if (sub.IsError() != 0) return false;
-    }
+    return tvx::world::read_tagged_records(
+        file, [](uint32_t tag) { return tag == fourcc("OPSB"); },
+        [this](uint32_t, CTvx_HunkFile& sub) {
+            std::string name;
+            sub.Get(name);
+            int32_t length = 0;
+            sub.Get(length);
+            if (length > 0 && !name.empty())
+                if (SWnode* node = root_->findbyname(name.c_str())) node->SWproperties2::Load(&sub);
+            // The properties of a node the world does not have are skipped when the reader
+            // closes, never read into memory.
+            return sub.IsError() == 0;
+        });
 }
 
 int32_t SWworld::GetJavaClassesSize() const {

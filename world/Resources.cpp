@@ -6,6 +6,7 @@
 #include "fileformat/HunkFile.h"
 #include "fileformat/Path.h"
 #include "world/Limits.h"
+#include "world/TaggedRecords.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -47,23 +48,13 @@ SWresource::~SWresource() {
 const char* SWresource::getname() const { return path_.empty() ? nullptr : GetFileName(path_.c_str()); }
 
 bool SWresource::Load(CTvx_HunkFile* file) {
-    if (!file) return false;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == fourcc("END ")) return true;
-        if (file->IsError() != 0 && file->IsError() != 1) return false;
-        if (tag != fourcc("7699") && tag != fourcc("72PS")) {
-            file->SkipHunk();
-            continue;
-        }
-        file->SkipType();
-        CTvx_HunkFile sub(file);
-        if (tag == fourcc("72PS")) {
+    return tvx::world::read_tagged_records(
+        file, [](uint32_t tag) { return tag == fourcc("7699") || tag == fourcc("72PS"); },
+        [this](uint32_t tag, CTvx_HunkFile& sub) {
+            if (tag == fourcc("7699")) return load_file(&sub);
             SWproperties2::Load(&sub);
-        } else if (!load_file(&sub)) {
-            return false;
-        }
-    }
+            return true;
+        });
 }
 
 bool SWresource::load_file(CTvx_HunkFile* file) {
@@ -146,22 +137,15 @@ void SWresources::append(std::unique_ptr<SWresource> resource) {
 }
 
 bool SWresources::Load(CTvx_HunkFile* file) {
-    if (!file) return false;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == fourcc("END ")) return true;
-        if (file->IsError() != 0 && file->IsError() != 1) return false;
-        if (tag != fourcc("7601")) {
-            file->SkipHunk();
-            continue;
-        }
-        file->SkipType();
-        auto owned = std::make_unique<SWresource>(this);
-        SWresource* resource = owned.get();
-        append(std::move(owned));
-        CTvx_HunkFile sub(file);
-        if (!resource->Load(&sub)) return false;
-    }
+    return tvx::world::read_tagged_records(
+        file, [](uint32_t tag) { return tag == fourcc("7601"); },
+        [this](uint32_t, CTvx_HunkFile& sub) {
+            // Listed before it loads: a resource that fails stays in the list.
+            auto owned = std::make_unique<SWresource>(this);
+            SWresource* resource = owned.get();
+            append(std::move(owned));
+            return resource->Load(&sub);
+        });
 }
 
 SWresource* SWresources::get(const char* name) const {

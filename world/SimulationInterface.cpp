@@ -11,6 +11,7 @@
 #include "world/NamedSelection.h"
 #include "world/Node.h"
 #include "world/Resources.h"
+#include "world/TaggedRecords.h"
 #include "world/World.h"
 
 #include <array>
@@ -111,23 +112,11 @@ bool SWsimulationinterface::Load(CTvx_HunkFile* file) {
     // Outside a world's tree no motion link gave the block its world: the payload is left to
     // the caller to skip.
     if (!file || !world_) return false;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == fourcc("END ")) return true;
-        // A reader whose source failed stops here rather than skip nothing forever.
-        if (file->IsError() != 0 && file->IsError() != 1) return false;
-        const Row* row = find_row(tag);
-        if (!row) {
-            file->SkipHunk();
-            continue;
-        }
-        file->SkipType();
-        bool ok;
-        {
-            CTvx_HunkFile sub(file);
+    return tvx::world::read_tagged_records(
+        file, [](uint32_t tag) { return find_row(tag) != nullptr; },
+        [this](uint32_t tag, CTvx_HunkFile& sub) {
+            const Row* row = find_row(tag);
             if (row->raises_initialised) world_->setinitialised();
-            ok = row->read(*world_, sub);
-        }
-        if (!ok) return false;
-    }
+            return row->read(*world_, sub);
+        });
 }

@@ -17,35 +17,23 @@ using namespace tvxtest;
 
 uint32_t tag(const char (&t)[5]) { return TaggedBlock::tvx_tag(t); }
 
-// A record of the scene at the given parent index, stored without compression.
-Record rec(uint32_t tag, int32_t parent, Bytes payload) {
-    Record r;
-    r.tag = tag;
-    r.parent = parent;
-    r.payload = std::move(payload);
-    return r;
-}
-
 // The node records are of the layout below 501, so only files of 500 carry them.
 Bytes scene(const char* version, bool header, bool block) {
     RecordList list;
-    const bool nodes = std::string_view(version) == "0500";
-    if (nodes) list.add(rec(tag("DMMY"), 0, movable_node_payload(node_record("rig", translation16(5, 0, 0), 0), movable_record(1, 0))));
-    if (nodes) list.add(rec(tag("MMES"), 1, mmes_old_payload(2, 0, triangle_mesh_body("left", translation16(0, 0, 2), WorldTwinScene::kLeftVerts))));
-    if (nodes) list.add(rec(tag("CMRA"), 0, cmra_old_payload(3, 0, "cam", translation16(0, 0, -10))));
+    if (std::string_view(version) == "0500") add_scene_records(list);
     if (header) {
         AheaFields h;
         h.ahe1 = true;
         h.ahe2 = std::pair<int16_t, int16_t>{1, 2};
         h.ahsb = AheaFields::Ahsb{4002, 3, translation16(1, 2, 3)};
-        list.add(rec(tag("AHEA"), 0, ahea_payload(h)));
+        list.add(plain_record(tag("AHEA"), 0, ahea_payload(h)));
     }
     if (block) {
         const OpsbEntry props[] = {{"left", simple_property_list(2, "hits", StoredValue::integer(1))}};
         const ResourceEntry res[] = {{.name = "r.bin", .contents = {1, 2}}};
         TaggedBlock b;
         b.record("SMNH", smnh_payload(500)).record("SMOP", smop_payload(props)).record("7600", resources_payload(res)).end();
-        list.add(rec(tag("SMTN"), 0, b.bytes()));
+        list.add(plain_record(tag("SMTN"), 0, b.bytes()));
     }
     list.end();
     WorldFileOptions o;

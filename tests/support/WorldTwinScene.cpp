@@ -25,6 +25,24 @@ Bytes triangle_mesh_body(const char* name, const Matrix16& m, const std::array<s
     return mesh3_record(0, hunks);
 }
 
+Record plain_record(uint32_t tag, int32_t parent, Bytes payload) {
+    Record r;
+    r.tag = tag;
+    r.parent = parent;
+    r.payload = std::move(payload);
+    return r;
+}
+
+void add_scene_records(RecordList& list) {
+    list.add(plain_record(tvx::fourcc("DMMY"), 0,
+                          movable_node_payload(node_record("rig", translation16(5, 0, 0), 0), movable_record(1, 0))));
+    list.add(plain_record(tvx::fourcc("MMES"), 1,
+                          mmes_old_payload(2, 0, triangle_mesh_body("left", translation16(0, 0, 2), WorldTwinScene::kLeftVerts))));
+    list.add(plain_record(tvx::fourcc("CMRA"), 0, cmra_old_payload(3, 0, "cam", translation16(0, 0, -10))));
+    list.add(plain_record(tvx::fourcc("BNEY"), 1,
+                          movable_node_payload(node_record("bone", translation16(0, 1, 0), 0), movable_record(4, 0))));
+}
+
 SWnode* world_twin_of(CTvx_Container* node) {
     auto* m = dynamic_cast<CTvx_Movable*>(node);
     return m ? static_cast<SWnode*>(m->GetTwin()) : nullptr;

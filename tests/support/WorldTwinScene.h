@@ -5,6 +5,7 @@
 #pragma once
 
 #include "support/ByteWriter.h"
+#include "support/RecordWriter.h"
 #include "support/SceneRecords.h"
 #include "world/World.h"
 
@@ -27,6 +28,14 @@ constexpr Matrix16 translation16(float x, float y, float z) {
 
 // The body of a one-triangle mesh of the layout below 501: "NODE" (name, matrix) and "MRAW".
 Bytes triangle_mesh_body(const char* name, const Matrix16& m, const std::array<std::array<float, 3>, 3>& verts);
+
+// A generation-"0300" record at the parent index, stored without compression.
+Record plain_record(uint32_t tag, int32_t parent, Bytes payload);
+// The records of a small scene in the layout of version 500: dummy "rig" (index 1) at (5, 0, 0),
+// the movable mesh "left" (index 2, of kLeftVerts) under it at (0, 0, 2), the camera "cam"
+// (index 3) at (0, 0, -10) and the bone "bone" (index 4) under the rig at (0, 1, 0), with node
+// ids 1 to 4.
+void add_scene_records(RecordList& list);
 
 // The twin a node got from the world (null when it has none).
 SWnode* world_twin_of(CTvx_Container* node);

@@ -47,30 +47,15 @@ namespace {
 using namespace tvxtest;
 using tvx::fourcc;
 
-// A record of the scene at the given parent index, stored without compression.
-Record rec(uint32_t tag, int32_t parent, Bytes payload) {
-    Record r;
-    r.tag = tag;
-    r.parent = parent;
-    r.payload = std::move(payload);
-    return r;
-}
-
-// The records of a small scene: dummy "rig" (index 1) at (5, 0, 0), the movable mesh "left"
-// (index 2) under it at (0, 0, 2), and the camera "cam" (index 3) at (0, 0, -10), all with node
-// ids 1, 2 and 3; then the extra records the test adds.
+// The small scene's records (dummy "rig" with the mesh "left" and the bone "bone" under it,
+// the camera "cam"), then the extra records the test adds.
 struct SceneFile {
     RecordList list;
     std::string version = "0500";
 
-    SceneFile() {
-        list.add(rec(fourcc("DMMY"), 0, movable_node_payload(node_record("rig", translation16(5, 0, 0), 0), movable_record(1, 0))));
-        list.add(rec(fourcc("MMES"), 1, mmes_old_payload(2, 0, triangle_mesh_body("left", translation16(0, 0, 2),
-                                                                       WorldTwinScene::kLeftVerts))));
-        list.add(rec(fourcc("CMRA"), 0, cmra_old_payload(3, 0, "cam", translation16(0, 0, -10))));
-    }
+    SceneFile() { add_scene_records(list); }
     SceneFile& add(const char (&tag)[5], const Bytes& payload) {
-        list.add(rec(fourcc(tag), 0, payload));
+        list.add(plain_record(fourcc(tag), 0, payload));
         return *this;
     }
     Bytes bytes() {
@@ -109,7 +94,7 @@ TEST(WorldLoad, EveryTwinBoundNodeGetsItsTwinUnderTheRoot) {
         uint8_t type;
         int32_t id;
         const char* parent;
-    } kTwins[] = {{"rig", 1, 1, nullptr}, {"left", 33, 2, "rig"}, {"cam", 65, 3, nullptr}};
+    } kTwins[] = {{"rig", 1, 1, nullptr}, {"left", 33, 2, "rig"}, {"cam", 65, 3, nullptr}, {"bone", 1, 4, "rig"}};
     for (const auto& t : kTwins) {
         SCOPED_TRACE(t.name);
         SWnode* twin = twin_of(world, t.name);
@@ -253,7 +238,7 @@ TEST(WorldLoad, TheBlocksSubRecordsTakeEffectAndItsFilesGoWithTheWorld) {
         // The hotspot and then the selection are the root's last children, in file order.
         SWnode* root = world.getrootnode();
         const int32_t n = root->getnumchildren();
-        ASSERT_GE(n, 4);
+        ASSERT_GE(n, 4);  // rig, cam, then the two
         EXPECT_TRUE(root->getchild(n - 2)->gettype() & tvx::world::kNodeHotspot);
         EXPECT_TRUE(root->getchild(n - 1)->gettype() & tvx::world::kNodeSelection);
         SWresource* sky = world.getresources()->get("SKY.BIN");
