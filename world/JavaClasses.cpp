@@ -1,7 +1,7 @@
 // The world's readers of the embedded Java classes and of the per-node property records.
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
-#include "world/JavaClassNode.h"
+#include "world/JavaClass.h"
 #include "world/Limits.h"
 #include "world/Node.h"
 #include "world/TaggedRecords.h"
@@ -40,24 +40,16 @@ bool SWworld::LoadJavaClasses(CTvx_HunkFile* file) {
         std::string name;
         file->Get(name);
         if (file->IsError() != 0) return false;
-        auto* entry = new SWjavaclassnode();
-        entry->setname(name.c_str());
-        entry->setpath(class_path(getjavapath(), name.empty() ? nullptr : name.c_str()));
-        javaclasses_.add(entry);
+        const std::string path = class_path(getjavapath(), name.empty() ? nullptr : name.c_str());
         uint32_t size = 0;
         file->Get(size);
-        // The image is sized only by bytes the record really holds.
-        if (file->IsError() != 0 || size > uint32_t(file->Remaining())) {
-            javaclasses_.remove(entry);
-            return false;
-        }
+        // The image is sized only by bytes the record really holds; a class read in part never
+        // joins the list.
+        if (file->IsError() != 0 || size > uint32_t(file->Remaining())) return false;
         auto image = std::make_unique<uint8_t[]>(std::max<uint32_t>(size, 1));
         file->Get(image.get(), int32_t(size));
-        if (file->IsError() != 0) {
-            javaclasses_.remove(entry);
-            return false;
-        }
-        entry->setimage(std::move(image), size);
+        if (file->IsError() != 0) return false;
+        javaclasses_.add(new SWjavaclassnode(name.empty() ? nullptr : name.c_str(), path.c_str(), std::move(image), size));
         if (startup.empty()) startup = name;
     }
     // Over the whole list: a world may start with a class the viewer registered before.

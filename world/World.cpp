@@ -8,7 +8,7 @@
 #include "scene/Background.h"
 #include "scene/CloneManager.h"
 #include "scene/MaterialManager.h"
-#include "world/JavaClassNode.h"
+#include "world/JavaClass.h"
 #include "world/Resources.h"
 #include "scene/Object.h"
 #include "scene/Texture.h"

@@ -4,6 +4,7 @@
 
 #include "interact/Events.h"
 #include "interact/Expression.h"
+#include "interact/Text.h"
 #include "scene/TwinHost.h"
 #include "fileformat/List.h"
 #include "world/Devices.h"
@@ -24,6 +25,7 @@ class CTvx_MaterialManager;
 class CTvx_MotionChannels;
 class CTvx_Object;
 class CTvx_Texture;
+class CTvx_Sound;
 class CTvx_Sounds;
 class SWactions;
 class SWevent;
@@ -154,24 +156,55 @@ public:
     // ---- world object: host operations, state, accessors and lookups ----
 
     // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
-    // The folder (ending with its separator) that sound and resource files are written to, and
-    // the prefix of the embedded Java classes' file names; none until the host sets them.
-    void settemppath(const char* path);
-    const char* gettemppath() const { return temppath_.empty() ? nullptr : temppath_.c_str(); }
-    void setjavapath(const char* path);
-    const char* getjavapath() const { return javapath_.empty() ? nullptr : javapath_.c_str(); }
-    // Files the world deletes when it is destroyed; entries may repeat.
+    // Sound operations wait in their queue for the next frame step, which carries them out in the
+    // order remove, initialise, play, stop. A sound may stand in a queue more than once.
+    void asyninit(CTvx_Sound* sound);
+    void asynplaysound(CTvx_Sound* sound);
+    void asynstopsound(CTvx_Sound* sound);
+    SWlist* getinitqueue() { return &initqueue_; }
+    SWlist* getplayqueue() { return &playqueue_; }
+    SWlist* getstopqueue() { return &stopqueue_; }
+    SWlist* getremovequeue() { return &removequeue_; }
+
+    // Files deleted when the world goes. Entries may repeat; removal takes the first equal path
+    // (case matters) off the list and leaves the file alone.
     void addfiletoremove(const char* path);
-    // Forgets the first entry of the path (the file stays).
     void removefiletoremove(const char* path);
-    // Deletes every listed file, ignoring failures; the entries stay.
+    // Deletes every listed file, in list order, ignoring failures; the entries stay listed.
     void cleanfilestoremove();
-    // The Java classes the world holds, in load order.
+    const SWlist* getfilestoremove() const { return &filestoremove_; }
+
+    // Paths the host gives: a setter stores a copy (none for none), a getter answers the copy.
+    // File names are appended to the temporary and Java folders directly.
+    void settemppath(const char* path) { temppath_ = tvx::interact::copy_text(path); }
+    const char* gettemppath() const { return temppath_.get(); }
+    void setjavapath(const char* path) { javapath_ = tvx::interact::copy_text(path); }
+    const char* getjavapath() const { return javapath_.get(); }
+    void setbaseurl(const char* url) { baseurl_ = tvx::interact::copy_text(url); }
+    const char* getbaseurl() const { return baseurl_.get(); }
+
+    // Mailboxes through which actions hand the host a link to open and a world file to load. A
+    // taker gets the value once, as its own copy, and the mailbox is empty afterwards. A value
+    // that may not leave the viewer (checked against the base URL) is not stored, and a target
+    // frame is kept only while a URL waits with it.
+    void seturltoload(const char* url);
+    tvx::interact::Text geturltoload();
+    void seturltarget(const char* target);
+    tvx::interact::Text geturltarget();
+    void settvxtoload(const char* url);
+    tvx::interact::Text gettvxtoload();
+
+    // The Java classes the world knows, in registration order; the list owns them.
     SWlist* getjavaclasses() { return &javaclasses_; }
+    SWjavaclassnode* getfirstjavaclass() const;
+    // The first class whose name equals the text (case matters).
     SWjavaclassnode* findjavaclass(const char* name) const;
+    // The first class whose file name equals the text.
     SWjavaclassnode* findjavaclassbyfilename(const char* path) const;
-    // By the whole file name or the part after its last separator.
+    // The first class whose file name, or the part of it after the last '/' or '\\', equals the text.
     SWjavaclassnode* findjavaclass_nopath(const char* path) const;
+    // The world carries no classes of its own; the host's world registers the viewer's.
+    void loadsystemclasses() {}
     SWjavaclassnode* getjavastartupclass() const { return javastartupclass_; }
     void setjavastartupclass(SWjavaclassnode* c) { javastartupclass_ = c; }
 
@@ -284,10 +317,18 @@ private:
     // ---- world object: state ----
 
     // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
-    std::string temppath_;
-    std::string javapath_;
     SWlist filestoremove_;
     SWlist javaclasses_;
+    SWlist playqueue_;
+    SWlist stopqueue_;
+    SWlist initqueue_;
+    SWlist removequeue_;
+    tvx::interact::Text temppath_;
+    tvx::interact::Text javapath_;
+    tvx::interact::Text baseurl_;
+    tvx::interact::Text urltoload_;
+    tvx::interact::Text urltarget_;
+    tvx::interact::Text tvxtoload_;
     SWjavaclassnode* javastartupclass_ = nullptr;
 
     // ---- windows, views, cameras and anti-aliasing ----

@@ -12,14 +12,13 @@
 #include "scene/Object.h"
 #include "anim/Motion.h"
 #include "world/AnimationHeader.h"
-#include "world/JavaClassNode.h"
 #include "world/MeshNode.h"
 #include "world/MotionLink.h"
 #include "world/Movable.h"
 #include "world/Resources.h"
-#include "world/SkinNode.h"
 #include "world/TarvLink.h"
 #include "world/World.h"
+#include "world/WorldEntries.h"
 #include "world/WorldLookups.h"
 
 #include <cstdio>
@@ -142,8 +141,8 @@ CTvx_Material* SWworld::getmaterial(const char* name) const {
 }
 
 SWskinnode* SWworld::getmesh(SWmeshnode* node) const {
-    for (auto* e = static_cast<SWskinnode*>(meshentries_.getfirst()); e; e = e->getnext())
-        if (e->node == node) return e;
+    for (SWlistnode* e = meshentries_.getfirst(); e; e = e->next)
+        if (static_cast<SWskinnode*>(e)->node == node) return static_cast<SWskinnode*>(e);
     return nullptr;
 }
 
@@ -192,59 +191,6 @@ SWmotion* SWworld::createnewmotion(SWmovable* node) {
     motion->settargetid(node->getid());
     motion->settargetname(node->getname());
     return motion;
-}
-
-// ---- temporary files, paths and Java classes ----
-
-void SWworld::settemppath(const char* path) { temppath_ = path ? path : ""; }
-
-void SWworld::setjavapath(const char* path) { javapath_ = path ? path : ""; }
-
-namespace {
-class TRemoveFileNode : public SWlistnode {
-public:
-    explicit TRemoveFileNode(const char* p) : path(p) {}
-    std::string path;
-};
-}  // namespace
-
-void SWworld::addfiletoremove(const char* path) {
-    if (path) filestoremove_.add(new TRemoveFileNode(path));
-}
-
-void SWworld::removefiletoremove(const char* path) {
-    if (!path) return;
-    for (SWlistnode* n = filestoremove_.getfirst(); n; n = n->next)
-        if (static_cast<TRemoveFileNode*>(n)->path == path) {
-            filestoremove_.remove(n);
-            return;
-        }
-}
-
-void SWworld::cleanfilestoremove() {
-    for (SWlistnode* n = filestoremove_.getfirst(); n; n = n->next) std::remove(static_cast<TRemoveFileNode*>(n)->path.c_str());
-}
-
-SWjavaclassnode* SWworld::findjavaclass(const char* name) const {
-    if (!name) return nullptr;
-    for (auto* c = static_cast<SWjavaclassnode*>(javaclasses_.getfirst()); c; c = c->getnext())
-        if (c->getname() && std::strcmp(c->getname(), name) == 0) return c;
-    return nullptr;
-}
-
-SWjavaclassnode* SWworld::findjavaclassbyfilename(const char* path) const {
-    if (!path) return nullptr;
-    for (auto* c = static_cast<SWjavaclassnode*>(javaclasses_.getfirst()); c; c = c->getnext())
-        if (c->getpath() && std::strcmp(c->getpath(), path) == 0) return c;
-    return nullptr;
-}
-
-SWjavaclassnode* SWworld::findjavaclass_nopath(const char* path) const {
-    if (!path) return nullptr;
-    for (auto* c = static_cast<SWjavaclassnode*>(javaclasses_.getfirst()); c; c = c->getnext())
-        if (c->getpath() && (std::strcmp(c->getpath(), path) == 0 || std::strcmp(GetFileName(c->getpath()), path) == 0))
-            return c;
-    return nullptr;
 }
 
 // ---- resources as property owners ----

@@ -2,6 +2,8 @@
 // PNG read-back and the check that a private X server is gone.
 #pragma once
 
+#include "support/ScratchDir.h"
+
 #include <png.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -18,32 +20,6 @@
 #include <vector>
 
 namespace tvxtest {
-
-// A fresh directory, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir() {
-        char pattern[] = "/tmp/tvxhost.XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // Writes `size` bytes (a counting pattern) to a new file and answers its path.
-    std::string make_file(const std::string& name, size_t size) const {
-        std::string bytes(size, '\0');
-        for (size_t i = 0; i < size; ++i) bytes[i] = char(i * 7 + 3);
-        std::ofstream(file(name), std::ios::binary) << bytes;
-        return file(name);
-    }
-
-private:
-    std::string path_;
-};
 
 inline std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -7,7 +7,7 @@
 #include "support/MemoryReader.h"
 #include "support/PropertyRecords.h"
 #include "support/WorldTwinScene.h"
-#include "world/JavaClassNode.h"
+#include "world/JavaClass.h"
 #include "world/Movable.h"
 #include "world/World.h"
 
@@ -80,9 +80,8 @@ TEST(JavaClasses, FileNamesJoinTheFolderWithoutASeparatorAndAreCut) {
 
 TEST(JavaClasses, TheStartUpClassIsLookedUpOverTheWholeList) {
     SWworld world;
-    auto* system = new SWjavaclassnode();
-    system->setname("Viewer");
-    system->setsystem(true);
+    static const uint8_t kImage[4] = {1, 2, 3, 4};
+    auto* system = new SWjavaclassnode("Viewer", "Viewer.class", kImage, 4);
     world.getjavaclasses()->add(system);
     const JavaClassEntry classes[] = {{.name = "Own", .image = {7}}};
     ASSERT_TRUE(load_classes(world, smjc_payload("Viewer", classes)));
@@ -108,8 +107,8 @@ TEST(JavaClasses, StartUpRules) {
 
 TEST(JavaClasses, CountZeroWithoutNameChangesNothing) {
     SWworld world;
-    auto* before = new SWjavaclassnode();
-    before->setname("Kept");
+    static const uint8_t kImage[1] = {0};
+    auto* before = new SWjavaclassnode("Kept", "Kept.class", kImage, 1);
     world.getjavaclasses()->add(before);
     world.setjavastartupclass(before);
     ASSERT_TRUE(load_classes(world, smjc_payload(std::nullopt, {})));

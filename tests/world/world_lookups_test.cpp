@@ -16,7 +16,7 @@
 #include "world/CameraNode.h"
 #include "world/MeshNode.h"
 #include "world/Movable.h"
-#include "world/SkinNode.h"
+#include "world/WorldEntries.h"
 #include "world/World.h"
 #include "world/WorldLookups.h"
 

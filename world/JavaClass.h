@@ -1,0 +1,34 @@
+// One Java class image a world knows: the classes the viewer carries and those a world file brings.
+#pragma once
+
+#include "interact/List.h"
+#include "interact/Text.h"
+
+#include <cstdint>
+#include <memory>
+
+class SWjavaclassnode : public SWlistnode {
+public:
+    // A world's own class: the node owns the image.
+    SWjavaclassnode(const char* name, const char* path, std::unique_ptr<uint8_t[]> image, uint32_t size);
+    // A class the viewer carries: the image is borrowed and never freed.
+    SWjavaclassnode(const char* name, const char* path, const uint8_t* image, uint32_t size);
+
+    // The class name with '/' separators, as lookups name it.
+    const char* getname() const { return name_.get(); }
+    // The file name the browser's class loader asks for.
+    const char* getpath() const { return path_.get(); }
+    uint32_t getsize() const { return size_; }
+    const uint8_t* getimage() const { return image_; }
+    // True for the classes the viewer itself registers.
+    bool issystem() const { return system_; }
+    SWjavaclassnode* getnext() const { return static_cast<SWjavaclassnode*>(next); }
+
+private:
+    tvx::interact::Text name_;
+    tvx::interact::Text path_;
+    uint32_t size_;
+    std::unique_ptr<uint8_t[]> owned_;
+    const uint8_t* image_;
+    bool system_;
+};
