@@ -7,16 +7,19 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace tvxfuzz {
 
 // The folder, with its trailing separator. Each input's world removes what it wrote when it is
-// destroyed, so the folder stays empty between inputs.
+// destroyed, so the folder stays empty between inputs and goes when the process ends.
 inline const std::string& private_folder() {
+    // The made folder's name lives in plain storage, which outlives the exit handler.
+    static char made[] = "/tmp/tvxfuzz-XXXXXX";
     static const std::string folder = [] {
-        char pattern[] = "/tmp/tvxfuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return made ? std::string(made) + "/" : std::string();
+        if (!mkdtemp(made)) return std::string();
+        std::atexit([] { rmdir(made); });
+        return std::string(made) + "/";
     }();
     return folder;
 }
