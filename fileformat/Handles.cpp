@@ -14,3 +14,9 @@ uint32_t createhandle() {
         if (h != 0) return h;  // 0 means "no handle yet"; skip it when the counter wraps
     }
 }
+
+void sethandlecounter(uint32_t value) {
+    uint32_t current = g_handle_counter.load(std::memory_order_relaxed);
+    while (current < value && !g_handle_counter.compare_exchange_weak(current, value, std::memory_order_relaxed)) {
+    }
+}

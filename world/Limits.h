@@ -14,4 +14,16 @@ constexpr int32_t kMaxSelectionMembers = 1 << 20;
 // path normalisation, whose cost grows with the square of the path's length.
 constexpr size_t kMaxUrlLength = 8192;
 
+// Characters of a resource file's path: the folder and the base name are cut to this, which
+// decides the file's name, as the stored worlds expect.
+constexpr size_t kResourcePathCap = 255;
+// Bytes a resource is copied in, to the disk and back: the contents never stay in memory.
+constexpr uint32_t kResourceCopyPiece = 8192;
+
+// Characters of the Java folder kept in a class's file name, and of the whole file name.
+constexpr size_t kJavaFolderCap = 255;
+constexpr size_t kJavaClassPathCap = 299;
+// Embedded Java classes of one world: far beyond any real world's, and each costs a record.
+constexpr int32_t kMaxJavaClasses = 1 << 16;
+
 }  // namespace tvx::world

@@ -10,6 +10,9 @@
 #include "render/overlay/RenderLayer.h"
 #include "scene/Background.h"
 #include "scene/CloneManager.h"
+#include "scene/MaterialManager.h"
+#include "world/JavaClass.h"
+#include "world/Resources.h"
 #include "scene/Object.h"
 #include "scene/SpriteBank.h"
 #include "scene/Texture.h"
@@ -32,6 +35,7 @@ SWworld::SWworld() {
     motionchannels_ = std::make_unique<CTvx_MotionChannels>();
     obj_ = std::make_unique<CTvx_Object>();
     make_sprite_layer();
+    createloadingparts();
     actions_ = std::make_unique<SWactions>();
     expressions_ = std::make_unique<SWexpressions>(this);
     keyboard_ = std::make_unique<CTvx_Keyboard_X11>();
@@ -43,11 +47,11 @@ SWworld::SWworld() {
 }
 
 SWworld::~SWworld() {
-
     {
         ViewControl bracket(this);
         // Events go first: their action nodes point into the catalogue and at expression entries.
         destroyevents();
+        destroyloadingparts();
         actions_.reset();
         sounds_.reset();
         sprites_.reset();

@@ -8,6 +8,7 @@
 #include "interact/Expression.h"
 #include "interact/Text.h"
 #include "scene/TwinHost.h"
+#include "fileformat/List.h"
 #include "world/ClickQueue.h"
 #include "world/Devices.h"
 #include "world/Keyboard.h"
@@ -18,9 +19,14 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
+class CTvx_AnimationHeader;
 class CTvx_Background;
+class CTvx_HunkFile;
 class CTvx_LayerSprites;
+class CTvx_Material;
+class CTvx_MaterialManager;
 class CTvx_MotionChannels;
 class CTvx_Object;
 class CTvx_Texture;
@@ -33,7 +39,13 @@ class CTvxRenderLayer;
 class SWRawBrowseInfo;
 class SWactions;
 class SWcameranode;
+class SWevent;
 class SWjavaclassnode;
+class SWmeshnode;
+class SWmotion;
+class SWmovable;
+class SWresources;
+class SWskinnode;
 class SWproperty2;
 class SWnode;
 class SWrootnode;
@@ -97,7 +109,8 @@ public:
     // Compiles the expression's source into its own tokens again, cutting references that do not
     // resolve out of the source.
     void checkcleanexpression(SWexpression* expression);
-    // The property with the handle: nodes (depth first), events, then sounds; none when none has it.
+    // The property with the handle: nodes (depth first), events, sounds, then resources; none when
+    // none has it.
     SWproperty2* getpropertyfromhandle(uint32_t handle);
 
     // ---- the scene loaders' view of the world: each twin operation is the node's own ----
@@ -111,9 +124,12 @@ public:
     // Sets the cached version (0 lets it be worked out again).
     void ForceLoadFileVersion(uint32_t version) { loadfileversion_ = version; }
     SWcodecs* getcodecs() override { return codecs_.get(); }
+    // The clone manager of the current download (made by begindownload), or none.
     CTvx_CloneManager* getclonemanager() override { return clonemanager_.get(); }
-    bool getlegacyprojection() override { return false; }
-    int32_t getstartcameraid() override { return -1; }
+    // The old-camera compatibility flag, set from the animation header of old files.
+    bool getlegacyprojection() override { return oldcamera_; }
+    // The animation header's camera flag; -1 without a header.
+    int32_t getstartcameraid() override;
     tvx::scene::Twin* findbyname(tvx::scene::Twin* from, const char* name) override;
     // Detaches the twin first, so the tree never holds a node twice; a parent inside the twin's
     // own subtree is refused.
@@ -238,13 +254,9 @@ public:
     int32_t gethovery() const { return hovery_; }
     double gethoverinterval() const { return hoverinterval_; }
     // The background: its colour, whether it changed, and the one the world started with (owned).
-    int32_t getbackgroundcolor() const { return bgcolour_; }
-    bool getbackgroundchanged() const { return bgchanged_; }
     CTvx_Background* getinitialbackground() const { return initialbackground_.get(); }
-    CTvx_Background* getpendingbackground() const { return pendingbackground_; }
     CTvx_Background* getwindowbackground() const { return windowbackground_; }
     int32_t getfileversion() const { return fileversion_; }
-    int32_t getloadedanimversion() const { return animversion_; }
     bool getbrowsefilter() const { return browsefilter_; }
     // The animation version the world speaks, whatever was loaded.
     static int32_t getanimversion() { return 4002; }
@@ -469,6 +481,67 @@ public:
     void setradiusstale() { radiusstale_ = true; }
 
     // ---- loading: interactivity block, container link, resources and class records ----
+    // Starts a load: fresh flags, a fresh clone manager (the previous one is deleted), the
+    // version code recorded and the load file version worked out again from the next file.
+    void begindownload(uint32_t version);
+    // Signals that the scene can start, once per load.
+    void checkloadcallback();
+    // Makes a world that was not loaded from a file ready, and signals it once.
+    void forceinit();
+    int32_t getanimationversion() const { return animversion_; }
+    // Taken only while compatibility is allowed (always).
+    void setoldcameracompatibility(bool on) {
+        if (compatibilityallowed_) oldcamera_ = on;
+    }
+
+    // The container link's view of the header once it has loaded.
+    void setanimationheader(CTvx_AnimationHeader* header);
+    CTvx_AnimationHeader* GetAnimationHeader() const { return animheader_; }
+    // The first "AHEA" child of the engine object: writes its animation version and answers
+    // true; otherwise writes 3000 and answers false.
+    bool getobjanimversion(int32_t* version) const;
+
+    // The twin the container link made for an engine node: the world frees it at the end when
+    // it is not in the scene graph then.
+    void registerlinktwin(SWmovable* twin);
+
+    // Lookups.
+    SWevent* geteventbyid(uint32_t handle) const;
+    // The first material of the engine object whose name equals the text exactly.
+    CTvx_Material* getmaterial(const char* name) const;
+    // The node's mesh entry; none when it has none.
+    SWskinnode* getmesh(SWmeshnode* node) const;
+    // An entry for the node unless it has one / the node's entry removed.
+    void addmeshentry(SWmeshnode* node);
+    void removemeshentry(SWmeshnode* node);
+    SWlist* getmeshentries() { return &meshentries_; }
+    SWresources* getresources() const { return resources_.get(); }
+    CTvx_MaterialManager* getmaterialmanager() const { return materialmanager_.get(); }
+
+    // Backgrounds: a colour drops any pending background object; a texture becomes the pending
+    // background (mode 0 tiles it, others stretch it) and clears the colour-changed flag.
+    void setbackgroundcolor(uint32_t rgb);
+    void setbackgroundtexture(CTvx_Texture* texture, int32_t mode);
+    uint32_t getbackgroundcolor() const { return backgroundcolor_; }
+    bool getbackgroundcolorchanged() const { return backgroundcolorchanged_; }
+    CTvx_Background* getpendingbackground() const { return pendingbackground_.get(); }
+    // Sets or clears the bilinear-filtering bit of every material.
+    void setglobalbilinearfilter(bool on);
+
+    // A new empty motion aimed at the node (not attached to it), or none for no node.
+    SWmotion* createnewmotion(SWmovable* node);
+    void deletemotion(SWmovable*, SWmotion*) {}
+    bool renamemotion(SWmovable*, SWmotion*, const char*) { return false; }
+    bool SaveObjectProperties(CTvx_HunkFile*) { return true; }
+
+    // The readers of the "SMJC" and "SMOP" sub-records; false on a read error.
+    bool LoadJavaClasses(CTvx_HunkFile* file);
+    bool LoadObjectProperties(CTvx_HunkFile* file);
+    // The bytes an "SMJC" payload of the world's own classes takes, from the stored sizes.
+    int32_t GetJavaClassesSize() const;
+    // "RESOURCE:name.property" for a property of a resource, written to *text (the caller
+    // frees it with delete[]); false and *text untouched when no resource owns it.
+    bool getresourcepropertystring(SWproperty2* property, char** text) const;
 
 
 private:
@@ -528,9 +601,6 @@ private:
     bool stereoon_ = false;
     bool stereoreinit_ = false;
     // Background.
-    int32_t bgcolour_ = 0;
-    bool bgchanged_ = false;
-    CTvx_Background* pendingbackground_ = nullptr;
     CTvx_Background* windowbackground_ = nullptr;
     // Loading.
     uint32_t loadfileversion_ = 0;
@@ -629,5 +699,16 @@ private:
     bool radiusstale_ = true;
 
     // ---- loading: interactivity block, container link, resources and class records ----
+    // Called once each from the constructor and the destructor.
+    void createloadingparts();
+    void destroyloadingparts();
 
+    CTvx_AnimationHeader* animheader_ = nullptr;  // a child of the engine object
+    SWlist meshentries_;
+    uint32_t backgroundcolor_ = 0;
+    bool backgroundcolorchanged_ = false;
+    std::unique_ptr<CTvx_Background> pendingbackground_;
+    std::unique_ptr<CTvx_MaterialManager> materialmanager_;
+    std::unique_ptr<SWresources> resources_;
+    std::vector<std::unique_ptr<tvx::world::MovableLink>> linktwins_;
 };

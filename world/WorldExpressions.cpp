@@ -5,6 +5,7 @@
 #include "interact/NumberText.h"
 #include "media/Sound.h"
 #include "world/Node.h"
+#include "world/Resources.h"
 
 #include <cstdio>
 #include <cstring>
@@ -235,6 +236,9 @@ SWproperty2* SWworld::getpropertyfromhandle(uint32_t handle) {
     if (sounds_)
         for (CTvx_Sound* s = sounds_->GetFirst(); s; s = s->GetNext())
             if (SWproperty2* p = s->get(handle)) return p;
+    if (resources_)
+        for (SWresource* r = resources_->getfirst(); r; r = r->getnext())
+            if (SWproperty2* p = r->get(handle)) return p;
     return nullptr;
 }
 

@@ -1,4 +1,4 @@
-// Test-only scene bound to a real world.
+// Test-only scene bound to a real world through the world's own container link.
 #include "support/WorldTwinScene.h"
 
 #include "fileformat/Bytes.h"
@@ -16,31 +16,6 @@
 
 namespace tvxtest {
 
-namespace {
-
-// What the world's container link does for twins: on 1006 a movable node without twin gets one.
-class WorldTwinLink : public CTvx_Container {
-public:
-    explicit WorldTwinLink(SWworld* world) : world_(world) {}
-    int32_t MessageHandler(int32_t message, int32_t, void*, CTvx_Container* sender) override {
-        if (message != tvx::kMsgAttached || !sender) return 0;
-        auto* movable = dynamic_cast<CTvx_Movable*>(sender);
-        if (!movable || movable->GetTwin()) return 0;
-        SWmovable* twin = sender->HasID(tvx::fourcc("CMRA"))   ? static_cast<SWmovable*>(new SWcameranode())
-                          : sender->HasID(tvx::fourcc("MMES")) ? new SWmeshnode()
-                                                               : new SWmovable();
-        // The world owns every twin from its birth: under the root until the loader places it.
-        twin->add(world_->getrootnode());
-        movable->SetTwin(twin, world_);
-        return 0;
-    }
-
-private:
-    SWworld* world_;
-};
-
-}  // namespace
-
 Bytes triangle_mesh_body(const char* name, const Matrix16& m, const std::array<std::array<float, 3>, 3>& verts) {
     MrawFields f;
     f.corner_counts = {3};
@@ -50,11 +25,22 @@ Bytes triangle_mesh_body(const char* name, const Matrix16& m, const std::array<s
     return mesh3_record(0, hunks);
 }
 
-void link_world_twins(SWworld& world) {
-    auto* l = new WorldTwinLink(&world);
-    world.getobj()->AddChild(l);
-    for (uint32_t t : {tvx::fourcc("MMES"), tvx::fourcc("CMRA"), tvx::fourcc("DMMY"), tvx::fourcc("BNEY")})
-        l->Subscribe(tvx::kMsgAttached, t);
+Record plain_record(uint32_t tag, int32_t parent, Bytes payload) {
+    Record r;
+    r.tag = tag;
+    r.parent = parent;
+    r.payload = std::move(payload);
+    return r;
+}
+
+void add_scene_records(RecordList& list) {
+    list.add(plain_record(tvx::fourcc("DMMY"), 0,
+                          movable_node_payload(node_record("rig", translation16(5, 0, 0), 0), movable_record(1, 0))));
+    list.add(plain_record(tvx::fourcc("MMES"), 1,
+                          mmes_old_payload(2, 0, triangle_mesh_body("left", translation16(0, 0, 2), WorldTwinScene::kLeftVerts))));
+    list.add(plain_record(tvx::fourcc("CMRA"), 0, cmra_old_payload(3, 0, "cam", translation16(0, 0, -10))));
+    list.add(plain_record(tvx::fourcc("BNEY"), 1,
+                          movable_node_payload(node_record("bone", translation16(0, 1, 0), 0), movable_record(4, 0))));
 }
 
 SWnode* world_twin_of(CTvx_Container* node) {
@@ -65,7 +51,6 @@ SWnode* world_twin_of(CTvx_Container* node) {
 WorldTwinScene::WorldTwinScene() {
     // Records of the layout that carries a mesh body directly, so no codec registry is needed.
     world.ForceLoadFileVersion(500);
-    link_world_twins(world);
     CTvx_Object& obj = *world.getobj();
     rig = new CTvx_Dummy;
     obj.AddNode(rig);

@@ -1,11 +1,11 @@
-// Test-only scene bound to a real world: a container link that gives every movable engine node
-// attached from then on its scene-graph twin (a camera node for cameras, a movable node for the
-// rest), and a small loaded scene: a dummy parent "rig" at (5, 0, 0) holding two movable meshes
+// Test-only scene bound to a real world, whose container link gives every movable engine node
+// attached to its engine tree its scene-graph twin, and a small loaded scene: a dummy parent "rig" at (5, 0, 0) holding two movable meshes
 // of known vertices, "left" and "right", and a top-level camera "cam", each read from its record
 // through the loaders' own binding path.
 #pragma once
 
 #include "support/ByteWriter.h"
+#include "support/RecordWriter.h"
 #include "support/SceneRecords.h"
 #include "world/World.h"
 
@@ -29,9 +29,14 @@ constexpr Matrix16 translation16(float x, float y, float z) {
 // The body of a one-triangle mesh of the layout below 501: "NODE" (name, matrix) and "MRAW".
 Bytes triangle_mesh_body(const char* name, const Matrix16& m, const std::array<std::array<float, 3>, 3>& verts);
 
-// From now on every movable node attached into the world's engine tree gets a twin of its kind,
-// bound to the world and kept under the world's root until its loader places it.
-void link_world_twins(SWworld& world);
+// A generation-"0300" record at the parent index, stored without compression.
+Record plain_record(uint32_t tag, int32_t parent, Bytes payload);
+// The records of a small scene in the layout of version 500: dummy "rig" (index 1) at (5, 0, 0),
+// the movable mesh "left" (index 2, of kLeftVerts) under it at (0, 0, 2), the camera "cam"
+// (index 3) at (0, 0, -10) and the bone "bone" (index 4) under the rig at (0, 1, 0), with node
+// ids 1 to 4.
+void add_scene_records(RecordList& list);
+
 // The twin a node got from the world (null when it has none).
 SWnode* world_twin_of(CTvx_Container* node);
 

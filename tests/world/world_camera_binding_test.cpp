@@ -51,7 +51,6 @@ protected:
 
     void SetUp() override {
         world.ForceLoadFileVersion(GetParam().version);
-        link_world_twins(world);
         if (GetParam().window) {
             first = world.newwindow(&record, false, 1);
             second = world.newwindow(&record, false, 1);

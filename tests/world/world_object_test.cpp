@@ -110,13 +110,13 @@ TEST(WorldParts, StateStartsAtItsDefaults) {
     EXPECT_EQ(world.getcursorhotspotx(), -1);
     EXPECT_EQ(world.getcursorhotspoty(), -1);
     EXPECT_FALSE(world.getstereoview());
-    EXPECT_EQ(world.getbackgroundcolor(), 0);
-    EXPECT_FALSE(world.getbackgroundchanged());
+    EXPECT_EQ(world.getbackgroundcolor(), 0u);
+    EXPECT_FALSE(world.getbackgroundcolorchanged());
     EXPECT_EQ(world.getinitialbackground(), nullptr);
     EXPECT_EQ(world.getpendingbackground(), nullptr);
     EXPECT_EQ(world.getclonemanager(), nullptr);
     EXPECT_EQ(world.getfileversion(), 0);
-    EXPECT_EQ(world.getloadedanimversion(), 0);
+    EXPECT_EQ(world.getanimationversion(), 0);
     EXPECT_EQ(world.getrawfilebrowseinfo(), nullptr);
     EXPECT_FALSE(world.getbrowsefilter());
     EXPECT_EQ(world.gettemppath(), nullptr);

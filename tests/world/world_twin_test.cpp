@@ -74,7 +74,6 @@ protected:
     SWworld world;
     void SetUp() override {
         world.ForceLoadFileVersion(GetParam().version);
-        link_world_twins(world);
     }
     CTvx_Container* load(CTvx_Container* parent, int32_t id, const char* name, const Matrix16& m) {
         CTvx_Container* n = GetParam().create();
@@ -144,7 +143,6 @@ TEST(WorldBindingAttachPoint, OnlyTheExactNameIsHiddenFromEndUsers) {
     for (const auto& [name, visible] : {std::pair{"11Fof80Ekdsihlr19", false}, std::pair{"11Fof80Ekdsihlr1", true}}) {
         SWworld world;
         world.ForceLoadFileVersion(500);
-        link_world_twins(world);
         auto* d = new CTvx_Dummy;
         world.getobj()->AddNode(d);
         ASSERT_TRUE(load_record(*d, movable_node_payload(node_record(name, kIdentity16, 0), std::nullopt), "0500"));

@@ -7,6 +7,8 @@
 // environment; it writes the table next to this header and fails, so that no run passes by it.
 #pragma once
 
+#include "support/SourceTree.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,7 +53,7 @@ inline std::string golden_table(const std::vector<uint32_t>& pixels, int32_t wid
 }
 
 inline std::filesystem::path golden_path(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / (name + ".golden");
+    return std::filesystem::path(tvxtest::test_source_dir()) / "render" / "golden" / (name + ".golden");
 }
 
 // Compares the picture with the committed table `name`.golden; lines starting with '#' in the

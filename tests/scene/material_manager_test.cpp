@@ -1,0 +1,80 @@
+// The material manager's register: a mesh's materials with the mesh as their user, each
+// material and each user once, nothing for triangles without material or the bounding-box mesh.
+#include "scene/GenericPolygon.h"
+#include "scene/Material.h"
+#include "scene/MaterialManager.h"
+#include "scene/MovableMesh.h"
+#include "scene/Object.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+
+namespace {
+
+// A mesh of one triangle per given material (null for none), sharing three vertices.
+std::unique_ptr<CTvx_MovableMesh> mesh_with(std::initializer_list<CTvx_Material*> materials, const char* name = nullptr) {
+    auto m = std::make_unique<CTvx_MovableMesh>();
+    const CTvx_Vector v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    m->SetVertices(v, 3);
+    int32_t ids[3] = {0, 1, 2};
+    // SetPolys takes an array of polygons; they are built in place, viewing `ids`.
+    constexpr size_t kMax = 4;
+    alignas(CTvx_GenericPolygon) unsigned char storage[kMax * sizeof(CTvx_GenericPolygon)];
+    auto* polys = reinterpret_cast<CTvx_GenericPolygon*>(storage);
+    size_t n = 0;
+    for (CTvx_Material* mat : materials)
+        if (n < kMax) new (&polys[n++]) CTvx_GenericPolygon(3, false, ids, nullptr, 0, mat, false);
+    EXPECT_TRUE(m->SetPolys(polys, int32_t(n)));
+    for (size_t i = 0; i < n; ++i) polys[i].~CTvx_GenericPolygon();
+    if (name) m->SetName(name);
+    return m;
+}
+
+TEST(MaterialManager, BuildRegistersEveryMaterialOnceWithTheMeshAsUser) {
+    CTvx_Object obj;
+    CTvx_Material a, b;
+    CTvx_MaterialManager manager(&obj);
+    EXPECT_EQ(manager.GetWorldObject(), &obj);
+    auto one = mesh_with({&a, &b, &a, nullptr});
+    auto two = mesh_with({&b});
+    manager.Build(one.get());
+    manager.Build(two.get());
+    manager.Build(one.get());  // again: no new node, no new user
+    EXPECT_EQ(manager.getnumelements(), 2);
+    SWmatman_node* na = manager.GetMatNode(&a);
+    SWmatman_node* nb = manager.GetMatNode(&b);
+    ASSERT_TRUE(na && nb);
+    EXPECT_EQ(na->users.getnumelements(), 1);
+    EXPECT_TRUE(na->IsUser(one.get()));
+    EXPECT_EQ(nb->users.getnumelements(), 2);
+    EXPECT_EQ(nb->GetFirstUser()->mesh, one.get()) << "users in the order they registered";
+    EXPECT_EQ(nb->GetFirstUser()->GetNext()->mesh, two.get());
+    nb->RemoveUser(one.get());
+    EXPECT_FALSE(nb->IsUser(one.get()));
+}
+
+TEST(MaterialManager, TheBoundingBoxMeshIsNeverRegistered) {
+    CTvx_Object obj;
+    CTvx_Material a;
+    CTvx_MaterialManager manager(&obj);
+    auto box = mesh_with({&a}, "27Bound03Box72");
+    auto near_name = mesh_with({&a}, "27Bound03Box7");
+    manager.Build(box.get());
+    EXPECT_EQ(manager.getnumelements(), 0);
+    manager.Build(near_name.get());
+    EXPECT_EQ(manager.getnumelements(), 1);
+}
+
+TEST(MaterialManager, AddMaterialWithoutMeshAddsNoUser) {
+    CTvx_Object obj;
+    CTvx_Material a;
+    CTvx_MaterialManager manager(&obj);
+    SWmatman_node* n = manager.AddMaterial(&a, nullptr);
+    EXPECT_EQ(manager.AddMaterial(&a, nullptr), n);
+    EXPECT_EQ(n->users.getnumelements(), 0);
+    EXPECT_EQ(manager.GetFirst(), n);
+}
+
+}  // namespace
