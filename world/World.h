@@ -539,9 +539,6 @@ public:
     bool LoadObjectProperties(CTvx_HunkFile* file);
     // The bytes an "SMJC" payload of the world's own classes takes, from the stored sizes.
     int32_t GetJavaClassesSize() const;
-    // "RESOURCE:name.property" for a property of a resource, written to *text (the caller
-    // frees it with delete[]); false and *text untouched when no resource owns it.
-    bool getresourcepropertystring(SWproperty2* property, char** text) const;
 
 
 private:

@@ -272,6 +272,8 @@ void SWworld::getstringfromproperty(const SWproperty2* property, tvx::interact::
                 *out = owner_text("SOUND:", s->GetName(), property->getname());
                 return;
             }
+    if (SWresource* r = resources_ ? resources_->findowner(property) : nullptr)
+        *out = owner_text("RESOURCE:", r->getname(), property->getname());
 }
 
 SWproperty2* SWworld::solveexpression(SWexpression* e) {

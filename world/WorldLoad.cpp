@@ -194,19 +194,6 @@ SWmotion* SWworld::createnewmotion(SWmovable* node) {
 
 // ---- resources as property owners ----
 
-bool SWworld::getresourcepropertystring(SWproperty2* property, char** text) const {
-    SWresource* owner = resources_ ? resources_->findowner(property) : nullptr;
-    if (!owner || !text) return false;
-    // Composed in 256 bytes, as the other owners' references are: longer names are cut.
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "RESOURCE:%s.%s", owner->getname() ? owner->getname() : "",
-                  property->getname() ? property->getname() : "");
-    const size_t n = std::strlen(buffer);
-    *text = new char[n + 1];
-    std::memcpy(*text, buffer, n + 1);
-    return true;
-}
-
 // ---- searches between the engine tree and the scene graph ----
 
 SWnode* NodeFromTarvNode(SWnode* from, CTvx_Node* node) {

@@ -29,7 +29,11 @@ void SWworld::resizewindow(SWwindow* window, int32_t, int32_t, bool force) {
     if (window->getswview()->Resize(r.right - r.left, r.bottom - r.top, force)) InvalidateAntialiasing(false);
 }
 
-void SWworld::deletewindow(SWwindow* window) { windows_->remove(window); }
+void SWworld::deletewindow(SWwindow* window) {
+    // The arcball frames its drag with the camera of the last window the mouse moved in.
+    if (window && window == lastmousewindow_) lastmousewindow_ = nullptr;
+    windows_->remove(window);
+}
 
 SWwindow* SWworld::getfirstwindow() const { return static_cast<SWwindow*>(windows_->getfirst()); }
 

@@ -157,14 +157,14 @@ TEST(Resources, PropertiesAreReachedByHandleAndNamedAsResourceProperties) {
     ASSERT_TRUE(w.load(e));
     SWproperty2* p = w.world.getpropertyfromhandle(0x7FFF0001u);
     ASSERT_NE(p, nullptr);
-    char* text = nullptr;
-    ASSERT_TRUE(w.world.getresourcepropertystring(p, &text));
-    EXPECT_STREQ(text, "RESOURCE:pic.gif.frames");
-    delete[] text;
+    tvx::interact::Text text;
+    w.world.getstringfromproperty(p, &text);
+    ASSERT_NE(text.get(), nullptr);
+    EXPECT_STREQ(text.get(), "RESOURCE:pic.gif.frames");
     SWproperty2 stray(tvx::interact::kKindInteger);
-    char* untouched = reinterpret_cast<char*>(&w);
-    EXPECT_FALSE(w.world.getresourcepropertystring(&stray, &untouched));
-    EXPECT_EQ(untouched, reinterpret_cast<char*>(&w));
+    tvx::interact::Text untouched = tvx::interact::copy_text("kept");
+    w.world.getstringfromproperty(&stray, &untouched);
+    EXPECT_STREQ(untouched.get(), "kept");
 }
 
 TEST(Resources, WritingALargeResourceAllocatesNothingInProportionToItsSize) {
