@@ -480,6 +480,46 @@ public:
     float getradius();
     void setradiusstale() { radiusstale_ = true; }
 
+    // ---- frame step, node frames and camera set-up ----
+    // One frame of the world: time, sounds, motions, the windows that need drawing, one queued
+    // click per window, the end of a load, the events and a pending stop. Render false composes
+    // without drawing; force draws even a frozen picture. True when a window was presented.
+    bool step(bool render, bool force);
+    // The motion part of a step: channels to the world time, node frames, engine matrices.
+    void playframe();
+    // Composes the node and its subtree; skip leaves the channels alone and only applies pending
+    // changes and derives the transforms.
+    void PlayNodeFrame(SWnode* node, bool skip);
+    void updateskins() {}
+    // Copies the current transforms of the node's subtree to the engine nodes.
+    void MoveTheNodes(SWnode* node);
+
+    // ---- simulation start, stop and reset ----
+    // Prepares the scene once until the next stop.
+    void prestartsimulation();
+    // Starts (run true) or stops the simulation; a stop completes at the next drawing step, and
+    // release also empties the sound list there.
+    void setsimulationstatus(bool run, bool release);
+    // Every property of the world back to its initial value.
+    void resetproperties();
+    // Ends the load of a world file.
+    void enddownload(bool ok);
+    void restoreoriginalbackground();
+    void setoriginalbackground(CTvx_Background* background);
+    void checkoriginalbackground();
+    CTvx_Background* getoriginalbackground() const { return initialbackground_.get(); }
+    void resetnodes();
+    void resetnode(SWnode* node);
+
+    // ---- hit testing, clicks and hover ----
+    // The node under pixel (x, y) of the window (origin top left), or none.
+    SWnode* testhit(SWwindow* window, short x, short y);
+    // Whether an enabled click event of one of the buttons can use the node.
+    bool isinteractive(SWnode* node, tvx::world::SWmousebutton buttons);
+    void MouseClick(short x, short y, tvx::world::SWmousebutton button, tvx::world::SWmousebutton changed);
+    // The hover test of a running step: the interactive cursor for the node under the pointer.
+    void hovertest();
+
     // ---- loading: interactivity block, container link, resources and class records ----
     // Starts a load: fresh flags, a fresh clone manager (the previous one is deleted), the
     // version code recorded and the load file version worked out again from the next file.
@@ -694,6 +734,12 @@ private:
     SWarcballactionnode* arcballaction_ = &defaultarcballaction_;
     float radius_ = 0.0f;
     bool radiusstale_ = true;
+
+    // ---- frame step, node frames and camera set-up ----
+
+    // ---- simulation start, stop and reset ----
+
+    // ---- hit testing, clicks and hover ----
 
     // ---- loading: interactivity block, container link, resources and class records ----
     // Called once each from the constructor and the destructor.
