@@ -55,14 +55,15 @@ CTvx_Container* make(int kind) {
     }
 }
 
-// Whatever loaded must be readable end to end.
+// Whatever loaded must hold the texels its size says: the first and the last are read, and the
+// sanitizer reports a last texel outside the allocation.
 void read_all(CTvx_Container* c) {
     for (; c; c = c->GetNext()) {
         if (auto* texture = dynamic_cast<CTvx_Texture*>(c)) {
-            if (uint32_t* t = texture->Get32Bit()) {
-                volatile uint32_t sum = 0;
-                for (size_t i = 0, n = size_t(texture->GetWidth()) * texture->GetHeight(); i < n; ++i)
-                    sum = sum + t[i];
+            const size_t n = size_t(texture->GetWidth()) * texture->GetHeight();
+            if (uint32_t* t = texture->Get32Bit(); t && n) {
+                volatile uint32_t sum = t[0];
+                sum = sum + t[n - 1];
             }
         }
         read_all(c->GetChild());

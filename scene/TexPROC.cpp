@@ -64,16 +64,11 @@ void CTvx_TexPROC::Purge() {}
 
 bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
     if (!file) return false;
-    // Texels made for a blender to fill are not cleared first; they are cleared at the end only
-    // if no blender has filled them since (a blender that fills them all bumps the touch count).
-    bool unfilled = false;
+    // The texels start zeroed for a record without a blender; zeroed texels cost nothing until
+    // a blender writes them.
     for (;;) {
         const uint32_t tag = file->PeekType();
-        if (tag == tvx::fourcc("END ")) {
-            if (unfilled && Texels())
-                std::memset(Texels(), 0, size_t(GetWidth()) * GetHeight() * sizeof(uint32_t));
-            return file->IsError() == 0;
-        }
+        if (tag == tvx::fourcc("END ")) return file->IsError() == 0;
         file->SkipType();
         if (tag == tvx::fourcc("CIPR")) {
             CTvx_HunkFile sub(file);
@@ -85,7 +80,7 @@ bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
             sub.Get(h);
             // Sizes beyond the limits leave the texture without texels.
             if (procedural_size_ok(w, h))
-                unfilled = AllocateTexelsForOverwrite(w, h);
+                AllocateTexels(w, h);
             else
                 ClearTexels();
             SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
@@ -98,9 +93,7 @@ bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
             SetBlender(blender);
             CTvx_HunkFile sub(file);
             blender->Load(&sub);
-            const int32_t touched = GetTouchCount();
             blender->Update();
-            if (GetTouchCount() != touched) unfilled = false;
         } else {
             file->SkipHunk();
         }

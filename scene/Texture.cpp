@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -173,9 +174,22 @@ void CTvx_Texture::CopyTexture32To32(int32_t width, int32_t height, const uint32
     std::memcpy(dst, src, size_t(width) * size_t(height) * sizeof(uint32_t));
 }
 
+void tvx::scene::TexelDeleter::operator()(uint32_t* p) const noexcept {
+    if (from_calloc)
+        std::free(p);
+    else
+        delete[] p;
+}
+
 bool CTvx_Texture::AllocateTexels(uint32_t width, uint32_t height) {
-    if (!AllocateTexelsForOverwrite(width, height)) return false;
-    std::memset(texels_.get(), 0, size_t(width) * height * sizeof(uint32_t));
+    ClearTexels();
+    if (!tvx::scene::texture_size_ok(width, height)) return false;
+    const size_t n = size_t(width) * height;
+    auto* t = static_cast<uint32_t*>(std::calloc(n ? n : 1, sizeof(uint32_t)));
+    if (!t) return false;
+    texels_ = tvx::scene::TexelBuffer(t, tvx::scene::TexelDeleter{true});
+    width_ = width;
+    height_ = height;
     return true;
 }
 
@@ -184,14 +198,14 @@ bool CTvx_Texture::AllocateTexelsForOverwrite(uint32_t width, uint32_t height) {
     if (!tvx::scene::texture_size_ok(width, height)) return false;
     auto t = tvx::scene::try_alloc_for_overwrite<uint32_t>(uint64_t(width) * height);
     if (!t) return false;
-    texels_ = std::move(t);
+    texels_ = tvx::scene::TexelBuffer(t.release());
     width_ = width;
     height_ = height;
     return true;
 }
 
 void CTvx_Texture::SetTexels(uint32_t width, uint32_t height, uint32_t* texels) {
-    texels_.reset(texels);
+    texels_ = tvx::scene::TexelBuffer(texels);
     width_ = width;
     height_ = height;
 }

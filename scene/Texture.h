@@ -12,7 +12,16 @@
 namespace tvx::scene {
 class RowStream;
 class StreamedName;
-}
+
+// Texels come from new[] (the callers' arrays and the loaders that write every texel) or, when
+// they must start zeroed, from calloc: the system hands out large blocks as untouched zero pages,
+// so a header that claims a large picture costs no memory until its texels arrive.
+struct TexelDeleter {
+    bool from_calloc = false;
+    void operator()(uint32_t* p) const noexcept;
+};
+using TexelBuffer = std::unique_ptr<uint32_t[], TexelDeleter>;
+}  // namespace tvx::scene
 
 class CTvx_Texture : public CTvx_Container {
 public:
@@ -98,7 +107,7 @@ private:
     std::unique_ptr<char[]> name_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
-    std::unique_ptr<uint32_t[]> texels_;
+    tvx::scene::TexelBuffer texels_;
     int32_t touch_count_ = 0;
     // The links bound to this texture, newest first.
     tvx::WeakLinkBase* links_ = nullptr;

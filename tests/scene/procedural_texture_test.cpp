@@ -160,8 +160,8 @@ TEST_F(ProceduralTexture, ABlenderBeforeTheSizeWritesNoTexels) {
     EXPECT_EQ(texels_of(*t)[3], opaque(128, 255, 128));
 }
 
-// Texels are made without a fill for the blender to write; those that no blender wrote after
-// the size came must still read 0, also where a new size replaces texels a blender had filled.
+// Texels that no blender wrote after the size came read 0, also where a new size replaces texels
+// a blender had filled.
 TEST_F(ProceduralTexture, TexelsNoBlenderFilledReadZero) {
     const Bytes params = corner_parameters(rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(255, 255, 255));
     struct Case {
