@@ -105,12 +105,13 @@ void SWgraphics::drawline(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
     // Samples t = k / 2 for t < length. Only those whose point can land in the area are
     // visited: the parameter range is cut to the area on each axis, widened by a bound on the
-    // single-precision error of a sample (relative 2^-24 per operation) and by a sample.
+    // single-precision error of a sample and by a sample. Five roundings of relative 2^-24 put a
+    // sample at most (2 |a0| + 5.1 |d|) 2^-24 from the exact line; the slack is three times that.
     double first = 0.0;
     double end = std::ceil(2.0 * double(length)) + 1.0;
     const auto cut = [&](int64_t a0, int64_t d, int64_t low, int64_t high) {
         if (d == 0) return;  // the other axis bounds the range, or the line is a single sample
-        const double slack = (double(a0 < 0 ? -a0 : a0) + 2.0 * double(d < 0 ? -d : d) + 4.0) * 0x1p-19 + 2.0;
+        const double slack = (double(a0 < 0 ? -a0 : a0) + 2.0 * double(d < 0 ? -d : d) + 4.0) * 0x1p-21 + 2.0;
         const double t1 = (double(low) - 1.0 - slack - double(a0)) * double(length) / double(d);
         const double t2 = (double(high) + slack - double(a0)) * double(length) / double(d);
         first = std::max(first, std::floor(2.0 * std::min(t1, t2)) - 1.0);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -375,6 +378,54 @@ TEST(LineLong, SamplesCutToTheClipMatchEverySample) {
             << "line " << x0 << ", " << y0 << " to " << x1 << ", " << y1 << " in clip " << cx << ", " << cy << ", "
             << cw << ", " << ch;
     }
+}
+
+// Far beyond 2^24 the samples drift from the exact line by up to a few thousand pixels. The
+// reference visits every sample whose exact point lies within a margin of 2^-10 of the
+// coordinates (hundreds of times the drift) around the surface, along the longer axis.
+Picture wide_reference_line(int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    Picture out = blank(w, h);
+    const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
+    const double squared = double(dx) * double(dx) + double(dy) * double(dy);
+    const float length = float(std::sqrt(squared) + 0.5);
+    const bool along_x = std::llabs(dx) >= std::llabs(dy);
+    const double a0 = along_x ? x0 : y0, d = double(along_x ? dx : dy), extent = along_x ? w : h;
+    const double margin = (std::fabs(a0) + std::fabs(d)) / 1024.0 + 64.0;
+    const double t1 = (-margin - a0) * double(length) / d, t2 = (extent + margin - a0) * double(length) / d;
+    const int64_t first = std::max<int64_t>(0, int64_t(2.0 * std::min(t1, t2)));
+    const int64_t last = int64_t(2.0 * std::max(t1, t2)) + 1;
+    for (int64_t k = first; k <= last; ++k) {
+        const float t = float(double(k) / 2.0);
+        if (!(t < length)) break;
+        const int64_t x = int64_t(float(x0) + float(dx) * t / length);
+        const int64_t y = int64_t(float(y0) + float(dy) * t / length);
+        if (x >= 0 && x < w && y >= 0 && y < h) out[size_t(y)][size_t(x)] = '#';
+    }
+    return out;
+}
+
+TEST(LineLong, FarLinesCutToTheSurfaceMatchAWideSearch) {
+    std::mt19937 random(2027);
+    // Near 2^31 a sample lands only on every 128th or 256th pixel, so most of those lines miss a
+    // small surface; from 2^26 away samples are 4 to 8 pixels apart and more lines meet it.
+    int32_t range = kMax;
+    const auto far = [&] { return std::uniform_int_distribution<int32_t>(-range, range)(random); };
+    const auto inside = [&](int32_t size) { return std::uniform_int_distribution<int32_t>(1, size - 2)(random); };
+    int crossing = 0;
+    for (int i = 0; i < 24; ++i) {
+        // From far away to a point inside the surface, or on through it to the far side.
+        range = i % 3 == 0 ? kMax : 1 << 26;
+        const int32_t x0 = far(), y0 = far(), cx = inside(24), cy = inside(16);
+        int32_t x1 = cx, y1 = cy;
+        if (i % 2 == 0) x1 = cx - (x0 - cx) / 7, y1 = cy - (y0 - cy) / 7;
+        Canvas canvas(24, 16);
+        canvas.g->drawline(x0, y0, x1, y1);
+        const Picture expected = wide_reference_line(24, 16, x0, y0, x1, y1);
+        ASSERT_EQ(picture(canvas.surface), expected) << "line " << x0 << ", " << y0 << " to " << x1 << ", " << y1;
+        crossing += expected != blank(24, 16);
+    }
+    // Most lines meet the surface, so the comparison is not one of empty pictures.
+    EXPECT_GE(crossing, 12);
 }
 
 // ---- surfaces onto surfaces ----
