@@ -28,7 +28,7 @@ enum SurfaceOp : uint8_t {
 
 constexpr uint32_t kMaxAcquireBytes = 2048;
 constexpr int64_t kMaxRenderWords = 1 << 16;
-// Surfaces larger than this are deleted as soon as they are made, so that runs stay fast.
+// Surfaces larger than this (and within the list's own cap) are not asked for, so that runs stay fast.
 constexpr int64_t kMaxKeptPixels = 4096;
 constexpr int32_t kMaxSurfaces = 8;
 

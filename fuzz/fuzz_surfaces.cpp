@@ -4,6 +4,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/SurfaceOps.h"
 
+#include "render/Config.h"
 #include "render/surface/Graphics.h"
 #include "render/surface/Surface.h"
 
@@ -51,12 +52,14 @@ SWsurface* nth(SWsurfaces& list, uint32_t index) {
 
 SWsurface* add(SWsurfaces& list, int32_t width, int32_t height) {
     if (list.getnumelements() >= kMaxSurfaces) return nullptr;
+    // Sizes the list must refuse (negative, or products beyond the cap, also those that wrap in
+    // 32 bits) always reach it; large sizes it accepts are left out, as zeroing tens of
+    // megabytes under the sanitizers would slow every run down.
+    const int64_t pixels = int64_t(width) * height;
+    if (width >= 0 && height >= 0 && pixels > kMaxKeptPixels && pixels <= tvx::render::kMaxSurfacePixels)
+        return nullptr;
     SWsurface* s = list.addsurface(width, height);
     if (!s) return nullptr;
-    if (int64_t(s->getwidth()) * s->getheight() > kMaxKeptPixels) {
-        list.deletesurface(s);
-        return nullptr;
-    }
     s->getgraphics();
     return s;
 }

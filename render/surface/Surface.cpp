@@ -64,6 +64,8 @@ void SWsurface::acquire(const unsigned char* source, size_t bytes) {
     if (!source || bytes / sizeof(uint32_t) < words) return;
     std::memcpy(pixels_.get(), source, words * sizeof(uint32_t));
     hastransparent_ = false;
+    // An empty surface may still have a height of 2^31 - 1 rows of nothing.
+    if (words == 0) return;
     for (int32_t row = height_ - 1; row >= 0 && !hastransparent_; --row) {
         const uint32_t* p = pixels_.get() + size_t(row) * size_t(width_);
         for (int32_t column = 0; column < width_; ++column) {
@@ -89,6 +91,7 @@ void SWsurface::render(unsigned char* destination, int32_t destination_width, in
     const int32_t copied_rows = std::min(rows, height_);
     const size_t row_bytes = size_t(std::min(destination_width, width_)) * sizeof(uint32_t);
     const size_t stride = size_t(destination_width) * sizeof(uint32_t);
+    if (row_bytes == 0) return;
     for (int32_t row = 0; row < copied_rows; ++row)
         std::memcpy(destination + size_t(row) * stride, pixels_.get() + size_t(row) * size_t(width_), row_bytes);
 }

@@ -556,6 +556,25 @@ TEST(Acquire, AnEmptySurfaceTakesNothing) {
     EXPECT_FALSE(s->hastransparentcolor());
 }
 
+TEST(Acquire, EmptySurfacesOfTheLargestSideAreQuick) {
+    // No row of an empty surface is visited, however many it has.
+    SWsurfaces surfaces(nullptr);
+    for (SWsurface* s : {surfaces.addsurface(0, kMax), surfaces.addsurface(kMax, 0)}) {
+        ASSERT_NE(s, nullptr);
+        const std::vector<unsigned char> bytes = bytes_of({0x00123456u});
+        s->acquire(bytes.data(), bytes.size());
+        EXPECT_FALSE(s->hastransparentcolor());
+        std::vector<uint32_t> out(4, 0xEEu);
+        s->render(reinterpret_cast<unsigned char*>(out.data()), 0, 0, 0, 0, false, false);
+        s->render(reinterpret_cast<unsigned char*>(out.data()), 1, 4, 0, 0, 0, 0, false, false);
+        EXPECT_EQ(out, (std::vector<uint32_t>{0xEE, 0xEE, 0xEE, 0xEE}));
+        SWgraphics* g = s->getgraphics();
+        g->drawfilledrectangle(kMin, kMin, kMax, kMax);
+        g->drawline(kMin, kMin, kMax, kMax);
+        g->drawsurface(0, 0, s);
+    }
+}
+
 TEST(Render, TheWholeSurfaceForm) {
     SWsurfaces surfaces(nullptr);
     SWsurface* s = surfaces.addsurface(4, 2);
