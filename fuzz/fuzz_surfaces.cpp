@@ -81,27 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t b = 0;
         switch (op % kSurfaceOps) {
         case kSetClip:
-            if (!in.args(a)) return 0;
-            if (g) g->setclip(a[0], a[1], a[2], a[3]);
-            break;
         case kClipRect:
+        case kDrawLine:
+        case kFillRectangle: {
+            using Four = void (SWgraphics::*)(int32_t, int32_t, int32_t, int32_t);
+            static constexpr Four kFour[] = {&SWgraphics::setclip, &SWgraphics::cliprect, nullptr,
+                                             &SWgraphics::drawline, &SWgraphics::drawfilledrectangle};
             if (!in.args(a)) return 0;
-            if (g) g->cliprect(a[0], a[1], a[2], a[3]);
+            if (g) (g->*kFour[op % kSurfaceOps])(a[0], a[1], a[2], a[3]);
             break;
+        }
         case kSetColor: {
             uint8_t r = 0, gr = 0, bl = 0;
             if (!in.u8(r) || !in.u8(gr) || !in.u8(bl)) return 0;
             if (g) g->setcolor(r, gr, bl);
             break;
         }
-        case kDrawLine:
-            if (!in.args(a)) return 0;
-            if (g) g->drawline(a[0], a[1], a[2], a[3]);
-            break;
-        case kFillRectangle:
-            if (!in.args(a)) return 0;
-            if (g) g->drawfilledrectangle(a[0], a[1], a[2], a[3]);
-            break;
         case kDrawSurface:
             if (!in.i32(a[0]) || !in.i32(a[1]) || !in.u8(b)) return 0;
             if (g) g->drawsurface(a[0], a[1], b == 0xFF ? nullptr : nth(list, b));

@@ -18,6 +18,7 @@
 
 #include "render/Config.h"
 #include "render/surface/FontQuery.h"
+#include "support/SurfacePicture.h"
 #include "support/TestNames.h"
 
 namespace {
@@ -26,23 +27,10 @@ constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr uint32_t kInk = 0xFF102030u;  // setcolor(0x10, 0x20, 0x30)
 
-using Picture = std::vector<std::string>;
+using tvxtest::Picture;
 
-// '#' for the ink, '.' for an untouched (zero) pixel, '?' for anything else.
-Picture picture(const SWsurface* s) {
-    Picture rows;
-    for (int32_t y = 0; y < s->getheight(); ++y) {
-        std::string row;
-        for (int32_t x = 0; x < s->getwidth(); ++x) {
-            const uint32_t p = s->getpixels()[size_t(y) * size_t(s->getwidth()) + size_t(x)];
-            row += p == kInk ? '#' : p == 0 ? '.' : '?';
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-Picture blank(int32_t width, int32_t height) { return Picture(size_t(height), std::string(size_t(width), '.')); }
+Picture picture(const SWsurface* s) { return tvxtest::surface_picture(s, kInk); }
+Picture blank(int32_t width, int32_t height) { return tvxtest::blank_picture(width, height); }
 
 // A surface list with one surface and an inked context on it.
 struct Canvas {
@@ -244,82 +232,70 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"intersected with a sum beyond 32 bits", 10, 10, {{1, kMax, 5, kMax, 1}}, 5, 10, 6, 10}),
     tvxtest::NameByLabel());
 
-// ---- filled rectangles ----
+// ---- filled rectangles and lines ----
 
-struct RectCase {
+enum class Figure { kRectangle, kLine };
+struct FigureCase {
     const char* label;
+    Figure figure;
     std::vector<int32_t> clip;  // setclip arguments, or none
     int32_t x0, y0, x1, y1;
-    Picture expected;  // on a 6 x 4 surface
+    Picture expected;  // also gives the surface's size
 };
-void PrintTo(const RectCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.label; }
 
-class FilledRectangle : public ::testing::TestWithParam<RectCase> {};
+class Figures : public ::testing::TestWithParam<FigureCase> {};
 
-TEST_P(FilledRectangle, FillsBetweenTwoCornersInsideTheClip) {
-    const RectCase& c = GetParam();
-    Canvas canvas(6, 4);
+TEST_P(Figures, SetThePixelsOfTheRuleInsideTheClip) {
+    const FigureCase& c = GetParam();
+    Canvas canvas(int32_t(c.expected[0].size()), int32_t(c.expected.size()));
     if (!c.clip.empty()) canvas.g->setclip(c.clip[0], c.clip[1], c.clip[2], c.clip[3]);
-    canvas.g->drawfilledrectangle(c.x0, c.y0, c.x1, c.y1);
+    if (c.figure == Figure::kRectangle)
+        canvas.g->drawfilledrectangle(c.x0, c.y0, c.x1, c.y1);
+    else
+        canvas.g->drawline(c.x0, c.y0, c.x1, c.y1);
     EXPECT_EQ(picture(canvas.surface), c.expected);
 }
 
+// Two corners, not a size: x0 <= x < x1 and y0 <= y < y1.
+constexpr Figure R = Figure::kRectangle;
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FilledRectangle,
+    Rectangles, Figures,
     ::testing::Values(
-        RectCase{"inner", {}, 1, 1, 4, 3, {"......", ".###..", ".###..", "......"}},
-        RectCase{"no width", {}, 2, 2, 2, 5, {"......", "......", "......", "......"}},
-        RectCase{"corners swapped", {}, 4, 3, 1, 1, {"......", "......", "......", "......"}},
-        RectCase{"beyond the top left", {}, -5, -5, 3, 2, {"###...", "###...", "......", "......"}},
-        RectCase{"everything", {}, kMin, kMin, kMax, kMax, {"######", "######", "######", "######"}},
-        RectCase{"clipped", {2, 1, 3, 2}, kMin, kMin, kMax, kMax, {"......", "..###.", "..###.", "......"}},
-        RectCase{"crossing the clip", {2, 1, 3, 2}, 0, 0, 3, 4, {"......", "..#...", "..#...", "......"}},
-        RectCase{"far outside", {}, kMax - 1, 0, kMax, 4, {"......", "......", "......", "......"}}),
+        FigureCase{"inner", R, {}, 1, 1, 4, 3, {"......", ".###..", ".###..", "......"}},
+        FigureCase{"no width", R, {}, 2, 2, 2, 5, {"......", "......", "......", "......"}},
+        FigureCase{"corners swapped", R, {}, 4, 3, 1, 1, {"......", "......", "......", "......"}},
+        FigureCase{"beyond the top left", R, {}, -5, -5, 3, 2, {"###...", "###...", "......", "......"}},
+        FigureCase{"everything", R, {}, kMin, kMin, kMax, kMax, {"######", "######", "######", "######"}},
+        FigureCase{"clipped", R, {2, 1, 3, 2}, kMin, kMin, kMax, kMax, {"......", "..###.", "..###.", "......"}},
+        FigureCase{"crossing the clip", R, {2, 1, 3, 2}, 0, 0, 3, 4, {"......", "..#...", "..#...", "......"}},
+        FigureCase{"far outside", R, {}, kMax - 1, 0, kMax, 4, {"......", "......", "......", "......"}}),
     tvxtest::NameByLabel());
 
-// ---- lines ----
-
-struct LineCase {
-    const char* label;
-    std::vector<int32_t> clip;
-    int32_t x0, y0, x1, y1;
-    Picture expected;  // on an 8 x 4 surface
-};
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.label; }
-
-class Line : public ::testing::TestWithParam<LineCase> {};
-
-TEST_P(Line, SetsTheSampledPixels) {
-    const LineCase& c = GetParam();
-    Canvas canvas(8, 4);
-    if (!c.clip.empty()) canvas.g->setclip(c.clip[0], c.clip[1], c.clip[2], c.clip[3]);
-    canvas.g->drawline(c.x0, c.y0, c.x1, c.y1);
-    EXPECT_EQ(picture(canvas.surface), c.expected);
-}
-
+constexpr Figure L = Figure::kLine;
 // Worked by hand from L = sqrt(dx^2 + dy^2) + 0.5 and the point (x0 + dx t / L, y0 + dy t / L)
 // truncated toward zero for t = 0, 0.5, ... below L.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Line,
+    Lines, Figures,
     ::testing::Values(
         // L = 3.5: x = 0, 0, 0, 1, 1, 2, 2; the end point is not drawn.
-        LineCase{"three to the right", {}, 0, 0, 3, 0, {"###.....", "........", "........", "........"}},
+        FigureCase{"three to the right", L, {}, 0, 0, 3, 0, {"###.....", "........", "........", "........"}},
         // x = 3, 2.57, 2.14, 1.71, 1.29, 0.86, 0.43: truncation reaches the end point.
-        LineCase{"three to the left", {}, 3, 0, 0, 0, {"####....", "........", "........", "........"}},
+        FigureCase{"three to the left", L, {}, 3, 0, 0, 0, {"####....", "........", "........", "........"}},
         // L = 4.74: x = y = 0.63 t for t up to 4.5, at most 2.85.
-        LineCase{"diagonal", {}, 0, 0, 3, 3, {"#.......", ".#......", "..#.....", "........"}},
+        FigureCase{"diagonal", L, {}, 0, 0, 3, 3, {"#.......", ".#......", "..#.....", "........"}},
         // x = -2 + 0.89 t: -1.56 and -1.11 are left of the surface, -0.67 and -0.22 truncate to 0.
-        LineCase{"from the left of the surface", {}, -2, 1, 2, 1, {"........", "##......", "........", "........"}},
+        FigureCase{"from the left of the surface", L, {}, -2, 1, 2, 1, {"........", "##......", "........", "........"}},
         // L = 0.5: the one sample t = 0.
-        LineCase{"a point", {}, 5, 2, 5, 2, {"........", "........", ".....#..", "........"}},
+        FigureCase{"a point", L, {}, 5, 2, 5, 2, {"........", "........", ".....#..", "........"}},
         // L = 8.5: x = 0.94 t reaches every column, three of them inside the clip.
-        LineCase{"crossing the clip", {2, 1, 3, 3}, 0, 3, 8, 3, {"........", "........", "........", "..###..."}},
-        LineCase{"beside the clip", {2, 1, 3, 2}, 0, 3, 8, 3, {"........", "........", "........", "........"}},
-        LineCase{"far outside", {}, 100, 100, 200, 300, {"........", "........", "........", "........"}},
+        FigureCase{"crossing the clip", L, {2, 1, 3, 3}, 0, 3, 8, 3, {"........", "........", "........", "..###..."}},
+        FigureCase{"beside the clip", L, {2, 1, 3, 2}, 0, 3, 8, 3, {"........", "........", "........", "........"}},
+        FigureCase{"far outside", L, {}, 100, 100, 200, 300, {"........", "........", "........", "........"}},
         // dx = 2^32 - 1 (-1 in 32 bits): L = 2^32 and x = -2^31 + t exactly; near x = 0 the
         // single-precision t moves in steps of 256, so only x = 0 is met on the surface.
-        LineCase{"longest horizontal", {}, kMin, 0, kMax, 0, {"#.......", "........", "........", "........"}},
-        LineCase{"longest vertical beside", {}, 9, kMin, 9, kMax, {"........", "........", "........", "........"}}),
+        FigureCase{"longest horizontal", L, {}, kMin, 0, kMax, 0, {"#.......", "........", "........", "........"}},
+        FigureCase{"longest vertical beside", L, {}, 9, kMin, 9, kMax, {"........", "........", "........", "........"}}),
     tvxtest::NameByLabel());
 
 TEST(LineLong, CrossingDiagonalSetsExactlyTheDiagonal) {
@@ -344,19 +320,30 @@ TEST(LineLong, ExtremeDiagonalsStayOnTheDiagonal) {
             }
 }
 
+// A line of the rule: L = sqrt(dx^2 + dy^2) + 0.5 in single precision, and the sample at t set
+// when it lies inside the rectangle.
+struct RuleLine {
+    int32_t x0, y0;
+    int64_t dx, dy;
+    float length;
+    RuleLine(int32_t ax, int32_t ay, int32_t bx, int32_t by)
+        : x0(ax), y0(ay), dx(int64_t(bx) - ax), dy(int64_t(by) - ay),
+          length(float(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)) + 0.5)) {}
+    void plot(Picture& out, float t, int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+        const int64_t x = int64_t(float(x0) + float(dx) * t / length);
+        const int64_t y = int64_t(float(y0) + float(dy) * t / length);
+        if (x >= left && x < right && y >= top && y < bottom) out[size_t(y)][size_t(x)] = '#';
+    }
+};
+
 // The rule as written: t starts at 0 and grows by 0.5 in single precision while below L, every
 // sample tested against the clip. For lines shorter than 2^24 this is the drawn line exactly, so
 // cutting the samples to the clip must lose and add nothing.
 Picture reference_line(int32_t w, int32_t h, int32_t top, int32_t left, int32_t bottom, int32_t right, int32_t x0,
                        int32_t y0, int32_t x1, int32_t y1) {
     Picture out = blank(w, h);
-    const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
-    const float length = float(std::sqrt(double(dx * dx + dy * dy)) + 0.5);
-    for (float t = 0.0f; t < length; t += 0.5f) {
-        const int64_t x = int64_t(float(x0) + float(dx) * t / length);
-        const int64_t y = int64_t(float(y0) + float(dy) * t / length);
-        if (x >= left && x < right && y >= top && y < bottom) out[size_t(y)][size_t(x)] = '#';
-    }
+    const RuleLine line(x0, y0, x1, y1);
+    for (float t = 0.0f; t < line.length; t += 0.5f) line.plot(out, t, left, top, right, bottom);
     return out;
 }
 
@@ -385,21 +372,17 @@ TEST(LineLong, SamplesCutToTheClipMatchEverySample) {
 // coordinates (hundreds of times the drift) around the surface, along the longer axis.
 Picture wide_reference_line(int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     Picture out = blank(w, h);
-    const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
-    const double squared = double(dx) * double(dx) + double(dy) * double(dy);
-    const float length = float(std::sqrt(squared) + 0.5);
-    const bool along_x = std::llabs(dx) >= std::llabs(dy);
-    const double a0 = along_x ? x0 : y0, d = double(along_x ? dx : dy), extent = along_x ? w : h;
+    const RuleLine line(x0, y0, x1, y1);
+    const bool along_x = std::llabs(line.dx) >= std::llabs(line.dy);
+    const double a0 = along_x ? x0 : y0, d = double(along_x ? line.dx : line.dy), extent = along_x ? w : h;
     const double margin = (std::fabs(a0) + std::fabs(d)) / 1024.0 + 64.0;
-    const double t1 = (-margin - a0) * double(length) / d, t2 = (extent + margin - a0) * double(length) / d;
+    const double t1 = (-margin - a0) * double(line.length) / d, t2 = (extent + margin - a0) * double(line.length) / d;
     const int64_t first = std::max<int64_t>(0, int64_t(2.0 * std::min(t1, t2)));
     const int64_t last = int64_t(2.0 * std::max(t1, t2)) + 1;
     for (int64_t k = first; k <= last; ++k) {
         const float t = float(double(k) / 2.0);
-        if (!(t < length)) break;
-        const int64_t x = int64_t(float(x0) + float(dx) * t / length);
-        const int64_t y = int64_t(float(y0) + float(dy) * t / length);
-        if (x >= 0 && x < w && y >= 0 && y < h) out[size_t(y)][size_t(x)] = '#';
+        if (!(t < line.length)) break;
+        line.plot(out, t, 0, 0, w, h);
     }
     return out;
 }
@@ -440,16 +423,8 @@ std::vector<uint32_t> words_of(const Picture& rows) {
     return out;
 }
 Picture letters(const SWsurface* s) {
-    Picture rows;
-    for (int32_t y = 0; y < s->getheight(); ++y) {
-        std::string row;
-        for (int32_t x = 0; x < s->getwidth(); ++x) {
-            const uint32_t p = s->getpixels()[size_t(y) * size_t(s->getwidth()) + size_t(x)];
-            row += p == 0 ? '.' : p == kKey ? 'K' : char('a' + (p - 0xFF000000u));
-        }
-        rows.push_back(row);
-    }
-    return rows;
+    return tvxtest::surface_picture(
+        s, [](uint32_t p) { return p == 0 ? '.' : p == kKey ? 'K' : char('a' + (p - 0xFF000000u)); });
 }
 void fill(SWsurface* s, const Picture& rows) {
     const std::vector<unsigned char> bytes = bytes_of(words_of(rows));

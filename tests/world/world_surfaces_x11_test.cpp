@@ -16,6 +16,7 @@
 #include "render/surface/FontQuery.h"
 #include "render/surface/Graphics.h"
 #include "render/surface/Surface.h"
+#include "support/SurfacePicture.h"
 #include "support/TestNames.h"
 #include "support/XTestDisplay.h"
 #include "world/Window.h"
@@ -29,22 +30,10 @@ constexpr uint32_t kInk = 0xFF102030u;  // setcolor(0x10, 0x20, 0x30)
 constexpr int kWidth = 64;
 constexpr int kHeight = 32;
 
-using Picture = std::vector<std::string>;
+using tvxtest::Picture;
 
-Picture picture(const SWsurface* s) {
-    Picture rows;
-    for (int32_t y = 0; y < s->getheight(); ++y) {
-        std::string row;
-        for (int32_t x = 0; x < s->getwidth(); ++x) {
-            const uint32_t p = s->getpixels()[size_t(y) * size_t(s->getwidth()) + size_t(x)];
-            row += p == kInk ? '#' : p == 0 ? '.' : '?';
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-Picture blank() { return Picture(kHeight, std::string(kWidth, '.')); }
+Picture picture(const SWsurface* s) { return tvxtest::surface_picture(s, kInk); }
+Picture blank() { return tvxtest::blank_picture(kWidth, kHeight); }
 
 // Records the names asked and the font found; with `refuse` every font is missing.
 struct FontLog {
