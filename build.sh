@@ -7,8 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Xvfb comes without recommended packages and so without fonts: the X core fonts that text on
+# drawing surfaces is tested with (the misc "fixed" and the 75-dpi families) are named here.
 packages=(g++ cmake ninja-build zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libx11-dev libxt-dev libpng-dev xvfb xauth clang libclang-rt-dev locales ccache)
+          libx11-dev libxt-dev libpng-dev xvfb xauth clang libclang-rt-dev locales ccache
+          xfonts-base xfonts-75dpi)
 
 install_missing() {
   local missing=()

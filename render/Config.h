@@ -3,6 +3,7 @@
 // tables keep their sizes beside them in scene/LightTables.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tvx::render {
@@ -78,5 +79,23 @@ constexpr uint32_t kMaxShaderTextureSide = 65536;
 // Largest render frame (supersampled pixels) a software device builds: span records address a
 // pixel with 32 bits, and no window comes near this.
 constexpr int64_t kMaxRenderPixels = int64_t(1) << 28;
+
+// ---- drawing surfaces and their text ----
+
+// Largest drawing surface, in pixels: the texels of a 4096 x 4096 texture (64 MB of pixels), the
+// largest picture a surface is ever copied into; Java code of a world chooses the size.
+constexpr int64_t kMaxSurfacePixels = int64_t(1) << 24;
+// Text wider or taller than this, in pixels, is not drawn: the pixmap it is drawn in stays small.
+constexpr int32_t kMaxTextWidth = 1000;
+constexpr int32_t kMaxTextHeight = 100;
+// Longest text measured: a text that draws at most kMaxTextWidth pixels can be longer only
+// through characters of no width, and Xlib measures lengths in int.
+constexpr size_t kMaxTextChars = 1u << 16;
+// Characters of a font family a drawing context keeps and compares.
+constexpr size_t kFamilyChars = 256;
+// A font is asked for in this many pixel sizes, from the requested size (at most the largest
+// first size) upwards, before the next family is tried.
+constexpr int32_t kFontSizesTried = 11;
+constexpr int32_t kLargestFirstFontSize = 34;
 
 }  // namespace tvx::render

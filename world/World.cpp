@@ -8,6 +8,7 @@
 #include "media/Sound.h"
 #include "render/overlay/LayerSprites.h"
 #include "render/overlay/RenderLayer.h"
+#include "render/surface/Surface.h"
 #include "scene/Background.h"
 #include "scene/CloneManager.h"
 #include "scene/MaterialManager.h"
@@ -39,6 +40,7 @@ SWworld::SWworld() {
     actions_ = std::make_unique<SWactions>();
     expressions_ = std::make_unique<SWexpressions>(this);
     keyboard_ = std::make_unique<CTvx_Keyboard_X11>();
+    surfaces_ = std::make_unique<SWsurfaces>(this, &SWworld::surfacedisplay);
     InitGroundActions();
     sounds_ = std::make_unique<CTvx_Sounds>(this);
     sprites_ = std::make_unique<CTvx_Sprites>(this);
@@ -56,6 +58,7 @@ SWworld::~SWworld() {
         sounds_.reset();
         sprites_.reset();
         expressions_.reset();
+        surfaces_.reset();
         while (SWwindow* w = getfirstwindow()) deletewindow(w);
         cleanfilestoremove();
         root_.reset();

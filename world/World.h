@@ -51,6 +51,8 @@ class SWnode;
 class SWrootnode;
 class SWwindow;
 struct Tvx_XWindow;
+class SWsurfaces;
+struct _XDisplay;
 
 class SWworld : public SWevents, public tvx::scene::TwinHost {
 public:
@@ -580,6 +582,10 @@ public:
     // The bytes an "SMJC" payload of the world's own classes takes, from the stored sizes.
     int32_t GetJavaClassesSize() const;
 
+    // ---- drawing surfaces ----
+    // The surfaces Java code draws into; the list lives as long as the world. A new surface
+    // takes the X display of the first window, none without a window.
+    SWsurfaces* getsurfaces() const { return surfaces_.get(); }
 
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
@@ -754,4 +760,9 @@ private:
     std::unique_ptr<CTvx_MaterialManager> materialmanager_;
     std::unique_ptr<SWresources> resources_;
     std::vector<std::unique_ptr<tvx::world::MovableLink>> linktwins_;
+
+    // ---- drawing surfaces ----
+    static _XDisplay* surfacedisplay(SWworld* world);
+
+    std::unique_ptr<SWsurfaces> surfaces_;
 };
