@@ -184,7 +184,9 @@ TEST(WorldLoad, TheHeaderPlacesTheCameraOfAWindowThatAlreadyHasOne) {
             EXPECT_EQ(world.getstartcameraid(), flag);
             // The scene's own camera, loaded before the header, became the window's camera.
             SWcameranode* shown = w ? w->getcamera() : nullptr;
-            if (w) ASSERT_NE(shown, nullptr);
+            if (w) {
+                ASSERT_NE(shown, nullptr);
+            }
             if (flag >= 0 && w) {
                 EXPECT_NE(shown, camera.get());
                 EXPECT_TRUE(matrix_near(shown->gettransform(), translation(7, 8, 9), 0.0f));
