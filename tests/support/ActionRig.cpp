@@ -2,6 +2,7 @@
 #include "support/ActionRig.h"
 
 #include "interact/Action.h"
+#include "interact/Property.h"
 #include "scene/Dummy.h"
 #include "scene/Object.h"
 #include "world/Movable.h"
@@ -35,6 +36,20 @@ std::vector<std::string> ActionRig::messages() {
         if (c.op == "SendMessageToHost") out.push_back(c.texts.at(0));
     world.clear();
     return out;
+}
+
+SWnode* ActionRig::node(const char* name) {
+    auto* n = new SWnode();
+    n->setname(name);
+    n->add(world.getrootnode());
+    return n;
+}
+
+SWproperty2* ActionRig::property(SWnode* owner, const char* name, int32_t kind) {
+    auto* p = new SWproperty2(kind);
+    p->setname(name);
+    owner->SWproperties2::add(&p);
+    return p;
 }
 
 SWmovable* ActionRig::movable(const char* name, SWnode* parent) {

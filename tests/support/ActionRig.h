@@ -14,6 +14,8 @@
 
 class CTvx_Dummy;
 class SWmovable;
+class SWnode;
+class SWproperty2;
 
 namespace tvxtest {
 
@@ -39,6 +41,10 @@ public:
     // The texts the world sent to the host, in order; taking them clears the record.
     std::vector<std::string> messages();
 
+    // A plain node under the root.
+    SWnode* node(const char* name);
+    // A fresh property of the kind, added to the owner.
+    static SWproperty2* property(SWnode* owner, const char* name, int32_t kind);
     // A movable node with an engine node of its own, under the parent (the root for none).
     SWmovable* movable(const char* name, SWnode* parent = nullptr);
     // Drops the anti-aliasing countdown to 1, which only an invalidation raises back to 3.

@@ -199,14 +199,9 @@ TEST(ConnectionActions, UrlsAndWorldsGoToTheirMailboxes) {
 class MessageActions : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto* box = new SWnode();
-        box->setname("Box");
-        box->add(rig.world.getrootnode());
-        auto* count = new SWproperty2(kKindInteger);
-        count->setname("Count");
+        SWproperty2* count = ActionRig::property(rig.node("Box"), "Count", kKindInteger);
         count->setinitialvalue(int32_t(41));
         count->setcurvalue(int32_t(42));
-        box->SWproperties2::add(&count);
     }
     SWmessagetohostactionnode* message(SWevent* e, const char* text, bool reference) {
         auto* m = rig.action<SWmessagetohostactionnode>(e, kMessage, {text});
@@ -234,10 +229,7 @@ TEST_F(MessageActions, AKeyHandedOnAsTheClickedObjectIsNoText) {
     tvxtest::script_press(&rig.world, 'a');
     rig.frame();
     EXPECT_TRUE(rig.messages().empty());
-    auto* lamp = new SWnode();
-    lamp->setname("Lamp");
-    lamp->add(rig.world.getrootnode());
-    tvxtest::script_click(&rig.world, lamp, 2);
+    tvxtest::script_click(&rig.world, rig.node("Lamp"), 2);
     rig.frame();
     EXPECT_EQ(rig.messages(), Texts{"Lamp"});
 }
@@ -355,21 +347,13 @@ TEST_F(EventActions, SwapExchangesTheStatusesAndResetsTheOneThatComesOn) {
 class ExpressionActions : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto* box = new SWnode();
-        box->setname("Box");
-        box->add(rig.world.getrootnode());
-        power = property(box, "Power", kKindFloat);
+        SWnode* box = rig.node("Box");
+        power = ActionRig::property(box, "Power", kKindFloat);
         power->setinitialvalue(1.0f);
-        count = property(box, "Count", kKindInteger);
+        count = ActionRig::property(box, "Count", kKindInteger);
         count->setinitialvalue(int32_t(7));
-        limit = property(box, "Limit", kKindInteger);
+        limit = ActionRig::property(box, "Limit", kKindInteger);
         limit->setinitialvalue(int32_t(5));
-    }
-    SWproperty2* property(SWnode* owner, const char* name, int32_t kind) {
-        auto* p = new SWproperty2(kind);
-        p->setname(name);
-        owner->SWproperties2::add(&p);
-        return p;
     }
     SWexpressionnode* expression(const char* text, const char* destination) {
         int32_t code = -1;
