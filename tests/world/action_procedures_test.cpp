@@ -472,4 +472,13 @@ TEST(CursorActions, TheBankOfTheHandleOrNoneWithoutAParameter) {
     EXPECT_EQ(rig.world.calls()[1].objects, std::vector<const void*>{nullptr});
 }
 
+TEST(CursorActions, AClickedNameIsNoHandle) {
+    ActionRig rig;
+    rig.action(rig.event(kEventLeftClickObject), kCursor)->applytohit = true;
+    tvxtest::script_click(&rig.world, rig.node("A"), 2);  // two bytes, where a handle takes four
+    rig.frame();
+    ASSERT_EQ(rig.world.ops(), Texts{"SetSpriteCursor"});
+    EXPECT_EQ(rig.world.calls()[0].objects, std::vector<const void*>{nullptr});
+}
+
 }  // namespace
