@@ -118,8 +118,8 @@ TEST_F(BackgroundAction, ATextureIsCopiedAsTheBackgroundAndEveryWindowGetsItAtOn
         EXPECT_EQ(calls.back().p, first);
     }
 
-    // A second run replaces the first background, which the object deletes; every window must
-    // have let go of it by then (the sanitizers see a window that has not).
+    // A second run replaces the first background, which the object deletes: every window holds
+    // the new one when the run ends, before anything can draw.
     for (SWevent* e = rig.world.getfirstevent(); e; e = e->getnext()) e->reset();
     rig.frame();
     CTvx_Background* second = background();
