@@ -1,18 +1,49 @@
 // Fuzz target of the events record. The first byte picks the string form (bit 0: NUL-terminated
 // strings of "0100" files), the decimal file version the thresholds compare (bits 1-3) and the
 // button of the scripted clicks (bits 4-5); the rest is the record's payload, read into a world
-// with named nodes, sounds, expressions and the keyboard. A few engine passes follow, each with
-// a click and a key press and release, under a clock that moves 40 ms a pass.
+// with named nodes, sounds, expressions, the keyboard, a movable pair with engine nodes and a
+// hotspot on a texture. A few engine passes follow, each with a click and a key press and
+// release, under a clock that moves 40 ms a pass.
 #include "fileformat/Timer.h"
 #include "fuzz/ExpressionWorld.h"
 #include "fuzz/FramedRecord.h"
 #include "fuzz/FuzzTarget.h"
+#include "scene/Dummy.h"
+#include "scene/Object.h"
+#include "scene/TexCI24.h"
+#include "world/Hotspot.h"
 #include "world/Keyboard.h"
+#include "world/Movable.h"
 
 namespace {
 
 uint32_t g_now = 0;
 uint32_t fuzz_clock() { return g_now; }
+
+SWmovable* add_movable(SWworld& world, const char* name, SWnode* parent) {
+    auto* engine = new CTvx_Dummy;
+    world.getobj()->AddNode(engine);
+    auto* n = new SWmovable;
+    n->setname(name);
+    n->setmesh(engine);
+    n->add(parent);
+    return n;
+}
+
+// What the hide, alter-ego and background actions reach: "M" over "N", and the hotspot "H" with
+// an alter ego on the texture "Sky".
+void add_scene(SWworld& world) {
+    add_movable(world, "N", add_movable(world, "M", world.getrootnode()));
+    const uint32_t texels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    world.getobj()->AddTexture(new CTvx_TexCI24("Sky", 4, 4, texels));
+    auto* h = new SWhotspot;
+    h->setname("H");
+    h->settexname("Sky");
+    h->setrect(0.25f, 0.25f, 0.5f, 0.5f);
+    h->setpatchsize(2, 2);
+    h->SetAlterEgo(new CTvx_TexCI24("ego", 2, 2, texels));
+    h->SWnode::add(world.getrootnode());
+}
 
 }  // namespace
 
@@ -24,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_now = 1000;
     SWworld world;
     tvxfuzz::populate_expression_world(world);
+    add_scene(world);
     for (uint32_t handle : {70u, 71u}) {
         int32_t error = 0;
         SWexpression* e = world.makeexpression("A.i+1", &error);

@@ -60,6 +60,10 @@ bool node_argument_kind(int32_t t) {
     }
 }
 
+// Kinds whose parameter is a byte, a bank handle or an expression entry: a clicked node's name
+// or a key cannot stand in for it, and read as one it would be read past its end or followed.
+bool binary_parameter_kind(int32_t t) { return t == 23 || t == 35 || t == 39; }
+
 bool channel_kind(int32_t t) { return (t >= 41 && t <= 45) || t == 47 || (t >= 50 && t <= 53) || t == 59 || t == 60; }
 
 // Channel types that run as the action's own channel rather than as a clone.
@@ -364,7 +368,7 @@ void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef obje
         auto* second = first ? static_cast<SWactionparameter_node*>(first->next) : nullptr;
         procedure(event, world, first ? first->getcontent() : nullptr, second ? second->getcontent() : nullptr);
     } else if (node->applytohit) {
-        call(object.pointer, argument);
+        call(binary_parameter_kind(type) ? nullptr : object.pointer, argument);
     } else if (!node->parameters.getfirst()) {
         call(nullptr, argument);
     } else {

@@ -1,13 +1,18 @@
-// The world's catalogue of built-in action kinds. The names, type ids, groups and their order
-// are those world files and tools know, spelling included; procedures are installed separately.
+// The world's catalogue of built-in action kinds with their procedures. The names, type ids,
+// groups and their order are those world files and tools know, spelling included. A kind without
+// a procedure yet holds none, and the event engine skips it.
 #include "interact/Action.h"
+#include "world/ActionProcedures.h"
 #include "world/World.h"
 
 namespace {
 
+using namespace tvx::world;
+
 struct Kind {
     const char* name;
     int32_t type;
+    SWaction::Procedure procedure = nullptr;
 };
 
 struct Group {
@@ -39,20 +44,32 @@ const Group kGroups[] = {
       {"Stop...", 46}}},
     {"Vertex-level animation", {{"Vertex Animation play", 50}, {"Vertex Animation 'jump tp'", 51}}},
     {"Camera", {{"Select camera", 5}, {"Stereoscopic features", 37}}},
-    {"Sound", {{"System beep", 6}, {"Play sound", 7}, {"Stop sound", 8}}},
+    {"Sound",
+     {{"System beep", 6, &systembeep},
+      {"Play sound", 7, &playsound},
+      {"Stop sound", 8, &stopsound}}},
     {"World", {{"Load World", 54}, {"Unload World", 55}, {"Hide/Unhide World", 56}}},
-    {"Connection", {{"Load url", 10}, {"Load ZO", 20}, {"Send message to host", 40}}},
+    {"Connection",
+     {{"Load url", 10, &loadurl},
+      {"Load ZO", 20, &loadtvx},
+      {"Send message to host", 40, &sendmessagehost}}},
     {"Event",
-     {{"Trigger event", 11},
-      {"Reset event", 12},
-      {"Activate event", 13},
-      {"Deactivate event", 14},
-      {"Toggle event activation", 15},
-      {"Swap two events activation", 38}}},
-    {"Render", {{"Set background", 19}, {"Hide object", 21}, {"Unhide object", 22}, {"Bilinear filter", 23}}},
-    {"Textures", {{"Toggle Hotspot's Alter Ego", 58}}},
-    {"Expressions", {{"Execute expression", 35}, {"Conditional test", 25}}},
-    {"Cursors/Sprites", {{"Set mouse pointer", 39}}},
+     {{"Trigger event", 11, &event_signal},
+      {"Reset event", 12, &event_reset},
+      {"Activate event", 13, &event_activate},
+      {"Deactivate event", 14, &event_disactivate},
+      {"Toggle event activation", 15, &event_toggle},
+      {"Swap two events activation", 38, &event_swap}}},
+    {"Render",
+     {{"Set background", 19, &render_setbackgroundcolor},
+      {"Hide object", 21, &render_hideobject},
+      {"Unhide object", 22, &render_unhideobject},
+      {"Bilinear filter", 23, &render_bilinear}}},
+    {"Textures", {{"Toggle Hotspot's Alter Ego", 58, &render_sethotspotalterego}}},
+    {"Expressions",
+     {{"Execute expression", 35, &expression_evaluate},
+      {"Conditional test", 25, &expression_test}}},
+    {"Cursors/Sprites", {{"Set mouse pointer", 39, &sprite_setcursor}}},
     {"Particle systems", {{"Start particle emission", 48}, {"Stop particle emission", 49}}},
 };
 
@@ -66,6 +83,7 @@ void SWworld::InitGroundActions() {
             auto* a = new SWaction();
             a->setname(k.name);
             a->settype(k.type);
+            a->setproc(k.procedure);
             group->add(a);
         }
         actions_->add(group);

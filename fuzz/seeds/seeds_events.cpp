@@ -117,6 +117,20 @@ TVX_SEEDS(events) {
     bga.action(tag("7418"), ActionCommon{0, 1}, bg.bytes()).end();
     add(input(6 << 1, EventList(0).event(3, EventRecord().actions(bga).end()).end().bytes()));
 
+    // The actions that reach the movable pair, the hotspot and the texture of the target's world.
+    BackgroundRecords sky;
+    sky.texture_name("Sky").colour(0x00102030, 0).end();
+    ActionList scene;
+    scene.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"M"}).u8(1).bytes())
+        .action(tag("7421"), ActionCommon{0, 2}, ActionBody().texts({"N", "H"}).u8(0).bytes())
+        .action(tag("7483"), ActionCommon{0, 3}, ActionBody().texts({"H", "M"}).u8(2).bytes())
+        .action(tag("7418"), ActionCommon{0, 4}, sky.bytes())
+        .end();
+    add(input(6 << 1, EventList(0)
+                          .event(2, EventRecord().data(EventData().handle(1).trailer(1, 1, "Step")).actions(scene).end())
+                          .end()
+                          .bytes()));
+
     // Broken: truncated records, hostile counts, cyclic parents, unknown tags, no "END ".
     ActionList cyclic;
     cyclic.action(tag("7429"), ActionCommon{0, 1, -1, -1, 2, 1}, ActionBody().u8(1).bytes())

@@ -76,10 +76,7 @@ TEST(ActionCatalogue, MatchesTheTableInOrder) {
     std::vector<Row> rows;
     int groups = 0;
     for (SWactiongroup* g = world.getactions()->getfirst(); g; g = g->getnext(), ++groups)
-        for (SWaction* a = g->getfirst(); a; a = a->getnext()) {
-            rows.push_back({g->getname(), a->getname(), a->gettype()});
-            EXPECT_EQ(a->getproc(), nullptr) << a->getname();
-        }
+        for (SWaction* a = g->getfirst(); a; a = a->getnext()) rows.push_back({g->getname(), a->getname(), a->gettype()});
     EXPECT_EQ(groups, 12);
     EXPECT_EQ(rows.size(), 49u);
     EXPECT_EQ(rows, kTable);
