@@ -23,6 +23,7 @@
 #include "scene/TexCIG8.h"
 #include "scene/TexCIMG.h"
 #include "scene/TexPROC.h"
+#include "scene/TexWAVL.h"
 #include "support/InteractivityRecords.h"
 #include "support/MemoryReader.h"
 #include "support/RecordingHostWorld.h"
@@ -448,11 +449,16 @@ TEST(WorldDuplicateTexture, OtherClassesAndMissingTexelsGiveNone) {
     CTvx_TexCI32 empty;  // no texels until a record is read
     ASSERT_EQ(empty.Get32Bit(), nullptr);
     EXPECT_EQ(CTvx_SubWorlds::DuplicateTexture(&empty), nullptr);
-    // The procedural texture copies itself.
+    // The procedural and wavelet textures copy themselves, with or without texels.
     CTvx_TexPROC procedural;
     std::unique_ptr<CTvx_Texture> copy(CTvx_SubWorlds::DuplicateTexture(&procedural));
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->HasID(fourcc("CIPR")));
+    CTvx_TexWAVL wavelet;
+    copy.reset(CTvx_SubWorlds::DuplicateTexture(&wavelet));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy.get(), &wavelet);
+    EXPECT_TRUE(copy->HasID(fourcc("WAVL")));
 }
 
 struct BackgroundWorld {
