@@ -131,6 +131,26 @@ TEST(WorldSimulationPrepare, EveryMovableGetsItsTwoChannelsOnce) {
     EXPECT_EQ(s.left_node->gettransform().gettranslation().x, 9.0f);
 }
 
+uint32_t g_clock_ms = 0;
+uint32_t test_clock() { return g_clock_ms; }
+
+TEST(WorldSimulationPrepare, StartingTwiceTriggersAgainAndRestartsTheHoverTimer) {
+    const CTvx_Timer::Clock previous = CTvx_Timer::SetClock(&test_clock);
+    g_clock_ms = 1000;
+    {
+        WorldTwinScene s;
+        s.world.setsimulationstatus(true, false);
+        s.world.setstarttrigger(false);
+        g_clock_ms = 1040;
+        EXPECT_EQ(s.world.gethovertimer()->GetElapsedTime(), 40.0);
+        s.world.setsimulationstatus(true, false);
+        EXPECT_TRUE(s.world.getstarttrigger());
+        EXPECT_EQ(s.world.gethovertimer()->GetElapsedTime(), 0.0);
+        EXPECT_EQ(channel_count(s.world), 8) << "not prepared again";
+    }
+    CTvx_Timer::SetClock(previous);
+}
+
 TEST(WorldSimulationPrepare, ResetsKeysEventsControllersAndLastHits) {
     WorldTwinScene s;
     // A channel attached to the node: its entry goes, the channel stays in the running list.
