@@ -10,6 +10,7 @@
 #include "scene/Mesh.h"
 #include "scene/Object.h"
 #include "scene/TexCI32.h"
+#include "support/AllocationCounter.h"
 #include "support/MathExpect.h"
 #include "support/MeshFixtures.h"
 #include "support/RecordingHostWorld.h"
@@ -613,6 +614,28 @@ TEST(WorldHover, AnyButtonCountsAndNoWindowDoesNothing) {
     s.world.deletewindow(s.window);
     s.world.hovertest();
     EXPECT_TRUE(cursor_calls(s.world).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The hover test hit-tests every few frames while a world runs: once warmed up, a hit test
+// allocates nothing (the host's own cursor call is the host's business).
+TEST(WorldHover, SteadyHitTestsAllocateNothing) {
+    HitScene s;
+    s.hotspot(s.wall, 0.1f, 0.3f, 0.2f, 0.2f);
+    s.world.addevent(5)->setstatus(true);
+    s.world.sethoverposition(20, 60);
+    s.world.hovertest();
+    uint64_t allocations = 0;
+    {
+        tvxtest::AllocationCounter counter;
+        SWnode* hit = s.world.testhit(s.window, 20, 60);
+        allocations = counter.count();
+        EXPECT_NE(hit, nullptr);
+    }
+    EXPECT_EQ(allocations, 0u);
 }
 
 }  // namespace
