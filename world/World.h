@@ -255,8 +255,7 @@ public:
     int32_t gethoverx() const { return hoverx_; }
     int32_t gethovery() const { return hovery_; }
     double gethoverinterval() const { return hoverinterval_; }
-    // The background: its colour, whether it changed, and the one the world started with (owned).
-    CTvx_Background* getinitialbackground() const { return initialbackground_.get(); }
+    // The background handed to the windows last (not owned).
     CTvx_Background* getwindowbackground() const { return windowbackground_; }
     int32_t getfileversion() const { return fileversion_; }
     bool getbrowsefilter() const { return browsefilter_; }
@@ -506,9 +505,15 @@ public:
     void resetproperties();
     // Ends the load of a world file.
     void enddownload(bool ok);
+    // With the restore-background option: the engine object's background becomes a copy of the
+    // saved one (a colour-0 background without one) and every window takes it.
     void restoreoriginalbackground();
+    // With the restore-background option: the saved background becomes a copy of the given one
+    // (none for none).
     void setoriginalbackground(CTvx_Background* background);
+    // Saves the engine object's background once, unless one is saved already.
     void checkoriginalbackground();
+    // The background the world started with (owned), or none.
     CTvx_Background* getoriginalbackground() const { return initialbackground_.get(); }
     void resetnodes();
     void resetnode(SWnode* node);
@@ -519,8 +524,19 @@ public:
     // Whether an enabled click event of one of the buttons can use the node.
     bool isinteractive(SWnode* node, tvx::world::SWmousebutton buttons);
     void MouseClick(short x, short y, tvx::world::SWmousebutton button, tvx::world::SWmousebutton changed);
-    // The hover test of a running step: the interactive cursor for the node under the pointer.
+    // The hover test of a running step: the interactive cursor for the node under the pointer in
+    // the first window (nothing without a window).
     void hovertest();
+    // Where the pointer rests, set by the front end on every pointer move.
+    void sethoverposition(int32_t x, int32_t y) {
+        hoverx_ = x;
+        hovery_ = y;
+    }
+    // One queued click of a drawing step for the window (which must show the engine object): the
+    // first untaken click is hit-tested there; a hit becomes the last hit node (both fields) and
+    // the host hears of it; the click's button becomes the last hit button, hit or not; taken
+    // clicks leave the queue. With no click left, click pending is cleared.
+    void takequeuedclick(SWwindow* window);
 
     // ---- loading: interactivity block, container link, resources and class records ----
     // Starts a load: fresh flags, a fresh clone manager (the previous one is deleted), the
@@ -744,6 +760,8 @@ private:
     // ---- frame step, node frames and camera set-up ----
 
     // ---- simulation start, stop and reset ----
+    // Every recorded node back under its initial parent (the root for none).
+    void restore_hierarchy();
 
     // ---- hit testing, clicks and hover ----
 
