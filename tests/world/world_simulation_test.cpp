@@ -611,7 +611,9 @@ TEST(WorldEndDownload, SignalsTheStartOnlyWhenNoCloningIsPending) {
         world.clear();
         world.enddownload(c.ok);
         EXPECT_EQ(world.ops(), c.ops);
-        if (c.download) EXPECT_TRUE(world.getclonemanager()->IsDoomed());
+        if (c.download) {
+            EXPECT_TRUE(world.getclonemanager()->IsDoomed());
+        }
         EXPECT_EQ(world.depth(), 0);
     }
     // Signalled once per load.
