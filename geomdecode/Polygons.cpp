@@ -51,7 +51,6 @@ private:
     // Sets the flag of the edge at both ends and marks the slots whose rules read it.
     bool decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag);
     void mark(int32_t vi, int64_t k);
-    bool mark_slot_of(int32_t vi, int32_t w);
 
     DecodeContext& ctx_;
     const GeomVector<uint8_t>& classes_;
@@ -111,13 +110,6 @@ void EdgeFlagDecoder::mark(int32_t vi, int64_t k) {
     }
 }
 
-bool EdgeFlagDecoder::mark_slot_of(int32_t vi, int32_t w) {
-    const int32_t k = g_.slot_of(g_.records[size_t(vi)], w);
-    if (k < 0) return ctx_.fail_stream();
-    mark(vi, k);
-    return true;
-}
-
 bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag) {
     const vertexType& v = g_.records[size_t(vi)];
     const vertexType& w = g_.records[size_t(wi)];
@@ -130,11 +122,19 @@ bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8
     mark(vi, i + 1);
     mark(wi, j - 1);
     mark(wi, j + 1);
-    // The far vertex of each triangle on the edge reads this flag for its edges to v and w.
-    for (const int32_t x : {g_.neighbour(v, i - 1), g_.neighbour(v, i + 1)}) {
+    // The far vertex of each triangle on the edge reads this flag for its edges to v and w. In
+    // a consistent ring w sits next to v on the far vertex's ring: before it on the side of
+    // slot i - 1, after it on the side of i + 1.
+    for (const int32_t side : {-1, 1}) {
+        const int32_t x = g_.neighbour(v, i + side);
         const vertexType& far = g_.records[size_t(x)];
         if (!is_hub(far) || !examined_[size_t(x)] || far.state == kFinished) continue;
-        if (!mark_slot_of(x, vi) || !mark_slot_of(x, wi)) return false;
+        const int32_t atV = g_.mate(v, i + side);
+        if (atV < 0) return ctx_.fail_stream();
+        mark(x, atV);
+        const int32_t atW = g_.slot_near(far, wi, int64_t(atV) + side);
+        if (atW < 0) return ctx_.fail_stream();
+        mark(x, atW);
     }
     return true;
 }
@@ -144,7 +144,7 @@ bool EdgeFlagDecoder::examine(int32_t vi, int32_t i, bool& decided) {
     if (!undecided(g_.flag(v, i))) return true;
     const int32_t wi = g_.neighbour(v, i);
     const vertexType& w = g_.records[size_t(wi)];
-    const int32_t j = g_.slot_of(w, vi);
+    const int32_t j = g_.mate(v, i);
     if (j < 0) return ctx_.fail_stream();
     const int32_t r = conclude_edge(v, i, w, j);
     if (r == -2) return ctx_.fail_stream();
@@ -244,7 +244,7 @@ bool EdgeFlagDecoder::run() {
         }
         const int32_t wi = g_.neighbour(v, k);
         vertexType& w = g_.records[size_t(wi)];
-        const int32_t j = g_.slot_of(w, scan);
+        const int32_t j = g_.mate(v, k);
         if (j < 0 || hint >= hints_.size()) return ctx_.fail_stream();
         if (w.state == kFinished) --finished_;  // only in a graph whose rings disagree
         if (!decide(scan, k, wi, j, hints_[hint++] ? tvx::geom::kEdgePolygon : tvx::geom::kEdgeDiagonal))
@@ -281,14 +281,14 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
             // The polygon on the forward side of the edge from start to ring k, emitted only
             // from its vertex of lowest order.
             walk.clear();
-            int32_t previous = si;
             int32_t current = g.neighbour(start, k);
+            int32_t entry = g.mate(start, k);  // the slot of the current vertex's ring we came in by
             bool closed = false;
             for (int64_t steps = 0;; ++steps) {
                 if (steps > triangles + 2) return ctx.fail_stream();
                 const vertexType& cur = g.records[size_t(current)];
                 if (cur.order < start.order) break;
-                int32_t i = g.slot_of(cur, previous);
+                int32_t i = entry;
                 if (i < 0) return ctx.fail_stream();
                 uint8_t& seen = entered[cur.ring + uint32_t(i)];
                 if (seen) break;
@@ -310,7 +310,7 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
                     if (g.flag(cur, i) == tvx::geom::kEdgePolygon) break;
                 }
                 if (open) break;
-                previous = current;
+                entry = g.mate(cur, i);
                 current = g.neighbour(cur, i);
             }
             if (!closed) continue;

@@ -37,7 +37,7 @@ bool buildPropertySectorArray(DecodeContext& ctx, TMeshGraphRecord& graph, const
                 !is_real(graph, r[j + 1 < d ? j + 1 : 0]))
                 continue;
             if (s >= x.size() || s >= y.size()) return ctx.fail_stream();
-            const int32_t k = graph.slot_of(wv, v.slot);
+            const int32_t k = graph.mate(v, j);
             if (k < 0) return ctx.fail_stream();
             flags[v.ring + uint32_t(j)] = x[s];
             flags[wv.ring + uint32_t(k)] = uint8_t(x[s] ^ y[s]);
