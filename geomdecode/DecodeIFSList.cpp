@@ -214,6 +214,7 @@ int32_t decodeIFSList(VCBitStream* coord, VCBitStream* coordIndex, VCBitStream* 
             GeomVector<TMeshPropBindingType> bindings;
         };
         Attribute attributes[3];
+        PropBindingScratch scratch;
         VCBitStream* const attributeStreams[3][2] = {{color, colorIndex}, {normal, normalIndex}, {texCoord, texCoordIndex}};
         static constexpr const char* kStage[3] = {"color", "normal", "texture"};
         for (int a = 0; a < 3; ++a) {
@@ -224,7 +225,7 @@ int32_t decodeIFSList(VCBitStream* coord, VCBitStream* coordIndex, VCBitStream* 
                 ctx.progress("propIndex");
                 BinaryChunk chunk;
                 if (!copy_stream(ctx, attributeStreams[a][1], chunk) ||
-                    !binaryDecodeTMeshPropBindingArray(ctx, chunk, graphs, orders, attributes[a].bindings))
+                    !binaryDecodeTMeshPropBindingArray(ctx, chunk, graphs, orders, attributes[a].bindings, scratch))
                     return false;
             }
             GeomVector<AttributeTarget> targets(graphs.size());
@@ -238,6 +239,7 @@ int32_t decodeIFSList(VCBitStream* coord, VCBitStream* coordIndex, VCBitStream* 
                                      : binaryDecodeTMeshTexCoordArray(ctx, chunk, targets, attributes[a].values);
             if (!ok) return false;
         }
+        scratch = PropBindingScratch();
         graphs = GeomVector<TMeshGraphRecord>();
         quantised = GeomVector<TMeshGeometryType>();
 
