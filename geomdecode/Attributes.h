@@ -78,6 +78,7 @@ struct PropBindingScratch {
     tvx::geom::GeomVector<uint8_t> x, y, s;
     tvx::geom::GeomVector<int32_t> c;
     tvx::geom::GeomVector<uint8_t> flags;  // discontinuity flags per ring slot
+    tvx::geom::GeomVector<int32_t> starts;  // first sector slot per real vertex
     tvx::geom::GeomVector<PropertySectorType> sectors;
     tvx::geom::GeomVector<std::pair<int32_t, int32_t>> shared, sorting;  // (class, sector)
 };

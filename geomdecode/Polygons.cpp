@@ -158,11 +158,13 @@ bool EdgeFlagDecoder::examine(int32_t vi, int32_t i, bool& decided) {
 bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
     const vertexType& v = g_.records[size_t(vi)];
     if (!is_hub(v)) {
-        // A short ring: whole passes until one decides nothing.
+        // A short ring: whole passes until one decides nothing. Decided slots are passed over
+        // here, as examine would.
+        const uint8_t* flags = g_.edgeFlags.data() + v.ring;
         for (bool decided = true; decided;) {
             decided = false;
             for (int32_t i = 0; i < v.degree; ++i)
-                if (!examine(vi, i, decided)) return false;
+                if (undecided(flags[i]) && !examine(vi, i, decided)) return false;
         }
     } else if (!examined_[size_t(vi)]) {
         // The first time, every slot in ring order, as a whole pass.

@@ -49,39 +49,67 @@ bool sector_walk(const TMeshGraphRecord& graph, const vertexType& v, const uint8
     return true;
 }
 
-bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
-                   const GeomVector<uint8_t>& y, GeomVector<uint8_t>& flags, GeomVector<PropertySectorType>& sectors) {
-    // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
-    // once, from its lower-order end.
-    flags.assign(graph.ring.size(), uint8_t(255));
-    size_t s = 0;
-    for (int32_t i = 0; i < graph.realCount; ++i) {
-        const vertexType& v = graph.records[size_t(i)];
-        const int32_t* r = graph.ring.data() + v.ring;
-        const int32_t d = v.degree;
-        for (int32_t j = 0; j < d; ++j) {
-            const int32_t w = r[j];
-            const vertexType& wv = graph.records[size_t(w)];
-            if (wv.order < v.order || !is_real(graph, w) || !is_real(graph, r[j ? j - 1 : d - 1]) ||
-                !is_real(graph, r[j + 1 < d ? j + 1 : 0]))
-                continue;
-            if (s >= x.size() || s >= y.size()) return ctx.fail_stream();
-            const int32_t k = graph.mate(v, j);
-            if (k < 0) return ctx.fail_stream();
-            flags[v.ring + uint32_t(j)] = x[s];
-            flags[wv.ring + uint32_t(k)] = uint8_t(x[s] ^ y[s]);
-            ++s;
+// The interior edges in the order their bits come: real vertices in creation order, each edge
+// from its lower-order end with both triangles beside it real.
+void find_interior_edges(TMeshGraphRecord& graph) {
+    auto& e = graph.interiorEdges;
+    e.found = true;
+    e.broken = false;
+    size_t count = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) e.slots.reserve(2 * count);
+        for (int32_t i = 0; i < graph.realCount; ++i) {
+            const vertexType& v = graph.records[size_t(i)];
+            const int32_t* r = graph.ring.data() + v.ring;
+            const int32_t d = v.degree;
+            for (int32_t j = 0; j < d; ++j) {
+                const int32_t w = r[j];
+                const vertexType& wv = graph.records[size_t(w)];
+                if (wv.order < v.order || !is_real(graph, w) || !is_real(graph, r[j ? j - 1 : d - 1]) ||
+                    !is_real(graph, r[j + 1 < d ? j + 1 : 0]))
+                    continue;
+                if (pass == 0) {
+                    ++count;
+                    continue;
+                }
+                const int32_t k = graph.mate(v, j);
+                if (k < 0) {
+                    e.broken = true;
+                    continue;
+                }
+                e.slots.push_back(v.ring + uint32_t(j));
+                e.slots.push_back(wv.ring + uint32_t(k));
+            }
         }
+    }
+}
+
+bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
+                   const GeomVector<uint8_t>& y, GeomVector<uint8_t>& flags, GeomVector<int32_t>& starts,
+                   GeomVector<PropertySectorType>& sectors) {
+    // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
+    // once, from its lower-order end. An edge without a bit, or whose far end does not hold it
+    // back, cannot be decoded.
+    if (!graph.interiorEdges.found) find_interior_edges(graph);
+    const auto& edges = graph.interiorEdges;
+    const size_t n = edges.slots.size() / 2;
+    if (edges.broken || n > x.size() || n > y.size()) return ctx.fail_stream();
+    flags.assign(graph.ring.size(), uint8_t(255));
+    for (size_t s = 0; s < n; ++s) {
+        flags[edges.slots[2 * s]] = x[s];
+        flags[edges.slots[2 * s + 1]] = uint8_t(x[s] ^ y[s]);
     }
 
     // The sectors are counted first, so that their array is taken once at its size.
     sectors.clear();
+    starts.resize(size_t(graph.realCount));
     uint64_t count = 0;
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         const uint8_t* f = flags.data() + v.ring;
         int32_t start = 0, further = 0;
         if (!sector_walk(graph, v, f, start, further)) return ctx.fail_stream();
+        starts[size_t(i)] = start;
         ++count;
         for (int32_t k = 1, at = start + 1; k <= further; ++k, ++at) {
             if (at == v.degree) at = 0;
@@ -92,8 +120,8 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         const uint8_t* f = flags.data() + v.ring;
-        int32_t start = 0, further = 0;
-        sector_walk(graph, v, f, start, further);
+        const int32_t start = starts[size_t(i)];
+        const int32_t further = v.degree - (v.kind == tvx::geom::kVertexBoundary ? 3 : 1);
         sectors.push_back(PropertySectorType{v.slot, start, 1, -1});
         for (int32_t k = 1, at = start + 1; k <= further; ++k, ++at) {
             if (at == v.degree) at = 0;
@@ -167,7 +195,8 @@ bool share_sectors(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomV
 bool buildPropertySectorArray(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
                               const GeomVector<uint8_t>& y, GeomVector<PropertySectorType>& sectors) {
     GeomVector<uint8_t> flags;
-    return build_sectors(ctx, graph, x, y, flags, sectors);
+    GeomVector<int32_t> starts;
+    return build_sectors(ctx, graph, x, y, flags, starts, sectors);
 }
 
 bool decodeSharing(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomVector<int32_t>& c,
@@ -237,7 +266,7 @@ bool binaryDecodeTMeshPropBindingArray(DecodeContext& ctx, BinaryChunk& chunk, G
             !rle_index_decode(ctx, in, cap, w.c))
             return false;
         if (w.s.empty()) continue;  // no binding: the attribute is per position
-        if (!build_sectors(ctx, g, w.x, w.y, w.flags, w.sectors) ||
+        if (!build_sectors(ctx, g, w.x, w.y, w.flags, w.starts, w.sectors) ||
             !share_sectors(ctx, w.s, w.c, w.sectors, w.shared, w.sorting) ||
             !decodeDiscontinuity(ctx, g, w.sectors, bindings[i]))
             return false;

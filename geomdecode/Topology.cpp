@@ -564,7 +564,7 @@ bool TopologyDecoder::finish() {
     g_.neighbours.reserve(hubSlots);
     for (vertexType& v : g_.records) {
         if (v.degree <= tvx::geom::kLinearRingSearch) continue;
-        v.neighbourIndex = int64_t(g_.neighbours.size());
+        v.neighbourIndex = int32_t(g_.neighbours.size());
         for (int32_t k = 0; k < v.degree; ++k)
             g_.neighbours.push_back(int64_t(g_.ring[v.ring + uint32_t(k)]) << 32 | k);
         std::sort(g_.neighbours.begin() + v.neighbourIndex, g_.neighbours.end());

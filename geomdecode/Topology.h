@@ -60,7 +60,9 @@ struct vertexType {
     uint8_t state = 1;
     uint32_t ring = 0;
     int32_t copyOf = -1;
-    int64_t neighbourIndex = -1;  // start of the sorted neighbour index of a hub vertex
+    // Start of the sorted neighbour index of a hub vertex. Ring slots are capped far below 2^31,
+    // and 32 bits keep the record small: every stage reads records at random.
+    int32_t neighbourIndex = -1;
 };
 
 // The vertex graph of one component. Real vertices take the slots from 0 in creation order (slot
@@ -76,6 +78,13 @@ struct TMeshGraphRecord {
     // slot is found once, when the rings are complete.
     tvx::geom::GeomVector<int32_t> mates;
     bool distinctRings = false;  // no ring holds a vertex twice
+    // The interior edges every index stream flags, found by the first stream that needs them:
+    // per edge, from its lower-order end, the ring positions of both its slots.
+    struct InteriorEdges {
+        bool found = false;
+        bool broken = false;  // an edge whose far end does not hold it back
+        tvx::geom::GeomVector<uint32_t> slots;  // pairs (near, far)
+    } interiorEdges;
     int32_t realCount = 0;
     int32_t positionCount = 0;  // distinct positions after the copies
 
