@@ -75,10 +75,10 @@ int32_t EdgeFlagDecoder::conclude_edge(const vertexType& v, int32_t i, const ver
     const int32_t c1 = class_of(g_.corner(v, i - 1));
     const int32_t c2 = class_of(g_.corner(v, i));
     if (c1 < 0 || c2 < 0) return -2;
-    const uint8_t l = g_.flag(v, i - 1), m = g_.flag(w, j + 1);
-    const uint8_t gg = g_.flag(v, i + 1), h = g_.flag(w, j - 1);
     using namespace tvx::geom;
     if (c1 == kClassAlone || c2 == kClassAlone) return 1;
+    const uint8_t l = g_.flag(v, i - 1), m = g_.flag(w, j + 1);
+    const uint8_t gg = g_.flag(v, i + 1), h = g_.flag(w, j - 1);
     if (c1 == kClassTwoEdges && (l == kEdgeDiagonal || m == kEdgeDiagonal)) return 1;
     if (c2 == kClassTwoEdges && (gg == kEdgeDiagonal || h == kEdgeDiagonal)) return 1;
     if (c1 == kClassOneEdge && (l == kEdgePolygon || m == kEdgePolygon)) return 0;
@@ -197,25 +197,33 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
 bool EdgeFlagDecoder::run() {
     const bool allTriangles =
         std::all_of(classes_.begin(), classes_.end(), [](uint8_t c) { return c == tvx::geom::kClassAlone; });
+    const size_t n = g_.records.size();
     g_.edgeFlags.assign(g_.ring.size(), tvx::geom::kEdgeUndecided);
-    for (const vertexType& v : g_.records) {
-        for (int32_t k = 0; k < v.degree; ++k) {
+    if (!allTriangles) open_.assign(n, 0);
+    GeomVector<uint8_t> dummy;  // per ring slot of the vertex at hand
+    for (size_t i = 0; i < n; ++i) {
+        const vertexType& v = g_.records[i];
+        const int32_t d = v.degree;
+        if (d <= 0) continue;
+        const int32_t* r = g_.ring.data() + v.ring;
+        uint8_t* flags = g_.edgeFlags.data() + v.ring;
+        // Each neighbour's record is read once, not once per slot beside it.
+        if (dummy.size() < size_t(d)) dummy.resize(size_t(d));
+        for (int32_t k = 0; k < d; ++k) dummy[size_t(k)] = is_dummy(r[k]);
+        int32_t open = 0;
+        for (int32_t k = 0; k < d; ++k) {
             uint8_t f = tvx::geom::kEdgeUndecided;
-            if (v.kind == tvx::geom::kVertexDummy || is_dummy(g_.neighbour(v, k)))
+            if (v.kind == tvx::geom::kVertexDummy || dummy[size_t(k)])
                 f = tvx::geom::kEdgeDiagonal;
-            else if (allTriangles || is_dummy(g_.neighbour(v, k - 1)) || is_dummy(g_.neighbour(v, k + 1)))
+            else if (allTriangles || dummy[size_t(k ? k - 1 : d - 1)] || dummy[size_t(k + 1 < d ? k + 1 : 0)])
                 f = tvx::geom::kEdgePolygon;  // an edge on a boundary
-            g_.flag(v, k) = f;
+            flags[k] = f;
+            open += undecided(f);
         }
+        if (!allTriangles) open_[i] = open;
     }
     if (allTriangles) return true;
 
-    const size_t n = g_.records.size();
-    open_.assign(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const vertexType& v = g_.records[i];
-        for (int32_t k = 0; k < v.degree; ++k) open_[i] += undecided(g_.flag(v, k));
-    }
     firstOpen_.assign(n, 0);
     examined_.assign(n, 0);
     dirty_.assign(g_.ring.size(), 0);

@@ -110,6 +110,14 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
         int32_t start = 0, further = 0;
         if (!sector_walk(graph, v, f, start, further)) return ctx.fail_stream();
         starts[size_t(i)] = start;
+        if (v.kind != tvx::geom::kVertexBoundary) {
+            // The walk covers the whole ring from a flagged slot (or from 0 with none): one
+            // sector per flagged slot, and at least one.
+            int32_t flagged = 0;
+            for (int32_t k = 0; k < v.degree; ++k) flagged += f[k] != 0;
+            count += uint64_t(std::max(flagged, 1));
+            continue;
+        }
         ++count;
         for (int32_t k = 1, at = start + 1; k <= further; ++k, ++at) {
             if (at == v.degree) at = 0;
