@@ -13,7 +13,7 @@ void allocateChunkBlocks(BinaryChunk& chunk, uint32_t blocks) {
     auto* grown = static_cast<uint8_t*>(tvx::geom::try_allocate(size_t(capacity)));
     if (!grown) throw tvx::geom::ChunkGrowthFailure();
     if (chunk.used) std::memcpy(grown, chunk.data, chunk.used);
-    tvx::geom::release_allocation(chunk.data);
+    tvx::geom::release_allocation(chunk.data, chunk.capacity);
     chunk.data = grown;
     chunk.capacity = uint32_t(capacity);
 }

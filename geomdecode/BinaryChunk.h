@@ -8,7 +8,7 @@
 // A growable byte buffer: used length, capacity (whole blocks of 16384 bytes), read position.
 struct BinaryChunk {
     BinaryChunk() = default;
-    ~BinaryChunk() { tvx::geom::release_allocation(data); }
+    ~BinaryChunk() { tvx::geom::release_allocation(data, capacity); }
     BinaryChunk(const BinaryChunk&) = delete;
     BinaryChunk& operator=(const BinaryChunk&) = delete;
 

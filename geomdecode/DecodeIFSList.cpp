@@ -214,7 +214,6 @@ int32_t decodeIFSList(VCBitStream* coord, VCBitStream* coordIndex, VCBitStream* 
             GeomVector<TMeshPropBindingType> bindings;
         };
         Attribute attributes[3];
-        PropBindingScratch scratch;
         VCBitStream* const attributeStreams[3][2] = {{color, colorIndex}, {normal, normalIndex}, {texCoord, texCoordIndex}};
         static constexpr const char* kStage[3] = {"color", "normal", "texture"};
         for (int a = 0; a < 3; ++a) {
@@ -223,7 +222,10 @@ int32_t decodeIFSList(VCBitStream* coord, VCBitStream* coordIndex, VCBitStream* 
             attributes[a].bindings.resize(graphs.size());
             if (attributeStreams[a][1]) {
                 ctx.progress("propIndex");
+                // Its working arrays go before the values are decoded: they would only add to
+                // the decode's peak.
                 BinaryChunk chunk;
+                PropBindingScratch scratch;
                 if (!copy_stream(ctx, attributeStreams[a][1], chunk) ||
                     !binaryDecodeTMeshPropBindingArray(ctx, chunk, graphs, orders, attributes[a].bindings, scratch))
                     return false;
@@ -239,7 +241,6 @@ int32_t decodeIFSList(VCBitStream* coord, VCBitStream* coordIndex, VCBitStream* 
                                      : binaryDecodeTMeshTexCoordArray(ctx, chunk, targets, attributes[a].values);
             if (!ok) return false;
         }
-        scratch = PropBindingScratch();
         graphs = GeomVector<TMeshGraphRecord>();
         quantised = GeomVector<TMeshGeometryType>();
 

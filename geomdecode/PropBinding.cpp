@@ -274,10 +274,17 @@ bool binaryDecodeTMeshPropBindingArray(DecodeContext& ctx, BinaryChunk& chunk, G
             !rle_index_decode(ctx, in, cap, w.c))
             return false;
         if (w.s.empty()) continue;  // no binding: the attribute is per position
-        if (!build_sectors(ctx, g, w.x, w.y, w.flags, w.starts, w.sectors) ||
-            !share_sectors(ctx, w.s, w.c, w.sectors, w.shared, w.sorting) ||
-            !decodeDiscontinuity(ctx, g, w.sectors, bindings[i]))
-            return false;
+        // The last component lets each working array go once it is done with, which keeps the
+        // arrays of the stage from all being held while its results are made.
+        const bool last = i + 1 == graphs.size();
+        if (!build_sectors(ctx, g, w.x, w.y, w.flags, w.starts, w.sectors)) return false;
+        if (last) {
+            w.x = w.y = w.flags = GeomVector<uint8_t>();
+            w.starts = GeomVector<int32_t>();
+        }
+        if (!share_sectors(ctx, w.s, w.c, w.sectors, w.shared, w.sorting)) return false;
+        if (last) w.shared = w.sorting = GeomVector<std::pair<int32_t, int32_t>>();
+        if (!decodeDiscontinuity(ctx, g, w.sectors, bindings[i])) return false;
         buildPropertyOrderArray(w.sectors, orders[i]);
     }
     return true;
