@@ -68,6 +68,7 @@ private:
     };
     GeomVector<DirtySlot> dirtyPool_;
     int32_t dirtyFree_ = -1;  // pool entries taken off a list, for reuse
+    bool hubs_ = false;       // the graph has a hub: without one nothing is marked dirty
     int32_t finished_ = 0;
 };
 
@@ -118,6 +119,7 @@ bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8
     if (undecided(a)) --open_[size_t(vi)];
     if (undecided(b)) --open_[size_t(wi)];
     a = b = flag;
+    if (!hubs_) return true;  // only hubs keep dirty slots
     mark(vi, i - 1);
     mark(vi, i + 1);
     mark(wi, j - 1);
@@ -157,13 +159,37 @@ bool EdgeFlagDecoder::examine(int32_t vi, int32_t i, bool& decided) {
 
 bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
     const vertexType& v = g_.records[size_t(vi)];
-    if (!is_hub(v)) {
-        // A short ring: whole passes until one decides nothing. Decided slots are passed over
-        // here, as examine would.
-        const uint8_t* flags = g_.edgeFlags.data() + v.ring;
+    const int32_t d = v.degree;
+    const uint8_t* flags = g_.edgeFlags.data() + v.ring;
+    if (!is_hub(v) && g_.distinctRings && d <= 32) {
+        // A short ring: whole passes until one decides nothing. A slot's rule reads only the
+        // flags beside it on both rings, and with distinct rings a decision at slot i changes
+        // only those of slots i - 1 and i + 1 (and any slot, when the ring holds v itself). So
+        // only those are examined again, and the others, which would answer as before, are
+        // passed over: the decisions and their order are those of the whole passes.
+        const uint32_t all = d == 32 ? ~0u : (1u << d) - 1;
+        uint32_t pending = all;
+        while (pending) {
+            for (int32_t i = 0; i < d; ++i) {
+                const uint32_t bit = 1u << i;
+                if (!(pending & bit)) continue;
+                pending &= ~bit;
+                if (!undecided(flags[i])) continue;
+                bool decided = false;
+                if (!examine(vi, i, decided)) return false;
+                if (!decided) continue;
+                if (g_.neighbour(v, i) == vi)
+                    pending = all;
+                else
+                    pending |= 1u << (i ? i - 1 : d - 1) | 1u << (i + 1 < d ? i + 1 : 0);
+            }
+        }
+    } else if (!is_hub(v)) {
+        // Whole passes until one decides nothing. Decided slots are passed over here, as
+        // examine would.
         for (bool decided = true; decided;) {
             decided = false;
-            for (int32_t i = 0; i < v.degree; ++i)
+            for (int32_t i = 0; i < d; ++i)
                 if (undecided(flags[i]) && !examine(vi, i, decided)) return false;
         }
     } else if (!examined_[size_t(vi)]) {
@@ -175,7 +201,7 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
         }
     }
     // Then the slots whose rules may have changed, until none is left.
-    while (dirtyHead_[size_t(vi)] >= 0) {
+    while (hubs_ && dirtyHead_[size_t(vi)] >= 0) {
         const int32_t at = dirtyHead_[size_t(vi)];
         const DirtySlot d = dirtyPool_[size_t(at)];
         dirtyHead_[size_t(vi)] = d.next;
@@ -225,9 +251,12 @@ bool EdgeFlagDecoder::run() {
     if (allTriangles) return true;
 
     firstOpen_.assign(n, 0);
-    examined_.assign(n, 0);
-    dirty_.assign(g_.ring.size(), 0);
-    dirtyHead_.assign(n, -1);
+    hubs_ = std::any_of(g_.records.begin(), g_.records.end(), [](const vertexType& v) { return is_hub(v); });
+    if (hubs_) {
+        examined_.assign(n, 0);
+        dirty_.assign(g_.ring.size(), 0);
+        dirtyHead_.assign(n, -1);
+    }
 
     // Every real vertex waits, the first-created on top.
     stack_.reserve(size_t(g_.realCount));
