@@ -55,31 +55,44 @@ void find_interior_edges(TMeshGraphRecord& graph) {
     auto& e = graph.interiorEdges;
     e.found = true;
     e.broken = false;
+    // Per slot of the vertex at hand: whether the neighbour is real, and whether the edge is
+    // read from this end. Each neighbour's record is read once, not once per slot beside it.
+    GeomVector<uint8_t> real, here;
+    const auto gather = [&](const vertexType& v) {
+        const int32_t* r = graph.ring.data() + v.ring;
+        if (real.size() < size_t(v.degree)) {
+            real.resize(size_t(v.degree));
+            here.resize(size_t(v.degree));
+        }
+        for (int32_t k = 0; k < v.degree; ++k) {
+            const vertexType& w = graph.records[size_t(r[k])];
+            real[size_t(k)] = w.kind != tvx::geom::kVertexDummy;
+            here[size_t(k)] = !(w.order < v.order);
+        }
+    };
+    const auto interior = [&](int32_t j, int32_t d) {
+        return here[size_t(j)] && real[size_t(j)] && real[size_t(j ? j - 1 : d - 1)] &&
+               real[size_t(j + 1 < d ? j + 1 : 0)];
+    };
     size_t count = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1) e.slots.reserve(2 * count);
-        for (int32_t i = 0; i < graph.realCount; ++i) {
-            const vertexType& v = graph.records[size_t(i)];
-            const int32_t* r = graph.ring.data() + v.ring;
-            const int32_t d = v.degree;
-            for (int32_t j = 0; j < d; ++j) {
-                const int32_t w = r[j];
-                const vertexType& wv = graph.records[size_t(w)];
-                if (wv.order < v.order || !is_real(graph, w) || !is_real(graph, r[j ? j - 1 : d - 1]) ||
-                    !is_real(graph, r[j + 1 < d ? j + 1 : 0]))
-                    continue;
-                if (pass == 0) {
-                    ++count;
-                    continue;
-                }
-                const int32_t k = graph.mate(v, j);
-                if (k < 0) {
-                    e.broken = true;
-                    continue;
-                }
-                e.slots.push_back(v.ring + uint32_t(j));
-                e.slots.push_back(wv.ring + uint32_t(k));
+    for (int32_t i = 0; i < graph.realCount; ++i) {
+        const vertexType& v = graph.records[size_t(i)];
+        gather(v);
+        for (int32_t j = 0; j < v.degree; ++j) count += interior(j, v.degree);
+    }
+    e.slots.reserve(2 * count);
+    for (int32_t i = 0; i < graph.realCount; ++i) {
+        const vertexType& v = graph.records[size_t(i)];
+        gather(v);
+        for (int32_t j = 0; j < v.degree; ++j) {
+            if (!interior(j, v.degree)) continue;
+            const int32_t k = graph.mate(v, j);
+            if (k < 0) {
+                e.broken = true;
+                continue;
             }
+            e.slots.push_back(v.ring + uint32_t(j));
+            e.slots.push_back(graph.records[size_t(graph.ring[v.ring + uint32_t(j)])].ring + uint32_t(k));
         }
     }
 }
