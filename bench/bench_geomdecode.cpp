@@ -79,7 +79,7 @@ void BM_FullDecode(benchmark::State& state) {
         in.set(VCIFSField(i), &streams[i]);
     }
     int64_t triangles = 0;
-    uint64_t bytes = 0;
+    uint64_t bytes = 0, peak = 0;
     for (auto _ : state) {
         tvx::geom::reset_allocation_hook();
         VCIFSList out;
@@ -88,6 +88,7 @@ void BM_FullDecode(benchmark::State& state) {
             break;
         }
         bytes = tvx::geom::allocation_hook().bytes;
+        peak = tvx::geom::allocation_hook().peak;
         uint32_t count = 0;
         VRIndexedFaceSet** sets = nullptr;
         out.get(count, &sets);
@@ -98,8 +99,10 @@ void BM_FullDecode(benchmark::State& state) {
     for (uint32_t i = 0; i < VCIFSListCompressed::kSlots; ++i) in.set(VCIFSField(i), nullptr);
     state.SetItemsProcessed(triangles);
     state.counters["triangles"] = double(f.model.triangles.size());
-    // Everything one decode takes through the allocation hook: an upper bound of its peak.
+    // Everything one decode takes through the allocation hook, and the most it holds at once
+    // (the face sets it hands out included).
     state.counters["bytes_allocated"] = double(bytes);
+    state.counters["peak_bytes"] = double(peak);
 }
 BENCHMARK(BM_FullDecode)->Unit(benchmark::kMillisecond);
 

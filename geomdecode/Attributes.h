@@ -8,6 +8,7 @@
 #include "geomdecode/Topology.h"
 
 #include <cstdint>
+#include <utility>
 
 // Float triples of one component (quantised or final positions), indexed by position index.
 struct TMeshGeometryType {
@@ -71,6 +72,21 @@ bool binaryDecodeTMeshPropBindingArray(tvx::geom::DecodeContext& ctx, BinaryChun
                                        tvx::geom::GeomVector<TMeshGraphRecord>& graphs,
                                        tvx::geom::GeomVector<PropOrderRecord>& orders,
                                        tvx::geom::GeomVector<TMeshPropBindingType>& bindings);
+// The working arrays of the index-stream stage. A decode keeps one for all its index streams
+// and components, so that they are taken once rather than once per stream.
+struct PropBindingScratch {
+    tvx::geom::GeomVector<uint8_t> x, y, s;
+    tvx::geom::GeomVector<int32_t> c;
+    tvx::geom::GeomVector<uint8_t> flags;  // discontinuity flags per ring slot
+    tvx::geom::GeomVector<int32_t> starts;  // first sector slot per real vertex
+    tvx::geom::GeomVector<PropertySectorType> sectors;
+    tvx::geom::GeomVector<std::pair<int32_t, int32_t>> shared, sorting;  // (class, sector)
+};
+bool binaryDecodeTMeshPropBindingArray(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk,
+                                       tvx::geom::GeomVector<TMeshGraphRecord>& graphs,
+                                       tvx::geom::GeomVector<PropOrderRecord>& orders,
+                                       tvx::geom::GeomVector<TMeshPropBindingType>& bindings,
+                                       PropBindingScratch& scratch);
 // The steps of one component, given its four arrays.
 bool buildPropertySectorArray(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph,
                               const tvx::geom::GeomVector<uint8_t>& x, const tvx::geom::GeomVector<uint8_t>& y,

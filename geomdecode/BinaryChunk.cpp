@@ -13,7 +13,7 @@ void allocateChunkBlocks(BinaryChunk& chunk, uint32_t blocks) {
     auto* grown = static_cast<uint8_t*>(tvx::geom::try_allocate(size_t(capacity)));
     if (!grown) throw tvx::geom::ChunkGrowthFailure();
     if (chunk.used) std::memcpy(grown, chunk.data, chunk.used);
-    tvx::geom::release_allocation(chunk.data);
+    tvx::geom::release_allocation(chunk.data, chunk.capacity);
     chunk.data = grown;
     chunk.capacity = uint32_t(capacity);
 }
@@ -61,39 +61,6 @@ int32_t openBinInFile(BinaryStrReadRec& in, BinaryChunk& chunk, int32_t* version
 }
 
 void closeBinInFile(BinaryStrReadRec&) {}
-
-namespace {
-
-void next_byte(BinaryStrReadRec& in) {
-    uint8_t b = 0;
-    in.pastEnd = !in.chunk || readFromChunk(*in.chunk, &b, 1) == 0;
-    in.current = b;
-    in.bitsInByte = 8;
-}
-
-}  // namespace
-
-uint32_t readBit(BinaryStrReadRec& in) {
-    if (in.bitsInByte == 0) next_byte(in);
-    const uint32_t bit = in.current >> 7;
-    in.current = uint8_t(in.current << 1);
-    --in.bitsInByte;
-    return bit;
-}
-
-uint32_t readBits(BinaryStrReadRec& in, int32_t n) {
-    uint32_t v = 0;
-    while (n > 0) {
-        if (in.bitsInByte == 0) next_byte(in);
-        const int32_t k = n < in.bitsInByte ? n : in.bitsInByte;
-        // k may be 8 only when v is still empty, so the shift of v stays below 32.
-        v = uint32_t((uint64_t(v) << k) | uint32_t(in.current >> (8 - k)));
-        in.current = uint8_t(unsigned(in.current) << k);
-        in.bitsInByte = uint8_t(in.bitsInByte - k);
-        n -= k;
-    }
-    return v;
-}
 
 float readFloat32(BinaryStrReadRec& in) {
     const uint32_t bits = readBits(in, 32);

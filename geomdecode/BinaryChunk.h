@@ -8,7 +8,7 @@
 // A growable byte buffer: used length, capacity (whole blocks of 16384 bytes), read position.
 struct BinaryChunk {
     BinaryChunk() = default;
-    ~BinaryChunk() { tvx::geom::release_allocation(data); }
+    ~BinaryChunk() { tvx::geom::release_allocation(data, capacity); }
     BinaryChunk(const BinaryChunk&) = delete;
     BinaryChunk& operator=(const BinaryChunk&) = delete;
 
@@ -45,9 +45,9 @@ void initBinReadStream(BinaryStrReadRec& in);
 int32_t openBinInFile(BinaryStrReadRec& in, BinaryChunk& chunk, int32_t* version, int32_t* contentId,
                       int32_t* subVersion);
 void closeBinInFile(BinaryStrReadRec& in);
-uint32_t readBit(BinaryStrReadRec& in);
+inline uint32_t readBit(BinaryStrReadRec& in);
 // n bits, 0 to 32, most significant first.
-uint32_t readBits(BinaryStrReadRec& in, int32_t n);
+inline uint32_t readBits(BinaryStrReadRec& in, int32_t n);
 float readFloat32(BinaryStrReadRec& in);
 
 namespace tvx::geom {
@@ -59,3 +59,40 @@ void skip_bits(BinaryStrReadRec& in, uint64_t n);
 // precision as the streams were written (it differs from a ceiling of log2 above 2^21). x >= 1.
 int32_t width_for(uint64_t x);
 }  // namespace tvx::geom
+
+// The bit reader is on every decoding loop's path, so it is defined here to be inlined.
+namespace tvx::geom::detail {
+inline void next_byte(BinaryStrReadRec& in) {
+    BinaryChunk* c = in.chunk;
+    if (c && c->readPos < c->used) {
+        in.current = c->data[c->readPos++];
+        in.pastEnd = false;
+    } else {
+        in.current = 0;
+        in.pastEnd = true;
+    }
+    in.bitsInByte = 8;
+}
+}  // namespace tvx::geom::detail
+
+inline uint32_t readBit(BinaryStrReadRec& in) {
+    if (in.bitsInByte == 0) tvx::geom::detail::next_byte(in);
+    const uint32_t bit = in.current >> 7;
+    in.current = uint8_t(in.current << 1);
+    --in.bitsInByte;
+    return bit;
+}
+
+inline uint32_t readBits(BinaryStrReadRec& in, int32_t n) {
+    uint32_t v = 0;
+    while (n > 0) {
+        if (in.bitsInByte == 0) tvx::geom::detail::next_byte(in);
+        const int32_t k = n < in.bitsInByte ? n : in.bitsInByte;
+        // k may be 8 only when v is still empty, so the shift of v stays below 32.
+        v = uint32_t((uint64_t(v) << k) | uint32_t(in.current >> (8 - k)));
+        in.current = uint8_t(unsigned(in.current) << k);
+        in.bitsInByte = uint8_t(in.bitsInByte - k);
+        n -= k;
+    }
+    return v;
+}

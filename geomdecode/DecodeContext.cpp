@@ -14,13 +14,15 @@ thread_local AllocationHook g_hook;
 
 AllocationHook& allocation_hook() { return g_hook; }
 
-void reset_allocation_hook(int64_t fail_after) { g_hook = AllocationHook{fail_after, 0, 0}; }
+void reset_allocation_hook(int64_t fail_after) { g_hook = AllocationHook{fail_after, 0, 0, 0, 0}; }
 
 bool admit_allocation(size_t bytes) noexcept {
     if (g_hook.fail_after == 0) return false;
     if (g_hook.fail_after > 0) --g_hook.fail_after;
     ++g_hook.allocations;
     g_hook.bytes += bytes;
+    g_hook.live += bytes;
+    if (g_hook.live > g_hook.peak) g_hook.peak = g_hook.live;
     return true;
 }
 
@@ -30,11 +32,17 @@ void* try_allocate(size_t bytes) noexcept {
     if (!p) {
         --g_hook.allocations;
         g_hook.bytes -= bytes;
+        g_hook.live -= bytes;
     }
     return p;
 }
 
-void release_allocation(void* p) noexcept { std::free(p); }
+void release_allocation(void* p, size_t bytes) noexcept {
+    if (!p) return;
+    std::free(p);
+    // A reset between taking and freeing leaves less counted than is freed.
+    g_hook.live -= bytes < g_hook.live ? bytes : g_hook.live;
+}
 
 bool DecodeContext::fail_stream() {
     if (result_ == 0) result_ = kResultBadStream;

@@ -15,6 +15,10 @@ struct AllocationHook {
     int64_t fail_after = -1;  // allocations still allowed before one fails; -1 never fails
     uint64_t allocations = 0;
     uint64_t bytes = 0;  // total bytes handed out since the last reset
+    // Bytes held now and at most since the last reset. Arrays handed out to the caller (the face
+    // sets' nodes and lists) are counted as held from then on.
+    uint64_t live = 0;
+    uint64_t peak = 0;
 };
 AllocationHook& allocation_hook();
 // Resets the counters and arms (or, with -1, disarms) the failure.
@@ -25,7 +29,8 @@ void* try_allocate(size_t bytes) noexcept;
 // Asks the hook for an allocation the caller makes itself (the face-set objects and arrays,
 // which their owners free with delete): false when the hook refuses it.
 bool admit_allocation(size_t bytes) noexcept;
-void release_allocation(void* p) noexcept;
+// Frees what try_allocate gave for `bytes`.
+void release_allocation(void* p, size_t bytes) noexcept;
 
 // Allocator of the decoder's owning containers: a refusal surfaces as std::bad_alloc, which the
 // decode's guard turns into result 5.
@@ -41,7 +46,7 @@ struct HookAllocator {
         if (!p) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, size_t) noexcept { release_allocation(p); }
+    void deallocate(T* p, size_t n) noexcept { release_allocation(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const HookAllocator<U>&) const noexcept {
         return true;

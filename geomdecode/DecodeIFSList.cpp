@@ -222,9 +222,12 @@ int32_t decodeIFSList(VCBitStream* coord, VCBitStream* coordIndex, VCBitStream* 
             attributes[a].bindings.resize(graphs.size());
             if (attributeStreams[a][1]) {
                 ctx.progress("propIndex");
+                // Its working arrays go before the values are decoded: they would only add to
+                // the decode's peak.
                 BinaryChunk chunk;
+                PropBindingScratch scratch;
                 if (!copy_stream(ctx, attributeStreams[a][1], chunk) ||
-                    !binaryDecodeTMeshPropBindingArray(ctx, chunk, graphs, orders, attributes[a].bindings))
+                    !binaryDecodeTMeshPropBindingArray(ctx, chunk, graphs, orders, attributes[a].bindings, scratch))
                     return false;
             }
             GeomVector<AttributeTarget> targets(graphs.size());

@@ -52,7 +52,8 @@ bool predictGeometry(const TMeshGraphRecord& graph, const vertexType& v, const f
         const vertexType& s = graph.records[size_t(r[j])];
         const vertexType& p = graph.records[size_t(r[j + 1 < d ? j + 1 : 0])];
         if (!usable(s) || !usable(p)) continue;
-        const int32_t k = graph.slot_of(p, s.slot);
+        // s follows v on p's ring in a consistent graph.
+        const int32_t k = graph.slot_near(p, s.slot, int64_t(graph.mate(v, j + 1)) + 1);
         if (k < 0) return false;  // an inconsistent ring: no prediction at all
         const vertexType& o = graph.records[size_t(graph.ring[p.ring + uint32_t(k + 1 < p.degree ? k + 1 : 0)])];
         if (!usable(o)) continue;

@@ -51,7 +51,6 @@ private:
     // Sets the flag of the edge at both ends and marks the slots whose rules read it.
     bool decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag);
     void mark(int32_t vi, int64_t k);
-    bool mark_slot_of(int32_t vi, int32_t w);
 
     DecodeContext& ctx_;
     const GeomVector<uint8_t>& classes_;
@@ -69,6 +68,7 @@ private:
     };
     GeomVector<DirtySlot> dirtyPool_;
     int32_t dirtyFree_ = -1;  // pool entries taken off a list, for reuse
+    bool hubs_ = false;       // the graph has a hub: without one nothing is marked dirty
     int32_t finished_ = 0;
 };
 
@@ -76,10 +76,10 @@ int32_t EdgeFlagDecoder::conclude_edge(const vertexType& v, int32_t i, const ver
     const int32_t c1 = class_of(g_.corner(v, i - 1));
     const int32_t c2 = class_of(g_.corner(v, i));
     if (c1 < 0 || c2 < 0) return -2;
-    const uint8_t l = g_.flag(v, i - 1), m = g_.flag(w, j + 1);
-    const uint8_t gg = g_.flag(v, i + 1), h = g_.flag(w, j - 1);
     using namespace tvx::geom;
     if (c1 == kClassAlone || c2 == kClassAlone) return 1;
+    const uint8_t l = g_.flag(v, i - 1), m = g_.flag(w, j + 1);
+    const uint8_t gg = g_.flag(v, i + 1), h = g_.flag(w, j - 1);
     if (c1 == kClassTwoEdges && (l == kEdgeDiagonal || m == kEdgeDiagonal)) return 1;
     if (c2 == kClassTwoEdges && (gg == kEdgeDiagonal || h == kEdgeDiagonal)) return 1;
     if (c1 == kClassOneEdge && (l == kEdgePolygon || m == kEdgePolygon)) return 0;
@@ -111,13 +111,6 @@ void EdgeFlagDecoder::mark(int32_t vi, int64_t k) {
     }
 }
 
-bool EdgeFlagDecoder::mark_slot_of(int32_t vi, int32_t w) {
-    const int32_t k = g_.slot_of(g_.records[size_t(vi)], w);
-    if (k < 0) return ctx_.fail_stream();
-    mark(vi, k);
-    return true;
-}
-
 bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag) {
     const vertexType& v = g_.records[size_t(vi)];
     const vertexType& w = g_.records[size_t(wi)];
@@ -126,15 +119,24 @@ bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8
     if (undecided(a)) --open_[size_t(vi)];
     if (undecided(b)) --open_[size_t(wi)];
     a = b = flag;
+    if (!hubs_) return true;  // only hubs keep dirty slots
     mark(vi, i - 1);
     mark(vi, i + 1);
     mark(wi, j - 1);
     mark(wi, j + 1);
-    // The far vertex of each triangle on the edge reads this flag for its edges to v and w.
-    for (const int32_t x : {g_.neighbour(v, i - 1), g_.neighbour(v, i + 1)}) {
+    // The far vertex of each triangle on the edge reads this flag for its edges to v and w. In
+    // a consistent ring w sits next to v on the far vertex's ring: before it on the side of
+    // slot i - 1, after it on the side of i + 1.
+    for (const int32_t side : {-1, 1}) {
+        const int32_t x = g_.neighbour(v, i + side);
         const vertexType& far = g_.records[size_t(x)];
         if (!is_hub(far) || !examined_[size_t(x)] || far.state == kFinished) continue;
-        if (!mark_slot_of(x, vi) || !mark_slot_of(x, wi)) return false;
+        const int32_t atV = g_.mate(v, i + side);
+        if (atV < 0) return ctx_.fail_stream();
+        mark(x, atV);
+        const int32_t atW = g_.slot_near(far, wi, int64_t(atV) + side);
+        if (atW < 0) return ctx_.fail_stream();
+        mark(x, atW);
     }
     return true;
 }
@@ -144,7 +146,7 @@ bool EdgeFlagDecoder::examine(int32_t vi, int32_t i, bool& decided) {
     if (!undecided(g_.flag(v, i))) return true;
     const int32_t wi = g_.neighbour(v, i);
     const vertexType& w = g_.records[size_t(wi)];
-    const int32_t j = g_.slot_of(w, vi);
+    const int32_t j = g_.mate(v, i);
     if (j < 0) return ctx_.fail_stream();
     const int32_t r = conclude_edge(v, i, w, j);
     if (r == -2) return ctx_.fail_stream();
@@ -157,12 +159,38 @@ bool EdgeFlagDecoder::examine(int32_t vi, int32_t i, bool& decided) {
 
 bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
     const vertexType& v = g_.records[size_t(vi)];
-    if (!is_hub(v)) {
-        // A short ring: whole passes until one decides nothing.
+    const int32_t d = v.degree;
+    const uint8_t* flags = g_.edgeFlags.data() + v.ring;
+    if (!is_hub(v) && g_.distinctRings && d <= 32) {
+        // A short ring: whole passes until one decides nothing. A slot's rule reads only the
+        // flags beside it on both rings, and with distinct rings a decision at slot i changes
+        // only those of slots i - 1 and i + 1 (and any slot, when the ring holds v itself). So
+        // only those are examined again, and the others, which would answer as before, are
+        // passed over: the decisions and their order are those of the whole passes.
+        const uint32_t all = d == 32 ? ~0u : (1u << d) - 1;
+        uint32_t pending = all;
+        while (pending) {
+            for (int32_t i = 0; i < d; ++i) {
+                const uint32_t bit = 1u << i;
+                if (!(pending & bit)) continue;
+                pending &= ~bit;
+                if (!undecided(flags[i])) continue;
+                bool decided = false;
+                if (!examine(vi, i, decided)) return false;
+                if (!decided) continue;
+                if (g_.neighbour(v, i) == vi)
+                    pending = all;
+                else
+                    pending |= 1u << (i ? i - 1 : d - 1) | 1u << (i + 1 < d ? i + 1 : 0);
+            }
+        }
+    } else if (!is_hub(v)) {
+        // Whole passes until one decides nothing. Decided slots are passed over here, as
+        // examine would.
         for (bool decided = true; decided;) {
             decided = false;
-            for (int32_t i = 0; i < v.degree; ++i)
-                if (!examine(vi, i, decided)) return false;
+            for (int32_t i = 0; i < d; ++i)
+                if (undecided(flags[i]) && !examine(vi, i, decided)) return false;
         }
     } else if (!examined_[size_t(vi)]) {
         // The first time, every slot in ring order, as a whole pass.
@@ -173,7 +201,7 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
         }
     }
     // Then the slots whose rules may have changed, until none is left.
-    while (dirtyHead_[size_t(vi)] >= 0) {
+    while (hubs_ && dirtyHead_[size_t(vi)] >= 0) {
         const int32_t at = dirtyHead_[size_t(vi)];
         const DirtySlot d = dirtyPool_[size_t(at)];
         dirtyHead_[size_t(vi)] = d.next;
@@ -195,29 +223,40 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
 bool EdgeFlagDecoder::run() {
     const bool allTriangles =
         std::all_of(classes_.begin(), classes_.end(), [](uint8_t c) { return c == tvx::geom::kClassAlone; });
+    const size_t n = g_.records.size();
     g_.edgeFlags.assign(g_.ring.size(), tvx::geom::kEdgeUndecided);
-    for (const vertexType& v : g_.records) {
-        for (int32_t k = 0; k < v.degree; ++k) {
+    if (!allTriangles) open_.assign(n, 0);
+    GeomVector<uint8_t> dummy;  // per ring slot of the vertex at hand
+    for (size_t i = 0; i < n; ++i) {
+        const vertexType& v = g_.records[i];
+        const int32_t d = v.degree;
+        if (d <= 0) continue;
+        const int32_t* r = g_.ring.data() + v.ring;
+        uint8_t* flags = g_.edgeFlags.data() + v.ring;
+        // Each neighbour's record is read once, not once per slot beside it.
+        if (dummy.size() < size_t(d)) dummy.resize(size_t(d));
+        for (int32_t k = 0; k < d; ++k) dummy[size_t(k)] = is_dummy(r[k]);
+        int32_t open = 0;
+        for (int32_t k = 0; k < d; ++k) {
             uint8_t f = tvx::geom::kEdgeUndecided;
-            if (v.kind == tvx::geom::kVertexDummy || is_dummy(g_.neighbour(v, k)))
+            if (v.kind == tvx::geom::kVertexDummy || dummy[size_t(k)])
                 f = tvx::geom::kEdgeDiagonal;
-            else if (allTriangles || is_dummy(g_.neighbour(v, k - 1)) || is_dummy(g_.neighbour(v, k + 1)))
+            else if (allTriangles || dummy[size_t(k ? k - 1 : d - 1)] || dummy[size_t(k + 1 < d ? k + 1 : 0)])
                 f = tvx::geom::kEdgePolygon;  // an edge on a boundary
-            g_.flag(v, k) = f;
+            flags[k] = f;
+            open += undecided(f);
         }
+        if (!allTriangles) open_[i] = open;
     }
     if (allTriangles) return true;
 
-    const size_t n = g_.records.size();
-    open_.assign(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const vertexType& v = g_.records[i];
-        for (int32_t k = 0; k < v.degree; ++k) open_[i] += undecided(g_.flag(v, k));
-    }
     firstOpen_.assign(n, 0);
-    examined_.assign(n, 0);
-    dirty_.assign(g_.ring.size(), 0);
-    dirtyHead_.assign(n, -1);
+    hubs_ = std::any_of(g_.records.begin(), g_.records.end(), [](const vertexType& v) { return is_hub(v); });
+    if (hubs_) {
+        examined_.assign(n, 0);
+        dirty_.assign(g_.ring.size(), 0);
+        dirtyHead_.assign(n, -1);
+    }
 
     // Every real vertex waits, the first-created on top.
     stack_.reserve(size_t(g_.realCount));
@@ -244,7 +283,7 @@ bool EdgeFlagDecoder::run() {
         }
         const int32_t wi = g_.neighbour(v, k);
         vertexType& w = g_.records[size_t(wi)];
-        const int32_t j = g_.slot_of(w, scan);
+        const int32_t j = g_.mate(v, k);
         if (j < 0 || hint >= hints_.size()) return ctx_.fail_stream();
         if (w.state == kFinished) --finished_;  // only in a graph whose rings disagree
         if (!decide(scan, k, wi, j, hints_[hint++] ? tvx::geom::kEdgePolygon : tvx::geom::kEdgeDiagonal))
@@ -281,14 +320,14 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
             // The polygon on the forward side of the edge from start to ring k, emitted only
             // from its vertex of lowest order.
             walk.clear();
-            int32_t previous = si;
             int32_t current = g.neighbour(start, k);
+            int32_t entry = g.mate(start, k);  // the slot of the current vertex's ring we came in by
             bool closed = false;
             for (int64_t steps = 0;; ++steps) {
                 if (steps > triangles + 2) return ctx.fail_stream();
                 const vertexType& cur = g.records[size_t(current)];
                 if (cur.order < start.order) break;
-                int32_t i = g.slot_of(cur, previous);
+                int32_t i = entry;
                 if (i < 0) return ctx.fail_stream();
                 uint8_t& seen = entered[cur.ring + uint32_t(i)];
                 if (seen) break;
@@ -310,7 +349,7 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
                     if (g.flag(cur, i) == tvx::geom::kEdgePolygon) break;
                 }
                 if (open) break;
-                previous = current;
+                entry = g.mate(cur, i);
                 current = g.neighbour(cur, i);
             }
             if (!closed) continue;

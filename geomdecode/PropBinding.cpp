@@ -20,56 +20,130 @@ bool is_real(const TMeshGraphRecord& g, int32_t slot) {
 
 }  // namespace
 
-bool buildPropertySectorArray(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
-                              const GeomVector<uint8_t>& y, GeomVector<PropertySectorType>& sectors) {
-    // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
-    // once, from its lower-order end.
-    GeomVector<uint8_t> flags(graph.ring.size(), uint8_t(255));
-    size_t s = 0;
+namespace {
+
+// Where v's sector walk starts and how many slots follow the first: a boundary vertex walks its
+// d - 2 real corners from the first one after the dummy, any other vertex its whole ring from
+// its first flagged slot. False when the vertex has no such walk.
+bool sector_walk(const TMeshGraphRecord& graph, const vertexType& v, const uint8_t* flags, int32_t& start,
+                 int32_t& further) {
+    start = 0;
+    further = 0;
+    if (v.kind == tvx::geom::kVertexBoundary) {
+        start = -1;
+        for (int32_t j = 0; j < v.degree && start < 0; ++j)
+            if (!is_real(graph, graph.neighbour(v, j - 1)) && is_real(graph, graph.neighbour(v, j)) &&
+                is_real(graph, graph.neighbour(v, j + 1)))
+                start = j;
+        if (start < 0 || v.degree < 3) return false;
+        further = v.degree - 3;
+        return true;
+    }
+    if (v.degree < 1) return false;
+    for (int32_t j = 0; j < v.degree; ++j)
+        if (flags[j]) {
+            start = j;
+            break;
+        }
+    further = v.degree - 1;
+    return true;
+}
+
+// The interior edges in the order their bits come: real vertices in creation order, each edge
+// from its lower-order end with both triangles beside it real.
+void find_interior_edges(TMeshGraphRecord& graph) {
+    auto& e = graph.interiorEdges;
+    e.found = true;
+    e.broken = false;
+    // Per slot of the vertex at hand: whether the neighbour is real, and whether the edge is
+    // read from this end. Each neighbour's record is read once, not once per slot beside it.
+    GeomVector<uint8_t> real, here;
+    const auto gather = [&](const vertexType& v) {
+        const int32_t* r = graph.ring.data() + v.ring;
+        if (real.size() < size_t(v.degree)) {
+            real.resize(size_t(v.degree));
+            here.resize(size_t(v.degree));
+        }
+        for (int32_t k = 0; k < v.degree; ++k) {
+            const vertexType& w = graph.records[size_t(r[k])];
+            real[size_t(k)] = w.kind != tvx::geom::kVertexDummy;
+            here[size_t(k)] = !(w.order < v.order);
+        }
+    };
+    const auto interior = [&](int32_t j, int32_t d) {
+        return here[size_t(j)] && real[size_t(j)] && real[size_t(j ? j - 1 : d - 1)] &&
+               real[size_t(j + 1 < d ? j + 1 : 0)];
+    };
+    size_t count = 0;
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
-        const int32_t* r = graph.ring.data() + v.ring;
-        const int32_t d = v.degree;
-        for (int32_t j = 0; j < d; ++j) {
-            const int32_t w = r[j];
-            const vertexType& wv = graph.records[size_t(w)];
-            if (wv.order < v.order || !is_real(graph, w) || !is_real(graph, r[j ? j - 1 : d - 1]) ||
-                !is_real(graph, r[j + 1 < d ? j + 1 : 0]))
+        gather(v);
+        for (int32_t j = 0; j < v.degree; ++j) count += interior(j, v.degree);
+    }
+    e.slots.reserve(2 * count);
+    for (int32_t i = 0; i < graph.realCount; ++i) {
+        const vertexType& v = graph.records[size_t(i)];
+        gather(v);
+        for (int32_t j = 0; j < v.degree; ++j) {
+            if (!interior(j, v.degree)) continue;
+            const int32_t k = graph.mate(v, j);
+            if (k < 0) {
+                e.broken = true;
                 continue;
-            if (s >= x.size() || s >= y.size()) return ctx.fail_stream();
-            const int32_t k = graph.slot_of(wv, v.slot);
-            if (k < 0) return ctx.fail_stream();
-            flags[v.ring + uint32_t(j)] = x[s];
-            flags[wv.ring + uint32_t(k)] = uint8_t(x[s] ^ y[s]);
-            ++s;
+            }
+            e.slots.push_back(v.ring + uint32_t(j));
+            e.slots.push_back(graph.records[size_t(graph.ring[v.ring + uint32_t(j)])].ring + uint32_t(k));
         }
     }
+}
 
+bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
+                   const GeomVector<uint8_t>& y, GeomVector<uint8_t>& flags, GeomVector<int32_t>& starts,
+                   GeomVector<PropertySectorType>& sectors) {
+    // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
+    // once, from its lower-order end. An edge without a bit, or whose far end does not hold it
+    // back, cannot be decoded.
+    if (!graph.interiorEdges.found) find_interior_edges(graph);
+    const auto& edges = graph.interiorEdges;
+    const size_t n = edges.slots.size() / 2;
+    if (edges.broken || n > x.size() || n > y.size()) return ctx.fail_stream();
+    flags.assign(graph.ring.size(), uint8_t(255));
+    for (size_t s = 0; s < n; ++s) {
+        flags[edges.slots[2 * s]] = x[s];
+        flags[edges.slots[2 * s + 1]] = uint8_t(x[s] ^ y[s]);
+    }
+
+    // The sectors are counted first, so that their array is taken once at its size.
     sectors.clear();
+    starts.resize(size_t(graph.realCount));
+    uint64_t count = 0;
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
-        int32_t start = 0;
-        int32_t further = 0;
-        if (v.kind == tvx::geom::kVertexBoundary) {
-            // The first real corner after the dummy; a boundary vertex has d - 2 real corners.
-            start = -1;
-            for (int32_t j = 0; j < v.degree && start < 0; ++j)
-                if (!is_real(graph, graph.neighbour(v, j - 1)) && is_real(graph, graph.neighbour(v, j)) &&
-                    is_real(graph, graph.neighbour(v, j + 1)))
-                    start = j;
-            if (start < 0 || v.degree < 3) return ctx.fail_stream();
-            further = v.degree - 3;
-        } else {
-            if (v.degree < 1) return ctx.fail_stream();
-            for (int32_t j = 0; j < v.degree; ++j)
-                if (flags[v.ring + uint32_t(j)]) {
-                    start = j;
-                    break;
-                }
-            further = v.degree - 1;
-        }
-        sectors.push_back(PropertySectorType{v.slot, start, 1, -1});
         const uint8_t* f = flags.data() + v.ring;
+        int32_t start = 0, further = 0;
+        if (!sector_walk(graph, v, f, start, further)) return ctx.fail_stream();
+        starts[size_t(i)] = start;
+        if (v.kind != tvx::geom::kVertexBoundary) {
+            // The walk covers the whole ring from a flagged slot (or from 0 with none): one
+            // sector per flagged slot, and at least one.
+            int32_t flagged = 0;
+            for (int32_t k = 0; k < v.degree; ++k) flagged += f[k] != 0;
+            count += uint64_t(std::max(flagged, 1));
+            continue;
+        }
+        ++count;
+        for (int32_t k = 1, at = start + 1; k <= further; ++k, ++at) {
+            if (at == v.degree) at = 0;
+            count += f[at] != 0;
+        }
+    }
+    sectors.reserve(size_t(count));
+    for (int32_t i = 0; i < graph.realCount; ++i) {
+        const vertexType& v = graph.records[size_t(i)];
+        const uint8_t* f = flags.data() + v.ring;
+        const int32_t start = starts[size_t(i)];
+        const int32_t further = v.degree - (v.kind == tvx::geom::kVertexBoundary ? 3 : 1);
+        sectors.push_back(PropertySectorType{v.slot, start, 1, -1});
         for (int32_t k = 1, at = start + 1; k <= further; ++k, ++at) {
             if (at == v.degree) at = 0;
             if (f[at])
@@ -81,19 +155,45 @@ bool buildPropertySectorArray(DecodeContext& ctx, TMeshGraphRecord& graph, const
     return true;
 }
 
-bool decodeSharing(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomVector<int32_t>& c,
-                   GeomVector<PropertySectorType>& sectors) {
+// Sorts (class, sector) pairs made in increasing sector order by class, then sector: a stable
+// byte-wise radix sort on the class alone keeps the sectors' order within a class, and it stays
+// linear whatever classes a stream chooses.
+void sort_by_class(GeomVector<std::pair<int32_t, int32_t>>& pairs, GeomVector<std::pair<int32_t, int32_t>>& spare) {
+    const size_t n = pairs.size();
+    if (n < 2) return;
+    spare.resize(n);
+    const auto key = [](const std::pair<int32_t, int32_t>& p) { return uint32_t(p.first) ^ 0x80000000u; };
+    for (int shift = 0; shift < 32; shift += 8) {
+        size_t counts[256] = {};
+        for (const auto& p : pairs) ++counts[(key(p) >> shift) & 0xFF];
+        // A byte that every key shares orders nothing.
+        if (counts[(key(pairs[0]) >> shift) & 0xFF] == n) continue;
+        size_t at = 0;
+        for (size_t& c : counts) {
+            const size_t here = c;
+            c = at;
+            at += here;
+        }
+        for (const auto& p : pairs) spare[counts[(key(p) >> shift) & 0xFF]++] = p;
+        pairs.swap(spare);
+    }
+}
+
+bool share_sectors(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomVector<int32_t>& c,
+                   GeomVector<PropertySectorType>& sectors, GeomVector<std::pair<int32_t, int32_t>>& shared,
+                   GeomVector<std::pair<int32_t, int32_t>>& spare) {
     if (s.size() < sectors.size()) return ctx.fail_stream();
     // The classes of the shared sectors, sorted, give each shared sector the first sector of its
     // class; class values are 32-bit, so they are never used to index anything.
-    GeomVector<std::pair<int32_t, int32_t>> shared;  // (class, sector)
+    size_t sharedCount = 0;
+    for (size_t i = 0; i < sectors.size(); ++i) sharedCount += s[i] != 0;
+    if (sharedCount > c.size()) return ctx.fail_stream();
+    shared.clear();
+    shared.reserve(sharedCount);
     size_t next = 0;
-    for (size_t i = 0; i < sectors.size(); ++i) {
-        if (!s[i]) continue;
-        if (next >= c.size()) return ctx.fail_stream();
-        shared.emplace_back(c[next++], int32_t(i));
-    }
-    std::sort(shared.begin(), shared.end());
+    for (size_t i = 0; i < sectors.size(); ++i)
+        if (s[i]) shared.emplace_back(c[next++], int32_t(i));
+    sort_by_class(shared, spare);
     // Reuses the property field as "the first sector of my class" until numbering.
     for (PropertySectorType& sector : sectors) sector.property = -1;
     for (size_t i = 0; i < shared.size(); ++i) {
@@ -111,12 +211,28 @@ bool decodeSharing(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomV
     return true;
 }
 
+}  // namespace
+
+bool buildPropertySectorArray(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
+                              const GeomVector<uint8_t>& y, GeomVector<PropertySectorType>& sectors) {
+    GeomVector<uint8_t> flags;
+    GeomVector<int32_t> starts;
+    return build_sectors(ctx, graph, x, y, flags, starts, sectors);
+}
+
+bool decodeSharing(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomVector<int32_t>& c,
+                   GeomVector<PropertySectorType>& sectors) {
+    GeomVector<std::pair<int32_t, int32_t>> shared, spare;
+    return share_sectors(ctx, s, c, sectors, shared, spare);
+}
+
 bool decodeDiscontinuity(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<PropertySectorType>& sectors,
                          TMeshPropBindingType& binding) {
     int64_t largest = -1;
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
-        for (int32_t k = 0; k < v.degree; ++k) largest = std::max<int64_t>(largest, graph.corner(v, k));
+        const int32_t* corners = graph.cornerIds.data() + v.ring;
+        for (int32_t k = 0; k < v.degree; ++k) largest = std::max<int64_t>(largest, corners[k]);
     }
     binding.triangleCount = int32_t(largest / 3 + 1);
     binding.corners.assign(size_t(binding.triangleCount) * 3, -1);
@@ -137,6 +253,9 @@ bool decodeDiscontinuity(DecodeContext& ctx, TMeshGraphRecord& graph, const Geom
 void buildPropertyOrderArray(const GeomVector<PropertySectorType>& sectors, PropOrderRecord& order) {
     order.sectors.clear();
     // Numbers are handed out in increasing order along the sectors: a new one is the next.
+    size_t count = 0;
+    for (const PropertySectorType& sector : sectors) count += size_t(sector.property) == count;
+    order.sectors.reserve(count);
     for (const PropertySectorType& sector : sectors)
         if (size_t(sector.property) == order.sectors.size()) order.sectors.push_back(sector);
 }
@@ -144,6 +263,13 @@ void buildPropertyOrderArray(const GeomVector<PropertySectorType>& sectors, Prop
 bool binaryDecodeTMeshPropBindingArray(DecodeContext& ctx, BinaryChunk& chunk, GeomVector<TMeshGraphRecord>& graphs,
                                        GeomVector<PropOrderRecord>& orders,
                                        GeomVector<TMeshPropBindingType>& bindings) {
+    PropBindingScratch scratch;
+    return binaryDecodeTMeshPropBindingArray(ctx, chunk, graphs, orders, bindings, scratch);
+}
+
+bool binaryDecodeTMeshPropBindingArray(DecodeContext& ctx, BinaryChunk& chunk, GeomVector<TMeshGraphRecord>& graphs,
+                                       GeomVector<PropOrderRecord>& orders,
+                                       GeomVector<TMeshPropBindingType>& bindings, PropBindingScratch& scratch) {
     orders.clear();
     bindings.clear();
     orders.resize(graphs.size());
@@ -152,21 +278,27 @@ bool binaryDecodeTMeshPropBindingArray(DecodeContext& ctx, BinaryChunk& chunk, G
     if (chunk.used == 0 || !openBinInFile(in, chunk, nullptr, nullptr, nullptr)) return true;
     if (readBits(in, 16) != graphs.size()) return true;  // nothing of it may be used
 
-    GeomVector<uint8_t> x, y, s;
-    GeomVector<int32_t> c;
-    GeomVector<PropertySectorType> sectors;
+    PropBindingScratch& w = scratch;
     for (size_t i = 0; i < graphs.size(); ++i) {
         TMeshGraphRecord& g = graphs[i];
         // Edges, sectors and classes each number at most the component's ring slots.
         const uint32_t cap = uint32_t(std::min<size_t>(g.ring.size(), tvx::geom::kMaxBlockEntries));
-        if (!rle_decode(ctx, in, cap, x) || !rle_decode(ctx, in, cap, y) || !rle_decode(ctx, in, cap, s) ||
-            !rle_index_decode(ctx, in, cap, c))
+        if (!rle_decode(ctx, in, cap, w.x) || !rle_decode(ctx, in, cap, w.y) || !rle_decode(ctx, in, cap, w.s) ||
+            !rle_index_decode(ctx, in, cap, w.c))
             return false;
-        if (s.empty()) continue;  // no binding: the attribute is per position
-        if (!buildPropertySectorArray(ctx, g, x, y, sectors) || !decodeSharing(ctx, s, c, sectors) ||
-            !decodeDiscontinuity(ctx, g, sectors, bindings[i]))
-            return false;
-        buildPropertyOrderArray(sectors, orders[i]);
+        if (w.s.empty()) continue;  // no binding: the attribute is per position
+        // The last component lets each working array go once it is done with, which keeps the
+        // arrays of the stage from all being held while its results are made.
+        const bool last = i + 1 == graphs.size();
+        if (!build_sectors(ctx, g, w.x, w.y, w.flags, w.starts, w.sectors)) return false;
+        if (last) {
+            w.x = w.y = w.flags = GeomVector<uint8_t>();
+            w.starts = GeomVector<int32_t>();
+        }
+        if (!share_sectors(ctx, w.s, w.c, w.sectors, w.shared, w.sorting)) return false;
+        if (last) w.shared = w.sorting = GeomVector<std::pair<int32_t, int32_t>>();
+        if (!decodeDiscontinuity(ctx, g, w.sectors, bindings[i])) return false;
+        buildPropertyOrderArray(w.sectors, orders[i]);
     }
     return true;
 }

@@ -60,7 +60,7 @@ Prediction predict_per_position(const TMeshGraphRecord& g, const int32_t* values
         const int32_t p = g.neighbour(v, j + 1);
         if (!tvx::geom::decoded_neighbour(g, s) || !tvx::geom::decoded_neighbour(g, p)) continue;
         const vertexType& pv = g.records[size_t(p)];
-        const int32_t k = g.slot_of(pv, s);
+        const int32_t k = g.slot_near(pv, s, int64_t(g.mate(v, j + 1)) + 1);
         if (k < 0) return Prediction::Refused;
         const int32_t o = g.neighbour(pv, k + 1);
         if (!tvx::geom::decoded_neighbour(g, o)) continue;
@@ -88,7 +88,7 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
         const int32_t j = sector.first + k;
         const int32_t b = g.neighbour(v, j);
         const vertexType& p2 = g.records[size_t(g.neighbour(v, j + 1))];
-        const int32_t kk = g.slot_of(p2, b);
+        const int32_t kk = g.slot_near(p2, b, int64_t(g.mate(v, j + 1)) + 1);
         if (kk < 0) return Prediction::Refused;
         const int32_t o = g.neighbour(p2, kk + 1);
         if (g.records[size_t(o)].kind == tvx::geom::kVertexDummy) continue;

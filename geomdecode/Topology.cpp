@@ -11,12 +11,8 @@ using tvx::geom::bits_left;
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
 
-int32_t TMeshGraphRecord::slot_of(const vertexType& v, int32_t w) const {
-    if (v.neighbourIndex < 0) {
-        for (int32_t k = 0; k < v.degree; ++k)
-            if (ring[v.ring + uint32_t(k)] == w) return k;
-        return -1;
-    }
+// Hubs keep their neighbours sorted, so that the search stays logarithmic.
+int32_t TMeshGraphRecord::hub_slot_of(const vertexType& v, int32_t w) const {
     const auto first = neighbours.begin() + v.neighbourIndex;
     const auto last = first + v.degree;
     const int64_t key = int64_t(w) << 32;
@@ -568,11 +564,25 @@ bool TopologyDecoder::finish() {
     g_.neighbours.reserve(hubSlots);
     for (vertexType& v : g_.records) {
         if (v.degree <= tvx::geom::kLinearRingSearch) continue;
-        v.neighbourIndex = int64_t(g_.neighbours.size());
+        v.neighbourIndex = int32_t(g_.neighbours.size());
         for (int32_t k = 0; k < v.degree; ++k)
             g_.neighbours.push_back(int64_t(g_.ring[v.ring + uint32_t(k)]) << 32 | k);
         std::sort(g_.neighbours.begin() + v.neighbourIndex, g_.neighbours.end());
     }
+    // Each ring slot's far end, and whether any ring repeats a vertex (marked per ring).
+    g_.mates.resize(g_.ring.size());
+    GeomVector<int32_t> seenBy(g_.records.size(), -1);
+    bool distinct = true;
+    for (const vertexType& v : g_.records) {
+        for (int32_t k = 0; k < v.degree; ++k) {
+            const uint32_t at = v.ring + uint32_t(k);
+            const int32_t w = g_.ring[at];
+            g_.mates[at] = g_.slot_of(g_.records[size_t(w)], v.slot);
+            if (seenBy[size_t(w)] == v.slot) distinct = false;
+            seenBy[size_t(w)] = v.slot;
+        }
+    }
+    g_.distinctRings = distinct;
     return true;
 }
 
@@ -693,8 +703,9 @@ bool fillinPropertyBindings(DecodeContext& ctx, TMeshGraphRecord& graph) {
     graph.cornerIds.assign(graph.ring.size(), -1);
     int32_t t = 0;
     const bool ok = each_triangle(graph, [&](const vertexType& v, int32_t k, const vertexType& p, const vertexType& q) {
-        const int32_t atP = graph.slot_of(p, q.slot);
-        const int32_t atQ = graph.slot_of(q, v.slot);
+        // q follows v on p's ring in a consistent graph.
+        const int32_t atP = graph.slot_near(p, q.slot, int64_t(graph.mate(v, k)) - 1);
+        const int32_t atQ = graph.mate(v, k + 1);
         if (atP < 0 || atQ < 0) return false;
         graph.corner(v, k) = 3 * t;
         graph.corner(p, atP) = 3 * t + 1;

@@ -60,7 +60,9 @@ struct vertexType {
     uint8_t state = 1;
     uint32_t ring = 0;
     int32_t copyOf = -1;
-    int64_t neighbourIndex = -1;  // start of the sorted neighbour index of a hub vertex
+    // Start of the sorted neighbour index of a hub vertex. Ring slots are capped far below 2^31,
+    // and 32 bits keep the record small: every stage reads records at random.
+    int32_t neighbourIndex = -1;
 };
 
 // The vertex graph of one component. Real vertices take the slots from 0 in creation order (slot
@@ -71,6 +73,18 @@ struct TMeshGraphRecord {
     tvx::geom::GeomVector<int32_t> cornerIds;  // per ring slot, -1 until set
     tvx::geom::GeomVector<uint8_t> edgeFlags;  // per ring slot
     tvx::geom::GeomVector<int64_t> neighbours;  // (neighbour << 32 | ring slot), sorted per hub
+    // Per ring slot: the slot of the neighbour's ring that holds this vertex (slot_of from the
+    // other end), -1 where it holds none. Every stage walks across edges, so each edge's far
+    // slot is found once, when the rings are complete.
+    tvx::geom::GeomVector<int32_t> mates;
+    bool distinctRings = false;  // no ring holds a vertex twice
+    // The interior edges every index stream flags, found by the first stream that needs them:
+    // per edge, from its lower-order end, the ring positions of both its slots.
+    struct InteriorEdges {
+        bool found = false;
+        bool broken = false;  // an edge whose far end does not hold it back
+        tvx::geom::GeomVector<uint32_t> slots;  // pairs (near, far)
+    } interiorEdges;
     int32_t realCount = 0;
     int32_t positionCount = 0;  // distinct positions after the copies
 
@@ -78,11 +92,39 @@ struct TMeshGraphRecord {
     int32_t& corner(const vertexType& v, int64_t k) { return cornerIds[v.ring + wrap(v, k)]; }
     uint8_t& flag(const vertexType& v, int64_t k) { return edgeFlags[v.ring + wrap(v, k)]; }
     static uint32_t wrap(const vertexType& v, int64_t k) {
-        const int64_t m = k % v.degree;
-        return uint32_t(m < 0 ? m + v.degree : m);
+        const int64_t d = v.degree;
+        // Walks step at most one turn either side of the ring: those need no division.
+        if (d > 0) {
+            if (k >= 0 && k < d) return uint32_t(k);
+            if (k < 0 && k >= -d) return uint32_t(k + d);
+            if (k >= d && k < 2 * d) return uint32_t(k - d);
+        }
+        const int64_t m = k % d;
+        return uint32_t(m < 0 ? m + d : m);
     }
     // The first slot of v's ring that holds w, or -1.
-    int32_t slot_of(const vertexType& v, int32_t w) const;
+    int32_t slot_of(const vertexType& v, int32_t w) const {
+        if (v.neighbourIndex >= 0) return hub_slot_of(v, w);
+        const int32_t* r = ring.data() + v.ring;
+        for (int32_t k = 0; k < v.degree; ++k)
+            if (r[k] == w) return k;
+        return -1;
+    }
+    int32_t hub_slot_of(const vertexType& v, int32_t w) const;
+    // slot_of(neighbour k of v, v).
+    int32_t mate(const vertexType& v, int64_t k) const {
+        const uint32_t at = v.ring + wrap(v, k);
+        return mates.empty() ? slot_of(records[size_t(ring[at])], v.slot) : mates[at];
+    }
+    // slot_of(v, w), trying slot `guess` (taken round the ring) first: where no ring holds a
+    // vertex twice, a slot that holds w is the first that does.
+    int32_t slot_near(const vertexType& v, int32_t w, int64_t guess) const {
+        if (distinctRings && v.degree > 0) {
+            const uint32_t k = wrap(v, guess);
+            if (ring[v.ring + k] == w) return int32_t(k);
+        }
+        return slot_of(v, w);
+    }
 };
 
 // The result of one component: its triangles as position-index triples and its polygon corner

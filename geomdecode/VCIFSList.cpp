@@ -63,16 +63,20 @@ int32_t VCIFSListCompressed::release() {
 
 // ---- output ----
 
-VCIFSList::~VCIFSList() { tvx::geom::release_allocation(quantization_); }
+namespace {
+using QuantizationTable = uint32_t[VCIFSListCompressed::kSlots];
+size_t table_bytes(uint32_t count) { return sizeof(QuantizationTable) * (count ? count : 1); }
+}  // namespace
+
+VCIFSList::~VCIFSList() { tvx::geom::release_allocation(quantization_, table_bytes(count_)); }
 
 int32_t VCIFSList::set(uint32_t count, VRIndexedFaceSet** faceSets) {
     // Taken through the decoder's allocation path, so that a refusal here is testable too.
-    using Table = uint32_t[VCIFSListCompressed::kSlots];
-    auto* tables = static_cast<Table*>(tvx::geom::try_allocate(sizeof(Table) * (count ? count : 1)));
+    auto* tables = static_cast<QuantizationTable*>(tvx::geom::try_allocate(table_bytes(count)));
     if (!tables) return tvx::geom::kResultNoMemory;
     for (uint32_t i = 0; i < count; ++i)
         for (uint32_t f = 0; f < VCIFSListCompressed::kSlots; ++f) tables[i][f] = kDefaultQuantization[f];
-    tvx::geom::release_allocation(quantization_);
+    tvx::geom::release_allocation(quantization_, table_bytes(count_));
     quantization_ = tables;
     count_ = count;
     face_sets_ = faceSets;

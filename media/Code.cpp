@@ -102,7 +102,13 @@ void CCode::UpdateModel(int s) {
         char_to_index_[cs] = i;
     }
     freq_[i] = uint16_t(freq_[i] + increment_);
-    for (int j = i - 1; j >= 0; --j) cum_[j] += increment_;
+    // Every entry below i gains the increment; in fixed-size groups the additions vectorise.
+    int32_t* c = cum_.get();
+    const int32_t inc = increment_;
+    int j = 0;
+    for (; j + 8 <= i; j += 8)
+        for (int k = 0; k < 8; ++k) c[j + k] += inc;
+    for (; j < i; ++j) c[j] += inc;
 }
 
 void CCode::StartInputingBits() {
@@ -113,23 +119,17 @@ void CCode::StartInputingBits() {
     max_overrun_ = (width_ + 7) / 8;
 }
 
-int CCode::InputBit() {
-    if (bits_left_ == 0) {
-        if (in_pos_ < in_length_) {
-            buffer_ = in_[in_pos_];
-        } else {
-            // Past the coded bytes: zeros for as far as the value register reads ahead, then the
-            // decode is starved.
-            buffer_ = 0;
-            if (++overrun_ > max_overrun_) starved_ = true;
-        }
-        ++in_pos_;
-        bits_left_ = 8;
+void CCode::load_byte() {
+    if (in_pos_ < in_length_) {
+        buffer_ = in_[in_pos_];
+    } else {
+        // Past the coded bytes: zeros for as far as the value register reads ahead, then the
+        // decode is starved.
+        buffer_ = 0;
+        if (++overrun_ > max_overrun_) starved_ = true;
     }
-    const int bit = buffer_ & 1;
-    buffer_ >>= 1;
-    --bits_left_;
-    return bit;
+    ++in_pos_;
+    bits_left_ = 8;
 }
 
 void CCode::StartDecoding() {
@@ -144,41 +144,50 @@ int CCode::DecodeSymbol(const int32_t* cum) {
     const uint32_t total = uint32_t(cum[0]);
     const int32_t target = int32_t(((value_ - low_ + 1) * total - 1) / range);
     // The first index whose cumulative entry is not above the target. The table does not increase,
-    // so a binary search past the most frequent few finds the same index as a linear walk.
+    // so a binary search past the most frequent few finds the same index as a linear walk. Its
+    // steps select rather than branch: their outcomes are as random as the symbols.
     int index = 1;
     const int linear_end = std::min(end_index_, 8);
     while (index < linear_end && cum[index] > target) ++index;
     if (index == linear_end && cum[index] > target) {
-        int lo = index + 1, hi = end_index_;  // cum[end_index_] is 0, never above the target
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (cum[mid] > target)
-                lo = mid + 1;
-            else
-                hi = mid;
+        // The answer lies in (index, end_index_]; cum[end_index_] is 0, never above the target.
+        const int32_t* base = cum + index;
+        int n = end_index_ - index;
+        while (n > 1) {
+            const int half = n / 2;
+            base = base[half] > target ? base + half : base;
+            n -= half;
         }
-        index = lo;
+        index = int(base - cum) + 1;
     }
     if (index == end_index_) return index;
-    high_ = low_ + (range * uint32_t(cum[index - 1])) / total - 1;
-    low_ = low_ + (range * uint32_t(cum[index])) / total;
+    // The registers are worked on in locals: the table may alias nothing of the object's, but
+    // the compiler cannot know that and would write each one back every bit.
+    uint32_t low = low_;
+    uint32_t high = low + (range * uint32_t(cum[index - 1])) / total - 1;
+    low = low + (range * uint32_t(cum[index])) / total;
+    uint32_t value = value_;
+    const uint32_t half = half_, first_qtr = first_qtr_, third_qtr = third_qtr_;
     for (;;) {
-        if (high_ < half_) {
-        } else if (low_ >= half_) {
-            value_ -= half_;
-            low_ -= half_;
-            high_ -= half_;
-        } else if (low_ >= first_qtr_ && high_ < third_qtr_) {
-            value_ -= first_qtr_;
-            low_ -= first_qtr_;
-            high_ -= first_qtr_;
+        if (high < half) {
+        } else if (low >= half) {
+            value -= half;
+            low -= half;
+            high -= half;
+        } else if (low >= first_qtr && high < third_qtr) {
+            value -= first_qtr;
+            low -= first_qtr;
+            high -= first_qtr;
         } else {
             break;
         }
-        low_ = 2 * low_;
-        high_ = 2 * high_ + 1;
-        value_ = 2 * value_ + uint32_t(InputBit());
+        low = 2 * low;
+        high = 2 * high + 1;
+        value = 2 * value + uint32_t(InputBit());
     }
+    low_ = low;
+    high_ = high;
+    value_ = value;
     return index;
 }
 

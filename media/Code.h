@@ -27,7 +27,13 @@ public:
     void StartInputingBits();
     void StartDecoding();
     int DecodeSymbol(const int32_t* cumulative);
-    int InputBit();
+    int InputBit() {
+        if (bits_left_ == 0) load_byte();
+        const int bit = buffer_ & 1;
+        buffer_ >>= 1;
+        --bits_left_;
+        return bit;
+    }
     void DoneDecoding() {}
 
     // The five decode operations. Each decodes one sequence that ends with the end symbol from
@@ -58,6 +64,7 @@ public:
 
 private:
     bool ensure_tables();
+    void load_byte();
     template <class Out, class Map>
     int32_t run(const char* data, int32_t length, Out* out, int32_t capacity, unsigned short n, int width,
                 bool fixed, Map map);

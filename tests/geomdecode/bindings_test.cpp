@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 using tvx::geom::DecodeContext;
@@ -127,6 +129,19 @@ TEST(GeomBindings, SharingNumbersInSectorOrderAndTheOrderListsEachPropertyOnce) 
     std::vector<int32_t> firsts;
     for (const auto& s : order.sectors) firsts.push_back(s.vertex);
     EXPECT_EQ(firsts, (std::vector<int32_t>{0, 1, 2, 3}));
+}
+
+TEST(GeomBindings, SharingGroupsClassesThatDifferInAnyByteOrSign) {
+    // Classes 0x10005, 5, 0x20005, (sector 3 unshared), 0x10005, -2^31, -5, 0x20005: alike in
+    // their low byte, apart in higher ones and in sign. A shared sector takes the property of
+    // the first sector of its class, so 0 1 2 3 0 4 5 2.
+    GeomVector<PropertySectorType> sectors(8);
+    DecodeContext ctx;
+    const GeomVector<int32_t> classes({0x10005, 5, 0x20005, 0x10005, INT32_MIN, -5, 0x20005});
+    ASSERT_TRUE(decodeSharing(ctx, bits({1, 1, 1, 0, 1, 1, 1, 1}), classes, sectors));
+    std::vector<int32_t> got;
+    for (const auto& s : sectors) got.push_back(s.property);
+    EXPECT_EQ(got, (std::vector<int32_t>{0, 1, 2, 3, 0, 4, 5, 2}));
 }
 
 }  // namespace

@@ -46,6 +46,15 @@ TEST_P(GeomGeneratedTopology, DecodesTheModelsGraphTrianglesAndPolygons) {
         ASSERT_EQ(g.records.size(), m->rings.size());
         EXPECT_EQ(g.realCount, m->real_count);
         for (size_t s = 0; s < m->rings.size(); ++s) ASSERT_EQ(geomtest::ring(g, int32_t(s)), m->rings[s]) << s;
+        // Each ring slot knows where its neighbour's ring holds the vertex back.
+        EXPECT_TRUE(g.distinctRings);
+        for (size_t s = 0; s < m->rings.size(); ++s)
+            for (size_t k = 0; k < m->rings[s].size(); ++k) {
+                const Ints& far = m->rings[size_t(m->rings[s][k])];
+                const auto back = std::find(far.begin(), far.end(), int32_t(s));
+                ASSERT_NE(back, far.end());
+                ASSERT_EQ(g.mate(g.records[s], int64_t(k)), int32_t(back - far.begin())) << s << " " << k;
+            }
 
         // Every triangle once, from its lowest-order vertex; every edge in at most two.
         ASSERT_EQ(size_t(t.triangleCount), m->triangles.size());
