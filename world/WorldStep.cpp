@@ -62,6 +62,9 @@ bool SWworld::step(bool render, bool force) {
     bool presented = false;
     if (render) {
         bool forced = force;
+        // A scene that fails to begin holds the presenting back for the rest of this step; the
+        // forced resize waits for the next one.
+        bool failed = false;
         for (SWwindow* w = getfirstwindow(); w; w = w->getnext()) {
             if (!w->isenabled()) continue;
             SWcameranode* camera = w->getcamera();
@@ -77,7 +80,7 @@ bool SWworld::step(bool render, bool force) {
             w->getrect(r);
             const int32_t width = r.right - r.left;
             const int32_t height = r.bottom - r.top;
-            if (resizepending_) {
+            if (resizepending_ && !failed) {
                 resizepending_ = false;
                 resizewindow(w, width, height, true);
             } else if (width > 0 && height > 0 &&
@@ -103,7 +106,7 @@ bool SWworld::step(bool render, bool force) {
                     draw_object(object, manager, setup.applied);
                     manager->SceneEnd();
                 } else {
-                    resizepending_ = true;
+                    resizepending_ = failed = true;
                 }
                 if (camera && camera->getstereo()) {
                     manager->SetDestination(1);
@@ -112,13 +115,13 @@ bool SWworld::step(bool render, bool force) {
                         draw_object(object, manager, setup.applied);
                         manager->SceneEnd();
                     } else {
-                        resizepending_ = true;
+                        resizepending_ = failed = true;
                     }
                 }
             }
 
-            // A scene that failed to begin leaves a picture not worth showing, in this window and
-            // in the ones after it, until the forced resize of the next step.
+            // A failed scene leaves a picture not worth showing, in this window and in the ones
+            // after it.
             if (!resizepending_) {
                 if (drawcallback_) drawcallback_(view);
                 if (drawn) {
