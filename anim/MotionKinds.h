@@ -3,6 +3,7 @@
 #pragma once
 
 #include "anim/MotionChannel.h"
+#include "anim/MotionXYZ.h"
 #include "interact/Text.h"
 
 #include <cstdint>
@@ -28,18 +29,6 @@ public:
 private:
     tvx::interact::Text motion_;
     bool hierarchy_ = true;
-};
-
-class CTvx_MotionXYZ : public CTvx_MotionChannel {
-public:
-    CTvx_MotionXYZ() : CTvx_MotionChannel(2) {}
-    // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
-    bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
-    CTvx_MotionChannel* Clone() override {
-        auto* c = new CTvx_MotionXYZ();
-        Copy(c);
-        return c;
-    }
 };
 
 class CTvx_MotionOrientationTrackTarget : public CTvx_MotionChannel {

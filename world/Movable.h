@@ -12,9 +12,11 @@
 #include <cstdint>
 
 class CTvx_MotionChannel;
+class CTvx_MotionOldFashion;
 class CTvx_MotionXYZ;
 class CTvx_Node;
 class CTvx_Quaternion;
+class SWevent;
 class SWmovable;
 class SWworld;
 
@@ -143,6 +145,9 @@ public:
     // The channels Java-driven moves run on; none until the simulation is prepared.
     CTvx_MotionXYZ* getrotationchannel() const { return rotation_channel_; }
     CTvx_MotionXYZ* gettranslationchannel() const { return translation_channel_; }
+    // Set by the simulation's preparation; cleared by its stop, which deletes the channels.
+    void setrotationchannel(CTvx_MotionXYZ* c) { rotation_channel_ = c; }
+    void settranslationchannel(CTvx_MotionXYZ* c) { translation_channel_ = c; }
 
     // How many legacy plays have ended that the motion-completion trigger has not yet taken.
     int32_t getcompletion() const { return completion_; }
@@ -180,6 +185,20 @@ public:
     // Every attached channel is doomed and its entry removed: what the node's death does to the
     // channels that drive it.
     void detachcontrollers();
+
+    // The node's legacy action controller: the first attached channel of the legacy type. When
+    // there is none and `create` is set, a new one for this node is attached, joins the world's
+    // running channels and plays; without a world to own it none is made.
+    CTvx_MotionOldFashion* getoldfashioncontroller(SWworld* world, bool create);
+    // Java-driven moves on the node's own channels: over `ms` milliseconds the node moves by the
+    // vector (or turns by the angles, in radians per axis), once or looping, and the channel
+    // signals `done` when it completes. Without the channels (before the simulation is
+    // prepared, or after a stop) they do nothing.
+    void sync_translate(SWworld* world, const CTvx_Vector& v, uint32_t ms, bool loop, SWevent* done);
+    void sync_rotate(SWworld* world, const CTvx_Vector& angles, uint32_t ms, bool loop, SWevent* done);
+    // Each stops and retires its own channel only.
+    void sync_stoprotation();
+    void sync_stoptranslation();
 
 protected:
     explicit SWmovable(uint8_t type);
