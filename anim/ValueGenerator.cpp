@@ -77,7 +77,8 @@ void CTvx_StaticValue::Update() {
         const float within = e - cycles * d;
         v = within >= live ? cycles * a + a : cycles * a + a * within / live;
     } else {
-        const float done = float(GetRepeatCount() - GetRemainingPlays());
+        // Counts from a record span the whole 32-bit range; their difference does not fit it.
+        const float done = float(int64_t(GetRepeatCount()) - int64_t(GetRemainingPlays()));
         v = live > 0.0f ? done * a + a * t / live : done * a + a * t;
     }
     Emit(v);

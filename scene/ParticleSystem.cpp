@@ -44,6 +44,12 @@ void CTvx_ParticleSystem::Start() {
     previous_emitter_ = GetTransformMatrix();
 }
 
+void CTvx_ParticleSystem::AddParticle(CTvx_Particle* p) {
+    p->next = particles_;
+    particles_ = p;
+    ++live_;
+}
+
 void CTvx_ParticleSystem::KillParticles() {
     const float h = frame_step_;
     CTvx_Particle** link = &particles_;

@@ -94,6 +94,10 @@ public:
     // The particle time of the current frame, in seconds.
     float GetFrameStep() const { return frame_step_; }
 
+protected:
+    // Takes a new particle at the head of the list (the newest batch comes first) and counts it.
+    void AddParticle(CTvx_Particle* p);
+
 private:
     void delete_particles();
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CTvx_MotionChannel;
+class CTvx_MotionChannels;
 class CTvx_MotionOldFashion;
 class CTvx_MotionXYZ;
 class CTvx_Node;
@@ -199,6 +200,10 @@ public:
     // Each stops and retires its own channel only.
     void sync_stoprotation();
     void sync_stoptranslation();
+    // Forgets the node's two channels, as the simulation's stop does when it deletes the world's
+    // running channels. Call it before the running list deletes its own: a channel that has left
+    // the list (one that ended or was stopped) belongs to no one else and is deleted here.
+    void dropsyncchannels(const CTvx_MotionChannels* running);
 
 protected:
     explicit SWmovable(uint8_t type);

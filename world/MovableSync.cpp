@@ -20,10 +20,9 @@ float reduce_turns(float a) {
     return a;
 }
 
+// Channels live in no list but the running one, and leaving it clears their links.
 bool in_running_list(const CTvx_MotionChannels* list, const CTvx_MotionChannel* c) {
-    for (const CTvx_MotionChannel* m = list->GetFirstMotion(); m; m = list->GetNextMotion(m))
-        if (m == c) return true;
-    return false;
+    return c->next || c->previous || list->GetFirstMotion() == c;
 }
 
 // Sets the channel's three static amounts over the duration and starts it on the node.
@@ -87,4 +86,11 @@ void SWmovable::sync_stoptranslation() {
     if (!translation_channel_) return;
     translation_channel_->Stop();
     translation_channel_->Doom();
+}
+
+void SWmovable::dropsyncchannels(const CTvx_MotionChannels* running) {
+    for (CTvx_MotionXYZ** slot : {&rotation_channel_, &translation_channel_}) {
+        if (*slot && !(running && in_running_list(running, *slot))) delete *slot;
+        *slot = nullptr;
+    }
 }

@@ -12,6 +12,23 @@
 
 namespace {
 
+// A system whose particles the test places by hand, with the ages and lifetimes it needs.
+class HandFedSystem : public CTvx_ParticleSystem {
+public:
+    void add(float age, float ttl) {
+        auto* p = new CTvx_Particle();
+        p->age = age;
+        p->ttl = ttl;
+        AddParticle(p);
+    }
+};
+
+int32_t walked(const CTvx_ParticleSystem& s) {
+    int32_t n = 0;
+    for (const CTvx_Particle* p = s.GetFirstParticle(); p; p = p->next) ++n;
+    return n;
+}
+
 TEST(ParticleSystem, ConstructedStoppedWithTheDefaultParameters) {
     CTvx_ParticleSystem p;
     EXPECT_TRUE(p.HasID(tvx::fourcc("PSYS")));
@@ -107,6 +124,44 @@ TEST(ParticleSystem, SettersStoreAndTheDownVectorIsNormalised) {
     EXPECT_EQ(p.GetColors()[63], 189);
     p.SetColors(nullptr);
     EXPECT_EQ(p.GetColors()[63], 189);
+}
+
+TEST(ParticleSystem, AgeingRemovesTheEndedAndAKillRemovesEveryParticle) {
+    HandFedSystem s;
+    // Ages at and past the lifetime end, a negative age is invalid; the others live on.
+    s.add(0.5f, 1.1f);
+    s.add(1.1f, 1.1f);
+    s.add(-0.25f, 1.1f);
+    s.add(2.0f, 1.1f);
+    s.add(0.0f, 1.1f);
+    ASSERT_EQ(s.GetLiveParticleCount(), 5);
+    s.KillParticles();
+    EXPECT_EQ(s.GetLiveParticleCount(), 2);
+    EXPECT_EQ(walked(s), 2);
+    // Newest first: the particle added last heads the list.
+    ASSERT_NE(s.GetFirstParticle(), nullptr);
+    EXPECT_EQ(s.GetFirstParticle()->age, 0.0f);
+    EXPECT_EQ(s.GetFirstParticle()->next->age, 0.5f);
+
+    s.Start();
+    s.Kill();
+    s.KillParticles();
+    EXPECT_EQ(s.GetLiveParticleCount(), 0);
+    EXPECT_EQ(s.GetFirstParticle(), nullptr);
+    EXPECT_FALSE(s.IsKillRequested());
+    // A kill does not stop the emission.
+    EXPECT_TRUE(s.IsEmitting());
+}
+
+TEST(ParticleSystem, StoppingLeavesTheParticlesAlive) {
+    HandFedSystem s;
+    s.Start();
+    s.add(0.1f, 1.1f);
+    s.add(0.2f, 1.1f);
+    s.Stop();
+    s.KillParticles();
+    EXPECT_EQ(s.GetLiveParticleCount(), 2);
+    // The destructor takes what is left.
 }
 
 }  // namespace
