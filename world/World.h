@@ -518,8 +518,19 @@ public:
     // Whether an enabled click event of one of the buttons can use the node.
     bool isinteractive(SWnode* node, tvx::world::SWmousebutton buttons);
     void MouseClick(short x, short y, tvx::world::SWmousebutton button, tvx::world::SWmousebutton changed);
-    // The hover test of a running step: the interactive cursor for the node under the pointer.
+    // The hover test of a running step: the interactive cursor for the node under the pointer in
+    // the first window (nothing without a window).
     void hovertest();
+    // Where the pointer rests, set by the front end on every pointer move.
+    void sethoverposition(int32_t x, int32_t y) {
+        hoverx_ = x;
+        hovery_ = y;
+    }
+    // One queued click of a drawing step for the window (which must show the engine object): the
+    // first untaken click is hit-tested there; a hit becomes the last hit node (both fields) and
+    // the host hears of it; the click's button becomes the last hit button, hit or not; taken
+    // clicks leave the queue. With no click left, click pending is cleared.
+    void takequeuedclick(SWwindow* window);
 
     // ---- loading: interactivity block, container link, resources and class records ----
     // Starts a load: fresh flags, a fresh clone manager (the previous one is deleted), the
