@@ -766,6 +766,9 @@ private:
     void finishloading();
     // One node's part of the node frame (its subtree is the caller's walk).
     void framenode(SWnode* node, bool skip);
+    // The arcball step (unless skipped) and the current, global, base global and world
+    // transforms of a node that no legacy controller finalises.
+    void composenode(SWmovable* node, bool skip);
     // A time in milliseconds as the 32-bit unsigned clocks count it: truncated, wrapped modulo
     // 2^32, and 0 for a value that is not finite.
     static uint32_t wholemilliseconds(double ms);

@@ -4,12 +4,15 @@
 #include "world/World.h"
 
 #include "anim/MotionChannel.h"
+#include "anim/MotionOldFashion.h"
 #include "fileformat/BoundBox.h"
 #include "fileformat/Bytes.h"
+#include "interact/RunningSequence.h"
 #include "scene/Camera.h"
 #include "scene/MovableMesh.h"
 #include "scene/NodeContainer.h"
 #include "scene/Object.h"
+#include "scene/ParticleSystem.h"
 #include "world/CameraNode.h"
 #include "world/MeshNode.h"
 #include "world/Window.h"
@@ -93,6 +96,9 @@ void SWworld::PlayNodeFrame(SWnode* node, bool skip) {
 void SWworld::framenode(SWnode* node, bool skip) {
     if (SWmovable* m = as_movable(node)) {
         if (!skip) {
+            if (m->getdummytype() == kDummyParticles)
+                if (auto* particles = dynamic_cast<CTvx_ParticleSystem*>(m->getmesh()))
+                    if (particles->GetLiveParticleCount() > 0) sceneunchanged_ = false;
             for (SWcontrollernode* e = m->getfirstcontroller(); e;) {
                 SWcontrollernode* next = e->getnext();
                 CTvx_MotionChannel* c = e->getchannel();
@@ -111,35 +117,18 @@ void SWworld::framenode(SWnode* node, bool skip) {
             }
         }
 
-        m->settransform(m->gettransform() * m->getpendingxform());
-        m->setpendingxform(CTvx_Matrix());
-
-        if (!skip && m->getarcball()) {
-            m->cleararcball();
-            const CTvx_Matrix& a = m->getarcballmatrix();
-            if (m->gettype() & kNodeCamera) {
-                m->settransform(m->gettransform() * a);
-            } else {
-                // The drag turns the node as the camera of the window the mouse moved in sees it.
-                CTvx_Matrix camera_frame;
-                if (SWcameranode* camera = lastmousewindow_ ? lastmousewindow_->getcamera() : nullptr)
-                    camera_frame = camera->gettransformworld();
-                const CTvx_Matrix y = m->gettransformworld().Inv() * camera_frame;
-                m->settransform(m->gettransform() * a.TrasfTrasf(y));
-            }
-            m->setarcballmatrix(CTvx_Matrix());
-        }
-
-        const CTvx_Matrix& local = m->gettransform();
-        m->setcurxform(local);
-        if (SWmovable* parent = as_movable(m->getparent())) {
-            m->setglobalxform(parent->getglobalxform() * local);
-            m->setbaseglobalxform(parent->getbaseglobalxform() * local);
-            m->settransformworld(parent->gettransformworld() * local);
+        // A legacy controller applies the pending moves in its own update, so the composition
+        // leaves them pending for it; a forced frame applies the pending move before it.
+        CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(this, false);
+        if (legacy && !skip) {
+            legacy->FinalizeMatrices();
         } else {
-            m->setglobalxform(local);
-            m->setbaseglobalxform(local);
-            m->settransformworld(local);
+            m->settransform(m->gettransform() * m->getpendingxform());
+            m->setpendingxform(CTvx_Matrix());
+            if (legacy)
+                legacy->FinalizeMatrices();
+            else
+                composenode(m, skip);
         }
     }
 
@@ -152,6 +141,36 @@ void SWworld::framenode(SWnode* node, bool skip) {
                 movable->SetInitPending(0);
             }
         }
+    }
+}
+
+void SWworld::composenode(SWmovable* m, bool skip) {
+    if (!skip && m->getarcball()) {
+        m->cleararcball();
+        const CTvx_Matrix& a = m->getarcballmatrix();
+        if (m->gettype() & kNodeCamera) {
+            m->settransform(m->gettransform() * a);
+        } else {
+            // The drag turns the node as the camera of the window the mouse moved in sees it.
+            CTvx_Matrix camera_frame;
+            if (SWcameranode* camera = lastmousewindow_ ? lastmousewindow_->getcamera() : nullptr)
+                camera_frame = camera->gettransformworld();
+            const CTvx_Matrix y = m->gettransformworld().Inv() * camera_frame;
+            m->settransform(m->gettransform() * a.TrasfTrasf(y));
+        }
+        m->setarcballmatrix(CTvx_Matrix());
+    }
+
+    const CTvx_Matrix& local = m->gettransform();
+    m->setcurxform(local);
+    if (SWmovable* parent = as_movable(m->getparent())) {
+        m->setglobalxform(parent->getglobalxform() * local);
+        m->setbaseglobalxform(parent->getbaseglobalxform() * local);
+        m->settransformworld(parent->gettransformworld() * local);
+    } else {
+        m->setglobalxform(local);
+        m->setbaseglobalxform(local);
+        m->settransformworld(local);
     }
 }
 

@@ -130,12 +130,18 @@ bool SWworld::step(bool render, bool force) {
                     presented = true;
                 }
             }
+
+            takequeuedclick(w);
         }
 
         finishloading();
 
         if (running_) {
             executeevents();
+            if (!stoppending_ && hovertimer_.GetElapsedTime() >= hoverinterval_) {
+                hovertest();
+                hovertimer_.Start();
+            }
         }
 
         if (stoppending_) {
