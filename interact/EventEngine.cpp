@@ -156,6 +156,15 @@ void SWevents::release_sequence(SWrunningsequence* sequence) {
         }
 }
 
+void SWevents::cleanrunningsequences() {
+    for (SWlistnode* n = sequences_.getfirst(); n; n = n->next) {
+        auto* s = static_cast<SWrunningsequence*>(n);
+        if (s->GetNode()) release_sequence(s);
+        s->Drop();
+    }
+    if (busy_ == 0) settle();
+}
+
 void SWevents::forgetaction(SWactionnode* node) {
     if (!node) return;
     for (SWlistnode* n = pending_.getfirst(); n; n = n->next) {

@@ -100,6 +100,9 @@ public:
     SWrunningsequence* getfirstsequence() const { return static_cast<SWrunningsequence*>(sequences_.getfirst()); }
     // Destroys every delayed action (the simulation stops).
     void cleanpendingactions();
+    // Destroys every running sequence (the simulation stops), clearing first every pointer at it.
+    // While the engine is at work they are only dropped, and go when that work ends.
+    void cleanrunningsequences();
     // The host's Java call of a Java-callback action; nothing here.
     virtual void ExecuteJavaMethod(SWevent* event, SWworld* world, const char* javaclass, const char* method,
                                    const char* parameter);

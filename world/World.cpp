@@ -47,6 +47,8 @@ SWworld::SWworld() {
 }
 
 SWworld::~SWworld() {
+    // A world that goes while running stops first, putting its scene back as loaded.
+    setsimulationstatus(false, true);
     {
         ViewControl bracket(this);
         // Events go first: their action nodes point into the catalogue and at expression entries.

@@ -253,8 +253,7 @@ public:
     int32_t gethoverx() const { return hoverx_; }
     int32_t gethovery() const { return hovery_; }
     double gethoverinterval() const { return hoverinterval_; }
-    // The background: its colour, whether it changed, and the one the world started with (owned).
-    CTvx_Background* getinitialbackground() const { return initialbackground_.get(); }
+    // The background handed to the windows last (not owned).
     CTvx_Background* getwindowbackground() const { return windowbackground_; }
     int32_t getfileversion() const { return fileversion_; }
     bool getbrowsefilter() const { return browsefilter_; }
@@ -505,9 +504,15 @@ public:
     void resetproperties();
     // Ends the load of a world file.
     void enddownload(bool ok);
+    // With the restore-background option: the engine object's background becomes a copy of the
+    // saved one (a colour-0 background without one) and every window takes it.
     void restoreoriginalbackground();
+    // With the restore-background option: the saved background becomes a copy of the given one
+    // (none for none).
     void setoriginalbackground(CTvx_Background* background);
+    // Saves the engine object's background once, unless one is saved already.
     void checkoriginalbackground();
+    // The background the world started with (owned), or none.
     CTvx_Background* getoriginalbackground() const { return initialbackground_.get(); }
     void resetnodes();
     void resetnode(SWnode* node);
@@ -777,6 +782,8 @@ private:
     bool resizepending_ = false;
 
     // ---- simulation start, stop and reset ----
+    // Every recorded node back under its initial parent (the root for none).
+    void restore_hierarchy();
 
     // ---- hit testing, clicks and hover ----
 

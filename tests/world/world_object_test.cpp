@@ -112,7 +112,7 @@ TEST(WorldParts, StateStartsAtItsDefaults) {
     EXPECT_FALSE(world.getstereoview());
     EXPECT_EQ(world.getbackgroundcolor(), 0u);
     EXPECT_FALSE(world.getbackgroundcolorchanged());
-    EXPECT_EQ(world.getinitialbackground(), nullptr);
+    EXPECT_EQ(world.getoriginalbackground(), nullptr);
     EXPECT_EQ(world.getpendingbackground(), nullptr);
     EXPECT_EQ(world.getclonemanager(), nullptr);
     EXPECT_EQ(world.getfileversion(), 0);
