@@ -162,6 +162,7 @@ void SWworld::finishloading() {
         clonemanager_->FixFlush();
         BuildMaterialManagerStuff(this, obj_.get());
         initialised_ = true;
+        if (autoplay_) setsimulationstatus(true, false);
     }
     if (clonemanager_->IsDoomed()) {
         clonemanager_->FixFlush();

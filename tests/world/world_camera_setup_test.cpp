@@ -36,6 +36,7 @@ class CameraSetup : public testing::Test {
 protected:
     CameraSetup() {
         world.setinitialised();
+        world.getobj()->AddNode(&engine);
         window = world.newwindow(&record, false, 1);
         camera->setmesh(&engine);
         camera->add(world.getrootnode());
@@ -50,8 +51,9 @@ protected:
 
     TestClock clock{1000};
     WindowManagerSeam seam;
-    CTvx_OriginalCamera engine;
     SWworld world;
+    // In the engine tree, which owns it.
+    CTvx_OriginalCamera& engine = *new CTvx_OriginalCamera();
     Tvx_XWindow record = window_record(64, 48);
     SWwindow* window = nullptr;
     SWcameranode* camera = new SWcameranode();
@@ -149,13 +151,14 @@ TEST_P(CameraSetupAspect, ComesFromTheWindowsRectangleInFloatingPoint) {
     const AspectCase& c = GetParam();
     TestClock clock{1000};
     WindowManagerSeam seam;
-    CTvx_OriginalCamera engine;
     SWworld world;
     world.setinitialised();
+    auto* engine = new CTvx_OriginalCamera();
+    world.getobj()->AddNode(engine);
     Tvx_XWindow record = window_record(c.width, c.height);
     SWwindow* window = world.newwindow(&record, false, 1);
     auto* camera = new SWcameranode();
-    camera->setmesh(&engine);
+    camera->setmesh(engine);
     camera->settransform(translation(0, 0, 10));
     camera->add(world.getrootnode());
     window->setcamera(camera);
@@ -182,6 +185,65 @@ TEST_F(CameraSetup, AStereoWindowDrawsBothEyesAndSwitchesTheModeOnce) {
                                                "SetDestination1", "SceneBegin",      "SceneEnd",   "Blit"};
     EXPECT_EQ(ops, expected);
     EXPECT_TRUE(camera->getstereoapplied());
+}
+
+struct StereoCase {
+    const char* name;
+    float cube_z;
+    float eye_distance;
+    float half;         // e x tan(fov / 2) x front x (1 + 0.01 / e) x aspect / 0.28, aspect 1 (wide)
+    float first_focal;  // (near + far) / 2
+};
+
+// Worked out from the rule with fov 0.7853976 and e 0.06: a cube at z = 0 lies wholly in front
+// (front 9.5); one around the eye (depths -0.5 to 0.5) leaves front at far / 4 = 0.125, with far
+// 0.5005 and near raised to 0.00005005.
+const StereoCase kStereoCases[] = {
+    {"FrontOfTheNearestBoxInFront", 0.0f, 0.06f, 0.98375643f, 9.76775f},
+    {"QuarterOfFarWhenNoBoxIsWhollyInFront", 10.0f, 0.06f, 0.012944164f, 0.250275f},
+    {"NoEyeDistance", 0.0f, 1.1754944e-38f, 0.0f, 9.76775f},
+};
+
+class CameraSetupStereo : public CameraSetup, public testing::WithParamInterface<StereoCase> {};
+
+TEST_P(CameraSetupStereo, IsWorkedOutOnceAfterAStart) {
+    const StereoCase& c = GetParam();
+    // A start resets every property, the transform included, to its initial value.
+    camera->settransforminitialvalue(translation(0, 0, 10));
+    cube_at(0, 0, c.cube_z);
+    engine.SetEyeDistance(c.eye_distance);
+    world.step(true, false);
+    EXPECT_EQ(engine.GetHalfVirtualEyeDistance(), 0.0f) << "nothing before a start";
+    world.setsimulationstatus(true, false);
+    world.step(true, false);
+    EXPECT_NEAR(engine.GetHalfVirtualEyeDistance(), c.half, c.half * 1e-5f);
+    EXPECT_NEAR(engine.GetFirstFocalDistance(), c.first_focal, 1e-4f);
+    EXPECT_NEAR(engine.GetTangentIPDV_FirstFocDist(), c.half / c.first_focal, 1e-6f);
+    engine.SetEyeDistance(0.5f);
+    world.step(true, true);
+    EXPECT_NEAR(engine.GetHalfVirtualEyeDistance(), c.half, c.half * 1e-5f) << "not again until the next start";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CameraSetupStereo, testing::ValuesIn(kStereoCases),
+                         [](const testing::TestParamInfo<StereoCase>& i) { return std::string(i.param.name); });
+
+TEST_F(CameraSetup, OnlyTheFirstWindowThatAppliesACameraReinitialisesStereo) {
+    // A start resets every property, the transform included, to its initial value.
+    camera->settransforminitialvalue(translation(0, 0, 10));
+    cube_at(0, 0, 0);
+    auto& other_engine = *new CTvx_OriginalCamera();
+    world.getobj()->AddNode(&other_engine);
+    auto* other = new SWcameranode();
+    other->setmesh(&other_engine);
+    other->settransforminitialvalue(translation(0, 0, 10));
+    other->add(world.getrootnode());
+    Tvx_XWindow other_record = window_record(64, 48);
+    world.newwindow(&other_record, false, 1)->setcamera(other);
+    world.setsimulationstatus(true, false);
+    world.step(true, false);
+    EXPECT_GT(engine.GetHalfVirtualEyeDistance(), 0.0f);
+    EXPECT_EQ(other_engine.GetHalfVirtualEyeDistance(), 0.0f);
+    EXPECT_NEAR(other_engine.GetFocalRange(), 1.4855f, 1e-4f) << "the rest of the set-up still runs";
 }
 
 }  // namespace

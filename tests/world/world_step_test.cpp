@@ -350,25 +350,117 @@ TEST_P(WorldStepLoadEnd, FinishesInTwoPhasesAndSignalsTheHostOnce) {
 INSTANTIATE_TEST_SUITE_P(Cases, WorldStepLoadEnd, testing::ValuesIn(kLoadEndCases),
                          [](const testing::TestParamInfo<LoadEndCase>& i) { return std::string(i.param.name); });
 
-// ---- a pending stop ----
+// ---- the running simulation ----
 
-TEST_F(WorldStep, APendingStopWaitsForADrawingStepThenStopsTheSounds) {
+TEST_F(WorldStep, AStopCompletesOnlyInTheNextDrawingStepAndStopsTheSounds) {
     auto* s = new CTvx_Sound("a.wav");
     s->SetFilename("a.wav");
     world.getsounds()->Add(s);
+    world.setsimulationstatus(true, false);
     world.asynplaysound(s);
     world.step(false, false);
     ASSERT_TRUE(s->IsPlaying());
-    world.setstarttrigger(true);
-    world.setstoppending(true);
-    world.step(false, false);
-    EXPECT_TRUE(world.getstoppending()) << "a step that does not draw leaves it pending";
-    EXPECT_TRUE(s->IsPlaying());
+    world.setsimulationstatus(false, false);
+    for (int i = 0; i < 2; ++i) {
+        world.step(false, false);
+        EXPECT_TRUE(world.getsimulationstatus()) << "a step that does not draw leaves the stop pending";
+        EXPECT_TRUE(world.getstoppending());
+        EXPECT_TRUE(s->IsPlaying());
+    }
     world.step(true, false);
+    EXPECT_FALSE(world.getsimulationstatus());
     EXPECT_FALSE(world.getstoppending());
     EXPECT_FALSE(world.getstarttrigger());
-    EXPECT_FALSE(world.getsimulationstatus());
     EXPECT_FALSE(s->IsPlaying());
+}
+
+TEST_F(WorldStep, AStartDuringAPendingStopKeepsRunning) {
+    world.setsimulationstatus(true, false);
+    world.setsimulationstatus(false, false);
+    world.setsimulationstatus(true, false);
+    world.step(true, false);
+    EXPECT_TRUE(world.getsimulationstatus());
+    EXPECT_FALSE(world.getstoppending());
+}
+
+TEST_F(WorldStep, ReleasingTheSoundsEmptiesTheListAndTheQueuesButKeepsTheList) {
+    std::vector<CTvx_Sound*> sounds;
+    for (const char* f : {"a.wav", "b.wav"}) {
+        auto* s = new CTvx_Sound(f);
+        s->SetFilename(f);
+        world.getsounds()->Add(s);
+        sounds.push_back(s);
+    }
+    world.setsimulationstatus(true, false);
+    world.asynplaysound(sounds[0]);
+    world.step(true, false);
+    world.setsimulationstatus(false, true);
+    world.step(false, false);  // the release does not wait for the stop to complete
+    CTvx_Sounds* list = world.getsounds();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetFirst(), nullptr);
+    EXPECT_EQ(list->GetFirstPlaying(), nullptr);
+    for (SWlist* q : {world.getinitqueue(), world.getplayqueue(), world.getstopqueue(), world.getremovequeue()})
+        EXPECT_EQ(q->getfirst(), nullptr);
+    EXPECT_EQ(script.player("a.wav"), nullptr) << "stopped and destroyed";
+
+    world.step(true, false);
+    ASSERT_FALSE(world.getsimulationstatus());
+
+    // The list serves sounds that come afterwards.
+    script.clear_log();
+    auto* later = new CTvx_Sound("c.wav");
+    later->SetFilename("c.wav");
+    list->Add(later);
+    world.asynplaysound(later);
+    world.step(true, false);
+    EXPECT_EQ(world.getsounds(), list);
+    EXPECT_EQ(list->GetFirst(), later);
+    EXPECT_TRUE(later->IsPlaying()) << "released once, not at every step";
+}
+
+TEST_F(WorldStep, TheHoverTestRunsWhileRunningAtMostOncePerInterval) {
+    auto hovers = [&] {
+        int n = 0;
+        for (const std::string& op : world.ops()) n += op == "SetInteractiveCursor";
+        world.clear();
+        return n;
+    };
+    world.step(true, false);
+    clock.advance(100);
+    world.step(true, false);
+    EXPECT_EQ(hovers(), 0) << "not running";
+    world.setsimulationstatus(true, false);
+    world.step(true, false);
+    EXPECT_EQ(hovers(), 0) << "the interval starts with the simulation";
+    clock.advance(65);
+    world.step(true, false);
+    EXPECT_EQ(hovers(), 0);
+    clock.advance(1);
+    world.step(true, false);
+    EXPECT_EQ(hovers(), 1) << "66 ms";
+    world.step(false, false);
+    clock.advance(66);
+    world.step(false, false);
+    EXPECT_EQ(hovers(), 0) << "not in steps that do not draw";
+    world.step(true, false);
+    EXPECT_EQ(hovers(), 1);
+    clock.advance(66);
+    world.setsimulationstatus(false, false);
+    world.step(true, false);
+    EXPECT_EQ(hovers(), 0) << "not while a stop is pending";
+}
+
+TEST_F(WorldStep, AnAutoplayWorldStartsWhenItsClonesAreResolved) {
+    world.setautoplay(true);
+    world.begindownload(0);
+    world.setinitialised();
+    world.getclonemanager()->Shake();
+    world.step(false, false);
+    EXPECT_FALSE(world.getsimulationstatus());
+    world.step(true, false);
+    EXPECT_TRUE(world.getsimulationstatus());
+    EXPECT_TRUE(world.getclonemanager() != nullptr) << "not doomed yet";
 }
 
 }  // namespace
