@@ -80,6 +80,22 @@ struct Scene {
     SWwindow* window = nullptr;
 };
 
+// Steps the scene once per iteration, 33 ms apart, and reports the heap allocations per step;
+// with `per_node`, also the time per node and step (the inverse of node-steps per second).
+void run_steps(benchmark::State& state, Scene& scene, bool render, bool per_node) {
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        scene.clock.advance(33);
+        tvxtest::AllocationCounter counter;
+        benchmark::DoNotOptimize(scene.world.step(render, false));
+        allocations += counter.count();
+    }
+    state.counters["allocs/step"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
+    if (per_node)
+        state.counters["node-steps"] = benchmark::Counter(double(kNodes) * double(state.iterations()),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_FrozenStillStep(benchmark::State& state) {
     Scene scene(false);
     scene.world.step(true, false);  // sized and drawn once
@@ -90,14 +106,7 @@ void BM_FrozenStillStep(benchmark::State& state) {
     scene.manager()->recording = true;
     scene.manager()->calls.clear();
     scene.manager()->calls.reserve(64);
-    uint64_t allocations = 0;
-    for (auto _ : state) {
-        scene.clock.advance(33);
-        tvxtest::AllocationCounter counter;
-        benchmark::DoNotOptimize(scene.world.step(true, false));
-        allocations += counter.count();
-    }
-    state.counters["allocs/step"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
+    run_steps(state, scene, true, false);
     // Every request a drawn frame makes of the manager would be recorded here.
     state.counters["manager calls/step"] =
         benchmark::Counter(double(scene.manager()->calls.size()), benchmark::Counter::kAvgIterations);
@@ -110,17 +119,7 @@ void BM_MovingSceneStep(benchmark::State& state) {
         scene.clock.advance(33);
         scene.world.step(true, false);  // buffers and lists grown to their steady size
     }
-    uint64_t allocations = 0;
-    for (auto _ : state) {
-        scene.clock.advance(33);
-        tvxtest::AllocationCounter counter;
-        benchmark::DoNotOptimize(scene.world.step(true, false));
-        allocations += counter.count();
-    }
-    state.counters["allocs/step"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
-    // Time per node and step: the inverse of node-steps per second.
-    state.counters["node-steps"] = benchmark::Counter(double(kNodes) * double(state.iterations()),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    run_steps(state, scene, true, true);
 }
 BENCHMARK(BM_MovingSceneStep)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
@@ -128,16 +127,7 @@ BENCHMARK(BM_MovingSceneStep)->Iterations(200)->Unit(benchmark::kMicrosecond);
 void BM_MovingSceneCompose(benchmark::State& state) {
     Scene scene(true);
     for (int i = 0; i < 3; ++i) scene.world.step(false, false);
-    uint64_t allocations = 0;
-    for (auto _ : state) {
-        scene.clock.advance(33);
-        tvxtest::AllocationCounter counter;
-        benchmark::DoNotOptimize(scene.world.step(false, false));
-        allocations += counter.count();
-    }
-    state.counters["allocs/step"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
-    state.counters["node-steps"] = benchmark::Counter(double(kNodes) * double(state.iterations()),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    run_steps(state, scene, false, true);
 }
 BENCHMARK(BM_MovingSceneCompose)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
