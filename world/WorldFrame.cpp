@@ -81,7 +81,7 @@ void SWworld::playframe() {
 
     if (SWmovable* root = as_movable(root_.get()))
         if (!(root->gettype() & kNodeCamera) && root->getmesh()) root->getmesh()->SetMatrix(root->getcurxform());
-    for (SWnode* n = root_->getfirstchild(); n; n = n->getnextsibling()) MoveTheNodes(n);
+    for (SWnode* n = root_ ? root_->getfirstchild() : nullptr; n; n = n->getnextsibling()) MoveTheNodes(n);
 
     EvaluateAntialiasing();
     updateskins();
@@ -102,6 +102,10 @@ void SWworld::framenode(SWnode* node, bool skip) {
             for (SWcontrollernode* e = m->getfirstcontroller(); e;) {
                 SWcontrollernode* next = e->getnext();
                 CTvx_MotionChannel* c = e->getchannel();
+                if (!c) {
+                    e = next;
+                    continue;
+                }
                 if (c->IsPlaying()) {
                     if (c->HasMoved()) sceneunchanged_ = false;
                     c->ComposeWithCurrentTransform(m);
