@@ -763,6 +763,10 @@ private:
         // old cameras).
         CTvx_Matrix frame;
     };
+    // One window's part of a drawing step: size, change counter, camera, drawing, presenting and
+    // one queued click. `forced` carries a change request on to the windows after this one,
+    // `failed` a scene that failed to begin. True when the window was presented.
+    bool stepwindow(SWwindow* window, bool& forced, bool& failed);
     // Frames the window's camera to the depth of the scene in front of it.
     CameraSetup setupcamera(SWwindow* window, CTvx_View* view, int32_t width, int32_t height);
     // The second eye's projection of a stereo window.

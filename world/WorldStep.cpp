@@ -21,14 +21,18 @@ namespace {
 constexpr int32_t kMsgBeforeRender = 1003;
 constexpr int32_t kMsgAfterRender = 1005;
 
-// One pass of the engine object into the manager's render device, inside a scene bracket the
-// manager opened. Without an object the bracket stays empty.
-void draw_object(CTvx_Object* object, CTvx_WindowManagerX11* manager, bool nodelayer) {
-    if (!object) return;
-    object->BroadcastMessage(kMsgBeforeRender, 0, manager);
-    object->SetRenderNodeLayer(nodelayer);
-    object->Render(manager->GetRenderDevice());
-    object->BroadcastMessage(kMsgAfterRender, 0, manager);
+// One pass of the engine object into the manager's render device inside a scene bracket; false
+// (and nothing drawn) when the scene cannot begin. Without an object the bracket stays empty.
+bool draw_scene(CTvx_Object* object, CTvx_WindowManagerX11* manager, bool nodelayer) {
+    if (!manager->SceneBegin()) return false;
+    if (object) {
+        object->BroadcastMessage(kMsgBeforeRender, 0, manager);
+        object->SetRenderNodeLayer(nodelayer);
+        object->Render(manager->GetRenderDevice());
+        object->BroadcastMessage(kMsgAfterRender, 0, manager);
+    }
+    manager->SceneEnd();
+    return true;
 }
 
 }  // namespace
@@ -65,74 +69,8 @@ bool SWworld::step(bool render, bool force) {
         // A scene that fails to begin holds the presenting back for the rest of this step; the
         // forced resize waits for the next one.
         bool failed = false;
-        for (SWwindow* w = getfirstwindow(); w; w = w->getnext()) {
-            if (!w->isenabled()) continue;
-            SWcameranode* camera = w->getcamera();
-            CTvx_WindowManagerX11* manager = w->getwindowsmanager();
-            if (camera && camera->getstereo() != camera->getstereoapplied()) {
-                if (manager) manager->SetMode(camera->getstereo() ? 1 : 0);
-                camera->setstereoapplied(camera->getstereo());
-            }
-            CTvx_View* view = w->getview();
-            if (!manager || !view) continue;
-
-            SWrect r;
-            w->getrect(r);
-            const int32_t width = r.right - r.left;
-            const int32_t height = r.bottom - r.top;
-            if (resizepending_ && !failed) {
-                resizepending_ = false;
-                resizewindow(w, width, height, true);
-            } else if (width > 0 && height > 0 &&
-                       (width != w->getswview()->getwidth() || height != w->getswview()->getheight())) {
-                resizewindow(w, width, height, false);
-            }
-
-            // A change request forces this window and, through `forced`, every window after it.
-            if (w->takechange()) {
-                manager->SetRedraw();
-                forced = true;
-            }
-
-            CTvx_Object* object = w->getobject();
-            if (object) object->Transform(CTvx_Matrix());
-            const CameraSetup setup = setupcamera(w, view, width, height);
-
-            const bool drawn = !isantialiasingfrozen(renderfreeze_, running_, forced);
-            if (drawn) {
-                manager->Clear();
-                manager->SetDestination(0);
-                if (manager->SceneBegin()) {
-                    draw_object(object, manager, setup.applied);
-                    manager->SceneEnd();
-                } else {
-                    resizepending_ = failed = true;
-                }
-                if (camera && camera->getstereo()) {
-                    manager->SetDestination(1);
-                    if (setup.applied) setupsecondeye(w, view, setup);
-                    if (manager->SceneBegin()) {
-                        draw_object(object, manager, setup.applied);
-                        manager->SceneEnd();
-                    } else {
-                        resizepending_ = failed = true;
-                    }
-                }
-            }
-
-            // A failed scene leaves a picture not worth showing, in this window and in the ones
-            // after it.
-            if (!resizepending_) {
-                if (drawcallback_) drawcallback_(view);
-                if (drawn) {
-                    countantialiasingframe(renderfreeze_);
-                    manager->Blit();
-                    presented = true;
-                }
-            }
-
-            takequeuedclick(w);
-        }
+        for (SWwindow* w = getfirstwindow(); w; w = w->getnext())
+            if (w->isenabled()) presented |= stepwindow(w, forced, failed);
 
         finishloading();
 
@@ -153,6 +91,65 @@ bool SWworld::step(bool render, bool force) {
     }
 
     frameduration_ = static_cast<int32_t>(CTvx_Timer::Now() - frame_start);
+    return presented;
+}
+
+bool SWworld::stepwindow(SWwindow* w, bool& forced, bool& failed) {
+    SWcameranode* camera = w->getcamera();
+    CTvx_WindowManagerX11* manager = w->getwindowsmanager();
+    if (camera && camera->getstereo() != camera->getstereoapplied()) {
+        if (manager) manager->SetMode(camera->getstereo() ? 1 : 0);
+        camera->setstereoapplied(camera->getstereo());
+    }
+    CTvx_View* view = w->getview();
+    if (!manager || !view) return false;
+
+    SWrect r;
+    w->getrect(r);
+    const int32_t width = r.right - r.left;
+    const int32_t height = r.bottom - r.top;
+    if (resizepending_ && !failed) {
+        resizepending_ = false;
+        resizewindow(w, width, height, true);
+    } else if (width > 0 && height > 0 &&
+               (width != w->getswview()->getwidth() || height != w->getswview()->getheight())) {
+        resizewindow(w, width, height, false);
+    }
+
+    // A change request forces this window and, through `forced`, every window after it.
+    if (w->takechange()) {
+        manager->SetRedraw();
+        forced = true;
+    }
+
+    CTvx_Object* object = w->getobject();
+    if (object) object->Transform(CTvx_Matrix());
+    const CameraSetup setup = setupcamera(w, view, width, height);
+
+    const bool drawn = !isantialiasingfrozen(renderfreeze_, running_, forced);
+    if (drawn) {
+        manager->Clear();
+        manager->SetDestination(0);
+        if (!draw_scene(object, manager, setup.applied)) resizepending_ = failed = true;
+        if (camera && camera->getstereo()) {
+            manager->SetDestination(1);
+            if (setup.applied) setupsecondeye(w, view, setup);
+            if (!draw_scene(object, manager, setup.applied)) resizepending_ = failed = true;
+        }
+    }
+
+    // A failed scene leaves a picture not worth showing, in this window and in the ones after it.
+    bool presented = false;
+    if (!resizepending_) {
+        if (drawcallback_) drawcallback_(view);
+        if (drawn) {
+            countantialiasingframe(renderfreeze_);
+            manager->Blit();
+            presented = true;
+        }
+    }
+
+    takequeuedclick(w);
     return presented;
 }
 
