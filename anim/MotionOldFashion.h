@@ -58,10 +58,12 @@ private:
     SWrotateactionnode* rotate_ = nullptr;
     SWseekactionnode* seek_ = nullptr;
     SWplayactionnode* play_ = nullptr;
-    float translation_start_ = 0.0f;
-    float rotation_start_ = 0.0f;
-    float seek_start_ = 0.0f;
-    float play_start_ = 0.0f;
+    // The timing of running actions: written and read by the start operations and the steps of
+    // the actions themselves, which this form does not run yet.
+    [[maybe_unused]] float translation_start_ = 0.0f;
+    [[maybe_unused]] float rotation_start_ = 0.0f;
+    [[maybe_unused]] float seek_start_ = 0.0f;
+    [[maybe_unused]] float play_start_ = 0.0f;
     CTvx_Matrix previous_rotation_inverse_;
     CTvx_Vector previous_translation_{0.0f, 0.0f, 0.0f};
     uint32_t current_key_ = 0;
@@ -71,9 +73,9 @@ private:
     CTvx_Vector morph_start_translation_{0.0f, 0.0f, 0.0f};
     CTvx_Vector morph_translation_delta_{0.0f, 0.0f, 0.0f};
     CTvx_Matrix key_matrix_;
-    float play_duration_ = 0.0f;
-    bool forward_ = true;
-    int32_t repeats_left_ = 0;
+    [[maybe_unused]] float play_duration_ = 0.0f;
+    [[maybe_unused]] bool forward_ = true;
+    [[maybe_unused]] int32_t repeats_left_ = 0;
     std::unique_ptr<CTvx_Vector[]> morph_vertex_deltas_;
     std::unique_ptr<CTvx_Vector[]> morph_vertex_starts_;
     SWmovable* node_;

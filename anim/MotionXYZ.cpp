@@ -47,21 +47,19 @@ CTvx_ValueGenerator* CTvx_MotionXYZ::GetValue(int16_t slot) const {
 void CTvx_MotionXYZ::SetValue(CTvx_ValueGenerator* generator, int16_t slot) {
     if (slot < 0 || slot >= kSlots) return;
     slots_[slot].reset(generator);
-    if (generator) {
-        generator->SetLoop(GetLoop());
-        generator->SetRepeatCount(GetRepeatCount());
-        generator->SetOscillate(GetOscillate());
-    }
+    hand_settings(generator);
     CTvx_TimedControl::SetDuration(GetDuration());
 }
 
+void CTvx_MotionXYZ::hand_settings(CTvx_ValueGenerator* g) const {
+    if (!g) return;
+    g->SetLoop(GetLoop());
+    g->SetRepeatCount(GetRepeatCount());
+    g->SetOscillate(GetOscillate());
+}
+
 void CTvx_MotionXYZ::SynchEnvelopeParameters() {
-    for (auto& g : slots_) {
-        if (!g) continue;
-        g->SetLoop(GetLoop());
-        g->SetRepeatCount(GetRepeatCount());
-        g->SetOscillate(GetOscillate());
-    }
+    for (auto& g : slots_) hand_settings(g.get());
 }
 
 void CTvx_MotionXYZ::SetLoop(bool on) {

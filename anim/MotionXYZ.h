@@ -65,6 +65,8 @@ protected:
 
 private:
     void reset_scales();
+    // The channel's loop, repeat count and oscillate to one generator (none: nothing).
+    void hand_settings(CTvx_ValueGenerator* g) const;
 
     int16_t axes_[kSlots] = {0, 1, 2};
     uint8_t order_ = 0;

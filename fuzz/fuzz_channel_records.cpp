@@ -1,5 +1,5 @@
 // Fuzz target of motion-channel records. Byte 0 picks the channel class (keyframe play or
-// jump-to), the next 80 bytes are 20 step times (raw float bits: huge, tiny, negative and
+// jump-to; with bit 2 set an XYZ channel, its type from the bits above), the next 80 bytes are 20 step times (raw float bits: huge, tiny, negative and
 // not-a-number all reachable), and the rest is the channel's record. The loaded template is
 // cloned onto a small node with a motion of a few keys, attached, played and stepped as the world
 // steps channels.
@@ -7,6 +7,8 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "anim/MotionKeyframes.h"
+#include "anim/MotionXYZ.h"
+#include "anim/ValueGenerator.h"
 #include "fileformat/Bytes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
@@ -23,6 +25,10 @@ namespace {
 constexpr size_t kSteps = 20;
 
 CTvx_MotionChannel* make(uint8_t kind) {
+    if (kind & 4) {
+        const uint8_t types[] = {tvx::anim::kChannelRotation, tvx::anim::kChannelTranslation, tvx::anim::kChannelScale};
+        return new CTvx_MotionXYZ(types[(kind >> 3) % 3]);
+    }
     if (kind % 2 == 0) return new CTvx_MotionKeyframes();
     return new CTvx_MotionKeyframesJumpTo();
 }
@@ -34,6 +40,12 @@ void give(CTvx_MotionChannel* c, SWmotion* motion, SWmovable* node) {
     } else if (auto* j = dynamic_cast<CTvx_MotionKeyframesJumpTo*>(c)) {
         j->SetMotion(motion);
         j->SetNode(node);
+    } else if (auto* x = dynamic_cast<CTvx_MotionXYZ*>(c)) {
+        // Ramps that cross zero, so a scale channel meets previous scales of 0.
+        const float amounts[] = {1.5f, -2.0f, 0.0f};
+        for (int16_t i = 0; i < CTvx_MotionXYZ::kSlots; ++i)
+            if (auto* g = dynamic_cast<CTvx_StaticValue*>(x->GetValue(i))) g->SetAmount(amounts[i]);
+        x->SetDuration(300.0f);
     }
 }
 

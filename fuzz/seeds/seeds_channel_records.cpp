@@ -1,5 +1,5 @@
 // Seed corpus of motion-channel records, written by the test world writer: keyframe play (first
-// byte even) and jump-to (odd) records with every shared tag, unknown tags, short and unended
+// byte even) and jump-to (odd) records, XYZ channel records (bit 2 set) with every shared tag, unknown tags, short and unended
 // records, each behind 20 step times of ordinary, huge, tiny, negative and not-a-number values.
 #include "fuzz/seeds/Seeds.h"
 #include "support/ChannelRecords.h"
@@ -80,5 +80,19 @@ TVX_SEEDS(channel_records) {
     for (const Bytes& r : jump_records) {
         add(input(1, ordinary(), r));
         add(input(3, hostile(), r));
+    }
+    // XYZ: angle orders in and beyond the table, an empty order record, shared tags.
+    const std::vector<Bytes> xyz_records = {
+        ChannelRecord().record(tag("7443"), Bytes{6}).base(looping).end().bytes(),
+        ChannelRecord().base(framed).record(tag("7443"), Bytes{200}).soundtrack("Bell").end().bytes(),
+        ChannelRecord().record(tag("7443"), Bytes{}).record(tag("7454"), Bytes{1, 2}).end().bytes(),
+        ChannelRecord().base(looping).bytes(),
+    };
+    // Bit 2 picks the XYZ channel, bits 3 and up its type: rotation, translation, scale.
+    for (uint8_t type = 0; type < 3; ++type) {
+        for (const Bytes& r : xyz_records) {
+            add(input(uint8_t(4 | type << 3), ordinary(), r));
+            add(input(uint8_t(6 | type << 3), hostile(), r));
+        }
     }
 }

@@ -111,6 +111,13 @@ TEST(MotionXYZ, SettingsReachEveryGeneratorAndTheDurationIsTheLongest) {
     EXPECT_EQ(c.GetRepeatCount(), 4);
     EXPECT_EQ(c.GetDuration(), 700.0f);
 
+    // A generator changed on its own gets the channel's settings back.
+    g->SetLoop(false);
+    g->SetRepeatCount(1);
+    c.SynchEnvelopeParameters();
+    EXPECT_TRUE(g->GetLoop());
+    EXPECT_EQ(g->GetRepeatCount(), 4);
+
     c.SetDuration(250.0f);
     for (int16_t i = 0; i < 3; ++i) EXPECT_EQ(c.GetValue(i)->GetDuration(), 250.0f);
     EXPECT_EQ(c.GetDuration(), 250.0f);

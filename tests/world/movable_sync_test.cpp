@@ -1,9 +1,11 @@
 // Java-driven moves on a node's own XYZ channels: the translation and rotation over a duration,
 // the reduction of angles by whole turns, attaching once, stopping one channel alone, and a node
 // without its channels.
+#include "anim/MotionOldFashion.h"
 #include "anim/MotionXYZ.h"
 #include "anim/ValueGenerator.h"
 #include "interact/Event.h"
+#include "support/AllocationCounter.h"
 #include "support/MathExpect.h"
 #include "support/MotionScene.h"
 #include "support/TestNames.h"
@@ -194,6 +196,31 @@ TEST(MovableSync, ForgettingTheChannelsDeletesOnlyThoseThatLeftTheList) {
     // Moves after the stop find no channel and change nothing.
     s.a->sync_translate(&s.world, CTvx_Vector(5, 0, 0), 100, false, nullptr);
     EXPECT_EQ(s.world.getmotionchannels()->getnumelements(), listed_before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MovableSync, SteppingMovingNodesAllocatesNothing) {
+    // A looping Java-driven turn and move, and a legacy controller showing keys, stepped as the
+    // world steps them: once running, no step allocates.
+    SyncScene s;
+    s.b->addmotion(tvxtest::frame_motion({0, 10, 20}));
+    CTvx_MotionOldFashion* legacy = s.b->getoldfashioncontroller(&s.world, true);
+    s.a->sync_rotate(&s.world, CTvx_Vector(0.1f, 0.2f, 0.3f), 250, true, nullptr);
+    s.a->sync_translate(&s.world, CTvx_Vector(1, 2, 3), 400, true, nullptr);
+    s.driver.setnodes({s.a, s.b});
+    s.driver.step(0.0f);
+    tvxtest::AllocationCounter counter;
+    for (int frame = 1; frame <= 500; ++frame) {
+        legacy->SetCurrentPlayKey(uint32_t(frame % 3));
+        s.driver.step(float(frame) * 33.0f);
+        legacy->FinalizeMatrices();
+    }
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_TRUE(s.rotation->IsPlaying());
+    EXPECT_TRUE(s.move->IsPlaying());
 }
 
 }  // namespace
