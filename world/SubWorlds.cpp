@@ -29,7 +29,9 @@ CTvx_Texture* CTvx_SubWorlds::DuplicateTexture(CTvx_Texture* texture) {
     if (texture->HasID(tvx::fourcc("CI24"))) return plain_copy<CTvx_TexCI24>(texture);
     if (texture->HasID(tvx::fourcc("CI32"))) return plain_copy<CTvx_TexCI32>(texture);
     if (texture->HasID(tvx::fourcc("CIMG"))) return plain_copy<CTvx_TexCIMG>(texture);
-    if (texture->HasID(tvx::fourcc("WAVL"))) return static_cast<CTvx_TexWAVL*>(texture)->CloneThis();
-    if (texture->HasID(tvx::fourcc("CIPR"))) return static_cast<CTvx_TexPROC*>(texture)->CloneThis();
+    if (texture->HasID(tvx::fourcc("WAVL")))
+        if (auto* wavelet = dynamic_cast<CTvx_TexWAVL*>(texture)) return wavelet->CloneThis();
+    if (texture->HasID(tvx::fourcc("CIPR")))
+        if (auto* procedural = dynamic_cast<CTvx_TexPROC*>(texture)) return procedural->CloneThis();
     return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "scene/Mesh.h"
 #include "scene/Object.h"
 #include "scene/TexCI32.h"
+#include "support/AllocationCounter.h"
 #include "support/MathExpect.h"
 #include "support/MeshFixtures.h"
 #include "support/RecordingHostWorld.h"
@@ -207,6 +208,23 @@ public:
     float x = 0, y = 0, front = 1;
 };
 
+// A world whose only engine node is a probe, with one window of the size (resized to it unless
+// told not to).
+struct ProbeWorld {
+    WindowManagerSeam seam;
+    RecordingHostWorld world;
+    ProbeNode* probe = new ProbeNode();
+    Tvx_XWindow record;
+    SWwindow* window = nullptr;
+
+    ProbeWorld(int32_t width, int32_t height, int32_t flags = 1, bool resize = true)
+        : record(window_record(width, height)) {
+        world.getobj()->AddNode(probe);
+        window = world.newwindow(&record, false, flags);
+        if (resize) world.resizewindow(window, 0, 0, true);
+    }
+};
+
 struct MapCase {
     const char* label;
     int32_t width, height;
@@ -220,17 +238,11 @@ class WorldHitMapping : public testing::TestWithParam<MapCase> {};
 
 TEST_P(WorldHitMapping, PixelsGoToTheViewsSquare) {
     const MapCase& c = GetParam();
-    WindowManagerSeam seam;
-    RecordingHostWorld world;
-    auto* probe = new ProbeNode();
-    world.getobj()->AddNode(probe);
-    Tvx_XWindow record = window_record(c.width, c.height);
-    SWwindow* window = world.newwindow(&record, false, 1);
-    world.resizewindow(window, 0, 0, true);
-    EXPECT_EQ(world.testhit(window, c.px, c.py), nullptr);
-    ASSERT_EQ(probe->asked, 1);
-    EXPECT_FLOAT_EQ(probe->x, c.x);
-    EXPECT_FLOAT_EQ(probe->y, c.y);
+    ProbeWorld p(c.width, c.height);
+    EXPECT_EQ(p.world.testhit(p.window, c.px, c.py), nullptr);
+    ASSERT_EQ(p.probe->asked, 1);
+    EXPECT_FLOAT_EQ(p.probe->x, c.x);
+    EXPECT_FLOAT_EQ(p.probe->y, c.y);
 }
 
 const MapCase kMapCases[] = {
@@ -245,20 +257,14 @@ const MapCase kMapCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, WorldHitMapping, testing::ValuesIn(kMapCases), NameByLabel());
 
 TEST(WorldHitMapping, TheViewMatrixAndTheDevicesNearDistanceAreHandedOn) {
-    WindowManagerSeam seam;
-    RecordingHostWorld world;
-    auto* probe = new ProbeNode();
-    world.getobj()->AddNode(probe);
-    Tvx_XWindow record = window_record(100, 100);
-    SWwindow* window = world.newwindow(&record, false, 1);
-    world.resizewindow(window, 0, 0, true);
+    ProbeWorld p(100, 100);
     // The device takes its near distance from the view when it builds its projection: the default
     // view's near plane at 0.15 and far plane at 50 give -0.15 / 50.
-    static_cast<RecordingWindowManager*>(window->getwindowsmanager())->device().CreateMatrix();
-    world.testhit(window, 10, 10);
-    ASSERT_EQ(probe->asked, 1);
-    EXPECT_FLOAT_EQ(probe->front, -0.003f);
-    EXPECT_TRUE(tvxtest::matrix_near(probe->matrix, window->getview()->CreateMatrix(), 0.0f));
+    static_cast<RecordingWindowManager*>(p.window->getwindowsmanager())->device().CreateMatrix();
+    p.world.testhit(p.window, 10, 10);
+    ASSERT_EQ(p.probe->asked, 1);
+    EXPECT_FLOAT_EQ(p.probe->front, -0.003f);
+    EXPECT_TRUE(tvxtest::matrix_near(p.probe->matrix, p.window->getview()->CreateMatrix(), 0.0f));
 }
 
 // Windows that cannot be hit-tested answer none without asking the scene.
@@ -276,15 +282,9 @@ TEST(WorldHitMapping, UnsizedOrManagerlessWindowsAnswerNone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        WindowManagerSeam seam;
-        RecordingHostWorld world;
-        auto* probe = new ProbeNode();
-        world.getobj()->AddNode(probe);
-        Tvx_XWindow record = window_record(c.width, c.height);
-        SWwindow* window = world.newwindow(&record, false, c.flags);
-        if (c.resize) world.resizewindow(window, 0, 0, true);
-        EXPECT_EQ(world.testhit(window, 0, 0), nullptr);
-        EXPECT_EQ(probe->asked, 0);
+        ProbeWorld p(c.width, c.height, c.flags, c.resize);
+        EXPECT_EQ(p.world.testhit(p.window, 0, 0), nullptr);
+        EXPECT_EQ(p.probe->asked, 0);
     }
 }
 
@@ -614,6 +614,28 @@ TEST(WorldHover, AnyButtonCountsAndNoWindowDoesNothing) {
     s.world.deletewindow(s.window);
     s.world.hovertest();
     EXPECT_TRUE(cursor_calls(s.world).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The hover test hit-tests every few frames while a world runs: once warmed up, a hit test
+// allocates nothing (the host's own cursor call is the host's business).
+TEST(WorldHover, SteadyHitTestsAllocateNothing) {
+    HitScene s;
+    s.hotspot(s.wall, 0.1f, 0.3f, 0.2f, 0.2f);
+    s.world.addevent(5)->setstatus(true);
+    s.world.sethoverposition(20, 60);
+    s.world.hovertest();
+    uint64_t allocations = 0;
+    {
+        tvxtest::AllocationCounter counter;
+        SWnode* hit = s.world.testhit(s.window, 20, 60);
+        allocations = counter.count();
+        EXPECT_NE(hit, nullptr);
+    }
+    EXPECT_EQ(allocations, 0u);
 }
 
 }  // namespace
