@@ -137,8 +137,9 @@ TEST(NodeWalks, FindByIdTakesTheFirstInWalkOrder) {
 }
 
 TEST(NodeWalks, FindByMeshAnswersOnlyMovableTwins) {
-    SWworld world;
+    // The engine nodes outlive the world, whose stop at destruction still visits its twins.
     CTvx_Dummy engine_a, engine_b;
+    SWworld world;
     auto* plain = new SWnode();
     plain->add(world.getrootnode());
     auto* m = new SWmovable();
