@@ -17,10 +17,9 @@ constexpr uint32_t kClickableTriangleColour = 0xFF8040;
 // A file of version "0500": a node group holding the camera "cam" at (0, 0, 10), looking down -z,
 // and the mesh "tri", a triangle (-5, -5, 0), (0, 5, 0), (5, -5, 0) clockwise as the camera sees
 // it, of the constant-shaded material 1; then an interactivity block whose left-click event
-// "Click" targets "tri" and runs a trigger action (tag "7410") with the text "hit". Seen through
-// a square window the triangle spans the middle row from a quarter to three quarters of the
-// width (at z = 0 the view reaches 10 x tan(fov / 2), about 4.14, to each side), and misses the
-// corners.
+// "Click" targets "tri" and runs a trigger action (tag "7410") with the text "hit". At z = 0 the
+// view reaches 10 x tan(fov / 2), about 4.14 units, to each side, so the triangle spans the middle
+// row from about a fifth to four fifths of the width, and misses the top corners.
 Bytes clickable_world();
 
 // Loads a world file as the front end does: a fresh download, the bytes through the download
