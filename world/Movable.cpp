@@ -167,6 +167,21 @@ SWworld* world_of(SWnode* node) {
 
 }  // namespace
 
+void SWmovable::rotate(const CTvx_Matrix& r) {
+    pending_ = pending_ * r;
+    if (SWworld* world = world_of(this)) world->PlayNodeFrame(this, true);
+}
+
+void SWmovable::rotate(const CTvx_Quaternion& q) { rotate(q.matrix()); }
+
+void SWmovable::rotate(float angle, short axis) { rotate(CTvx_Matrix(angle, axis)); }
+
+void SWmovable::translate(const CTvx_Vector& v) {
+    CTvx_Matrix t;
+    t.settranslation(v);
+    rotate(t);
+}
+
 void SWmovable::moveengine(SWworld* world, CTvx_Node* engine_parent, SWnode* sibling) {
     if (!mesh_) return;
     CTvx_Node* after = engine_of(sibling);

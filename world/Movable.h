@@ -110,6 +110,14 @@ public:
     void translateframe(const CTvx_Vector& v, const CTvx_Matrix& frame);
     // Turns the node about its own position in its parent's axes.
     void rotateworld(const CTvx_Matrix& r);
+    // Multiply into the pending move (pending := pending x R) and compose the node and its
+    // subtree at once through the world of its root, so the move shows before the next frame.
+    // Outside a world's tree the move only waits in the pending transform.
+    void rotate(const CTvx_Matrix& r);
+    void rotate(const CTvx_Quaternion& q);
+    // Radians about axis 0 (x), 1 (y) or 2 (z).
+    void rotate(float angle, short axis);
+    void translate(const CTvx_Vector& v);
     // The product of the pivots of the node and of its movable ancestors, the topmost on the left.
     CTvx_Matrix getpivotworld() const;
     // Whether the engine node is drawn: a mesh or a bone.

@@ -59,6 +59,12 @@ public:
     void enable(bool on) { enabled_ = on; }
     void refresh() { ++changes_; }
     int32_t getchanges() const { return changes_; }
+    // Takes one pending change request for the drawing step; false when none is pending.
+    bool takechange() {
+        if (changes_ <= 0) return false;
+        --changes_;
+        return true;
+    }
     SWwindow* getnext() const { return static_cast<SWwindow*>(next); }
     // The native window decides the place; nothing to do.
     void setposition(int32_t, int32_t, int32_t, int32_t) {}

@@ -71,7 +71,7 @@ public:
     // As above, and writes the texture's width and height and answers its 32-bit texels; none
     // (and nothing written) when no texture has the name.
     uint32_t* gettexture(const char* name, uint32_t* width, uint32_t* height) const;
-    // The sound list; none once it has been released.
+    // The sound list; releasing the sounds empties it, so it is never none.
     CTvx_Sounds* getsounds() const { return sounds_.get(); }
     SWexpressions* getexpressions() const { return expressions_.get(); }
     // The catalogue of action kinds; it outlives every action node of the world.
@@ -293,7 +293,8 @@ public:
     // Works the queues off, once per frame step of an initialised world: removals, then
     // initialisations up to the first sound that cannot be made ready (it stays first, and the
     // sounds behind it wait for a later step), then plays, then stops, then one poll of every
-    // playing sound.
+    // playing sound; last, when the sounds are to be released, every sound is stopped and
+    // destroyed and the queues emptied (the list itself stays).
     void runsoundqueues();
     SWlist* getinitqueue() { return &initqueue_; }
     SWlist* getplayqueue() { return &playqueue_; }
@@ -758,6 +759,37 @@ private:
     bool radiusstale_ = true;
 
     // ---- frame step, node frames and camera set-up ----
+    // What the camera set-up of one window leaves for the drawing and the second eye.
+    struct CameraSetup {
+        // An engine camera projected the view: the scene layer is drawn.
+        bool applied = false;
+        bool oldcamera = false;
+        float aspect = 1.0f;
+        // The camera frame the projection was set up with (moved by the projection distance for
+        // old cameras).
+        CTvx_Matrix frame;
+    };
+    // One window's part of a drawing step: size, change counter, camera, drawing, presenting and
+    // one queued click. `forced` carries a change request on to the windows after this one,
+    // `failed` a scene that failed to begin. True when the window was presented.
+    bool stepwindow(SWwindow* window, bool& forced, bool& failed);
+    // Frames the window's camera to the depth of the scene in front of it.
+    CameraSetup setupcamera(SWwindow* window, CTvx_View* view, int32_t width, int32_t height);
+    // The second eye's projection of a stereo window.
+    void setupsecondeye(SWwindow* window, CTvx_View* view, const CameraSetup& setup);
+    // The end of a load: the clones resolved, then the clone manager gone.
+    void finishloading();
+    // One node's part of the node frame (its subtree is the caller's walk).
+    void framenode(SWnode* node, bool skip);
+    // The arcball step (unless skipped) and the current, global, base global and world
+    // transforms of a node that no legacy controller finalises.
+    void composenode(SWmovable* node, bool skip);
+    // A time in milliseconds as the 32-bit unsigned clocks count it: truncated, wrapped modulo
+    // 2^32, and 0 for a value that is not finite.
+    static uint32_t wholemilliseconds(double ms);
+
+    // Set when a scene failed to begin; the next drawing step resizes the first window with force.
+    bool resizepending_ = false;
 
     // ---- simulation start, stop and reset ----
     // Every recorded node back under its initial parent (the root for none).

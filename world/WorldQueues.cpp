@@ -61,6 +61,14 @@ void SWworld::runsoundqueues() {
     while (pop(stopqueue_, sound))
         if (sounds_) sounds_->Stop(sound);
     if (sounds_) sounds_->StepAll();
+    // Releasing empties the list but keeps it, so every holder of the list stays valid; the
+    // queues go with the sounds, so no entry names a destroyed one.
+    if (releasesounds_) {
+        releasesounds_ = false;
+        if (sounds_) sounds_->Vacuum();
+        for (SWlist* queue : {&initqueue_, &playqueue_, &stopqueue_, &removequeue_})
+            while (SWlistnode* n = queue->getfirst()) queue->remove(n);
+    }
 }
 
 void SWworld::asynremove(CTvx_Sound* sound) {

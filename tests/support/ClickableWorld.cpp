@@ -1,0 +1,77 @@
+// Test-only world file of a running scene with one clickable triangle.
+#include "support/ClickableWorld.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/Stream.h"
+#include "scene/Object.h"
+#include "support/Delivery.h"
+#include "support/EventRecords.h"
+#include "support/InteractivityRecords.h"
+#include "support/MeshRecords.h"
+#include "support/MovableRecords.h"
+#include "support/RecordWriter.h"
+#include "support/SceneRecords.h"
+#include "support/WorldFile.h"
+#include "support/WorldTwinScene.h"
+#include "world/World.h"
+
+namespace tvxtest {
+
+namespace {
+
+Bytes triangle_mesh() {
+    MrawFields raw;
+    raw.corner_counts = {3};
+    raw.vertex_ids = {0, 1, 2};
+    raw.verts = {Vec3{-5, -5, 0}, Vec3{0, 5, 0}, Vec3{5, -5, 0}};
+    const uint32_t materials[] = {1};
+    const Bytes hunks[] = {hunk("NODE", node_record("tri", translation16(0, 0, 0), 0)), hunk("MRAW", mraw_payload(raw)),
+                           hunk("MMAT", mmat_payload(materials))};
+    return mesh3_record(0, hunks);
+}
+
+}  // namespace
+
+Bytes clickable_world() {
+    MaterialFields orange;
+    orange.render_method = 2;  // constant shading: no light takes part
+    orange.material_id = 1;
+    orange.k_diffuse = 1;
+    orange.diffuse = {1.0f, 0.5f, 0.25f};
+    orange.name = "orange";
+
+    ActionList actions;
+    actions.action(tag("7410"), ActionCommon{0, 1}, ActionBody().texts({"hit"}).bytes()).end();
+    EventList events(0);
+    events.event(5, EventRecord()
+                        .data(EventData().handle(1).hit_targets(0, {"tri"}).trailer(1, 1, "Click"))
+                        .actions(actions)
+                        .end())
+        .end();
+    TaggedBlock block;
+    block.record("72ES", events.bytes()).end();
+
+    using tvx::fourcc;
+    RecordList list;
+    list.add(plain_record(fourcc("OBJ "), 0, node_group_record("scene", "0500")));  // 1
+    list.add(plain_record(fourcc("MAT "), 0, material_group_record()));              // 2
+    list.add(plain_record(fourcc("MATN"), 2, material_record(orange, "0500")));
+    list.add(plain_record(fourcc("CMRA"), 1, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
+    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, triangle_mesh())));
+    list.add(plain_record(fourcc("SMTN"), 0, block.bytes()));
+    list.end();
+    WorldFileOptions o;
+    o.version = "0500";
+    return world_file(list.bytes(), o);
+}
+
+int32_t load_as_front_end(SWworld& world, std::span<const uint8_t> file) {
+    world.begindownload(tvx::fourcc("0940"));
+    CTvx_Stream pipe;
+    feed_pipe(pipe, file, 1000);
+    const int32_t status = world.getobj()->Load(&pipe, tvx::fourcc("0940"), tvx::fourcc("TvxF"));
+    world.enddownload(status == 0);
+    return status;
+}
+
+}  // namespace tvxtest

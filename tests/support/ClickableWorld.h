@@ -1,0 +1,29 @@
+// Test-only world file of a running scene: a camera looking at one constant-shaded triangle whose
+// left-click event triggers an action, written with the record writers.
+#pragma once
+
+#include "support/ByteWriter.h"
+
+#include <cstdint>
+#include <span>
+
+class SWworld;
+
+namespace tvxtest {
+
+// The triangle's colour: trunc(255 x (1, 0.5, 0.25) + 0.5) per channel of its material.
+constexpr uint32_t kClickableTriangleColour = 0xFF8040;
+
+// A file of version "0500": a node group holding the camera "cam" at (0, 0, 10), looking down -z,
+// and the mesh "tri", a triangle (-5, -5, 0), (0, 5, 0), (5, -5, 0) clockwise as the camera sees
+// it, of the constant-shaded material 1; then an interactivity block whose left-click event
+// "Click" targets "tri" and runs a trigger action (tag "7410") with the text "hit". At z = 0 the
+// view reaches 10 x tan(fov / 2), about 4.14 units, to each side, so the triangle spans the middle
+// row from about a fifth to four fifths of the width, and misses the top corners.
+Bytes clickable_world();
+
+// Loads a world file as the front end does: a fresh download, the bytes through the download
+// pipe into the engine object, then the end of the download. Answers the loader's status.
+int32_t load_as_front_end(SWworld& world, std::span<const uint8_t> file);
+
+}  // namespace tvxtest
