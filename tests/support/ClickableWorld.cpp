@@ -32,7 +32,7 @@ Bytes triangle_mesh() {
 
 }  // namespace
 
-Bytes clickable_world() {
+Bytes clickable_world(ClickAction action) {
     MaterialFields orange;
     orange.render_method = 2;  // constant shading: no light takes part
     orange.material_id = 1;
@@ -41,7 +41,10 @@ Bytes clickable_world() {
     orange.name = "orange";
 
     ActionList actions;
-    actions.action(tag("7410"), ActionCommon{0, 1}, ActionBody().texts({"hit"}).bytes()).end();
+    if (action == ClickAction::kHide)
+        actions.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"tri"}).u8(0).bytes()).end();
+    else
+        actions.action(tag("7410"), ActionCommon{0, 1}, ActionBody().texts({"hit"}).bytes()).end();
     EventList events(0);
     events.event(5, EventRecord()
                         .data(EventData().handle(1).hit_targets(0, {"tri"}).trailer(1, 1, "Click"))

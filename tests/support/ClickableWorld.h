@@ -14,13 +14,19 @@ namespace tvxtest {
 // The triangle's colour: trunc(255 x (1, 0.5, 0.25) + 0.5) per channel of its material.
 constexpr uint32_t kClickableTriangleColour = 0xFF8040;
 
+// What the click event of the clickable world does.
+enum class ClickAction {
+    kTrigger,  // a trigger action (tag "7410") with the text "hit"
+    kHide,     // "Hide object" (tag "7420") on "tri" alone
+};
+
 // A file of version "0500": a node group holding the camera "cam" at (0, 0, 10), looking down -z,
 // and the mesh "tri", a triangle (-5, -5, 0), (0, 5, 0), (5, -5, 0) clockwise as the camera sees
 // it, of the constant-shaded material 1; then an interactivity block whose left-click event
-// "Click" targets "tri" and runs a trigger action (tag "7410") with the text "hit". At z = 0 the
-// view reaches 10 x tan(fov / 2), about 4.14 units, to each side, so the triangle spans the middle
-// row from about a fifth to four fifths of the width, and misses the top corners.
-Bytes clickable_world();
+// "Click" targets "tri" and runs the action. At z = 0 the view reaches 10 x tan(fov / 2), about
+// 4.14 units, to each side, so the triangle spans the middle row from about a fifth to four
+// fifths of the width, and misses the top corners.
+Bytes clickable_world(ClickAction action = ClickAction::kTrigger);
 
 // Loads a world file as the front end does: a fresh download, the bytes through the download
 // pipe into the engine object, then the end of the download. Answers the loader's status.
