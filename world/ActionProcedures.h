@@ -14,6 +14,27 @@ namespace tvx::world {
 // event is no text, and reading it as one would run past the key.
 const char* parameter_text(SWworld* world, void* parameter);
 
+// ---- motion and camera ----
+// Node steps, each of the form (node, data, data2) for SWnode::dispatch and SWnode::execute.
+// Movable nodes with a zero flag (`data` null): the legacy controller, if any, stops its play.
+void setnodemotion(SWnode* node, void* flag, void* play);
+// Movable nodes: back to the "Transform" initial value in rotation (`rotation` non-null),
+// translation (`translation` non-null) or both; the other part stays as it is.
+void motprop_resetex(SWnode* node, void* rotation, void* translation);
+// The node's channels applied and its engine node updated at once (`world` is the SWworld).
+void noderefreshframe(SWnode* node, void* world, void* unused);
+// Movable nodes: every trackball channel attached is stopped, doomed (the frame deletes it) and
+// detached.
+void killtrackballs(SWnode* node, void* unused, void* unused2);
+
+bool action_reset(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_sequence(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_stopsequence(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_setarcball(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_stopcontroller(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool camera_select(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool camera_gostereo(SWevent* event, SWworld* world, void* parameter, void* argument);
+
 // ---- sound ----
 bool systembeep(SWevent* event, SWworld* world, void* parameter, void* argument);
 bool playsound(SWevent* event, SWworld* world, void* parameter, void* argument);

@@ -38,6 +38,13 @@ constexpr int32_t kPlaySound = 7, kStopSound = 8, kLoadUrl = 10, kTrigger = 11, 
 TEST(ActionProcedureCatalogue, EachKindHoldsItsProcedureAndTheOthersNone) {
     using namespace tvx::world;
     const std::map<int32_t, SWaction::Procedure> expected = {
+        {34, &action_reset},
+        {30, &motion_sequence},
+        {31, &motion_stopsequence},
+        {4, &motion_setarcball},
+        {46, &motion_stopcontroller},
+        {5, &camera_select},
+        {37, &camera_gostereo},
         {6, &systembeep},
         {7, &playsound},
         {8, &stopsound},
