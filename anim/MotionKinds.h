@@ -38,6 +38,9 @@ public:
     bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
     void SetTargetName(const char* s) { target_ = tvx::interact::copy_text(s); }
     const char* GetTargetName() const { return target_.get(); }
+    // The node the channel turns; none once that node is destroyed. Not copied by Clone.
+    SWmovable* GetNode() const { return node_.get(); }
+    void SetNode(SWmovable* node) { node_.set(node); }
     CTvx_MotionChannel* Clone() override {
         auto* c = new CTvx_MotionOrientationTrackTarget();
         Copy(c);
@@ -47,6 +50,7 @@ public:
 
 private:
     tvx::interact::Text target_;
+    tvx::world::MovableLink node_;
 };
 
 class CTvx_MotionMaterial : public CTvx_MotionChannel {

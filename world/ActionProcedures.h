@@ -26,11 +26,16 @@ void noderefreshframe(SWnode* node, void* world, void* unused);
 // Movable nodes: every trackball channel attached is stopped, doomed (the frame deletes it) and
 // detached.
 void killtrackballs(SWnode* node, void* unused, void* unused2);
+// Movable nodes: the channel `channel` (its type decides) attached for an action run: a clone
+// given the node's motion or the node, or the engine's own clone itself; `world` is the SWworld.
+// A keyframe or jump-to channel without the named motion on the node attaches nothing.
+void attachcontrollerclone(SWnode* node, void* world, void* channel);
 
 bool action_reset(SWevent* event, SWworld* world, void* parameter, void* argument);
 bool motion_sequence(SWevent* event, SWworld* world, void* parameter, void* argument);
 bool motion_stopsequence(SWevent* event, SWworld* world, void* parameter, void* argument);
 bool motion_setarcball(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_transformcontroller(SWevent* event, SWworld* world, void* parameter, void* argument);
 bool motion_stopcontroller(SWevent* event, SWworld* world, void* parameter, void* argument);
 bool camera_select(SWevent* event, SWworld* world, void* parameter, void* argument);
 bool camera_gostereo(SWevent* event, SWworld* world, void* parameter, void* argument);

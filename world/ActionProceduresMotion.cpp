@@ -2,10 +2,14 @@
 #include "world/ActionProcedures.h"
 
 #include "anim/MotionChannel.h"
+#include "anim/MotionKeyframes.h"
+#include "anim/MotionKinds.h"
 #include "anim/MotionOldFashion.h"
+#include "anim/MotionTrackball.h"
 #include "interact/ActionNodes.h"
 #include "interact/Property.h"
 #include "interact/RunningSequence.h"
+#include "media/Sound.h"
 #include "scene/Camera.h"
 #include "world/CameraNode.h"
 #include "world/Movable.h"
@@ -32,7 +36,34 @@ Node* argument_as(void* argument) {
     return dynamic_cast<Node*>(static_cast<SWactionnode*>(argument));
 }
 
+// Channel types with a branch of their own.
+constexpr uint8_t kKeyframesType = 1;
+constexpr uint8_t kLookAtType = 4;
 constexpr uint8_t kTrackballType = 5;
+constexpr uint8_t kJumpToType = 6;
+constexpr uint8_t kVertexPlayType = 7;
+constexpr uint8_t kVertexJumpType = 8;
+constexpr uint8_t kSpeechType = 14;
+
+// The node's motion of that name, or its first for no name.
+SWmotion* motion_for(SWmovable* m, const char* name) { return name ? m->getmotion(name) : m->getfirstmotion(); }
+
+// A clone for this run alone, in the world's running list.
+CTvx_MotionChannel* run_clone(SWworld* world, CTvx_MotionChannel* channel) {
+    CTvx_MotionChannel* clone = channel->Clone();
+    if (!clone) return nullptr;
+    clone->SetActionClone(true);
+    world->getmotionchannels()->add(clone);
+    return clone;
+}
+
+// Whether the channel plays over the node's subtree.
+bool over_hierarchy(CTvx_MotionChannel* channel) {
+    if (auto* k = dynamic_cast<CTvx_MotionKeyframes*>(channel)) return k->GetHierarchy();
+    if (auto* j = dynamic_cast<CTvx_MotionKeyframesJumpTo*>(channel)) return j->GetHierarchy();
+    if (auto* v = dynamic_cast<CTvx_MotionVertexKeyframes*>(channel)) return v->GetHierarchy();
+    return false;
+}
 
 void* flag_data(bool on) { return on ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr; }
 
@@ -82,6 +113,66 @@ void killtrackballs(SWnode* node, void*, void*) {
         }
         entry = following;
     }
+}
+
+void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
+    SWmovable* m = as_movable(node);
+    auto* world = static_cast<SWworld*>(world_data);
+    auto* channel = static_cast<CTvx_MotionChannel*>(channel_data);
+    if (!m || !world || !channel) return;
+    CTvx_MotionChannel* attach = nullptr;
+    switch (channel->GetType()) {
+        case kKeyframesType:
+            if (auto* k = dynamic_cast<CTvx_MotionKeyframes*>(channel)) {
+                SWmotion* motion = motion_for(m, k->GetMotionName());
+                if (!motion) return;
+                if (auto* clone = static_cast<CTvx_MotionKeyframes*>(run_clone(world, channel))) {
+                    clone->SetMotion(motion);
+                    clone->SetNode(m);
+                    attach = clone;
+                }
+            }
+            break;
+        case kJumpToType:
+            if (auto* j = dynamic_cast<CTvx_MotionKeyframesJumpTo*>(channel)) {
+                SWmotion* motion = motion_for(m, j->GetMotionName());
+                if (!motion) return;
+                if (auto* clone = static_cast<CTvx_MotionKeyframesJumpTo*>(run_clone(world, channel))) {
+                    clone->SetMotion(motion);
+                    clone->SetNode(m);
+                    attach = clone;
+                }
+            }
+            break;
+        case kVertexPlayType:
+        case kVertexJumpType:
+            // Vertex channels cannot take a vertex animation yet: nothing plays one.
+            return;
+        case kLookAtType:
+            if (dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel))
+                if (auto* clone = static_cast<CTvx_MotionOrientationTrackTarget*>(run_clone(world, channel))) {
+                    clone->SetNode(m);
+                    attach = clone;
+                }
+            break;
+        case kTrackballType:
+        case kSpeechType:
+            attach = run_clone(world, channel);
+            break;
+        default:
+            // The engine's clone for this call is attached itself; a template never is: the
+            // action keeps it for its next run.
+            attach = channel->IsActionClone() ? channel : run_clone(world, channel);
+            break;
+    }
+    if (!attach) return;
+    if (!attach->GetSoundTrack() && attach->GetSoundTrackName())
+        if (CTvx_Sounds* sounds = world->getsounds()) attach->SetSoundTrack(sounds->FindByName(attach->GetSoundTrackName()));
+    attach->Play();
+    SWrunningsequence* sequence = channel->GetRunningSequence();
+    attach->SetRunningSequence(sequence);
+    if (sequence) sequence->Block();
+    attach->InitFrameData(m, m->addcontroller(attach));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,6 +233,31 @@ bool motion_setarcball(SWevent*, SWworld* world, void* parameter, void* argument
     world->setarcballtarget(m);
     world->setarcball(true);
     world->setarcballaction(argument_as<SWarcballactionnode>(argument));
+    return true;
+}
+
+bool motion_transformcontroller(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* channel = static_cast<CTvx_MotionChannel*>(argument);
+    SWnode* node = named_node(world, parameter);
+    if (!channel || !node) return true;
+    switch (channel->GetType()) {
+        case kKeyframesType:
+        case kJumpToType:
+        case kVertexPlayType:
+        case kVertexJumpType:
+            if (over_hierarchy(channel)) {
+                node->dispatch(&attachcontrollerclone, world, channel);
+                return true;
+            }
+            break;
+        case kTrackballType:
+            if (auto* ball = dynamic_cast<CTvx_MotionTrackball*>(channel); ball && ball->GetExclusive())
+                world->getrootnode()->dispatch(&killtrackballs, nullptr, nullptr);
+            break;
+        default:
+            break;
+    }
+    node->execute(&attachcontrollerclone, world, channel);
     return true;
 }
 

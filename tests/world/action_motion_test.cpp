@@ -1,10 +1,16 @@
 // The motion and camera procedures of the action catalogue, run through the event engine with
 // the real catalogue: camera selection and stereo settings, node resets, the user trackball
 // binding and the stop of running sequences.
+#include "anim/Motion.h"
+#include "anim/MotionKeyframes.h"
+#include "anim/MotionKinds.h"
 #include "anim/MotionOldFashion.h"
+#include "anim/MotionTrackball.h"
+#include "anim/MotionXYZ.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
+#include "media/Sound.h"
 #include "scene/Camera.h"
 #include "scene/Object.h"
 #include "support/ActionRig.h"
@@ -26,7 +32,8 @@ using tvx::interact::kEventWorldStep;
 using tvxtest::ActionRig;
 using tvxtest::ScriptedChannel;
 
-constexpr int32_t kStop = 46, kSelectCamera = 5, kStereo = 37, kReset = 34, kArcball = 4, kSequence = 30, kStopSequence = 31;
+constexpr int32_t kRotationXYZ = 41, kLookAt = 42, kPlay = 44, kTrackball = 45, kJumpTo = 47, kVertexPlay = 50,
+                  kStop = 46, kSelectCamera = 5, kStereo = 37, kReset = 34, kArcball = 4, kSequence = 30, kStopSequence = 31;
 
 // A camera node under the root, bound to an engine camera of its own.
 SWcameranode* camera(ActionRig& rig, const char* name) {
@@ -419,6 +426,192 @@ TEST(KillTrackballs, DetachesAndDoomsTheTrackballChannelsOfEveryMovableOnly) {
     }
     EXPECT_FALSE(other->IsDoomed());
     EXPECT_TRUE(other->IsPlaying());
+}
+
+// ---- channel actions ----
+
+// A world-start sequence whose wait child is the channel action on the named node, followed by
+// a marker that tells when the sequence moves on.
+class ChannelAction : public ::testing::Test {
+protected:
+    SWtransformactionnode* in_sequence(int32_t kind, const char* name, CTvx_MotionChannel* channel) {
+        SWevent* e = rig.event(kEventManual, "go");
+        SWactionnode* seq = rig.action(e, kSequence);
+        auto* move = rig.action<SWtransformactionnode>(e, kind, {name});
+        move->SetController(channel);
+        move->sequenceparent = seq->id;
+        move->wait = true;
+        rig.marker(e, "after")->sequenceparent = seq->id;
+        return move;
+    }
+    void go() {
+        rig.world.getevent("go")->setsignal(nullptr);
+        rig.frame();
+    }
+    SWmotion* motion(SWmovable* node, const char* name) {
+        auto* m = new SWmotion();
+        m->setname(name);
+        node->addmotion(m);
+        return m;
+    }
+    static std::vector<CTvx_MotionChannel*> attached(const SWmovable* node) {
+        std::vector<CTvx_MotionChannel*> out;
+        for (SWcontrollernode* e = node->getfirstcontroller(); e; e = e->getnext()) out.push_back(e->getchannel());
+        return out;
+    }
+    std::vector<CTvx_MotionChannel*> running_channels() const {
+        std::vector<CTvx_MotionChannel*> out;
+        const CTvx_MotionChannels* list = rig.world.getmotionchannels();
+        for (CTvx_MotionChannel* c = list->GetFirstMotion(); c; c = list->GetNextMotion(c)) out.push_back(c);
+        return out;
+    }
+    ActionRig rig;
+};
+
+TEST_F(ChannelAction, PlayOverTheHierarchyGivesEachNodeWithTheMotionAClone) {
+    SWmovable* group = rig.movable("group");
+    SWmovable* walker = rig.movable("walker", group);
+    SWmovable* runner = rig.movable("runner", group);
+    SWmovable* foot = rig.movable("foot", walker);
+    SWmotion* walk = motion(walker, "walk");
+    motion(runner, "run");
+    SWmotion* footwalk = motion(foot, "walk");
+    auto* play = new CTvx_MotionKeyframes();
+    play->SetMotionName("walk");
+    play->SetHierarchy(true);
+    in_sequence(kPlay, "group", play);
+    go();
+    EXPECT_TRUE(attached(group).empty());
+    EXPECT_TRUE(attached(runner).empty());
+    const struct {
+        SWmovable* node;
+        SWmotion* motion;
+    } expected[] = {{walker, walk}, {foot, footwalk}};
+    std::vector<CTvx_MotionChannel*> clones;
+    for (const auto& x : expected) {
+        ASSERT_EQ(attached(x.node).size(), 1u) << x.node->getname();
+        auto* clone = dynamic_cast<CTvx_MotionKeyframes*>(attached(x.node)[0]);
+        ASSERT_NE(clone, nullptr);
+        EXPECT_NE(clone, play);
+        EXPECT_EQ(clone->GetMotion(), x.motion);
+        EXPECT_EQ(clone->GetNode(), x.node);
+        EXPECT_TRUE(clone->IsPlaying());
+        clones.push_back(clone);
+    }
+    EXPECT_EQ(running_channels(), clones);
+    SWrunningsequence* sequence = rig.world.getfirstsequence();
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->GetBlockCount(), 2);
+    rig.messages();
+    ScriptedChannel::finish(&rig.world, clones[0]);
+    rig.frame();
+    EXPECT_TRUE(rig.messages().empty()) << "one clone still plays";
+    ScriptedChannel::finish(&rig.world, clones[1]);
+    rig.frame();
+    EXPECT_EQ(rig.messages(), (std::vector<std::string>{"after"}));
+}
+
+TEST_F(ChannelAction, WithoutTheNamedMotionNothingIsAttachedAndTheSequenceGoesOn) {
+    SWmovable* node = rig.movable("node");
+    motion(node, "run");
+    for (int32_t kind : {kPlay, kJumpTo}) {
+        SCOPED_TRACE(kind);
+        CTvx_MotionChannel* channel = nullptr;
+        if (kind == kPlay) {
+            auto* c = new CTvx_MotionKeyframes();
+            c->SetMotionName("walk");
+            channel = c;
+        } else {
+            auto* c = new CTvx_MotionKeyframesJumpTo();
+            c->SetMotionName("walk");
+            channel = c;
+        }
+        in_sequence(kind, "node", channel);
+        go();
+        EXPECT_TRUE(attached(node).empty());
+        EXPECT_TRUE(running_channels().empty());
+        rig.frame();
+        EXPECT_EQ(rig.messages(), (std::vector<std::string>{"after"}));
+        rig.world.removeevent(rig.world.getevent("go"));
+    }
+}
+
+TEST_F(ChannelAction, AChannelWithoutMotionNameTakesTheFirstMotion) {
+    SWmovable* node = rig.movable("node");
+    SWmotion* first = motion(node, "first");
+    motion(node, "second");
+    auto* jump = new CTvx_MotionKeyframesJumpTo();
+    jump->SetMotionName(nullptr);  // it starts with a name of its own
+    in_sequence(kJumpTo, "node", jump);
+    go();
+    ASSERT_EQ(attached(node).size(), 1u);
+    EXPECT_EQ(static_cast<CTvx_MotionKeyframesJumpTo*>(attached(node)[0])->GetMotion(), first);
+}
+
+TEST_F(ChannelAction, VertexChannelsAttachNothingYet) {
+    SWmovable* node = rig.movable("node");
+    in_sequence(kVertexPlay, "node", new CTvx_MotionVertexKeyframes());
+    go();
+    EXPECT_TRUE(attached(node).empty());
+    EXPECT_EQ(rig.world.getfirstsequence()->GetBlockCount(), 0);
+}
+
+TEST_F(ChannelAction, LookAtCloneIsGivenTheNodeAndTheSoundTrackFoundByName) {
+    auto* bell = new CTvx_Sound("Bell");
+    rig.world.getsounds()->Add(bell);
+    SWmovable* node = rig.movable("node");
+    auto* look = new CTvx_MotionOrientationTrackTarget();
+    look->SetSoundTrackName("Bell");
+    in_sequence(kLookAt, "node", look);
+    go();
+    ASSERT_EQ(attached(node).size(), 1u);
+    auto* clone = dynamic_cast<CTvx_MotionOrientationTrackTarget*>(attached(node)[0]);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, look);
+    EXPECT_EQ(clone->GetNode(), node);
+    EXPECT_EQ(clone->GetSoundTrack(), bell);
+    EXPECT_EQ(look->GetSoundTrack(), nullptr) << "the template is left as it was";
+}
+
+TEST_F(ChannelAction, AnExclusiveTrackballRemovesEveryOtherTrackballFirst) {
+    for (bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive);
+        ActionRig r;
+        SWmovable* other = r.movable("other");
+        SWmovable* node = r.movable("node");
+        auto* old = new ScriptedChannel(5);
+        r.world.getmotionchannels()->add(old);
+        other->addcontroller(old);
+        auto* ball = new CTvx_MotionTrackball();
+        ball->SetExclusive(exclusive);
+        r.action<SWtransformactionnode>(r.event(kEventWorldStep), kTrackball, {"node"})->SetController(ball);
+        r.frame();
+        EXPECT_EQ(attached(other).size(), exclusive ? 0u : 1u);
+        EXPECT_EQ(old->IsDoomed(), exclusive);
+        ASSERT_EQ(attached(node).size(), 1u);
+        EXPECT_NE(dynamic_cast<CTvx_MotionTrackball*>(attached(node)[0]), nullptr);
+        EXPECT_NE(attached(node)[0], ball);
+    }
+}
+
+TEST_F(ChannelAction, TheEnginesCloneIsAttachedItselfAndStopTakesItOutOfTheRunningList) {
+    SWmovable* node = rig.movable("node");
+    SWtransformactionnode* turn = in_sequence(kRotationXYZ, "node", new CTvx_MotionXYZ());
+    go();
+    ASSERT_EQ(attached(node).size(), 1u);
+    CTvx_MotionChannel* clone = attached(node)[0];
+    EXPECT_NE(clone, turn->GetController());
+    EXPECT_EQ(running_channels(), std::vector<CTvx_MotionChannel*>{clone});
+    SWrunningsequence* sequence = rig.world.getfirstsequence();
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->GetBlockCount(), 1);
+
+    auto* stop = rig.action<SWstoptransformactionnode>(rig.event(kEventWorldStep), kStop, {"node"});
+    stop->AddControllerID(turn->id);
+    rig.frame();
+    EXPECT_TRUE(attached(node).empty());
+    EXPECT_TRUE(running_channels().empty());
+    EXPECT_EQ(rig.messages(), (std::vector<std::string>{"after"}));
 }
 
 // ---- Bind arcball ----
