@@ -5,6 +5,8 @@
 
 #include "interact/Action.h"
 
+class CTvx_BVSpeech;
+class CTvx_Container;
 class SWnode;
 class SWworld;
 
@@ -30,6 +32,10 @@ void killtrackballs(SWnode* node, void* unused, void* unused2);
 // given the node's motion or the node, or the engine's own clone itself; `world` is the SWworld.
 // A keyframe or jump-to channel without the named motion on the node attaches nothing.
 void attachcontrollerclone(SWnode* node, void* world, void* channel);
+
+// The speech script of that name: depth first over the container, its children and its
+// following siblings; none when there is none.
+CTvx_BVSpeech* findspeechscript(CTvx_Container* from, const char* name);
 
 bool action_reset(SWevent* event, SWworld* world, void* parameter, void* argument);
 bool motion_sequence(SWevent* event, SWworld* world, void* parameter, void* argument);

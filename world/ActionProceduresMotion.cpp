@@ -9,14 +9,19 @@
 #include "interact/ActionNodes.h"
 #include "interact/Property.h"
 #include "interact/RunningSequence.h"
+#include "media/BVSpeech.h"
 #include "media/Sound.h"
+#include "fileformat/Bytes.h"
 #include "scene/Camera.h"
+#include "scene/Object.h"
 #include "world/CameraNode.h"
 #include "world/Movable.h"
 #include "world/Node.h"
 #include "world/Window.h"
 #include "world/World.h"
 #include "world/WorldReset.h"
+
+#include <cstring>
 
 namespace tvx::world {
 
@@ -113,6 +118,19 @@ void killtrackballs(SWnode* node, void*, void*) {
         }
         entry = following;
     }
+}
+
+CTvx_BVSpeech* findspeechscript(CTvx_Container* from, const char* name) {
+    if (!from || !name) return nullptr;
+    constexpr uint32_t kScript = tvx::fourcc("BVSH");
+    // Enumerate walks the siblings too, depth first and without recursion: a container can have
+    // many thousands of siblings.
+    for (CTvx_Container* c = from; c; c = c->Enumerate(from))
+        if (c->HasID(kScript))
+            if (auto* script = dynamic_cast<CTvx_BVSpeech*>(c);
+                script && script->GetName() && std::strcmp(script->GetName(), name) == 0)
+                return script;
+    return nullptr;
 }
 
 void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
@@ -253,6 +271,20 @@ bool motion_transformcontroller(SWevent*, SWworld* world, void* parameter, void*
         case kTrackballType:
             if (auto* ball = dynamic_cast<CTvx_MotionTrackball*>(channel); ball && ball->GetExclusive())
                 world->getrootnode()->dispatch(&killtrackballs, nullptr, nullptr);
+            break;
+        case kSpeechType:
+            if (auto* speech = dynamic_cast<CTvx_MotionBVSpeech*>(channel)) {
+                if (!speech->GetScript() && speech->GetScriptName()) {
+                    CTvx_Object* object = world->getobj();
+                    speech->SetScript(findspeechscript(object, speech->GetScriptName()));
+                }
+                if (CTvx_BVSpeech* script = speech->GetScript()) {
+                    const char* skin = script->GetSkinName();
+                    SWnode* mesh = skin ? world->getrootnode()->findbyname(skin) : nullptr;
+                    speech->SetMesh(as_movable(mesh));
+                    speech->SetHeadNode(as_movable(node));
+                }
+            }
             break;
         default:
             break;

@@ -10,6 +10,7 @@
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
+#include "media/BVSpeech.h"
 #include "media/Sound.h"
 #include "scene/Camera.h"
 #include "scene/Object.h"
@@ -32,7 +33,7 @@ using tvx::interact::kEventWorldStep;
 using tvxtest::ActionRig;
 using tvxtest::ScriptedChannel;
 
-constexpr int32_t kRotationXYZ = 41, kLookAt = 42, kPlay = 44, kTrackball = 45, kJumpTo = 47, kVertexPlay = 50,
+constexpr int32_t kRotationXYZ = 41, kLookAt = 42, kPlay = 44, kTrackball = 45, kJumpTo = 47, kVertexPlay = 50, kSpeech = 60,
                   kStop = 46, kSelectCamera = 5, kStereo = 37, kReset = 34, kArcball = 4, kSequence = 30, kStopSequence = 31;
 
 // A camera node under the root, bound to an engine camera of its own.
@@ -612,6 +613,80 @@ TEST_F(ChannelAction, TheEnginesCloneIsAttachedItselfAndStopTakesItOutOfTheRunni
     EXPECT_TRUE(attached(node).empty());
     EXPECT_TRUE(running_channels().empty());
     EXPECT_EQ(rig.messages(), (std::vector<std::string>{"after"}));
+}
+
+// ---- speech scripts ----
+
+CTvx_BVSpeech* script(const char* name, const char* skin) {
+    auto* s = new CTvx_BVSpeech();
+    s->SetName(name);
+    s->SetSkinName(skin);
+    return s;
+}
+
+TEST(FindSpeechScript, SearchesChildrenAndFollowingSiblingsDepthFirst) {
+    CTvx_Container root;
+    auto* first = new CTvx_Container();
+    auto* second = new CTvx_Container();
+    auto* nested = new CTvx_Container();
+    CTvx_BVSpeech* deep = script("hello", "face");
+    CTvx_BVSpeech* later = script("bye", "face");
+    root.AddChild(first);
+    root.AddChild(second);
+    second->AddChild(nested);
+    nested->AddChild(deep);
+    root.AddChild(later);
+    const struct {
+        CTvx_Container* from;
+        const char* name;
+        CTvx_BVSpeech* found;
+    } cases[] = {
+        {&root, "hello", deep},  {first, "hello", deep}, {first, "bye", later}, {second, "bye", later},
+        {&root, "Hello", nullptr}, {&root, nullptr, nullptr}, {nullptr, "hello", nullptr}, {nested, "bye", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tvx::world::findspeechscript(c.from, c.name), c.found) << (c.name ? c.name : "<none>");
+}
+
+TEST(FindSpeechScript, WalksManyThousandsOfSiblings) {
+    CTvx_Container root;
+    auto* first = new CTvx_Container();
+    root.AddChild(first);
+    for (int i = 0; i < 20000; ++i) root.AddChild(new CTvx_Container());
+    CTvx_BVSpeech* last = script("hello", "face");
+    root.AddChild(last);
+    EXPECT_EQ(tvx::world::findspeechscript(first, "hello"), last);
+}
+
+TEST_F(ChannelAction, SpeechFindsItsScriptAndTakesTheSkinAsMeshAndTheNamedNodeAsHead) {
+    SWmovable* head = rig.movable("head");
+    SWmovable* face = rig.movable("face");
+    CTvx_BVSpeech* hello = script("hello", "face");
+    rig.world.getobj()->AddChild(hello);
+    auto* speech = new CTvx_MotionBVSpeech();
+    speech->SetScriptName("hello");
+    in_sequence(kSpeech, "head", speech);
+    go();
+    EXPECT_EQ(speech->GetScript(), hello);
+    ASSERT_EQ(attached(head).size(), 1u);
+    auto* clone = dynamic_cast<CTvx_MotionBVSpeech*>(attached(head)[0]);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, speech);
+    EXPECT_EQ(clone->GetScript(), hello);
+    EXPECT_EQ(clone->GetMesh(), face);
+    EXPECT_EQ(clone->GetHeadNode(), head);
+}
+
+TEST_F(ChannelAction, SpeechWithoutItsScriptGetsNoMesh) {
+    SWmovable* head = rig.movable("head");
+    rig.movable("face");
+    auto* speech = new CTvx_MotionBVSpeech();
+    speech->SetScriptName("missing");
+    in_sequence(kSpeech, "head", speech);
+    go();
+    EXPECT_EQ(speech->GetScript(), nullptr);
+    ASSERT_EQ(attached(head).size(), 1u);
+    EXPECT_EQ(static_cast<CTvx_MotionBVSpeech*>(attached(head)[0])->GetMesh(), nullptr);
 }
 
 // ---- Bind arcball ----
