@@ -62,6 +62,19 @@ CTvx_MotionChannel* run_clone(SWworld* world, CTvx_MotionChannel* channel) {
     return clone;
 }
 
+// A keyframe or jump-to clone given the node and its motion; none without that motion.
+template <class Channel>
+CTvx_MotionChannel* motion_clone(SWworld* world, SWmovable* m, CTvx_MotionChannel* channel) {
+    auto* keyed = dynamic_cast<Channel*>(channel);
+    SWmotion* motion = keyed ? motion_for(m, keyed->GetMotionName()) : nullptr;
+    auto* clone = motion ? static_cast<Channel*>(run_clone(world, channel)) : nullptr;
+    if (clone) {
+        clone->SetMotion(motion);
+        clone->SetNode(m);
+    }
+    return clone;
+}
+
 // Whether the channel plays over the node's subtree.
 bool over_hierarchy(CTvx_MotionChannel* channel) {
     if (auto* k = dynamic_cast<CTvx_MotionKeyframes*>(channel)) return k->GetHierarchy();
@@ -141,26 +154,10 @@ void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
     CTvx_MotionChannel* attach = nullptr;
     switch (channel->GetType()) {
         case kKeyframesType:
-            if (auto* k = dynamic_cast<CTvx_MotionKeyframes*>(channel)) {
-                SWmotion* motion = motion_for(m, k->GetMotionName());
-                if (!motion) return;
-                if (auto* clone = static_cast<CTvx_MotionKeyframes*>(run_clone(world, channel))) {
-                    clone->SetMotion(motion);
-                    clone->SetNode(m);
-                    attach = clone;
-                }
-            }
+            attach = motion_clone<CTvx_MotionKeyframes>(world, m, channel);
             break;
         case kJumpToType:
-            if (auto* j = dynamic_cast<CTvx_MotionKeyframesJumpTo*>(channel)) {
-                SWmotion* motion = motion_for(m, j->GetMotionName());
-                if (!motion) return;
-                if (auto* clone = static_cast<CTvx_MotionKeyframesJumpTo*>(run_clone(world, channel))) {
-                    clone->SetMotion(motion);
-                    clone->SetNode(m);
-                    attach = clone;
-                }
-            }
+            attach = motion_clone<CTvx_MotionKeyframesJumpTo>(world, m, channel);
             break;
         case kVertexPlayType:
         case kVertexJumpType:

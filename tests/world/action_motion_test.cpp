@@ -460,6 +460,16 @@ protected:
         for (SWcontrollernode* e = node->getfirstcontroller(); e; e = e->getnext()) out.push_back(e->getchannel());
         return out;
     }
+    // The one channel attached to the node, as its class: a clone, never the template.
+    template <class Channel>
+    static Channel* sole_clone(const SWmovable* node, const CTvx_MotionChannel* of) {
+        const std::vector<CTvx_MotionChannel*> all = attached(node);
+        EXPECT_EQ(all.size(), 1u) << node->getname();
+        auto* clone = all.size() == 1 ? dynamic_cast<Channel*>(all[0]) : nullptr;
+        EXPECT_NE(clone, nullptr);
+        EXPECT_NE(clone, of);
+        return clone;
+    }
     std::vector<CTvx_MotionChannel*> running_channels() const {
         std::vector<CTvx_MotionChannel*> out;
         const CTvx_MotionChannels* list = rig.world.getmotionchannels();
@@ -490,10 +500,8 @@ TEST_F(ChannelAction, PlayOverTheHierarchyGivesEachNodeWithTheMotionAClone) {
     } expected[] = {{walker, walk}, {foot, footwalk}};
     std::vector<CTvx_MotionChannel*> clones;
     for (const auto& x : expected) {
-        ASSERT_EQ(attached(x.node).size(), 1u) << x.node->getname();
-        auto* clone = dynamic_cast<CTvx_MotionKeyframes*>(attached(x.node)[0]);
+        auto* clone = sole_clone<CTvx_MotionKeyframes>(x.node, play);
         ASSERT_NE(clone, nullptr);
-        EXPECT_NE(clone, play);
         EXPECT_EQ(clone->GetMotion(), x.motion);
         EXPECT_EQ(clone->GetNode(), x.node);
         EXPECT_TRUE(clone->IsPlaying());
@@ -565,10 +573,8 @@ TEST_F(ChannelAction, LookAtCloneIsGivenTheNodeAndTheSoundTrackFoundByName) {
     look->SetSoundTrackName("Bell");
     in_sequence(kLookAt, "node", look);
     go();
-    ASSERT_EQ(attached(node).size(), 1u);
-    auto* clone = dynamic_cast<CTvx_MotionOrientationTrackTarget*>(attached(node)[0]);
+    auto* clone = sole_clone<CTvx_MotionOrientationTrackTarget>(node, look);
     ASSERT_NE(clone, nullptr);
-    EXPECT_NE(clone, look);
     EXPECT_EQ(clone->GetNode(), node);
     EXPECT_EQ(clone->GetSoundTrack(), bell);
     EXPECT_EQ(look->GetSoundTrack(), nullptr) << "the template is left as it was";
@@ -668,10 +674,8 @@ TEST_F(ChannelAction, SpeechFindsItsScriptAndTakesTheSkinAsMeshAndTheNamedNodeAs
     in_sequence(kSpeech, "head", speech);
     go();
     EXPECT_EQ(speech->GetScript(), hello);
-    ASSERT_EQ(attached(head).size(), 1u);
-    auto* clone = dynamic_cast<CTvx_MotionBVSpeech*>(attached(head)[0]);
+    auto* clone = sole_clone<CTvx_MotionBVSpeech>(head, speech);
     ASSERT_NE(clone, nullptr);
-    EXPECT_NE(clone, speech);
     EXPECT_EQ(clone->GetScript(), hello);
     EXPECT_EQ(clone->GetMesh(), face);
     EXPECT_EQ(clone->GetHeadNode(), head);
