@@ -84,6 +84,10 @@ public:
     void SetRemoveWhenDone(bool on) { remove_when_done_ = on; }
     SWevent* GetCompletionEvent() const { return completion_; }
     void SetCompletionEvent(SWevent* e) { completion_ = e; }
+    // A clone made for one run of an action (never copied by Clone): stopping it by action
+    // takes it out of the running list, as nothing else points at it.
+    bool IsActionClone() const { return action_clone_; }
+    void SetActionClone(bool on) { action_clone_ = on; }
     // The kinds with several uses (XYZ, vertex keyframes) are switched by their creator.
     void ChangeType(uint8_t type) { type_ = type; }
 
@@ -125,6 +129,7 @@ private:
     SWrunningsequence* sequence_ = nullptr;
     bool remove_when_done_ = true;
     SWevent* completion_ = nullptr;
+    bool action_clone_ = false;
     // Controller entries holding this channel.
     tvx::WeakLinkBase* links_ = nullptr;
 };

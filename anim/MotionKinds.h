@@ -5,6 +5,7 @@
 #include "anim/MotionChannel.h"
 #include "anim/MotionXYZ.h"
 #include "interact/Text.h"
+#include "media/BVSpeech.h"
 
 #include <cstdint>
 
@@ -38,6 +39,9 @@ public:
     bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
     void SetTargetName(const char* s) { target_ = tvx::interact::copy_text(s); }
     const char* GetTargetName() const { return target_.get(); }
+    // The node the channel turns; none once that node is destroyed. Not copied by Clone.
+    SWmovable* GetNode() const { return node_.get(); }
+    void SetNode(SWmovable* node) { node_.set(node); }
     CTvx_MotionChannel* Clone() override {
         auto* c = new CTvx_MotionOrientationTrackTarget();
         Copy(c);
@@ -47,6 +51,7 @@ public:
 
 private:
     tvx::interact::Text target_;
+    tvx::world::MovableLink node_;
 };
 
 class CTvx_MotionMaterial : public CTvx_MotionChannel {
@@ -66,9 +71,29 @@ public:
     CTvx_MotionBVSpeech() : CTvx_MotionChannel(14) {}
     // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
     bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
+    // The script to play, looked up by name when the channel has none; none once deleted.
+    const char* GetScriptName() const { return script_name_.get(); }
+    void SetScriptName(const char* s) { script_name_ = tvx::interact::copy_text(s); }
+    CTvx_BVSpeech* GetScript() const { return script_.get(); }
+    void SetScript(CTvx_BVSpeech* script) { script_.set(script); }
+    // The mesh node the script's face deforms, and the node that turns as the head.
+    SWmovable* GetMesh() const { return mesh_.get(); }
+    void SetMesh(SWmovable* node) { mesh_.set(node); }
+    SWmovable* GetHeadNode() const { return head_.get(); }
+    void SetHeadNode(SWmovable* node) { head_.set(node); }
     CTvx_MotionChannel* Clone() override {
         auto* c = new CTvx_MotionBVSpeech();
         Copy(c);
+        c->SetScriptName(script_name_.get());
+        c->SetScript(script_.get());
+        c->SetMesh(mesh_.get());
+        c->SetHeadNode(head_.get());
         return c;
     }
+
+private:
+    tvx::interact::Text script_name_;
+    tvx::WeakLink<CTvx_BVSpeech> script_;
+    tvx::world::MovableLink mesh_;
+    tvx::world::MovableLink head_;
 };

@@ -358,6 +358,7 @@ void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef obje
         if (cloned_from) {
             clone = cloned_from->Clone();
             if (clone) {
+                clone->SetActionClone(true);
                 clone->SetRunningSequence(sequence);
                 if (world) world->getmotionchannels()->add(clone);
                 clone->Play();

@@ -5,6 +5,8 @@
 
 #include "interact/Action.h"
 
+class CTvx_BVSpeech;
+class CTvx_Container;
 class SWnode;
 class SWworld;
 
@@ -13,6 +15,36 @@ namespace tvx::world {
 // The parameter as a name or text, or none. A key handed on by an apply-to-hit action of a key
 // event is no text, and reading it as one would run past the key.
 const char* parameter_text(SWworld* world, void* parameter);
+
+// ---- motion and camera ----
+// Node steps, each of the form (node, data, data2) for SWnode::dispatch and SWnode::execute.
+// Movable nodes with a zero flag (`data` null): the legacy controller, if any, stops its play.
+void setnodemotion(SWnode* node, void* flag, void* play);
+// Movable nodes: back to the "Transform" initial value in rotation (`rotation` non-null),
+// translation (`translation` non-null) or both; the other part stays as it is.
+void motprop_resetex(SWnode* node, void* rotation, void* translation);
+// The node's channels applied and its engine node updated at once (`world` is the SWworld).
+void noderefreshframe(SWnode* node, void* world, void* unused);
+// Movable nodes: every trackball channel attached is stopped, doomed (the frame deletes it) and
+// detached.
+void killtrackballs(SWnode* node, void* unused, void* unused2);
+// Movable nodes: the channel `channel` (its type decides) attached for an action run: a clone
+// given the node's motion or the node, or the engine's own clone itself; `world` is the SWworld.
+// A keyframe or jump-to channel without the named motion on the node attaches nothing.
+void attachcontrollerclone(SWnode* node, void* world, void* channel);
+
+// The speech script of that name: depth first over the container, its children and its
+// following siblings; none when there is none.
+CTvx_BVSpeech* findspeechscript(CTvx_Container* from, const char* name);
+
+bool action_reset(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_sequence(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_stopsequence(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_setarcball(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_transformcontroller(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_stopcontroller(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool camera_select(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool camera_gostereo(SWevent* event, SWworld* world, void* parameter, void* argument);
 
 // ---- sound ----
 bool systembeep(SWevent* event, SWworld* world, void* parameter, void* argument);

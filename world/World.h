@@ -238,6 +238,9 @@ public:
     void setstereoview(bool on) { (on ? stereoonrequest_ : stereooffrequest_) = true; }
     void switchstereoview() { stereoswitch_ = true; }
     bool getstereoview() const { return stereoon_; }
+    // The next camera set-up works out the stereo parameters again (a camera went stereo).
+    void requeststereoreinit() { stereoreinit_ = true; }
+    bool getstereoreinitrequest() const { return stereoreinit_; }
     // The version-1 browse state the host hands over (not owned here).
     SWRawBrowseInfo* getrawfilebrowseinfo() const { return browseinfo_; }
     void setrawfilebrowseinfo(SWRawBrowseInfo* info) { browseinfo_ = info; }
