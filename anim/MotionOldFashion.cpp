@@ -22,8 +22,7 @@ void release(SWactionnode* action) {
 
 // The movable parent of a node, or none.
 SWmovable* movable_parent(const SWmovable* node) {
-    SWnode* parent = node->getparent();
-    return parent && (parent->gettype() & kNodeMovable) ? static_cast<SWmovable*>(parent) : nullptr;
+    return tvx::world::as_movable(node->getparent());
 }
 
 // The base global transform of the camera of the world's first window; the identity when the

@@ -32,10 +32,6 @@ SWnode* named_node(SWworld* world, void* parameter) {
     return name && world && world->getrootnode() ? world->getrootnode()->findbyname(name) : nullptr;
 }
 
-SWmovable* as_movable(SWnode* node) {
-    return node && (node->gettype() & kNodeMovable) ? static_cast<SWmovable*>(node) : nullptr;
-}
-
 template <class Node>
 Node* argument_as(void* argument) {
     return dynamic_cast<Node*>(static_cast<SWactionnode*>(argument));

@@ -244,3 +244,10 @@ private:
     // Links bound to this node.
     tvx::WeakLinkBase* links_ = nullptr;
 };
+
+namespace tvx::world {
+// The node as a movable one, or none when it is none or not movable.
+inline SWmovable* as_movable(SWnode* node) {
+    return node && (node->gettype() & kNodeMovable) ? static_cast<SWmovable*>(node) : nullptr;
+}
+}  // namespace tvx::world

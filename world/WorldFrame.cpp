@@ -41,10 +41,6 @@ CTvx_Vector normalised(float x, float y, float z) {
     return CTvx_Vector(x / length, y / length, z / length);
 }
 
-SWmovable* as_movable(SWnode* node) {
-    return node && (node->gettype() & kNodeMovable) ? static_cast<SWmovable*>(node) : nullptr;
-}
-
 // A width over a height as a float; 1 for a height of 0 or less.
 float ratio(int32_t width, int32_t height) { return height > 0 ? float(width) / float(height) : 1.0f; }
 

@@ -14,10 +14,6 @@ namespace tvx::world {
 
 namespace {
 
-SWmovable* as_movable(SWnode* node) {
-    return node && (node->gettype() & kNodeMovable) ? static_cast<SWmovable*>(node) : nullptr;
-}
-
 SWmeshnode* as_mesh(SWnode* node) {
     return node && (node->gettype() & kNodeMesh) ? static_cast<SWmeshnode*>(node) : nullptr;
 }

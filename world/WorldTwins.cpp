@@ -16,10 +16,7 @@ namespace {
 // Every twin the loaders hold was made by this world's container link: a scene-graph node.
 SWnode* node_of(Twin* twin) { return static_cast<SWnode*>(twin); }
 
-SWmovable* movable_of(Twin* twin) {
-    SWnode* n = node_of(twin);
-    return n && (n->gettype() & kNodeMovable) ? static_cast<SWmovable*>(n) : nullptr;
-}
+SWmovable* movable_of(Twin* twin) { return tvx::world::as_movable(node_of(twin)); }
 
 SWcameranode* camera_of(Twin* twin) {
     SWnode* n = node_of(twin);
