@@ -156,7 +156,8 @@ bool in_subtree(const CTvx_Container* node, const CTvx_Container* top) {
 }
 
 CTvx_Node* engine_of(SWnode* node) {
-    return node && (node->gettype() & kNodeMovable) ? static_cast<SWmovable*>(node)->getmesh() : nullptr;
+    SWmovable* m = tvx::world::as_movable(node);
+    return m ? m->getmesh() : nullptr;
 }
 
 // The world a node belongs to, through its root; none outside a world's tree.

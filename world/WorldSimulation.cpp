@@ -33,8 +33,8 @@ using namespace tvx::world;
 // none yet (a member of a named selection is visited twice). They stay when they finish, and the
 // world's running list owns them while they are in it.
 void give_sync_channels(SWnode* node, void* channels, void*) {
-    if (!node || !(node->gettype() & kNodeMovable)) return;
-    auto* m = static_cast<SWmovable*>(node);
+    SWmovable* m = as_movable(node);
+    if (!m) return;
     auto* list = static_cast<CTvx_MotionChannels*>(channels);
     if (!m->getrotationchannel()) {
         auto* rotation = new CTvx_MotionXYZ(2);
@@ -53,8 +53,7 @@ void give_sync_channels(SWnode* node, void* channels, void*) {
 // The node's channel pointers go before the list deletes the channels, so no node is left
 // pointing at a freed one.
 void drop_sync_channels(SWnode* node, void* channels, void*) {
-    if (node && (node->gettype() & kNodeMovable))
-        static_cast<SWmovable*>(node)->dropsyncchannels(static_cast<const CTvx_MotionChannels*>(channels));
+    if (SWmovable* m = as_movable(node)) m->dropsyncchannels(static_cast<const CTvx_MotionChannels*>(channels));
 }
 
 bool in_subtree(const SWnode* node, const SWnode* top) {
