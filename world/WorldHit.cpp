@@ -1,8 +1,7 @@
 // The world's hit test, the interactivity of nodes for mouse buttons, the queued-click drain of a
-// drawing step, the generic click entry and the hover test's cursor.
+// drawing step and the hover test's cursor.
 #include "world/World.h"
 
-#include "anim/MotionTrackball.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/View.h"
 #include "render/display/WindowManagerX11.h"
@@ -76,27 +75,6 @@ void SWworld::takequeuedclick(SWwindow* window) {
     // A click on nothing still counts as this button's click.
     hitbutton_ = click->button;
     clicks_.removetaken();
-}
-
-void SWworld::MouseClick(short x, short y, SWmousebutton button, SWmousebutton changed) {
-    if (changed == tvx::world::kMouseNone) return;
-    if (button == tvx::world::kMouseLeft && changed == tvx::world::kMouseLeft)
-        tvx::anim::for_each_trackball(motionchannels_.get(),
-                                      [&](CTvx_MotionTrackball* t) { t->DeviceButtonPressed(x, y, button); });
-    for (CTvx_Device* d = devices_.GetFirst(); d; d = static_cast<CTvx_Device*>(d->next))
-        if (d->GetType() == tvx::world::kDeviceMouse)
-            if (auto* mouse = dynamic_cast<CTvx_MouseDevice*>(d)) {
-                mouse->x = x;
-                mouse->y = y;
-                // The mask is a set of buttons: a button pressed again is still one bit.
-                mouse->buttons = uint16_t(mouse->buttons | uint32_t(changed));
-            }
-    if (button == changed) {
-        clickpending_ = true;
-        clicks_.push(x, y, button);
-    }
-    lastmousex_ = x;
-    lastmousey_ = y;
 }
 
 void SWworld::hovertest() {

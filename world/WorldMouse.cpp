@@ -24,6 +24,25 @@ void SWworld::mouseclick(SWmousebutton button, short x, short y) {
     clicks_.push(x, y, button);
 }
 
+void SWworld::MouseClick(short x, short y, SWmousebutton button, SWmousebutton changed) {
+    if (changed == tvx::world::kMouseNone) return;
+    if (button == tvx::world::kMouseLeft && changed == tvx::world::kMouseLeft)
+        tvx::anim::for_each_trackball(motionchannels_.get(),
+                                      [&](CTvx_MotionTrackball* t) { t->DeviceButtonPressed(x, y, button); });
+    each_mouse(&devices_, [&](CTvx_MouseDevice* m) {
+        m->x = x;
+        m->y = y;
+        // The mask is a set of buttons: a button pressed again is still one bit.
+        m->buttons = uint16_t(m->buttons | uint32_t(changed));
+    });
+    if (button == changed) {
+        clickpending_ = true;
+        clicks_.push(x, y, button);
+    }
+    lastmousex_ = x;
+    lastmousey_ = y;
+}
+
 void SWworld::MouseMove(SWwindow* window, short x, short y, SWmousebutton state) {
     if (state != tvx::world::kMouseNone) {
         const bool single = state == tvx::world::kMouseRight || state == tvx::world::kMouseLeft ||
