@@ -23,6 +23,20 @@ class SWrunningsequence;
 tvx::WeakLinkBase** weak_link_head(CTvx_MotionChannel* channel);
 
 namespace tvx::anim {
+// The channel types, as records and action nodes name them.
+constexpr uint8_t kChannelKeyframes = 1;
+constexpr uint8_t kChannelRotation = 2;
+constexpr uint8_t kChannelTranslation = 3;
+constexpr uint8_t kChannelLookAt = 4;
+constexpr uint8_t kChannelTrackball = 5;
+constexpr uint8_t kChannelJumpTo = 6;
+constexpr uint8_t kChannelVertexPlay = 7;
+constexpr uint8_t kChannelVertexJumpTo = 8;
+constexpr uint8_t kChannelScale = 11;
+constexpr uint8_t kChannelLegacy = 12;
+constexpr uint8_t kChannelMaterial = 13;
+constexpr uint8_t kChannelSpeech = 14;
+
 // Reference flags: the frame a channel's change is composed in.
 constexpr uint8_t kFrameLocal = 0x01;
 constexpr uint8_t kFrameParent = 0x02;

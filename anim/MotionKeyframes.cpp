@@ -67,7 +67,7 @@ void set_blend_pose(bool blending, const CTvx_Matrix& m, CTvx_Quaternion& rotati
 // ---- keyframe play ----
 
 CTvx_MotionKeyframes::CTvx_MotionKeyframes()
-    : CTvx_MotionChannel(1), motion_name_(tvx::interact::copy_text("Default motion")) {}
+    : CTvx_MotionChannel(tvx::anim::kChannelKeyframes), motion_name_(tvx::interact::copy_text("Default motion")) {}
 
 void CTvx_MotionKeyframes::SetNode(SWmovable* node) {
     node_.set(node);
@@ -225,7 +225,7 @@ void CTvx_MotionKeyframes::LoadTag(uint32_t tag, CTvx_HunkFile* record) {
 // ---- jump-to ----
 
 CTvx_MotionKeyframesJumpTo::CTvx_MotionKeyframesJumpTo()
-    : CTvx_MotionChannel(6), motion_name_(tvx::interact::copy_text("Default motion")) {}
+    : CTvx_MotionChannel(tvx::anim::kChannelJumpTo), motion_name_(tvx::interact::copy_text("Default motion")) {}
 
 void CTvx_MotionKeyframesJumpTo::SetNode(SWmovable* node) {
     node_.set(node);

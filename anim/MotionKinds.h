@@ -12,7 +12,7 @@
 // The vertex channels play a named motion of the node's mesh over its hierarchy.
 class CTvx_MotionVertexKeyframes : public CTvx_MotionChannel {
 public:
-    CTvx_MotionVertexKeyframes() : CTvx_MotionChannel(7) {}
+    CTvx_MotionVertexKeyframes() : CTvx_MotionChannel(tvx::anim::kChannelVertexPlay) {}
     // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
     bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
     void SetMotionName(const char* s) { motion_ = tvx::interact::copy_text(s); }
@@ -34,7 +34,7 @@ private:
 
 class CTvx_MotionOrientationTrackTarget : public CTvx_MotionChannel {
 public:
-    CTvx_MotionOrientationTrackTarget() : CTvx_MotionChannel(4) {}
+    CTvx_MotionOrientationTrackTarget() : CTvx_MotionChannel(tvx::anim::kChannelLookAt) {}
     // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
     bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
     void SetTargetName(const char* s) { target_ = tvx::interact::copy_text(s); }
@@ -56,7 +56,7 @@ private:
 
 class CTvx_MotionMaterial : public CTvx_MotionChannel {
 public:
-    CTvx_MotionMaterial() : CTvx_MotionChannel(13) {}
+    CTvx_MotionMaterial() : CTvx_MotionChannel(tvx::anim::kChannelMaterial) {}
     // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
     bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
     CTvx_MotionChannel* Clone() override {
@@ -68,7 +68,7 @@ public:
 
 class CTvx_MotionBVSpeech : public CTvx_MotionChannel {
 public:
-    CTvx_MotionBVSpeech() : CTvx_MotionChannel(14) {}
+    CTvx_MotionBVSpeech() : CTvx_MotionChannel(tvx::anim::kChannelSpeech) {}
     // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
     bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
     // The script to play, looked up by name when the channel has none; none once deleted.

@@ -19,10 +19,6 @@ class SWrotateactionnode;
 class SWseekactionnode;
 class SWtranslateactionnode;
 
-namespace tvx::anim {
-constexpr uint8_t kChannelLegacy = 12;
-}  // namespace tvx::anim
-
 class CTvx_MotionOldFashion : public CTvx_MotionChannel {
 public:
     // Type 12; its time base loops without end, so the controller never finishes by itself.

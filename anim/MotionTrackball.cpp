@@ -12,7 +12,7 @@ constexpr int64_t kClickSlop = 2;
 
 }  // namespace
 
-CTvx_MotionTrackball::CTvx_MotionTrackball() : CTvx_MotionChannel(5) {
+CTvx_MotionTrackball::CTvx_MotionTrackball() : CTvx_MotionChannel(tvx::anim::kChannelTrackball) {
     SetReferenceFrame(tvx::anim::kFrameCamera | tvx::anim::kFrameOwnOrigin);
     SetLoop(true);
     SetInfinite(true);

@@ -108,12 +108,12 @@ private:
 namespace tvx::anim {
 
 // Calls fn with every trackball among the running channels, in list order. A channel counts by
-// its kind, 5, and must be a trackball indeed.
+// its kind and must be a trackball indeed.
 template <class Fn>
 void for_each_trackball(CTvx_MotionChannels* channels, Fn fn) {
     if (!channels) return;
     for (CTvx_MotionChannel* c = channels->GetFirstMotion(); c; c = channels->GetNextMotion(c))
-        if (c->GetType() == 5)
+        if (c->GetType() == kChannelTrackball)
             if (auto* trackball = dynamic_cast<CTvx_MotionTrackball*>(c)) fn(trackball);
 }
 

@@ -9,10 +9,6 @@
 #include <memory>
 
 namespace tvx::anim {
-// The channel types an XYZ channel takes.
-constexpr uint8_t kChannelRotation = 2;
-constexpr uint8_t kChannelTranslation = 3;
-constexpr uint8_t kChannelScale = 11;
 // Angle orders above this are stored but leave the axes as they were.
 constexpr uint8_t kLastAngleOrder = 8;
 }  // namespace tvx::anim

@@ -37,15 +37,6 @@ Node* argument_as(void* argument) {
     return dynamic_cast<Node*>(static_cast<SWactionnode*>(argument));
 }
 
-// Channel types with a branch of their own.
-constexpr uint8_t kKeyframesType = 1;
-constexpr uint8_t kLookAtType = 4;
-constexpr uint8_t kTrackballType = 5;
-constexpr uint8_t kJumpToType = 6;
-constexpr uint8_t kVertexPlayType = 7;
-constexpr uint8_t kVertexJumpType = 8;
-constexpr uint8_t kSpeechType = 14;
-
 // The node's motion of that name, or its first for no name.
 SWmotion* motion_for(SWmovable* m, const char* name) { return name ? m->getmotion(name) : m->getfirstmotion(); }
 
@@ -120,7 +111,7 @@ void killtrackballs(SWnode* node, void*, void*) {
     if (!m) return;
     for (SWcontrollernode* entry = m->getfirstcontroller(); entry;) {
         SWcontrollernode* following = entry->getnext();
-        if (CTvx_MotionChannel* channel = entry->getchannel(); channel && channel->GetType() == kTrackballType) {
+        if (CTvx_MotionChannel* channel = entry->getchannel(); channel && channel->GetType() == tvx::anim::kChannelTrackball) {
             channel->Stop();
             channel->Doom();
             m->removecontroller(entry);
@@ -149,25 +140,25 @@ void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
     if (!m || !world || !channel) return;
     CTvx_MotionChannel* attach = nullptr;
     switch (channel->GetType()) {
-        case kKeyframesType:
+        case tvx::anim::kChannelKeyframes:
             attach = motion_clone<CTvx_MotionKeyframes>(world, m, channel);
             break;
-        case kJumpToType:
+        case tvx::anim::kChannelJumpTo:
             attach = motion_clone<CTvx_MotionKeyframesJumpTo>(world, m, channel);
             break;
-        case kVertexPlayType:
-        case kVertexJumpType:
+        case tvx::anim::kChannelVertexPlay:
+        case tvx::anim::kChannelVertexJumpTo:
             // Vertex channels cannot take a vertex animation yet: nothing plays one.
             return;
-        case kLookAtType:
+        case tvx::anim::kChannelLookAt:
             if (dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel))
                 if (auto* clone = static_cast<CTvx_MotionOrientationTrackTarget*>(run_clone(world, channel))) {
                     clone->SetNode(m);
                     attach = clone;
                 }
             break;
-        case kTrackballType:
-        case kSpeechType:
+        case tvx::anim::kChannelTrackball:
+        case tvx::anim::kChannelSpeech:
             attach = run_clone(world, channel);
             break;
         default:
@@ -252,20 +243,20 @@ bool motion_transformcontroller(SWevent*, SWworld* world, void* parameter, void*
     SWnode* node = named_node(world, parameter);
     if (!channel || !node) return true;
     switch (channel->GetType()) {
-        case kKeyframesType:
-        case kJumpToType:
-        case kVertexPlayType:
-        case kVertexJumpType:
+        case tvx::anim::kChannelKeyframes:
+        case tvx::anim::kChannelJumpTo:
+        case tvx::anim::kChannelVertexPlay:
+        case tvx::anim::kChannelVertexJumpTo:
             if (over_hierarchy(channel)) {
                 node->dispatch(&attachcontrollerclone, world, channel);
                 return true;
             }
             break;
-        case kTrackballType:
+        case tvx::anim::kChannelTrackball:
             if (auto* ball = dynamic_cast<CTvx_MotionTrackball*>(channel); ball && ball->GetExclusive())
                 world->getrootnode()->dispatch(&killtrackballs, nullptr, nullptr);
             break;
-        case kSpeechType:
+        case tvx::anim::kChannelSpeech:
             if (auto* speech = dynamic_cast<CTvx_MotionBVSpeech*>(channel)) {
                 if (!speech->GetScript() && speech->GetScriptName()) {
                     CTvx_Object* object = world->getobj();
