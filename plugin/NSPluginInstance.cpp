@@ -62,7 +62,7 @@ void read_axis(const char* value, float (&axis)[3]) {
 
 }  // namespace
 
-CNSPluginInstance::CNSPluginInstance(NPP instance, uint16_t, const char* temppath, const char* javapath,
+CNSPluginInstance::CNSPluginInstance(NPP_t* instance, uint16_t, const char* temppath, const char* javapath,
                                      const char* osname, const char* browsername, const char* shortversion)
     : TvxPPluginInstance(temppath, javapath, osname, browsername, shortversion), npp_(instance) {}
 

@@ -2,10 +2,13 @@
 // the instance is made), the version-1 settings they give, and the page's four scripts.
 #pragma once
 
-#include "platform/PluginApi.h"
 #include "plugin/PluginInstance.h"
 
 #include <cstdint>
+
+// The browser's records, kept by pointer only (their header brings in Xlib).
+struct NPP_t;
+struct NPWindow;
 
 // Stream modes of the instance; a sub-world stream loads in mode 5.
 enum NSStreamMode : int32_t {
@@ -42,7 +45,7 @@ struct NSEmbedParams {
 
 class CNSPluginInstance : public TvxPPluginInstance {
 public:
-    CNSPluginInstance(NPP instance, uint16_t mode, const char* temppath, const char* javapath, const char* osname,
+    CNSPluginInstance(NPP_t* instance, uint16_t mode, const char* temppath, const char* javapath, const char* osname,
                       const char* browsername, const char* shortversion);
 
     // Reads the count pairs. No arrays or a count of 0 or less read nothing; a pair without a
@@ -60,7 +63,7 @@ public:
     bool LoadingSubWorld() override { return streammode_ == NSStreamSubWorld; }
 
     const NSEmbedParams& GetParams() const { return params_; }
-    NPP GetNPP() const { return npp_; }
+    NPP_t* GetNPP() const { return npp_; }
     int32_t GetStreamMode() const { return streammode_; }
 
 protected:
@@ -68,7 +71,7 @@ protected:
     // a program exception is shown, never passed up into the signal that ran it.
     void RunScript(const char* script);
 
-    NPP npp_;
+    NPP_t* npp_;
     NPWindow* npwindow_ = nullptr;
     int32_t streammode_ = NSStreamNone;
     NSEmbedParams params_;
