@@ -28,16 +28,24 @@ void RecordingInstance::NewBrowser() { player_ = std::make_unique<TestPlayer>(th
 
 void RecordingInstance::OpenLink(const char* url, const char* target) {
     log.push_back("link " + or_dash(url) + " " + or_dash(target));
+    throw_as(requests_throw);
 }
 
-void RecordingInstance::OpenTarvex(const char* url) { log.push_back("tarvex " + or_dash(url)); }
+void RecordingInstance::OpenTarvex(const char* url) {
+    log.push_back("tarvex " + or_dash(url));
+    throw_as(requests_throw);
+}
 
 bool RecordingInstance::OpenSubWorld(const char* url) {
     log.push_back("subworld " + or_dash(url));
+    throw_as(requests_throw);
     return subworld_answer;
 }
 
-void RecordingInstance::OpenFullScreen(const char* url) { log.push_back("fullscreen " + or_dash(url)); }
+void RecordingInstance::OpenFullScreen(const char* url) {
+    log.push_back("fullscreen " + or_dash(url));
+    throw_as(requests_throw);
+}
 
 void RecordingInstance::SetStatusText(const char* text) { log.push_back("status " + or_dash(text)); }
 

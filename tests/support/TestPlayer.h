@@ -69,8 +69,10 @@ public:
     // null.
     std::vector<std::string> log;
     bool subworld_answer = true;
-    // Thrown by the three script signals before the scripts run.
+    // Thrown by the three script signals before the scripts run, and by the four URL requests
+    // after they are logged.
     Throw signals_throw = Throw::kNothing;
+    Throw requests_throw = Throw::kNothing;
 
     void NewBrowser() override;
     TvxPBrowser* GetBrowser() override { return player_.get(); }
