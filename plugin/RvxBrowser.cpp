@@ -33,6 +33,7 @@ double CRvxBrowser::NowMilliSecs() {
 }
 
 void CRvxBrowser::AddMessage(char* text) {
+    if (!text) return;
     tvx::interact::Text owned(text);
     const SWworld::ViewControl bracket(world_);
     messages_.push_front(std::move(owned));
@@ -85,7 +86,10 @@ void CRvxBrowser::ResetRotation() {
 void CRvxBrowser::RotateWorld() {
     if (!version1_) return;
     const double now = NowMilliSecs();
-    browseinfo_.accumulatedrotation += float((now - rotationstamp_) * browseinfo_.rotationspeed);
+    // Whole turns are dropped: they change nothing, and a page's huge spin speed must not carry
+    // the angle past the float range.
+    const double turns = browseinfo_.accumulatedrotation + (now - rotationstamp_) * browseinfo_.rotationspeed;
+    browseinfo_.accumulatedrotation = float(std::fmod(turns, 1.0));
     rotationstamp_ = now;
 }
 

@@ -64,7 +64,7 @@ public:
     // The messages handed to events as signals. AddMessage takes ownership and puts the text in
     // front; RemoveMessage unlists the entry holding exactly this pointer and hands ownership
     // back to the caller (false, nothing done, when none holds it). Both take the world bracket,
-    // since Java threads add messages.
+    // since Java threads add messages. A null text is not listed.
     void AddMessage(char* text);
     bool RemoveMessage(char* text);
     int32_t GetMessageCount();
@@ -72,7 +72,8 @@ public:
     char* FindMessage(const char* text);
 
     // Version-1 rotation. ResetRotation starts the rotation over from the parameters;
-    // RotateWorld turns by the speed for the time since the last call (version-1 worlds only).
+    // RotateWorld turns by the speed for the time since the last call (version-1 worlds only),
+    // keeping what is left to turn below one whole turn.
     void ResetRotation();
     void RotateWorld();
     // Shows the cursor of the current version-1 mode.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace tvxtest;
@@ -45,6 +46,7 @@ TEST(RvxBrowser, MessagesAreRemovedByTheirPointerOnly) {
     char* second = strnew("same");
     p.AddMessage(first);
     p.AddMessage(second);
+    p.AddMessage(nullptr);
     char stranger[] = "same";
     EXPECT_FALSE(p.RemoveMessage(stranger));
     EXPECT_FALSE(p.RemoveMessage(nullptr));
@@ -117,10 +119,17 @@ TEST(RvxBrowser, RotateWorldTurnsVersion1WorldsByTheTimeSinceTheLastTurn) {
     g_now = 1750.0;
     p.RotateWorld();
     EXPECT_FLOAT_EQ(b.accumulatedrotation, 0.25f);
+    // Whole turns change nothing and are dropped.
     g_now = 2750.0;
     p.RotateWorld();
-    EXPECT_FLOAT_EQ(b.accumulatedrotation, 1.25f);
+    EXPECT_FLOAT_EQ(b.accumulatedrotation, 0.25f);
     EXPECT_EQ(p.GetRotationTimeStamp(), 2750.0);
+    // A spin speed near the float range, for a long time, stays a finite part of a turn.
+    b.rotationspeed = 3e35f;
+    g_now = 1e9;
+    p.RotateWorld();
+    EXPECT_TRUE(std::isfinite(b.accumulatedrotation));
+    EXPECT_LT(std::fabs(b.accumulatedrotation), 1.0f);
 }
 
 TEST(RvxBrowser, EachVersion1ModeHasItsCursor) {
