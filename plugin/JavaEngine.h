@@ -96,6 +96,7 @@ public:
     TvxPDummyJavaEngine(CJavaMachine* machine, TvxPBrowser* player, const char* reason);
 
     const char* GetReason() const { return reason_.get(); }
+    CJavaMachine* GetMachine() const { return machine_; }
 
 protected:
     bool DoJavaStartup(const char* startclass) override;

@@ -288,6 +288,7 @@ TEST(DummyJava, EachEngineShowsTheMachinesReasonOnceAtItsFirstUse) {
     a.player().ExecuteJavaEvent("Demo", "run", "x");
     b.player().ExecuteJavaScript("go()");
     b.player().ExecuteJavaEvent("Demo", "run", "x");
+    EXPECT_EQ(static_cast<TvxPDummyJavaEngine*>(a.player().GetJavaEngine())->GetMachine(), &machine);
     ASSERT_EQ(errors.calls.size(), 2u);
     for (const auto& c : errors.calls) {
         EXPECT_EQ(c.operation, "PresentWarningDialog");
