@@ -8,7 +8,9 @@
 #include "plugin/Limits.h"
 #include "plugin/Strings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,64 +79,76 @@ void CNSPluginInstance::ReadParams(int16_t count, const char* const* names, cons
 }
 
 bool CNSPluginInstance::ReadParam(const char* name, const char* value) {
-    struct Number {
-        const char* name;
-        float* target;
+    enum class Param {
+        RVersion, Colour, Axis, Speed, Resize, Link, Target, InitRotX, InitRotY, InitRotZ, PbColour, DisablePb,
+        AntiAliasing, AntiAliasingDelay, DisableHw, FrameSkip, ViewFinished, OnLoadAborted, OnSceneLoaded,
+        OnLoadFinished, OnSendMessage,
     };
-    NSEmbedParams& p = params_;
-    const Number floats[] = {{"SPEED", &p.speed},         {"RESIZE", &p.resize},       {"INITROTX", &p.initrot[0]},
-                             {"INITROTY", &p.initrot[1]}, {"INITROTZ", &p.initrot[2]}};
-    struct Flag {
+    static constexpr struct {
         const char* name;
-        bool* target;
+        Param param;
+    } kParams[] = {
+        {"RVERSION", Param::RVersion},
+        {"COLOR", Param::Colour},
+        {"BGCOLOR", Param::Colour},
+        {"AXIS", Param::Axis},
+        {"SPEED", Param::Speed},
+        {"RESIZE", Param::Resize},
+        {"LINK", Param::Link},
+        {"TARGET", Param::Target},
+        {"INITROTX", Param::InitRotX},
+        {"INITROTY", Param::InitRotY},
+        {"INITROTZ", Param::InitRotZ},
+        {"PBCOLOR", Param::PbColour},
+        {"DISABLEPB", Param::DisablePb},
+        {"ANTIALIASING", Param::AntiAliasing},
+        {"ANTIALIASINGDELAY", Param::AntiAliasingDelay},
+        {"DISABLEHW", Param::DisableHw},
+        {"FRAMESKIP", Param::FrameSkip},
+        {"VIEWFINISHED", Param::ViewFinished},
+        {"ONLOADABORTED", Param::OnLoadAborted},
+        {"ONSCENELOADED", Param::OnSceneLoaded},
+        {"ONLOADFINISHED", Param::OnLoadFinished},
+        {"ONSENDMESSAGE", Param::OnSendMessage},
     };
-    const Flag flags[] = {{"DISABLEPB", &p.disablepb},
-                          {"DISABLEHW", &p.disablehw},
-                          {"FRAMESKIP", &p.frameskip},
-                          {"VIEWFINISHED", &p.viewfinished}};
-    struct Script {
-        const char* name;
-        tvx::interact::Text* target;
-    };
-    const Script texts[] = {{"LINK", &p.link},
-                            {"TARGET", &p.target},
-                            {"ONLOADABORTED", &p.onloadaborted},
-                            {"ONSCENELOADED", &p.onsceneloaded},
-                            {"ONLOADFINISHED", &p.onloadfinished},
-                            {"ONSENDMESSAGE", &p.onsendmessage}};
-    static constexpr const char* kOthers[] = {"RVERSION", "COLOR",        "BGCOLOR",          "AXIS",
-                                              "PBCOLOR",  "ANTIALIASING", "ANTIALIASINGDELAY"};
-
     if (!name) return false;
-    bool known = false;
-    for (const Number& n : floats) known |= std::strcmp(name, n.name) == 0;
-    for (const Flag& f : flags) known |= std::strcmp(name, f.name) == 0;
-    for (const Script& t : texts) known |= std::strcmp(name, t.name) == 0;
-    for (const char* other : kOthers) known |= std::strcmp(name, other) == 0;
+    const auto* entry = std::find_if(std::begin(kParams), std::end(kParams),
+                                     [&](const auto& e) { return std::strcmp(e.name, name) == 0; });
+    if (entry == std::end(kParams)) return false;
     // A parameter written without a value keeps its default.
-    if (!known || !value) return known;
+    if (!value) return true;
 
-    for (const Number& n : floats)
-        if (std::strcmp(name, n.name) == 0) DecStrToFloat(value, *n.target);
-    for (const Flag& f : flags)
-        if (std::strcmp(name, f.name) == 0) read_flag(value, *f.target);
-    for (const Script& t : texts)
-        if (std::strcmp(name, t.name) == 0) *t.target = tvx::interact::copy_text(value);
-
-    if (std::strcmp(name, "RVERSION") == 0) {
-        DecStrToULong(value, p.rversion);
-    } else if (std::strcmp(name, "COLOR") == 0 || std::strcmp(name, "BGCOLOR") == 0) {
-        read_colour(value, p.color, p.colorgiven);
-    } else if (std::strcmp(name, "PBCOLOR") == 0) {
-        read_colour(value, p.pbcolor, p.pbcolorgiven);
-    } else if (std::strcmp(name, "AXIS") == 0) {
-        read_axis(value, p.axis);
-    } else if (std::strcmp(name, "ANTIALIASING") == 0) {
+    NSEmbedParams& p = params_;
+    switch (entry->param) {
+    case Param::RVersion: DecStrToULong(value, p.rversion); break;
+    case Param::Colour: read_colour(value, p.color, p.colorgiven); break;
+    case Param::Axis: read_axis(value, p.axis); break;
+    case Param::Speed: DecStrToFloat(value, p.speed); break;
+    case Param::Resize: DecStrToFloat(value, p.resize); break;
+    case Param::Link: p.link = tvx::interact::copy_text(value); break;
+    case Param::Target: p.target = tvx::interact::copy_text(value); break;
+    case Param::InitRotX: DecStrToFloat(value, p.initrot[0]); break;
+    case Param::InitRotY: DecStrToFloat(value, p.initrot[1]); break;
+    case Param::InitRotZ: DecStrToFloat(value, p.initrot[2]); break;
+    case Param::PbColour: read_colour(value, p.pbcolor, p.pbcolorgiven); break;
+    case Param::DisablePb: read_flag(value, p.disablepb); break;
+    case Param::AntiAliasing: {
         int32_t mode = 0;
         if (DecStrToLong(value, mode) && mode >= 0 && mode <= 2) p.antialiasing = mode;
-    } else if (std::strcmp(name, "ANTIALIASINGDELAY") == 0) {
+        break;
+    }
+    case Param::AntiAliasingDelay: {
         double delay = 0.0;
         if (DecStrToDouble(value, delay)) p.antialiasingdelay = delay < 0.0 ? 0.0 : delay;
+        break;
+    }
+    case Param::DisableHw: read_flag(value, p.disablehw); break;
+    case Param::FrameSkip: read_flag(value, p.frameskip); break;
+    case Param::ViewFinished: read_flag(value, p.viewfinished); break;
+    case Param::OnLoadAborted: p.onloadaborted = tvx::interact::copy_text(value); break;
+    case Param::OnSceneLoaded: p.onsceneloaded = tvx::interact::copy_text(value); break;
+    case Param::OnLoadFinished: p.onloadfinished = tvx::interact::copy_text(value); break;
+    case Param::OnSendMessage: p.onsendmessage = tvx::interact::copy_text(value); break;
     }
     return true;
 }
