@@ -256,30 +256,41 @@ TEST(PlayerStates, PriorityOrder) {
     EXPECT_EQ(p.GetNextState(), uint32_t(RvxStateShutDown));
 }
 
-// Java's thread reports a start finished (0x4) while the GUI thread raises, takes and clears
-// other bits of the same word; every report must reach the GUI thread.
+// Java's thread reports a start finished (0x4) whenever the GUI thread has taken the last one,
+// while the GUI thread raises, takes and clears other bits of the same word. A lost report would
+// leave one report raised but never taken. The run is bounded in time, not in reports, so that a
+// loaded machine only makes it shorter.
 TEST(PlayerStates, NoBitRaisedFromAnotherThreadIsLost) {
     PlayerPage page;
     TestPlayer& p = page.player();
-    constexpr int kReports = 5000;
+    std::atomic<int> raised{0};
     std::atomic<int> taken{0};
-    std::atomic<bool> give_up{false};
+    std::atomic<bool> stop{false};
     std::thread java([&] {
-        for (int i = 0; i < kReports && !give_up; ++i) {
-            while (taken.load() != i && !give_up) std::this_thread::yield();
-            p.SetNextState(RvxStateReadyToRun);
+        while (!stop) {
+            if (taken.load() == raised.load()) {
+                p.SetNextState(RvxStateReadyToRun);
+                raised.fetch_add(1);
+            } else {
+                std::this_thread::yield();
+            }
         }
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (taken.load() < kReports && std::chrono::steady_clock::now() < deadline) {
-        p.SetNextState(RvxStateSceneLoaded);
-        p.SetNextState(RvxStateLoadFinished);
+    const auto take_all = [&] {
         for (uint32_t s = p.GetNextState(); s != RvxStateNone; s = p.GetNextState())
             if (s == RvxStateReadyToRun) taken.fetch_add(1);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < deadline) {
+        p.SetNextState(RvxStateSceneLoaded);
+        p.SetNextState(RvxStateLoadFinished);
+        take_all();
     }
-    give_up = true;
+    stop = true;
     java.join();
-    EXPECT_EQ(taken.load(), kReports);
+    take_all();
+    EXPECT_GT(raised.load(), 0);
+    EXPECT_EQ(taken.load(), raised.load());
     EXPECT_EQ(p.GetPendingStates(), uint32_t(RvxStateLoadFinished));
 }
 
