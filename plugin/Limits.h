@@ -1,6 +1,7 @@
 // Tunables and limits of the viewer front end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tvx::plugin {
@@ -10,5 +11,14 @@ namespace tvx::plugin {
 constexpr int32_t kCursorSide = 16;
 // The colour depth the cursor bag prefers: a full-colour sprite over a reduced one.
 constexpr int16_t kCursorBpp = 24;
+
+// A failure's description kept as the dummy Java machine's reason, terminator included.
+constexpr unsigned kJavaReasonSize = 512;
+// An embed parameter's name is compared in upper case with at most this many characters: a
+// longer name is cut and so matches none of the known names.
+constexpr unsigned kMaxParamNameLength = 100;
+// A key's text for Java: one character, or the decimal digits of any 32-bit code, and the
+// terminator.
+constexpr size_t kKeyTextSize = 12;
 
 }  // namespace tvx::plugin

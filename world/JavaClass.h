@@ -16,6 +16,8 @@ public:
 
     // The class name with '/' separators, as lookups name it.
     const char* getname() const { return name_.get(); }
+    // The name for a rewrite in place (the player turns '\\' into '/' before a start).
+    char* getmutablename() { return name_.get(); }
     // The file name the browser's class loader asks for.
     const char* getpath() const { return path_.get(); }
     uint32_t getsize() const { return size_; }

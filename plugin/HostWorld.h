@@ -1,0 +1,45 @@
+// The world class of the front end: a world whose host operations reach the player that owns it,
+// the only road from the world runtime up to the viewer, with the bracket that makes a Java
+// thread's access to the world exclusive of the player's own steps.
+#pragma once
+
+#include "world/World.h"
+
+#include <cstdint>
+#include <mutex>
+
+class TvxPBrowser;
+struct Tvx_XWindow;
+
+class TvxPWorld : public SWworld {
+public:
+    // The paths are set only when given; the embedded Java classes are registered.
+    TvxPWorld(TvxPBrowser* player, const char* temppath, const char* javapath);
+    // The Java class nodes go with the world: the embedded ones own no image.
+    ~TvxPWorld() override;
+
+    void ExecuteJavaMethod(SWevent* event, SWworld* world, const char* javaclass, const char* method,
+                           const char* parameter) override;
+    void SimulationCanStart() override;
+    void StreamComplete() override;
+    void AdjustCursorPos(int32_t& x, int32_t& y) override;
+    void SetSpriteCursor(CTvx_SpriteBank* bank) override;
+    void SendMessageToHost(const char* text) override;
+    // The world bracket, which nests on one thread. Known hazard: the GUI thread holds it while
+    // it calls into Java (starts, events, scripts), so a Java event handler that waits for
+    // another Java thread blocked here in a native deadlocks.
+    void getviewobjcontrol() override { lock_.lock(); }
+    void releaseviewobjcontrol() override { lock_.unlock(); }
+    // False without a URL, and when the player could not request it.
+    bool ImportZO(const char* url, const char* target) override;
+    // A new window of the world on the native window.
+    virtual SWwindow* SetNativeWnd(Tvx_XWindow* window, bool stereo, int32_t flags);
+
+    TvxPBrowser* GetBrowser() const { return player_; }
+    // Registers the classes the viewer carries, in the table's order.
+    void LoadSystemClasses();
+
+private:
+    TvxPBrowser* player_;
+    std::recursive_mutex lock_;
+};

@@ -1,0 +1,78 @@
+// The browser-interface layer of the instance: the embed parameters of the page (read once, when
+// the instance is made), the version-1 settings they give, and the page's four scripts.
+#pragma once
+
+#include "plugin/PluginInstance.h"
+
+#include <cstdint>
+
+// The browser's records, kept by pointer only (their header brings in Xlib).
+struct NPP_t;
+struct NPWindow;
+
+// Stream modes of the instance; a sub-world stream loads in mode 5.
+enum NSStreamMode : int32_t {
+    NSStreamNone = 0,
+    NSStreamReplaceWorld = 2,  // a world requested to replace the current one
+    NSStreamSubWorldRequested = 4,
+    NSStreamSubWorld = 5,
+};
+
+// The embed parameters with their defaults. Texts are owned.
+struct NSEmbedParams {
+    uint32_t rversion = 0;
+    uint32_t color = 0;
+    bool colorgiven = false;
+    float axis[3] = {0.0f, 0.0f, 0.0f};
+    float speed = 0.0f;
+    float resize = 1.0f;
+    tvx::interact::Text link;
+    tvx::interact::Text target;
+    float initrot[3] = {0.0f, 0.0f, 0.0f};
+    uint32_t pbcolor = 0xFFFFFF;
+    bool pbcolorgiven = false;
+    bool disablepb = false;
+    int32_t antialiasing = 1;
+    double antialiasingdelay = 500.0;
+    bool disablehw = false;
+    bool frameskip = true;
+    bool viewfinished = false;
+    tvx::interact::Text onloadaborted;
+    tvx::interact::Text onsceneloaded;
+    tvx::interact::Text onloadfinished;
+    tvx::interact::Text onsendmessage;
+};
+
+class CNSPluginInstance : public TvxPPluginInstance {
+public:
+    CNSPluginInstance(NPP_t* instance, uint16_t mode, const char* temppath, const char* javapath, const char* osname,
+                      const char* browsername, const char* shortversion);
+
+    // Reads the count pairs. No arrays or a count of 0 or less read nothing; a pair without a
+    // name is skipped; a value that is missing or does not convert leaves the default.
+    virtual void ReadParams(int16_t count, const char* const* names, const char* const* values);
+    // One parameter by its upper-case name; true when the name is known, whatever the value.
+    virtual bool ReadParam(const char* uppername, const char* value);
+
+    void ParseV1Settings() override;
+    void SceneLoaded() override;
+    void LoadFinished() override;
+    void LoadAborted() override;
+    // Keeps the message for Java, then runs the message script (the script text, not the message).
+    void SendMessageToHost(const char* text) override;
+    bool LoadingSubWorld() override { return streammode_ == NSStreamSubWorld; }
+
+    const NSEmbedParams& GetParams() const { return params_; }
+    NPP_t* GetNPP() const { return npp_; }
+    int32_t GetStreamMode() const { return streammode_; }
+
+protected:
+    // Runs one of the page's scripts through the player's Java engine. A script that fails with
+    // a program exception is shown, never passed up into the signal that ran it.
+    void RunScript(const char* script);
+
+    NPP_t* npp_;
+    NPWindow* npwindow_ = nullptr;
+    int32_t streammode_ = NSStreamNone;
+    NSEmbedParams params_;
+};

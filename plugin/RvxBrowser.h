@@ -1,0 +1,132 @@
+// The host-independent base of the player: what it holds for the page (cursor bag, Java engine,
+// world, the version-1 browse state, the messages handed to events) and the version-1 rotation
+// clock and cursor.
+#pragma once
+
+#include "plugin/CursorBag.h"
+#include "world/RawBrowseInfo.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+class CRvxJavaEngine;
+class CTvx_SpriteBank;
+class SWevent;
+class SWnode;
+class SWwindow;
+class TvxPWorld;
+
+// The version-1 navigation modes.
+enum RvxV1Mode : int32_t {
+    RvxV1Rotate = 1,
+    RvxV1Spin = 2,
+    RvxV1Move = 3,
+    RvxV1Zoom = 4,
+    RvxV1Link = 5,
+};
+
+class CRvxBrowser {
+public:
+    // Keeps the three parts; the derived player owns and deletes them.
+    CRvxBrowser(CRvxCursorBag* cursorbag, CRvxJavaEngine* engine, TvxPWorld* world);
+    CRvxBrowser(const CRvxBrowser&) = delete;
+    CRvxBrowser& operator=(const CRvxBrowser&) = delete;
+    // Frees every message text still listed.
+    virtual ~CRvxBrowser();
+
+    // The player's operations, in the order the player defines them.
+    virtual void SelectNativeCursor(RvxNativeCursor cursor) = 0;
+    virtual void SelectSpriteCursor(CTvx_SpriteBank* bank) = 0;
+    virtual void OpenLink(const char* url, const char* target) = 0;
+    virtual void OpenTarvex(const char* url) = 0;
+    virtual void OpenFullScreen(const char* url) = 0;
+    virtual SWwindow* GetCurrentWindow() = 0;
+    virtual bool IsVisible() { return visible_; }
+    virtual bool ExecuteJavaStartup(const char* startclass) = 0;
+    virtual void ExecuteJavaEvent(const char* javaclass, const char* method, const char* text) = 0;
+    virtual void ExecuteJavaEvent(const char* javaclass, const char* method, SWevent* event) = 0;
+    virtual void ExecuteJavaScript(const char* text) = 0;
+    virtual void ForceSetNativeCursor(RvxNativeCursor cursor) = 0;
+    // False when the URL is refused or the request could not be made.
+    virtual bool OpenSubWorld(const char* url) = 0;
+    virtual void SceneLoadedSignal() = 0;
+    virtual void LoadFinishedSignal() = 0;
+    virtual void LoadAbortedSignal() = 0;
+    virtual void SendMessageToHost(const char* text) = 0;
+    virtual void TriggerSceneLoadedEvent() = 0;
+    virtual void TriggerLoadFinishedEvent() = 0;
+    virtual void TriggerLoadAbortedEvent() = 0;
+    virtual void SetStatusText(const char* text) = 0;
+    virtual void GetUpgrade() = 0;
+    virtual void EnableVersion1() = 0;
+
+    // The messages handed to events as signals. AddMessage takes ownership and puts the text in
+    // front; RemoveMessage unlists the entry holding exactly this pointer and hands ownership
+    // back to the caller (false, nothing done, when none holds it). Both take the world bracket,
+    // since Java threads add messages. A null text is not listed.
+    void AddMessage(char* text);
+    bool RemoveMessage(char* text);
+    int32_t GetMessageCount();
+    // The listed message that is this text, or else the first one equal to it; none for none.
+    char* FindMessage(const char* text);
+
+    // Version-1 rotation. ResetRotation starts the rotation over from the parameters;
+    // RotateWorld turns by the speed for the time since the last call (version-1 worlds only),
+    // keeping what is left to turn below one whole turn.
+    void ResetRotation();
+    void RotateWorld();
+    // Shows the cursor of the current version-1 mode.
+    void SetV1Cursor();
+    // The cursor of a version-1 mode.
+    static RvxNativeCursor V1CursorOf(int32_t mode);
+
+    // The clock of the version-1 rotation, in whole milliseconds. Tests replace it; null restores
+    // the wall clock.
+    using MilliClock = double (*)();
+    static void SetMilliClock(MilliClock clock);
+    static double NowMilliSecs();
+
+    int32_t GetFrame() const { return frames_; }
+    int32_t GetMouseButtons() const { return buttons_; }
+    TvxPWorld* GetWorld() const { return world_; }
+    CRvxJavaEngine* GetJavaEngine() const { return engine_; }
+    CRvxCursorBag* GetCursorBag() const { return cursorbag_; }
+    SWRawBrowseInfo* GetBrowseInfo() { return &browseinfo_; }
+
+    bool IsStarted() const { return started_; }
+    bool IsMouseSeen() const { return mouseseen_; }
+    bool IsLoadAborted() const { return loadaborted_; }
+    bool IsJavaStart() const { return javastart_; }
+    bool IsVersion1() const { return version1_; }
+    bool IsTrackballDrag() const { return trackballdrag_; }
+    int32_t GetV1DefaultMode() const { return v1defaultmode_; }
+    int32_t GetV1Mode() const { return v1mode_; }
+    double GetRotationTimeStamp() const { return rotationstamp_; }
+
+protected:
+    CRvxCursorBag* cursorbag_;
+    CRvxJavaEngine* engine_;
+    TvxPWorld* world_;
+    int32_t buttons_ = 0;
+    SWnode* pressednode_ = nullptr;
+    int32_t lastx_ = 0;
+    int32_t lasty_ = 0;
+    double lasttime_ = 0.0;
+    // Set by a left press that reached the trackball channels, cleared by its release.
+    bool trackballdrag_ = true;
+    bool started_ = false;
+    bool mouseseen_ = false;
+    bool loadaborted_ = false;
+    bool javastart_ = false;
+    bool visible_ = true;
+    int32_t frames_ = 0;
+    bool version1_ = false;
+    int32_t v1defaultmode_ = 0;
+    int32_t v1mode_ = 0;
+    SWRawBrowseInfo browseinfo_;
+    double rotationstamp_ = 0.0;
+
+private:
+    std::list<tvx::interact::Text> messages_;
+};
