@@ -30,6 +30,7 @@ class CTvx_MaterialManager;
 class CTvx_MotionChannels;
 class CTvx_Object;
 class CTvx_Texture;
+class CTvx_ToolTips;
 class CTvx_Sound;
 class CTvx_Sounds;
 class CTvx_SpriteBank;
@@ -607,6 +608,10 @@ public:
     // takes the X display of the first window, none without a window.
     SWsurfaces* getsurfaces() const { return surfaces_.get(); }
 
+    // ---- tooltips and the version-1 preview ----
+    // The tooltip list; it lives as long as the world, its sprites on the world's sprite layer.
+    CTvx_ToolTips* gettooltips() const { return tooltips_.get(); }
+
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
     // not resolve are left out of the copy of the text made there; `stop` (optional) receives
@@ -818,4 +823,17 @@ private:
     static _XDisplay* surfacedisplay(SWworld* world);
 
     std::unique_ptr<SWsurfaces> surfaces_;
+
+    // ---- tooltips and the version-1 preview ----
+    // The step of a world that shows a version-1 file: every window draws the engine object as
+    // a turntable placed, scaled and spun from the browse state. True when a window has a view.
+    bool previewstep();
+    // Sizes the window's view to its rectangle as a drawing step does: with force when a resize
+    // is pending (a scene that failed earlier in this step leaves it for the next), else when the
+    // size changed.
+    void fitwindowsize(SWwindow* window, bool failed);
+    // The tooltip half of the hover test with a node under the pointer.
+    void hovertooltips(SWnode* node);
+
+    std::unique_ptr<CTvx_ToolTips> tooltips_;
 };
