@@ -263,7 +263,9 @@ TEST(PreviewDrawing, StereoDrawsBothEyesApartAlongTheRightVectorAndPutsTheEyeBac
     EXPECT_FALSE(watch.seen[0].node_layer);
     for (size_t i = 0; i < watch.seen.size(); ++i) {
         EXPECT_EQ(watch.seen[i].message, i % 2 == 0 ? tvx::kMsgBeforeRender : tvx::kMsgAfterRender);
-        if (i > 0) EXPECT_TRUE(watch.seen[i].node_layer) << i;
+        if (i > 0) {
+            EXPECT_TRUE(watch.seen[i].node_layer) << i;
+        }
         EXPECT_FLOAT_EQ(watch.seen[i].mesh_x, 1.0f / 6.0f) << "transformed before the first eye's messages";
     }
     EXPECT_TRUE(vector_near(view->GetProjectionReferencePoint(), eye, 0.0f)) << "put back";
