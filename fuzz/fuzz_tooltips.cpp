@@ -39,12 +39,15 @@ void draw_and_hit(SWworld& world, CTvx_RenderDeviceSoft& device) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    static const bool ready = [] {
+    // Made once: a device's pools cost far more to set up than a run of this target.
+    static CTvx_RenderDeviceSoft* const device = [] {
         CTvx_Tarvex::GenerateTables();
         CTvx_Timer::SetClock(fuzz_clock);
-        return true;
+        auto* d = new CTvx_RenderDeviceSoft();
+        d->Init();
+        d->SetRenderSize(64, 32);
+        return d;
     }();
-    (void)ready;
 
     SWworld world;
     add_node(world, "a");
@@ -57,9 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTvx_ToolTips* tips = world.gettooltips();
     tips->Add(tip);
     tips->FixTooltips();
-    CTvx_RenderDeviceSoft device;
-    device.Init();
-    device.SetRenderSize(64, 32);
 
     tip->Show(false);
     tip->SetPos({3.0f, 4.0f});
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_now += 40;
         tips->ProgressFaders();
         if (step == 1) tip->Hide(false);
-        draw_and_hit(world, device);
+        draw_and_hit(world, *device);
     }
     CTvx_ToolTip* clone = tips->Clone(tip);
     tips->Add(clone);
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clone->Show(false);
     g_now += 40;
     tips->ProgressFaders();
-    draw_and_hit(world, device);
+    draw_and_hit(world, *device);
     tips->HideAll(false);
     tips->ProgressFaders();
     tips->HideAll(true);

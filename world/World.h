@@ -529,8 +529,9 @@ public:
     // Whether an enabled click event of one of the buttons can use the node.
     bool isinteractive(SWnode* node, tvx::world::SWmousebutton buttons);
     void MouseClick(short x, short y, tvx::world::SWmousebutton button, tvx::world::SWmousebutton changed);
-    // The hover test of a running step: the interactive cursor for the node under the pointer in
-    // the first window (nothing without a window).
+    // The hover test of a running step: for the node under the pointer in the first window the
+    // tooltips that name it show there (the others hide) and the cursor tells whether it is
+    // interactive; over nothing every tooltip hides. Nothing without a window.
     void hovertest();
     // Where the pointer rests, set by the front end on every pointer move.
     void sethoverposition(int32_t x, int32_t y) {
