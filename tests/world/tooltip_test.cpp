@@ -8,6 +8,7 @@
 #include "support/MemoryReader.h"
 #include "support/MeshRecords.h"
 #include "support/TooltipRecords.h"
+#include "world/Limits.h"
 #include "world/Node.h"
 #include "world/ToolTips.h"
 #include "world/World.h"
@@ -162,6 +163,15 @@ TEST(TooltipRecord, ShortAndOddRecords) {
         else
             EXPECT_EQ(texels_of(tip->GetImage()), c.image);
     }
+}
+
+TEST(TooltipRecord, TargetNamesStopAtTheCap) {
+    Tti1Fields f;
+    f.targets.assign(size_t(tvx::world::kMaxTooltipTargets) + 3, std::optional<std::string_view>("n"));
+    auto tip = read_tooltip(ttip_payload({tti1_hunk(f)}));
+    int32_t n = 0;
+    for (TT_TargetNode* t = tip->GetFirstTarget(); t; t = t->getnext()) ++n;
+    EXPECT_EQ(n, tvx::world::kMaxTooltipTargets);
 }
 
 TEST(TooltipRecord, FieldsCutShortLeaveZeros) {
