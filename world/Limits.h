@@ -26,4 +26,8 @@ constexpr size_t kJavaClassPathCap = 299;
 // Embedded Java classes of one world: far beyond any real world's, and each costs a record.
 constexpr int32_t kMaxJavaClasses = 1 << 16;
 
+// Target names of one tooltip: far beyond any authored tooltip; each costs a list entry, and a
+// record of empty names would otherwise make one entry per four bytes.
+constexpr int32_t kMaxTooltipTargets = 1 << 16;
+
 }  // namespace tvx::world

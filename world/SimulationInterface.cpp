@@ -12,9 +12,11 @@
 #include "world/Node.h"
 #include "world/Resources.h"
 #include "world/TaggedRecords.h"
+#include "world/ToolTips.h"
 #include "world/World.h"
 
 #include <array>
+#include <memory>
 
 TVX_CONTAINER_FACTORY(SWsimulationinterface, "SMTN");
 
@@ -56,6 +58,14 @@ bool read_events(SWworld& world, CTvx_HunkFile& sub) {
     return true;
 }
 
+// A tooltip joins the list only when its record could be read.
+bool read_tooltip(SWworld& world, CTvx_HunkFile& sub) {
+    auto tip = std::make_unique<CTvx_ToolTip>();
+    if (!tip->Load(&sub)) return false;
+    world.gettooltips()->Add(tip.release());
+    return true;
+}
+
 bool read_resources(SWworld& world, CTvx_HunkFile& sub) { return world.getresources()->Load(&sub); }
 
 bool read_java_classes(SWworld& world, CTvx_HunkFile& sub) { return world.LoadJavaClasses(&sub); }
@@ -78,14 +88,15 @@ bool read_named_selection(SWworld& world, CTvx_HunkFile& sub) {
 
 using tvx::fourcc;
 
-// In the order of the format's table; the readers of tooltips, sub-worlds, sprite banks and
-// sounds join it with their own parts.
+// In the order of the format's table; the readers of sub-worlds, sprite banks and sounds join it
+// with their own parts.
 constexpr std::array kRows = {
     Row{fourcc("SMNH"), true, read_handle_counter},
     Row{fourcc("SMOP"), true, read_object_properties},
     Row{fourcc("72EX"), false, read_expressions},
     Row{fourcc("SMBK"), true, read_sub_motions},
     Row{fourcc("72ES"), false, read_events},
+    Row{fourcc("TTIP"), true, read_tooltip},
     Row{fourcc("7600"), true, read_resources},
     Row{fourcc("SMJC"), true, read_java_classes},
     Row{fourcc("TXHS"), true, read_hotspot},

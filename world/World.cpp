@@ -14,6 +14,7 @@
 #include "scene/MaterialManager.h"
 #include "world/JavaClass.h"
 #include "world/Resources.h"
+#include "world/ToolTips.h"
 #include "scene/Object.h"
 #include "scene/SpriteBank.h"
 #include "scene/Texture.h"
@@ -36,6 +37,7 @@ SWworld::SWworld() {
     motionchannels_ = std::make_unique<CTvx_MotionChannels>();
     obj_ = std::make_unique<CTvx_Object>();
     make_sprite_layer();
+    tooltips_ = std::make_unique<CTvx_ToolTips>(this);
     createloadingparts();
     actions_ = std::make_unique<SWactions>();
     expressions_ = std::make_unique<SWexpressions>(this);
@@ -58,6 +60,8 @@ SWworld::~SWworld() {
         destroyloadingparts();
         actions_.reset();
         sounds_.reset();
+        // Before the engine object: the tooltips' sprites live on its sprite layer.
+        tooltips_.reset();
         sprites_.reset();
         expressions_.reset();
         surfaces_.reset();

@@ -30,6 +30,7 @@ class CTvx_MaterialManager;
 class CTvx_MotionChannels;
 class CTvx_Object;
 class CTvx_Texture;
+class CTvx_ToolTips;
 class CTvx_Sound;
 class CTvx_Sounds;
 class CTvx_SpriteBank;
@@ -528,8 +529,9 @@ public:
     // Whether an enabled click event of one of the buttons can use the node.
     bool isinteractive(SWnode* node, tvx::world::SWmousebutton buttons);
     void MouseClick(short x, short y, tvx::world::SWmousebutton button, tvx::world::SWmousebutton changed);
-    // The hover test of a running step: the interactive cursor for the node under the pointer in
-    // the first window (nothing without a window).
+    // The hover test of a running step: for the node under the pointer in the first window the
+    // tooltips that name it show there (the others hide) and the cursor tells whether it is
+    // interactive; over nothing every tooltip hides. Nothing without a window.
     void hovertest();
     // Where the pointer rests, set by the front end on every pointer move.
     void sethoverposition(int32_t x, int32_t y) {
@@ -606,6 +608,10 @@ public:
     // The surfaces Java code draws into; the list lives as long as the world. A new surface
     // takes the X display of the first window, none without a window.
     SWsurfaces* getsurfaces() const { return surfaces_.get(); }
+
+    // ---- tooltips and the version-1 preview ----
+    // The tooltip list; it lives as long as the world, its sprites on the world's sprite layer.
+    CTvx_ToolTips* gettooltips() const { return tooltips_.get(); }
 
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
@@ -818,4 +824,17 @@ private:
     static _XDisplay* surfacedisplay(SWworld* world);
 
     std::unique_ptr<SWsurfaces> surfaces_;
+
+    // ---- tooltips and the version-1 preview ----
+    // The step of a world that shows a version-1 file: every window draws the engine object as
+    // a turntable placed, scaled and spun from the browse state. True when a window has a view.
+    bool previewstep();
+    // Sizes the window's view to its rectangle as a drawing step does: with force when a resize
+    // is pending (a scene that failed earlier in this step leaves it for the next), else when the
+    // size changed.
+    void fitwindowsize(SWwindow* window, bool failed);
+    // The tooltip half of the hover test with a node under the pointer.
+    void hovertooltips(SWnode* node);
+
+    std::unique_ptr<CTvx_ToolTips> tooltips_;
 };

@@ -7,6 +7,7 @@
 #include "render/display/WindowManagerX11.h"
 #include "scene/Object.h"
 #include "world/HitHandler.h"
+#include "world/ToolTips.h"
 #include "world/View.h"
 #include "world/Window.h"
 
@@ -81,5 +82,33 @@ void SWworld::hovertest() {
     SWwindow* window = getfirstwindow();
     if (!window) return;
     SWnode* node = testhit(window, short(hoverx_), short(hovery_));
-    SetInteractiveCursor(node && isinteractive(node, SWmousebutton(15)));
+    if (node) {
+        hovertooltips(node);
+        SetInteractiveCursor(isinteractive(node, SWmousebutton(15)));
+        return;
+    }
+    SetInteractiveCursor(false);
+    if (tooltips_ && tooltips_->AnyShown()) {
+        tooltips_->HideAll(false);
+        InvalidateAntialiasing(false);
+    }
+}
+
+void SWworld::hovertooltips(SWnode* node) {
+    if (!tooltips_) return;
+    const CTvx_Vector2D pointer{float(hoverx_), float(hovery_)};
+    for (CTvx_ToolTip* tip = tooltips_->GetFirst(); tip; tip = tip->GetNext()) {
+        if (tip->GetTarget(node)) {
+            const CTvx_Vector2D wanted = tip->GetFollow() ? pointer : tip->GetFixedPos();
+            const CTvx_Vector2D at = tip->GetPos();
+            // A tooltip shown where it belongs is left alone, and the picture keeps its level.
+            if (tip->IsVisible() && at.x == wanted.x && at.y == wanted.y) continue;
+            tip->Show(false);
+            tip->SetPos(wanted);
+            InvalidateAntialiasing(false);
+        } else if (tip->IsVisible()) {
+            tip->Hide(false);
+            InvalidateAntialiasing(false);
+        }
+    }
 }

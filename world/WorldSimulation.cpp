@@ -19,6 +19,7 @@
 #include "world/Movable.h"
 #include "world/Resources.h"
 #include "world/SubWorlds.h"
+#include "world/ToolTips.h"
 #include "world/Window.h"
 #include "world/WorldEntries.h"
 #include "world/WorldReset.h"
@@ -93,6 +94,7 @@ void SWworld::prestartsimulation() {
         root_->dispatch(resetdynamics, nullptr, nullptr);
         if (resethidden_) root_->dispatch(resethidden, nullptr, nullptr);
         if (restorehierarchy_) root_->dispatch(recordhierarchy, &resethierarchy_, nullptr);
+        if (tooltips_) tooltips_->FixTooltips();
         root_->dispatch(give_sync_channels, motionchannels_.get(), nullptr);
     }
     eventhit_ = nullptr;
@@ -117,6 +119,7 @@ void SWworld::setsimulationstatus(bool run, bool release) {
     prepared_ = false;
     starttrigger_ = false;
     stoppending_ = true;
+    if (tooltips_) tooltips_->HideAll(true);
     for (SWwindow* w = getfirstwindow(); w; w = getnextwindow(w))
         if (SWcameranode* camera = w->getcamera(); camera && camera->getstereo()) camera->setstereo(false);
     cleanpendingactions();

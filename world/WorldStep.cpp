@@ -11,6 +11,7 @@
 #include "world/CameraNode.h"
 #include "world/View.h"
 #include "world/Window.h"
+#include "world/ToolTips.h"
 #include "world/WorldLookups.h"
 
 #include <cmath>
@@ -54,7 +55,9 @@ bool SWworld::step(bool render, bool force) {
         if (CTvx_WindowManagerX11* m = w->getwindowsmanager())
             if (CTvx_RenderDevice* d = m->GetRenderDevice()) d->SetTime(device_time);
 
-    if (!initialised_) return false;
+    // A world still loading draws nothing of its own; a version-1 file never leaves this state
+    // and is shown by the preview instead.
+    if (!initialised_) return browseinfo_ ? previewstep() : false;
 
     const uint32_t frame_start = CTvx_Timer::Now();
     framestart_ = static_cast<int32_t>(frame_start);
@@ -76,9 +79,12 @@ bool SWworld::step(bool render, bool force) {
 
         if (running_) {
             executeevents();
-            if (!stoppending_ && hovertimer_.GetElapsedTime() >= hoverinterval_) {
-                hovertest();
-                hovertimer_.Start();
+            if (!stoppending_) {
+                if (hovertimer_.GetElapsedTime() >= hoverinterval_) {
+                    hovertest();
+                    hovertimer_.Start();
+                }
+                if (tooltips_ && tooltips_->ProgressFaders()) InvalidateAntialiasing(false);
             }
         }
 
@@ -94,16 +100,7 @@ bool SWworld::step(bool render, bool force) {
     return presented;
 }
 
-bool SWworld::stepwindow(SWwindow* w, bool& forced, bool& failed) {
-    SWcameranode* camera = w->getcamera();
-    CTvx_WindowManagerX11* manager = w->getwindowsmanager();
-    if (camera && camera->getstereo() != camera->getstereoapplied()) {
-        if (manager) manager->SetMode(camera->getstereo() ? 1 : 0);
-        camera->setstereoapplied(camera->getstereo());
-    }
-    CTvx_View* view = w->getview();
-    if (!manager || !view) return false;
-
+void SWworld::fitwindowsize(SWwindow* w, bool failed) {
     SWrect r;
     w->getrect(r);
     const int32_t width = r.right - r.left;
@@ -115,6 +112,23 @@ bool SWworld::stepwindow(SWwindow* w, bool& forced, bool& failed) {
                (width != w->getswview()->getwidth() || height != w->getswview()->getheight())) {
         resizewindow(w, width, height, false);
     }
+}
+
+bool SWworld::stepwindow(SWwindow* w, bool& forced, bool& failed) {
+    SWcameranode* camera = w->getcamera();
+    CTvx_WindowManagerX11* manager = w->getwindowsmanager();
+    if (camera && camera->getstereo() != camera->getstereoapplied()) {
+        if (manager) manager->SetMode(camera->getstereo() ? 1 : 0);
+        camera->setstereoapplied(camera->getstereo());
+    }
+    CTvx_View* view = w->getview();
+    if (!manager || !view) return false;
+
+    fitwindowsize(w, failed);
+    SWrect r;
+    w->getrect(r);
+    const int32_t width = r.right - r.left;
+    const int32_t height = r.bottom - r.top;
 
     // A change request forces this window and, through `forced`, every window after it.
     if (w->takechange()) {
