@@ -5,12 +5,15 @@
 #include "scene/ParticleSystem.h"
 
 #include "fileformat/Bytes.h"
+#include "render/device/RenderDeviceSoft.h"
+#include "render/device/View.h"
 #include "render/tlpolygon/TLLayout.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "scene/Limits.h"
 #include "scene/Object.h"
 #include "scene/Texture.h"
 #include "support/AllocationCounter.h"
+#include "support/EngineTablesFixture.h"
 #include "support/MathExpect.h"
 #include "support/MeshFixture.h"
 #include "support/MeshRecords.h"
@@ -550,6 +553,57 @@ TEST(ParticleFrame, SteadyEmissionAllocatesNothingAfterWarmUp) {
     AllocationCounter counter;
     for (int i = 0; i < 100; ++i, t += 16) f.step(s, t, world);
     EXPECT_EQ(counter.count(), 0u);
+}
+
+}  // namespace
+
+// ---- pixels ----
+
+namespace {
+
+class ParticlePixels : public tvxtest::EngineTablesTest {};
+
+TEST_F(ParticlePixels, ATexturedParticleCoversItsSquareAndNothingElse) {
+    constexpr int32_t kSize = 100;
+    CTvx_RenderDeviceSoft dev;
+    ASSERT_TRUE(dev.Init());
+    ASSERT_TRUE(dev.SetRenderSize(kSize, kSize));
+    CTvx_View view;
+    view.SetFarClipPlane(100.0f);
+    view.SetNearClipPlane(1.0f);
+    dev.SetView(&view);
+    // A green world texture, opaque, and a white ramp.
+    MeshWorld w;
+    auto* group = new TestTextureGroup();
+    w.root.AddChild(group);
+    group->AddChild(make_texture("leaf", 8, 8, 0xFF00FF00u));
+    auto* s = new HandFed();
+    w.root.AddNode(s);
+    int32_t white[CTvx_ParticleSystem::kRampSize];
+    std::fill(std::begin(white), std::end(white), 0xFFFFFF);
+    s->SetColors(white);
+    s->SetTextureName("leaf");
+    ASSERT_NE(s->GetTexture(), nullptr);
+    // Half side 0.1 at depth 0.5: the square spans x/z and y/z from -0.2 to 0.2, columns and rows
+    // 40 to 60.
+    s->add({0, 0, -0.5f}, 0.0f, 10.0f, 0.1f);
+    dev.SetTime(100);
+    dev.SceneBegin();
+    dev.Clear(0);
+    dev.CreateMatrix();
+    CTvx_TLPolygonList* opaque = dev.AllocTLPolygonList();
+    CTvx_TLPolygonList* transparent = dev.AllocTLPolygonList();
+    s->TransformRecurse(CTvx_Matrix());
+    s->Render(&dev, opaque, transparent, CTvx_Matrix());
+    dev.Flush();
+    dev.SceneEnd();
+    auto px = [&](int x, int y) { return dev.GetFBPtr()[y * kSize + x] & 0xFFFFFFu; };
+    const uint32_t centre = px(50, 50);
+    EXPECT_GT((centre >> 8) & 0xFF, 0x80u) << std::hex << centre;
+    EXPECT_EQ(centre & 0xFF00FFu, 0u) << std::hex << centre;
+    for (auto [x, y] : {std::pair{45, 55}, std::pair{55, 45}}) EXPECT_EQ(px(x, y), centre);
+    for (auto [x, y] : {std::pair{30, 50}, std::pair{70, 50}, std::pair{50, 30}, std::pair{50, 70}, std::pair{2, 2}})
+        EXPECT_EQ(px(x, y), 0u) << x << "," << y;
 }
 
 }  // namespace
