@@ -30,11 +30,12 @@ void BM_MaterialManagerBuild(benchmark::State& state) {
     const CTvx_Vector v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh->SetVertices(v, 3);
     int32_t ids[3] = {0, 1, 2};
-    // The polygons are built in place: they cannot be copied.
+    // The polygons are built in place (they cannot be copied), grouped by material as a loaded
+    // mesh keeps them.
     auto storage = std::make_unique<unsigned char[]>(size_t(triangles) * sizeof(CTvx_GenericPolygon));
     auto* polys = reinterpret_cast<CTvx_GenericPolygon*>(storage.get());
     for (int32_t i = 0; i < triangles; ++i)
-        new (&polys[i]) CTvx_GenericPolygon(3, false, ids, nullptr, 0, materials[size_t(i % kMaterials)], false);
+        new (&polys[i]) CTvx_GenericPolygon(3, false, ids, nullptr, 0, materials[size_t(int64_t(i) * kMaterials / triangles)], false);
     mesh->SetPolys(polys, triangles);
     for (int32_t i = 0; i < triangles; ++i) polys[i].~CTvx_GenericPolygon();
     world.AddNode(mesh);

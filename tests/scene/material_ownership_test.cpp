@@ -2,19 +2,18 @@
 // their names, ids and textures, the family rules, taking over materials nothing uses (and only
 // those), the bound-box mesh, the check list, enumerations, and meshes and materials deleted while
 // registered (as sub-world unloading does).
-#include "scene/GenericPolygon.h"
 #include "scene/Material.h"
 #include "scene/MaterialManager.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"
 #include "scene/Texture.h"
+#include "support/MaterialMeshes.h"
 #include "support/SceneTestObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -37,19 +36,7 @@ struct World {
     }
     CTvx_MovableMesh* mesh(std::initializer_list<CTvx_Material*> materials, const char* name = nullptr,
                            CTvx_Container* parent = nullptr) {
-        auto* m = new CTvx_MovableMesh();
-        const CTvx_Vector v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-        m->SetVertices(v, 3);
-        int32_t ids[3] = {0, 1, 2};
-        constexpr size_t kMax = 4;
-        alignas(CTvx_GenericPolygon) unsigned char storage[kMax * sizeof(CTvx_GenericPolygon)];
-        auto* polys = reinterpret_cast<CTvx_GenericPolygon*>(storage);
-        size_t n = 0;
-        for (CTvx_Material* mat : materials)
-            if (n < kMax) new (&polys[n++]) CTvx_GenericPolygon(3, false, ids, nullptr, 0, mat, false);
-        EXPECT_TRUE(m->SetPolys(polys, int32_t(n)));
-        for (size_t i = 0; i < n; ++i) polys[i].~CTvx_GenericPolygon();
-        if (name) m->SetName(name);
+        CTvx_MovableMesh* m = tvxtest::mesh_with(materials, name).release();
         if (parent)
             parent->AddChild(m);
         else
