@@ -450,12 +450,10 @@ TEST(ParticleMap, ChangedAlphaRewritesTheSameMapAndCountsAChange) {
 
 TEST(ParticleTexture, NamedWorldTextureIsFoundAndItsDeletionFallsBackToTheMap) {
     MeshWorld w;
-    auto* group = new TestTextureGroup();
-    w.root.AddChild(group);
     CTvx_Texture* other = make_texture("smoke", 4, 4, 0xFF000000u);
     CTvx_Texture* spark = make_texture("spark", 4, 4, 0xFFFFFFFFu);
-    group->AddChild(other);
-    group->AddChild(spark);
+    w.root.AddTexture(other);
+    w.root.AddTexture(spark);
     auto* s = new HandFed();
     w.root.AddNode(s);
     s->SetTextureName("nothing");
@@ -464,7 +462,7 @@ TEST(ParticleTexture, NamedWorldTextureIsFoundAndItsDeletionFallsBackToTheMap) {
     EXPECT_EQ(s->GetTexture(), spark);
     // A texture of that name that arrives later takes over.
     CTvx_Texture* later = make_texture("spark", 2, 2, 0xFF00FF00u);
-    group->AddChild(later);
+    w.root.AddTexture(later);
     EXPECT_EQ(s->GetTexture(), later);
     s->add({0, 0, -0.5f}, 0.0f, 10.0f);
     later->Disconnect();
@@ -574,9 +572,7 @@ TEST_F(ParticlePixels, ATexturedParticleCoversItsSquareAndNothingElse) {
     dev.SetView(&view);
     // A green world texture, opaque, and a white ramp.
     MeshWorld w;
-    auto* group = new TestTextureGroup();
-    w.root.AddChild(group);
-    group->AddChild(make_texture("leaf", 8, 8, 0xFF00FF00u));
+    w.root.AddTexture(make_texture("leaf", 8, 8, 0xFF00FF00u));
     auto* s = new HandFed();
     w.root.AddNode(s);
     int32_t white[CTvx_ParticleSystem::kRampSize];
