@@ -76,4 +76,9 @@ constexpr int32_t kMaterialIdStep = 100000;
 // picture and mask buffers before their records are read (a 1024 x 1024 picture is 3 MB).
 constexpr int32_t kMaxSpriteSide = 1024;
 
+// ---- particles ----
+// Live particles of one system at most. Birth rate and lifetime come from files and generators,
+// so one frame could otherwise ask for billions; the defaults keep a few hundred alive.
+constexpr int32_t kMaxLiveParticles = 65536;
+
 }  // namespace tvx::scene

@@ -45,7 +45,9 @@ CTvx_Material::CTvx_Material() {
     SetSaveable(true);
 }
 
-CTvx_Material::~CTvx_Material() = default;
+CTvx_Material::~CTvx_Material() { tvx::WeakLinkBase::ClearAll(links_); }
+
+tvx::WeakLinkBase** weak_link_head(CTvx_Material* material) { return &material->links_; }
 
 bool CTvx_Material::Load(CTvx_HunkFile* file) {
     if (!file) return false;

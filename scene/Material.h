@@ -13,6 +13,11 @@
 #include <string>
 
 class CTvx_Texture;
+class CTvx_Material;
+
+// The head of a material's weak links (defined with the material): registers that never own a
+// material hold it through these, and its deletion clears them.
+tvx::WeakLinkBase** weak_link_head(CTvx_Material* material);
 
 class CTvx_Material : public CTvx_Container {
 public:
@@ -147,6 +152,9 @@ public:
     CTvx_Color EvalMColor2(float c) const;
 
 private:
+    friend tvx::WeakLinkBase** weak_link_head(CTvx_Material* material);
+    tvx::WeakLinkBase* links_ = nullptr;
+
     static constexpr uint32_t kFlagBilinear = 0x8;
     static constexpr uint32_t kAlphaBlendMask = 0x60;
 

@@ -15,9 +15,12 @@ CTvx_Mesh::CTvx_Mesh(tvx::scene::MeshDrawer* processor) {
 }
 
 CTvx_Mesh::~CTvx_Mesh() {
+    tvx::WeakLinkBase::ClearAll(links_);
     delete processor_;
     processor_ = nullptr;
 }
+
+tvx::WeakLinkBase** weak_link_head(CTvx_Mesh* mesh) { return &mesh->links_; }
 
 void CTvx_Mesh::SetMeshProcessor(tvx::scene::MeshDrawer* processor) {
     if (processor == processor_) return;

@@ -7,6 +7,7 @@
 #include "fileformat/Matrix.h"
 #include "fileformat/Vector.h"
 #include "fileformat/Vector2D.h"
+#include "fileformat/WeakLink.h"
 #include "scene/GenericPolygon.h"
 #include "scene/Node.h"
 #include "scene/RenderServices.h"
@@ -46,6 +47,11 @@ struct CTvx_SortDown<CTvx_Triangle> {
         return reinterpret_cast<uintptr_t>(a.material) < reinterpret_cast<uintptr_t>(b.material);
     }
 };
+
+class CTvx_Mesh;
+// The head of a mesh's weak links (defined with the mesh): registers that never own a mesh hold
+// it through these, and its deletion clears them.
+tvx::WeakLinkBase** weak_link_head(CTvx_Mesh* mesh);
 
 class CTvx_Mesh : public CTvx_Node {
 public:
@@ -160,6 +166,9 @@ public:
     void CreateNormals();
 
 private:
+    friend tvx::WeakLinkBase** weak_link_head(CTvx_Mesh* mesh);
+    tvx::WeakLinkBase* links_ = nullptr;
+
     bool load_gen1(CTvx_HunkFile* file, CTvx_Object* root);
     bool load_gen2(CTvx_HunkFile* file, CTvx_Object* root);
     bool load_gen3(CTvx_HunkFile* file, CTvx_Object* root);

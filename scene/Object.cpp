@@ -98,6 +98,11 @@ void CTvx_Object::forget_within(const CTvx_Container* gone) {
     forget(texture_group_);
     forget(background_group_);
     forget(header_);
+    // A material that leaves the tree leaves the id table: lookups by id never answer it again.
+    // Only a material, or a container with members, can take one along.
+    if (!gone->HasID(tvx::fourcc("MATN")) && !gone->GetChild() && !gone->GetAttached()) return;
+    for (CTvx_Material*& m : material_table_)
+        if (m && within(m, gone)) m = nullptr;
 }
 
 int32_t CTvx_Object::MessageHandler(int32_t message, int32_t, void*, CTvx_Container* sender) {
@@ -222,6 +227,12 @@ void CTvx_Object::AddMaterialIndex(CTvx_Material* material) {
     material_table_.resize(size_t(id) + 11, nullptr);
     material_table_[size_t(id)] = material;
     highest_material_id_ = int32_t(id);
+}
+
+void CTvx_Object::ReplaceMaterialIndex(const CTvx_Material* old, CTvx_Material* replacement) {
+    if (!old) return;
+    for (CTvx_Material*& m : material_table_)
+        if (m == old) m = replacement;
 }
 
 CTvx_Material* CTvx_Object::GetMaterial(int32_t id) const {

@@ -82,6 +82,9 @@ public:
     // highest so far; others are left out.
     void AddMaterialIndex(CTvx_Material* material) override;
     CTvx_Material* GetMaterial(int32_t id) const;
+    // Every id the table gives `old` names `replacement` instead (a clone that takes a material's
+    // place takes its id).
+    void ReplaceMaterialIndex(const CTvx_Material* old, CTvx_Material* replacement);
 
     // Replaces the background; null removes the background group.
     void SetBackground(CTvx_Background* background);

@@ -1,14 +1,17 @@
-// The particle system ("PSYS"): a scene node that emits point particles from its own pose and
-// fades them through a colour ramp over their lifetime. This form holds its parameters, its
-// particle list and its emission state; emitting, ageing and drawing come with its records.
+// The particle system ("PSYS"): a scene node that emits point particles from its own pose, moves
+// them under speed, gravity, friction and a sideways wobble, fades them through a colour ramp over
+// their lifetime and draws each as a camera-facing textured square.
 #pragma once
 
+#include "fileformat/BoundBox.h"
 #include "fileformat/Matrix.h"
 #include "fileformat/Vector.h"
 #include "scene/Node.h"
+#include "scene/TextureLink.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // One live particle, in world coordinates.
@@ -24,17 +27,46 @@ public:
     CTvx_Vector wobble{0.0f, 0.0f, 0.0f};
     int32_t phase = 0;       // 2^25 per full turn
     int32_t phase_step = 0;  // per second, same unit
+    float spare = 1.0f;      // set at birth, never read
     float ttl = 0.0f;
 };
+
+class CTvx_Texture;
 
 class CTvx_ParticleSystem : public CTvx_Node {
 public:
     static constexpr int kRampSize = 64;
+    static constexpr int kMapSide = 128;
+    static constexpr int kCosineSize = 512;
 
     // The default parameters, stopped, without particles.
     CTvx_ParticleSystem();
     // Deletes every particle.
     ~CTvx_ParticleSystem() override;
+
+    // The "PSYS" record: "NODE" and the parameter record, read until the parameters or "END ";
+    // other tags are skipped. False only without a reader.
+    bool Load(CTvx_HunkFile* file) override;
+    // "NODE" and the parameters in the layout Load reads.
+    bool Save(CTvx_HunkFile* file) override;
+    // Texture binding: the system finds the world texture named like its texture name on its own
+    // 1000 or 1006, and takes a texture of that name that loads, changes or arrives later.
+    int32_t MessageHandler(int32_t message, int32_t param, void* data, CTvx_Container* sender) override;
+
+    bool GetBoundBox(CTvx_BoundBox& box) override;
+    CTvx_BoundBox* GetBoundBox() override { return &box_; }
+    // Emits the particles due since the last emission and boxes the particles in node coordinates.
+    void Transform() override;
+    // Ages the particles by the device's time, draws the living into `transparent` and moves them.
+    bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
+                const CTvx_Matrix& view) override;
+    // Whether some part of the box may lie in the view volume of the frame matrix m (no plane has
+    // all eight corners outside); whether all of it does.
+    virtual bool TestBoundBox(const CTvx_Matrix& m, float z_min);
+    virtual bool TestBoundBoxWholeInside(const CTvx_Matrix& m, float z_min);
+    // Writes the 128 x 128 round particle map, faded by Alpha.
+    void GenerateMap();
+    CTvx_Texture* GetMap() const { return map_.get(); }
 
     // Begins emission from the node's current pose.
     void Start();
@@ -89,6 +121,12 @@ public:
     CTvx_Vector GetDownVector() const { return down_; }
     // Stored normalised.
     void SetDownVector(const CTvx_Vector& v);
+    const char* GetTextureName() const { return texture_name_ ? texture_name_->c_str() : nullptr; }
+    // Stores a copy and looks the texture up again; null is ignored.
+    void SetTextureName(const char* name);
+    // The world texture drawn instead of the particle map (not owned; cleared when it is deleted).
+    CTvx_Texture* GetTexture() const { return texture_.get(); }
+    void SetTexture(CTvx_Texture* texture) { texture_.set(texture); }
     CTvx_Node* GetGroundNode() const { return ground_; }
     void SetGroundNode(CTvx_Node* node) { ground_ = node; }
     // The particle time of the current frame, in seconds.
@@ -99,7 +137,18 @@ protected:
     void AddParticle(CTvx_Particle* p);
 
 private:
+    struct DrawFrame;
+
     void delete_particles();
+    void read_parameters(CTvx_HunkFile& file);
+    // Emission: the particles due since the last emission, spread over the path of the emitter.
+    void create_particles();
+    // A particle from the pool (a recycled one first), or null at the cap.
+    CTvx_Particle* acquire();
+    void release(CTvx_Particle* p);
+    void offer(CTvx_Container* texture);
+    void draw(DrawFrame& f, const CTvx_Particle& p) const;
+    void move(float h);
 
     int32_t ramp_[kRampSize];
     float ttl_ = 1.1f;
@@ -126,4 +175,17 @@ private:
     float frame_step_ = 0.0f;
     uint8_t map_stale_ = 1;
     CTvx_Node* ground_ = nullptr;
+    std::optional<std::string> texture_name_;
+
+    CTvx_BoundBox box_;
+    uint32_t previous_render_ = 0;
+    uint32_t current_render_ = 0;
+    uint32_t last_emission_ = 0;
+    std::unique_ptr<CTvx_Texture> map_;
+    tvx::scene::TextureLink texture_;
+    // Recycled particles and how many particles the system holds in all (live and recycled).
+    CTvx_Particle* free_ = nullptr;
+    int32_t held_ = 0;
 };
+
+void* _TvxHiddenCTvx_ParticleSystemFactory();

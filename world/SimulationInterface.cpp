@@ -7,6 +7,7 @@
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
 #include "scene/CloneManager.h"
+#include "scene/SpriteBank.h"
 #include "world/Hotspot.h"
 #include "world/NamedSelection.h"
 #include "world/Node.h"
@@ -70,6 +71,8 @@ bool read_resources(SWworld& world, CTvx_HunkFile& sub) { return world.getresour
 
 bool read_java_classes(SWworld& world, CTvx_HunkFile& sub) { return world.LoadJavaClasses(&sub); }
 
+bool read_sprites(SWworld& world, CTvx_HunkFile& sub) { return world.getsprites()->Load(&sub); }
+
 // A hotspot or named selection joins the scene graph whatever its reader made of the payload.
 bool read_hotspot(SWworld& world, CTvx_HunkFile& sub) {
     auto* hotspot = new SWhotspot();
@@ -99,6 +102,7 @@ constexpr std::array kRows = {
     Row{fourcc("TTIP"), true, read_tooltip},
     Row{fourcc("7600"), true, read_resources},
     Row{fourcc("SMJC"), true, read_java_classes},
+    Row{fourcc("72SS"), true, read_sprites},
     Row{fourcc("TXHS"), true, read_hotspot},
     Row{fourcc("NSCN"), false, read_named_selection},
 };

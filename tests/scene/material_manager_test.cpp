@@ -1,36 +1,18 @@
 // The material manager's register: a mesh's materials with the mesh as their user, each
 // material and each user once, nothing for triangles without material or the bounding-box mesh.
-#include "scene/GenericPolygon.h"
 #include "scene/Material.h"
 #include "scene/MaterialManager.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"
+#include "support/MaterialMeshes.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <new>
 
 namespace {
 
-// A mesh of one triangle per given material (null for none), sharing three vertices.
-std::unique_ptr<CTvx_MovableMesh> mesh_with(std::initializer_list<CTvx_Material*> materials, const char* name = nullptr) {
-    auto m = std::make_unique<CTvx_MovableMesh>();
-    const CTvx_Vector v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    m->SetVertices(v, 3);
-    int32_t ids[3] = {0, 1, 2};
-    // SetPolys takes an array of polygons; they are built in place, viewing `ids`.
-    constexpr size_t kMax = 4;
-    alignas(CTvx_GenericPolygon) unsigned char storage[kMax * sizeof(CTvx_GenericPolygon)];
-    auto* polys = reinterpret_cast<CTvx_GenericPolygon*>(storage);
-    size_t n = 0;
-    for (CTvx_Material* mat : materials)
-        if (n < kMax) new (&polys[n++]) CTvx_GenericPolygon(3, false, ids, nullptr, 0, mat, false);
-    EXPECT_TRUE(m->SetPolys(polys, int32_t(n)));
-    for (size_t i = 0; i < n; ++i) polys[i].~CTvx_GenericPolygon();
-    if (name) m->SetName(name);
-    return m;
-}
+using tvxtest::mesh_with;
 
 TEST(MaterialManager, BuildRegistersEveryMaterialOnceWithTheMeshAsUser) {
     CTvx_Object obj;

@@ -8,12 +8,14 @@
 #include "interact/Expression.h"
 #include "scene/CloneManager.h"
 #include "scene/Object.h"
+#include "scene/SpriteBank.h"
 #include "support/EventRecords.h"
 #include "support/ExpressionRecords.h"
 #include "support/InteractivityRecords.h"
 #include "support/MemoryReader.h"
 #include "support/PropertyRecords.h"
 #include "support/SelectionRecords.h"
+#include "support/SpriteRecords.h"
 #include "support/SubMotionRecords.h"
 #include "support/WorldTwinScene.h"
 #include "world/CameraNode.h"
@@ -82,7 +84,8 @@ const RaiseCase kRaiseCases[] = {
     {"JavaClasses", {{"SMJC", smjc_payload(std::nullopt, {})}}, true},
     {"Hotspot", {{"TXHS", txhs_payload({})}}, true},
     {"Tooltip", {{"TTIP", Bytes{}}}, true},
-    {"LaterRowsAreSkippedForNow", {{"WRLD", Bytes{}}, {"72SS", Bytes{}}, {"7400", Bytes{}}}, false},
+    {"Sprites", {{"72SS", sprites_payload({})}}, true},
+    {"LaterRowsAreSkippedForNow", {{"WRLD", Bytes{}}, {"7400", Bytes{}}}, false},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, InteractivityBlockRaise, testing::ValuesIn(kRaiseCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -114,6 +117,9 @@ TEST(InteractivityBlock, FailureRulesEndTheBlockAfterWhatCameBefore) {
          "SMJC"},
         {"ResourceTooLong", resources_payload(std::vector<ResourceEntry>{{.name = "a", .contents = {1}, .length = 50}}),
          "7600"},
+        // A sprite side beyond the cap fails its sprite, its bank and the list.
+        {"SpriteTooLarge",
+         sprites_payload({bank({bank_info("big", 7), sprite_list({sprite({sprite_size(5000, 16, 2, "s")})})})}), "72SS"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +185,30 @@ TEST(InteractivityBlock, ABlockWithoutAWorldReadsNothing) {
     SizedRecord r(TaggedBlock().record("SMNH", smnh_payload(h + 100)).end().bytes());
     EXPECT_FALSE(block.Load(&r.record));
     EXPECT_EQ(createhandle(), h + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InteractivityBlock, SpriteBanksAreAddedAndAFailingBankKeepsThoseBeforeIt) {
+    SWworld world;
+    SpriteSpec good;
+    good.width = 2;
+    good.height = 1;
+    good.colour = solid_pixels(2, 1, 1, 2, 3);
+    good.mask_rows = {"##"};
+    const Bytes banks = sprites_payload({bank({bank_info("arrow", 40), sprite_list({sprite(good)})}),
+                                         bank({bank_info("bad", 41), sprite_list({sprite({sprite_size(2, 1, 3, "odd")})})})});
+    EXPECT_FALSE(load_block(world, TaggedBlock().record("72SS", banks).record("SMNH", smnh_payload(1)).end().bytes()));
+    EXPECT_TRUE(world.getinitialised());
+    CTvx_SpriteBank* first = world.getsprites()->GetFirst();
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->GetName(), "arrow");
+    EXPECT_EQ(first->GetHandle(), 40u);
+    ASSERT_NE(first->GetFirst(), nullptr);
+    EXPECT_EQ(first->GetFirst()->GetWidth(), 2);
+    EXPECT_EQ(first->GetNext(), nullptr);
 }
 
 }  // namespace
