@@ -2,9 +2,14 @@
 // sound list with its playing list.
 #include "media/Sound.h"
 
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "fileformat/PersistenceBase.h"
 #include "interact/Action.h"
 #include "interact/Event.h"
+#include "media/Codec.h"
 #include "scene/Object.h"
+#include "world/TaggedRecords.h"
 #include "world/World.h"
 
 #include <cstdio>
@@ -44,6 +49,8 @@ uint32_t file_size(const char* path) {
 }
 
 }  // namespace
+
+TVX_CONTAINER_FACTORY(CTvx_Sound, "7403");
 
 CTvx_Sound::CTvx_Sound() : player_(std::make_unique<SWsoundplayer>(this)) {
     AddID(tvx::fourcc("7403"));
@@ -134,6 +141,41 @@ bool CTvx_Sound::Init() {
 void CTvx_Sound::DestroyPlayer() {
     player_->destroysounder();
     initialised_ = 0;
+}
+
+bool CTvx_Sound::IsPlayRunning() const {
+    SWsounder* s = player_->getsounder();
+    return playing_ && s && s->isrunning();
+}
+
+bool CTvx_Sound::Load(CTvx_HunkFile* file) {
+    if (!file) return false;
+    using tvx::fourcc;
+    SWworld* world = group_ ? group_->GetWorld() : nullptr;
+    SWcodecs* codecs = world ? world->getcodecs() : nullptr;
+    while (file->IsError() == 0) {
+        const uint32_t tag = file->PeekType();
+        if (codecs && codecs->loadfilter(tag, file, SWcodecTarget::for_sound(this), nullptr)) {
+            if (file->IsError() != 0) return false;
+            continue;
+        }
+        if (tag == fourcc("END ")) return codecs != nullptr;
+        if (tag == fourcc("7404")) {
+            if (codecs) group_->Add(this);
+            file->SkipType();
+            CTvx_HunkFile sub(file);
+            uint8_t kind = 0;
+            sub.Get(kind);
+            kind_ = kind;
+        } else if (tag == fourcc("72PS")) {
+            file->SkipType();
+            CTvx_HunkFile sub(file);
+            if (!SWproperties2::Load(&sub)) return false;
+        } else {
+            file->SkipHunk();
+        }
+    }
+    return false;
 }
 
 uint32_t CTvx_Sound::GetDuration() const {
@@ -274,6 +316,18 @@ void CTvx_Sounds::StepAll() {
         if (SWsounder* s = entry->sound->GetPlayer()->getsounder()) s->step();
         entry = next;
     }
+}
+
+bool CTvx_Sounds::Load(CTvx_HunkFile* file) {
+    using tvx::fourcc;
+    return tvx::world::read_tagged_records(
+        file, [](uint32_t tag) { return tag == fourcc("7401") || tag == fourcc("7402"); },
+        [this](uint32_t tag, CTvx_HunkFile& sub) {
+            auto* sound = new CTvx_Sound();
+            Add(sound);
+            sound->SetType(tag == fourcc("7401") ? kSoundWave : kSoundMidi);
+            return sound->Load(&sub);
+        });
 }
 
 CTvx_SPlayNode* CTvx_Sounds::GetPlaying(uint8_t kind) const {
