@@ -81,7 +81,8 @@ const RaiseCase kRaiseCases[] = {
     {"Resources", {{"7600", resources_payload({})}}, true},
     {"JavaClasses", {{"SMJC", smjc_payload(std::nullopt, {})}}, true},
     {"Hotspot", {{"TXHS", txhs_payload({})}}, true},
-    {"LaterRowsAreSkippedForNow", {{"TTIP", Bytes{}}, {"WRLD", Bytes{}}, {"72SS", Bytes{}}, {"7400", Bytes{}}}, false},
+    {"SoundList", {{"7400", Bytes{}}}, true},
+    {"LaterRowsAreSkippedForNow", {{"TTIP", Bytes{}}, {"WRLD", Bytes{}}, {"72SS", Bytes{}}}, false},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, InteractivityBlockRaise, testing::ValuesIn(kRaiseCases),
                          [](const auto& info) { return std::string(info.param.name); });
