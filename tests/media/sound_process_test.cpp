@@ -4,8 +4,12 @@
 // "playmidi" is are changed; each test kills and reaps only the children it started.
 #include "media/SounderUnix.h"
 
+#include "interact/ActionNodes.h"
+#include "interact/Event.h"
 #include "media/Sound.h"
 #include "platform/SoundDevice.h"
+#include "support/EventStandIns.h"
+#include "world/World.h"
 #include "support/RecordingSoundDevice.h"
 #include "support/SoundRecords.h"
 #include "support/TempDir.h"
@@ -330,6 +334,46 @@ TEST_F(SoundProcess, AHostThatIgnoresSigchldHasThePlayCompleteAtTheNextPoll) {
     ASSERT_TRUE(gone);
     EXPECT_TRUE(sound.GetCompletion());
     EXPECT_EQ(player.getcurrentposition(), player.getduration());
+}
+
+TEST_F(SoundProcess, ACompletionEventFiresOncePerPlayAndNotAfterAStop) {
+    constexpr int32_t kRecord = 40;
+    SWworld world;
+    tvxtest::RecordingCatalogue catalogue(&world);
+    auto* bell = new CTvx_Sound("Bell");
+    bell->SetFilename(wave("bell.wav", tvxtest::wave_file(1, 8000, 8, tvxtest::counting_bytes(64))).c_str());
+    world.getsounds()->Add(bell);
+    SWevent* e = world.addevent(true, tvx::interact::kEventSoundCompletion);
+    e->addsoundtarget("Bell");
+    SWactionnode* a = make_action_node(kRecord);
+    a->kind = catalogue.kind(kRecord);
+    a->id = world.getnextactionid();
+    a->addparameter(const_cast<char*>("rang"), tvx::interact::kParamText, true);
+    e->attachaction(a);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            world.runsoundqueues();
+            world.executeevents();
+        }
+    };
+    auto player = [&] { return static_cast<SWsounder_unix*>(bell->GetPlayer()->getsounder()); };
+
+    ASSERT_TRUE(world.getsounds()->Play(bell));
+    children_.push_back(player()->getchild());
+    ASSERT_TRUE(eventually([&] { return !bell->IsPlayRunning(); }));
+    frames(4);
+    EXPECT_EQ(catalogue.texts(), std::vector<std::string>{"rang"});
+    EXPECT_NE(world.getsounds()->GetPlaying(bell), nullptr) << "an ended sound stays listed";
+
+    // A play stopped half-way fires nothing.
+    device_.set_block_size(8);
+    device_.set_pause_us(20000);
+    ASSERT_TRUE(world.getsounds()->Play(bell));
+    children_.push_back(player()->getchild());
+    frames(1);
+    world.getsounds()->Stop(bell);
+    frames(3);
+    EXPECT_EQ(catalogue.texts(), std::vector<std::string>{"rang"});
 }
 
 // ---- the MIDI hand-over: these run with the "playmidi" stand-in first on the PATH ----
