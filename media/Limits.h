@@ -51,9 +51,10 @@ constexpr uint32_t kMaxWaveDataSize = uint32_t(1) << 30;
 constexpr uint32_t kMaxSoundBlockBytes = 64 * 1024;
 // Characters of a temporary sound file's path: the stored format's own bound.
 constexpr uint32_t kMaxSoundPath = 255;
-// Names tried for one temporary sound file ("n-name"): a folder crowded past this by one world's
-// files means something else is wrong, and the sound gets no file.
-constexpr int32_t kMaxSoundNameTries = 1000;
+// Names tried for one temporary sound file ("n-name"): a hundred sounds of one name is far past
+// any real world, and each try is a file system call, so a file repeating one name cannot make
+// loading cost the square of its sound count.
+constexpr int32_t kMaxSoundNameTries = 100;
 // Bytes of one copy piece of a raw sound record: the stored format copies in pieces of this size.
 constexpr uint32_t kRawSoundPiece = 8192;
 
