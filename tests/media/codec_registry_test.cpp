@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <cstring>
 #include <string>
 
@@ -104,7 +106,10 @@ TEST_F(Registry, EveryIdIsFoundAndEveryCodecSavesTrueWhileTheBaseSavesFalse) {
         ASSERT_NE(c, nullptr) << row.id;
         EXPECT_EQ(c->getid(), id_of(row.id));
         EXPECT_TRUE(c->Save(nullptr, SWcodecTarget{}, nullptr)) << row.id;
-        EXPECT_TRUE(c->iscompatible(nullptr)) << row.id;
+        // The Tarsound and Tarvoice codecs ("7490" to "7496") judge a sound, and no sound is not
+        // compatible; every other codec takes anything.
+        const bool coded = std::string_view(row.id).substr(0, 3) == "749" && row.id[3] <= '6';
+        EXPECT_EQ(c->iscompatible(nullptr), !coded) << row.id;
     }
     SWcodec base;
     EXPECT_FALSE(base.Save(nullptr, SWcodecTarget{}, nullptr));
