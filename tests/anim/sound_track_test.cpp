@@ -4,6 +4,10 @@
 
 #include "media/Sound.h"
 #include "media/SoundPlayer.h"
+#include "interact/RunningSequence.h"
+#include "support/ActionRig.h"
+#include "support/EventStandIns.h"
+#include "world/Movable.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +159,39 @@ TEST_F(SoundTrack, ASoundOfNoRateHasNoLength) {
     g_last->position = 300;
     EXPECT_FALSE(time_.SetTime(0.0f)) << "no length: the only play ends at once";
     EXPECT_EQ(time_.positions, std::vector<float>{0.0f});
+}
+
+TEST(SoundTrackChannel, AChannelDrivenByASoundEndsWithItAndItsSequenceResumes) {
+    const SWsoundplayer::Factory previous = SWsoundplayer::SetFactory(make_track_player);
+    g_duration = 800;
+    g_rate = 1000;
+    {
+        SWrunningsequence sequence;  // outlives the channel that points at it
+        tvxtest::ActionRig rig;
+        SWmovable* node = rig.movable("node");
+        auto* sound = new CTvx_Sound("Song");
+        sound->SetFilename("song.wav");
+        rig.world.getsounds()->Add(sound);
+        ASSERT_TRUE(sound->Init());
+        auto* channel = new tvxtest::ScriptedChannel(2);
+        channel->SetSoundTrack(sound);
+        channel->SetRunningSequence(&sequence);
+        sequence.Block();
+        rig.world.getmotionchannels()->add(channel);
+        channel->Play();
+        node->addcontroller(channel);
+        for (int i = 0; i < 3; ++i) {
+            rig.world.runsoundqueues();
+            rig.world.playframe();
+        }
+        EXPECT_TRUE(sequence.IsBlocked()) << "the sound still plays";
+        EXPECT_EQ(channel->GetTimePosition(), 0.0f) << "the Unix position holds at 0 during a play";
+        g_last->running = false;
+        rig.world.runsoundqueues();
+        rig.world.playframe();
+        EXPECT_FALSE(sequence.IsBlocked()) << "the sound ended, the channel with it";
+    }
+    SWsoundplayer::SetFactory(previous);
 }
 
 }  // namespace
