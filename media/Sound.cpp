@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -218,8 +219,29 @@ CTvx_Sounds::~CTvx_Sounds() {
         if (s->IsInitialised()) s->DestroyPlayer();
         s->CTvx_Container::Disconnect();
     }
+    forget_unlisted();
     // Destroyed here, while the playing list they look into still exists.
     while (SWlistnode* n = sounds_.getfirst()) sounds_.remove(n);
+}
+
+void CTvx_Sounds::forget_unlisted() {
+    CTvx_Object* root = world_ ? world_->getobj() : nullptr;
+    if (!root) return;
+    // A sound container learns its group from the container link before its record is read; one
+    // whose record never registered it is not listed here, and it outlives this list in the
+    // world's tree. It must not keep pointing at the list. Called once the listed sounds have
+    // left the tree.
+    std::vector<CTvx_Container*> pending{root};
+    while (!pending.empty()) {
+        CTvx_Container* c = pending.back();
+        pending.pop_back();
+        // The listed sounds have left the tree already.
+        if (c->HasID(tvx::fourcc("7403")))
+            if (auto* sound = dynamic_cast<CTvx_Sound*>(c); sound && sound->GetSoundGroup() == this)
+                sound->SetSoundGroup(nullptr);
+        for (CTvx_Container* k = c->GetChild(); k; k = k->GetNext()) pending.push_back(k);
+        for (CTvx_Container* k = c->GetAttached(); k; k = k->GetNext()) pending.push_back(k);
+    }
 }
 
 bool CTvx_Sounds::listed(const CTvx_Sound* sound) const {

@@ -192,6 +192,8 @@ public:
 
 private:
     bool listed(const CTvx_Sound* sound) const;
+    // Unlisted sound containers of the world's tree forget this list as their group.
+    void forget_unlisted();
     // Ends the play of the entry's sound and drops the entry.
     void stop_entry(CTvx_SPlayNode* entry);
 

@@ -146,6 +146,23 @@ TEST_F(SoundRecords, ASoundContainerRegistersThroughItsRecordOnceAndUnderItsOwnP
     EXPECT_EQ(world_.getsounds()->FindByName("BELL"), sound);
 }
 
+TEST(SoundContainer, OneThatNeverRegisteredGoesWithTheTreeAfterTheList) {
+    TempDir dir;
+    {
+        SWworld world;
+        world.settemppath(dir.path().c_str());
+        auto* sound = static_cast<CTvx_Sound*>(
+            static_cast<CTvx_Container*>(GlobalPersistenceBase.ManufactureInstance(fourcc("7403"))));
+        world.getobj()->AddChild(sound);
+        SizedRecord r(sound_record_body(std::vector<Bytes>{raw_sound_record("Quiet", "quiet.wav", Bytes{1, 2})}));
+        EXPECT_TRUE(sound->Load(&r.record));
+        EXPECT_EQ(world.getsounds()->GetFirst(), nullptr);
+        EXPECT_EQ(dir.files(), std::vector<std::string>{"quiet.wav"});
+        // The world's sound list goes before its tree: the sound must not reach back into it.
+    }
+    EXPECT_TRUE(dir.files().empty());
+}
+
 TEST_F(SoundRecords, ASoundWithoutAGroupDecodesNothingAndRegistersNowhere) {
     CTvx_Sound sound;
     const Bytes body = sound_record_body(
