@@ -184,6 +184,7 @@ TEST_F(SoundChild, StreamsEndWithoutWritingWhenTheySetUpBadly) {
         EXPECT_TRUE(device.writes.empty());
     }
     // A file shorter than its header: the seek lands past its end and the first read is empty.
+    job_.device = device_.table();
     ASSERT_TRUE(tvxtest::write_file(path_, Bytes(20, 1)));
     EXPECT_EQ(tvx::media::stream_wave_once(job_).written, 0u);
     EXPECT_EQ(errors_.text(), "");
