@@ -61,7 +61,7 @@ TEST_P(WaveFinish, PadsWithTheHeadersFirstBytesAndWritesTheSizesBack) {
     RIFFFileHeader header(tvx::media::pcm_format(1, 11025, 16));
     ASSERT_EQ(std::fwrite(header.bytes(), 1, 46, f.get()), 46u);
     const Bytes samples(c.samples, 0xAB);
-    std::fwrite(samples.data(), 1, samples.size(), f.get());
+    if (!samples.empty()) std::fwrite(samples.data(), 1, samples.size(), f.get());
     ASSERT_TRUE(tvx::media::finish_wave_file(f.get(), header));
     std::fflush(f.get());
     std::rewind(f.get());
