@@ -3,6 +3,7 @@
 
 #include "anim/Limits.h"
 #include "media/Sound.h"
+#include "world/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,18 @@ namespace {
 // type's floor instead of overflowing.
 int32_t less_plays(int32_t remaining, double wraps) {
     return int32_t(std::max(double(INT32_MIN), double(remaining) - wraps));
+}
+
+// A sound reports sample frames; the time base counts milliseconds.
+float frames_to_ms(uint32_t frames, uint32_t rate) { return rate == 0 ? 0.0f : float(double(frames) * 1000.0 / rate); }
+
+// A sound track counts as playing only while its play runs: a play that ended by itself keeps
+// the sound's playing mark, and a channel that went by the mark alone would never end.
+bool track_playing(CTvx_Sound* sound) { return sound->IsPlaying() && sound->IsPlayRunning(); }
+
+CTvx_Sounds* playing_list(CTvx_Sound* sound) {
+    SWworld* world = sound->GetOwnerWorld();
+    return world ? world->getsounds() : nullptr;
 }
 
 }  // namespace
@@ -71,6 +84,18 @@ void CTvx_TimedControl::wrap(float d) {
 bool CTvx_TimedControl::SetTime(float t) {
     if (doomed_) return false;
     if (!playing_) return true;
+    // A sound track drives the time while it plays: its position replaces the clock, its length
+    // is the end, and its end is the end of the time base.
+    const bool tracked = !infinite_ && sound_;
+    if (tracked) {
+        if (!track_playing(sound_)) {
+            Stop();
+            Doom();
+            return false;
+        }
+        t = frames_to_ms(sound_->GetCurPos(), sound_->GetSamplesPerSec());
+        position_ = t;
+    }
     if (last_ < 0.0f)
         last_ = t;
     else if (t == last_)
@@ -84,7 +109,7 @@ bool CTvx_TimedControl::SetTime(float t) {
         Update();
         return true;
     }
-    const float d = GetDuration();
+    const float d = tracked ? sound_duration_ : GetDuration();
     if (d == 0.0f) {
         position_ = 0.0f;
         Update();
@@ -97,7 +122,7 @@ bool CTvx_TimedControl::SetTime(float t) {
         Doom();
         return false;
     }
-    position_ += step * direction_;
+    if (!tracked) position_ += step * direction_;
     if (position_ >= 0.0f && position_ <= d) {
         Update();
         return true;
@@ -145,11 +170,16 @@ void CTvx_TimedControl::Play() {
     if (paused_) {
         paused_ = false;
     } else {
-        // The sound's own length joins with the sound playback; until then a track adds none.
-        sound_duration_ = 0.0f;
+        sound_duration_ = sound_ ? frames_to_ms(sound_->GetDuration(), sound_->GetSamplesPerSec()) : 0.0f;
         Reset(false);
     }
     playing_ = true;
+    // Also when resuming from a pause: the sound is asked to play again.
+    if (sound_) {
+        sound_->SetLoop(loop_);
+        sound_->SetTimes(repeat_);
+        if (CTvx_Sounds* sounds = playing_list(sound_)) sounds->Play(sound_);
+    }
 }
 
 void CTvx_TimedControl::Pause() {
@@ -160,6 +190,8 @@ void CTvx_TimedControl::Pause() {
 void CTvx_TimedControl::Stop() {
     playing_ = false;
     paused_ = false;
+    if (sound_ && track_playing(sound_))
+        if (CTvx_Sounds* sounds = playing_list(sound_)) sounds->Stop(sound_);
     Reset(false);
 }
 

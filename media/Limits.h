@@ -39,3 +39,23 @@ constexpr int32_t kMaxDeltaNesting = 4;
 constexpr uint32_t kMaxDctSize = 32768;
 
 }  // namespace tvx::media
+
+namespace tvx::media {
+
+// Data bytes a wave file's header may claim for the player: a larger field is read as this, which
+// keeps every sample-frame count and running total well inside 32 bits.
+constexpr uint32_t kMaxWaveDataSize = uint32_t(1) << 30;
+// Bytes of the sound child's block buffer: the device names its block size in the child, where
+// nothing may be allocated, so the buffer is made before the fork at this size and a larger block
+// is read in pieces of it.
+constexpr uint32_t kMaxSoundBlockBytes = 64 * 1024;
+// Characters of a temporary sound file's path: the stored format's own bound.
+constexpr uint32_t kMaxSoundPath = 255;
+// Names tried for one temporary sound file ("n-name"): a hundred sounds of one name is far past
+// any real world, and each try is a file system call, so a file repeating one name cannot make
+// loading cost the square of its sound count.
+constexpr int32_t kMaxSoundNameTries = 100;
+// Bytes of one copy piece of a raw sound record: the stored format copies in pieces of this size.
+constexpr uint32_t kRawSoundPiece = 8192;
+
+}  // namespace tvx::media

@@ -2,14 +2,20 @@
 // sound list with its playing list.
 #include "media/Sound.h"
 
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "fileformat/PersistenceBase.h"
 #include "interact/Action.h"
 #include "interact/Event.h"
+#include "media/Codec.h"
 #include "scene/Object.h"
+#include "world/TaggedRecords.h"
 #include "world/World.h"
 
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +50,8 @@ uint32_t file_size(const char* path) {
 }
 
 }  // namespace
+
+TVX_CONTAINER_FACTORY(CTvx_Sound, "7403");
 
 CTvx_Sound::CTvx_Sound() : player_(std::make_unique<SWsoundplayer>(this)) {
     AddID(tvx::fourcc("7403"));
@@ -136,6 +144,41 @@ void CTvx_Sound::DestroyPlayer() {
     initialised_ = 0;
 }
 
+bool CTvx_Sound::IsPlayRunning() const {
+    SWsounder* s = player_->getsounder();
+    return playing_ && s && s->isrunning();
+}
+
+bool CTvx_Sound::Load(CTvx_HunkFile* file) {
+    if (!file) return false;
+    using tvx::fourcc;
+    SWworld* world = group_ ? group_->GetWorld() : nullptr;
+    SWcodecs* codecs = world ? world->getcodecs() : nullptr;
+    while (file->IsError() == 0) {
+        const uint32_t tag = file->PeekType();
+        if (codecs && codecs->loadfilter(tag, file, SWcodecTarget::for_sound(this), nullptr)) {
+            if (file->IsError() != 0) return false;
+            continue;
+        }
+        if (tag == fourcc("END ")) return codecs != nullptr;
+        if (tag == fourcc("7404")) {
+            if (codecs) group_->Add(this);
+            file->SkipType();
+            CTvx_HunkFile sub(file);
+            uint8_t kind = 0;
+            sub.Get(kind);
+            kind_ = kind;
+        } else if (tag == fourcc("72PS")) {
+            file->SkipType();
+            CTvx_HunkFile sub(file);
+            if (!SWproperties2::Load(&sub)) return false;
+        } else {
+            file->SkipHunk();
+        }
+    }
+    return false;
+}
+
 uint32_t CTvx_Sound::GetDuration() const {
     SWsounder* s = player_->getsounder();
     return s ? s->getduration() : 0;
@@ -176,8 +219,29 @@ CTvx_Sounds::~CTvx_Sounds() {
         if (s->IsInitialised()) s->DestroyPlayer();
         s->CTvx_Container::Disconnect();
     }
+    forget_unlisted();
     // Destroyed here, while the playing list they look into still exists.
     while (SWlistnode* n = sounds_.getfirst()) sounds_.remove(n);
+}
+
+void CTvx_Sounds::forget_unlisted() {
+    CTvx_Object* root = world_ ? world_->getobj() : nullptr;
+    if (!root) return;
+    // A sound container learns its group from the container link before its record is read; one
+    // whose record never registered it is not listed here, and it outlives this list in the
+    // world's tree. It must not keep pointing at the list. Called once the listed sounds have
+    // left the tree.
+    std::vector<CTvx_Container*> pending{root};
+    while (!pending.empty()) {
+        CTvx_Container* c = pending.back();
+        pending.pop_back();
+        // The listed sounds have left the tree already.
+        if (c->HasID(tvx::fourcc("7403")))
+            if (auto* sound = dynamic_cast<CTvx_Sound*>(c); sound && sound->GetSoundGroup() == this)
+                sound->SetSoundGroup(nullptr);
+        for (CTvx_Container* k = c->GetChild(); k; k = k->GetNext()) pending.push_back(k);
+        for (CTvx_Container* k = c->GetAttached(); k; k = k->GetNext()) pending.push_back(k);
+    }
 }
 
 bool CTvx_Sounds::listed(const CTvx_Sound* sound) const {
@@ -274,6 +338,18 @@ void CTvx_Sounds::StepAll() {
         if (SWsounder* s = entry->sound->GetPlayer()->getsounder()) s->step();
         entry = next;
     }
+}
+
+bool CTvx_Sounds::Load(CTvx_HunkFile* file) {
+    using tvx::fourcc;
+    return tvx::world::read_tagged_records(
+        file, [](uint32_t tag) { return tag == fourcc("7401") || tag == fourcc("7402"); },
+        [this](uint32_t tag, CTvx_HunkFile& sub) {
+            auto* sound = new CTvx_Sound();
+            Add(sound);
+            sound->SetType(tag == fourcc("7401") ? kSoundWave : kSoundMidi);
+            return sound->Load(&sub);
+        });
 }
 
 CTvx_SPlayNode* CTvx_Sounds::GetPlaying(uint8_t kind) const {

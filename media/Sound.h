@@ -31,6 +31,11 @@ public:
 
     // Sounds are never written.
     bool Save(CTvx_HunkFile*) override { return true; }
+    // The sound record: codec records through the world's registry, "7404" (registration in the
+    // sound list and the kind), "72PS" (the sound's properties); unknown tags are skipped. Ends
+    // at "END " (left for the caller). A sound with no sound group or world reads its codec
+    // records past without decoding them, registers nowhere and answers false.
+    bool Load(CTvx_HunkFile* file) override;
 
     // With a name already set, every event and sound action of the world that names the sound
     // by its old name follows it to the new one (exact comparison).
@@ -41,6 +46,8 @@ public:
     void SetFilename(const char* path);
     const char* GetFilename() const { return filename_.get(); }
     uint32_t GetFilesize() const { return filesize_; }
+    // The raw sound codec stores its record's length as the size.
+    void SetFilesize(uint32_t size) { filesize_ = size; }
     void SetType(uint8_t kind) { kind_ = kind; }
     uint8_t GetType() const { return kind_; }
 
@@ -59,6 +66,9 @@ public:
     SWcodec* GetCodec() const { return codec_; }
     void SetCodec(SWcodec* codec) { codec_ = codec; }
     bool IsPlaying() const { return playing_ != 0; }
+    // Playing, and the player's current play still runs: a play that ended by itself leaves the
+    // playing mark set until the sound is stopped or replaced, and this tells the two apart.
+    bool IsPlayRunning() const;
     void SetPlaying(bool playing) { playing_ = playing ? 1 : 0; }
     bool IsInitialised() const { return initialised_ != 0; }
     CTvx_Sounds* GetSoundGroup() const { return group_; }
@@ -174,9 +184,16 @@ public:
 
     // Sound lists are never written.
     bool Save(CTvx_HunkFile*) { return true; }
+    // The sound list of the interactivity block: "7401" (a wave sound) and "7402" (a MIDI sound)
+    // entries, each a new sound listed here that reads its record; other tags are skipped. True
+    // at "END " (left for the caller); false at once when an entry's record fails (the sound
+    // stays listed).
+    bool Load(CTvx_HunkFile* file);
 
 private:
     bool listed(const CTvx_Sound* sound) const;
+    // Unlisted sound containers of the world's tree forget this list as their group.
+    void forget_unlisted();
     // Ends the play of the entry's sound and drops the entry.
     void stop_entry(CTvx_SPlayNode* entry);
 

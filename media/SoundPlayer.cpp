@@ -2,14 +2,16 @@
 #include "media/SoundPlayer.h"
 
 #include "media/Sound.h"
+#include "media/SounderUnix.h"
 #include "world/World.h"
 
 namespace {
 
-// No platform player is built in yet: without a factory no sound can be made ready.
-SWsounder* no_player(CTvx_Sound*, const char*, SWsoundtype) { return nullptr; }
+SWsounder* unix_player(CTvx_Sound* sound, const char* path, SWsoundtype kind) {
+    return new SWsounder_unix(sound, path, kind);
+}
 
-SWsoundplayer::Factory g_factory = no_player;
+SWsoundplayer::Factory g_factory = unix_player;
 
 }  // namespace
 
@@ -24,8 +26,8 @@ SWsounder* SWsoundplayer::createsounder(const char* path, SWsoundtype kind) {
 
 SWsoundplayer::Factory SWsoundplayer::SetFactory(Factory factory) {
     const Factory previous = g_factory;
-    g_factory = factory ? factory : no_player;
-    return previous == no_player ? nullptr : previous;
+    g_factory = factory ? factory : unix_player;
+    return previous == unix_player ? nullptr : previous;
 }
 
 void SWsounder::playedtoend() {

@@ -31,6 +31,9 @@ public:
     virtual void step() {}
     // Ends the play at once.
     virtual void stop() = 0;
+    // Whether the current play still runs. A player that learns of a play's end only through
+    // playedtoend() cannot tell, and answers true.
+    virtual bool isrunning() { return true; }
 
     // A player that could not be set up says so through initcheck().
     void initfailed() { initcheck_ = 0; }
@@ -64,6 +67,7 @@ public:
     bool play(uint32_t, uint32_t) override { return false; }
     void step() override {}
     void stop() override {}
+    bool isrunning() override { return false; }
 };
 
 // The holder of a sound's current platform player.
@@ -78,8 +82,8 @@ public:
     // Destroys the player.
     virtual ~SWsoundplayer() = default;
 
-    // A new player for the file, which the caller stores with setsounder(); none when no player
-    // can be made or the one made fails its check.
+    // A new player for the file (the Unix player), which the caller stores with setsounder();
+    // none when the one made fails its check.
     SWsounder* createsounder(const char* path, SWsoundtype kind);
     bool hassounder() const { return sounder_ != nullptr; }
     SWsounder* getsounder() const { return sounder_.get(); }

@@ -6,6 +6,7 @@
 #include "fileformat/Handles.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
+#include "media/Sound.h"
 #include "scene/CloneManager.h"
 #include "scene/SpriteBank.h"
 #include "world/Hotspot.h"
@@ -67,6 +68,8 @@ bool read_tooltip(SWworld& world, CTvx_HunkFile& sub) {
     return true;
 }
 
+bool read_sounds(SWworld& world, CTvx_HunkFile& sub) { return world.getsounds()->Load(&sub); }
+
 bool read_resources(SWworld& world, CTvx_HunkFile& sub) { return world.getresources()->Load(&sub); }
 
 bool read_java_classes(SWworld& world, CTvx_HunkFile& sub) { return world.LoadJavaClasses(&sub); }
@@ -100,6 +103,7 @@ constexpr std::array kRows = {
     Row{fourcc("SMBK"), true, read_sub_motions},
     Row{fourcc("72ES"), false, read_events},
     Row{fourcc("TTIP"), true, read_tooltip},
+    Row{fourcc("7400"), true, read_sounds},
     Row{fourcc("7600"), true, read_resources},
     Row{fourcc("SMJC"), true, read_java_classes},
     Row{fourcc("72SS"), true, read_sprites},

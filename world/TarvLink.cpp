@@ -3,6 +3,7 @@
 #include "world/TarvLink.h"
 
 #include "fileformat/Bytes.h"
+#include "media/Sound.h"
 #include "scene/MaterialManager.h"
 #include "scene/Movable.h"
 #include "scene/MovableMesh.h"
@@ -54,8 +55,16 @@ int32_t CTvx_TarvLink::MessageHandler(int32_t message, int32_t, void*, CTvx_Cont
 
 void CTvx_TarvLink::attached(CTvx_Container* sender) {
     const uint32_t id = sender->GetID();
-    // Sounds get their world and list from their own issue's class; every other sender is a
-    // twin-bound node reached through its shared movable part.
+    // A sound container learns its world and the world's sound list before its record is read;
+    // its "7404" then registers it there. Every other sender is a twin-bound node reached through
+    // its shared movable part.
+    if (id == fourcc("7403")) {
+        if (auto* sound = dynamic_cast<CTvx_Sound*>(sender)) {
+            sound->SetWorld(world_);
+            sound->SetSoundGroup(world_->getsounds());
+        }
+        return;
+    }
     if (id != fourcc("CMRA") && id != fourcc("MMES") && id != fourcc("DMMY") && id != fourcc("BNEY") &&
         id != fourcc("PSDY"))
         return;

@@ -58,11 +58,15 @@ TEST(SoundInit, NeedsAKindAFileAndAPlayer) {
     CTvx_Sound sound;
     sound.SetFilename("bell.au");
     EXPECT_FALSE(sound.Init());  // kind 0
-    sound.SetFilename("bell.wav");
-    EXPECT_FALSE(sound.Init());  // no platform player can be made yet
-    EXPECT_FALSE(sound.IsInitialised());
+    // The Unix player is made for any file; a header it cannot read gives all fields 0.
+    sound.SetFilename("/nonexistent-folder/bell.wav");
+    EXPECT_TRUE(sound.Init());
     EXPECT_EQ(sound.GetDuration(), 0u);
+    EXPECT_EQ(sound.GetNumChannels(), 0);
+    EXPECT_EQ(sound.GetSamplesPerSec(), 0u);
     EXPECT_EQ(sound.GetCurPos(), 0u);
+    sound.SetFilename("bell.wav");
+    EXPECT_FALSE(sound.IsInitialised());
 
     ScriptedSoundPlayers script;
     script.set_duration("bell.wav", 22050);

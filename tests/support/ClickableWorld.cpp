@@ -11,6 +11,7 @@
 #include "support/MovableRecords.h"
 #include "support/RecordWriter.h"
 #include "support/SceneRecords.h"
+#include "support/SoundRecords.h"
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
 #include "world/World.h"
@@ -32,7 +33,7 @@ Bytes triangle_mesh() {
 
 }  // namespace
 
-Bytes clickable_world(ClickAction action) {
+Bytes clickable_world(ClickAction action, std::span<const uint8_t> bell) {
     MaterialFields orange;
     orange.render_method = 2;  // constant shading: no light takes part
     orange.material_id = 1;
@@ -43,6 +44,9 @@ Bytes clickable_world(ClickAction action) {
     ActionList actions;
     if (action == ClickAction::kHide)
         actions.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"tri"}).u8(0).bytes()).end();
+    else if (action == ClickAction::kPlaySound)
+        actions.action(tag("7407"), ActionCommon{0, 1}, ActionBody().texts({"Bell"}).u8(0).i32(1).u32(0).u32(0).bytes())
+            .end();
     else
         actions.action(tag("7410"), ActionCommon{0, 1}, ActionBody().texts({"hit"}).bytes()).end();
     EventList events(0);
@@ -52,6 +56,10 @@ Bytes clickable_world(ClickAction action) {
                         .end())
         .end();
     TaggedBlock block;
+    if (!bell.empty()) {
+        const SoundListEntry sounds[] = {{false, sound_record_body(std::vector<Bytes>{raw_sound_record("Bell", "bell.wav", bell)})}};
+        block.record("7400", sound_list_payload(sounds));
+    }
     block.record("72ES", events.bytes()).end();
 
     using tvx::fourcc;

@@ -18,6 +18,7 @@ constexpr uint32_t kClickableTriangleColour = 0xFF8040;
 enum class ClickAction {
     kTrigger,  // a trigger action (tag "7410") with the text "hit"
     kHide,     // "Hide object" (tag "7420") on "tri" alone
+    kPlaySound,  // "Play sound" (tag "7407") of the sound "Bell", once, from start to end
 };
 
 // A file of version "0500": a node group holding the camera "cam" at (0, 0, 10), looking down -z,
@@ -26,7 +27,9 @@ enum class ClickAction {
 // "Click" targets "tri" and runs the action. At z = 0 the view reaches 10 x tan(fov / 2), about
 // 4.14 units, to each side, so the triangle spans the middle row from about a fifth to four
 // fifths of the width, and misses the top corners.
-Bytes clickable_world(ClickAction action = ClickAction::kTrigger);
+// With `bell`, the interactivity block also holds a sound list with the wave sound "Bell", stored
+// raw ("7499") as "bell.wav" with those bytes.
+Bytes clickable_world(ClickAction action = ClickAction::kTrigger, std::span<const uint8_t> bell = {});
 
 // Loads a world file as the front end does: a fresh download, the bytes through the download
 // pipe into the engine object, then the end of the download. Answers the loader's status.

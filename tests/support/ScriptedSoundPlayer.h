@@ -28,6 +28,8 @@ public:
     // A play that has ended marks the sound's completion, at every poll.
     void step() override;
     void stop() override;
+    // Until the play ends or is stopped.
+    bool isrunning() override { return !ended_; }
 
     // The running play ends.
     void complete() { ended_ = true; }

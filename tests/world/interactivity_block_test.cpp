@@ -85,7 +85,8 @@ const RaiseCase kRaiseCases[] = {
     {"Hotspot", {{"TXHS", txhs_payload({})}}, true},
     {"Tooltip", {{"TTIP", Bytes{}}}, true},
     {"Sprites", {{"72SS", sprites_payload({})}}, true},
-    {"LaterRowsAreSkippedForNow", {{"WRLD", Bytes{}}, {"7400", Bytes{}}}, false},
+    {"SoundList", {{"7400", Bytes{}}}, true},
+    {"LaterRowsAreSkippedForNow", {{"WRLD", Bytes{}}}, false},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, InteractivityBlockRaise, testing::ValuesIn(kRaiseCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,124 @@
+// The sound codecs: identities, record heads, the raw copy and the compatibility of the coded
+// variants.
+#include "media/SoundCodecs.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "media/Sound.h"
+#include "media/SoundFile.h"
+
+#include <memory>
+
+using tvx::media::SoundOutput;
+
+namespace {
+
+// Reads the head of a record into its sound; none when the target is no sound or the head fails.
+CTvx_Sound* read_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, std::unique_ptr<char[]>* stored) {
+    CTvx_Sound* sound = target.as_sound();
+    if (!sound || !file) return nullptr;
+    char* name = nullptr;
+    const bool ok = tvx::media::read_sound_head(file, sound, variant, &name);
+    stored->reset(name);
+    return ok ? sound : nullptr;
+}
+
+bool load_coded_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant) {
+    std::unique_ptr<char[]> stored;
+    if (!read_head(file, target, variant, &stored)) return false;
+    tWaveHeader format;
+    return tvx::media::read_coded_format(file, &format);
+}
+
+}  // namespace
+
+namespace tvx::media {
+
+bool read_coded_format(CTvx_HunkFile* file, tWaveHeader* format) {
+    file->Get(format->bitspersample);
+    file->Get(format->channels);
+    file->Get(format->samplespersec);
+    return file->IsError() == 0;
+}
+
+bool coded_sound_compatible(uint32_t id, const CTvx_Sound* sound) {
+    if (!sound) return false;
+    struct Need {
+        uint32_t id;
+        int16_t channels;
+        uint32_t rate;
+    };
+    static constexpr Need kNeeds[] = {
+        {fourcc("7492"), 1, 8000},  {fourcc("7493"), 1, 11025}, {fourcc("7494"), 2, 11025}, {fourcc("7495"), 1, 22050},
+        {fourcc("7496"), 2, 22050}, {fourcc("7491"), 1, 8000},  {fourcc("7490"), 1, 8000},
+    };
+    for (const Need& n : kNeeds)
+        if (n.id == id) return sound->GetNumChannels() == n.channels && sound->GetSamplesPerSec() == n.rate;
+    return false;
+}
+
+}  // namespace tvx::media
+
+SWcodec_sound_uncompressed::SWcodec_sound_uncompressed() {
+    describe("7499", kSound, "None", "No compression", 1, true);
+}
+
+SWcodec_sound_wavelet::SWcodec_sound_wavelet() { describe("7498", kSound, "Wavelet", "Wavelet compression", 1, false); }
+
+SWcodec_sound_tarsound::SWcodec_sound_tarsound(const char (&id)[5], const char* name, const char* description) {
+    describe(id, kSound, name, description, 1, false);
+}
+
+SWcodec_sound_tarvoicert::SWcodec_sound_tarvoicert() {
+    describe("7491", kSound, "Tarvoice RT24", "Tarvex Tarvoice RT24", 1, false);
+}
+
+SWcodec_sound_tarvoicesc::SWcodec_sound_tarvoicesc() {
+    describe("7490", kSound, "Tarvoice SC36", "Tarvex Tarvoice SC36", 1, false);
+}
+
+bool SWcodec_sound_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+    std::unique_ptr<char[]> stored;
+    CTvx_Sound* sound = read_head(file, target, false, &stored);
+    if (!sound) return false;
+    SoundOutput out(sound, stored.get());
+    uint32_t length = 0;
+    file->Get(length);
+    if (file->IsError() != 0) return false;
+    // The stored length is the size, whatever the record really holds.
+    sound->SetFilesize(length);
+    const bool copied = tvx::media::copy_raw_sound(file, out.file(), length);
+    out.close();
+    if (!copied) return false;
+    out.queue();
+    return true;
+}
+
+bool SWcodec_sound_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+    std::unique_ptr<char[]> stored;
+    return read_head(file, target, false, &stored) != nullptr;
+}
+
+bool SWcodec_sound_tarsound::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+    return load_coded_head(file, target, false);
+}
+
+bool SWcodec_sound_tarsound::iscompatible(void* sound) {
+    return tvx::media::coded_sound_compatible(getid(), static_cast<const CTvx_Sound*>(sound));
+}
+
+bool SWcodec_sound_tarvoicert::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+    return load_coded_head(file, target, false);
+}
+
+bool SWcodec_sound_tarvoicert::iscompatible(void* sound) {
+    return tvx::media::coded_sound_compatible(getid(), static_cast<const CTvx_Sound*>(sound));
+}
+
+bool SWcodec_sound_tarvoicesc::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+    return load_coded_head(file, target, true);
+}
+
+bool SWcodec_sound_tarvoicesc::iscompatible(void* sound) {
+    return tvx::media::coded_sound_compatible(getid(), static_cast<const CTvx_Sound*>(sound));
+}

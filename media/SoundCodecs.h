@@ -1,0 +1,63 @@
+// The sound codecs: plain samples, block-coded samples, the five Tarsound variants (one class that
+// tells its variant by its own id) and the two Tarvoice variants. Each reads the head of its
+// record into the sound; the plain codec copies its data into the sound's temporary file. The
+// coded kinds read their head and leave the data, which their decoders will turn into a wave file,
+// to the registry's sub-hunk view to skip: they make no file and queue nothing yet.
+#pragma once
+
+#include "media/Codec.h"
+#include "media/WaveFile.h"
+
+class SWcodec_sound_uncompressed : public SWcodec {
+public:
+    SWcodec_sound_uncompressed();
+    // Head, then a 32-bit length (the sound's file size) and that many bytes, copied as they are.
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
+    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+};
+
+class SWcodec_sound_wavelet : public SWcodec {
+public:
+    SWcodec_sound_wavelet();
+    // The head only, for now.
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
+    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+};
+
+class SWcodec_sound_tarsound : public SWcodec {
+public:
+    // One instance per variant: the id names the variant.
+    SWcodec_sound_tarsound(const char (&id)[5], const char* name, const char* description);
+    // The head and the PCM format, for now.
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
+    // Whether the sound's player reports the channels and rate the variant decodes to.
+    bool iscompatible(void* sound) override;
+    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+};
+
+class SWcodec_sound_tarvoicert : public SWcodec {
+public:
+    SWcodec_sound_tarvoicert();
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
+    bool iscompatible(void* sound) override;
+    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+};
+
+class SWcodec_sound_tarvoicesc : public SWcodec {
+public:
+    SWcodec_sound_tarvoicesc();
+    // The head carries the SC variant byte before the stored file name's use.
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
+    bool iscompatible(void* sound) override;
+    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+};
+
+namespace tvx::media {
+// The PCM format that follows the head of a Tarsound or Tarvoice record: bits per sample (signed
+// 16-bit), channels (unsigned 16-bit), samples per second (unsigned 32-bit). False when a field
+// could not be read.
+bool read_coded_format(CTvx_HunkFile* file, tWaveHeader* format);
+// Whether a sound's player reports what the codec of that id decodes to; false for no sound and
+// for any id that is not a Tarsound or Tarvoice one.
+bool coded_sound_compatible(uint32_t id, const CTvx_Sound* sound);
+}  // namespace tvx::media

@@ -1,0 +1,108 @@
+// Temporary sound files: the record head, the safe name, the output and the raw copy.
+#include "media/SoundFile.h"
+
+#include "fileformat/HunkFile.h"
+#include "fileformat/Path.h"
+#include "media/Sound.h"
+#include "world/World.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace tvx::media {
+
+namespace {
+
+// Writes folder + prefix + base into path; false when it would not fit.
+bool compose(char (&path)[kMaxSoundPath + 1], const char* folder, const char* prefix, const char* base) {
+    const size_t a = std::strlen(folder), b = std::strlen(prefix), c = std::strlen(base);
+    if (a + b + c > kMaxSoundPath) return false;
+    std::memcpy(path, folder, a);
+    std::memcpy(path + a, prefix, b);
+    std::memcpy(path + a + b, base, c);
+    path[a + b + c] = 0;
+    return true;
+}
+
+}  // namespace
+
+std::FILE* create_sound_file(const char* folder, const char* stored_name, char (&path)[kMaxSoundPath + 1]) {
+    path[0] = 0;
+    const char* base = GetFileName(stored_name);
+    // Names from the file may not leave the folder, and the folder must be a real one: a world
+    // without its own folder writes nothing rather than into whatever the working directory is.
+    if (!folder || folder[0] != '/' || !base || !*base || std::strcmp(base, ".") == 0 || std::strcmp(base, "..") == 0)
+        return nullptr;
+    char prefix[16] = "";
+    for (int32_t n = 0; n <= kMaxSoundNameTries; ++n) {
+        if (n > 0) std::snprintf(prefix, sizeof prefix, "%d-", int(n));
+        if (!compose(path, folder, prefix, base)) break;
+        // Exclusive: another sound, a resource or a sub-world's file of the same name keeps its
+        // bytes, and a link planted under the name is not followed.
+        const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            if (std::FILE* f = ::fdopen(fd, "wb")) return f;
+            ::close(fd);
+            ::unlink(path);
+            break;
+        }
+        if (errno != EEXIST) break;
+    }
+    path[0] = 0;
+    return nullptr;
+}
+
+bool read_sound_head(CTvx_HunkFile* file, CTvx_Sound* sound, bool variant, char** stored) {
+    *stored = nullptr;
+    char* name = nullptr;
+    file->Get(name);
+    const std::unique_ptr<char[]> owned_name(name);
+    if (file->IsError() != 0) return false;
+    sound->SetName(name);
+    file->Get(*stored);
+    if (file->IsError() != 0) return false;
+    if (variant) {
+        signed char sc = 0;
+        file->Get(sc);
+        if (file->IsError() != 0) return false;
+        sound->SetSC36(uint8_t(sc));
+    }
+    return true;
+}
+
+SoundOutput::SoundOutput(CTvx_Sound* sound, const char* stored_name) : sound_(sound) {
+    SWworld* world = sound->GetOwnerWorld();
+    file_ = create_sound_file(world ? world->gettemppath() : nullptr, stored_name, path_);
+    // The kind comes from the sound record, not from the file's name.
+    const uint8_t kind = sound->GetType();
+    sound->SetFilename(created() ? path_ : nullptr);
+    sound->SetType(kind);
+    if (created() && world) world->addfiletoremove(path_);
+}
+
+void SoundOutput::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+void SoundOutput::queue() {
+    if (!created()) return;
+    if (SWworld* world = sound_->GetOwnerWorld()) world->asyninit(sound_);
+}
+
+bool copy_raw_sound(CTvx_HunkFile* file, std::FILE* out, uint32_t length) {
+    uint8_t piece[kRawSoundPiece];
+    for (uint32_t left = length; left > 0;) {
+        const int32_t want = int32_t(left < kRawSoundPiece ? left : kRawSoundPiece);
+        if (file->Get(piece, want) != want) return false;
+        if (out) std::fwrite(piece, 1, size_t(want), out);
+        left -= uint32_t(want);
+    }
+    return true;
+}
+
+}  // namespace tvx::media

@@ -1,0 +1,55 @@
+// The temporary file a sound record's data becomes: the head every sound codec record starts with,
+// the safe naming of the file inside the world's private temporary folder, and the raw copy.
+#pragma once
+
+#include "media/Limits.h"
+
+#include <cstdint>
+#include <cstdio>
+
+class CTvx_HunkFile;
+class CTvx_Sound;
+
+namespace tvx::media {
+
+// Creates, exclusively, a file named after the stored name's base name (the part after its last
+// '/' or '\\') inside the folder, and answers it open for binary writing with its path written to
+// `path`; none (and `path` empty) when the folder is not an absolute path, the base name is
+// empty, "." or "..", the path would exceed 255 characters, or no name could be made. When the
+// base name is taken, the first free "n-<base name>" (n = 1, 2, ...) is used instead.
+std::FILE* create_sound_file(const char* folder, const char* stored_name, char (&path)[kMaxSoundPath + 1]);
+
+// The head of every sound codec record: the name (given to the sound), the stored file name (the
+// caller owns the copy, written to `stored`) and, with `variant`, the SC variant byte (stored in
+// the sound). False when a field could not be read.
+bool read_sound_head(CTvx_HunkFile* file, CTvx_Sound* sound, bool variant, char** stored);
+
+// The output of one sound record: creates the file for the stored name in the temporary folder
+// of the sound's world, points the sound at it (keeping the kind its record set) and registers it
+// for removal with the world. Without a file the sound has no file name.
+class SoundOutput {
+public:
+    SoundOutput(CTvx_Sound* sound, const char* stored_name);
+    ~SoundOutput() { close(); }
+    SoundOutput(const SoundOutput&) = delete;
+    SoundOutput& operator=(const SoundOutput&) = delete;
+
+    std::FILE* file() const { return file_; }
+    bool created() const { return path_[0] != 0; }
+    const char* path() const { return path_; }
+    void close();
+    // Queues the sound for initialisation with its world, unless no file was made for it: such a
+    // sound could never be made ready, and would hold up every sound queued behind it.
+    void queue();
+
+private:
+    CTvx_Sound* sound_;
+    std::FILE* file_ = nullptr;
+    char path_[kMaxSoundPath + 1] = {};
+};
+
+// Copies `length` bytes of the record to the file (none: read and dropped) in pieces of 8,192
+// bytes. False when a piece could not be read whole.
+bool copy_raw_sound(CTvx_HunkFile* file, std::FILE* out, uint32_t length);
+
+}  // namespace tvx::media
