@@ -5,11 +5,33 @@
 #include "media/Limits.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <new>
 
 namespace {
 
 constexpr int32_t kTableEntries = tvx::media::kMaxCodeCharacters + 2;
+
+// Each byte with its bit order reversed: the bits are stored least significant first.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+    std::array<uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            if (b & (1 << i)) table[size_t(b)] = uint8_t(table[size_t(b)] | 0x80 >> i);
+    return table;
+}();
+
+// Eight coded bytes as the window wants them: the first byte's least significant bit at bit 63.
+uint64_t window_bits_of(const uint8_t* p) {
+    uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w |= uint64_t(p[i]) << (56 - 8 * i);
+    // Reverse the bits within each byte.
+    w = (w >> 1 & 0x5555555555555555u) | (w & 0x5555555555555555u) << 1;
+    w = (w >> 2 & 0x3333333333333333u) | (w & 0x3333333333333333u) << 2;
+    w = (w >> 4 & 0x0F0F0F0F0F0F0F0Fu) | (w & 0x0F0F0F0F0F0F0F0Fu) << 4;
+    return w;
+}
 
 }  // namespace
 
@@ -61,7 +83,7 @@ void CCode::StartModel() {
 bool CCode::StartModel(const char* table, int32_t length) {
     in_ = reinterpret_cast<const uint8_t*>(table);
     in_length_ = length;
-    in_pos_ = 0;
+    in_start_ = 0;
     for (int32_t c = 0; c < n_; ++c) {
         char_to_index_[c] = c + 1;
         index_to_char_[c + 1] = c;
@@ -78,7 +100,7 @@ bool CCode::StartModel(const char* table, int32_t length) {
         if (total > tvx::media::kMaxFixedTotal) return false;
         cum_[i - 1] = int32_t(total);
     }
-    in_pos_ = int32_t(table_bytes);
+    in_start_ = int32_t(table_bytes);
     return total > 0;
 }
 
@@ -112,29 +134,34 @@ void CCode::UpdateModel(int s) {
 }
 
 void CCode::StartInputingBits() {
-    bits_left_ = 0;
-    buffer_ = 0;
-    overrun_ = 0;
-    starved_ = false;
-    max_overrun_ = (width_ + 7) / 8;
+    next_byte_ = in_start_;
+    window_ = 0;
+    window_bits_ = 0;
+    taken_ = 0;
+    // Past the coded bytes the bits read 0 for as far as the value register reads ahead; a decode
+    // that needs more is starved.
+    const int64_t look_ahead = (width_ + 7) / 8;
+    bit_limit_ = uint64_t(8 * (int64_t(in_length_) - in_start_ + look_ahead));
 }
 
-void CCode::load_byte() {
-    if (in_pos_ < in_length_) {
-        buffer_ = in_[in_pos_];
-    } else {
-        // Past the coded bytes: zeros for as far as the value register reads ahead, then the
-        // decode is starved.
-        buffer_ = 0;
-        if (++overrun_ > max_overrun_) starved_ = true;
+void CCode::refill() {
+    if (next_byte_ + 8 <= in_length_) {
+        // Whole bytes that fit are counted; the part of the next one that came along is
+        // loaded again, the same bits in the same place, by the next refill.
+        window_ |= window_bits_of(in_ + next_byte_) >> window_bits_;
+        const int32_t bytes = (63 - window_bits_) >> 3;
+        next_byte_ += bytes;
+        window_bits_ += 8 * bytes;
+        return;
     }
-    ++in_pos_;
-    bits_left_ = 8;
+    for (; window_bits_ <= 56; window_bits_ += 8, ++next_byte_) {
+        const uint64_t byte = next_byte_ < in_length_ ? kReversed[in_[next_byte_]] : 0;
+        window_ |= byte << (56 - window_bits_);
+    }
 }
 
 void CCode::StartDecoding() {
-    value_ = 0;
-    for (int32_t i = 0; i < width_; ++i) value_ = 2 * value_ + uint32_t(InputBit());
+    value_ = take(width_);
     low_ = 0;
     high_ = top_;
 }
@@ -166,25 +193,23 @@ int CCode::DecodeSymbol(const int32_t* cum) {
     uint32_t low = low_;
     uint32_t high = low + (range * uint32_t(cum[index - 1])) / total - 1;
     low = low + (range * uint32_t(cum[index])) / total;
-    uint32_t value = value_;
-    const uint32_t half = half_, first_qtr = first_qtr_, third_qtr = third_qtr_;
-    for (;;) {
-        if (high < half) {
-        } else if (low >= half) {
-            value -= half;
-            low -= half;
-            high -= half;
-        } else if (low >= first_qtr && high < third_qtr) {
-            value -= first_qtr;
-            low -= first_qtr;
-            high -= first_qtr;
-        } else {
-            break;
-        }
-        low = 2 * low;
-        high = 2 * high + 1;
-        value = 2 * value + uint32_t(InputBit());
-    }
+    // Renormalisation, by whole runs of steps. First the leading bits low and high share leave
+    // the register, each step doubling the interval (the halves cases); then, while low is 01...
+    // and high 10..., the bit after the top one leaves (the quarters case), the top bit staying.
+    // n steps grow the interval 2^n-fold and it never outgrows the register, so at most `width`
+    // bits come in per symbol.
+    const int width = width_;
+    const uint32_t top = top_, half = half_;
+    const int shared = std::min(std::countl_zero((low ^ high) << (32 - width)), width);
+    low = (low << shared) & top;
+    high = ((high << shared) | ((uint32_t(1) << shared) - 1)) & top;
+    const int straddle = std::countl_one((low & ~high) << (33 - width));
+    const uint32_t in = take(shared + straddle);
+    uint32_t value = ((value_ << shared) | (in >> straddle)) & top;
+    const uint32_t below = half - 1, filled = (uint32_t(1) << straddle) - 1;
+    value = (value & half) | ((value << straddle) & below) | (in & filled);
+    low = (low << straddle) & below;
+    high = half | ((high << straddle) & below) | filled;
     low_ = low;
     high_ = high;
     value_ = value;
@@ -198,7 +223,7 @@ int32_t CCode::run(const char* data, int32_t length, Out* out, int32_t capacity,
     ended_ = false;
     in_ = reinterpret_cast<const uint8_t*>(data);
     in_length_ = std::max(length, 0);
-    in_pos_ = 0;
+    in_start_ = 0;
     if (n > tvx::media::kMaxCodeCharacters || !ensure_tables()) return -1;
     Init(n, fixed ? 16383 : width > 16 ? 16383 : 8192, width);
     if (fixed) {
@@ -208,13 +233,13 @@ int32_t CCode::run(const char* data, int32_t length, Out* out, int32_t capacity,
     }
     StartInputingBits();
     StartDecoding();
-    while (!starved_) {
+    for (;;) {
         const int index = DecodeSymbol(cum_.get());
-        if (starved_) break;
+        if (starved()) break;
         if (index == end_index_) {
             ended_ = true;
             DoneDecoding();
-            return in_pos_;
+            return input_position();
         }
         if (written_ >= capacity) return -1;
         out[written_++] = map(index_to_char_[index]);

@@ -27,13 +27,7 @@ public:
     void StartInputingBits();
     void StartDecoding();
     int DecodeSymbol(const int32_t* cumulative);
-    int InputBit() {
-        if (bits_left_ == 0) load_byte();
-        const int bit = buffer_ & 1;
-        buffer_ >>= 1;
-        --bits_left_;
-        return bit;
-    }
+    int InputBit() { return int(take(1)); }
     void DoneDecoding() {}
 
     // The five decode operations. Each decodes one sequence that ends with the end symbol from
@@ -64,17 +58,36 @@ public:
 
 private:
     bool ensure_tables();
-    void load_byte();
+    // The next `count` bits (0 to 32), the first taken as the most significant.
+    uint32_t take(int count) {
+        if (window_bits_ < count) refill();
+        // Shifted in two steps so that a count of 0 gives 0.
+        const uint32_t bits = uint32_t((window_ >> (63 - count)) >> 1);
+        window_ <<= count;
+        window_bits_ -= count;
+        taken_ += uint64_t(count);
+        return bits;
+    }
+    void refill();
+    // The input position after the last byte the bits taken so far reach into.
+    int32_t input_position() const { return int32_t(in_start_ + int64_t((taken_ + 7) / 8)); }
+    // Whether the bits taken reach past the coded bytes by more than the look-ahead.
+    bool starved() const { return taken_ > bit_limit_; }
     template <class Out, class Map>
     int32_t run(const char* data, int32_t length, Out* out, int32_t capacity, unsigned short n, int width,
                 bool fixed, Map map);
 
+    // Bit input. The window holds the next bits, the next one at bit 63, the count of valid ones
+    // in window_bits_; the bits below them are 0 or copies of the bytes that follow, which a
+    // later refill writes over with the same bits.
     const uint8_t* in_ = nullptr;
     int32_t in_length_ = 0;
-    int32_t in_pos_ = 0;
-    int32_t overrun_ = 0;
-    int32_t max_overrun_ = 0;
-    bool starved_ = false;
+    int32_t in_start_ = 0;  // the byte the bits start at: behind a fixed table
+    int64_t next_byte_ = 0;
+    uint64_t window_ = 0;
+    int32_t window_bits_ = 0;
+    uint64_t taken_ = 0;
+    uint64_t bit_limit_ = 0;
 
     int32_t n_ = 0;
     int32_t end_index_ = 0;
@@ -84,8 +97,6 @@ private:
     std::unique_ptr<uint16_t[]> freq_;
     std::unique_ptr<int32_t[]> cum_;
     uint32_t low_ = 0, high_ = 0, value_ = 0;
-    int32_t buffer_ = 0;
-    int32_t bits_left_ = 0;
     int32_t max_total_ = 8192;
     int32_t increment_ = 10;
     int32_t width_ = 16;
