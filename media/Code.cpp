@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int32_t kTableEntries = tvx::media::kMaxCodeCharacters + 2;
+constexpr int32_t kLocalEntries = (kTableEntries / CCode::kBlock + 1) * CCode::kBlock;
+constexpr int32_t kHeadEntries = std::max(kTableEntries / CCode::kBlock + 1, CCode::kCountedHeads);
 
 // Each byte with its bit order reversed: the bits are stored least significant first.
 constexpr std::array<uint8_t, 256> kReversed = [] {
@@ -45,13 +47,14 @@ CCode::~CCode() = default;
 // The tables are allocated at their largest size by the first Init, so that an object made
 // only to parse a header costs nothing; each decode fills them before it reads them.
 bool CCode::ensure_tables() {
-    if (cum_) return true;
+    if (local_) return true;
     char_to_index_.reset(new (std::nothrow) int32_t[tvx::media::kMaxCodeCharacters]);
     index_to_char_.reset(new (std::nothrow) int32_t[kTableEntries]);
     freq_.reset(new (std::nothrow) uint16_t[kTableEntries]);
-    cum_.reset(new (std::nothrow) int32_t[kTableEntries]);
-    if (char_to_index_ && index_to_char_ && freq_ && cum_) return true;
-    cum_.reset();
+    local_.reset(new (std::nothrow) int32_t[kLocalEntries]);
+    head_.reset(new (std::nothrow) int32_t[kHeadEntries]);
+    if (char_to_index_ && index_to_char_ && freq_ && local_ && head_) return true;
+    local_.reset();
     return false;
 }
 
@@ -68,50 +71,66 @@ void CCode::Init(unsigned short n, int, int width) {
     end_index_ = n + 1;
 }
 
-void CCode::StartModel() {
+void CCode::identity_maps() {
     for (int32_t c = 0; c < n_; ++c) {
         char_to_index_[c] = c + 1;
         index_to_char_[c + 1] = c;
     }
-    for (int32_t i = 0; i <= symbols_; ++i) {
-        freq_[i] = 1;
-        cum_[i] = symbols_ - i;
+}
+
+// Entry j of the cumulative table is local_[j] + head_[j / kBlock]: the counts above j within its
+// block of kBlock indices, and those of the blocks above. Entries past the end index read -1, and
+// so do the heads past the last block, so that a count of the entries above a target, over
+// whole blocks or more heads than there are, counts none of them.
+void CCode::build_cumulative() {
+    blocks_ = symbols_ / kBlock + 1;
+    const int32_t last = blocks_ * kBlock - 1;
+    for (int32_t j = last; j > symbols_; --j) local_[j] = -1;
+    int32_t sum = 0;
+    for (int32_t b = blocks_ - 1; b >= 0; --b) {
+        head_[b] = sum;
+        int32_t within = 0;
+        const int32_t first = b * kBlock;
+        for (int32_t j = std::min(first + kBlock - 1, symbols_); j >= first; --j) {
+            local_[j] = within;
+            within += freq_[j];
+        }
+        sum += within;
     }
+    for (int32_t b = blocks_; b < std::max(blocks_, kCountedHeads); ++b) head_[b] = -1;
+}
+
+void CCode::StartModel() {
+    identity_maps();
+    for (int32_t i = 0; i <= symbols_; ++i) freq_[i] = 1;
     freq_[0] = 0;
+    build_cumulative();
 }
 
 bool CCode::StartModel(const char* table, int32_t length) {
     in_ = reinterpret_cast<const uint8_t*>(table);
     in_length_ = length;
     in_start_ = 0;
-    for (int32_t c = 0; c < n_; ++c) {
-        char_to_index_[c] = c + 1;
-        index_to_char_[c + 1] = c;
-    }
+    identity_maps();
     const int64_t table_bytes = 2 * int64_t(symbols_);
     if (length < table_bytes) return false;
-    cum_[symbols_] = 0;
     freq_[0] = 0;
-    for (int32_t i = 1; i <= symbols_; ++i) freq_[i] = uint16_t(in_[2 * (i - 1)] | in_[2 * (i - 1) + 1] << 8);
     int64_t total = 0;
-    for (int32_t i = symbols_; i >= 1; --i) {
+    for (int32_t i = 1; i <= symbols_; ++i) {
+        freq_[i] = uint16_t(in_[2 * (i - 1)] | in_[2 * (i - 1) + 1] << 8);
         total += freq_[i];
-        // Stop summing once the cap is passed: the table is refused anyway.
-        if (total > tvx::media::kMaxFixedTotal) return false;
-        cum_[i - 1] = int32_t(total);
     }
+    // Above the cap the coded interval can collapse; a total of 0 leaves nothing to divide by.
+    if (total == 0 || total > tvx::media::kMaxFixedTotal) return false;
+    build_cumulative();
     in_start_ = int32_t(table_bytes);
-    return total > 0;
+    return true;
 }
 
 void CCode::UpdateModel(int s) {
-    if (cum_[0] >= max_total_) {
-        int32_t sum = 0;
-        for (int32_t i = symbols_; i >= 0; --i) {
-            freq_[i] = uint16_t((freq_[i] + 1) >> 1);
-            cum_[i] = sum;
-            sum += freq_[i];
-        }
+    if (Cumulative(0) >= max_total_) {
+        for (int32_t i = 0; i <= symbols_; ++i) freq_[i] = uint16_t((freq_[i] + 1) >> 1);
+        build_cumulative();
     }
     int i = s;
     while (freq_[i] == freq_[i - 1]) --i;
@@ -124,13 +143,15 @@ void CCode::UpdateModel(int s) {
         char_to_index_[cs] = i;
     }
     freq_[i] = uint16_t(freq_[i] + increment_);
-    // Every entry below i gains the increment; in fixed-size groups the additions vectorise.
-    int32_t* c = cum_.get();
+    // Every cumulative entry below i gains the increment: those of i's block below it, and the
+    // heads of the blocks before. The block is added to whole, under a mask, so that it vectorises.
     const int32_t inc = increment_;
-    int j = 0;
-    for (; j + 8 <= i; j += 8)
-        for (int k = 0; k < 8; ++k) c[j + k] += inc;
-    for (; j < i; ++j) c[j] += inc;
+    const int32_t block = i / kBlock;
+    int32_t* local = local_.get() + block * kBlock;
+    const int32_t within = i - block * kBlock;
+    for (int32_t j = 0; j < kBlock; ++j) local[j] += j < within ? inc : 0;
+    int32_t* head = head_.get();
+    for (int32_t b = 0; b < block; ++b) head[b] += inc;
 }
 
 void CCode::StartInputingBits() {
@@ -166,33 +187,38 @@ void CCode::StartDecoding() {
     high_ = top_;
 }
 
-int CCode::DecodeSymbol(const int32_t* cum) {
+int CCode::DecodeSymbol() {
     const uint32_t range = high_ - low_ + 1;
-    const uint32_t total = uint32_t(cum[0]);
+    const uint32_t total = uint32_t(Cumulative(0));
     const int32_t target = int32_t(((value_ - low_ + 1) * total - 1) / range);
-    // The first index whose cumulative entry is not above the target. The table does not increase,
-    // so a binary search past the most frequent few finds the same index as a linear walk. Its
-    // steps select rather than branch: their outcomes are as random as the symbols.
-    int index = 1;
-    const int linear_end = std::min(end_index_, 8);
-    while (index < linear_end && cum[index] > target) ++index;
-    if (index == linear_end && cum[index] > target) {
-        // The answer lies in (index, end_index_]; cum[end_index_] is 0, never above the target.
-        const int32_t* base = cum + index;
-        int n = end_index_ - index;
-        while (n > 1) {
-            const int half = n / 2;
-            base = base[half] > target ? base + half : base;
+    // The index is the first whose cumulative entry is not above the target; the table never
+    // increases, so that is the number of entries above the target. Counted without branches,
+    // whose outcomes would be as random as the symbols: first the blocks whose entries are all
+    // above it, then the entries of the block it falls in.
+    const int32_t* head = head_.get();
+    int32_t block = 0;
+    if (blocks_ <= kCountedHeads) {
+        for (int32_t b = 0; b < kCountedHeads; ++b) block += head[b] > target;
+    } else {
+        for (int32_t n = blocks_; n > 1;) {
+            const int32_t half = n / 2;
+            block = head[block + half - 1] > target ? block + half : block;
             n -= half;
         }
-        index = int(base - cum) + 1;
+        block += head[block] > target;
     }
+    const int32_t* local = local_.get() + block * kBlock;
+    const int32_t rest = target - head[block];
+    int32_t within = 0;
+    for (int32_t j = 0; j < kBlock; ++j) within += local[j] > rest;
+    // Entry 0, the total, is above every target the registers allow; index 1 is the floor anyway.
+    const int index = std::max(block * kBlock + within, 1);
     if (index == end_index_) return index;
     // The registers are worked on in locals: the table may alias nothing of the object's, but
     // the compiler cannot know that and would write each one back every bit.
     uint32_t low = low_;
-    uint32_t high = low + (range * uint32_t(cum[index - 1])) / total - 1;
-    low = low + (range * uint32_t(cum[index])) / total;
+    uint32_t high = low + (range * uint32_t(Cumulative(index - 1))) / total - 1;
+    low = low + (range * uint32_t(Cumulative(index))) / total;
     // Renormalisation, by whole runs of steps. First the leading bits low and high share leave
     // the register, each step doubling the interval (the halves cases); then, while low is 01...
     // and high 10..., the bit after the top one leaves (the quarters case), the top bit staying.
@@ -234,7 +260,7 @@ int32_t CCode::run(const char* data, int32_t length, Out* out, int32_t capacity,
     StartInputingBits();
     StartDecoding();
     for (;;) {
-        const int index = DecodeSymbol(cum_.get());
+        const int index = DecodeSymbol();
         if (starved()) break;
         if (index == end_index_) {
             ended_ = true;

@@ -8,6 +8,11 @@
 
 class CCode {
 public:
+    // Indices per block of the cumulative table, and the block heads counted whole in a search;
+    // past them a binary search finds the block.
+    static constexpr int32_t kBlock = 16;
+    static constexpr int32_t kCountedHeads = 32;
+
     CCode();
     ~CCode();
     CCode(const CCode&) = delete;
@@ -26,7 +31,8 @@ public:
     void UpdateModel(int index);
     void StartInputingBits();
     void StartDecoding();
-    int DecodeSymbol(const int32_t* cumulative);
+    // Decodes one symbol index against the model's cumulative table.
+    int DecodeSymbol();
     int InputBit() { return int(take(1)); }
     void DoneDecoding() {}
 
@@ -51,13 +57,15 @@ public:
     int32_t CharacterCount() const { return n_; }
     int32_t EndIndex() const { return end_index_; }
     uint32_t Frequency(int index) const { return freq_[index]; }
-    int32_t Cumulative(int index) const { return cum_[index]; }
+    int32_t Cumulative(int index) const { return local_[index] + head_[index / kBlock]; }
     int32_t CharacterOf(int index) const { return index_to_char_[index]; }
     int32_t IndexOf(int character) const { return char_to_index_[character]; }
     int32_t MaximumTotal() const { return max_total_; }
 
 private:
     bool ensure_tables();
+    void identity_maps();
+    void build_cumulative();
     // The next `count` bits (0 to 32), the first taken as the most significant.
     uint32_t take(int count) {
         if (window_bits_ < count) refill();
@@ -95,7 +103,11 @@ private:
     std::unique_ptr<int32_t[]> char_to_index_;
     std::unique_ptr<int32_t[]> index_to_char_;
     std::unique_ptr<uint16_t[]> freq_;
-    std::unique_ptr<int32_t[]> cum_;
+    // The cumulative table in two levels (see build_cumulative), so that an update adds to one
+    // block and the heads before it rather than to every entry below the symbol.
+    std::unique_ptr<int32_t[]> local_;
+    std::unique_ptr<int32_t[]> head_;
+    int32_t blocks_ = 0;
     uint32_t low_ = 0, high_ = 0, value_ = 0;
     int32_t max_total_ = 8192;
     int32_t increment_ = 10;
