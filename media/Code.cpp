@@ -151,7 +151,11 @@ void CCode::UpdateModel(int s) {
     const int32_t within = i - block * kBlock;
     for (int32_t j = 0; j < kBlock; ++j) local[j] += j < within ? inc : 0;
     int32_t* head = head_.get();
-    for (int32_t b = 0; b < block; ++b) head[b] += inc;
+    if (blocks_ <= kCountedHeads) {
+        for (int32_t b = 0; b < kCountedHeads; ++b) head[b] += b < block ? inc : 0;
+    } else {
+        for (int32_t b = 0; b < block; ++b) head[b] += inc;
+    }
 }
 
 void CCode::StartInputingBits() {

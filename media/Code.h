@@ -8,10 +8,11 @@
 
 class CCode {
 public:
-    // Indices per block of the cumulative table, and the block heads counted whole in a search;
-    // past them a binary search finds the block.
+    // Indices per block of the cumulative table, and the block heads a search counts and an
+    // update adds to whole: enough for the 257 characters of a byte. Past them a binary search
+    // finds the block.
     static constexpr int32_t kBlock = 16;
-    static constexpr int32_t kCountedHeads = 32;
+    static constexpr int32_t kCountedHeads = 20;
 
     CCode();
     ~CCode();
