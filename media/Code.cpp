@@ -9,9 +9,15 @@
 #include <bit>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kTableEntries = tvx::media::kMaxCodeCharacters + 2;
+// The two-level cumulative table keeps 16-bit entries: no total reaches their range.
+static_assert(tvx::media::kMaxFixedTotal < 32768 && 16300 + 10 < 32768);
 constexpr int32_t kLocalEntries = (kTableEntries / CCode::kBlock + 1) * CCode::kBlock;
 constexpr int32_t kHeadEntries = std::max(kTableEntries / CCode::kBlock + 1, CCode::kCountedHeads);
 
@@ -35,6 +41,26 @@ uint64_t window_bits_of(const uint8_t* p) {
     return w;
 }
 
+// The number of leading entries above t of `count` entries that never increase: the entries
+// above t come first, so their compare mask is a run of ones from the start.
+template <int count>
+int32_t leading_above(const int16_t* entries, int32_t t) {
+    static_assert(count % 8 == 0 && count <= 32);
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi16(int16_t(t));
+    uint64_t above = 0;
+    for (int r = 0; r < count / 8; ++r) {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + 8 * r));
+        above |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi16(e, limit)))) << (16 * r);
+    }
+    return std::countr_one(above) / 2;  // two mask bits an entry
+#else
+    int32_t n = 0;
+    for (int j = 0; j < count; ++j) n += entries[j] > t;
+    return n;
+#endif
+}
+
 }  // namespace
 
 CCode::CCode()
@@ -51,8 +77,8 @@ bool CCode::ensure_tables() {
     char_to_index_.reset(new (std::nothrow) int32_t[tvx::media::kMaxCodeCharacters]);
     index_to_char_.reset(new (std::nothrow) int32_t[kTableEntries]);
     freq_.reset(new (std::nothrow) uint16_t[kTableEntries]);
-    local_.reset(new (std::nothrow) int32_t[kLocalEntries]);
-    head_.reset(new (std::nothrow) int32_t[kHeadEntries]);
+    local_.reset(new (std::nothrow) int16_t[kLocalEntries]);
+    head_.reset(new (std::nothrow) int16_t[kHeadEntries]);
     if (char_to_index_ && index_to_char_ && freq_ && local_ && head_) return true;
     local_.reset();
     return false;
@@ -88,11 +114,11 @@ void CCode::build_cumulative() {
     for (int32_t j = last; j > symbols_; --j) local_[j] = -1;
     int32_t sum = 0;
     for (int32_t b = blocks_ - 1; b >= 0; --b) {
-        head_[b] = sum;
+        head_[b] = int16_t(sum);
         int32_t within = 0;
         const int32_t first = b * kBlock;
         for (int32_t j = std::min(first + kBlock - 1, symbols_); j >= first; --j) {
-            local_[j] = within;
+            local_[j] = int16_t(within);
             within += freq_[j];
         }
         sum += within;
@@ -147,14 +173,14 @@ void CCode::UpdateModel(int s) {
     // heads of the blocks before. The block is added to whole, under a mask, so that it vectorises.
     const int32_t inc = increment_;
     const int32_t block = i / kBlock;
-    int32_t* local = local_.get() + block * kBlock;
+    int16_t* local = local_.get() + block * kBlock;
     const int32_t within = i - block * kBlock;
-    for (int32_t j = 0; j < kBlock; ++j) local[j] += j < within ? inc : 0;
-    int32_t* head = head_.get();
+    for (int32_t j = 0; j < kBlock; ++j) local[j] = int16_t(local[j] + (j < within ? inc : 0));
+    int16_t* head = head_.get();
     if (blocks_ <= kCountedHeads) {
-        for (int32_t b = 0; b < kCountedHeads; ++b) head[b] += b < block ? inc : 0;
+        for (int32_t b = 0; b < kCountedHeads; ++b) head[b] = int16_t(head[b] + (b < block ? inc : 0));
     } else {
-        for (int32_t b = 0; b < block; ++b) head[b] += inc;
+        for (int32_t b = 0; b < block; ++b) head[b] = int16_t(head[b] + inc);
     }
 }
 
@@ -199,10 +225,10 @@ int CCode::DecodeSymbol() {
     // increases, so that is the number of entries above the target. Counted without branches,
     // whose outcomes would be as random as the symbols: first the blocks whose entries are all
     // above it, then the entries of the block it falls in.
-    const int32_t* head = head_.get();
+    const int16_t* head = head_.get();
     int32_t block = 0;
     if (blocks_ <= kCountedHeads) {
-        for (int32_t b = 0; b < kCountedHeads; ++b) block += head[b] > target;
+        block = leading_above<kCountedHeads>(head, target);
     } else {
         for (int32_t n = blocks_; n > 1;) {
             const int32_t half = n / 2;
@@ -211,10 +237,7 @@ int CCode::DecodeSymbol() {
         }
         block += head[block] > target;
     }
-    const int32_t* local = local_.get() + block * kBlock;
-    const int32_t rest = target - head[block];
-    int32_t within = 0;
-    for (int32_t j = 0; j < kBlock; ++j) within += local[j] > rest;
+    const int32_t within = leading_above<kBlock>(local_.get() + block * kBlock, target - head[block]);
     // Entry 0, the total, is above every target the registers allow; index 1 is the floor anyway.
     const int index = std::max(block * kBlock + within, 1);
     if (index == end_index_) return index;
@@ -230,7 +253,8 @@ int CCode::DecodeSymbol() {
     // bits come in per symbol.
     const int width = width_;
     const uint32_t top = top_, half = half_;
-    const int shared = std::min(std::countl_zero((low ^ high) << (32 - width)), width);
+    // The bit below the register's top `width` bits caps the count at `width`.
+    const int shared = std::countl_zero(((low ^ high) << (32 - width)) | uint32_t(1) << (31 - width));
     low = (low << shared) & top;
     high = ((high << shared) | ((uint32_t(1) << shared) - 1)) & top;
     const int straddle = std::countl_one((low & ~high) << (33 - width));

@@ -12,7 +12,7 @@ public:
     // update adds to whole: enough for the 257 characters of a byte. Past them a binary search
     // finds the block.
     static constexpr int32_t kBlock = 16;
-    static constexpr int32_t kCountedHeads = 20;
+    static constexpr int32_t kCountedHeads = 24;
 
     CCode();
     ~CCode();
@@ -58,7 +58,7 @@ public:
     int32_t CharacterCount() const { return n_; }
     int32_t EndIndex() const { return end_index_; }
     uint32_t Frequency(int index) const { return freq_[index]; }
-    int32_t Cumulative(int index) const { return local_[index] + head_[index / kBlock]; }
+    int32_t Cumulative(int index) const { return int32_t(local_[index]) + head_[index / kBlock]; }
     int32_t CharacterOf(int index) const { return index_to_char_[index]; }
     int32_t IndexOf(int character) const { return char_to_index_[character]; }
     int32_t MaximumTotal() const { return max_total_; }
@@ -106,8 +106,9 @@ private:
     std::unique_ptr<uint16_t[]> freq_;
     // The cumulative table in two levels (see build_cumulative), so that an update adds to one
     // block and the heads before it rather than to every entry below the symbol.
-    std::unique_ptr<int32_t[]> local_;
-    std::unique_ptr<int32_t[]> head_;
+    // Every entry is at most a total, which stays below 16,384: 16 bits hold them.
+    std::unique_ptr<int16_t[]> local_;
+    std::unique_ptr<int16_t[]> head_;
     int32_t blocks_ = 0;
     uint32_t low_ = 0, high_ = 0, value_ = 0;
     int32_t max_total_ = 8192;
