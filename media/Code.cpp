@@ -61,6 +61,25 @@ int32_t leading_above(const int16_t* entries, int32_t t) {
 #endif
 }
 
+// Adds `increment` to the first `limit` of `count` entries, whole registers at a time.
+template <int count>
+void add_to_leading(int16_t* entries, int32_t limit, int32_t increment) {
+    static_assert(count % 8 == 0);
+#if defined(__SSE2__)
+    const __m128i bound = _mm_set1_epi16(int16_t(limit));
+    const __m128i add = _mm_set1_epi16(int16_t(increment));
+    __m128i position = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int r = 0; r < count / 8; ++r) {
+        __m128i* p = reinterpret_cast<__m128i*>(entries + 8 * r);
+        const __m128i below = _mm_cmpgt_epi16(bound, position);
+        _mm_storeu_si128(p, _mm_add_epi16(_mm_loadu_si128(p), _mm_and_si128(below, add)));
+        position = _mm_add_epi16(position, _mm_set1_epi16(8));
+    }
+#else
+    for (int j = 0; j < count; ++j) entries[j] = int16_t(entries[j] + (j < limit ? increment : 0));
+#endif
+}
+
 }  // namespace
 
 CCode::CCode()
@@ -170,15 +189,13 @@ void CCode::UpdateModel(int s) {
     }
     freq_[i] = uint16_t(freq_[i] + increment_);
     // Every cumulative entry below i gains the increment: those of i's block below it, and the
-    // heads of the blocks before. The block is added to whole, under a mask, so that it vectorises.
+    // heads of the blocks before.
     const int32_t inc = increment_;
     const int32_t block = i / kBlock;
-    int16_t* local = local_.get() + block * kBlock;
-    const int32_t within = i - block * kBlock;
-    for (int32_t j = 0; j < kBlock; ++j) local[j] = int16_t(local[j] + (j < within ? inc : 0));
+    add_to_leading<kBlock>(local_.get() + block * kBlock, i - block * kBlock, inc);
     int16_t* head = head_.get();
     if (blocks_ <= kCountedHeads) {
-        for (int32_t b = 0; b < kCountedHeads; ++b) head[b] = int16_t(head[b] + (b < block ? inc : 0));
+        add_to_leading<kCountedHeads>(head, block, inc);
     } else {
         for (int32_t b = 0; b < block; ++b) head[b] = int16_t(head[b] + inc);
     }
