@@ -172,7 +172,7 @@ bool CCode::StartModel(const char* table, int32_t length) {
     return true;
 }
 
-void CCode::UpdateModel(int s) {
+inline void CCode::update_model(int s) {
     if (Cumulative(0) >= max_total_) {
         for (int32_t i = 0; i <= symbols_; ++i) freq_[i] = uint16_t((freq_[i] + 1) >> 1);
         build_cumulative();
@@ -202,42 +202,42 @@ void CCode::UpdateModel(int s) {
 }
 
 void CCode::StartInputingBits() {
-    next_byte_ = in_start_;
-    window_ = 0;
-    window_bits_ = 0;
-    taken_ = 0;
+    coder_.next_byte = in_start_;
+    coder_.window = 0;
+    coder_.window_bits = 0;
+    coder_.taken = 0;
     // Past the coded bytes the bits read 0 for as far as the value register reads ahead; a decode
     // that needs more is starved.
     const int64_t look_ahead = (width_ + 7) / 8;
     bit_limit_ = uint64_t(8 * (int64_t(in_length_) - in_start_ + look_ahead));
 }
 
-void CCode::refill() {
-    if (next_byte_ + 8 <= in_length_) {
+void CCode::refill(Coder& c) const {
+    if (c.next_byte + 8 <= in_length_) {
         // Whole bytes that fit are counted; the part of the next one that came along is
         // loaded again, the same bits in the same place, by the next refill.
-        window_ |= window_bits_of(in_ + next_byte_) >> window_bits_;
-        const int32_t bytes = (63 - window_bits_) >> 3;
-        next_byte_ += bytes;
-        window_bits_ += 8 * bytes;
+        c.window |= window_bits_of(in_ + c.next_byte) >> c.window_bits;
+        const int32_t bytes = (63 - c.window_bits) >> 3;
+        c.next_byte += bytes;
+        c.window_bits += 8 * bytes;
         return;
     }
-    for (; window_bits_ <= 56; window_bits_ += 8, ++next_byte_) {
-        const uint64_t byte = next_byte_ < in_length_ ? kReversed[in_[next_byte_]] : 0;
-        window_ |= byte << (56 - window_bits_);
+    for (; c.window_bits <= 56; c.window_bits += 8, ++c.next_byte) {
+        const uint64_t byte = c.next_byte < in_length_ ? kReversed[in_[c.next_byte]] : 0;
+        c.window |= byte << (56 - c.window_bits);
     }
 }
 
 void CCode::StartDecoding() {
-    value_ = take(width_);
-    low_ = 0;
-    high_ = top_;
+    coder_.value = take(coder_, width_);
+    coder_.low = 0;
+    coder_.high = top_;
 }
 
-int CCode::DecodeSymbol() {
-    const uint32_t range = high_ - low_ + 1;
+inline int CCode::decode_symbol(Coder& c) const {
+    const uint32_t range = c.high - c.low + 1;
     const uint32_t total = uint32_t(Cumulative(0));
-    const int32_t target = int32_t(((value_ - low_ + 1) * total - 1) / range);
+    const int32_t target = int32_t(((c.value - c.low + 1) * total - 1) / range);
     // The index is the first whose cumulative entry is not above the target; the table never
     // increases, so that is the number of entries above the target. Counted without branches,
     // whose outcomes would be as random as the symbols: first the blocks whose entries are all
@@ -258,9 +258,7 @@ int CCode::DecodeSymbol() {
     // Entry 0, the total, is above every target the registers allow; index 1 is the floor anyway.
     const int index = std::max(block * kBlock + within, 1);
     if (index == end_index_) return index;
-    // The registers are worked on in locals: the table may alias nothing of the object's, but
-    // the compiler cannot know that and would write each one back every bit.
-    uint32_t low = low_;
+    uint32_t low = c.low;
     uint32_t high = low + (range * uint32_t(Cumulative(index - 1))) / total - 1;
     low = low + (range * uint32_t(Cumulative(index))) / total;
     // Renormalisation, by whole runs of steps. First the leading bits low and high share leave
@@ -275,17 +273,21 @@ int CCode::DecodeSymbol() {
     low = (low << shared) & top;
     high = ((high << shared) | ((uint32_t(1) << shared) - 1)) & top;
     const int straddle = std::countl_one((low & ~high) << (33 - width));
-    const uint32_t in = take(shared + straddle);
-    uint32_t value = ((value_ << shared) | (in >> straddle)) & top;
+    const uint32_t in = take(c, shared + straddle);
+    uint32_t value = ((c.value << shared) | (in >> straddle)) & top;
     const uint32_t below = half - 1, filled = (uint32_t(1) << straddle) - 1;
     value = (value & half) | ((value << straddle) & below) | (in & filled);
     low = (low << straddle) & below;
     high = half | ((high << straddle) & below) | filled;
-    low_ = low;
-    high_ = high;
-    value_ = value;
+    c.low = low;
+    c.high = high;
+    c.value = value;
     return index;
 }
+
+void CCode::UpdateModel(int s) { update_model(s); }
+
+int CCode::DecodeSymbol() { return decode_symbol(coder_); }
 
 template <class Out, class Map>
 int32_t CCode::run(const char* data, int32_t length, Out* out, int32_t capacity, unsigned short n, int width,
@@ -304,19 +306,25 @@ int32_t CCode::run(const char* data, int32_t length, Out* out, int32_t capacity,
     }
     StartInputingBits();
     StartDecoding();
+    Coder c = coder_;
+    int32_t written = 0;
+    int32_t answer = -1;
     for (;;) {
-        const int index = DecodeSymbol();
-        if (starved()) break;
+        const int index = decode_symbol(c);
+        if (starved(c)) break;
         if (index == end_index_) {
             ended_ = true;
             DoneDecoding();
-            return input_position();
+            answer = input_position(c);
+            break;
         }
-        if (written_ >= capacity) return -1;
-        out[written_++] = map(index_to_char_[index]);
-        if (!fixed) UpdateModel(index);
+        if (written >= capacity) break;
+        out[written++] = map(index_to_char_[index]);
+        if (!fixed) update_model(index);
     }
-    return -1;
+    coder_ = c;
+    written_ = written;
+    return answer;
 }
 
 namespace {

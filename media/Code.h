@@ -34,7 +34,7 @@ public:
     void StartDecoding();
     // Decodes one symbol index against the model's cumulative table.
     int DecodeSymbol();
-    int InputBit() { return int(take(1)); }
+    int InputBit() { return int(take(coder_, 1)); }
     void DoneDecoding() {}
 
     // The five decode operations. Each decodes one sequence that ends with the end symbol from
@@ -67,36 +67,48 @@ private:
     bool ensure_tables();
     void identity_maps();
     void build_cumulative();
+
+    // The registers and the bit input of a decode in progress. The decode loop works on a copy
+    // in locals, which the compiler can keep in registers: the output it writes may alias the
+    // object, whose fields would be written back and read again every symbol.
+    struct Coder {
+        uint32_t low = 0, high = 0, value = 0;
+        // The next bits, the next one at bit 63, `window_bits` of them valid; the bits below are
+        // 0 or copies of the bytes that follow, which a later refill writes over with the same.
+        uint64_t window = 0;
+        int32_t window_bits = 0;
+        int64_t next_byte = 0;
+        uint64_t taken = 0;
+    };
+
+    // The bodies of DecodeSymbol and UpdateModel, inlined into the decode loop.
+    [[gnu::always_inline]] int decode_symbol(Coder& c) const;
+    [[gnu::always_inline]] void update_model(int index);
     // The next `count` bits (0 to 32), the first taken as the most significant.
-    uint32_t take(int count) {
-        if (window_bits_ < count) refill();
+    uint32_t take(Coder& c, int count) const {
+        if (c.window_bits < count) refill(c);
         // Shifted in two steps so that a count of 0 gives 0.
-        const uint32_t bits = uint32_t((window_ >> (63 - count)) >> 1);
-        window_ <<= count;
-        window_bits_ -= count;
-        taken_ += uint64_t(count);
+        const uint32_t bits = uint32_t((c.window >> (63 - count)) >> 1);
+        c.window <<= count;
+        c.window_bits -= count;
+        c.taken += uint64_t(count);
         return bits;
     }
-    void refill();
+    void refill(Coder& c) const;
     // The input position after the last byte the bits taken so far reach into.
-    int32_t input_position() const { return int32_t(in_start_ + int64_t((taken_ + 7) / 8)); }
+    int32_t input_position(const Coder& c) const { return int32_t(in_start_ + int64_t((c.taken + 7) / 8)); }
     // Whether the bits taken reach past the coded bytes by more than the look-ahead.
-    bool starved() const { return taken_ > bit_limit_; }
+    bool starved(const Coder& c) const { return c.taken > bit_limit_; }
     template <class Out, class Map>
     int32_t run(const char* data, int32_t length, Out* out, int32_t capacity, unsigned short n, int width,
                 bool fixed, Map map);
 
-    // Bit input. The window holds the next bits, the next one at bit 63, the count of valid ones
-    // in window_bits_; the bits below them are 0 or copies of the bytes that follow, which a
-    // later refill writes over with the same bits.
+    // The coded bytes.
     const uint8_t* in_ = nullptr;
     int32_t in_length_ = 0;
     int32_t in_start_ = 0;  // the byte the bits start at: behind a fixed table
-    int64_t next_byte_ = 0;
-    uint64_t window_ = 0;
-    int32_t window_bits_ = 0;
-    uint64_t taken_ = 0;
     uint64_t bit_limit_ = 0;
+    Coder coder_;
 
     int32_t n_ = 0;
     int32_t end_index_ = 0;
@@ -110,7 +122,6 @@ private:
     std::unique_ptr<int16_t[]> local_;
     std::unique_ptr<int16_t[]> head_;
     int32_t blocks_ = 0;
-    uint32_t low_ = 0, high_ = 0, value_ = 0;
     int32_t max_total_ = 8192;
     int32_t increment_ = 10;
     int32_t width_ = 16;
