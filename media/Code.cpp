@@ -143,6 +143,7 @@ void CCode::build_cumulative() {
         sum += within;
     }
     for (int32_t b = blocks_; b < std::max(blocks_, kCountedHeads); ++b) head_[b] = -1;
+    total_ = sum;
 }
 
 void CCode::StartModel() {
@@ -173,7 +174,7 @@ bool CCode::StartModel(const char* table, int32_t length) {
 }
 
 inline void CCode::update_model(int s) {
-    if (Cumulative(0) >= max_total_) {
+    if (total_ >= max_total_) {
         for (int32_t i = 0; i <= symbols_; ++i) freq_[i] = uint16_t((freq_[i] + 1) >> 1);
         build_cumulative();
     }
@@ -188,6 +189,7 @@ inline void CCode::update_model(int s) {
         char_to_index_[cs] = i;
     }
     freq_[i] = uint16_t(freq_[i] + increment_);
+    total_ += increment_;
     // Every cumulative entry below i gains the increment: those of i's block below it, and the
     // heads of the blocks before.
     const int32_t inc = increment_;
@@ -236,7 +238,7 @@ void CCode::StartDecoding() {
 
 inline int CCode::decode_symbol(Coder& c) const {
     const uint32_t range = c.high - c.low + 1;
-    const uint32_t total = uint32_t(Cumulative(0));
+    const uint32_t total = uint32_t(total_);
     const int32_t target = int32_t(((c.value - c.low + 1) * total - 1) / range);
     // The index is the first whose cumulative entry is not above the target; the table never
     // increases, so that is the number of entries above the target. Counted without branches,

@@ -122,6 +122,7 @@ private:
     std::unique_ptr<int16_t[]> local_;
     std::unique_ptr<int16_t[]> head_;
     int32_t blocks_ = 0;
+    int32_t total_ = 0;  // entry 0, kept whole: it is read first thing every symbol
     int32_t max_total_ = 8192;
     int32_t increment_ = 10;
     int32_t width_ = 16;
