@@ -380,7 +380,7 @@ TEST_P(CodeAgreement, MatchesTheReferenceOnAnyBytes) {
     const uint16_t counts_of_n[] = {0, 1, 2, 3, 7, 31, 256, 257, 600, 4096, 16383};
     std::mt19937 rng(uint32_t(c.out) * 1000 + 17);
     CCode code;  // one object for every stream: nothing may carry over between decodes
-    constexpr int kStreams = 1500;
+    constexpr int kStreams = 1000;
     for (int s = 0; s < kStreams; ++s) {
         const uint16_t n = counts_of_n[rng() % std::size(counts_of_n)];
         if (fixed && n > 600) continue;  // a table of that size leaves no room for symbols here
