@@ -8,6 +8,12 @@
 
 class CCode {
 public:
+    // Indices per block of the cumulative table, and the block heads a search counts and an
+    // update adds to whole: enough for the 257 characters of a byte. Past them a binary search
+    // finds the block.
+    static constexpr int32_t kBlock = 16;
+    static constexpr int32_t kCountedHeads = 24;
+
     CCode();
     ~CCode();
     CCode(const CCode&) = delete;
@@ -26,14 +32,9 @@ public:
     void UpdateModel(int index);
     void StartInputingBits();
     void StartDecoding();
-    int DecodeSymbol(const int32_t* cumulative);
-    int InputBit() {
-        if (bits_left_ == 0) load_byte();
-        const int bit = buffer_ & 1;
-        buffer_ >>= 1;
-        --bits_left_;
-        return bit;
-    }
+    // Decodes one symbol index against the model's cumulative table.
+    int DecodeSymbol();
+    int InputBit() { return int(take(coder_, 1)); }
     void DoneDecoding() {}
 
     // The five decode operations. Each decodes one sequence that ends with the end symbol from
@@ -57,24 +58,57 @@ public:
     int32_t CharacterCount() const { return n_; }
     int32_t EndIndex() const { return end_index_; }
     uint32_t Frequency(int index) const { return freq_[index]; }
-    int32_t Cumulative(int index) const { return cum_[index]; }
+    int32_t Cumulative(int index) const { return int32_t(local_[index]) + head_[index / kBlock]; }
     int32_t CharacterOf(int index) const { return index_to_char_[index]; }
     int32_t IndexOf(int character) const { return char_to_index_[character]; }
     int32_t MaximumTotal() const { return max_total_; }
 
 private:
     bool ensure_tables();
-    void load_byte();
+    void identity_maps();
+    void build_cumulative();
+
+    // The registers and the bit input of a decode in progress. The decode loop works on a copy
+    // in locals, which the compiler can keep in registers: the output it writes may alias the
+    // object, whose fields would be written back and read again every symbol.
+    struct Coder {
+        uint32_t low = 0, high = 0, value = 0;
+        // The next bits, the next one at bit 63, `window_bits` of them valid; the bits below are
+        // 0 or copies of the bytes that follow, which a later refill writes over with the same.
+        uint64_t window = 0;
+        int32_t window_bits = 0;
+        int64_t next_byte = 0;
+        uint64_t taken = 0;
+    };
+
+    // The bodies of DecodeSymbol and UpdateModel, inlined into the decode loop.
+    [[gnu::always_inline]] int decode_symbol(Coder& c) const;
+    [[gnu::always_inline]] void update_model(int index);
+    // The next `count` bits (0 to 32), the first taken as the most significant.
+    uint32_t take(Coder& c, int count) const {
+        if (c.window_bits < count) refill(c);
+        // Shifted in two steps so that a count of 0 gives 0.
+        const uint32_t bits = uint32_t((c.window >> (63 - count)) >> 1);
+        c.window <<= count;
+        c.window_bits -= count;
+        c.taken += uint64_t(count);
+        return bits;
+    }
+    void refill(Coder& c) const;
+    // The input position after the last byte the bits taken so far reach into.
+    int32_t input_position(const Coder& c) const { return int32_t(in_start_ + int64_t((c.taken + 7) / 8)); }
+    // Whether the bits taken reach past the coded bytes by more than the look-ahead.
+    bool starved(const Coder& c) const { return c.taken > bit_limit_; }
     template <class Out, class Map>
     int32_t run(const char* data, int32_t length, Out* out, int32_t capacity, unsigned short n, int width,
                 bool fixed, Map map);
 
+    // The coded bytes.
     const uint8_t* in_ = nullptr;
     int32_t in_length_ = 0;
-    int32_t in_pos_ = 0;
-    int32_t overrun_ = 0;
-    int32_t max_overrun_ = 0;
-    bool starved_ = false;
+    int32_t in_start_ = 0;  // the byte the bits start at: behind a fixed table
+    uint64_t bit_limit_ = 0;
+    Coder coder_;
 
     int32_t n_ = 0;
     int32_t end_index_ = 0;
@@ -82,10 +116,13 @@ private:
     std::unique_ptr<int32_t[]> char_to_index_;
     std::unique_ptr<int32_t[]> index_to_char_;
     std::unique_ptr<uint16_t[]> freq_;
-    std::unique_ptr<int32_t[]> cum_;
-    uint32_t low_ = 0, high_ = 0, value_ = 0;
-    int32_t buffer_ = 0;
-    int32_t bits_left_ = 0;
+    // The cumulative table in two levels (see build_cumulative), so that an update adds to one
+    // block and the heads before it rather than to every entry below the symbol.
+    // Every entry is at most a total, which stays below 16,384: 16 bits hold them.
+    std::unique_ptr<int16_t[]> local_;
+    std::unique_ptr<int16_t[]> head_;
+    int32_t blocks_ = 0;
+    int32_t total_ = 0;  // entry 0, kept whole: it is read first thing every symbol
     int32_t max_total_ = 8192;
     int32_t increment_ = 10;
     int32_t width_ = 16;

@@ -1,6 +1,8 @@
 // The arithmetic decoder: hand-worked sequences, the model's evolution against an independent
-// model, round trips through the test encoder, and the bounds on input, output and tables.
+// model, round trips through the test encoder, the bounds on input, output and tables, and
+// agreement with the bit-at-a-time reference decoder on coded, cut, damaged and random bytes.
 #include "media/Code.h"
+#include "support/ArithmeticDecoder.h"
 #include "support/ArithmeticEncoder.h"
 #include "support/TestNames.h"
 
@@ -355,3 +357,107 @@ INSTANTIATE_TEST_SUITE_P(
                       // 0x2000 + 0x2000 = 16384, one above the cap
                       RefusalCase{"fixed_total_above_cap", {0, 0x20, 0, 0x20, 0, 0}, 1, true}),
     NameByLabel());
+
+// ---- against the reference decoder ----
+// Whatever the bytes, the decoder answers, writes and ends exactly as the bit-at-a-time reference
+// does, and leaves the output beyond what it wrote alone. The streams: coded sequences whole, cut
+// short or with bits flipped, and plain random bytes, under character counts from 0 to the cap
+// and capacities below, at and above what the bytes hold.
+struct AgreementCase {
+    const char* label;
+    Out out;
+};
+
+void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.label; }
+
+class CodeAgreement : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(CodeAgreement, MatchesTheReferenceOnAnyBytes) {
+    const AgreementCase& c = GetParam();
+    const bool fixed = c.out == Out::FixedSigned8 || c.out == Out::FixedUnsigned8;
+    const CodeVariant v = fixed ? CodeVariant::Fixed8 : c.out == Out::Signed16 ? CodeVariant::Adaptive16
+                                                                              : CodeVariant::Adaptive8;
+    const uint16_t counts_of_n[] = {0, 1, 2, 3, 7, 31, 256, 257, 600, 4096, 16383};
+    std::mt19937 rng(uint32_t(c.out) * 1000 + 17);
+    CCode code;  // one object for every stream: nothing may carry over between decodes
+    constexpr int kStreams = 1000;
+    for (int s = 0; s < kStreams; ++s) {
+        const uint16_t n = counts_of_n[rng() % std::size(counts_of_n)];
+        if (fixed && n > 600) continue;  // a table of that size leaves no room for symbols here
+        Bytes data;
+        const int kind = int(rng() % 4);
+        if (kind == 0 || n == 0) {
+            // Random bytes; a fixed stream gets a random table of small counts in front.
+            if (fixed)
+                for (int i = 0; i <= n; ++i) {
+                    const uint16_t count = uint16_t(rng() % 3 == 0 ? 0 : 1 + rng() % 20);
+                    data.push_back(uint8_t(count));
+                    data.push_back(uint8_t(count >> 8));
+                }
+            for (size_t i = rng() % (n > 300 ? 24 : 300); i > 0; --i) data.push_back(uint8_t(rng()));
+        } else {
+            // A coded sequence of skewed or uniform characters, whole, cut or damaged.
+            // Long sequences under the small alphabets; the large ones cost the models O(N) a symbol.
+            std::vector<int32_t> in(rng() % (n > 300 ? 60 : 2000));
+            const uint32_t skew = rng() % 2 ? 1 + rng() % 4 : n;
+            for (auto& x : in) x = int32_t(rng() % 8 ? rng() % std::min<uint32_t>(skew, n) : rng() % n);
+            std::vector<uint16_t> counts;
+            if (fixed) counts = fixed_counts_for(n, in);
+            data = arith_encode(v, n, in, counts, rng() % 8 != 0);
+            if (kind == 2 && !data.empty()) data.resize(rng() % data.size());
+            if (kind == 3 && !data.empty())
+                for (int flips = 1 + int(rng() % 3); flips > 0; --flips)
+                    data[rng() % data.size()] ^= uint8_t(1u << (rng() % 8));
+        }
+        const int32_t capacity = int32_t(rng() % 4 == 0 ? rng() % 50 : rng() % 4000);
+        const ArithDecoded want = arith_decode_reference(v, n, data, capacity);
+
+        const int32_t k = arith_centre(n);
+        constexpr int32_t kSentinel = 0x5A;
+        std::vector<char> s8(size_t(capacity) + 1, char(kSentinel));
+        std::vector<unsigned char> u8(size_t(capacity) + 1, uint8_t(kSentinel));
+        std::vector<short> s16(size_t(capacity) + 1, short(kSentinel));
+        const char* bytes = chars(data);
+        const int32_t len = int32_t(data.size());
+        int32_t answer = 0;
+        switch (c.out) {
+        case Out::Signed8: answer = code.Decode(bytes, len, s8.data(), capacity, n); break;
+        case Out::Unsigned8: answer = code.Decode(bytes, len, u8.data(), capacity, n); break;
+        case Out::Signed16: answer = code.Decode(bytes, len, s16.data(), capacity, n); break;
+        case Out::FixedSigned8: answer = code.DecodeFixed(bytes, len, s8.data(), capacity, n); break;
+        case Out::FixedUnsigned8: answer = code.DecodeFixed(bytes, len, u8.data(), capacity, n); break;
+        }
+        ASSERT_EQ(answer, want.answer) << "stream " << s << " N " << n << " kind " << kind;
+        ASSERT_EQ(code.Written(), want.written) << "stream " << s;
+        ASSERT_EQ(code.Ended(), want.ended) << "stream " << s;
+        for (int32_t i = 0; i <= capacity; ++i) {
+            int32_t expected = kSentinel, have = 0;
+            const bool delivered = i < want.written;
+            switch (c.out) {
+            case Out::Signed8:
+            case Out::FixedSigned8:
+                if (delivered) expected = int8_t(uint8_t(want.characters[size_t(i)] - k));
+                have = s8[size_t(i)];
+                break;
+            case Out::Unsigned8:
+            case Out::FixedUnsigned8:
+                if (delivered) expected = uint8_t(want.characters[size_t(i)]);
+                have = u8[size_t(i)];
+                break;
+            case Out::Signed16:
+                if (delivered) expected = int16_t(uint16_t(want.characters[size_t(i)] - k));
+                have = s16[size_t(i)];
+                break;
+            }
+            ASSERT_EQ(have, expected) << "stream " << s << " element " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CodeAgreement,
+                         ::testing::Values(AgreementCase{"signed8", Out::Signed8},
+                                           AgreementCase{"unsigned8", Out::Unsigned8},
+                                           AgreementCase{"signed16", Out::Signed16},
+                                           AgreementCase{"fixed_signed8", Out::FixedSigned8},
+                                           AgreementCase{"fixed_unsigned8", Out::FixedUnsigned8}),
+                         NameByLabel());
