@@ -127,15 +127,17 @@ CTvx_Vector scaled(const CTvx_Vector& v, double n) {
     return CTvx_Vector(float(double(v.x) * n), float(double(v.y) * n), float(double(v.z) * n));
 }
 
-// m to the power n by squaring: n whole periods of one rotation in a bounded number of products.
-CTvx_Matrix power(CTvx_Matrix m, uint64_t n) {
-    CTvx_Matrix r;
-    while (n) {
-        if (n & 1) r = r * m;
-        n >>= 1;
-        if (n) m = m * m;
-    }
-    return r;
+// The rotation q applied n times, as one rotation: its angle n times over, taken modulo whole
+// turns in double precision, so that a long pause costs one step and no drift of a product of
+// many matrices. The axis is q's; a q that is not of unit length counts as its direction.
+CTvx_Matrix power(const CTvx_Quaternion& q, uint64_t n) {
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    const double s = std::sqrt(x * x + y * y + z * z);
+    if (!(s > 0.0) || !std::isfinite(s) || !std::isfinite(w)) return CTvx_Matrix();
+    constexpr double kTurn = 6.283185307179586;
+    const double half = std::fmod(double(n) * std::atan2(s, w), kTurn);
+    const double k = std::sin(half) / s;
+    return CTvx_Quaternion(float(x * k), float(y * k), float(z * k), float(std::cos(half))).matrix();
 }
 
 // Whole periods in e (at least one period long), saturating far beyond any real run.
@@ -314,10 +316,10 @@ void CTvx_MotionOldFashion::prepare_morph(int64_t target, uint8_t mask) {
     }
     int32_t count = 0;
     const CTvx_Vector* frame = store->getvertices(to_key(target), count);
+    // A target frame without data leaves the vertices where they are.
     for (int32_t i = 0; i < n; ++i) {
         morph_vertex_starts_[i] = current[i];
-        const CTvx_Vector goal = frame && i < count ? frame[i] : CTvx_Vector(0.0f, 0.0f, 0.0f);
-        morph_vertex_deltas_[i] = sub(goal, current[i]);
+        morph_vertex_deltas_[i] = frame && i < count ? sub(frame[i], current[i]) : CTvx_Vector(0.0f, 0.0f, 0.0f);
     }
     morph_vertex_count_ = n;
     store->releasevertexaccess();
@@ -368,7 +370,7 @@ void CTvx_MotionOldFashion::step_rotation(float now, CTvx_Matrix& m) {
     } else if (a->repeat) {
         // Whole periods are counted, not walked: a long pause must not cost a loop per period.
         const uint64_t n = whole_periods(e, period);
-        r = power(a->rotation.matrix(), n);
+        r = power(a->rotation, n);
         const float rest = float(double(e) - double(n) * double(period));
         if (rest > 0.0f) r = r * identity.slerp(a->rotation, rest / period).matrix();
         rotation_start_ = now;

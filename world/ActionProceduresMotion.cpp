@@ -6,6 +6,7 @@
 #include "anim/MotionKinds.h"
 #include "anim/MotionOldFashion.h"
 #include "anim/MotionTrackball.h"
+#include "anim/MotionVertexKeyframes.h"
 #include "fileformat/Bytes.h"
 #include "interact/ActionNodes.h"
 #include "interact/Property.h"
@@ -15,6 +16,7 @@
 #include "scene/Camera.h"
 #include "scene/Object.h"
 #include "world/CameraNode.h"
+#include "world/MeshNode.h"
 #include "world/Movable.h"
 #include "world/Node.h"
 #include "world/Window.h"
@@ -186,8 +188,16 @@ void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
             break;
         case tvx::anim::kChannelVertexPlay:
         case tvx::anim::kChannelVertexJumpTo:
-            // Vertex channels cannot take a vertex animation yet: nothing plays one.
-            return;
+            // Only a mesh node with vertex frames takes one.
+            if (node->gettype() & kNodeMesh)
+                if (SWvertexanim* store = static_cast<SWmeshnode*>(m)->getvertexanim();
+                    store && dynamic_cast<CTvx_MotionVertexKeyframes*>(channel))
+                    if (auto* clone = static_cast<CTvx_MotionVertexKeyframes*>(run_clone(world, channel))) {
+                        clone->SetVertexAnim(store);
+                        clone->SetMesh(static_cast<SWmeshnode*>(m));
+                        attach = clone;
+                    }
+            break;
         case tvx::anim::kChannelLookAt:
             if (dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel))
                 if (auto* clone = static_cast<CTvx_MotionOrientationTrackTarget*>(run_clone(world, channel))) {

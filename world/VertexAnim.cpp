@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+tvx::WeakLinkBase** weak_link_head(SWvertexanim* store) { return &store->links_; }
+
 int32_t SWvertexanim::slot(int32_t f, bool& table) const {
     table = false;
     if (f < 0) f = 0;

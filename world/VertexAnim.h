@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileformat/Vector.h"
+#include "fileformat/WeakLink.h"
 #include "interact/Text.h"
 
 #include <cstdint>
@@ -11,6 +12,10 @@
 
 class SWcodec;
 class SWnode;
+class SWvertexanim;
+
+// The head of a store's links (defined with the store).
+tvx::WeakLinkBase** weak_link_head(SWvertexanim* store);
 
 class SWvertexanim {
 public:
@@ -20,8 +25,9 @@ public:
     SWvertexanim() = default;
     SWvertexanim(const SWvertexanim&) = delete;
     SWvertexanim& operator=(const SWvertexanim&) = delete;
-    // Frees the name, every frame array, the frame table and the frame numbers.
-    virtual ~SWvertexanim() = default;
+    // Frees the name, every frame array, the frame table and the frame numbers, and clears every
+    // link to the store (the vertex channels that play it).
+    virtual ~SWvertexanim() { tvx::WeakLinkBase::ClearAll(links_); }
 
     // A copy of the name of the mesh the frames belong to; null clears it.
     void settargetname(const char* name) { targetname_ = tvx::interact::copy_text(name); }
@@ -82,4 +88,7 @@ private:
     SWcodec* codec_ = nullptr;
     bool motionstatus_ = true;
     bool stopped_ = false;
+    tvx::WeakLinkBase* links_ = nullptr;
+
+    friend tvx::WeakLinkBase** weak_link_head(SWvertexanim* store);
 };
