@@ -10,20 +10,18 @@
 bool SWcodec::Load(CTvx_HunkFile*, SWcodecTarget, void*) { return false; }
 bool SWcodec::Save(CTvx_HunkFile*, SWcodecTarget, void*) { return false; }
 
-namespace {
-void describe(SWcodec& c, const char (&id)[5], uint8_t kind, const char* name, const char* description, uint8_t flag,
-              bool is_default) {
-    c.setid(tvx::fourcc(id));
-    c.setkind(kind);
-    c.setname(name);
-    c.setdescription(description);
-    c.setflag(flag);
-    c.setdefault(is_default);
+void SWcodec::describe(const char (&id)[5], uint8_t kind, const char* name, const char* description, uint8_t flag,
+                       bool is_default) {
+    setid(tvx::fourcc(id));
+    setkind(kind);
+    setname(name);
+    setdescription(description);
+    setflag(flag);
+    setdefault(is_default);
 }
-}  // namespace
 
 SWcodec_mesh_uncompressed::SWcodec_mesh_uncompressed() {
-    describe(*this, "UMES", kMesh, "None", "No compression", 1, true);
+    describe("UMES", kMesh, "None", "No compression", 1, true);
 }
 
 bool SWcodec_mesh_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
@@ -35,10 +33,10 @@ bool SWcodec_mesh_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, 
 }
 
 SWcodec_mesh_israeli::SWcodec_mesh_israeli() {
-    describe(*this, "IMES", kMesh, "Rarude", "Rarude compression", 1, false);
+    describe("IMES", kMesh, "Rarude", "Rarude compression", 1, false);
 }
 
-SWcodec_mesh_clone::SWcodec_mesh_clone() { describe(*this, "CMES", kMesh, "Clone", "Clone compression", 0, false); }
+SWcodec_mesh_clone::SWcodec_mesh_clone() { describe("CMES", kMesh, "Clone", "Clone compression", 0, false); }
 
 bool SWcodec_mesh_clone::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
     CTvx_MovableMesh* mesh = target.as_movable_mesh();

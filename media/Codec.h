@@ -9,17 +9,50 @@
 #include <cstdint>
 
 class CTvx_HunkFile;
+class CTvx_MotExpBlock;
 class CTvx_MovableMesh;
+class CTvx_Sound;
+class CTvx_VertExpBlock;
 
 // What a codec reads into, with its kind, so that a codec handed an object of another kind reads
-// nothing instead of treating it as its own.
+// nothing instead of treating it as its own. Each kind keeps its own typed pointer: a sound has
+// several bases, so one untyped pointer cast back through the wrong class would be undefined.
 struct SWcodecTarget {
-    enum class Kind : uint8_t { None, MovableMesh };
+    enum class Kind : uint8_t { None, Sound, MotionBlock, VertexBlock, MovableMesh };
     Kind kind = Kind::None;
+    CTvx_Sound* sound = nullptr;
+    CTvx_MotExpBlock* motion_block = nullptr;
+    CTvx_VertExpBlock* vertex_block = nullptr;
     CTvx_MovableMesh* mesh = nullptr;
 
-    static SWcodecTarget movable_mesh(CTvx_MovableMesh* m) { return {Kind::MovableMesh, m}; }
-    // The mesh when this is a mesh target, else null.
+    static SWcodecTarget for_sound(CTvx_Sound* s) {
+        SWcodecTarget t;
+        t.kind = Kind::Sound;
+        t.sound = s;
+        return t;
+    }
+    static SWcodecTarget motion_expression_block(CTvx_MotExpBlock* b) {
+        SWcodecTarget t;
+        t.kind = Kind::MotionBlock;
+        t.motion_block = b;
+        return t;
+    }
+    static SWcodecTarget vertex_expression_block(CTvx_VertExpBlock* b) {
+        SWcodecTarget t;
+        t.kind = Kind::VertexBlock;
+        t.vertex_block = b;
+        return t;
+    }
+    static SWcodecTarget movable_mesh(CTvx_MovableMesh* m) {
+        SWcodecTarget t;
+        t.kind = Kind::MovableMesh;
+        t.mesh = m;
+        return t;
+    }
+    // Each: the object when this is a target of that kind, else null.
+    CTvx_Sound* as_sound() const { return kind == Kind::Sound ? sound : nullptr; }
+    CTvx_MotExpBlock* as_motion_block() const { return kind == Kind::MotionBlock ? motion_block : nullptr; }
+    CTvx_VertExpBlock* as_vertex_block() const { return kind == Kind::VertexBlock ? vertex_block : nullptr; }
     CTvx_MovableMesh* as_movable_mesh() const { return kind == Kind::MovableMesh ? mesh : nullptr; }
 };
 
@@ -55,6 +88,11 @@ public:
     void setflag(uint8_t flag) { flag_ = flag; }
     bool isdefault() const { return default_ != 0; }
     void setdefault(bool d) { default_ = d ? 1 : 0; }
+
+protected:
+    // Sets the identity a codec class registers under: id, kind, name, description, flag, default.
+    void describe(const char (&id)[5], uint8_t kind, const char* name, const char* description, uint8_t flag,
+                  bool is_default);
 
 private:
     tvx::interact::Text name_;
@@ -101,6 +139,7 @@ public:
     SWcodec* getcodecbyname(uint8_t kind, const char* name) const;
     SWcodec* getcodecbyid(uint32_t id) const;
 
-    // Appends the three mesh codecs in their registration order.
+    // Appends the three mesh codecs in their registration order (the last three of the world's
+    // table), for hosts that read meshes without a whole world.
     void addmeshcodecs();
 };

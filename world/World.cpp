@@ -88,8 +88,6 @@ void SWworld::make_sprite_layer() {
     obj_->AddChild(layer.release());
 }
 
-void SWworld::InitCodecs() { codecs_->addmeshcodecs(); }
-
 CTvx_Texture* SWworld::gettexture(const char* name) const {
     if (!name || !obj_) return nullptr;
     constexpr uint32_t kGroup = tvx::fourcc("TXTR");

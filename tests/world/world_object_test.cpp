@@ -50,12 +50,12 @@ TEST(WorldParts, ANewWorldHoldsItsPartsEmptyAndReady) {
         for (SWaction* a = g->getfirst(); a; a = a->getnext()) ++kinds;
     EXPECT_EQ(groups, 12);
     EXPECT_EQ(kinds, 49);
-    // The codec registry answers the scene's mesh codecs until the full set exists.
+    // The codec registry holds the whole set, the scene's mesh codecs among them.
     ASSERT_NE(world.getcodecs(), nullptr);
     EXPECT_NE(world.getcodecs()->getcodecbyid(tvx::fourcc("UMES")), nullptr);
     EXPECT_NE(world.getcodecs()->getcodecbyid(tvx::fourcc("IMES")), nullptr);
     EXPECT_NE(world.getcodecs()->getcodecbyid(tvx::fourcc("CMES")), nullptr);
-    EXPECT_EQ(world.getcodecs()->getnumelements(), 3);
+    EXPECT_EQ(world.getcodecs()->getnumelements(), 20);
     // The scene-graph root.
     ASSERT_NE(world.getrootnode(), nullptr);
     EXPECT_STREQ(world.getrootnode()->getname(), "RootNode");
