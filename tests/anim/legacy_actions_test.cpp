@@ -10,6 +10,7 @@
 #include "scene/Object.h"
 #include "support/MathExpect.h"
 #include "support/MotionScene.h"
+#include "support/VertexFixtures.h"
 #include "world/MeshNode.h"
 #include "world/VertexAnim.h"
 
@@ -368,27 +369,9 @@ TEST(LegacyPlayStart, ANodeWithoutKeysOrFramesStartsNothing) {
 // frames, frame f holding (i, f, 0), or only the frames the table names.
 struct VertexStage {
     explicit VertexStage(std::vector<int32_t> numbers = {}) {
-        engine = new CTvx_MovableMesh();
-        const CTvx_Vector rest[4] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
-        engine->SetVertices(rest, 4);
-        s.world.getobj()->AddNode(engine);
-        mesh = new SWmeshnode();
-        mesh->setname("mesh");
-        mesh->setmesh(engine);
-        mesh->add(s.world.getrootnode());
-        auto* store = new SWvertexanim();
-        store->setnumvertices(4);
-        store->setkeyframes(3);
-        store->settarget(mesh);
-        const size_t stored = numbers.empty() ? 3 : numbers.size();
-        for (size_t j = 0; j < stored; ++j) {
-            const int32_t f = numbers.empty() ? int32_t(j) : numbers[j];
-            SWvertexanim::Frame frame(new CTvx_Vector[4]);
-            for (int32_t i = 0; i < 4; ++i) frame[i] = CTvx_Vector(float(i), float(f + 1), 0.0f);
-            store->getvlist()->push_back(std::move(frame));
-        }
-        *store->getframenumbers() = numbers;
-        mesh->setvertexanim(store);
+        const tvxtest::VertexMesh v = tvxtest::vertex_mesh(s.world, "mesh", numbers);
+        engine = v.engine;
+        mesh = v.mesh;
         c = mesh->getoldfashioncontroller(&s.world, true);
         c->SetTime(0.0f);
     }
