@@ -2,6 +2,7 @@
 // named mesh node exactly, the matching of tracks to rest positions, refused records read to
 // their end, truncated records, and a block without its world.
 #include "anim/VertExpBlock.h"
+#include "fileformat/PersistenceBase.h"
 #include "media/VertexCodecs.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"
@@ -241,6 +242,23 @@ TEST(VertexBlockLoad, ASecondRecordForAMeshReplacesItsStore) {
     ASSERT_TRUE(v.load(VertexBlock().record("VSWV", one).record("VSWV", two).end().bytes()));
     ASSERT_NE(v.anim("cloth"), nullptr);
     EXPECT_EQ(v.anim("cloth")->getkeyframes(), 3);
+}
+
+TEST(VertexBlockLoad, MadeByItsFactoryTheBlockLearnsItsWorldWhenItJoinsTheWorldsTree) {
+    VertexWorld v;
+    auto* c = static_cast<CTvx_Container*>(GlobalPersistenceBase.ManufactureInstance(tvx::fourcc("VEBK")));
+    auto* block = dynamic_cast<CTvx_VertExpBlock*>(c);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetWorld(), nullptr);
+    v.world.getobj()->AddChild(c);
+    EXPECT_EQ(block->GetWorld(), &v.world);
+    ByteWriter w;
+    w.block(VertexBlock().record("VSCK", {"cloth", {2, 1}, {1, 2, 3, 4, 5, 6}}).end().bytes());
+    MemoryReader reader(w.bytes());
+    CTvx_HunkFile hunk(&reader.hunk);
+    EXPECT_TRUE(block->Load(&hunk));
+    ASSERT_NE(v.anim("cloth"), nullptr);
+    EXPECT_EQ((*v.anim("cloth")->getvlist())[0][1].x, 4.0f);
 }
 
 TEST(VertexBlockLoad, WithoutAWorldNothingIsRead) {
