@@ -237,7 +237,9 @@ bool load_vertex_record(CTvx_HunkFile* file, SWcodecTarget target, Layout layout
             per_frame = rest_count;
             break;
         case Layout::Matched:
-            if (n < 1 || !covers(r, n * m)) return true;
+            // Tracks are matched by their first positions: without frames there are none, and
+            // the track count would be backed by no data at all.
+            if (n < 1 || m < 1 || !covers(r, n * m)) return true;
             per_frame = rest_count;
             break;
         case Layout::Cooked:

@@ -198,6 +198,8 @@ const RefusedCase kRefused[] = {
     {"FramesBeyondTheCap", "VSWV", {"flag", {0, 100000}, {}}},
     {"ZippedLengthBeyondTheRecord", "VSWV", {"flag", {4, 2}, floats(24), 0, 1u << 30}},
     {"NoTracksToMatch", "VSUN", {"flag", {0, 2}, {}}},
+    // Tracks without frames have no first positions, and no data backs their count.
+    {"TracksWithoutFramesToMatch", "VSUN", {"flag", {100000000, 0}, {}}},
     {"MissingMesh", "VSWV", {"nothing", {4, 2}, floats(24)}},
     {"NotAMeshNode", "VSWV", {"pole", {4, 2}, floats(24)}},
 };
