@@ -3,34 +3,12 @@
 #pragma once
 
 #include "anim/MotionChannel.h"
+#include "anim/MotionVertexKeyframes.h"
 #include "anim/MotionXYZ.h"
 #include "interact/Text.h"
 #include "media/BVSpeech.h"
 
 #include <cstdint>
-
-// The vertex channels play a named motion of the node's mesh over its hierarchy.
-class CTvx_MotionVertexKeyframes : public CTvx_MotionChannel {
-public:
-    CTvx_MotionVertexKeyframes() : CTvx_MotionChannel(tvx::anim::kChannelVertexPlay) {}
-    // Reads the shared tags; the kind\'s own are skipped until the kind is complete.
-    bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
-    void SetMotionName(const char* s) { motion_ = tvx::interact::copy_text(s); }
-    const char* GetMotionName() const { return motion_.get(); }
-    void SetHierarchy(bool on) { hierarchy_ = on; }
-    bool GetHierarchy() const { return hierarchy_; }
-    CTvx_MotionChannel* Clone() override {
-        auto* c = new CTvx_MotionVertexKeyframes();
-        Copy(c);
-        c->SetMotionName(motion_.get());
-        c->hierarchy_ = hierarchy_;
-        return c;
-    }
-
-private:
-    tvx::interact::Text motion_;
-    bool hierarchy_ = true;
-};
 
 class CTvx_MotionOrientationTrackTarget : public CTvx_MotionChannel {
 public:

@@ -3,7 +3,10 @@
 // button of the scripted clicks (bits 4-5); the rest is the record's payload, read into a world
 // with named nodes, sounds, expressions, the keyboard, a movable pair with engine nodes and a
 // hotspot on a texture. A few engine passes follow, each with a click and a key press and
-// release, under a clock that moves 40 ms a pass.
+// release and the motion channels the actions started stepped, under a clock that moves 40 ms a
+// pass.
+#include "anim/Motion.h"
+#include "anim/MotionChannel.h"
 #include "fileformat/Timer.h"
 #include "fuzz/ExpressionWorld.h"
 #include "fuzz/FramedRecord.h"
@@ -33,7 +36,17 @@ SWmovable* add_movable(SWworld& world, const char* name, SWnode* parent) {
 // What the hide, alter-ego and background actions reach: "M" over "N", and the hotspot "H" with
 // an alter ego on the texture "Sky".
 void add_scene(SWworld& world) {
-    add_movable(world, "N", add_movable(world, "M", world.getrootnode()));
+    SWmovable* m = add_movable(world, "M", world.getrootnode());
+    add_movable(world, "N", m);
+    // Keys for the legacy plays and jumps, with a range of its own.
+    auto* motion = new SWmotion();
+    for (uint32_t k = 0; k < 4; ++k) {
+        CTvx_Matrix key;
+        key.settranslation(CTvx_Vector(float(k), 0.0f, 0.0f));
+        motion->addkey(k, &key, true);
+    }
+    motion->addsubmotion(1)->setfirstkey(2);
+    m->addmotion(motion);
     const uint32_t texels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     world.getobj()->AddTexture(new CTvx_TexCI24("Sky", 4, 4, texels));
     auto* h = new SWhotspot;
@@ -75,6 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world.getkeyqueue()->Push(key);
         world.getkeyqueue()->Release(key);
         world.executeevents();
+        // The motion part of a frame step: what the actions started runs.
+        CTvx_MotionChannels* channels = world.getmotionchannels();
+        for (CTvx_MotionChannel* c = channels->GetFirstMotion(); c; c = channels->GetNextMotion(c)) c->SetTime(float(g_now));
+        world.PlayNodeFrame(world.getrootnode(), false);
+        channels->KillTheDoomed();
         g_now += 40;
     }
     world.cleanpendingactions();

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+tvx::WeakLinkBase** weak_link_head(SWactionnode* node) { return &node->links_; }
+
 SWaction::~SWaction() = default;
 
 SWactiongroup::~SWactiongroup() {

@@ -2,6 +2,7 @@
 // event with its parameters, delay and place in the event's control flow.
 #pragma once
 
+#include "fileformat/WeakLink.h"
 #include "interact/List.h"
 #include "interact/Text.h"
 
@@ -14,6 +15,10 @@ class SWevent;
 class SWevents;
 class SWexpressionnode;
 class SWworld;
+class SWactionnode;
+
+// The head of an action node's links (defined with the node).
+tvx::WeakLinkBase** weak_link_head(SWactionnode* node);
 
 // One action kind: its name, the type id files name it by, and the procedure that carries it
 // out (none until the procedures are installed; the engine skips a kind without one).
@@ -129,8 +134,9 @@ public:
     SWactionnode() = default;
     SWactionnode(const SWactionnode&) = delete;
     SWactionnode& operator=(const SWactionnode&) = delete;
-    // Destroys every parameter.
-    virtual ~SWactionnode() = default;
+    // Destroys every parameter and clears every link to the node (the legacy controller's
+    // running actions).
+    virtual ~SWactionnode() { tvx::WeakLinkBase::ClearAll(links_); }
 
     // A new node of the same class with the class's own settings, or none for the classes that
     // cannot be copied. The plain node answers a fresh default node.
@@ -186,4 +192,8 @@ public:
     bool applytohit = false;
     SWlist parameters;
     SWactionnode* next = nullptr;
+
+private:
+    friend tvx::WeakLinkBase** weak_link_head(SWactionnode* node);
+    tvx::WeakLinkBase* links_ = nullptr;
 };

@@ -18,6 +18,12 @@ const char* parameter_text(SWworld* world, void* parameter);
 
 // ---- motion and camera ----
 // Node steps, each of the form (node, data, data2) for SWnode::dispatch and SWnode::execute.
+// Movable nodes: the legacy controller (made when missing; `world` is the SWworld) starts the
+// play or the seek action `action`.
+void nodeplaymotion(SWnode* node, void* world, void* action);
+void nodeseekmotion(SWnode* node, void* world, void* action);
+// Movable nodes with a legacy controller: its play stops.
+void nodestopmotion(SWnode* node, void* unused, void* unused2);
 // Movable nodes with a zero flag (`data` null): the legacy controller, if any, stops its play.
 void setnodemotion(SWnode* node, void* flag, void* play);
 // Movable nodes: back to the "Transform" initial value in rotation (`rotation` non-null),
@@ -38,6 +44,16 @@ void attachcontrollerclone(SWnode* node, void* world, void* channel);
 CTvx_BVSpeech* findspeechscript(CTvx_Container* from, const char* name);
 
 bool action_reset(SWevent* event, SWworld* world, void* parameter, void* argument);
+// The legacy actions, run by the named node's legacy controller.
+bool motion_playsingle(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_seekmotion(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_stopsingle(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_translate(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_rotate(SWevent* event, SWworld* world, void* parameter, void* argument);
+// Each also ends every sequence that waits behind a legacy translation (or rotation) of the
+// same name.
+bool motion_stoptranslate(SWevent* event, SWworld* world, void* parameter, void* argument);
+bool motion_stoprotate(SWevent* event, SWworld* world, void* parameter, void* argument);
 bool motion_sequence(SWevent* event, SWworld* world, void* parameter, void* argument);
 bool motion_stopsequence(SWevent* event, SWworld* world, void* parameter, void* argument);
 bool motion_setarcball(SWevent* event, SWworld* world, void* parameter, void* argument);

@@ -6,6 +6,7 @@
 #include "anim/MotionKinds.h"
 #include "anim/MotionOldFashion.h"
 #include "anim/MotionTrackball.h"
+#include "anim/MotionVertexKeyframes.h"
 #include "fileformat/Bytes.h"
 #include "interact/ActionNodes.h"
 #include "interact/Property.h"
@@ -15,6 +16,7 @@
 #include "scene/Camera.h"
 #include "scene/Object.h"
 #include "world/CameraNode.h"
+#include "world/MeshNode.h"
 #include "world/Movable.h"
 #include "world/Node.h"
 #include "world/Window.h"
@@ -72,10 +74,48 @@ bool over_hierarchy(CTvx_MotionChannel* channel) {
 
 void* flag_data(bool on) { return on ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr; }
 
+// The legacy controller of the named movable node, made when missing; none for another node.
+CTvx_MotionOldFashion* named_legacy(SWworld* world, void* parameter) {
+    SWmovable* m = as_movable(named_node(world, parameter));
+    return m ? m->getoldfashioncontroller(world, true) : nullptr;
+}
+
+// Ends every sequence waiting behind a legacy action of the kind whose text parameter is the
+// name; it is removed at the end of the frame.
+void finish_waiting(SWworld* world, int32_t kind, const char* name) {
+    for (SWrunningsequence* s = world->getfirstsequence(); s; s = static_cast<SWrunningsequence*>(s->next)) {
+        SWactionnode* step = s->GetCurrent();
+        if (step && step->kind && step->kind->gettype() == kind && step->findtextparameter(name)) s->SetFinished(true);
+    }
+}
+
+constexpr int32_t kLegacyTranslation = 26;
+constexpr int32_t kLegacyRotation = 27;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Node steps
+
+void nodeplaymotion(SWnode* node, void* world, void* action) {
+    SWmovable* m = as_movable(node);
+    if (!m || !world) return;
+    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(static_cast<SWworld*>(world), true))
+        legacy->StartPlayAction(static_cast<SWplayactionnode*>(action));
+}
+
+void nodeseekmotion(SWnode* node, void* world, void* action) {
+    SWmovable* m = as_movable(node);
+    if (!m || !world) return;
+    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(static_cast<SWworld*>(world), true))
+        legacy->StartSeekAction(static_cast<SWseekactionnode*>(action));
+}
+
+void nodestopmotion(SWnode* node, void*, void*) {
+    SWmovable* m = as_movable(node);
+    if (!m) return;
+    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(nullptr, false)) legacy->StopPlayAction();
+}
 
 void setnodemotion(SWnode* node, void* flag, void*) {
     SWmovable* m = as_movable(node);
@@ -148,8 +188,16 @@ void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
             break;
         case tvx::anim::kChannelVertexPlay:
         case tvx::anim::kChannelVertexJumpTo:
-            // Vertex channels cannot take a vertex animation yet: nothing plays one.
-            return;
+            // Only a mesh node with vertex frames takes one.
+            if (node->gettype() & kNodeMesh)
+                if (SWvertexanim* store = static_cast<SWmeshnode*>(m)->getvertexanim();
+                    store && dynamic_cast<CTvx_MotionVertexKeyframes*>(channel))
+                    if (auto* clone = static_cast<CTvx_MotionVertexKeyframes*>(run_clone(world, channel))) {
+                        clone->SetVertexAnim(store);
+                        clone->SetMesh(static_cast<SWmeshnode*>(m));
+                        attach = clone;
+                    }
+            break;
         case tvx::anim::kChannelLookAt:
             if (dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel))
                 if (auto* clone = static_cast<CTvx_MotionOrientationTrackTarget*>(run_clone(world, channel))) {
@@ -198,6 +246,63 @@ bool action_reset(SWevent*, SWworld* world, void* parameter, void* argument) {
     }
     node->execute(&noderefreshframe, world, nullptr);
     world->InvalidateAntialiasing(false);
+    return true;
+}
+
+bool motion_playsingle(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* play = argument_as<SWplayactionnode>(argument);
+    SWnode* node = named_node(world, parameter);
+    if (!play || !node) return true;
+    if (play->subtree)
+        node->dispatch(&nodeplaymotion, world, play);
+    else
+        node->execute(&nodeplaymotion, world, play);
+    return true;
+}
+
+bool motion_seekmotion(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* seek = argument_as<SWseekactionnode>(argument);
+    SWnode* node = named_node(world, parameter);
+    if (!seek || !node) return true;
+    if (seek->subtree)
+        node->dispatch(&nodeseekmotion, world, seek);
+    else
+        node->execute(&nodeseekmotion, world, seek);
+    return true;
+}
+
+bool motion_stopsingle(SWevent*, SWworld* world, void* parameter, void*) {
+    if (SWnode* node = named_node(world, parameter)) node->dispatch(&nodestopmotion, nullptr, nullptr);
+    return true;
+}
+
+bool motion_translate(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* translate = argument_as<SWtranslateactionnode>(argument);
+    if (!translate) return true;
+    if (CTvx_MotionOldFashion* legacy = named_legacy(world, parameter)) legacy->StartTranslateAction(translate);
+    return true;
+}
+
+bool motion_rotate(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* rotate = argument_as<SWrotateactionnode>(argument);
+    if (!rotate) return true;
+    if (CTvx_MotionOldFashion* legacy = named_legacy(world, parameter)) legacy->StartRotateAction(rotate);
+    return true;
+}
+
+bool motion_stoptranslate(SWevent*, SWworld* world, void* parameter, void*) {
+    CTvx_MotionOldFashion* legacy = named_legacy(world, parameter);
+    if (!legacy) return true;
+    legacy->StopTranslateAction();
+    finish_waiting(world, kLegacyTranslation, parameter_text(world, parameter));
+    return true;
+}
+
+bool motion_stoprotate(SWevent*, SWworld* world, void* parameter, void*) {
+    CTvx_MotionOldFashion* legacy = named_legacy(world, parameter);
+    if (!legacy) return true;
+    legacy->StopRotateAction();
+    finish_waiting(world, kLegacyRotation, parameter_text(world, parameter));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The motion link and its reaction to the interactivity block joining the tree.
 #include "world/MotionLink.h"
 
+#include "anim/VertExpBlock.h"
 #include "fileformat/Bytes.h"
 #include "world/SimulationInterface.h"
 
@@ -21,5 +22,7 @@ int32_t CTvx_TarvMotionLink::MessageHandler(int32_t message, int32_t, void*, CTv
     // The block learns its world here, which is why it must join the tree before it loads.
     if (sender->GetID() == tvx::fourcc("SMTN"))
         if (auto* block = dynamic_cast<SWsimulationinterface*>(sender)) block->setworld(world_);
+    if (sender->GetID() == tvx::fourcc("VEBK"))
+        if (auto* block = dynamic_cast<CTvx_VertExpBlock*>(sender)) block->SetWorld(world_);
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileformat/Vector.h"
+#include "fileformat/WeakLink.h"
 #include "interact/Text.h"
 
 #include <cstdint>
@@ -11,6 +12,10 @@
 
 class SWcodec;
 class SWnode;
+class SWvertexanim;
+
+// The head of a store's links (defined with the store).
+tvx::WeakLinkBase** weak_link_head(SWvertexanim* store);
 
 class SWvertexanim {
 public:
@@ -20,8 +25,9 @@ public:
     SWvertexanim() = default;
     SWvertexanim(const SWvertexanim&) = delete;
     SWvertexanim& operator=(const SWvertexanim&) = delete;
-    // Frees the name, every frame array, the frame table and the frame numbers.
-    virtual ~SWvertexanim() = default;
+    // Frees the name, every frame array, the frame table and the frame numbers, and clears every
+    // link to the store (the vertex channels that play it).
+    virtual ~SWvertexanim() { tvx::WeakLinkBase::ClearAll(links_); }
 
     // A copy of the name of the mesh the frames belong to; null clears it.
     void settargetname(const char* name) { targetname_ = tvx::interact::copy_text(name); }
@@ -49,7 +55,30 @@ public:
     }
     bool getstopped() const { return stopped_; }
 
+    // The positions of frame f (below 0 read as 0) and how many they are: the stored frame, or
+    // the target mesh node's rest positions for a frame past the count, a store without frames
+    // or a frame without an array; none for a frame missing from the frame-number table, or
+    // without a target.
+    const CTvx_Vector* getvertices(int32_t f, int32_t& count) const;
+    const CTvx_Vector* getvertices(int32_t f) const {
+        int32_t count = 0;
+        return getvertices(f, count);
+    }
+    // One position of frame f; (0, 0, 0) where the frame has none or i is outside its positions.
+    CTvx_Vector getvertex(int32_t f, int32_t i) const;
+    // Stores a position into an existing frame array; anything else changes nothing.
+    void setvertex(int32_t f, int32_t i, const CTvx_Vector& v);
+    // The access bracket around frame reads and writes. Nothing else touches the frames while a
+    // world steps, so taking and releasing do nothing and the check always passes.
+    void takevertexaccess() {}
+    void releasevertexaccess() {}
+    bool checkvertexaccess() const { return true; }
+
 private:
+    // The index into the frame table of frame f (0 or above), or -1 when the table does not hold
+    // it; `table` tells a frame missing from the frame-number table from one past the count.
+    int32_t slot(int32_t f, bool& table) const;
+
     tvx::interact::Text targetname_;
     SWnode* target_ = nullptr;
     int32_t numvertices_ = 0;
@@ -59,4 +88,7 @@ private:
     SWcodec* codec_ = nullptr;
     bool motionstatus_ = true;
     bool stopped_ = false;
+    tvx::WeakLinkBase* links_ = nullptr;
+
+    friend tvx::WeakLinkBase** weak_link_head(SWvertexanim* store);
 };

@@ -613,6 +613,10 @@ public:
     // The tooltip list; it lives as long as the world, its sprites on the world's sprite layer.
     CTvx_ToolTips* gettooltips() const { return tooltips_.get(); }
 
+    // ---- vertex animation ----
+    // Set by the vertex records that only the editor writes.
+    void setexportedbyeditor() { exportedbyeditor_ = true; }
+
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
     // not resolve are left out of the copy of the text made there; `stop` (optional) receives

@@ -13,12 +13,15 @@
 #include "media/BVSpeech.h"
 #include "media/Sound.h"
 #include "scene/Camera.h"
+#include "scene/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/ActionRig.h"
 #include "support/EventStandIns.h"
 #include "world/ActionProcedures.h"
 #include "world/CameraNode.h"
+#include "world/MeshNode.h"
 #include "world/Movable.h"
+#include "world/VertexAnim.h"
 #include "world/Window.h"
 
 #include <gtest/gtest.h>
@@ -557,12 +560,51 @@ TEST_F(ChannelAction, AChannelWithoutMotionNameTakesTheFirstMotion) {
     EXPECT_EQ(static_cast<CTvx_MotionKeyframesJumpTo*>(attached(node)[0])->GetMotion(), first);
 }
 
-TEST_F(ChannelAction, VertexChannelsAttachNothingYet) {
-    SWmovable* node = rig.movable("node");
-    in_sequence(kVertexPlay, "node", new CTvx_MotionVertexKeyframes());
+TEST_F(ChannelAction, VertexChannelsAttachToMeshNodesWithVertexFramesOnly) {
+    // group - plain movable, mesh without frames, mesh with frames.
+    SWmovable* group = rig.movable("group");
+    SWmovable* plain = rig.movable("plain", group);
+    auto mesh_node = [&](const char* name, bool frames) {
+        auto* engine = new CTvx_MovableMesh();
+        const CTvx_Vector v[2] = {{0, 0, 0}, {1, 0, 0}};
+        engine->SetVertices(v, 2);
+        rig.world.getobj()->AddNode(engine);
+        auto* n = new SWmeshnode();
+        n->setname(name);
+        n->setmesh(engine);
+        n->add(group);
+        if (frames) {
+            auto* store = new SWvertexanim();
+            store->setnumvertices(2);
+            store->setkeyframes(1);
+            n->setvertexanim(store);
+        }
+        return n;
+    };
+    SWmeshnode* bare = mesh_node("bare", false);
+    SWmeshnode* animated = mesh_node("animated", true);
+    auto* play = new CTvx_MotionVertexKeyframes();
+    play->SetHierarchy(true);
+    in_sequence(kVertexPlay, "group", play);
     go();
-    EXPECT_TRUE(attached(node).empty());
-    EXPECT_EQ(rig.world.getfirstsequence()->GetBlockCount(), 0);
+    EXPECT_TRUE(attached(group).empty());
+    EXPECT_TRUE(attached(plain).empty());
+    EXPECT_TRUE(attached(bare).empty());
+    auto* clone = sole_clone<CTvx_MotionVertexKeyframes>(animated, play);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetMesh(), animated);
+    EXPECT_EQ(clone->GetVertexAnim(), animated->getvertexanim());
+    EXPECT_TRUE(clone->IsPlaying());
+    EXPECT_EQ(rig.world.getfirstsequence()->GetBlockCount(), 1);
+    // A vertex channel on a node without frames blocks nothing.
+    rig.world.removeevent(rig.world.getevent("go"));
+    rig.frame();
+    rig.messages();
+    in_sequence(kVertexPlay, "bare", new CTvx_MotionVertexKeyframes());
+    go();
+    rig.frame();
+    EXPECT_TRUE(attached(bare).empty());
+    EXPECT_EQ(rig.messages(), (std::vector<std::string>{"after"}));
 }
 
 TEST_F(ChannelAction, LookAtCloneIsGivenTheNodeAndTheSoundTrackFoundByName) {

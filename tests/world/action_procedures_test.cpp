@@ -39,6 +39,13 @@ TEST(ActionProcedureCatalogue, EachKindHoldsItsProcedureAndTheOthersNone) {
     using namespace tvx::world;
     const std::map<int32_t, SWaction::Procedure> expected = {
         {34, &action_reset},
+        {2, &motion_playsingle},
+        {32, &motion_seekmotion},
+        {3, &motion_stopsingle},
+        {26, &motion_translate},
+        {28, &motion_stoptranslate},
+        {27, &motion_rotate},
+        {29, &motion_stoprotate},
         {30, &motion_sequence},
         {31, &motion_stopsequence},
         {4, &motion_setarcball},

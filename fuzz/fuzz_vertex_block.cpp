@@ -1,0 +1,70 @@
+// Fuzz target of the vertex expression block: the input is the block's body of vertex records,
+// loaded into a world with a few mesh nodes ("A" of four vertices, "B" of one, "C" of seven);
+// then a vertex play channel and a legacy play run on each mesh for 10 steps.
+#include "fuzz/FramedRecord.h"
+#include "fuzz/FuzzTarget.h"
+
+#include "anim/MotionOldFashion.h"
+#include "anim/MotionVertexKeyframes.h"
+#include "anim/VertExpBlock.h"
+#include "interact/ActionNodes.h"
+#include "scene/MovableMesh.h"
+#include "scene/Object.h"
+#include "world/MeshNode.h"
+#include "world/VertexAnim.h"
+#include "world/World.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+SWmeshnode* add_mesh(SWworld& world, const char* name, int32_t n) {
+    auto* engine = new CTvx_MovableMesh();
+    std::vector<CTvx_Vector> rest;
+    for (int32_t i = 0; i < n; ++i) rest.push_back(CTvx_Vector(float(i), float(i % 2), 0.5f));
+    engine->SetVertices(rest.data(), n);
+    world.getobj()->AddNode(engine);
+    auto* m = new SWmeshnode();
+    m->setname(name);
+    m->setmesh(engine);
+    m->add(world.getrootnode());
+    return m;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 16)) return 0;
+    SWworld world;
+    SWmeshnode* meshes[] = {add_mesh(world, "A", 4), add_mesh(world, "B", 1), add_mesh(world, "C", 7)};
+    CTvx_VertExpBlock block;
+    block.SetWorld(&world);
+    tvxfuzz::load_framed(&block, data, size, tvx::fourcc("0300"));
+
+    SWplayactionnode play;
+    play.endframe = -1;
+    play.morphtime = 0.05;
+    play.legacya = true;
+    play.repeatcount = 3;
+    std::vector<std::unique_ptr<CTvx_MotionVertexKeyframes>> channels;
+    for (SWmeshnode* m : meshes) {
+        if (!m->getvertexanim()) continue;
+        auto* c = new CTvx_MotionVertexKeyframes();
+        c->SetEndKeyframe(m->getvertexanim()->getkeyframes() + 2);
+        c->SetTransictionTime(30.0f);
+        c->SetLoop(true);
+        c->SetVertexAnim(m->getvertexanim());
+        c->SetMesh(m);
+        c->Play();
+        channels.emplace_back(c);
+        if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(&world, true)) legacy->StartPlayAction(&play);
+    }
+    CTvx_MotionChannels* running = world.getmotionchannels();
+    for (int step = 0; step < 10; ++step) {
+        const float t = 37.0f * float(step);
+        for (auto& c : channels) c->SetTime(t);
+        for (CTvx_MotionChannel* r = running->GetFirstMotion(); r; r = running->GetNextMotion(r)) r->SetTime(t);
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+// The mesh node with vertex frames.
+#include "support/VertexFixtures.h"
+
+#include "scene/MovableMesh.h"
+#include "scene/Object.h"
+#include "world/MeshNode.h"
+#include "world/VertexAnim.h"
+#include "world/World.h"
+
+namespace tvxtest {
+
+VertexMesh vertex_mesh(SWworld& world, const char* name, const std::vector<int32_t>& numbers) {
+    VertexMesh v;
+    v.engine = new CTvx_MovableMesh();
+    const CTvx_Vector rest[4] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    v.engine->SetVertices(rest, 4);
+    world.getobj()->AddNode(v.engine);
+    v.mesh = new SWmeshnode();
+    v.mesh->setname(name);
+    v.mesh->setmesh(v.engine);
+    v.mesh->add(world.getrootnode());
+    v.store = new SWvertexanim();
+    v.store->setnumvertices(4);
+    v.store->setkeyframes(3);
+    v.store->settarget(v.mesh);
+    const size_t stored = numbers.empty() ? 3 : numbers.size();
+    for (size_t j = 0; j < stored; ++j) {
+        const int32_t f = numbers.empty() ? int32_t(j) : numbers[j];
+        SWvertexanim::Frame frame(new CTvx_Vector[4]);
+        for (int32_t i = 0; i < 4; ++i) frame[i] = CTvx_Vector(float(i), float(f + 1), 0.0f);
+        v.store->getvlist()->push_back(std::move(frame));
+    }
+    *v.store->getframenumbers() = numbers;
+    v.mesh->setvertexanim(v.store);
+    return v;
+}
+
+}  // namespace tvxtest
