@@ -607,6 +607,10 @@ public:
     // takes the X display of the first window, none without a window.
     SWsurfaces* getsurfaces() const { return surfaces_.get(); }
 
+    // ---- motion codecs ----
+    // Set by the codecs whose records only the editor's exporter writes.
+    void setexportedbyeditor(bool on) { exportedbyeditor_ = on; }
+
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
     // not resolve are left out of the copy of the text made there; `stop` (optional) receives
