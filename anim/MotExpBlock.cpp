@@ -35,7 +35,7 @@ bool CTvx_MotExpBlock::Load(CTvx_HunkFile* file) {
     for (;;) {
         const uint32_t tag = file->PeekType();
         if (tag == tvx::fourcc("END ")) return true;
-        // A block that ends without "END ", or a failed source: the list cannot go on.
+        // A failed source: the list cannot go on. (The end of the block reads as "END ".)
         if (file->IsError() != 0) return false;
         if (codecs->loadfilter(tag, file, SWcodecTarget::motion_expression_block(this), nullptr)) {
             if (file->IsError() != 0) return false;

@@ -106,10 +106,10 @@ std::vector<int32_t> CTvx_MotExpBlock::CreateDicotomicOrder(int32_t n) {
     int32_t start = step / 2;
     while (start > 0) {
         for (int64_t c = start; c < n; c += step) {
-            if (!marked[size_t(c)]) {
-                marked[size_t(c)] = 1;
-                order.push_back(int32_t(c));
-            }
+            if (marked[size_t(c)]) continue;
+            marked[size_t(c)] = 1;
+            order.push_back(int32_t(c));
+            // A newly taken index brings its right neighbour along.
             if (c < n - 1 && !marked[size_t(c + 1)]) {
                 marked[size_t(c + 1)] = 1;
                 order.push_back(int32_t(c + 1));
