@@ -77,4 +77,44 @@ int32_t load_as_front_end(SWworld& world, std::span<const uint8_t> file) {
     return status;
 }
 
+Bytes animated_world(AnimatedAction action, int32_t keyframes, std::span<const uint8_t> mebk_payload,
+                     std::span<const uint8_t> channel_record) {
+    MaterialFields orange;
+    orange.render_method = 2;
+    orange.material_id = 1;
+    orange.k_diffuse = 1;
+    orange.diffuse = {1.0f, 0.5f, 0.25f};
+    orange.name = "orange";
+
+    ByteWriter body;
+    body.raw(ActionBody().texts({"tri"}).bytes()).raw(channel_record);
+    ActionList actions;
+    actions.action(tag(action == AnimatedAction::kPlay ? "7448" : "7449"), ActionCommon{0, 1}, body.bytes()).end();
+    EventList events(0);
+    events.event(5, EventRecord()
+                        .data(EventData().handle(1).hit_targets(0, {"tri"}).trailer(1, 1, "Click"))
+                        .actions(actions)
+                        .end())
+        .end();
+    TaggedBlock block;
+    block.record("72ES", events.bytes()).end();
+    AheaFields header;
+    header.ahsb = AheaFields::Ahsb{4000, -1, kIdentity16};
+
+    using tvx::fourcc;
+    RecordList list;
+    list.add(plain_record(fourcc("AHEA"), 0, ahea_payload(header)));                  // 1
+    list.add(plain_record(fourcc("OBJ "), 0, node_group_record("scene", "0500")));  // 2
+    list.add(plain_record(fourcc("MAT "), 0, material_group_record()));              // 3
+    list.add(plain_record(fourcc("MATN"), 3, material_record(orange, "0500")));
+    list.add(plain_record(fourcc("CMRA"), 2, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
+    list.add(plain_record(fourcc("MMES"), 2, mmes_old_payload(2, keyframes, triangle_mesh())));
+    list.add(plain_record(fourcc("MEBK"), 0, Bytes(mebk_payload.begin(), mebk_payload.end())));
+    list.add(plain_record(fourcc("SMTN"), 0, block.bytes()));
+    list.end();
+    WorldFileOptions o;
+    o.version = "0500";
+    return world_file(list.bytes(), o);
+}
+
 }  // namespace tvxtest
