@@ -4,7 +4,7 @@
 
 #include "scene/MovableMesh.h"
 #include "support/ChannelRecords.h"
-#include "support/EngineTablesFixture.h"
+#include "support/TrackballWorld.h"
 #include "support/MotionScene.h"
 #include "support/TrackballRecords.h"
 #include "support/TurnMatrices.h"
@@ -40,27 +40,12 @@ Mat16 turn16(double ax, double ay, double az, double turns) {
     return m;
 }
 
-// World radius 2 (a mesh 4 units tall); the trackball on its own clock at 250 ms.
-class TrackballFrame : public tvxtest::EngineTablesTest {
+// The shared trackball world, stepped frame by frame.
+class TrackballFrame : public tvxtest::TrackballWorld {
 protected:
-    void SetUp() override {
-        mesh = std::make_unique<CTvx_MovableMesh>();
-        CTvx_Vector verts[2] = {{0, 0, 0}, {0, 4, 0}};
-        mesh->SetVertices(verts, 2);
-        auto* node = new SWmeshnode();
-        node->setmesh(mesh.get());
-        node->add(world.getrootnode());
-        t.Play();
-        t.SetTime(1000.0f);
-        t.SetTime(1250.0f);
-    }
     // One frame at the given time on the channel's clock (1000 ms behind the caller's).
     void frame_at(float local_ms) { t.SetTime(1000.0f + local_ms); }
     const CTvx_Matrix& out() const { return t.GetCurrentTransform(true); }
-
-    std::unique_ptr<CTvx_MovableMesh> mesh;
-    SWworld world;
-    CTvx_MotionTrackball t;
 };
 
 // The drag (dx, dy) = (50, -100) at radius 2 in every mode of the drag table, handed out whole

@@ -30,21 +30,18 @@ Bytes triangle_mesh() {
     return mesh3_record(0, hunks);
 }
 
-}  // namespace
-
-Bytes clickable_world(ClickAction action) {
+MaterialFields orange_material() {
     MaterialFields orange;
     orange.render_method = 2;  // constant shading: no light takes part
     orange.material_id = 1;
     orange.k_diffuse = 1;
     orange.diffuse = {1.0f, 0.5f, 0.25f};
     orange.name = "orange";
+    return orange;
+}
 
-    ActionList actions;
-    if (action == ClickAction::kHide)
-        actions.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"tri"}).u8(0).bytes()).end();
-    else
-        actions.action(tag("7410"), ActionCommon{0, 1}, ActionBody().texts({"hit"}).bytes()).end();
+// The interactivity block: a left-click event on "tri" running the actions.
+Bytes click_block(const ActionList& actions) {
     EventList events(0);
     events.event(5, EventRecord()
                         .data(EventData().handle(1).hit_targets(0, {"tri"}).trailer(1, 1, "Click"))
@@ -53,6 +50,18 @@ Bytes clickable_world(ClickAction action) {
         .end();
     TaggedBlock block;
     block.record("72ES", events.bytes()).end();
+    return block.bytes();
+}
+
+}  // namespace
+
+Bytes clickable_world(ClickAction action) {
+    const MaterialFields orange = orange_material();
+    ActionList actions;
+    if (action == ClickAction::kHide)
+        actions.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"tri"}).u8(0).bytes()).end();
+    else
+        actions.action(tag("7410"), ActionCommon{0, 1}, ActionBody().texts({"hit"}).bytes()).end();
 
     using tvx::fourcc;
     RecordList list;
@@ -61,7 +70,7 @@ Bytes clickable_world(ClickAction action) {
     list.add(plain_record(fourcc("MATN"), 2, material_record(orange, "0500")));
     list.add(plain_record(fourcc("CMRA"), 1, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
     list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, triangle_mesh())));
-    list.add(plain_record(fourcc("SMTN"), 0, block.bytes()));
+    list.add(plain_record(fourcc("SMTN"), 0, click_block(actions)));
     list.end();
     WorldFileOptions o;
     o.version = "0500";
@@ -79,25 +88,11 @@ int32_t load_as_front_end(SWworld& world, std::span<const uint8_t> file) {
 
 Bytes animated_world(AnimatedAction action, int32_t keyframes, std::span<const uint8_t> mebk_payload,
                      std::span<const uint8_t> channel_record) {
-    MaterialFields orange;
-    orange.render_method = 2;
-    orange.material_id = 1;
-    orange.k_diffuse = 1;
-    orange.diffuse = {1.0f, 0.5f, 0.25f};
-    orange.name = "orange";
-
+    const MaterialFields orange = orange_material();
     ByteWriter body;
     body.raw(ActionBody().texts({"tri"}).bytes()).raw(channel_record);
     ActionList actions;
     actions.action(tag(action == AnimatedAction::kPlay ? "7448" : "7449"), ActionCommon{0, 1}, body.bytes()).end();
-    EventList events(0);
-    events.event(5, EventRecord()
-                        .data(EventData().handle(1).hit_targets(0, {"tri"}).trailer(1, 1, "Click"))
-                        .actions(actions)
-                        .end())
-        .end();
-    TaggedBlock block;
-    block.record("72ES", events.bytes()).end();
     AheaFields header;
     header.ahsb = AheaFields::Ahsb{4000, -1, kIdentity16};
 
@@ -110,7 +105,7 @@ Bytes animated_world(AnimatedAction action, int32_t keyframes, std::span<const u
     list.add(plain_record(fourcc("CMRA"), 2, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
     list.add(plain_record(fourcc("MMES"), 2, mmes_old_payload(2, keyframes, triangle_mesh())));
     list.add(plain_record(fourcc("MEBK"), 0, Bytes(mebk_payload.begin(), mebk_payload.end())));
-    list.add(plain_record(fourcc("SMTN"), 0, block.bytes()));
+    list.add(plain_record(fourcc("SMTN"), 0, click_block(actions)));
     list.end();
     WorldFileOptions o;
     o.version = "0500";
