@@ -1,6 +1,6 @@
-// Value generators: small time-driven sources of one float per frame that the XYZ channels (and
-// later the particle channels) step with the world time and read as a value or as the change
-// since the previous step.
+// Value generators: small time-driven sources of one float per frame that the XYZ channels, the
+// particle channels and the particle-system node step with the world time and read as a value or
+// as the change since the previous step.
 #pragma once
 
 #include "anim/TimedControl.h"
@@ -41,6 +41,8 @@ public:
     virtual CTvx_ValueGenerator* Clone() const = 0;
     // Generators are never written.
     virtual bool Save(CTvx_HunkFile*) { return true; }
+    // The kind's records up to "END "; other tags are skipped. True unless the reader failed.
+    virtual bool Load(CTvx_HunkFile* file) = 0;
 
     uint8_t GetType() const { return type_; }
     // The change of the last step (true) or the current value (false).
@@ -60,6 +62,7 @@ protected:
     void Emit(float v);
     // Value and delta both := v; the last output stays.
     void SetValueAndDelta(float v) { value_ = delta_ = v; }
+    void set_type(uint8_t type) { type_ = type; }
 
 private:
     uint8_t type_;
@@ -82,7 +85,75 @@ public:
 
     void SetAmount(float a) { amount_ = a; }
     float GetAmount() const { return amount_; }
+    // "7450": axis, amount, and a duration stored in 64 bits that goes to SetDuration.
+    bool Load(CTvx_HunkFile* file) override;
 
 private:
     float amount_ = 0.0f;
+};
+
+// A waveform (sine, square, triangle, rising or falling saw) shaped by an attack, sustain and
+// decay envelope.
+class CTvx_PeriodicValue : public CTvx_ValueGenerator {
+public:
+    // A sine over one second: sustain 1000 ms at amplitude 0, period 1000 ms, gain 1.
+    CTvx_PeriodicValue();
+
+    CTvx_ValueGenerator* Clone() const override;
+    // "7450" (the waveform, envelope, offset, periods and phase) and "7463" (the two flags). A
+    // period below 1 ms is raised to 1 ms.
+    bool Load(CTvx_HunkFile* file) override;
+
+    float GetAttackTime() const { return attack_time_; }
+    float GetAttackAmplitude() const { return attack_amplitude_; }
+    float GetSustainTime() const { return sustain_time_; }
+    float GetSustainAmplitude() const { return sustain_amplitude_; }
+    float GetDecayTime() const { return decay_time_; }
+    float GetDecayAmplitude() const { return decay_amplitude_; }
+    float GetAmplitudeGain() const { return gain_; }
+    float GetAmplitudeOffset() const { return offset_; }
+    float GetPeriod() const { return period_; }
+    float GetFinalPeriod() const { return final_period_; }
+    float GetPhase() const { return phase_; }
+    bool GetAbsolute() const { return absolute_ != 0; }
+    bool GetPositive() const { return positive_ != 0; }
+    bool GetDampingLock() const { return damping_lock_ != 0; }
+    bool GetInfinite() const { return infinite_ != 0; }
+    bool GetSustainReached() const { return sustain_reached_ != 0; }
+
+private:
+    float attack_time_ = 0.0f;
+    float attack_amplitude_ = 0.0f;
+    float sustain_time_ = 1000.0f;
+    float sustain_amplitude_ = 0.0f;
+    float decay_time_ = 0.0f;
+    float decay_amplitude_ = 0.0f;
+    float gain_ = 1.0f;
+    float offset_ = 0.0f;
+    float period_ = 1000.0f;
+    float final_period_ = 1000.0f;
+    float phase_ = 0.0f;
+    uint8_t absolute_ = 0;
+    uint8_t positive_ = 0;
+    uint8_t damping_lock_ = 1;
+    uint8_t infinite_ = 0;
+    uint8_t sustain_reached_ = 0;
+};
+
+// A uniform random value between a minimum and a maximum, drawn from the C library's generator.
+class CTvx_RandomValue : public CTvx_ValueGenerator {
+public:
+    // Minimum -1, maximum 1, duration 0.
+    CTvx_RandomValue();
+
+    CTvx_ValueGenerator* Clone() const override;
+    // "7450" (axis, a range centred on 0, duration) and "7463" (axis, minimum, maximum, duration).
+    bool Load(CTvx_HunkFile* file) override;
+
+    float GetMinimum() const { return minimum_; }
+    float GetMaximum() const { return maximum_; }
+
+private:
+    float minimum_ = -1.0f;
+    float maximum_ = 1.0f;
 };

@@ -38,11 +38,11 @@ Twin* CTvx_Movable::parent_twin(CTvx_Node* node) const {
     return host_->findbyname(host_->getrootnode(), parent_node->GetName());
 }
 
-void CTvx_Movable::bind_twin(CTvx_Node* node, bool hide_attach_point) {
+void CTvx_Movable::bind_twin(CTvx_Node* node, bool hide_attach_point, bool plain) {
     if (!IsBound()) return;
     host_->setid(twin_, id_);
     host_->setname(twin_, node->GetName());
-    host_->addmotion(twin_, node->GetName());
+    if (!plain) host_->addmotion(twin_, node->GetName());
     host_->setmesh(twin_, node);
     const CTvx_Matrix m = node->GetMatrix();
     host_->setpivot(twin_, m);
@@ -60,7 +60,7 @@ void CTvx_Movable::bind_twin(CTvx_Node* node, bool hide_attach_point) {
             host_->setendusersvisibility(twin_, false);
     }
     host_->setglobalxform(twin_, host_->computeglobalxform(twin_));
-    host_->setpivot(twin_, host_->getglobalxform(twin_));
+    if (!plain) host_->setpivot(twin_, host_->getglobalxform(twin_));
 }
 
 void CTvx_Movable::read_node_records(CTvx_Node* node, CTvx_HunkFile* file) {

@@ -41,8 +41,9 @@ protected:
     void mark_initialised() const;
     // Binds the twin at the end of the node's record (the steps every movable node shares, up to
     // the global transform). `hide_attach_point` makes a twin named like the sub-world attach
-    // point invisible to end users, between finding the parent and the global transform.
-    void bind_twin(CTvx_Node* node, bool hide_attach_point);
+    // point invisible to end users, between finding the parent and the global transform. A plain
+    // binding (the particle-system node's) gives the twin no motion and keeps its local pivot.
+    void bind_twin(CTvx_Node* node, bool hide_attach_point, bool plain = false);
     // The sub-records of a dummy or bone ("NODE", "MMOV") up to "END " or the record's end; the
     // results of the two readers are not looked at.
     void read_node_records(CTvx_Node* node, CTvx_HunkFile* file);

@@ -2,10 +2,12 @@
 #include "scene/ParticleSystem.h"
 
 #include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +23,8 @@ int32_t default_ramp_entry(int i) {
 }
 
 }  // namespace
+
+TVX_CONTAINER_FACTORY(CTvx_ParticleSystem, "PSYS");
 
 CTvx_ParticleSystem::CTvx_ParticleSystem() {
     AddID(tvx::fourcc("PSYS"));
@@ -79,4 +83,63 @@ void CTvx_ParticleSystem::SetColors(const int32_t* colors) {
 void CTvx_ParticleSystem::SetDownVector(const CTvx_Vector& v) {
     const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + kTinySquare);
     down_ = CTvx_Vector(v.x / n, v.y / n, v.z / n);
+}
+
+bool CTvx_ParticleSystem::Load(CTvx_HunkFile* file) {
+    if (!file) return false;
+    while (file->IsError() == 0) {
+        const uint32_t tag = file->PeekType();
+        if (file->IsError() != 0 || tag == tvx::fourcc("END ")) break;
+        if (tag == tvx::fourcc("NODE")) {
+            file->SkipType();
+            CTvx_HunkFile sub(file);
+            CTvx_Node::Load(&sub);
+        } else if (tag == tvx::fourcc("PSYS")) {
+            file->SkipType();
+            CTvx_HunkFile sub(file);
+            read_parameters(sub);
+            break;
+        } else {
+            file->SkipHunk();
+        }
+    }
+    return true;
+}
+
+void CTvx_ParticleSystem::read_parameters(CTvx_HunkFile& file) {
+    file.Get(ramp_, kRampSize);
+    float* const fields[] = {&ttl_,   &oscillate_delta_, &oscillate_amplitude_, &emit_angle1_, &emit_angle2_,
+                             &speed_range_, &speed_, &particle_size_, &birth_rate_, &gravity_,
+                             &spread_, &friction_};
+    for (float* f : fields) file.Get(*f);
+    float alpha = alpha_;
+    file.Get(alpha);
+    SetAlpha(alpha);
+    char* name = nullptr;
+    file.Get(name);
+    if (name) {
+        texture_name_ = std::string(name);
+        delete[] name;
+    } else {
+        texture_name_.reset();
+    }
+    file.Get(time_scale_);
+}
+
+bool CTvx_ParticleSystem::Save(CTvx_HunkFile* file) {
+    if (!file) return false;
+    // Strings are written as a 32-bit length and the bytes; a matrix is 16 floats.
+    auto string_bytes = [](const char* s) { return int32_t(4 + (s ? std::strlen(s) : 0)); };
+    file->Put(uint32_t(tvx::fourcc("NODE")));
+    file->Put(int32_t(string_bytes(GetName()) + 16 * 4 + 4));
+    CTvx_Node::Save(file);
+    file->Put(uint32_t(tvx::fourcc("PSYS")));
+    file->Put(int32_t(kRampSize * 4 + 13 * 4 + string_bytes(GetTextureName()) + 4));
+    file->Put(ramp_, kRampSize);
+    for (float f : {ttl_, oscillate_delta_, oscillate_amplitude_, emit_angle1_, emit_angle2_, speed_range_, speed_,
+                    particle_size_, birth_rate_, gravity_, spread_, friction_, alpha_})
+        file->Put(f);
+    file->Put(GetTextureName());
+    file->Put(time_scale_);
+    return file->IsError() == 0;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // One live particle, in world coordinates.
@@ -35,6 +36,12 @@ public:
     CTvx_ParticleSystem();
     // Deletes every particle.
     ~CTvx_ParticleSystem() override;
+
+    // The "PSYS" record: "NODE" and the parameter record, read until the parameters or "END ";
+    // other tags are skipped. False only without a reader.
+    bool Load(CTvx_HunkFile* file) override;
+    // "NODE" and the parameters in the layout Load reads.
+    bool Save(CTvx_HunkFile* file) override;
 
     // Begins emission from the node's current pose.
     void Start();
@@ -89,6 +96,7 @@ public:
     CTvx_Vector GetDownVector() const { return down_; }
     // Stored normalised.
     void SetDownVector(const CTvx_Vector& v);
+    const char* GetTextureName() const { return texture_name_ ? texture_name_->c_str() : nullptr; }
     CTvx_Node* GetGroundNode() const { return ground_; }
     void SetGroundNode(CTvx_Node* node) { ground_ = node; }
     // The particle time of the current frame, in seconds.
@@ -100,6 +108,7 @@ protected:
 
 private:
     void delete_particles();
+    void read_parameters(CTvx_HunkFile& file);
 
     int32_t ramp_[kRampSize];
     float ttl_ = 1.1f;
@@ -126,4 +135,5 @@ private:
     float frame_step_ = 0.0f;
     uint8_t map_stale_ = 1;
     CTvx_Node* ground_ = nullptr;
+    std::optional<std::string> texture_name_;
 };

@@ -78,7 +78,8 @@ TestTwin* RecordingTwinHost::bind(CTvx_Container* node) {
 void RecordingTwinHost::link(CTvx_Container* tree) {
     auto* l = new TwinLink(this);
     tree->AddChild(l);
-    for (uint32_t tag : {tvx::fourcc("MMES"), tvx::fourcc("CMRA"), tvx::fourcc("DMMY"), tvx::fourcc("BNEY")})
+    for (uint32_t tag : {tvx::fourcc("MMES"), tvx::fourcc("CMRA"), tvx::fourcc("DMMY"), tvx::fourcc("BNEY"),
+                         tvx::fourcc("PSDY")})
         l->Subscribe(tvx::kMsgAttached, tag);
 }
 
