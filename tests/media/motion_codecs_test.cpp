@@ -4,6 +4,13 @@
 #include "anim/Limits.h"
 #include "anim/MotExpBlock.h"
 #include "anim/Motion.h"
+#include "anim/ParticleSystemDummy.h"
+#include "scene/Bone.h"
+#include "scene/Camera.h"
+#include "scene/Dummy.h"
+#include "scene/Lines.h"
+#include "scene/MovableMesh.h"
+#include "world/Movable.h"
 #include "support/KeyMath.h"
 #include "support/MotionBlockWorld.h"
 #include "support/MotionRecords.h"
@@ -13,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +108,44 @@ TEST(PlainMotion, OldRecordsTakeTheFirstMotionAndTheNodesKeyframeCount) {
     const std::vector<Mat16> keys = keys_of(node->getfirstmotion());
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_TRUE(matrix_near(matrix_of(keys[1]), translation16(3, 0, 0), 0.0f));
+}
+
+// Without a key count in the record, K is the keyframe count of the engine node, for the engine
+// kinds that carry one; any other engine node gives none.
+TEST(PlainMotion, KeyCountComesFromEveryMovableEngineKind) {
+    struct Kind {
+        const char* label;
+        std::function<std::unique_ptr<CTvx_Node>()> make;
+        size_t keys;
+    };
+    auto movable = [](auto* n) {
+        n->setkeyframes(3);
+        return std::unique_ptr<CTvx_Node>(n);
+    };
+    const Kind kinds[] = {
+        {"MovableMesh", [&] { return movable(new CTvx_MovableMesh()); }, 3},
+        {"Camera", [&] { return movable(new CTvx_OriginalCamera()); }, 3},
+        {"Dummy", [&] { return movable(new CTvx_Dummy()); }, 3},
+        {"Bone", [&] { return movable(new CTvx_Bone()); }, 3},
+        {"ParticleSystem", [&] { return movable(new CTvx_ParticleSystemDummy()); }, 3},
+        {"Lines", [] { return std::unique_ptr<CTvx_Node>(new CTvx_Lines()); }, 0},
+    };
+    for (const Kind& k : kinds) {
+        std::unique_ptr<CTvx_Node> engine = k.make();
+        MotionBlockWorld w(3000);
+        auto* node = new SWmovable();
+        node->setid(5);
+        node->setmesh(engine.get());
+        node->add(w.world.getrootnode());
+        node->addmotion(new SWmotion());
+        CodedMotion m;
+        m.named = false;
+        m.node = 5;
+        m.data = std::vector<float>(18, 0.0f);
+        w.load(block_of({ksun_record(m)}));
+        EXPECT_EQ(size_t(node->getfirstmotion()->getnumkeys()), k.keys) << k.label;
+        node->setmesh(nullptr);
+    }
 }
 
 TEST(PlainMotion, NamedMotionIsCreatedOnceAndThenKept) {
