@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fileformat/Container.h"
+#include "fileformat/Quaternion.h"
 
 #include <cstdint>
 #include <vector>
@@ -79,6 +80,15 @@ public:
     int64_t GetFrameLimit() const { return frame_limit_; }
     void SetFrameLimit(int64_t n) { frame_limit_ = n; }
 
+    // Working memory of the motion codecs, kept from record to record and grown on demand, so
+    // that a block of many records does not allocate it again for each.
+    struct Scratch {
+        std::vector<unsigned char> zipped;
+        std::vector<float> samples;
+        std::vector<CTvx_Quaternion> rotations;
+    };
+    Scratch& GetScratch() { return scratch_; }
+
 private:
     CTvx_HunkFile* reader_ = nullptr;
     SWworld* world_ = nullptr;
@@ -87,6 +97,7 @@ private:
     uint8_t kept_existing_ = 0;
     int32_t sample_count_ = 0;
     int64_t frame_limit_;
+    Scratch scratch_;
 };
 
 namespace tvx::anim {

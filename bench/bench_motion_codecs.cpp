@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -51,10 +52,12 @@ void decode(benchmark::State& state, const tvxtest::Bytes& payload) {
     uint64_t extra = 0;
     int64_t keys = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         node->getfirstmotion()->clean();
-        tvxtest::MemoryReader r(payload);
+        auto r = std::make_unique<tvxtest::MemoryReader>(payload);
+        state.ResumeTiming();
         tvxtest::AllocationCounter counter;
-        block.Load(&r.hunk);
+        block.Load(&r->hunk);
         const int32_t made = node->getfirstmotion()->getnumkeys();
         keys += made;
         extra += counter.count() - uint64_t(made);

@@ -39,19 +39,20 @@ constexpr int32_t kNamedRecordsVersion = 4000;
 
 // The fields of a "KSUN" or "KWVS" record up to and including its zipped bytes.
 struct CodedRecord {
+    std::vector<unsigned char>& zipped;  // the block's, reused from record to record
     std::unique_ptr<char[]> name;
     int32_t keys = 0;
     int32_t samples = 0;
     bool has_samples = false;
     uint8_t flags = 0;
     int32_t node = 0;
-    std::vector<unsigned char> zipped;
     bool zipped_too_long = false;
 };
 
 // Reads the zipped bytes in pieces, so that memory grows only with the bytes that arrive; a
 // length beyond what the record has leaves the reader in error, as reading it whole would.
 void read_zipped(CTvx_HunkFile* file, uint32_t length, CodedRecord& r) {
+    r.zipped.clear();
     if (length > uint64_t(tvx::anim::kMaxZippedMotionBytes)) {
         r.zipped_too_long = true;
         return;
@@ -165,7 +166,7 @@ bool named_records(const CTvx_MotExpBlock* block) {
 bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
     CTvx_MotExpBlock* block = target.as_motion_block();
     if (!block || !file) return false;
-    CodedRecord r;
+    CodedRecord r{block->GetScratch().zipped};
     read_fixed_fields(file, named_records(block), false, r);
     if (file->IsError() != 0) return false;
     Destination d;
@@ -174,7 +175,8 @@ bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target
     if (k_count <= 0 || k_count > block->GetFrameLimit()) return true;
 
     // Translations x, y, z, then angles about x, y, z: one channel of K floats each.
-    std::vector<float> s(size_t(k_count) * 6);
+    std::vector<float>& s = block->GetScratch().samples;
+    s.resize(size_t(k_count) * 6);
     SampleReader(r).read(s.data(), k_count * 6);
     auto at = [&](int channel, int64_t k) { return s[size_t(channel * k_count + k)]; };
     auto m_of = [&](int64_t k) {
@@ -206,7 +208,7 @@ bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target
 bool SWcodec_motion_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
     CTvx_MotExpBlock* block = target.as_motion_block();
     if (!block || !file) return false;
-    CodedRecord r;
+    CodedRecord r{block->GetScratch().zipped};
     read_fixed_fields(file, named_records(block), true, r);
     if (block->GetWorld()) block->GetWorld()->setexportedbyeditor(true);
     if (file->IsError() != 0) return false;
@@ -224,15 +226,17 @@ bool SWcodec_motion_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, voi
 
     // Translation channels with four copies of their last sample after them, then the angles.
     const size_t stride = size_t(n_count) + 4;
-    std::vector<float> trans(stride * 3);
-    std::vector<float> angles(size_t(n_count) * 3);
+    std::vector<float>& scratch = block->GetScratch().samples;
+    scratch.resize(stride * 3 + size_t(n_count) * 3);
+    float* trans = scratch.data();
+    float* angles = trans + stride * 3;
     SampleReader samples(r);
     for (int a = 0; a < 3; ++a) {
         float* ch = &trans[stride * size_t(a)];
         samples.read(ch, n_count);
         std::fill(ch + n_count, ch + n_count + 4, ch[n_count - 1]);
     }
-    samples.read(angles.data(), n_count * 3);
+    samples.read(angles, n_count * 3);
 
     if ((r.flags & 0xF0) && n_count > 3) {
         // Every smoothed sample comes from the unsmoothed neighbours: keep a window of the two
@@ -249,7 +253,8 @@ bool SWcodec_motion_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, voi
         }
     }
 
-    std::vector<CTvx_Quaternion> q(size_t(k_count) + 1);
+    std::vector<CTvx_Quaternion>& q = block->GetScratch().rotations;
+    q.resize(size_t(k_count) + 1);
     for (int64_t k = 0; k < k_count; ++k)
         q[size_t(k)] =
             CTvx_Vector(angles[size_t(k)], angles[size_t(n_count + k)], angles[size_t(2 * n_count + k)]).quaternion();
