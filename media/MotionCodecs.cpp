@@ -39,6 +39,7 @@ constexpr int32_t kNamedRecordsVersion = 4000;
 
 // The fields of a "KSUN" or "KWVS" record up to and including its zipped bytes.
 struct CodedRecord {
+    explicit CodedRecord(std::vector<unsigned char>& z) : zipped(z) {}
     std::vector<unsigned char>& zipped;  // the block's, reused from record to record
     std::unique_ptr<char[]> name;
     int32_t keys = 0;
@@ -166,7 +167,7 @@ bool named_records(const CTvx_MotExpBlock* block) {
 bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
     CTvx_MotExpBlock* block = target.as_motion_block();
     if (!block || !file) return false;
-    CodedRecord r{block->GetScratch().zipped};
+    CodedRecord r(block->GetScratch().zipped);
     read_fixed_fields(file, named_records(block), false, r);
     if (file->IsError() != 0) return false;
     Destination d;
@@ -208,7 +209,7 @@ bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target
 bool SWcodec_motion_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
     CTvx_MotExpBlock* block = target.as_motion_block();
     if (!block || !file) return false;
-    CodedRecord r{block->GetScratch().zipped};
+    CodedRecord r(block->GetScratch().zipped);
     read_fixed_fields(file, named_records(block), true, r);
     if (block->GetWorld()) block->GetWorld()->setexportedbyeditor(true);
     if (file->IsError() != 0) return false;
