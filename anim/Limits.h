@@ -18,3 +18,18 @@ constexpr int32_t kMaxVertexFrames = 18000;
 constexpr int64_t kMaxVertexAnimPositions = int64_t(1) << 23;
 
 }  // namespace tvx::anim
+
+namespace tvx::anim {
+
+// Keys, samples or frames of one coded motion record (key count, sample count, frame count):
+// over nine hours at 30 frames per second. A record asking for more is refused.
+constexpr int64_t kMaxMotionFrames = int64_t(1) << 20;
+
+// Frame numbers one key-info record may hold: no motion a coded record fills holds more keys.
+constexpr int64_t kMaxKeyInfoNumbers = kMaxMotionFrames;
+
+// Bytes of one motion record's deflate block: the largest record (six channels of
+// kMaxMotionFrames floats, 24 MB inflated) never needs more, even stored.
+constexpr int64_t kMaxZippedMotionBytes = int64_t(32) << 20;
+
+}  // namespace tvx::anim

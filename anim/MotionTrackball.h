@@ -1,6 +1,6 @@
-// The trackball channel: lets the user turn, pan and zoom one node with the mouse. This is its
-// input side: presses, drag steps through the world's drag table, and the release that hands
-// the last drag on as a spin.
+// The trackball channel: lets the user turn, pan and zoom one node with the mouse, and lets a
+// released node spin on, slowing to a stop: presses, drag steps through the world's drag table,
+// the release that hands the last drag on as a spin, the frame step and the channel's records.
 #pragma once
 
 #include "anim/MotionChannel.h"
@@ -29,12 +29,24 @@ public:
     // about the node's own position; modes 3, 6, 7 and speeds 100.
     CTvx_MotionTrackball();
 
-    // Reads the shared tags; the kind's own are skipped until the kind is complete.
+    // Reads the shared tags and the trackball's own "7443" (parameters) and "7472" (exclusive).
     bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
     // An exclusive trackball stops every other trackball when it is attached.
     void SetExclusive(bool on) { exclusive_ = on; }
     bool GetExclusive() const { return exclusive_; }
+    // The settings, not the drag or spin state; the exclusive flag is read on the stored
+    // template only and is not copied.
     CTvx_MotionChannel* Clone() override;
+
+    // The frame step: hands out the step that was pending at entry (what it computes goes out
+    // next frame), then prepares the next one: identity when idle, the same step for an endless
+    // spin, a rotation shrinking over the friction time for a slowing one.
+    void Update() override;
+    // A hard reset stops the spin and forgets the stored rotation; the pending step, the spin
+    // start time and the moved flag stay.
+    void Reset(bool soft) override;
+    // The channel never ends by itself: stretching only sets the duration.
+    void StretchDuration(float ms) override { SetDuration(ms); }
 
     // Starts a drag at the pointer position; any spin stops. The button is not looked at.
     void DeviceButtonPressed(int32_t x, int32_t y, CTvx_MouseButton button);
@@ -83,6 +95,9 @@ public:
     float GetSpinStartAngle() const { return spin_start_angle_; }
     // The user moved the node since the last frame (or it spins on without friction).
     bool GetUserMoved() const { return user_moved_; }
+
+protected:
+    void LoadTag(uint32_t tag, CTvx_HunkFile* record) override;
 
 private:
     // Whether a release at (x, y) lies close enough to the press to be a click.

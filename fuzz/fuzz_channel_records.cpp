@@ -1,5 +1,6 @@
 // Fuzz target of motion-channel records. Byte 0 picks the channel class (keyframe play or
-// jump-to; with bit 2 set an XYZ channel, its type from the bits above), the next 80 bytes are 20 step times (raw float bits: huge, tiny, negative and
+// jump-to; with bit 2 set an XYZ channel, its type from the bits above; with bit 7 set a
+// trackball, dragged by the step times' bits), the next 80 bytes are 20 step times (raw float bits: huge, tiny, negative and
 // not-a-number all reachable), and the rest is the channel's record. The loaded template is
 // cloned onto a small node with a motion of a few keys, attached, played and stepped as the world
 // steps channels.
@@ -7,6 +8,7 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "anim/MotionKeyframes.h"
+#include "anim/MotionTrackball.h"
 #include "anim/MotionXYZ.h"
 #include "anim/ValueGenerator.h"
 #include "fileformat/Bytes.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr size_t kSteps = 20;
 
 CTvx_MotionChannel* make(uint8_t kind) {
+    if (kind & 0x80) return new CTvx_MotionTrackball();
     if (kind & 4) {
         const uint8_t types[] = {tvx::anim::kChannelRotation, tvx::anim::kChannelTranslation, tvx::anim::kChannelScale};
         return new CTvx_MotionXYZ(types[(kind >> 3) % 3]);
@@ -101,6 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < kSteps; ++i) {
         // Half way, the motion may go away under the channel.
         if (i == kSteps / 2 && (data[0] & 2)) node->removemotion(motion);
+        // Trackballs get the world's mouse calls: a press, drags in every button, a release.
+        const uint32_t bits = tvx::load_le32(data + 1 + 4 * i);
+        tvx::anim::for_each_trackball(running, [&](CTvx_MotionTrackball* ball) {
+            const int32_t dx = int32_t(int16_t(bits & 0xFFFF)), dy = int32_t(int16_t(bits >> 16));
+            if (i % 7 == 0) ball->DeviceButtonPressed(dx, dy, tvx::world::kMouseLeft);
+            ball->DeviceMove(&world, dx, dy, tvx::world::SWmousebutton(1 << (i % 3)));
+            if (i % 7 == 5) ball->DeviceButtonReleased(dy, dx, tvx::world::kMouseLeft);
+        });
         for (CTvx_MotionChannel* r = running->GetFirstMotion(); r; r = running->GetNextMotion(r)) r->SetTime(times[i]);
         for (SWmovable* n : {parent, node, static_cast<SWmovable*>(camera)}) {
             for (SWcontrollernode* e = n->getfirstcontroller(); e;) {

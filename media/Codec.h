@@ -25,30 +25,14 @@ struct SWcodecTarget {
     CTvx_VertExpBlock* vertex_block = nullptr;
     CTvx_MovableMesh* mesh = nullptr;
 
-    static SWcodecTarget for_sound(CTvx_Sound* s) {
-        SWcodecTarget t;
-        t.kind = Kind::Sound;
-        t.sound = s;
-        return t;
-    }
+    static SWcodecTarget for_sound(CTvx_Sound* s) { return {.kind = Kind::Sound, .sound = s}; }
     static SWcodecTarget motion_expression_block(CTvx_MotExpBlock* b) {
-        SWcodecTarget t;
-        t.kind = Kind::MotionBlock;
-        t.motion_block = b;
-        return t;
+        return {.kind = Kind::MotionBlock, .motion_block = b};
     }
     static SWcodecTarget vertex_expression_block(CTvx_VertExpBlock* b) {
-        SWcodecTarget t;
-        t.kind = Kind::VertexBlock;
-        t.vertex_block = b;
-        return t;
+        return {.kind = Kind::VertexBlock, .vertex_block = b};
     }
-    static SWcodecTarget movable_mesh(CTvx_MovableMesh* m) {
-        SWcodecTarget t;
-        t.kind = Kind::MovableMesh;
-        t.mesh = m;
-        return t;
-    }
+    static SWcodecTarget movable_mesh(CTvx_MovableMesh* m) { return {.kind = Kind::MovableMesh, .mesh = m}; }
     // Each: the object when this is a target of that kind, else null.
     CTvx_Sound* as_sound() const { return kind == Kind::Sound ? sound : nullptr; }
     CTvx_MotExpBlock* as_motion_block() const { return kind == Kind::MotionBlock ? motion_block : nullptr; }

@@ -10,18 +10,27 @@
 class SWcodec_motion_uncompressed : public SWcodec {
 public:
     SWcodec_motion_uncompressed();
+    // Reads one record into the nodes of the motion expression block's world; false when the
+    // reader fails after the record's fixed fields, or for a target of another kind.
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
     bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
 };
 
 class SWcodec_motion_spline : public SWcodec {
 public:
     SWcodec_motion_spline();
+    // Reads one record into the nodes of the motion expression block's world; false when the
+    // reader fails after the record's fixed fields, or for a target of another kind.
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
     bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
 };
 
 class SWcodec_motion_wavelet : public SWcodec {
 public:
     SWcodec_motion_wavelet();
+    // Reads one record into the nodes of the motion expression block's world; false when the
+    // reader fails after the record's fixed fields, or for a target of another kind.
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
     bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
 
     // Encoder settings carried for the record's sake; the viewer reads neither.

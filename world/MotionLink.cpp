@@ -1,6 +1,8 @@
-// The motion link and its reaction to the interactivity block joining the tree.
+// The motion link and its reaction to the interactivity and motion expression blocks joining the
+// tree.
 #include "world/MotionLink.h"
 
+#include "anim/MotExpBlock.h"
 #include "anim/VertExpBlock.h"
 #include "fileformat/Bytes.h"
 #include "world/SimulationInterface.h"
@@ -20,9 +22,13 @@ void CTvx_TarvMotionLink::SubscribeAll() {
 int32_t CTvx_TarvMotionLink::MessageHandler(int32_t message, int32_t, void*, CTvx_Container* sender) {
     if (message != tvx::kMsgAttached || !sender) return 0;
     // The block learns its world here, which is why it must join the tree before it loads.
-    if (sender->GetID() == tvx::fourcc("SMTN"))
+    const uint32_t id = sender->GetID();
+    if (id == tvx::fourcc("SMTN")) {
         if (auto* block = dynamic_cast<SWsimulationinterface*>(sender)) block->setworld(world_);
-    if (sender->GetID() == tvx::fourcc("VEBK"))
+    } else if (id == tvx::fourcc("MEBK")) {
+        if (auto* block = dynamic_cast<CTvx_MotExpBlock*>(sender)) block->SetWorld(world_);
+    } else if (id == tvx::fourcc("VEBK")) {
         if (auto* block = dynamic_cast<CTvx_VertExpBlock*>(sender)) block->SetWorld(world_);
+    }
     return 0;
 }

@@ -613,9 +613,9 @@ public:
     // The tooltip list; it lives as long as the world, its sprites on the world's sprite layer.
     CTvx_ToolTips* gettooltips() const { return tooltips_.get(); }
 
-    // ---- vertex animation ----
-    // Set by the vertex records that only the editor writes.
-    void setexportedbyeditor() { exportedbyeditor_ = true; }
+    // ---- motion and vertex codecs ----
+    // Set by the codecs whose records only the editor's exporter writes.
+    void setexportedbyeditor(bool on = true) { exportedbyeditor_ = on; }
 
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do

@@ -1,8 +1,9 @@
 // Seed corpus of motion-channel records, written by the test world writer: keyframe play (first
-// byte even) and jump-to (odd) records, XYZ channel records (bit 2 set) with every shared tag, unknown tags, short and unended
+// byte even) and jump-to (odd) records, XYZ channel records (bit 2 set) and trackball records (bit 7 set) with every shared tag, unknown tags, short and unended
 // records, each behind 20 step times of ordinary, huge, tiny, negative and not-a-number values.
 #include "fuzz/seeds/Seeds.h"
 #include "support/ChannelRecords.h"
+#include "support/TrackballRecords.h"
 
 #include <cmath>
 #include <limits>
@@ -94,5 +95,29 @@ TVX_SEEDS(channel_records) {
             add(input(uint8_t(4 | type << 3), ordinary(), r));
             add(input(uint8_t(6 | type << 3), hostile(), r));
         }
+    }
+    // Bit 7 picks the trackball: every mode of each button, friction of every sign, spin on and
+    // off, exclusive, a cut parameter record.
+    std::vector<Bytes> trackball_records;
+    for (uint8_t m = 0; m < 22; m += 3) {
+        TrackballParams p;
+        p.modes = {m, uint8_t(m + 1), uint8_t(m + 2)};
+        p.friction = m % 2 ? 0.0 : (m % 3 ? -5.0 : 300.0);
+        p.keep_translation = int8_t(m % 2);
+        trackball_records.push_back(ChannelRecord()
+                                        .base(looping)
+                                        .record(tag("7443"), trackball_params_body(p))
+                                        .record(tag("7472"), trackball_exclusive_body(1))
+                                        .end()
+                                        .bytes());
+    }
+    TrackballParams still;
+    still.spin_enabled = 0;
+    Bytes cut = trackball_params_body(still);
+    cut.resize(9);
+    trackball_records.push_back(ChannelRecord().record(tag("7443"), cut).end().bytes());
+    for (const Bytes& r : trackball_records) {
+        add(input(0x80, ordinary(), r));
+        add(input(0x82, hostile(), r));
     }
 }

@@ -5,6 +5,7 @@
 
 #include "scene/MovableMesh.h"
 #include "support/EngineTablesFixture.h"
+#include "support/TrackballWorld.h"
 #include "support/TurnMatrices.h"
 #include "world/MeshNode.h"
 #include "world/World.h"
@@ -59,21 +60,9 @@ TEST(Trackball, ConstructedFreeRunningWithTheDefaultModes) {
     EXPECT_EQ(t.GetSpeed(6), 0.0f);
 }
 
-// A world of radius 2 (one mesh 4 units tall) and a trackball on its own clock at 250 ms.
-class TrackballDrag : public tvxtest::EngineTablesTest {
+// The trackball world of radius 2, at 250 ms on the trackball's own clock.
+class TrackballDrag : public tvxtest::TrackballWorld {
 protected:
-    void SetUp() override {
-        mesh = std::make_unique<CTvx_MovableMesh>();
-        CTvx_Vector verts[2] = {{0, 0, 0}, {0, 4, 0}};
-        mesh->SetVertices(verts, 2);
-        auto* node = new SWmeshnode();
-        node->setmesh(mesh.get());
-        node->add(world.getrootnode());
-        t.Play();
-        t.SetTime(1000.0f);
-        t.SetTime(1250.0f);
-    }
-
     // A drag with the left button set to turn about x and the right one to zoom.
     void turn_then_zoom() {
         t.SetMode(CTvx_MotionTrackball::kLeft, 0);
@@ -81,10 +70,6 @@ protected:
         t.DeviceMove(&world, 0, -250, kMouseLeft);   // a quarter turn about x
         t.DeviceMove(&world, 0, -250, kMouseRight);  // 2*250/500 = 1 along z
     }
-
-    std::unique_ptr<CTvx_MovableMesh> mesh;
-    SWworld world;
-    CTvx_MotionTrackball t;
 };
 
 TEST_F(TrackballDrag, PressStartsAfreshAndStopsTheSpin) {

@@ -31,24 +31,19 @@ Bytes triangle_mesh() {
     return mesh3_record(0, hunks);
 }
 
-}  // namespace
-
-Bytes clickable_world(ClickAction action, std::span<const uint8_t> bell) {
+MaterialFields orange_material() {
     MaterialFields orange;
     orange.render_method = 2;  // constant shading: no light takes part
     orange.material_id = 1;
     orange.k_diffuse = 1;
     orange.diffuse = {1.0f, 0.5f, 0.25f};
     orange.name = "orange";
+    return orange;
+}
 
-    ActionList actions;
-    if (action == ClickAction::kHide)
-        actions.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"tri"}).u8(0).bytes()).end();
-    else if (action == ClickAction::kPlaySound)
-        actions.action(tag("7407"), ActionCommon{0, 1}, ActionBody().texts({"Bell"}).u8(0).i32(1).u32(0).u32(0).bytes())
-            .end();
-    else
-        actions.action(tag("7410"), ActionCommon{0, 1}, ActionBody().texts({"hit"}).bytes()).end();
+// The interactivity block: a left-click event on "tri" running the actions, and with `bell` a
+// sound list holding the raw wave sound "Bell".
+Bytes click_block(const ActionList& actions, std::span<const uint8_t> bell = {}) {
     EventList events(0);
     events.event(5, EventRecord()
                         .data(EventData().handle(1).hit_targets(0, {"tri"}).trailer(1, 1, "Click"))
@@ -61,6 +56,21 @@ Bytes clickable_world(ClickAction action, std::span<const uint8_t> bell) {
         block.record("7400", sound_list_payload(sounds));
     }
     block.record("72ES", events.bytes()).end();
+    return block.bytes();
+}
+
+}  // namespace
+
+Bytes clickable_world(ClickAction action, std::span<const uint8_t> bell) {
+    const MaterialFields orange = orange_material();
+    ActionList actions;
+    if (action == ClickAction::kHide)
+        actions.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"tri"}).u8(0).bytes()).end();
+    else if (action == ClickAction::kPlaySound)
+        actions.action(tag("7407"), ActionCommon{0, 1}, ActionBody().texts({"Bell"}).u8(0).i32(1).u32(0).u32(0).bytes())
+            .end();
+    else
+        actions.action(tag("7410"), ActionCommon{0, 1}, ActionBody().texts({"hit"}).bytes()).end();
 
     using tvx::fourcc;
     RecordList list;
@@ -69,7 +79,7 @@ Bytes clickable_world(ClickAction action, std::span<const uint8_t> bell) {
     list.add(plain_record(fourcc("MATN"), 2, material_record(orange, "0500")));
     list.add(plain_record(fourcc("CMRA"), 1, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
     list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, triangle_mesh())));
-    list.add(plain_record(fourcc("SMTN"), 0, block.bytes()));
+    list.add(plain_record(fourcc("SMTN"), 0, click_block(actions, bell)));
     list.end();
     WorldFileOptions o;
     o.version = "0500";
@@ -83,6 +93,32 @@ int32_t load_as_front_end(SWworld& world, std::span<const uint8_t> file) {
     const int32_t status = world.getobj()->Load(&pipe, tvx::fourcc("0940"), tvx::fourcc("TvxF"));
     world.enddownload(status == 0);
     return status;
+}
+
+Bytes animated_world(AnimatedAction action, int32_t keyframes, std::span<const uint8_t> mebk_payload,
+                     std::span<const uint8_t> channel_record) {
+    const MaterialFields orange = orange_material();
+    ByteWriter body;
+    body.raw(ActionBody().texts({"tri"}).bytes()).raw(channel_record);
+    ActionList actions;
+    actions.action(tag(action == AnimatedAction::kPlay ? "7448" : "7449"), ActionCommon{0, 1}, body.bytes()).end();
+    AheaFields header;
+    header.ahsb = AheaFields::Ahsb{4000, -1, kIdentity16};
+
+    using tvx::fourcc;
+    RecordList list;
+    list.add(plain_record(fourcc("AHEA"), 0, ahea_payload(header)));                  // 1
+    list.add(plain_record(fourcc("OBJ "), 0, node_group_record("scene", "0500")));  // 2
+    list.add(plain_record(fourcc("MAT "), 0, material_group_record()));              // 3
+    list.add(plain_record(fourcc("MATN"), 3, material_record(orange, "0500")));
+    list.add(plain_record(fourcc("CMRA"), 2, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
+    list.add(plain_record(fourcc("MMES"), 2, mmes_old_payload(2, keyframes, triangle_mesh())));
+    list.add(plain_record(fourcc("MEBK"), 0, Bytes(mebk_payload.begin(), mebk_payload.end())));
+    list.add(plain_record(fourcc("SMTN"), 0, click_block(actions)));
+    list.end();
+    WorldFileOptions o;
+    o.version = "0500";
+    return world_file(list.bytes(), o);
 }
 
 }  // namespace tvxtest

@@ -35,4 +35,16 @@ Bytes clickable_world(ClickAction action = ClickAction::kTrigger, std::span<cons
 // pipe into the engine object, then the end of the download. Answers the loader's status.
 int32_t load_as_front_end(SWworld& world, std::span<const uint8_t> file);
 
+// What the click event of the animated world attaches to "tri".
+enum class AnimatedAction {
+    kPlay,     // "Animation play" (tag "7448") of the node's first motion, whole
+    kArcball,  // "Arcball" (tag "7449"): a trackball with the given channel record
+};
+
+// The clickable world with animation: "tri" is a movable mesh of the given keyframe count, an
+// animation header of version 4000 comes before a motion expression block with the payload, and
+// the left-click event runs the action with the channel record.
+Bytes animated_world(AnimatedAction action, int32_t keyframes, std::span<const uint8_t> mebk_payload,
+                     std::span<const uint8_t> channel_record);
+
 }  // namespace tvxtest
