@@ -10,6 +10,7 @@
 #include "interact/ActionNodes.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"
+#include "support/VertexFixtures.h"
 #include "world/MeshNode.h"
 #include "world/VertexAnim.h"
 #include "world/World.h"
@@ -20,16 +21,9 @@
 namespace {
 
 SWmeshnode* add_mesh(SWworld& world, const char* name, int32_t n) {
-    auto* engine = new CTvx_MovableMesh();
     std::vector<CTvx_Vector> rest;
     for (int32_t i = 0; i < n; ++i) rest.push_back(CTvx_Vector(float(i), float(i % 2), 0.5f));
-    engine->SetVertices(rest.data(), n);
-    world.getobj()->AddNode(engine);
-    auto* m = new SWmeshnode();
-    m->setname(name);
-    m->setmesh(engine);
-    m->add(world.getrootnode());
-    return m;
+    return tvxtest::mesh_node(world, name, rest);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/MemoryReader.h"
+#include "support/VertexFixtures.h"
 #include "support/VertexRecords.h"
 #include "world/MeshNode.h"
 #include "world/VertexAnim.h"
@@ -42,16 +43,9 @@ struct VertexWorld {
         block.SetWorld(&world);
     }
     SWmeshnode* mesh(const char* name, int32_t n) {
-        auto* engine = new CTvx_MovableMesh();
         std::vector<CTvx_Vector> rest;
         for (int32_t i = 0; i < n; ++i) rest.push_back(CTvx_Vector(float(i), 0.0f, 0.0f));
-        engine->SetVertices(rest.data(), n);
-        world.getobj()->AddNode(engine);
-        auto* m = new SWmeshnode();
-        m->setname(name);
-        m->setmesh(engine);
-        m->add(world.getrootnode());
-        return m;
+        return tvxtest::mesh_node(world, name, rest);
     }
     bool load(const Bytes& body) {
         ByteWriter w;

@@ -9,16 +9,22 @@
 
 namespace tvxtest {
 
+SWmeshnode* mesh_node(SWworld& world, const char* name, std::span<const CTvx_Vector> rest) {
+    auto* engine = new CTvx_MovableMesh();
+    engine->SetVertices(rest.data(), int32_t(rest.size()));
+    world.getobj()->AddNode(engine);
+    auto* mesh = new SWmeshnode();
+    mesh->setname(name);
+    mesh->setmesh(engine);
+    mesh->add(world.getrootnode());
+    return mesh;
+}
+
 VertexMesh vertex_mesh(SWworld& world, const char* name, const std::vector<int32_t>& numbers) {
     VertexMesh v;
-    v.engine = new CTvx_MovableMesh();
     const CTvx_Vector rest[4] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
-    v.engine->SetVertices(rest, 4);
-    world.getobj()->AddNode(v.engine);
-    v.mesh = new SWmeshnode();
-    v.mesh->setname(name);
-    v.mesh->setmesh(v.engine);
-    v.mesh->add(world.getrootnode());
+    v.mesh = mesh_node(world, name, rest);
+    v.engine = static_cast<CTvx_MovableMesh*>(v.mesh->getenginemesh());
     v.store = new SWvertexanim();
     v.store->setnumvertices(4);
     v.store->setkeyframes(3);
