@@ -1,26 +1,33 @@
 // Fuzz target of motion-channel records. Byte 0 picks the channel class (keyframe play or
-// jump-to; with bit 2 set an XYZ channel, its type from the bits above; with bit 7 set a
-// trackball, dragged by the step times' bits), the next 80 bytes are 20 step times (raw float bits: huge, tiny, negative and
-// not-a-number all reachable), and the rest is the channel's record. The loaded template is
-// cloned onto a small node with a motion of a few keys, attached, played and stepped as the world
-// steps channels.
+// jump-to by bit 0; with bit 2 set an XYZ channel, its type from the bits above; with bit 7 set a
+// trackball, dragged by the step times' bits; with bit 3 set and bits 2 and 7 clear a vertex
+// keyframe play or jump-to by bit 0, on a mesh whose store holds every frame or, with bit 4 set,
+// only the frames of a sparse table), the next 80 bytes are 20 step times (raw float bits: huge,
+// tiny, negative and not-a-number all reachable), and the rest is the channel's record. With
+// bit 1 set the motion (or the vertex store) goes away half way. The loaded template is cloned
+// onto a small node with a motion of a few keys (or onto the mesh), attached, played and stepped
+// as the world steps channels.
 #include "fuzz/FramedRecord.h"
 #include "fuzz/FuzzTarget.h"
 
 #include "anim/MotionKeyframes.h"
 #include "anim/MotionTrackball.h"
+#include "anim/MotionVertexKeyframes.h"
 #include "anim/MotionXYZ.h"
 #include "anim/ValueGenerator.h"
 #include "fileformat/Bytes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
+#include "support/VertexFixtures.h"
 #include "world/CameraNode.h"
+#include "world/MeshNode.h"
 #include "world/Movable.h"
 #include "world/Window.h"
 #include "world/World.h"
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,12 +39,20 @@ CTvx_MotionChannel* make(uint8_t kind) {
         const uint8_t types[] = {tvx::anim::kChannelRotation, tvx::anim::kChannelTranslation, tvx::anim::kChannelScale};
         return new CTvx_MotionXYZ(types[(kind >> 3) % 3]);
     }
+    if (kind & 8) {
+        auto* v = new CTvx_MotionVertexKeyframes();
+        if (kind & 1) v->ChangeType(tvx::anim::kChannelVertexJumpTo);
+        return v;
+    }
     if (kind % 2 == 0) return new CTvx_MotionKeyframes();
     return new CTvx_MotionKeyframesJumpTo();
 }
 
-void give(CTvx_MotionChannel* c, SWmotion* motion, SWmovable* node) {
-    if (auto* k = dynamic_cast<CTvx_MotionKeyframes*>(c)) {
+void give(CTvx_MotionChannel* c, SWmotion* motion, SWmovable* node, const tvxtest::VertexMesh& mesh) {
+    if (auto* v = dynamic_cast<CTvx_MotionVertexKeyframes*>(c)) {
+        v->SetVertexAnim(mesh.store);
+        v->SetMesh(mesh.mesh);
+    } else if (auto* k = dynamic_cast<CTvx_MotionKeyframes*>(c)) {
         k->SetMotion(motion);
         k->SetNode(node);
     } else if (auto* j = dynamic_cast<CTvx_MotionKeyframesJumpTo*>(c)) {
@@ -76,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parent->add(world.getrootnode());
     node->add(parent);
     camera->add(world.getrootnode());
+    const tvxtest::VertexMesh mesh = tvxtest::vertex_mesh(world, "mesh", (data[0] & 0x10) ? std::vector<int32_t>{2, 0, 7} : std::vector<int32_t>{});
     world.newwindow(nullptr, false, 0)->setcamera(camera);
     parent->settransform(CTvx_Matrix(0.3f, short(1)));
     camera->settransform(CTvx_Matrix(1.1f, short(0)));
@@ -87,23 +103,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         motion->addkey(f, &k, false);
     }
     node->addmotion(motion);
-    for (SWmovable* n : {parent, node, static_cast<SWmovable*>(camera)}) finalize(n);
+    SWmovable* const stepped[] = {parent, node, camera, mesh.mesh};
+    for (SWmovable* n : stepped) finalize(n);
 
     SWrunningsequence sequence;
     SWevent done;
     CTvx_MotionChannel* c = templ->Clone();
-    give(c, motion, node);
+    give(c, motion, node, mesh);
     c->SetCompletionEvent(&done);
     CTvx_MotionChannels* running = world.getmotionchannels();
     running->add(c);
     c->Play();
     c->SetRunningSequence(&sequence);
     sequence.Block();
-    c->InitFrameData(node, node->addcontroller(c));
+    SWmovable* const owner = dynamic_cast<CTvx_MotionVertexKeyframes*>(c) ? static_cast<SWmovable*>(mesh.mesh) : node;
+    c->InitFrameData(owner, owner->addcontroller(c));
 
     for (size_t i = 0; i < kSteps; ++i) {
         // Half way, the motion may go away under the channel.
-        if (i == kSteps / 2 && (data[0] & 2)) node->removemotion(motion);
+        if (i == kSteps / 2 && (data[0] & 2)) {
+            node->removemotion(motion);
+            mesh.mesh->setvertexanim(nullptr);
+        }
         // Trackballs get the world's mouse calls: a press, drags in every button, a release.
         const uint32_t bits = tvx::load_le32(data + 1 + 4 * i);
         tvx::anim::for_each_trackball(running, [&](CTvx_MotionTrackball* ball) {
@@ -113,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (i % 7 == 5) ball->DeviceButtonReleased(dy, dx, tvx::world::kMouseLeft);
         });
         for (CTvx_MotionChannel* r = running->GetFirstMotion(); r; r = running->GetNextMotion(r)) r->SetTime(times[i]);
-        for (SWmovable* n : {parent, node, static_cast<SWmovable*>(camera)}) {
+        for (SWmovable* n : stepped) {
             for (SWcontrollernode* e = n->getfirstcontroller(); e;) {
                 SWcontrollernode* following = e->getnext();
                 CTvx_MotionChannel* ch = e->getchannel();
@@ -132,6 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         running->KillTheDoomed();
     }
     // A template is never stepped, but its own frame operations must be safe too.
-    templ->ComposeWithCurrentTransform(node);
+    templ->ComposeWithCurrentTransform(owner);
     return 0;
 }

@@ -1,6 +1,8 @@
 // Seed corpus of motion-channel records, written by the test world writer: keyframe play (first
-// byte even) and jump-to (odd) records, XYZ channel records (bit 2 set) and trackball records (bit 7 set) with every shared tag, unknown tags, short and unended
-// records, each behind 20 step times of ordinary, huge, tiny, negative and not-a-number values.
+// byte even) and jump-to (odd) records, XYZ channel records (bit 2 set), trackball records (bit 7
+// set) and vertex keyframe records (bit 3 set) with every shared tag, unknown tags, short and
+// unended records, each behind 20 step times of ordinary, huge, tiny, negative and not-a-number
+// values.
 #include "fuzz/seeds/Seeds.h"
 #include "support/ChannelRecords.h"
 #include "support/TrackballRecords.h"
@@ -119,5 +121,27 @@ TVX_SEEDS(channel_records) {
     for (const Bytes& r : trackball_records) {
         add(input(0x80, ordinary(), r));
         add(input(0x82, hostile(), r));
+    }
+    // Bit 3 picks the vertex keyframe channel (bit 0 its jump-to, bit 4 a sparse frame table):
+    // a range within the store, one past it and backwards, a retargeted one, and a cut record.
+    const auto vertex = [](double transition, uint8_t hierarchy, int32_t start, int32_t end, uint8_t retarget,
+                           double retargeted) {
+        ByteWriter body;
+        body.f64(transition).u8(hierarchy).i32(start).i32(end).u8(retarget).f64(retargeted).u32(0);
+        return body.take();
+    };
+    Bytes vertex_cut = vertex(50.0, 1, 0, 2, 0, 0.0);
+    vertex_cut.resize(7);
+    const std::vector<Bytes> vertex_records = {
+        ChannelRecord().base(looping).record(tag("7443"), vertex(0.0, 1, 0, 2, 0, 0.0)).end().bytes(),
+        ChannelRecord().base(framed).record(tag("7443"), vertex(150.0, 0, 9, -3, 0, 0.0)).end().bytes(),
+        ChannelRecord().record(tag("7443"), vertex(1e300, 1, 1, 7, 1, 400.0)).soundtrack("Bell").end().bytes(),
+        ChannelRecord().base(looping).record(tag("7443"), vertex_cut).bytes(),
+    };
+    for (const Bytes& r : vertex_records) {
+        add(input(0x08, ordinary(), r));
+        add(input(0x19, ordinary(), r));
+        add(input(0x0A, hostile(), r));
+        add(input(0x1B, hostile(), r));
     }
 }
