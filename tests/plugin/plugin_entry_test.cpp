@@ -27,24 +27,6 @@ using namespace tvxtest;
 
 namespace {
 
-// TMPDIR set for the scope, restored after.
-class TmpDirScope {
-public:
-    explicit TmpDirScope(const std::string& value) {
-        if (const char* old = std::getenv("TMPDIR")) previous_ = old;
-        setenv("TMPDIR", value.c_str(), 1);
-    }
-    ~TmpDirScope() {
-        if (previous_)
-            setenv("TMPDIR", previous_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
-
 // The table sizes our structures need: everything up to the last slot the plug-in uses.
 constexpr uint16_t kBrowserNeeds = offsetof(NPNetscapeFuncs, memflush) + sizeof(void*);
 constexpr uint16_t kPluginNeeds = offsetof(NPPluginFuncs, javaClass) + sizeof(jref);

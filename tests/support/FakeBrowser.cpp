@@ -1,6 +1,8 @@
 // The logging browser services and the plug-in library scope.
 #include "support/FakeBrowser.h"
 
+#include <cstdlib>
+
 namespace tvxtest {
 
 namespace {
@@ -66,6 +68,18 @@ PluginLibraryScope::PluginLibraryScope() {
 
 PluginLibraryScope::~PluginLibraryScope() {
     if (init_answer == NPErr_None) NP_Shutdown();
+}
+
+TmpDirScope::TmpDirScope(const std::string& value) {
+    if (const char* old = std::getenv("TMPDIR")) previous_ = old;
+    setenv("TMPDIR", value.c_str(), 1);
+}
+
+TmpDirScope::~TmpDirScope() {
+    if (previous_)
+        setenv("TMPDIR", previous_->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 NPWindow fake_window(uintptr_t id, uint32_t width, uint32_t height) {

@@ -6,6 +6,7 @@
 #include "platform/PluginApi.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,18 @@ struct FakeStream {
     FakeStream& operator=(const FakeStream&) = delete;
     std::string url;
     NPStream stream{};
+};
+
+// TMPDIR set for the scope, restored after.
+class TmpDirScope {
+public:
+    explicit TmpDirScope(const std::string& value);
+    ~TmpDirScope();
+    TmpDirScope(const TmpDirScope&) = delete;
+    TmpDirScope& operator=(const TmpDirScope&) = delete;
+
+private:
+    std::optional<std::string> previous_;
 };
 
 // A window whose X window id is `id` (0: none yet), without platform data.
