@@ -4,7 +4,10 @@
 // Test framework first: the browser records' header brings in Xlib, whose None macro it uses.
 #include <gtest/gtest.h>
 
+#include "fileformat/Bytes.h"
+#include "fileformat/Container.h"
 #include "fileformat/ContainerBase.h"
+#include "fileformat/PersistenceBase.h"
 #include "plugin/HostWorld.h"
 #include "plugin/Limits.h"
 #include "plugin/Loader.h"
@@ -12,17 +15,30 @@
 #include "plugin/UnixNSPluginInstance.h"
 #include "scene/Object.h"
 #include "support/OutputCapture.h"
+#include "support/RecordWriter.h"
 #include "support/StreamPage.h"
 #include "support/StreamWorlds.h"
 #include "support/TempDir.h"
 #include "support/TestNames.h"
+#include "support/WorldFile.h"
+#include "support/WorldTwinScene.h"
 #include "world/Node.h"
+
+#include <new>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 using namespace tvxtest;
+
+// A record whose loading runs out of memory.
+class OutOfMemoryContainer : public CTvx_Container {
+public:
+    OutOfMemoryContainer() { AddID(tvx::fourcc("LOOM")); }
+    bool Load(CTvx_HunkFile*) override { throw std::bad_alloc(); }
+};
+TVX_CONTAINER_FACTORY(OutOfMemoryContainer, "LOOM");
 
 namespace {
 
@@ -355,6 +371,26 @@ TEST_F(WorldStream, TheCapAdmitsAStreamUpToItsLastByte) {
     EXPECT_FALSE(u.SendStream(nullptr, 1));
     EXPECT_FALSE(u.SendStream(nullptr, -1));
     EXPECT_EQ(u.GetBufferedBytes(), tvx::plugin::kMaxStreamBytes);
+}
+
+TEST_F(WorldStream, RunningOutOfMemoryWhileUnpackingMarksTheWorldAndForgetsTheInstance) {
+    RecordList list;
+    add_scene_records(list);
+    list.add(plain_record(tvx::fourcc("LOOM"), 0, {}));
+    list.end();
+    const Bytes file = world_file(list.bytes());
+    StreamPage page;
+    page.give_window();
+    CUnixNSBrowser* player = page.player();
+    FakeStream s;
+    page.begin(s);
+    page.send(s, file, {});
+    library.browser.log.clear();
+    EXPECT_EQ(page.end(s), NPErr_OutOfMemory);
+    EXPECT_EQ(page.npp.pdata, nullptr) << "forgotten";
+    EXPECT_EQ(CTvx_ContainerBase::GetStatus(player->GetWorld()->getobj()), tvx::kStatusOutOfMemory);
+    EXPECT_EQ(library.browser.lines("status"), (std::vector<std::string>{"status Decompressing...", "status "}))
+        << "the unpack's end runs also when it fails";
 }
 
 // ---- the page's settings and requests ----
