@@ -3,7 +3,7 @@
 
 #include "plugin/PluginEntry.h"
 #include "plugin/UnixNSPluginInstance.h"
-#include "support/StreamWorlds.h"
+#include "support/WritePlan.h"
 
 namespace tvxtest {
 

@@ -5,8 +5,6 @@
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
 
-#include <algorithm>
-
 namespace tvxtest {
 
 Bytes scene_stream_world(const std::string& magic, const std::string& version,
@@ -38,19 +36,6 @@ Bytes bare_header(const std::string& magic, const std::string& version) {
     Bytes b(magic.begin(), magic.end());
     b.insert(b.end(), version.begin(), version.end());
     return b;
-}
-
-std::vector<size_t> plan_writes(size_t total, std::span<const size_t> sizes) {
-    std::vector<size_t> plan;
-    size_t k = 0;
-    for (size_t done = 0; done < total;) {
-        size_t n = sizes.empty() ? total : sizes[std::min(k, sizes.size() - 1)];
-        n = std::min(std::max<size_t>(n, 1), total - done);
-        plan.push_back(n);
-        done += n;
-        ++k;
-    }
-    return plan;
 }
 
 }  // namespace tvxtest

@@ -1,10 +1,11 @@
 // Test-only world streams for the front end: the small scene as a whole world file with a chosen
 // header (optionally carrying embedded resources), a version-1 world, a bare 8-byte header, and
-// the plan of the write sizes a browser delivers a stream in.
+// the write plans of support/WritePlan.h.
 #pragma once
 
 #include "support/ByteWriter.h"
 #include "support/InteractivityRecords.h"
+#include "support/WritePlan.h"
 
 #include <cstddef>
 #include <span>
@@ -21,9 +22,5 @@ Bytes scene_stream_world(const std::string& magic = "TvxF", const std::string& v
 Bytes version1_stream_world();
 // Exactly the 8 header bytes: magic and version.
 Bytes bare_header(const std::string& magic, const std::string& version);
-
-// The sizes of the writes that deliver `total` bytes: `sizes` in turn, the last one repeated,
-// each cut to what is left; sizes of 0 count as 1. No writes for 0 bytes.
-std::vector<size_t> plan_writes(size_t total, std::span<const size_t> sizes);
 
 }  // namespace tvxtest
