@@ -1,6 +1,7 @@
 // Seed corpus of world streams: the write-size prefix, then writer worlds of every header kind.
 #include "fuzz/seeds/Seeds.h"
 
+#include "support/InteractivityRecords.h"
 #include "support/StreamWorlds.h"
 
 TVX_SEEDS(stream) {

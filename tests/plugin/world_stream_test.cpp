@@ -17,6 +17,7 @@
 #include "support/OutputCapture.h"
 #include "support/RecordWriter.h"
 #include "support/StreamPage.h"
+#include "support/InteractivityRecords.h"
 #include "support/StreamWorlds.h"
 #include "support/TempDir.h"
 #include "support/TestNames.h"

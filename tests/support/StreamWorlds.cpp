@@ -1,6 +1,7 @@
 // World streams for the front-end tests.
 #include "support/StreamWorlds.h"
 
+#include "support/InteractivityRecords.h"
 #include "support/RecordWriter.h"
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
@@ -21,6 +22,10 @@ Bytes scene_stream_world(const std::string& magic, const std::string& version,
     o.magic = magic;
     o.version = version;
     return world_file(list.bytes(), o);
+}
+
+Bytes scene_stream_world(const std::string& magic, const std::string& version) {
+    return scene_stream_world(magic, version, {});
 }
 
 Bytes version1_stream_world() {

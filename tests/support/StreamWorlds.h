@@ -4,7 +4,6 @@
 #pragma once
 
 #include "support/ByteWriter.h"
-#include "support/InteractivityRecords.h"
 #include "support/WritePlan.h"
 
 #include <cstddef>
@@ -14,10 +13,13 @@
 
 namespace tvxtest {
 
+struct ResourceEntry;  // support/InteractivityRecords.h
+
 // The small scene of add_scene_records (nodes "rig", "left", "cam", "bone") in a world file with
-// this magic and version; resources, when given, follow in an interactivity block.
-Bytes scene_stream_world(const std::string& magic = "TvxF", const std::string& version = "0500",
-                         std::span<const ResourceEntry> resources = {});
+// this magic and version; the resources follow in an interactivity block.
+Bytes scene_stream_world(const std::string& magic = "TvxF", const std::string& version = "0500");
+Bytes scene_stream_world(const std::string& magic, const std::string& version,
+                         std::span<const ResourceEntry> resources);
 // A version-1 world: "TvxF" "0100" with an old-generation body of one record.
 Bytes version1_stream_world();
 // Exactly the 8 header bytes: magic and version.
