@@ -25,6 +25,8 @@ void TvxPLoaderSingleThreaded::EndStream() {
 void TvxPLoaderSingleThreaded::AbortStream() {
     unpacker_->StopStream();
     WaitUntilDone();
+    // A stopped main world is never unpacked; a stopped sub-world is, to clean its download up.
+    if (state_ == kReceiving && unpacker_->UnpackAfterStop()) state_ = kStreamEnded;
 }
 
 void TvxPLoaderSingleThreaded::StartUnpacking() {

@@ -31,5 +31,5 @@ std::unique_ptr<TvxPLoader> CUnixNSBrowser::NewMainLoader() {
 }
 
 std::unique_ptr<TvxPLoader> CUnixNSBrowser::NewSubWorldLoader() {
-    return nullptr;
+    return std::make_unique<TvxPLoaderSingleThreaded>(*this, std::make_unique<TvxPSubWorldUnpacker>(*this));
 }

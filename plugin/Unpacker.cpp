@@ -8,6 +8,7 @@
 #include "plugin/HostWorld.h"
 #include "plugin/Limits.h"
 #include "scene/Object.h"
+#include "world/SubWorlds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -127,4 +128,66 @@ void TvxPWorldUnpacker::Unpack() {
         throw;
     }
     world_->enddownload(true);
+}
+
+// ---- sub-world ----
+
+namespace {
+
+CTvx_SubWorlds* subworlds_of(TvxPWorld* world) { return world ? world->getsubworlds() : nullptr; }
+
+}  // namespace
+
+TvxPSubWorldUnpacker::TvxPSubWorldUnpacker(TvxPBrowser& player) : player_(player), world_(player.GetWorld()) {
+    // The download keeps the pipe it answers; the bytes reach it through StreamData only.
+    if (CTvx_SubWorlds* subworlds = subworlds_of(world_)) subworlds->InitDownload();
+}
+
+bool TvxPSubWorldUnpacker::CheckHeaderInfo(EHeaderInfo info) {
+    int answer = 0;
+    switch (info) {
+    case kHeaderAccepted:
+    case kHeaderVersion1:
+        // A version-1 sub-world switches nothing.
+        return true;
+    case kHeaderNotWorld:
+        answer = ask_minor(TvxErr_ZoVersionUnknown);
+        break;
+    case kHeaderNewerMinor:
+        answer = ask_minor(TvxErr_ZoVersionMinor);
+        break;
+    case kHeaderNewerMajor:
+        answer = ask_minor(TvxErr_ZoVersionMajor);
+        break;
+    }
+    if (answer == kLoadAnyway) return true;
+    StopStream();
+    if (answer == kFetchUpgrade)
+        player_.GetUpgrade();
+    else
+        player_.SetNextState(RvxStateLoadAborted);
+    return false;
+}
+
+bool TvxPSubWorldUnpacker::SendStream(const char* data, int32_t length) {
+    if (!CheckHeaderInfo(IdentifyHeader(data, length))) return false;
+    // Past the cap only the sub-world's download stops; the running world goes on.
+    if (!Admit(length)) {
+        StopStream();
+        return false;
+    }
+    if (CTvx_SubWorlds* subworlds = subworlds_of(world_)) subworlds->StreamData(data, length);
+    return true;
+}
+
+void TvxPSubWorldUnpacker::EndStream() {
+    if (CTvx_SubWorlds* subworlds = subworlds_of(world_)) subworlds->EndDownload();
+}
+
+void TvxPSubWorldUnpacker::StopStream() {
+    if (CTvx_SubWorlds* subworlds = subworlds_of(world_)) subworlds->AbortCurrentDownload();
+}
+
+void TvxPSubWorldUnpacker::Unpack() {
+    if (CTvx_SubWorlds* subworlds = subworlds_of(world_)) subworlds->Download();
 }

@@ -32,6 +32,8 @@ public:
     virtual void StopStream() = 0;
     // Loads what the stream brought.
     virtual void Unpack() = 0;
+    // Whether a stopped stream is still unpacked, so that what it began is cleaned up.
+    virtual bool UnpackAfterStop() const { return false; }
 
     // Collects the header. The first write that takes the total past 8 bytes classifies it, and
     // every write after that answers 0; a write that only fills the buffer answers 0 too, so a
@@ -74,4 +76,26 @@ private:
     TvxPBrowser& player_;
     TvxPWorld* world_;
     CTvx_Stream pipe_;
+};
+
+// A sub-world: every accepted byte goes to the world's sub-world download at once.
+class TvxPSubWorldUnpacker : public TvxPUnpacker {
+public:
+    // Prepares the world's sub-world download.
+    explicit TvxPSubWorldUnpacker(TvxPBrowser& player);
+
+    bool SendStream(const char* data, int32_t length) override;
+    void EndStream() override;
+    void StopStream() override;
+    // Merges the sub-world, or cleans up a stopped download; then the download asks for the next.
+    void Unpack() override;
+    // A stopped download that is never unpacked would hold the sub-world queue for good.
+    bool UnpackAfterStop() const override { return true; }
+
+    // Accept (true) or refuse a header; the Unix manager accepts every sub-world header.
+    bool CheckHeaderInfo(EHeaderInfo info);
+
+private:
+    TvxPBrowser& player_;
+    TvxPWorld* world_;
 };
