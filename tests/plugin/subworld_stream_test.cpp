@@ -15,6 +15,7 @@
 #include "support/InteractivityRecords.h"
 #include "support/OutputCapture.h"
 #include "support/RecordWriter.h"
+#include "support/RecordingErrorManager.h"
 #include "support/StreamPage.h"
 #include "support/StreamWorlds.h"
 #include "support/SubWorldRecords.h"
@@ -134,6 +135,44 @@ TEST_F(SubWorldStream, EveryHeaderIsAcceptedWithTheWarningForTheThreeKinds) {
         page.end(sub);
         EXPECT_FALSE(page.player()->IsVersion1()) << "a version-1 sub-world switches nothing";
         EXPECT_FALSE(main_aborted());
+    }
+}
+
+TEST_F(SubWorldStream, EveryKindGoesToTheMinorDialogWhoseAnswerDecides) {
+    struct Case {
+        const char* label;
+        std::string magic;
+        std::string version;
+        const TarvexError* identity;
+        int answer;
+        bool accepted;
+        bool upgrade;
+        bool state_raised;  // the load-aborted state, raised without the load-aborted signal
+    };
+    const Case cases[] = {
+        {"UnknownLoad", "RIFF", "0500", &TvxErr_ZoVersionUnknown, 1, true, false, false},
+        {"MinorUpgrade", "TvxF", "0941", &TvxErr_ZoVersionMinor, 2, false, true, false},
+        {"MajorRefused", "TvxF", "1000", &TvxErr_ZoVersionMajor, 0, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecordingErrorManager errors;
+        errors.minor_answer = c.answer;
+        ASSERT_TRUE(subworlds->ScheduleDownload(a, &action, nullptr));
+        FakeStream sub("http://a.test/w/a.zo");
+        page.begin(sub);
+        library.browser.log.clear();
+        const Bytes file = subworld_file(c.magic, c.version);
+        EXPECT_EQ(page.send(sub, std::span(file).first(16), {}), std::vector<int32_t>{c.accepted ? 16 : -1});
+        ASSERT_EQ(errors.calls.size(), 1u);
+        EXPECT_EQ(errors.calls[0].operation, "PresentMinorVersionErrorDialog");
+        EXPECT_EQ(errors.calls[0].identity, c.identity);
+        EXPECT_EQ(library.browser.lines("geturl").size(), c.upgrade ? 1u : 0u);
+        EXPECT_EQ((page.player()->GetPendingStates() & RvxStateLoadAborted) != 0, c.state_raised);
+        EXPECT_FALSE(page.player()->IsLoadAborted()) << "no load-aborted signal for a sub-world";
+        page.end(sub, c.accepted ? NPReason_Done : NPReason_NetworkError);
+        page.player()->StepLoader();
+        EXPECT_FALSE(page.player()->IsLoadAborted());
     }
 }
 

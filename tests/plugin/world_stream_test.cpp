@@ -16,6 +16,7 @@
 #include "scene/Object.h"
 #include "support/OutputCapture.h"
 #include "support/RecordWriter.h"
+#include "support/RecordingErrorManager.h"
 #include "support/StreamPage.h"
 #include "support/InteractivityRecords.h"
 #include "support/StreamWorlds.h"
@@ -244,6 +245,60 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"HighestMinor", "TvxF", "0999", kMinorWarning, true},
                       VersionCase{"NewerMajor", "TvxF", "1000", kMajorWarning, false},
                       VersionCase{"NotAWorld", "RIFF", "0940", kMajorWarning, false}),
+    NameByLabel());
+
+// The answers a version dialog may give (the Unix manager gives only 1 and 0).
+struct DialogCase {
+    const char* label;
+    std::string magic;
+    std::string version;
+    const char* dialog;             // the manager operation asked
+    const TarvexError* identity;
+    int answer;
+    bool accepted;
+    bool upgrade;                   // the upgrade page was opened
+    bool aborted;
+};
+
+class WorldStreamDialogs : public WorldStream, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(WorldStreamDialogs, TheAnswerDecides) {
+    const DialogCase& c = GetParam();
+    RecordingErrorManager errors;
+    errors.minor_answer = c.answer;
+    errors.major_answer = c.answer;
+    StreamPage page;
+    FakeStream s;
+    page.begin(s);
+    library.browser.log.clear();
+    const Bytes file = scene_stream_world(c.magic, c.version);
+    const Answers answers = page.send(s, std::span(file).first(16), {});
+    EXPECT_EQ(answers, Answers{c.accepted ? 16 : -1});
+    ASSERT_EQ(errors.calls.size(), 1u);
+    EXPECT_EQ(errors.calls[0].operation, c.dialog);
+    EXPECT_EQ(errors.calls[0].identity, c.identity);
+    const std::vector<std::string> upgrade = {
+        "geturl http://www.tarvex.example/upgrade/index.html?ver=5.2&os=linux&browser=netscape _top"};
+    EXPECT_EQ(library.browser.lines("geturl"), c.upgrade ? upgrade : std::vector<std::string>{});
+    EXPECT_EQ(aborted(page), c.aborted);
+    EXPECT_EQ(page.player()->IsLoadAborted(), c.aborted);
+}
+
+constexpr char kMinorDialog[] = "PresentMinorVersionErrorDialog";
+constexpr char kMajorDialog[] = "PresentMajorVersionErrorDialog";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WorldStreamDialogs,
+    ::testing::Values(
+        DialogCase{"MinorLoad", "TvxF", "0941", kMinorDialog, &TvxErr_ZoVersionMinor, 1, true, false, false},
+        DialogCase{"MinorUpgrade", "TvxF", "0941", kMinorDialog, &TvxErr_ZoVersionMinor, 2, false, true, false},
+        DialogCase{"MinorAbort", "TvxF", "0941", kMinorDialog, &TvxErr_ZoVersionMinor, 0, false, false, true},
+        DialogCase{"MinorOtherAnswer", "TvxF", "0941", kMinorDialog, &TvxErr_ZoVersionMinor, 3, false, false, true},
+        DialogCase{"MajorLoadAnyway", "TvxF", "1000", kMajorDialog, &TvxErr_ZoVersionMajor, 1, true, false, false},
+        DialogCase{"MajorUpgrade", "TvxF", "1000", kMajorDialog, &TvxErr_ZoVersionMajor, 2, false, true, false},
+        DialogCase{"MajorAbort", "TvxF", "1000", kMajorDialog, &TvxErr_ZoVersionMajor, 0, false, false, true},
+        DialogCase{"UnknownUpgrade", "RIFF", "0940", kMajorDialog, &TvxErr_ZoVersionUnknown, 2, false, true, false},
+        DialogCase{"UnknownAbort", "RIFF", "0940", kMajorDialog, &TvxErr_ZoVersionUnknown, -1, false, false, true}),
     NameByLabel());
 
 TEST_F(WorldStream, AVersion1HeaderTurnsThePlayerIntoVersion1Mode) {
