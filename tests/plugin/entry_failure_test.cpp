@@ -153,7 +153,9 @@ TEST_P(EntryFailure, ForgetsTheInstanceReportsAndAnswersItsCode) {
     StreamPage page;
     ASSERT_EQ(page.created, NPErr_None);
     FakeStream s;
-    if (c.point != Point::kNewStream) ASSERT_EQ(page.begin(s), NPErr_None);
+    if (c.point != Point::kNewStream) {
+        ASSERT_EQ(page.begin(s), NPErr_None);
+    }
     auto* instance = page.instance();
     const std::string dir = instance->GetTempPath();
     g_point = c.point;

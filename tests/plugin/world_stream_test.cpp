@@ -474,7 +474,9 @@ TEST_F(WorldStream, TheStreamSettingsAreAppliedWhenAMainStreamBegins) {
         page.begin(s);
         TvxPWorld& w = world_of(page);
         EXPECT_EQ(w.GetUnrestrained(), c.fixed);
-        if (c.fixed) EXPECT_DOUBLE_EQ(w.GetUnrestrainedFPS(), 30.0);
+        if (c.fixed) {
+            EXPECT_DOUBLE_EQ(w.GetUnrestrainedFPS(), 30.0);
+        }
         EXPECT_EQ(w.GetAntiAliasing(), c.antialiasing);
         EXPECT_DOUBLE_EQ(w.GetAntiAliasingIdleTime(), c.delay);
         EXPECT_EQ(w.getobj()->GetShowLoadProgressbar(), c.progress);
