@@ -96,4 +96,10 @@ bool expression_test(SWevent* event, SWworld* world, void* parameter, void* argu
 // ---- cursors ----
 bool sprite_setcursor(SWevent* event, SWworld* world, void* parameter, void* argument);
 
+// ---- sub-worlds ----
+// The named definition's download, placed as the load-world node says.
+bool loadzo(SWevent* event, SWworld* world, void* parameter, void* argument);
+// The named definition's instances hidden or shown by the node's hide flag and two flags.
+bool hideunhidezo(SWevent* event, SWworld* world, void* parameter, void* argument);
+
 }  // namespace tvx::world

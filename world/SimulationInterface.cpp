@@ -13,6 +13,7 @@
 #include "world/NamedSelection.h"
 #include "world/Node.h"
 #include "world/Resources.h"
+#include "world/SubWorlds.h"
 #include "world/TaggedRecords.h"
 #include "world/ToolTips.h"
 #include "world/World.h"
@@ -70,7 +71,19 @@ bool read_tooltip(SWworld& world, CTvx_HunkFile& sub) {
 
 bool read_sounds(SWworld& world, CTvx_HunkFile& sub) { return world.getsounds()->Load(&sub); }
 
-bool read_resources(SWworld& world, CTvx_HunkFile& sub) { return world.getresources()->Load(&sub); }
+// A temporary world reads its resources past: they are never merged, and files of its own could
+// overwrite, or on its teardown delete, those of the world that shares its folder.
+bool read_resources(SWworld& world, CTvx_HunkFile& sub) {
+    if (world.istemporary()) return true;
+    return world.getresources()->Load(&sub);
+}
+
+// A new definition keeps its free "World<n>" name until its record names it; it stays in the
+// list when its record fails.
+bool read_subworld(SWworld& world, CTvx_HunkFile& sub) {
+    CTvx_SubWorlds* subworlds = world.getsubworlds();
+    return subworlds && subworlds->Add()->Load(&sub);
+}
 
 bool read_java_classes(SWworld& world, CTvx_HunkFile& sub) { return world.LoadJavaClasses(&sub); }
 
@@ -94,14 +107,14 @@ bool read_named_selection(SWworld& world, CTvx_HunkFile& sub) {
 
 using tvx::fourcc;
 
-// In the order of the format's table; the readers of sub-worlds, sprite banks and sounds join it
-// with their own parts.
+// In the order of the format's table.
 constexpr std::array kRows = {
     Row{fourcc("SMNH"), true, read_handle_counter},
     Row{fourcc("SMOP"), true, read_object_properties},
     Row{fourcc("72EX"), false, read_expressions},
     Row{fourcc("SMBK"), true, read_sub_motions},
     Row{fourcc("72ES"), false, read_events},
+    Row{fourcc("WRLD"), true, read_subworld},
     Row{fourcc("TTIP"), true, read_tooltip},
     Row{fourcc("7400"), true, read_sounds},
     Row{fourcc("7600"), true, read_resources},

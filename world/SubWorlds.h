@@ -1,14 +1,121 @@
-// The sub-worlds of a world. For now only the texture copy that the merge and the background
-// copies share.
+// The sub-worlds of a world: the definitions its file names, the queue of downloads, the
+// download protocol with the host and the front end, the merge of a downloaded file into the
+// world, and hiding, showing and unloading what a download brought.
 #pragma once
 
-class CTvx_Texture;
+#include "fileformat/List.h"
+#include "world/SubWorld.h"
+#include "world/SubWorldScheduler.h"
 
-class CTvx_SubWorlds {
+#include <cstdint>
+
+class CTvx_Background;
+class CTvx_Stream;
+class CTvx_SubworldExtendedWorld;
+class CTvx_Texture;
+class CTvx_Material;
+class SWimportzoactionnode;
+class SWworld;
+
+class CTvx_SubWorlds : public SWlist {
 public:
+    explicit CTvx_SubWorlds(SWworld* world);
+    // The queue's nodes go (their instances are given back), then the download in progress with
+    // its temporary world and stream, then every definition.
+    ~CTvx_SubWorlds() override;
+    CTvx_SubWorlds(const CTvx_SubWorlds&) = delete;
+    CTvx_SubWorlds& operator=(const CTvx_SubWorlds&) = delete;
+
+    SWworld* GetWorld() const { return world_; }
+
+    // ---- definitions ----
+    virtual CTvx_SubWorld* CreateWorld();
+    // A new definition named "World<n>" with the smallest n from 1 that no definition carries,
+    // appended to the list.
+    CTvx_SubWorld* Add();
+    // The first definition with exactly this name (unnamed ones are never found); none for none.
+    CTvx_SubWorld* Get(const char* name) const;
+    CTvx_SubWorld* GetFirst() const { return static_cast<CTvx_SubWorld*>(getfirst()); }
+    bool Has(const CTvx_SubWorld* subworld) const;
+    // The merge calls it with the downloaded file's background, which is never merged.
+    virtual void NotifyBackgroundLoaded(CTvx_Background*) {}
+
+    // ---- the download queue ----
+    // Queues a download of the definition placed as the action says, with the event signalled
+    // after its merge. False only for a missing definition or action, or when the definition's
+    // limit is reached; a host refusal still answers true.
+    bool ScheduleDownload(CTvx_SubWorld* subworld, SWimportzoactionnode* action, const char* eventName);
+    CTvx_SubWorldScheduler* GetScheduler() { return &scheduler_; }
+    // The node being merged, while a merge runs.
+    CTvx_SubWorldSchedulerNode* GetCurrentSchedule() const { return currentschedule_; }
+
+    // The front end's side of a download. InitDownload answers the pipe the stream's data goes
+    // into (owned here: it goes when the download ends), or none when no download was requested
+    // or one is already receiving.
+    CTvx_Stream* InitDownload();
+    void StreamData(const char* data, int32_t length);
+    void EndDownload();
+    // A stop of the stream: the download merges nothing. Abort all also drops the queue.
+    void AbortCurrentDownload();
+    void AbortAllDownloads();
+    // Loads a stream that has ended or been stopped into the temporary world and merges it, then
+    // asks the host for the next download. Nothing while the stream is still open: the loader
+    // would wait for data on the thread that delivers it.
+    void Download();
+    bool GetAbortCurrent() const { return abortcurrent_; }
+    bool GetAbortAll() const { return abortall_; }
+    CTvx_Stream* GetCurrentStream() const { return currentstream_; }
+    // The temporary world of the download being received, or none.
+    CTvx_SubworldExtendedWorld* GetTemporaryWorld() const { return tempworld_; }
+    // Cancels the downloads of the definition (only the one bound to the instance, when one is
+    // given) that have not merged yet: waiting ones leave the queue without asking the host, the
+    // current one is stopped and merges nothing. Their instances are given back.
+    void Cancel(CTvx_SubWorld* subworld, CTvx_SubWorldInstance* instance);
+
+    // ---- the merge ----
+    // Moves everything of the temporary world into the owning world, recording into the
+    // definition's current instance.
+    void MergeWorld(SWworld* temporary, CTvx_SubWorld* subworld, bool placeUnderNode);
     // A new texture equal to the argument: the plain colour classes ("CIG8", "CI24", "CI32",
     // "CIMG", tested in that order) as a new texture of the class with the name, size and a copy
     // of the texels; wavelet and procedural textures as their own copies. None for none, for any
     // other class, for a plain texture that has no texels, or when memory is short.
     static CTvx_Texture* DuplicateTexture(CTvx_Texture* texture);
+    // The first texture / material of the world with that name, the first material with that id.
+    static CTvx_Texture* GetTexture(SWworld* world, const char* name);
+    static CTvx_Material* GetMaterial(SWworld* world, const char* name);
+    static CTvx_Material* GetMaterial(SWworld* world, uint32_t id);
+
+private:
+    // The host is asked for the definition's file; a URL that may not be fetched counts as a
+    // refusal without asking.
+    bool request(CTvx_SubWorld* subworld);
+    // Gives back the instance a download that never merges was made for.
+    static void giveback(CTvx_SubWorldSchedulerNode* node);
+    // Moves on to the next queued download and asks for it, giving back refused ones.
+    void askqueue();
+    // Deletes the temporary world and the stream of the download in progress and clears the
+    // definition's references to them.
+    void dropdownload(CTvx_SubWorld* subworld);
+    // The custom progress of the owning world's engine object.
+    void setprogress(bool shown, float value);
+
+    // ---- merge stages ----
+    void redraw();
+    void copyheader(SWworld* temporary, CTvx_SubWorld* subworld);
+    void MergeTextureNodes(SWworld* temporary, CTvx_SubWorldInstance* instance);
+    void MergeMaterialNodes(SWworld* temporary, CTvx_SubWorldInstance* instance);
+    void MergeWorlds(SWworld* temporary, CTvx_SubWorldInstance* instance);
+    void MergeEpressions(SWworld* temporary, CTvx_SubWorldInstance* instance);
+    void MergeTooltips(SWworld* temporary, CTvx_SubWorldInstance* instance);
+    void MergeSoundNodes(SWworld* temporary, CTvx_SubWorldInstance* instance);
+    void MergeSprites(SWworld* temporary, CTvx_SubWorldInstance* instance);
+
+    SWworld* world_;
+    CTvx_SubWorldScheduler scheduler_;
+    CTvx_Stream* currentstream_ = nullptr;
+    CTvx_SubworldExtendedWorld* tempworld_ = nullptr;
+    bool abortcurrent_ = false;
+    bool abortall_ = false;
+    CTvx_SubWorldSchedulerNode* currentschedule_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "scene/MaterialManager.h"
 #include "world/JavaClass.h"
 #include "world/Resources.h"
+#include "world/SubWorlds.h"
 #include "world/ToolTips.h"
 #include "scene/Object.h"
 #include "scene/SpriteBank.h"
@@ -35,6 +36,7 @@ SWworld::SWworld() {
     codecs_ = std::make_unique<SWcodecs>();
     clock_.Start();
     motionchannels_ = std::make_unique<CTvx_MotionChannels>();
+    subworlds_ = std::make_unique<CTvx_SubWorlds>(this);
     obj_ = std::make_unique<CTvx_Object>();
     make_sprite_layer();
     tooltips_ = std::make_unique<CTvx_ToolTips>(this);
@@ -55,6 +57,8 @@ SWworld::~SWworld() {
     setsimulationstatus(false, true);
     {
         ViewControl bracket(this);
+        // A download in progress goes with its temporary world before anything it could merge into.
+        subworlds_.reset();
         // Events go first: their action nodes point into the catalogue and at expression entries.
         destroyevents();
         destroyloadingparts();

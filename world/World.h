@@ -34,6 +34,7 @@ class CTvx_ToolTips;
 class CTvx_Sound;
 class CTvx_Sounds;
 class CTvx_SpriteBank;
+class CTvx_SubWorlds;
 class CTvx_Sprites;
 class CTvx_View;
 class CTvxRenderLayer;
@@ -617,6 +618,14 @@ public:
     // Set by the codecs whose records only the editor's exporter writes.
     void setexportedbyeditor(bool on = true) { exportedbyeditor_ = on; }
 
+    // ---- sub-worlds ----
+    // The definitions, the download queue and the instances; they live as long as the world.
+    CTvx_SubWorlds* getsubworlds() const { return subworlds_.get(); }
+    // A temporary world holds a downloaded sub-world until its merge: it writes no resource
+    // files, so that it can neither overwrite nor delete those of the world that owns it.
+    bool istemporary() const { return temporary_; }
+    void settemporary() { temporary_ = true; }
+
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
     // not resolve are left out of the copy of the text made there; `stop` (optional) receives
@@ -841,4 +850,8 @@ private:
     void hovertooltips(SWnode* node);
 
     std::unique_ptr<CTvx_ToolTips> tooltips_;
+
+    // ---- sub-worlds ----
+    std::unique_ptr<CTvx_SubWorlds> subworlds_;
+    bool temporary_ = false;
 };

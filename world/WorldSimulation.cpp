@@ -114,6 +114,7 @@ void SWworld::setsimulationstatus(bool run, bool release) {
         return;
     }
 
+    if (subworlds_) subworlds_->AbortAllDownloads();
     // Running stays set: the next drawing step runs the events once more, so that their stop
     // trigger fires, and completes the stop there.
     prepared_ = false;

@@ -82,6 +82,8 @@ TEST(ActionProcedureCatalogue, EachKindHoldsItsProcedureAndTheOthersNone) {
         {35, &expression_evaluate},
         {25, &expression_test},
         {39, &sprite_setcursor},
+        {54, &loadzo},
+        {56, &hideunhidezo},
     };
     SWworld world;
     int kinds = 0;

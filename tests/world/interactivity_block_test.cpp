@@ -86,7 +86,7 @@ const RaiseCase kRaiseCases[] = {
     {"Tooltip", {{"TTIP", Bytes{}}}, true},
     {"Sprites", {{"72SS", sprites_payload({})}}, true},
     {"SoundList", {{"7400", Bytes{}}}, true},
-    {"LaterRowsAreSkippedForNow", {{"WRLD", Bytes{}}}, false},
+    {"SubWorld", {{"WRLD", Bytes{}}}, true},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, InteractivityBlockRaise, testing::ValuesIn(kRaiseCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,25 @@
+// The real plug-in shared object exports its four entry points and nothing of the engine it links.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+TEST(PluginExports, OnlyTheFourEntryPointsAreVisible) {
+    void* library = dlopen(TVX_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    for (const char* name : {"NP_Initialize", "NP_Shutdown", "NP_GetValue", "NP_GetMIMEDescription"})
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
+    // The instance entries reach the browser through the table only; the engine root, the
+    // error manager and a mangled engine class stay hidden.
+    for (const char* name : {"NPP_New", "NPP_Initialize", "NPN_GetURL", "gTarvexBaseObject", "TvxErrorManager",
+                             "JavaMachine", "_ZN10CNSBrowser12NextStreamIDE"})
+        EXPECT_EQ(dlsym(library, name), nullptr) << name;
+    using GetMime = const char* (*)();
+    auto mime = reinterpret_cast<GetMime>(dlsym(library, "NP_GetMIMEDescription"));
+    ASSERT_NE(mime, nullptr);
+    EXPECT_STREQ(mime(), "application/x-Tarvex-object:zo:Tarvex object");
+    dlclose(library);
+}
+
+}  // namespace
