@@ -38,6 +38,8 @@ constexpr int32_t kWriteReadyBytes = 16384;
 // states are few, so a tick normally needs a handful; a state raised again and again from a Java
 // thread must not keep the browser's thread in one tick for good.
 constexpr int32_t kMaxFramePassesPerTick = 32;
+// The upgrade request with its query: the page of the maker's site, the version and the two names.
+constexpr size_t kUpgradeUrlSize = 1024;
 // The heartbeat of the viewer, in milliseconds.
 constexpr unsigned long kTickMilliSecs = 5;
 
