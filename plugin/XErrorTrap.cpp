@@ -29,7 +29,9 @@ CTvx_XErrorTrap::CTvx_XErrorTrap(_XDisplay* display) : display_(display) {
 
 CTvx_XErrorTrap::~CTvx_XErrorTrap() {
     if (!display_) return;
-    XSync(display_, False);
+    // Without a request of its own there is no error to wait for: a frozen frame costs no round
+    // trip to the server.
+    if (NextRequest(display_) != first_serial_) XSync(display_, False);
     XSetErrorHandler(reinterpret_cast<XErrorHandler>(saved_));
     g_innermost = outer_;
 }

@@ -11,8 +11,8 @@ class CTvx_XErrorTrap {
 public:
     // Installs the trap's handler, keeping the current one. Nothing is trapped without a display.
     explicit CTvx_XErrorTrap(_XDisplay* display);
-    // Syncs with the server, so that the errors of the trapped requests have arrived, then puts the
-    // kept handler back.
+    // Syncs with the server when a request was made inside the trap, so that the errors of the
+    // trapped requests have arrived, then puts the kept handler back.
     ~CTvx_XErrorTrap();
     CTvx_XErrorTrap(const CTvx_XErrorTrap&) = delete;
     CTvx_XErrorTrap& operator=(const CTvx_XErrorTrap&) = delete;
