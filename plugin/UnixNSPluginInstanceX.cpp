@@ -6,7 +6,7 @@
 #include "platform/PluginApi.h"
 #include "plugin/BrowserFuncs.h"
 #include "plugin/Limits.h"
-#include "plugin/XErrorTrap.h"
+#include "render/surface/XErrorTrap.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
@@ -24,7 +24,7 @@ int16_t CUnixNSPluginInstance::SetNPWindow(NPWindow* window) {
     StopTimer();
     Display* display = static_cast<NPXWindowInfo*>(window->ws_info)->display;
     if (!display) return NPErr_None;
-    const CTvx_XErrorTrap trap(display);
+    const tvx::render::XErrorTrap trap(display);
     const auto xwindow = static_cast<Window>(reinterpret_cast<uintptr_t>(window->window));
     display_ = display;
     xwindow_ = xwindow;
@@ -83,7 +83,7 @@ void CUnixNSPluginInstance::TimerFunction() {
     timer_ = 0;
     NPN_GetJavaEnv();
     try {
-        const CTvx_XErrorTrap trap(display_);
+        const tvx::render::XErrorTrap trap(display_);
         // A tick asks for no redraw: a frozen picture stays frozen until something changes.
         if (player_) player_->HandleUpdate(false);
     } catch (...) {
@@ -103,7 +103,7 @@ void CUnixNSPluginInstance::EventHandler(XEvent* event) {
             player_->HandleKeyUp(event);
             break;
         case Expose: {
-            const CTvx_XErrorTrap trap(display_);
+            const tvx::render::XErrorTrap trap(display_);
             player_->HandleUpdate(true);
             break;
         }

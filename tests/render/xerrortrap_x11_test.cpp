@@ -3,7 +3,7 @@
 // the browser's handler is back once the trap ends, also after nested traps.
 #include <gtest/gtest.h>
 
-#include "plugin/XErrorTrap.h"
+#include "render/surface/XErrorTrap.h"
 #include "support/XTestDisplay.h"
 
 #include <X11/Xlib.h>
@@ -26,11 +26,12 @@ TEST(XErrorTrap, TakesTheErrorsOfItsOwnRequestsOnly) {
     // Made before the trap, its error arrives while the trap lives: the browser's.
     bad_request(d);
     {
-        CTvx_XErrorTrap trap(d);
+        tvx::render::XErrorTrap trap(d);
         bad_request(d);
         bad_request(d);
-        EXPECT_EQ(trap.Sync(), 2);
-        EXPECT_EQ(trap.GetLastErrorCode(), BadWindow);
+        EXPECT_TRUE(trap.failed(true));
+        EXPECT_EQ(trap.errors(), 2);
+        EXPECT_EQ(trap.last_error_code(), BadWindow);
         bad_request(d);
     }
     EXPECT_EQ(XTestDisplay::errors(), 1);
@@ -47,17 +48,19 @@ TEST(XErrorTrap, NestedTrapsEachTakeTheirOwn) {
     Display* d = x.display();
     XTestDisplay::reset_errors();
     {
-        CTvx_XErrorTrap outer(d);
+        tvx::render::XErrorTrap outer(d);
         bad_request(d);  // before the inner trap: the outer one's
         {
-            CTvx_XErrorTrap inner(d);
+            tvx::render::XErrorTrap inner(d);
             bad_request(d);
             bad_request(d);
-            EXPECT_EQ(inner.Sync(), 2);
+            EXPECT_TRUE(inner.failed(true));
+            EXPECT_EQ(inner.errors(), 2);
         }
-        EXPECT_EQ(outer.GetErrorCount(), 1);
+        EXPECT_EQ(outer.errors(), 1);
         bad_request(d);
-        EXPECT_EQ(outer.Sync(), 2);
+        EXPECT_TRUE(outer.failed(true));
+        EXPECT_EQ(outer.errors(), 2);
     }
     EXPECT_EQ(XTestDisplay::errors(), 0);
     bad_request(d);
@@ -66,8 +69,8 @@ TEST(XErrorTrap, NestedTrapsEachTakeTheirOwn) {
 }
 
 TEST(XErrorTrap, WithoutADisplayItDoesNothing) {
-    CTvx_XErrorTrap trap(nullptr);
-    EXPECT_EQ(trap.Sync(), 0);
+    tvx::render::XErrorTrap trap(nullptr);
+    EXPECT_FALSE(trap.failed(true));
 }
 
 }  // namespace
