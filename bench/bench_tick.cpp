@@ -24,16 +24,7 @@ tvxtest::HostedPlugin* hosted() {
         auto p = std::make_unique<tvxtest::HostedPlugin>();
         if (p->start(tvxtest::sample_world(), {{"ANTIALIASINGDELAY", std::string("0")}}, kWidth, kHeight) != 0)
             return std::unique_ptr<tvxtest::HostedPlugin>();
-        const bool running = p->turn_until([&] {
-            CUnixNSBrowser* player = p->player();
-            return player && player->IsStarted() && player->GetPendingStates() == 0 && player->GetFrame() > 0;
-        });
-        // Frozen: ten ticks without a frame.
-        const bool frozen = running && p->turn_until([&] {
-            const int32_t before = p->player()->GetFrame();
-            p->ticks(10);
-            return p->player()->GetFrame() == before;
-        });
+        const bool frozen = p->turn_until([&] { return p->running(); }) && p->until_frozen();
         if (!frozen) return std::unique_ptr<tvxtest::HostedPlugin>();
         // The ticks below are called directly; the host's timer must not add its own.
         p->instance()->StopTimer();

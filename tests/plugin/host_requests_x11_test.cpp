@@ -11,7 +11,6 @@
 #include "support/HostedPlugin.h"
 #include "support/OutputCapture.h"
 #include "support/TestNames.h"
-#include "support/XTestDisplay.h"
 
 #include <cmath>
 #include <optional>
@@ -22,22 +21,12 @@ using namespace tvxtest;
 
 namespace {
 
-#define REQUIRE_DISPLAY()     \
-    do {                      \
-        XTestDisplay probe;   \
-        TVX_REQUIRE_X(probe); \
-    } while (0)
-
-bool running(HostedPlugin& h) {
-    CUnixNSBrowser* p = h.player();
-    return p && p->IsStarted() && p->GetPendingStates() == 0 && p->GetFrame() > 0;
-}
 
 TEST(HostRequests, LinksFullScreenPagesAndTheUpgradePageReachTheBrowser) {
-    REQUIRE_DISPLAY();
+    TVX_REQUIRE_HOST_DISPLAY();
     HostedPlugin h;
     ASSERT_EQ(h.start(clickable_world()), tvxhost::kExitSuccess);
-    ASSERT_TRUE(h.turn_until([&] { return running(h); }));
+    ASSERT_TRUE(h.turn_until([&] { return h.running(); }));
     CUnixNSBrowser* player = h.player();
     // Resolved URLs are built again from their parts, and "//" is written only before a net
     // location: the empty one of "file:///..." leaves "file:/...".
@@ -131,7 +120,7 @@ Seen seen(HostedPlugin& h) {
 class EmbedParamsEndToEnd : public ::testing::TestWithParam<ParamCase> {};
 
 TEST_P(EmbedParamsEndToEnd, ReachTheWorld) {
-    REQUIRE_DISPLAY();
+    TVX_REQUIRE_HOST_DISPLAY();
     const ParamCase& c = GetParam();
     HostedPlugin h;
     ASSERT_EQ(h.start(clickable_world(), c.attributes), tvxhost::kExitSuccess);
@@ -148,7 +137,7 @@ TEST_P(EmbedParamsEndToEnd, ReachTheWorld) {
     EXPECT_EQ(s.progress, 0xFF000000u | c.progress);
     EXPECT_EQ(s.bar, c.bar);
 
-    ASSERT_TRUE(h.turn_until([&] { return running(h); }));
+    ASSERT_TRUE(h.turn_until([&] { return h.running(); }));
     EXPECT_EQ(h.player()->GetWorld()->GetAntiAliasing(), c.aa_loaded) << "after the load-finished step";
 }
 

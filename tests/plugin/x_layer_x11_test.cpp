@@ -10,7 +10,6 @@
 #include "render/display/XWindow.h"
 #include "support/ClickableWorld.h"
 #include "support/HostedPlugin.h"
-#include "support/XTestDisplay.h"
 #include "world/Keyboard.h"
 #include "world/Window.h"
 
@@ -25,20 +24,10 @@ using namespace tvxtest;
 
 namespace {
 
-// Skips without a display, as the display tests do; the host then uses the one named.
-#define REQUIRE_DISPLAY()          \
-    do {                           \
-        XTestDisplay probe;        \
-        TVX_REQUIRE_X(probe);      \
-    } while (0)
-
 // A running clickable world in the host: started, nothing pending, some frames drawn.
 void start_running(HostedPlugin& h, std::vector<tvxhost::Attribute> attributes = {}) {
     ASSERT_EQ(h.start(clickable_world(), std::move(attributes)), tvxhost::kExitSuccess);
-    ASSERT_TRUE(h.turn_until([&] {
-        CUnixNSBrowser* p = h.player();
-        return p && p->IsStarted() && p->GetPendingStates() == 0 && p->GetFrame() > 0;
-    })) << "the world did not start";
+    ASSERT_TRUE(h.turn_until([&] { return h.running(); })) << "the world did not start";
 }
 
 // Sends a key event to the host's window as the server would deliver it.
@@ -59,7 +48,7 @@ void send_key(HostedPlugin& h, int type, KeySym sym, unsigned state) {
 }
 
 TEST(XLayerHost, HandOversOfTheSameTheResizedAndNoWindow) {
-    REQUIRE_DISPLAY();
+    TVX_REQUIRE_HOST_DISPLAY();
     HostedPlugin h;
     start_running(h);
     CUnixNSPluginInstance* instance = h.instance();
@@ -109,7 +98,7 @@ TEST(XLayerHost, HandOversOfTheSameTheResizedAndNoWindow) {
 }
 
 TEST(XLayerHost, KeysReadWithShiftAloneChoosingTheSymbol) {
-    REQUIRE_DISPLAY();
+    TVX_REQUIRE_HOST_DISPLAY();
     HostedPlugin h;
     start_running(h);
     CTvx_Keyboard* keyboard = h.player()->GetWorld()->getkeyboard();
@@ -143,7 +132,7 @@ TEST(XLayerHost, KeysReadWithShiftAloneChoosingTheSymbol) {
 }
 
 TEST(XLayerHost, AForgottenInstanceGetsNoMoreTicksOrEvents) {
-    REQUIRE_DISPLAY();
+    TVX_REQUIRE_HOST_DISPLAY();
     HostedPlugin h;
     start_running(h);
     CUnixNSPluginInstance* instance = h.instance();
@@ -194,7 +183,7 @@ CUnixNSPluginInstance* make_failing(NPP handle, uint16_t mode, const char* tempp
 }
 
 TEST(XLayerHost, TheTimerIsArmedAgainAfterAFailingTick) {
-    REQUIRE_DISPLAY();
+    TVX_REQUIRE_HOST_DISPLAY();
     const auto previous = tvx::plugin::SetInstanceMaker(&make_failing);
     HostedPlugin h;
     ASSERT_EQ(h.start(clickable_world()), tvxhost::kExitSuccess);
@@ -208,19 +197,12 @@ TEST(XLayerHost, TheTimerIsArmedAgainAfterAFailingTick) {
 }
 
 TEST(XLayerHost, AnExposeDrawsAFrozenPictureOnce) {
-    REQUIRE_DISPLAY();
+    TVX_REQUIRE_HOST_DISPLAY();
     HostedPlugin h;
     start_running(h, {{"ANTIALIASINGDELAY", std::string("0")}});
     CUnixNSBrowser* player = h.player();
-    // Frozen: ten ticks without a frame.
-    int32_t frames = -1;
-    ASSERT_TRUE(h.turn_until([&] {
-        const int32_t before = player->GetFrame();
-        h.ticks(10);
-        const bool still = player->GetFrame() == before;
-        frames = player->GetFrame();
-        return still;
-    })) << "the picture never froze";
+    ASSERT_TRUE(h.until_frozen()) << "the picture never froze";
+    const int32_t frames = player->GetFrame();
     tvxhost::ScriptCommand expose;
     expose.verb = tvxhost::ScriptVerb::ExposeWindow;
     h.host().run_command(expose);
@@ -230,7 +212,7 @@ TEST(XLayerHost, AnExposeDrawsAFrozenPictureOnce) {
 }
 
 TEST(XLayerHost, AnXErrorBehindThePluginsBackNeitherEndsTheHostNorTakesItsHandler) {
-    REQUIRE_DISPLAY();
+    TVX_REQUIRE_HOST_DISPLAY();
     HostedPlugin h;
     start_running(h);
     EXPECT_TRUE(h.log("X error").empty());

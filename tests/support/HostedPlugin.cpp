@@ -48,6 +48,23 @@ bool HostedPlugin::ticks(uint64_t count, int limit_ms) {
     return turn_until([&] { return host_->ticks() >= target; }, limit_ms);
 }
 
+bool HostedPlugin::running() {
+    CUnixNSBrowser* p = player();
+    return p && p->IsStarted() && p->GetPendingStates() == 0 && p->GetFrame() > 0;
+}
+
+bool HostedPlugin::until_frozen(int limit_ms) {
+    return turn_until(
+        [&] {
+            CUnixNSBrowser* p = player();
+            if (!p) return false;
+            const int32_t before = p->GetFrame();
+            ticks(10);
+            return p->GetFrame() == before;
+        },
+        limit_ms);
+}
+
 CUnixNSPluginInstance* HostedPlugin::instance() {
     return host_ ? tvx::plugin::InstanceOf(host_->instance()) : nullptr;
 }

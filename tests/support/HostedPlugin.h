@@ -7,6 +7,7 @@
 #include "plugin/UnixNSPluginInstance.h"
 #include "support/ByteWriter.h"
 #include "support/TempDir.h"
+#include "support/XTestDisplay.h"
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ public:
     bool turn_until(const std::function<bool()>& test, int limit_ms = 5000);
     // Turns the loop until the plug-in's timer has ticked `count` more times.
     bool ticks(uint64_t count, int limit_ms = 5000);
+    // Whether the world runs: the player started, no state pending, a frame drawn.
+    bool running();
+    // Turns the loop until the picture is frozen: ten ticks without a frame.
+    bool until_frozen(int limit_ms = 5000);
 
     tvxhost::HostBrowser& host() { return *host_; }
     // None once the instance is gone or forgotten.
@@ -53,3 +58,11 @@ private:
 };
 
 }  // namespace tvxtest
+
+// Skips the current test without a display, as the display tests do (fails it when one is
+// required); the host then uses the display named.
+#define TVX_REQUIRE_HOST_DISPLAY()          \
+    do {                                    \
+        ::tvxtest::XTestDisplay probe;      \
+        TVX_REQUIRE_X(probe);               \
+    } while (0)

@@ -2,6 +2,7 @@
 #include "support/SampleWorld.h"
 
 #include "fileformat/Bytes.h"
+#include "support/BoxMesh.h"
 #include "support/EventRecords.h"
 #include "support/InteractivityRecords.h"
 #include "support/MeshRecords.h"
@@ -12,7 +13,6 @@
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
 
-#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -23,40 +23,15 @@ namespace {
 
 constexpr const char* kVersion = "0500";
 
-// A box of 12 triangles around `centre` with half sides `half`, every triangle of material `id`,
-// with texture coordinates spanning each face. Corners run clockwise as seen from outside.
-Bytes box_mesh(const char* name, Vec3 centre, Vec3 half, uint32_t id) {
-    MrawFields raw;
-    raw.has_uv = 1;
-    for (int i = 0; i < 8; ++i)
-        raw.verts.push_back({centre[0] + ((i & 1) ? half[0] : -half[0]), centre[1] + ((i & 2) ? half[1] : -half[1]),
-                             centre[2] + ((i & 4) ? half[2] : -half[2])});
-    raw.uvs = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
-    auto vertex = [](int x, int y, int z) { return (x > 0 ? 1 : 0) | (y > 0 ? 2 : 0) | (z > 0 ? 4 : 0); };
-    // Per face: outward axis n and tangents u, v with u x v = n; clockwise from outside is
-    // (-u-v), (-u+v), (+u+v), (+u-v).
-    const std::array<std::array<int, 3>, 3> axis = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    struct Face {
-        int n, sign, u, v;
-    };
-    const Face faces[] = {{0, 1, 1, 2}, {0, -1, 2, 1}, {1, 1, 2, 0}, {1, -1, 0, 2}, {2, 1, 0, 1}, {2, -1, 1, 0}};
-    for (const Face& f : faces) {
-        int corners[4];
-        const int su[4] = {-1, -1, 1, 1}, sv[4] = {-1, 1, 1, -1};
-        for (int k = 0; k < 4; ++k) {
-            int s[3];
-            for (int a = 0; a < 3; ++a) s[a] = f.sign * axis[f.n][a] + su[k] * axis[f.u][a] + sv[k] * axis[f.v][a];
-            corners[k] = vertex(s[0], s[1], s[2]);
-        }
-        for (const int tri : {0, 1}) {
-            raw.corner_counts.push_back(3);
-            raw.vertex_ids.insert(raw.vertex_ids.end(), {corners[0], corners[1 + tri], corners[2 + tri]});
-            raw.uv_ids.insert(raw.uv_ids.end(), {0, 1 + tri, 2 + tri});
-        }
-    }
-    const Bytes hunks[] = {hunk("NODE", node_record(name, kIdentity16, 0, kVersion)), hunk("MRAW", mraw_payload(raw)),
-                           hunk("MMAT", mmat_payload(std::vector<uint32_t>(12, id)))};
-    return mesh3_record(0, hunks);
+Bytes box(const char* name, Vec3 centre, Vec3 half, uint32_t material) {
+    BoxMeshFields b;
+    b.name = name;
+    b.centre = centre;
+    b.half = half;
+    b.material = material;
+    b.version = kVersion;
+    b.face_uvs = true;
+    return box_mesh_record(b);
 }
 
 MaterialFields constant_material(uint32_t id, Rgb colour, const char* name) {
@@ -124,10 +99,10 @@ Bytes sample_world() {
         list.add(plain_record(fourcc("MATN"), 2, material_record(*m, kVersion)));
     list.add(plain_record(fourcc("CMRA"), 1, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
     // At the panel (13 units away) the view reaches about 5.4 units to each side.
-    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, box_mesh("panel", {0, 0, -3}, {4.0f, 2.6f, 0.2f}, 1))));
-    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(3, 0, box_mesh("orange", {-2.2f, -0.6f, 0}, {0.9f, 0.9f, 0.9f}, 2))));
-    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(4, 0, box_mesh("green", {0.3f, 0.9f, 1}, {0.7f, 0.7f, 0.7f}, 3))));
-    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(5, 0, box_mesh("violet", {2.4f, -0.8f, 0.5f}, {0.8f, 0.5f, 0.8f}, 4))));
+    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, box("panel", {0, 0, -3}, {4.0f, 2.6f, 0.2f}, 1))));
+    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(3, 0, box("orange", {-2.2f, -0.6f, 0}, {0.9f, 0.9f, 0.9f}, 2))));
+    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(4, 0, box("green", {0.3f, 0.9f, 1}, {0.7f, 0.7f, 0.7f}, 3))));
+    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(5, 0, box("violet", {2.4f, -0.8f, 0.5f}, {0.8f, 0.5f, 0.8f}, 4))));
     // Parents are named by their 1-based place in the list.
     const int32_t background = int32_t(list.add(plain_record(fourcc("BGND"), 0, background_group_record()))) + 1;
     list.add(plain_record(fourcc("BGDI"), background, background_record(0, int32_t(kSampleBackground))));
