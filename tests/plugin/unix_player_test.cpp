@@ -14,6 +14,8 @@
 #include "support/RecordingWindowManager.h"
 #include "world/Window.h"
 
+#include <sys/time.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -222,6 +224,24 @@ TEST_F(UnixPlayer, HandOversMakeResizeAndDeleteTheRecordAndTheWorldsWindow) {
             EXPECT_EQ(sizes.back().a, 80);
             EXPECT_EQ(sizes.back().b, 60);
         }
+    }
+}
+
+TEST(UnixPlayerClock, IsTheWallClockInMillisecondsAsA32BitCount) {
+    timeval before{}, after{};
+    gettimeofday(&before, nullptr);
+    const double ms = CUnixNSBrowser::GetSysTimeMilliSecs();
+    gettimeofday(&after, nullptr);
+    // seconds x 1000 + microseconds / 1000, modulo 2^32.
+    const auto count = [](const timeval& t) {
+        return double(uint32_t(uint64_t(t.tv_sec) * 1000u + uint64_t(t.tv_usec) / 1000u));
+    };
+    EXPECT_EQ(ms, std::floor(ms));
+    EXPECT_LT(ms, 4294967296.0);
+    // Unless the count wrapped in between, it lies between the two readings.
+    if (count(before) <= count(after)) {
+        EXPECT_GE(ms, count(before));
+        EXPECT_LE(ms, count(after));
     }
 }
 

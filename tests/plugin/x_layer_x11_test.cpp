@@ -13,6 +13,8 @@
 #include "world/Keyboard.h"
 #include "world/Window.h"
 
+#include <X11/Intrinsic.h>
+#include <X11/StringDefs.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -95,6 +97,42 @@ TEST(XLayerHost, HandOversOfTheSameTheResizedAndNoWindow) {
     EXPECT_TRUE(h.ticks(3));
     for (const std::string& line : h.log("setwindow")) EXPECT_NE(line.find("-> 0"), std::string::npos) << line;
     EXPECT_EQ(h.log("setwindow").size(), 5u);
+}
+
+TEST(XLayerHost, TheHandlerMovesWithTheWidgetAndForgetsADestroyedOne) {
+    TVX_REQUIRE_HOST_DISPLAY();
+    HostedPlugin h;
+    start_running(h);
+    CUnixNSPluginInstance* instance = h.instance();
+    Display* d = h.host().display();
+    Widget other = XtVaCreateManagedWidget("other", coreWidgetClass, XtParent(h.host().widget()), XtNwidth,
+                                           XtArgVal(32), XtNheight, XtArgVal(24), nullptr);
+    XtRealizeWidget(other);
+    XSync(d, False);
+    const NPWindow* current = h.player()->GetNPWindow();
+    ASSERT_NE(current, nullptr);
+    NPWindow w = *current;
+    w.window = reinterpret_cast<void*>(uintptr_t(XtWindow(other)));
+    w.width = 32;
+    w.height = 24;
+    ASSERT_EQ(h.host().plugin_funcs().setwindow(h.host().instance(), &w), NPErr_None);
+    EXPECT_EQ(instance->GetWidget(), other);
+    EXPECT_EQ(instance->GetHandlerWidget(), other) << "one handler, on the widget of the window";
+    ASSERT_TRUE(h.ticks(2));
+
+    // The browser destroys the widget: the instance no longer names it.
+    XtDestroyWidget(other);
+    ASSERT_TRUE(h.ticks(2));
+    EXPECT_EQ(instance->GetHandlerWidget(), nullptr);
+    EXPECT_EQ(instance->GetWidget(), nullptr);
+
+    // The host's own window again.
+    tvxhost::ScriptCommand show;
+    show.verb = tvxhost::ScriptVerb::Show;
+    h.host().run_command(show);
+    EXPECT_EQ(instance->GetHandlerWidget(), h.host().widget());
+    EXPECT_TRUE(h.ticks(2));
+    EXPECT_TRUE(h.log("X error").empty());
 }
 
 TEST(XLayerHost, KeysReadWithShiftAloneChoosingTheSymbol) {
