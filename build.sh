@@ -4,6 +4,7 @@
 #   ./build.sh asan    the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   ./build.sh bench   build the release preset and run the benchmarks
 #   ./build.sh fuzz    build the libFuzzer targets with clang
+#   ./build.sh show    build the plug-in and the host, write a sample world and show it
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -115,8 +116,27 @@ case "${1:-test}" in
     cmake --build --preset fuzz -j "$jobs"
     echo "Fuzz targets are in build/fuzz/fuzz/; seed corpora: build/dev/fuzz/corpus/<name>"
     ;;
+  show)
+    # Builds the plug-in, the host and the sample world, then shows the world: in a window on
+    # $DISPLAY that stays until it is closed, or (no DISPLAY, or --headless) for 90 frames on the
+    # host's private Xvfb, keeping the last picture as build/show/sample.png.
+    install_missing
+    cmake --preset dev >/dev/null
+    cmake --build --preset dev -j "$jobs" --target tvxplugin tvxhost tvx_make_sample_world tvx_check_png
+    mkdir -p build/show
+    build/dev/tests/tvx_make_sample_world build/show/sample.zo
+    host=(build/dev/platform/host/tvxhost --plugin=build/dev/tvxplugin.so)
+    if [ "${2:-}" = "--headless" ] || [ -z "${DISPLAY:-}" ]; then
+      rm -f build/show/sample.png
+      "${host[@]}" --headless --fixed-step --frames=90 --screenshot=build/show/sample.png \
+        --log=build/show/host.log src=build/show/sample.zo
+      echo "build/show/sample.png"
+    else
+      "${host[@]}" src=build/show/sample.zo
+    fi
+    ;;
   *)
-    echo "usage: $0 [test|asan|bench|fuzz]" >&2
+    echo "usage: $0 [test|asan|bench|fuzz|show [--headless]]" >&2
     exit 2
     ;;
 esac

@@ -11,6 +11,16 @@
 #include "scene/Object.h"
 #include "world/UrlCheck.h"
 
+namespace {
+
+// The frames a link opens in by default and a full-screen page replaces.
+constexpr char kTargetSelf[] = "_self";
+constexpr char kTargetTop[] = "_top";
+// Where the upgrade page is on the maker's site.
+constexpr char kUpgradePath[] = "/upgrade/index.html";
+
+}  // namespace
+
 int16_t CNSPluginInstance::SetNPWindow(NPWindow* window) {
     npwindow_ = window;
     if (CNSBrowser* player = GetNSBrowser()) player->SetNPWindow(window);
@@ -94,17 +104,26 @@ bool CNSPluginInstance::OpenSubWorld(const char* url) {
     return false;
 }
 
-void CNSPluginInstance::OpenLink(const char* url, const char* target) { NPN_GetURL(npp_, url, target); }
+void CNSPluginInstance::OpenLink(const char* url, const char* target) {
+    // Opened for the user: mailto: passes. A refused link changes nothing.
+    if (!tvx::world::IsUrlAllowed(GetBaseURL(), url, tvx::world::UrlRequest::kLink)) return;
+    // Without a target the browser would send the page back as a stream, which would replace the
+    // world: a link without a target opens in the plug-in's own frame instead.
+    NPN_GetURL(npp_, url, target ? target : kTargetSelf);
+}
 
-void CNSPluginInstance::OpenFullScreen(const char* url) { NPN_GetURL(npp_, url, "_top"); }
+void CNSPluginInstance::OpenFullScreen(const char* url) {
+    if (!tvx::world::IsUrlAllowed(GetBaseURL(), url, tvx::world::UrlRequest::kLink)) return;
+    NPN_GetURL(npp_, url, kTargetTop);
+}
 
 void CNSPluginInstance::GetUpgrade() {
-    char page[256];
-    my_snprintf(page, sizeof page, "%s/upgrade/index.html", tvx::plugin::kMakerWebAddress);
-    char url[1024];
+    char page[tvx::plugin::kUpgradeUrlSize];
+    my_snprintf(page, sizeof page, "%s%s", tvx::plugin::kMakerWebAddress, kUpgradePath);
+    char url[tvx::plugin::kUpgradeUrlSize];
     my_snprintf(url, sizeof url, "%s?ver=%s&os=%s&browser=%s", page, GetShortVersionStr(), GetOSName(),
                 GetBrowserName());
-    OpenLink(url, "_top");
+    OpenLink(url, kTargetTop);
 }
 
 void CNSPluginInstance::SetStatusText(const char* text) { NPN_Status(npp_, text); }

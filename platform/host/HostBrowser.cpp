@@ -189,7 +189,24 @@ int HostBrowser::start() {
     return code;
 }
 
+void HostBrowser::use_linked_plugin(const LinkedPlugin& entries) {
+    np_initialize_ = entries.initialize;
+    np_shutdown_ = entries.shutdown;
+    np_get_value_ = entries.get_value;
+    np_get_mime_description_ = entries.get_mime_description;
+    linked_ = true;
+}
+
 int HostBrowser::load_plugin() {
+    if (linked_) {
+        if (np_initialize_ == nullptr || np_shutdown_ == nullptr || np_get_value_ == nullptr ||
+            np_get_mime_description_ == nullptr) {
+            log_.error("the linked plug-in lacks an entry point");
+            return kExitPlugin;
+        }
+        log_.line("Linked plug-in");
+        return kExitSuccess;
+    }
     library_ = dlopen(options_.plugin_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library_ == nullptr) {
         const char* why = dlerror();
@@ -368,7 +385,10 @@ void HostBrowser::on_status(NPP, const char* message) {
 }
 
 JRIEnv* HostBrowser::on_get_java_env() {
-    if (g_current_log != nullptr) g_current_log->line("GetJavaEnv -> NULL");
+    // A plug-in may ask on every timer tick: the first call of a run is logged.
+    if (g_current_log != nullptr && (g_current == nullptr || !g_current->java_env_logged_))
+        g_current_log->line("GetJavaEnv -> NULL");
+    if (g_current != nullptr) g_current->java_env_logged_ = true;
     return nullptr;
 }
 

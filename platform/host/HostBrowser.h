@@ -61,6 +61,20 @@ public:
     // Plays one script command now.
     void run_command(const ScriptCommand& command);
 
+    // For tests that link the plug-in's code: the host calls these entry points instead of
+    // loading a shared object. Call before start().
+    struct LinkedPlugin {
+        NP_InitializeFunc initialize = nullptr;
+        NP_ShutdownFunc shutdown = nullptr;
+        NP_GetValueFunc get_value = nullptr;
+        NP_GetMIMEDescriptionFunc get_mime_description = nullptr;
+    };
+    void use_linked_plugin(const LinkedPlugin& entries);
+    // The instance handle the host created the instance with.
+    NPP instance() { return &npp_; }
+    // The Core widget whose window the instance draws into; none before start() or after the end.
+    Widget widget() const { return widget_; }
+
     const NPNetscapeFuncs& browser_funcs() const { return browser_; }
     const NPPluginFuncs& plugin_funcs() const { return plugin_; }
     Display* display() const { return display_; }
@@ -112,6 +126,8 @@ private:
     NP_ShutdownFunc np_shutdown_ = nullptr;
     NP_GetValueFunc np_get_value_ = nullptr;
     NP_GetMIMEDescriptionFunc np_get_mime_description_ = nullptr;
+    bool linked_ = false;
+    bool java_env_logged_ = false;
     bool initialised_ = false;
     NPNetscapeFuncs browser_{};
     NPPluginFuncs plugin_{};

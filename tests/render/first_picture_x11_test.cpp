@@ -18,6 +18,7 @@
 #include "render/display/WindowManagerX11.h"
 #include "render/engineroot/Tarvex.h"
 #include "scene/Object.h"
+#include "support/BoxMesh.h"
 #include "support/EngineTablesFixture.h"
 #include "support/LoaderContainers.h"
 #include "support/MeshRecords.h"
@@ -43,40 +44,13 @@ Record record(const char (&t)[5], int32_t parent, Bytes payload) {
 }
 
 // A cube of 12 triangles around `centre` with half side `half`, every triangle of material `id`.
-// Corners run clockwise as seen from outside, which makes the mesh's face normals point outwards.
 Bytes cube_mesh(const char* name, Vec3 centre, float half, uint32_t id) {
-    MrawFields raw;
-    raw.has_uv = 1;
-    for (int i = 0; i < 8; ++i)
-        raw.verts.push_back({centre[0] + ((i & 1) ? half : -half), centre[1] + ((i & 2) ? half : -half),
-                             centre[2] + ((i & 4) ? half : -half)});
-    raw.uvs = {{0.5f, 0.5f}};
-    // Vertex of a sign triple (-1 or 1 per axis).
-    auto vertex = [](int x, int y, int z) { return (x > 0 ? 1 : 0) | (y > 0 ? 2 : 0) | (z > 0 ? 4 : 0); };
-    // Per face: outward axis n and tangents u, v with u x v = n; clockwise from outside is
-    // (-u-v), (-u+v), (+u+v), (+u-v).
-    const std::array<std::array<int, 3>, 3> axis = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    struct Face {
-        int n, sign, u, v;
-    };
-    const Face faces[] = {{0, 1, 1, 2}, {0, -1, 2, 1}, {1, 1, 2, 0}, {1, -1, 0, 2}, {2, 1, 0, 1}, {2, -1, 1, 0}};
-    for (const Face& f : faces) {
-        int corners[4];
-        const int su[4] = {-1, -1, 1, 1}, sv[4] = {-1, 1, 1, -1};
-        for (int k = 0; k < 4; ++k) {
-            int s[3];
-            for (int a = 0; a < 3; ++a) s[a] = f.sign * axis[f.n][a] + su[k] * axis[f.u][a] + sv[k] * axis[f.v][a];
-            corners[k] = vertex(s[0], s[1], s[2]);
-        }
-        for (const int tri : {0, 1}) {
-            raw.corner_counts.push_back(3);
-            raw.vertex_ids.insert(raw.vertex_ids.end(), {corners[0], corners[1 + tri], corners[2 + tri]});
-            raw.uv_ids.insert(raw.uv_ids.end(), {0, 0, 0});
-        }
-    }
-    const Bytes hunks[] = {hunk("NODE", node_record(name, kIdentity16, 0)), hunk("MRAW", mraw_payload(raw)),
-                           hunk("MMAT", mmat_payload(std::vector<uint32_t>(12, id)))};
-    return mesh3_record(0, hunks);
+    BoxMeshFields box;
+    box.name = name;
+    box.centre = centre;
+    box.half = {half, half, half};
+    box.material = id;
+    return box_mesh_record(box);
 }
 
 // The world: cube A (material 1, untextured) nearer the eye and to the left, cube B (material 2,
