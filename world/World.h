@@ -617,6 +617,11 @@ public:
     // Set by the codecs whose records only the editor's exporter writes.
     void setexportedbyeditor(bool on = true) { exportedbyeditor_ = on; }
 
+    // ---- the player's pointer input ----
+    // The window the user drags in, whose camera frames the arcball (none for none). A window
+    // deleted later is forgotten here.
+    void setlastmousewindow(SWwindow* window) { lastmousewindow_ = window; }
+
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
     // not resolve are left out of the copy of the text made there; `stop` (optional) receives
