@@ -226,6 +226,30 @@ TEST(PointerPress, WithoutAWindowNoNodeIsFound) {
     EXPECT_EQ(s.bag().codes(), Codes{RvxCursorArrow});
 }
 
+// A hotspot under the root takes the hit from the mesh that wears its texture. It reacts to a
+// click like any node, but only meshes carry the feedback flag: the cursor stays the arrow.
+TEST(PointerPress, AHotspotReactsButShowsNoPressFeedback) {
+    PointerWorldOptions options;
+    options.hotspot = true;
+    PointerPage s(options);
+    SWnode* spot = s.world().getrootnode()->findbyname("spot");
+    ASSERT_NE(spot, nullptr);
+    ASSERT_TRUE(spot->gettype() & tvx::world::kNodeHotspot);
+    ASSERT_EQ(spot->getparent(), s.world().getrootnode());
+
+    s.player().SetMouseButtonDown(kOffX, kOffY, kMouseLeft, 0, 2000.0);
+    EXPECT_EQ(s.player().GetPressedNode(), spot);
+    EXPECT_EQ(s.bag().codes(), Codes{RvxCursorArrow});
+    EXPECT_EQ(s.take_clicks(), (Clicks{{kMouseLeft, kOffX, kOffY}}));
+    s.forget();
+    s.player().SetMouseButtonUp(kOffX, kOffY, kMouseLeft, 2010.0);
+    EXPECT_EQ(s.bag().codes(), Codes{RvxCursorPoint}) << "the release tells only that the node reacts";
+    s.forget();
+    s.player().SetMousePosition(kOffX, kOffY, kMouseNone, 0, 2020.0);
+    s.player().PostRenderWorld();
+    EXPECT_EQ(s.bag().codes(), Codes{RvxCursorArrow});
+}
+
 // ---- the trackball channels ----
 
 // A trackball that hears a release after a drag spins on: that is how a release shows.

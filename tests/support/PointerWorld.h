@@ -30,12 +30,18 @@ constexpr int32_t kEmptyX = 32, kEmptyY = 4;
 // - "OffLeft", left click on "off": "Load url" of "off.html" without a target; its initial status
 //   is `off_enabled`;
 // - "Manual", a manual event that starts active with no actions;
-// - "Sleeping", a manual event that starts inactive.
+// - "Sleeping", a manual event that starts inactive;
+// - with `hotspot` only, "SpotLeft", left click on the hotspot "spot": "Trigger event" of
+//   "Nothing".
+// With `hotspot`, "off" wears the 2 x 2 texture "wall" (texture coordinates 0.25 to 0.75) of a
+// second material, and the hotspot "spot" on "wall", a rectangle reaching past the whole texture,
+// stands under the root: every hit on "off" finds the hotspot.
 struct PointerWorldOptions {
     std::string_view on_url = "on.html";
     std::optional<std::string_view> on_target = "frame2";
     std::string_view world_url = "next.zo";
     bool off_enabled = true;
+    bool hotspot = false;
 };
 
 // A file of version "0500" holding the camera "cam", the meshes "on" and "off" of one constant
