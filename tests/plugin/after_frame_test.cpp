@@ -233,6 +233,17 @@ TEST(JavaAccess, TriggerActionKeepsACopyOfItsTextUntilTheEventRan) {
     // The player frees the copies that are left.
 }
 
+// The event hands the text to its Java method; once that has run, the player's copy goes.
+TEST(JavaAccess, TheCopyGoesOnceTheEventsJavaMethodHasRun) {
+    PointerPage s;
+    EXPECT_TRUE(s.player().TriggerAction("Manual", "hello"));
+    ASSERT_EQ(s.player().GetMessageCount(), 1);
+    for (int i = 0; i < 3 && s.page.engine().log.size() < 2; ++i) s.world().step(true, false);
+    // The engine starts without a class for the first event.
+    EXPECT_EQ(s.page.engine().log, (Log{"start -", "event Main|onManual|hello"}));
+    EXPECT_EQ(s.player().GetMessageCount(), 0);
+}
+
 TEST(JavaAccess, GetActionStatusTellsActiveInactiveAndMissing) {
     PointerWorldOptions options;
     options.off_enabled = false;

@@ -43,8 +43,8 @@ EventRecord click_event(uint32_t handle, const char* target, uint8_t status, con
     return EventRecord().data(EventData().handle(handle).hit_targets(0, {target}).trailer(status, 1, name)).actions(actions).end();
 }
 
-EventRecord manual_event(uint32_t handle, uint8_t status, const char* name) {
-    return EventRecord().data(EventData().handle(handle).trailer(status, 1, name)).actions(ActionList().end()).end();
+EventRecord manual_event(uint32_t handle, uint8_t status, const char* name, const ActionList& actions) {
+    return EventRecord().data(EventData().handle(handle).trailer(status, 1, name)).actions(actions).end();
 }
 
 Bytes pointer_block(const PointerWorldOptions& o) {
@@ -64,13 +64,13 @@ Bytes pointer_block(const PointerWorldOptions& o) {
     ActionList spot_left;
     spot_left.action(tag("7410"), ActionCommon{0, 5}, ActionBody().texts({"Nothing"}).bytes()).end();
 
-    EventList events(6);
+    EventList events(7);
     events.event(5, click_event(1, "on", 1, "OnLeft", on_left))
         .event(6, click_event(2, "on", 1, "OnRight", on_right))
         .event(7, click_event(3, "on", 1, "OnMiddle", on_middle))
         .event(5, click_event(4, "off", o.off_enabled ? 1 : 0, "OffLeft", off_left))
-        .event(3, manual_event(5, 1, "Manual"))
-        .event(3, manual_event(6, 0, "Sleeping"));
+        .event(3, manual_event(5, 1, "Manual", ActionList().java_callback(ActionCommon{0, 6}, "Main", "onManual").end()))
+        .event(3, manual_event(6, 0, "Sleeping", ActionList().end()));
     if (o.hotspot) events.event(5, click_event(7, "spot", 1, "SpotLeft", spot_left));
     events.end();
     TaggedBlock block;

@@ -29,7 +29,7 @@ constexpr int32_t kEmptyX = 32, kEmptyY = 4;
 // - "OnMiddle", middle click on "on": "Trigger event" of "Nothing";
 // - "OffLeft", left click on "off": "Load url" of "off.html" without a target; its initial status
 //   is `off_enabled`;
-// - "Manual", a manual event that starts active with no actions;
+// - "Manual", a manual event that starts active and calls the Java method "onManual" of "Main";
 // - "Sleeping", a manual event that starts inactive;
 // - with `hotspot` only, "SpotLeft", left click on the hotspot "spot": "Trigger event" of
 //   "Nothing".
