@@ -22,3 +22,23 @@ constexpr unsigned kMaxParamNameLength = 100;
 constexpr size_t kKeyTextSize = 12;
 
 }  // namespace tvx::plugin
+
+namespace tvx::plugin {
+
+// A stream may buffer at most this many bytes: far above any world the viewer can draw, and a
+// stream that never ends must not exhaust memory.
+constexpr int64_t kMaxStreamBytes = int64_t(256) * 1024 * 1024;
+// The instance's temporary directory path, terminator and trailing '/' included.
+constexpr size_t kTempPathSize = 255;
+// What the plug-in answers to every ready-to-write question of a live instance.
+constexpr int32_t kWriteReadyBytes = 16384;
+
+// ---- X layer ----
+// Passes of the frame loop in one tick. Each pending state of the player takes one pass and the
+// states are few, so a tick normally needs a handful; a state raised again and again from a Java
+// thread must not keep the browser's thread in one tick for good.
+constexpr int32_t kMaxFramePassesPerTick = 32;
+// The heartbeat of the viewer, in milliseconds.
+constexpr unsigned long kTickMilliSecs = 5;
+
+}  // namespace tvx::plugin

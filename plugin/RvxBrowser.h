@@ -12,6 +12,7 @@
 #include <memory>
 
 class CRvxJavaEngine;
+class CTvx_Key;
 class CTvx_SpriteBank;
 class SWevent;
 class SWnode;
@@ -105,6 +106,20 @@ public:
     int32_t GetV1Mode() const { return v1mode_; }
     double GetRotationTimeStamp() const { return rotationstamp_; }
 
+    // ---- frame step and keys ----
+    // One frame of the world under the world bracket: drawn when the player is visible and
+    // `noDraw` is false, drawn even when frozen with `force`. A frame that reached the screen
+    // counts; the world's answer is passed on.
+    bool StepWorld(bool noDraw, bool force);
+    // The after-frame work: the cursor, and the links and worlds that actions requested.
+    void PostRenderWorld();
+    // Asks the current window for one more drawing; nothing without a current window.
+    void SetFullRedraw();
+    // Marks the key held or released and queues the report for the world's events; nothing for
+    // no key or without a world.
+    void SetKeyDown(CTvx_Key* key);
+    void SetKeyUp(CTvx_Key* key);
+
     // ---- pointer input, version-1 navigation, after-frame work and Java access ----
     // The pointer in window pixels, with the buttons given held (any mask) and the modifier bits
     // (0 to 2 choose a version-1 mode); times in milliseconds. Before the start only the first
@@ -114,9 +129,6 @@ public:
     void SetMouseButtonUp(int32_t x, int32_t y, tvx::world::SWmousebutton button, double time);
     // The version-1 mode the three modifier bits choose; true when the mode changed.
     bool SwitchCursor(bool m0, bool m1, bool m2);
-    // After each frame of a started current world: the cursor for what is under the pointer,
-    // then at most one link or world file that an action asked for.
-    void PostRenderWorld();
     // Java's reach into the world by event name (any case). TriggerAction signals the event with
     // a copy of the text that the message list keeps until the event's Java code has run.
     bool TriggerEvent(const char* name);
