@@ -9,6 +9,7 @@
 #include "platform/host/HostOptions.h"
 #include "support/PointerWorld.h"
 #include "support/ScratchDir.h"
+#include "support/StreamWorlds.h"
 
 #include <fstream>
 #include <memory>
@@ -68,16 +69,22 @@ ScriptCommand motion(int x, int y, unsigned held) {
 // The real plug-in in a 64 x 64 window of the host, showing the pointer world.
 class PointerX11 : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start(tvxtest::pointer_world()); }
+
+    // Starts the host on the world with the page's extra attributes (NAME=VALUE), and turns until
+    // the world has loaded and started.
+    void start(const tvxtest::Bytes& bytes, const std::vector<std::string>& attributes = {}) {
+        if (host_) host_->finish(tvxhost::kExitSuccess);
+        host_.reset();
         log_path_ = dir_.file("log.txt");
         const std::string world = dir_.file("world.zo");
-        const tvxtest::Bytes bytes = tvxtest::pointer_world();
         std::ofstream(world, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        const std::vector<std::string> args = {"tvxhost", std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless",
-                                               std::string("--url=") + kWorldUrl, "src=" + world, "width=64",
-                                               "height=64"};
+        std::vector<std::string> args = {"tvxhost", std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless",
+                                         std::string("--url=") + kWorldUrl, "src=" + world, "width=64", "height=64"};
+        args.insert(args.end(), attributes.begin(), attributes.end());
         std::vector<const char*> argv;
         for (const std::string& a : args) argv.push_back(a.c_str());
+        options_ = HostOptions();
         const auto r = tvxhost::parse_command_line(int(argv.size()), argv.data(), options_);
         ASSERT_TRUE(r.ok) << r.error;
         ASSERT_TRUE(log_.open(log_path_));
@@ -162,6 +169,33 @@ TEST_F(PointerX11, MotionWithAndWithoutAButtonAsksForNothing) {
     send(button(ScriptVerb::PressButton, 1, tvxtest::kOnX, tvxtest::kOnY));
     send(button(ScriptVerb::ReleaseButton, 1, tvxtest::kOnX, tvxtest::kOnY));
     EXPECT_TRUE(turn_until(kOnLink, kRequestTicks));
+}
+
+// A version-1 world has no events: the page's LINK opens on every press, in TARGET or the same
+// frame, made absolute against the page.
+class PointerX11Version1 : public PointerX11 {
+protected:
+    void SetUp() override {}
+
+    // Two clicks with the page's attributes: each asks for the request.
+    void two_clicks_ask_for(const std::vector<std::string>& attributes, const std::string& request) {
+        start(tvxtest::version1_stream_world(), attributes);
+        for (int i = 0; i < 2; ++i) {
+            send(button(ScriptVerb::PressButton, 1, 10, 10));
+            send(button(ScriptVerb::ReleaseButton, 1, 10, 10));
+        }
+        ASSERT_TRUE(turn_ticks(10));
+        EXPECT_EQ(count_prefix(lines(), request), 2);
+        EXPECT_EQ(count_prefix(lines(), "GetURL"), 2);
+    }
+};
+
+TEST_F(PointerX11Version1, EveryPressOpensThePagesLinkInTheSameFrame) {
+    two_clicks_ask_for({"LINK=docs/a.html"}, "GetURL url=http://host/dir/docs/a.html target=_self");
+}
+
+TEST_F(PointerX11Version1, EveryPressOpensThePagesLinkInItsTarget) {
+    two_clicks_ask_for({"LINK=docs/a.html", "TARGET=_blank"}, "GetURL url=http://host/dir/docs/a.html target=_blank");
 }
 
 }  // namespace
