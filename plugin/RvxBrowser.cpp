@@ -1,6 +1,8 @@
-// The player's base: its parts, the message list, and the version-1 rotation clock and cursor.
+// The player's base: its parts, the message list, Java's reach into the events, and the version-1
+// rotation clock and cursor.
 #include "plugin/RvxBrowser.h"
 
+#include "interact/Event.h"
 #include "plugin/HostWorld.h"
 
 #include <atomic>
@@ -65,6 +67,44 @@ char* CRvxBrowser::FindMessage(const char* text) {
 int32_t CRvxBrowser::GetMessageCount() {
     const SWworld::ViewControl bracket(world_);
     return int32_t(messages_.size());
+}
+
+bool CRvxBrowser::TriggerEvent(const char* name) {
+    if (!world_ || !name) return false;
+    const SWworld::ViewControl bracket(world_);
+    SWevent* event = world_->getevent(name);
+    if (!event) return false;
+    event->setsignal(nullptr);
+    return true;
+}
+
+bool CRvxBrowser::TriggerAction(const char* name, const char* signal) {
+    if (!world_ || !name) return false;
+    const SWworld::ViewControl bracket(world_);
+    SWevent* event = world_->getevent(name);
+    if (!event) return false;
+    // The list owns the copy until the event's Java code has run; the event is signalled with
+    // the listed text, so that the run can find it again.
+    tvx::interact::Text copy = tvx::interact::copy_text(signal);
+    char* text = copy.get();
+    if (copy) messages_.push_front(std::move(copy));
+    event->setsignal(text);
+    return true;
+}
+
+int32_t CRvxBrowser::GetActionStatus(const char* name) {
+    if (!world_ || !name) return -1;
+    const SWworld::ViewControl bracket(world_);
+    const SWevent* event = world_->getevent(name);
+    if (!event) return -1;
+    return event->getstatus() ? 1 : 0;
+}
+
+void CRvxBrowser::UpdateMousePosition(int32_t x, int32_t y, double time) {
+    const SWworld::ViewControl bracket(world_);
+    lastx_ = x;
+    lasty_ = y;
+    lasttime_ = time;
 }
 
 void CRvxBrowser::ResetRotation() {

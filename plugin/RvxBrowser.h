@@ -1,9 +1,10 @@
 // The host-independent base of the player: what it holds for the page (cursor bag, Java engine,
-// world, the version-1 browse state, the messages handed to events) and the version-1 rotation
-// clock and cursor.
+// world, the version-1 browse state, the messages handed to events), the pointer input and the
+// version-1 navigation, the work after a frame, and Java's reach into the world's events.
 #pragma once
 
 #include "plugin/CursorBag.h"
+#include "world/Devices.h"
 #include "world/RawBrowseInfo.h"
 
 #include <cstdint>
@@ -119,6 +120,27 @@ public:
     void SetKeyDown(CTvx_Key* key);
     void SetKeyUp(CTvx_Key* key);
 
+    // ---- pointer input, version-1 navigation, after-frame work and Java access ----
+    // The pointer in window pixels, with the buttons given held (any mask) and the modifier bits
+    // (0 to 2 choose a version-1 mode); times in milliseconds. Before the start only the first
+    // pointer event does something: it shows the busy cursor.
+    void SetMousePosition(int32_t x, int32_t y, tvx::world::SWmousebutton buttons, char modifiers, double time);
+    void SetMouseButtonDown(int32_t x, int32_t y, tvx::world::SWmousebutton button, char modifiers, double time);
+    void SetMouseButtonUp(int32_t x, int32_t y, tvx::world::SWmousebutton button, double time);
+    // The version-1 mode the three modifier bits choose; true when the mode changed.
+    bool SwitchCursor(bool m0, bool m1, bool m2);
+    // Java's reach into the world by event name (any case). TriggerAction signals the event with
+    // a copy of the text that the message list keeps until the event's Java code has run.
+    bool TriggerEvent(const char* name);
+    bool TriggerAction(const char* name, const char* signal);
+    // 1 for an active event, 0 for an inactive one, -1 when no event has the name.
+    int32_t GetActionStatus(const char* name);
+    void UpdateMousePosition(int32_t x, int32_t y, double time);
+    SWnode* GetPressedNode() const { return pressednode_; }
+    int32_t GetLastMouseX() const { return lastx_; }
+    int32_t GetLastMouseY() const { return lasty_; }
+    double GetLastMouseTime() const { return lasttime_; }
+
 protected:
     CRvxCursorBag* cursorbag_;
     CRvxJavaEngine* engine_;
@@ -144,4 +166,13 @@ protected:
 
 private:
     std::list<tvx::interact::Text> messages_;
+
+    // ---- pointer input, version-1 navigation, after-frame work and Java access ----
+    // The first pointer event before the start.
+    void busy_pointer(bool press, int32_t x, int32_t y, double time);
+    void v1_move(double dx, double dy, double elapsed);
+    // The node under the pixel of the current window (none without one).
+    SWnode* hit(int32_t x, int32_t y);
+    // Every mouse device of the world takes the position and the held buttons.
+    void feed_mouse_devices(int32_t x, int32_t y);
 };

@@ -49,6 +49,16 @@ public:
     // The wall clock in milliseconds as a 32-bit count (it wraps after about 49.7 days).
     static double GetSysTimeMilliSecs();
 
+    // ---- X pointer events ----
+    // X buttons 1 to 3 as left, middle and right; presses and releases of any other button (the
+    // wheel's among them) are dropped. A press first moves the pointer to its place without a
+    // button. Times come from the wall clock; no modifier keys are passed.
+    virtual void HandleMouseDown(_XEvent* event);
+    virtual void HandleMouseUp(_XEvent* event);
+    // Motion, which the handler hears only while a button is held: a move with the button of
+    // the last press.
+    virtual void HandleAdjustCursor(_XEvent* event);
+
 protected:
     // ---- native window ----
     std::unique_ptr<Tvx_XWindow> nativewindow_;
@@ -56,6 +66,10 @@ protected:
     std::atomic<int32_t> blitlock_{0};
 
 private:
+    // ---- X pointer events ----
+    // The button of the last press that counted.
+    tvx::world::SWmousebutton currentbutton_ = tvx::world::kMouseNone;
+
     // Deletes the world's window on the record, then the record.
     void delete_native_window();
 

@@ -102,6 +102,15 @@ void CUnixNSPluginInstance::EventHandler(XEvent* event) {
         case KeyRelease:
             player_->HandleKeyUp(event);
             break;
+        case ButtonPress:
+            player_->HandleMouseDown(event);
+            break;
+        case ButtonRelease:
+            player_->HandleMouseUp(event);
+            break;
+        case MotionNotify:
+            player_->HandleAdjustCursor(event);
+            break;
         case Expose: {
             const tvx::render::XErrorTrap trap(display_);
             player_->HandleUpdate(true);

@@ -626,6 +626,11 @@ public:
     bool istemporary() const { return temporary_; }
     void settemporary() { temporary_ = true; }
 
+    // ---- the player's pointer input ----
+    // The window the user drags in, whose camera frames the arcball (none for none). A window
+    // deleted later is forgotten here.
+    void setlastmousewindow(SWwindow* window) { lastmousewindow_ = window; }
+
 private:
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
     // not resolve are left out of the copy of the text made there; `stop` (optional) receives

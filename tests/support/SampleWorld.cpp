@@ -59,12 +59,12 @@ std::vector<uint8_t> checker_bgr() {
 
 // The interactivity block: the world's start shows its background colour (the loaded background
 // reaches the windows only through an action or a stop), and a left click on the orange box
-// triggers "hit".
+// changes it.
 Bytes interactivity_block() {
     ActionList start;
     start.action(tag("7418"), ActionCommon{0, 1}, background_colour(kSampleBackground)).end();
     ActionList actions;
-    actions.action(tag("7410"), ActionCommon{0, 2}, ActionBody().texts({"hit"}).bytes()).end();
+    actions.action(tag("7418"), ActionCommon{0, 2}, background_colour(kSampleClickedBackground)).end();
     EventList events(0);
     events.event(0, EventRecord().data(EventData().handle(1).trailer(1, 1, "Start")).actions(start).end());
     events.event(5, EventRecord()

@@ -10,12 +10,14 @@ namespace tvxtest {
 
 // The sample world's background colour (0x00RRGGBB).
 constexpr uint32_t kSampleBackground = 0x203050;
+// The background colour after a left click on the orange box.
+constexpr uint32_t kSampleClickedBackground = 0x603020;
 
 // A file of version "0500": the camera "cam" at (0, 0, 10) looking down -z; a wide back panel of
 // a textured material, and three boxes of constant-shaded colours in front of it, together
 // covering most of the view; a background colour; an interactivity block, so that the simulation
-// starts: its start event sets the background colour, and a left click on the orange box triggers
-// "hit".
+// starts: its start event sets the background colour, and a left click on the orange box sets
+// the clicked background colour.
 Bytes sample_world();
 
 }  // namespace tvxtest

@@ -59,4 +59,30 @@ TEST(SampleWorld, LoadsStartsAndFillsMuchOfTheView) {
     EXPECT_GT(foreground, kWidth * kHeight / 2) << "the scene covers most of the view";
 }
 
+// A left click on the orange box changes the background: the click is hit-tested in the next
+// drawn frame, its event's action runs by the frame after, and the windows take the colour.
+TEST(SampleWorld, AClickOnTheOrangeBoxChangesTheBackground) {
+    TestClock clock{1000};
+    WindowManagerSeam seam;
+    SWworld world;
+    Tvx_XWindow record = window_record(kWidth, kHeight);
+    SWwindow* window = world.newwindow(&record, false, 7);
+    ASSERT_EQ(load_as_front_end(world, sample_world()), 0);
+    world.setsimulationstatus(true, false);
+    for (int i = 0; i < 3; ++i) world.step(true, true);
+    auto* m = static_cast<RecordingWindowManager*>(window->getwindowsmanager());
+    const auto last_background = [&] {
+        const auto calls = m->calls_of("SetBackground");
+        return calls.empty() ? 0u : uint32_t(static_cast<const CTvx_Background*>(calls.back().p)->GetColor());
+    };
+    ASSERT_EQ(last_background(), kSampleBackground);
+
+    world.mouseclick(tvx::world::kMouseLeft, 40, 3);  // the background above the panel
+    for (int i = 0; i < 3; ++i) world.step(true, true);
+    EXPECT_EQ(last_background(), kSampleBackground);
+    world.mouseclick(tvx::world::kMouseLeft, 13, 29);  // the orange box's front face
+    for (int i = 0; i < 3; ++i) world.step(true, true);
+    EXPECT_EQ(last_background(), kSampleClickedBackground);
+}
+
 }  // namespace
