@@ -139,7 +139,7 @@ bool browser_side(const char* name) {
 // "a/b/C" of a class object; empty (with an exception pending) on failure.
 std::string class_name_of(JNIEnv* env, jobject cls) {
     Local text(env, env->CallObjectMethod(cls, g_process.class_get_name));
-    if (!text.object) return {};
+    if (env->ExceptionCheck() || !text.object) return {};
     const char* chars = env->GetStringUTFChars(static_cast<jstring>(text.object), nullptr);
     if (!chars) return {};
     std::string name(chars);
@@ -234,9 +234,9 @@ bool resolve_member(JNIEnv* env, JRIMember* m, jobject receiver, JRIMember::Reso
         for (char p : m->params) has_objects |= p == 'L';
         if (has_objects) {
             Local reflected(env, env->ToReflectedMethod(c, r.method, JNI_FALSE));
-            if (!reflected.object) return false;
+            if (env->ExceptionCheck() || !reflected.object) return false;
             Local types(env, env->CallObjectMethod(reflected.object, g_process.method_parameter_types));
-            if (!types.object) return false;
+            if (env->ExceptionCheck() || !types.object) return false;
             const jsize n = env->GetArrayLength(static_cast<jobjectArray>(types.object));
             if (size_t(n) != m->params.size()) {
                 throw_java(env, "java/lang/NoSuchMethodError", m->name.c_str());
@@ -246,6 +246,7 @@ bool resolve_member(JNIEnv* env, JRIMember* m, jobject receiver, JRIMember::Reso
             for (jsize i = 0; i < n; ++i) {
                 if (m->params[size_t(i)] != 'L') continue;
                 Local type(env, env->GetObjectArrayElement(static_cast<jobjectArray>(types.object), i));
+                if (env->ExceptionCheck()) return false;
                 r.param_classes[size_t(i)] = static_cast<jclass>(env->NewGlobalRef(type.object));
             }
         }
@@ -357,9 +358,9 @@ jref JNICALL find_class(JRIEnv*, const char* name) {
     }
     if (plain) {
         Local text(env, env->NewStringUTF(dotted.c_str()));
-        if (!text.object) return 0;
+        if (env->ExceptionCheck() || !text.object) return 0;
         Local cls(env, env->CallObjectMethod(g_process.system_loader, g_process.load_class, text.object));
-        if (cls.object) return issue(env, t, cls.object, nullptr, false);
+        if (!env->ExceptionCheck() && cls.object) return issue(env, t, cls.object, nullptr, false);
         env->ExceptionClear();
         if (std::strncmp(name, "com/tarvex/", 11) == 0 && !browser_side(name)) {
             // A class of an instance's class space: known by name until a receiver names it.
@@ -494,7 +495,7 @@ jref JNICALL new_string_utf(JRIEnv*, const char* bytes, jint length) {
         return 0;
     }
     Local s(env, env->NewStringUTF(text.c_str()));
-    return s.object ? issue(env, t, s.object, nullptr, false) : 0;
+    return !env->ExceptionCheck() && s.object ? issue(env, t, s.object, nullptr, false) : 0;
 }
 
 // Buffers handed out for strings and arrays, by address: only these are ever freed.
@@ -545,7 +546,7 @@ const char* JNICALL get_string_utf_chars(JRIEnv*, jref string) {
     auto js = static_cast<jstring>(s.object);
     const jsize length = env->GetStringUTFLength(js);
     const char* chars = env->GetStringUTFChars(js, nullptr);
-    if (!chars) return nullptr;
+    if (env->ExceptionCheck() || !chars) return nullptr;
     auto* copy = static_cast<char*>(keep_buffer(env, size_t(length) + 1, Buffer{'S', length}));
     if (copy) {
         std::memcpy(copy, chars, size_t(length));
@@ -578,14 +579,16 @@ jref JNICALL new_scalar_array(JRIEnv*, jint length, const char* signature, const
     jobject array;
     if (signature[0] == 'I') {
         array = env->NewIntArray(length);
+        if (env->ExceptionCheck()) array = nullptr;
         if (array && initial) env->SetIntArrayRegion(static_cast<jintArray>(array), 0, length, static_cast<const jint*>(initial));
     } else {
         array = env->NewByteArray(length);
+        if (env->ExceptionCheck()) array = nullptr;
         if (array && initial)
             env->SetByteArrayRegion(static_cast<jbyteArray>(array), 0, length, static_cast<const jbyte*>(initial));
     }
     Local held(env, array);
-    return array ? issue(env, t, array, nullptr, false) : 0;
+    return array && !env->ExceptionCheck() ? issue(env, t, array, nullptr, false) : 0;
 }
 
 jint JNICALL get_scalar_array_length(JRIEnv*, jref array) {

@@ -255,6 +255,7 @@ StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
         env->GetStaticMethodID(loader_class, "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
     p.load_class = env->GetMethodID(loader_class, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
     jobject loader = env->CallStaticObjectMethod(loader_class, system_loader);
+    if (env->ExceptionCheck()) loader = nullptr;
     p.system_loader = env->NewGlobalRef(loader);
     env->DeleteLocalRef(loader);
     env->DeleteLocalRef(loader_class);
