@@ -6,6 +6,7 @@
 #include "plugin/HostWorld.h"
 #include "plugin/JavaEngine.h"
 #include "plugin/JavaMachine.h"
+#include "plugin/Loader.h"
 #include "plugin/PluginInstance.h"
 #include "scene/Object.h"
 #include "scene/SpriteBank.h"
@@ -46,6 +47,16 @@ TvxPBrowser::TvxPBrowser(TvxPPluginInstance* instance, std::unique_ptr<CRvxCurso
       instance_(instance) {}
 
 TvxPBrowser::~TvxPBrowser() {
+    // The loader before the world it feeds.
+    if (loader_) {
+        try {
+            loader_->AbortStream();
+            loader_->WaitUntilDone();
+        } catch (...) {
+            // A destructor passes nothing on; the loader goes either way.
+        }
+        loader_.reset();
+    }
     // The engine first: shutting it down may still reach the world through the page's code.
     if (machine_) {
         const SWworld::ViewControl bracket(world_);
@@ -314,4 +325,62 @@ int32_t TvxPBrowser::PreRenderWorld() {
     default:
         return RvxStepNothing;
     }
+}
+
+// ---- world streams ----
+
+std::unique_ptr<TvxPLoader> TvxPBrowser::NewMainLoader() { return nullptr; }
+
+std::unique_ptr<TvxPLoader> TvxPBrowser::NewSubWorldLoader() { return nullptr; }
+
+void TvxPBrowser::BeginMainStream() {
+    if (loader_) {
+        loader_->AbortStream();
+        loader_->WaitUntilDone();
+        loader_.reset();
+    }
+    loader_ = NewMainLoader();
+    loadermain_ = true;
+}
+
+void TvxPBrowser::BeginSubWorldStream() {
+    if (loader_) {
+        if (loadermain_ && !loader_->HasUnpacked()) {
+            loader_->AbortStream();
+            LoadAbortedSignal();
+            SetNextState(RvxStateLoadAborted);
+        }
+        loader_->WaitUntilDone();
+        loader_.reset();
+    }
+    loader_ = NewSubWorldLoader();
+    loadermain_ = false;
+}
+
+bool TvxPBrowser::SendStream(const char* data, int32_t length) {
+    if (!loader_) return false;
+    // The verdict is kept first: the step may delete the loader.
+    const bool accepted = loader_->SendStream(data, length);
+    StepLoader();
+    return accepted;
+}
+
+void TvxPBrowser::EndStream() {
+    if (!loader_) return;
+    loader_->EndStream();
+    StepLoader();
+}
+
+void TvxPBrowser::AbortStream() {
+    if (loader_) {
+        loader_->AbortStream();
+        loader_->WaitUntilDone();
+    }
+    LoadAbortedSignal();
+}
+
+void TvxPBrowser::StepLoader() {
+    if (!loader_) return;
+    const SWworld::ViewControl bracket(world_);
+    if (!loader_->Step()) loader_.reset();
 }

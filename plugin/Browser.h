@@ -11,6 +11,7 @@
 
 class CJavaEngine;
 class CJavaMachine;
+class TvxPLoader;
 class TvxPPluginInstance;
 struct Tvx_XWindow;
 
@@ -88,6 +89,25 @@ public:
 
     TvxPPluginInstance* GetInstance() const { return instance_; }
 
+    // ---- world streams ----
+    // A main-world stream begins: a loader still at work is aborted and deleted first.
+    void BeginMainStream();
+    // A sub-world stream begins: a loader still at work is deleted first; a main world that has
+    // not unpacked yet is stopped and its load aborted, so the player never stays loading.
+    void BeginSubWorldStream();
+    // The loader's verdict on the write (false without a loader); the loader is stepped after.
+    bool SendStream(const char* data, int32_t length);
+    void EndStream();
+    // Stops the loader's stream (the loader stays until the next stream), then the load-aborted
+    // signal, with or without a loader.
+    void AbortStream();
+    // One step of the loader under the world bracket; a loader that is done is deleted.
+    virtual void StepLoader();
+    // The loaders of the two kinds of stream. A player without them refuses every write.
+    virtual std::unique_ptr<TvxPLoader> NewMainLoader();
+    virtual std::unique_ptr<TvxPLoader> NewSubWorldLoader();
+    TvxPLoader* GetLoader() const { return loader_.get(); }
+
 private:
     // The URL made absolute against the page and checked: owned by the caller, none when refused.
     tvx::interact::Text absolute(const char* url, bool fetch) const;
@@ -105,4 +125,9 @@ private:
     int32_t lastfailure_ = 0;
     bool verdict_ = false;
     TvxPPluginInstance* instance_;
+
+    // ---- world streams ----
+    std::unique_ptr<TvxPLoader> loader_;
+    // The loader is a main world's.
+    bool loadermain_ = false;
 };

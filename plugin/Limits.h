@@ -22,3 +22,15 @@ constexpr unsigned kMaxParamNameLength = 100;
 constexpr size_t kKeyTextSize = 12;
 
 }  // namespace tvx::plugin
+
+namespace tvx::plugin {
+
+// A stream may buffer at most this many bytes: far above any world the viewer can draw, and a
+// stream that never ends must not exhaust memory.
+constexpr int64_t kMaxStreamBytes = int64_t(256) * 1024 * 1024;
+// The instance's temporary directory path, terminator and trailing '/' included.
+constexpr size_t kTempPathSize = 255;
+// What the plug-in answers to every ready-to-write question of a live instance.
+constexpr int32_t kWriteReadyBytes = 16384;
+
+}  // namespace tvx::plugin

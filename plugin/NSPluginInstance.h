@@ -9,11 +9,16 @@
 // The browser's records, kept by pointer only (their header brings in Xlib).
 struct NPP_t;
 struct NPWindow;
+struct NPStream;
+struct NPPrint;
+class CNSBrowser;
 
 // Stream modes of the instance; a sub-world stream loads in mode 5.
 enum NSStreamMode : int32_t {
     NSStreamNone = 0,
+    NSStreamMain = 1,          // the page's world stream has begun
     NSStreamReplaceWorld = 2,  // a world requested to replace the current one
+    NSStreamReplacing = 3,     // a replacing world's stream has begun on a fresh player
     NSStreamSubWorldRequested = 4,
     NSStreamSubWorld = 5,
 };
@@ -65,6 +70,35 @@ public:
     const NSEmbedParams& GetParams() const { return params_; }
     NPP_t* GetNPP() const { return npp_; }
     int32_t GetStreamMode() const { return streammode_; }
+
+    // ---- world streams and browser requests ----
+    // The player of the browser-interface layer; none for an instance whose player is another.
+    virtual CNSBrowser* GetNSBrowser() { return nullptr; }
+    // Keeps the window and hands it to the player; always 0.
+    virtual int16_t SetNPWindow(NPWindow* window);
+    // Decides from the stream mode whether the stream is a main world (a replacing one gets a
+    // fresh player) or a sub-world; the stream type is always normal. Answers 0.
+    virtual int16_t NewStream(const char* type, NPStream* stream, bool seekable, uint16_t* stype);
+    virtual int32_t WriteReady(NPStream* stream);
+    // The length when the bytes are taken, -1 when refused; the offset is not used.
+    virtual int32_t Write(NPStream* stream, int32_t offset, int32_t length, void* buffer);
+    // Reason 0 ends the stream, any other aborts it. Answers 0.
+    virtual int16_t DestroyStream(NPStream* stream, int16_t reason);
+    // The instance ignores notifications.
+    virtual void URLNotify(const char* /*url*/, int16_t /*reason*/, void* /*data*/) {}
+    // Full-page printing is left to the browser; embedded printing does nothing.
+    virtual void Print(NPPrint* print);
+    // The page's settings for a world stream that begins.
+    virtual void ParseSettings();
+    // The requests that come back as streams: false (mode unchanged) when the URL is refused or
+    // the browser cannot be asked.
+    void OpenTarvex(const char* url) override;
+    bool OpenSubWorld(const char* url) override;
+    void OpenLink(const char* url, const char* target) override;
+    void OpenFullScreen(const char* url) override;
+    void GetUpgrade() override;
+    void SetStatusText(const char* text) override;
+    NPWindow* GetNPWindow() const { return npwindow_; }
 
 protected:
     // Runs one of the page's scripts through the player's Java engine. A script that fails with
