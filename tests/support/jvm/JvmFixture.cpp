@@ -29,10 +29,12 @@ void collect(void*, const char* line) {
     g_log_changed.notify_all();
 }
 
+#ifndef TVX_JVM_BARE
 // The viewer's start report, as the natives will bind it: the engine named by its handle.
 void JNICALL start_finished(JNIEnv*, jclass, jint, jint engine, jboolean ok) {
     if (CJavaEngine* e = FindJavaEngine(uint32_t(engine))) e->JavaStartupComplete(ok != JNI_FALSE);
 }
+#endif
 
 class JvmEnvironment : public ::testing::Environment {
 public:
