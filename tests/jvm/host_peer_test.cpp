@@ -132,7 +132,9 @@ TEST_F(PeerCalls, EachInitMakesANewClassSpace) {
 
 TEST_F(PeerCalls, DestroyLeavesTheInstanceHandleZero) {
     EXPECT_EQ(env->CallIntMethod(peer, get_tarv), 3);
+    ASSERT_EQ(take_java_exception(), "");
     env->CallVoidMethod(peer, destroy);
+    ASSERT_EQ(take_java_exception(), "");
     EXPECT_EQ(env->CallIntMethod(peer, get_tarv), 0);
     EXPECT_EQ(take_java_exception(), "");
 }

@@ -130,6 +130,7 @@ jref new_peer(const char* peer_class_name, int handle) {
 
 std::string take_java_exception() {
     JNIEnv* env = jni();
+    if (!env->ExceptionCheck()) return "";
     jthrowable thrown = env->ExceptionOccurred();
     if (!thrown) return "";
     env->ExceptionClear();
