@@ -33,4 +33,12 @@ constexpr size_t kTempPathSize = 255;
 // What the plug-in answers to every ready-to-write question of a live instance.
 constexpr int32_t kWriteReadyBytes = 16384;
 
+// ---- X layer ----
+// Passes of the frame loop in one tick. Each pending state of the player takes one pass and the
+// states are few, so a tick normally needs a handful; a state raised again and again from a Java
+// thread must not keep the browser's thread in one tick for good.
+constexpr int32_t kMaxFramePassesPerTick = 32;
+// The heartbeat of the viewer, in milliseconds.
+constexpr unsigned long kTickMilliSecs = 5;
+
 }  // namespace tvx::plugin

@@ -105,6 +105,8 @@ void ForgetInstance(NPP instance) {
     CUnixNSPluginInstance* live = InstanceOf(instance);
     if (!live) return;
     instance->pdata = nullptr;
+    // No tick or X event may reach it any more.
+    live->DetachFromX();
     try {
         parked().emplace_back(instance, live);
     } catch (...) {
@@ -289,6 +291,13 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
     return NPErr_None;
 }
 
+NPError NPP_SetWindow(NPP instance, NPWindow* window) {
+    CUnixNSPluginInstance* live = tvx::plugin::InstanceOf(instance);
+    if (!live) return NPErr_InvalidInstance;
+    return tvx::plugin::Guarded<NPError>(instance, NPErr_OutOfMemory, NPErr_Generic,
+                                         [&] { return NPError(live->SetNPWindow(window)); });
+}
+
 NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream* stream, NPBool seekable, uint16_t* stype) {
     CUnixNSPluginInstance* live = tvx::plugin::InstanceOf(instance);
     if (!live) return NPErr_InvalidInstance;
@@ -349,7 +358,7 @@ NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin) {
     plugin->version = np_version(NPVersion_Major, NPVersion_Minor);
     plugin->newp = NPP_New;
     plugin->destroy = NPP_Destroy;
-    plugin->setwindow = nullptr;
+    plugin->setwindow = NPP_SetWindow;
     plugin->newstream = NPP_NewStream;
     plugin->destroystream = NPP_DestroyStream;
     plugin->asfile = NPP_StreamAsFile;

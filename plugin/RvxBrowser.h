@@ -11,6 +11,7 @@
 #include <memory>
 
 class CRvxJavaEngine;
+class CTvx_Key;
 class CTvx_SpriteBank;
 class SWevent;
 class SWnode;
@@ -103,6 +104,20 @@ public:
     int32_t GetV1DefaultMode() const { return v1defaultmode_; }
     int32_t GetV1Mode() const { return v1mode_; }
     double GetRotationTimeStamp() const { return rotationstamp_; }
+
+    // ---- frame step and keys ----
+    // One frame of the world under the world bracket: drawn when the player is visible and
+    // `noDraw` is false, drawn even when frozen with `force`. A frame that reached the screen
+    // counts; the world's answer is passed on.
+    bool StepWorld(bool noDraw, bool force);
+    // The after-frame work: the cursor, and the links and worlds that actions requested.
+    void PostRenderWorld();
+    // Asks the current window for one more drawing; nothing without a current window.
+    void SetFullRedraw();
+    // Marks the key held or released and queues the report for the world's events; nothing for
+    // no key or without a world.
+    void SetKeyDown(CTvx_Key* key);
+    void SetKeyUp(CTvx_Key* key);
 
 protected:
     CRvxCursorBag* cursorbag_;

@@ -22,7 +22,8 @@ CUnixNSBrowser::CUnixNSBrowser(TvxPPluginInstance* instance, Parts parts)
     : CNSBrowser(instance, std::move(parts.cursorbag), std::move(parts.world)) {}
 
 CUnixNSBrowser::~CUnixNSBrowser() {
-    nativewindow_.reset();
+    // The world's window points at the record: it goes first.
+    delete_native_window();
     if (TvxPWorld* world = GetWorld(); world && world->getsounds()) world->getsounds()->Vacuum();
 }
 

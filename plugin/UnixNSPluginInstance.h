@@ -7,6 +7,11 @@
 
 #include <memory>
 
+struct _WidgetRec;
+struct _XDisplay;
+struct _XtAppStruct;
+union _XEvent;
+
 class CUnixNSPluginInstance : public CNSPluginInstance {
 public:
     using CNSPluginInstance::CNSPluginInstance;
@@ -23,6 +28,48 @@ public:
 
     CUnixNSBrowser* GetUnixBrowser() const { return player_.get(); }
 
+    // ---- X window, timer and events ----
+    // Takes the browser's window: the player's native window, the 5 ms timer and the event
+    // handler on the window's widget. A window without platform data changes nothing; one whose
+    // display or widget is missing leaves the instance without a timer until the next. Answers 0.
+    int16_t SetNPWindow(NPWindow* window) override;
+    void StartTimer();
+    void StopTimer();
+    // One heartbeat: the Java environment asked for, the player's update, the timer armed again.
+    void TimerFunction();
+    // Key and expose events for the player; every failure stays here.
+    void EventHandler(_XEvent* event);
+    // For an instance the entry points forget: no tick or event reaches it from now on.
+    void DetachFromX();
+    // The events the handler asks for: key press and release, button press and release, button
+    // motion and exposure; no plain pointer motion.
+    static constexpr long kEventMask = 0xA00F;
+
+    _XDisplay* GetXDisplay() const { return display_; }
+    unsigned long GetXWindow() const { return xwindow_; }
+    _WidgetRec* GetWidget() const { return widget_; }
+    // The widget that carries the event handler, none when none does.
+    _WidgetRec* GetHandlerWidget() const { return handlerwidget_; }
+    bool HasTimer() const { return timer_ != 0; }
+
 protected:
     std::unique_ptr<CUnixNSBrowser> player_;
+
+private:
+    // ---- X window, timer and events ----
+    void remove_event_handler();
+    static void widget_destroyed(_WidgetRec* widget, void* instance, void* call_data);
+
+    _XDisplay* display_ = nullptr;
+    unsigned long xwindow_ = 0;
+    _XtAppStruct* context_ = nullptr;
+    _WidgetRec* widget_ = nullptr;
+    _WidgetRec* handlerwidget_ = nullptr;
+    unsigned long timer_ = 0;
+    // Set once forgotten: nothing arms the timer or installs the handler again.
+    bool detached_ = false;
 };
+
+// The Xt callbacks of an instance.
+void TvxXTimerFunction(void* instance, unsigned long* id);
+void TvxXEventHandler(_WidgetRec* widget, void* instance, _XEvent* event, char* continue_dispatch);

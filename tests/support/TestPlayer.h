@@ -51,6 +51,8 @@ public:
 
     Tvx_XWindow* GetNativeWindow() override { return native; }
     Tvx_XWindow* native = nullptr;
+    // The visible flag the frame step reads.
+    void set_visible(bool on) { visible_ = on; }
 
     TvxPWorld& world() { return *GetWorld(); }
     RecordingCursorBag& bag() { return *static_cast<RecordingCursorBag*>(GetCursorBag()); }
