@@ -375,7 +375,9 @@ JRIEnv* HostBrowser::on_get_java_env() {
         if (g_current_log != nullptr) g_current_log->line("GetJavaEnv -> NULL");
         return nullptr;
     }
-    g_current_log->line("Java env");
+    // The plug-in asks at every tick: the first answer is logged.
+    if (!g_current->java_env_logged_) g_current_log->line("Java env");
+    g_current->java_env_logged_ = true;
     return tvx::jvm::jri_env();
 }
 

@@ -161,6 +161,7 @@ private:
     void release_java_peer();
 
     bool java_started_ = false;
+    bool java_env_logged_ = false;
     jref java_peer_ = 0;
 };
 
