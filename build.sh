@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 # drawing surfaces is tested with (the misc "fixed" and the 75-dpi families) are named here.
 packages=(g++ cmake ninja-build zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
           libx11-dev libxt-dev libpng-dev xvfb xauth clang libclang-rt-dev locales ccache
-          xfonts-base xfonts-75dpi)
+          xfonts-base xfonts-75dpi openjdk-17-jdk-headless)
 
 install_missing() {
   local missing=()
@@ -29,6 +29,10 @@ install_missing() {
 }
 
 jobs=$(nproc)
+
+# The Java bridge is built against Debian's OpenJDK 17 (its sandbox needs that runtime's security
+# manager); a machine may carry other JDKs, so the pinned one is named, never searched for.
+export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-amd64
 
 # Starts an Xvfb server with the given screen options, leaving its process id in the variable
 # named by $1 and its display number (empty when none came up) in the one named by $2. The server

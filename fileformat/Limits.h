@@ -43,4 +43,9 @@ constexpr uint32_t kMaxInflatedBytes = 64u * 1024u * 1024u;
 // Output piece of the inflater: one deflate window.
 constexpr uint32_t kInflateChunk = 32768;
 
+// ---- handle tables ----
+// Slots of one handle table: the 20 bits of a handle's slot index.
+constexpr uint32_t kHandleSlotBits = 20;
+constexpr uint32_t kMaxHandleSlots = 1u << kHandleSlotBits;
+
 }  // namespace tvx::limits

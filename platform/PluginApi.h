@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/JavaRuntime.h"
+
 extern "C" {
 
 // ---- Basic types -------------------------------------------------------------------------------
@@ -14,11 +16,6 @@ typedef int16_t NPError;    // answer of most calls; the NPErr_ codes below
 typedef int16_t NPReason;   // why a stream ended; 0 is a complete stream
 typedef uint8_t NPBool;
 typedef char* NPMIMEType;
-
-// Java runtime handles the tables carry. The environment is opaque here; a reference is a 32-bit
-// id that the Java bridge hands out, 0 for none.
-struct JRIEnv;
-typedef uint32_t jref;
 
 constexpr NPError NPErr_None = 0;
 constexpr NPError NPErr_Generic = 1;
@@ -58,6 +55,8 @@ constexpr uint16_t np_version_minor(uint16_t version) { return uint16_t(version 
 struct NPP_t {
     void* pdata;
     void* ndata;
+    // The plug-in's: the handle by which the instance's Java code names it, 0 for none.
+    uint32_t javaHandle;
 };
 typedef NPP_t* NPP;
 

@@ -26,7 +26,11 @@ constexpr int32_t kStatusReadError = -12;
 constexpr int32_t kStatusNewerMajor = -13;
 constexpr int32_t kStatusNotAWorld = -14;
 
-CJavaEngine* engine_for(TvxPBrowser* player) { return JavaMachine ? JavaMachine->CreateEngine(player) : nullptr; }
+// Engine operations hold the world bracket: Java threads reach the engine too.
+CJavaEngine* engine_for(TvxPBrowser* player, TvxPWorld* world) {
+    const SWworld::ViewControl bracket(world);
+    return JavaMachine ? JavaMachine->CreateEngine(player) : nullptr;
+}
 
 void present(const TarvexException& e) {
     if (TvxErrorManager) TvxErrorManager->PresentErrorDialog(e);
@@ -36,7 +40,7 @@ void present(const TarvexException& e) {
 
 TvxPBrowser::TvxPBrowser(TvxPPluginInstance* instance, std::unique_ptr<CRvxCursorBag> cursorbag,
                          std::unique_ptr<TvxPWorld> world)
-    : CRvxBrowser(cursorbag.get(), engine_for(this), world.get()),
+    : CRvxBrowser(cursorbag.get(), engine_for(this, world.get()), world.get()),
       ownedbag_(std::move(cursorbag)),
       ownedworld_(std::move(world)),
       machine_(engine_ ? JavaMachine : nullptr),
@@ -55,6 +59,7 @@ TvxPBrowser::~TvxPBrowser() {
     }
     // The engine first: shutting it down may still reach the world through the page's code.
     if (machine_) {
+        const SWworld::ViewControl bracket(world_);
         try {
             machine_->DestroyEngine(static_cast<CJavaEngine*>(engine_));
         } catch (...) {
@@ -132,15 +137,18 @@ void TvxPBrowser::TriggerLoadAbortedEvent() {
 }
 
 bool TvxPBrowser::ExecuteJavaStartup(const char* startclass) {
+    const SWworld::ViewControl bracket(world_);
     return engine_ && engine_->ExecuteJavaStartup(startclass);
 }
 
 void TvxPBrowser::ExecuteJavaEvent(const char* javaclass, const char* method, const char* text) {
+    const SWworld::ViewControl bracket(world_);
     if (engine_) engine_->ExecuteJavaEvent(javaclass, method, text);
 }
 
 void TvxPBrowser::ExecuteJavaEvent(const char* javaclass, const char* method, SWevent* event) {
     if (!engine_) return;
+    const SWworld::ViewControl bracket(world_);
     const char* parameter = engine_->ExecuteJavaEvent(javaclass, method, event);
     // The message that signalled the event has served: the event keeps a copy of its own, so
     // the player's is found by its text.
@@ -151,6 +159,7 @@ void TvxPBrowser::ExecuteJavaEvent(const char* javaclass, const char* method, SW
 }
 
 void TvxPBrowser::ExecuteJavaScript(const char* text) {
+    const SWworld::ViewControl bracket(world_);
     if (engine_) engine_->ExecuteJavaScript(text);
 }
 

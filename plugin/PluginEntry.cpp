@@ -5,6 +5,7 @@
 #include "plugin/BrowserFuncs.h"
 #include "plugin/ErrorManager.h"
 #include "plugin/Limits.h"
+#include "plugin/NSJavaMachine.h"
 #include "plugin/UnixCursorBag.h"
 #include "plugin/UnixNSPluginInstance.h"
 #include "render/engineroot/Tarvex.h"
@@ -38,7 +39,13 @@ constexpr uint32_t kMemFlushBytes = 100000;
 constexpr size_t kBrowserTableEnd = offsetof(NPNetscapeFuncs, memflush) + sizeof(NPNetscapeFuncs::memflush);
 constexpr size_t kPluginTableEnd = offsetof(NPPluginFuncs, javaClass) + sizeof(NPPluginFuncs::javaClass);
 
-JavaMachineMaker g_runtime_machine_maker = nullptr;
+// The runtime machine reaches each instance's peer through the browser.
+std::unique_ptr<CJavaMachine> make_runtime_machine(JRIEnv* env) {
+    return std::make_unique<CNSJavaMachine>(env, NPN_GetJavaPeer);
+}
+JavaMachineMaker g_runtime_machine_maker = make_runtime_machine;
+// The global reference to the peer class that the plug-in table carries; 0 for none.
+jref g_java_class = 0;
 tvx::plugin::InstanceMaker g_instance_maker = nullptr;
 
 // Forgotten instances with the handle they were forgotten from.
@@ -177,9 +184,9 @@ jref NPP_GetJavaClass() {
     } catch (...) {
         // The start goes on without a manager; reports then go nowhere.
     }
-    // Only a runtime machine has a peer class, and none made here offers one.
-    InstallJavaMachine(NPN_GetJavaEnv(), g_runtime_machine_maker);
-    return 0;
+    // Only a runtime machine made now has a peer class to offer.
+    auto* made = dynamic_cast<CNSJavaMachine*>(InstallJavaMachine(NPN_GetJavaEnv(), g_runtime_machine_maker));
+    return made ? made->GetPluginClass() : 0;
 }
 
 NPError NPP_Initialize() {
@@ -247,6 +254,8 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* arg
         created->Init();
         created->ReadParams(argc, argn, argv);
         instance->pdata = created;
+        // Issued with the Java natives; none until then.
+        instance->javaHandle = 0;
         return NPErr_None;
     } catch (const std::bad_alloc&) {
         undo();
@@ -272,6 +281,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
         return NPErr_None;
     }
     instance->pdata = nullptr;
+    instance->javaHandle = 0;
     try {
         delete_instance(live);
     } catch (...) {
@@ -358,7 +368,11 @@ NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin) {
     plugin->event = nullptr;
     plugin->urlnotify = nullptr;
     plugin->javaClass = 0;
-    NPP_GetJavaClass();
+    if (const jref cls = NPP_GetJavaClass()) {
+        JRIEnv* env = NPN_GetJavaEnv();
+        g_java_class = env ? env->functions->NewGlobalRef(env, cls) : 0;
+        plugin->javaClass = g_java_class;
+    }
     return NPP_Initialize();
 }
 
@@ -366,6 +380,10 @@ NPError NP_Shutdown() {
     // Forgotten instances still hold engines of the Java machine: they go first.
     delete_parked(nullptr, true);
     NPP_Shutdown();
+    if (g_java_class) {
+        if (JRIEnv* env = NPN_GetJavaEnv()) env->functions->DisposeGlobalRef(env, g_java_class);
+        g_java_class = 0;
+    }
     return NPErr_None;
 }
 

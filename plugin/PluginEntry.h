@@ -64,7 +64,8 @@ using InstanceMaker = CUnixNSPluginInstance* (*)(NPP instance, uint16_t mode, co
 InstanceMaker SetInstanceMaker(InstanceMaker maker);
 
 // The maker of the runtime Java machine that the library start offers the browser's Java
-// environment to; without one every player runs with the dummy machine.
+// environment to (the runtime machine unless a test sets another); without one every player runs
+// with the dummy machine.
 void SetRuntimeJavaMachineMaker(JavaMachineMaker maker);
 
 // The private temporary directory of an instance: "<$TMPDIR or /tmp>/tvxXXXXXX" made with mode

@@ -25,6 +25,7 @@
 
 #include "platform/host/Limits.h"
 #include "platform/host/Screenshot.h"
+#include "platform/jvm/Runtime.h"
 
 namespace tvxhost {
 
@@ -180,7 +181,9 @@ int HostBrowser::start() {
     g_current = this;
     g_current_log = &log_;
     started_ms_ = now_ms();
-    int code = load_plugin();
+    // Before the plug-in's start, which asks for the Java environment.
+    int code = options_.java ? start_java() : kExitSuccess;
+    if (code == kExitSuccess) code = load_plugin();
     if (code == kExitSuccess) code = open_display();
     if (code == kExitSuccess) code = create_instance();
     if (code != kExitSuccess) end_run(code);
@@ -385,16 +388,24 @@ void HostBrowser::on_status(NPP, const char* message) {
 }
 
 JRIEnv* HostBrowser::on_get_java_env() {
-    // A plug-in may ask on every timer tick: the first call of a run is logged.
-    if (g_current_log != nullptr && (g_current == nullptr || !g_current->java_env_logged_))
-        g_current_log->line("GetJavaEnv -> NULL");
+    // The plug-in asks at every timer tick: the first answer of a run is logged.
+    const bool first = g_current == nullptr || !g_current->java_env_logged_;
     if (g_current != nullptr) g_current->java_env_logged_ = true;
-    return nullptr;
+    if (g_current == nullptr || !g_current->java_started_) {
+        if (first && g_current_log != nullptr) g_current_log->line("GetJavaEnv -> NULL");
+        return nullptr;
+    }
+    if (first && g_current_log != nullptr) g_current_log->line("Java env");
+    return tvx::jvm::jri_env();
 }
 
-jref HostBrowser::on_get_java_peer(NPP) {
-    if (g_current_log != nullptr) g_current_log->line("GetJavaPeer -> 0");
-    return 0;
+jref HostBrowser::on_get_java_peer(NPP instance) {
+    HostBrowser* self = from(instance);
+    if (self == nullptr || !self->java_started_) {
+        if (g_current_log != nullptr) g_current_log->line("GetJavaPeer -> 0");
+        return 0;
+    }
+    return self->java_peer();
 }
 
 uint32_t HostBrowser::on_memflush(uint32_t size) {
@@ -786,6 +797,7 @@ void HostBrowser::destroy_instance() {
         log_.line("destroy -> " + std::to_string(e));
     }
     npp_.pdata = nullptr;
+    release_java_peer();
     if (shell_ != nullptr) {
         XtDestroyWidget(shell_);
         XSync(display_, False);
@@ -814,7 +826,8 @@ int HostBrowser::finish(int code) {
         XSetErrorHandler(previous_error_handler_);
         XSetIOErrorHandler(previous_io_error_handler_);
     }
-    if (library_ != nullptr) {
+    // Natives bound into the plug-in would point into unmapped code: with Java it stays.
+    if (library_ != nullptr && !java_started_) {
         dlclose(library_);
         library_ = nullptr;
     }
@@ -827,10 +840,60 @@ int HostBrowser::finish(int code) {
         g_current = nullptr;
         g_current_log = nullptr;
     }
+    if (java_started_) tvx::jvm::set_log_sink(nullptr, nullptr);
     if (code == kExitSuccess && screenshot_failed_) code = kExitUsage;
     end_code_ = code;
     log_.line("Exit " + std::to_string(code));
     return code;
+}
+
+// ---- Java ----------------------------------------------------------------------------------
+
+namespace {
+
+void java_log_line(void* log, const char* line) { static_cast<HostLog*>(log)->line(line); }
+
+}  // namespace
+
+int HostBrowser::start_java() {
+    tvx::jvm::RuntimeSettings settings;
+    settings.class_path = options_.java_classpath;
+    settings.codebase = options_.java_codebase;
+    std::string error;
+    const tvx::jvm::StartResult started = tvx::jvm::start_runtime(settings, error);
+    // A runtime this process started before (a test's) serves as it is.
+    if (started != tvx::jvm::StartResult::kStarted && started != tvx::jvm::StartResult::kAlreadyStarted) {
+        log_.error("Java: " + error);
+        return kExitJava;
+    }
+    java_started_ = true;
+    tvx::jvm::set_log_sink(java_log_line, &log_);
+    log_.line("Java runtime started");
+    return kExitSuccess;
+}
+
+jref HostBrowser::java_peer() {
+    if (java_peer_ != 0) return java_peer_;
+    JNIEnv* env = tvx::jvm::jni_env();
+    if (env == nullptr) return 0;
+    jclass cls = env->FindClass(options_.java_peer_class.c_str());
+    jmethodID make = cls != nullptr ? env->GetMethodID(cls, "<init>", "(I)V") : nullptr;
+    jobject peer = make != nullptr ? env->NewObject(cls, make, jint(npp_.javaHandle)) : nullptr;
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        peer = nullptr;
+    }
+    if (peer != nullptr) java_peer_ = tvx::jvm::make_global(env, peer);
+    if (peer != nullptr) env->DeleteLocalRef(peer);
+    if (cls != nullptr) env->DeleteLocalRef(cls);
+    log_.line("JavaPeer handle=" + std::to_string(npp_.javaHandle) + (java_peer_ != 0 ? "" : " failed"));
+    return java_peer_;
+}
+
+void HostBrowser::release_java_peer() {
+    if (java_peer_ == 0) return;
+    if (JRIEnv* env = tvx::jvm::jri_env()) env->functions->DisposeGlobalRef(env, java_peer_);
+    java_peer_ = 0;
 }
 
 }  // namespace tvxhost

@@ -31,6 +31,7 @@ enum ExitCode : int {
     kExitPlugin = 2,
     kExitNoDisplay = 3,
     kExitFramesTimeout = 4,
+    kExitJava = 5,  // --java=jvm and the Java runtime cannot start
 };
 
 class HostBrowser {
@@ -161,6 +162,22 @@ private:
     bool ended_ = false;
     int end_code_ = kExitSuccess;
     bool finished_ = false;
+
+    // ---- Java ----
+public:
+    // Whether this run started Java: the process then must not unload the plug-in, and ends
+    // with _exit once the run is over.
+    bool java_started() const { return java_started_; }
+
+private:
+    // Starts the process's Java runtime for --java=jvm; kExitJava when it cannot start.
+    int start_java();
+    // The instance's peer, made on first use; 0 without Java.
+    jref java_peer();
+    void release_java_peer();
+
+    bool java_started_ = false;
+    jref java_peer_ = 0;
 };
 
 }  // namespace tvxhost

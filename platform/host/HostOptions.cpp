@@ -106,8 +106,11 @@ const char* usage_text() {
            "  --screenshot=FILE.png   write the window to FILE.png at the end of the run\n"
            "  --script=FILE           play the lines \"at <frame> <command>\" of FILE\n"
            "  --log=FILE              log calls to FILE instead of standard error\n"
+           "  --java=jvm|none         offer the plug-in a Java runtime (none)\n"
+           "  --java-codebase=DIR     the page's Java classes, sandboxed like the world's\n"
+           "  --java-classpath=PATH   add PATH (':'-separated) to the Java runtime's class path\n"
            "exit codes: 0 success, 1 usage or attribute error, 2 plug-in not loaded or refused,\n"
-           "  3 no display, 4 --frames not reached in time\n";
+           "  3 no display, 4 --frames not reached in time, 5 the Java runtime cannot start\n";
 }
 
 std::optional<std::string> parse_script(const std::string& text, std::vector<ScriptCommand>& commands) {
@@ -286,6 +289,19 @@ ParseResult parse_command_line(int argc, const char* const* argv, HostOptions& o
             } else if (key == "--log") {
                 if (value.empty()) return bad("needs a file name");
                 o.log_path = absolute_path(value);
+            } else if (key == "--java") {
+                if (value != "jvm" && value != "none") return bad("must be jvm or none");
+                o.java = value == "jvm";
+            } else if (key == "--java-codebase") {
+                if (value.empty()) return bad("needs a directory");
+                o.java_codebase = absolute_path(value);
+            } else if (key == "--java-classpath") {
+                if (value.empty()) return bad("needs a path");
+                for (size_t start = 0; start <= value.size();) {
+                    const size_t end = std::min(value.find(':', start), value.size());
+                    if (end > start) o.java_classpath.push_back(absolute_path(value.substr(start, end - start)));
+                    start = end + 1;
+                }
             } else {
                 return fail("unknown option " + quoted(key));
             }

@@ -52,6 +52,13 @@ struct HostOptions {
     std::string log_path;  // empty: standard error
     std::vector<std::pair<std::string, std::string>> maps;  // URL -> file
     std::vector<ScriptCommand> script;  // in the order to run them
+
+    // ---- Java ----
+    bool java = false;                        // --java=jvm: a Java runtime for the plug-in
+    std::string java_codebase;                // the page's classes
+    std::vector<std::string> java_classpath;  // added to the runtime's class path
+    // The peer class made for the instance (tests: a subclass of the host's peer).
+    std::string java_peer_class = "com/tarvex/NNTarvexMain";
 };
 
 // The outcome of reading the command line: an error message for exit code 1, or a request for help.

@@ -1,5 +1,7 @@
 // tvxhost: shows a world through the viewer plug-in, as a browser would for an embed tag, on the
 // user's display or headless on a private X server.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "platform/host/HostBrowser.h"
@@ -24,7 +26,13 @@ int main(int argc, char** argv) {
     }
     tvxhost::HostBrowser::stop_on_signals();
     tvxhost::HostBrowser host(std::move(options), log);
-    const int code = host.start();
-    if (code != tvxhost::kExitSuccess) return host.finish(code);
-    return host.run();
+    int code = host.start();
+    code = code != tvxhost::kExitSuccess ? host.finish(code) : host.run();
+    // With Java, no static destructor may run while Java threads still live, and no Java thread
+    // keeps the host alive. The log is written line by line, so nothing is left to flush there.
+    if (host.java_started()) {
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }

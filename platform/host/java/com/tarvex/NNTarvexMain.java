@@ -1,0 +1,135 @@
+// The Java peer of one viewer instance: it makes the instance's class space, starts the world's
+// or page's start class, delivers world events and page scripts, and declares the natives by
+// which the viewer's Java classes reach the instance.
+package com.tarvex;
+
+import com.tarvex.host.Log;
+import com.tarvex.host.StartRunner;
+
+import java.lang.reflect.InvocationTargetException;
+import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
+
+public class NNTarvexMain implements TarvexMain {
+    private final int tarv;
+    private final ThreadGroup threads;
+    private volatile boolean destroyed;
+    private volatile NNTarvexClassLoader loader;
+    private volatile Object started;
+
+    public NNTarvexMain(int tarv) {
+        this.tarv = tarv;
+        this.threads = new ThreadGroup("tarvex-" + tarv);
+        this.threads.setDaemon(true);
+    }
+
+    @Override
+    public int getTarv() {
+        return destroyed ? 0 : tarv;
+    }
+
+    /** The class space of the latest init; null before the first. */
+    protected ClassLoader classSpace() {
+        return loader;
+    }
+
+    /**
+     * A fresh class space with its one facade object made with this peer. Each init makes a new
+     * space: a second facade in one space is refused.
+     */
+    public void init() throws Throwable {
+        Log.line("Java init");
+        NNTarvexClassLoader space = new NNTarvexClassLoader(tarv, System.getProperty("com.tarvex.host.codebase"));
+        loader = space;
+        started = null;
+        Class<?> facade;
+        try {
+            facade = Class.forName("com.tarvex.Tarv", true, space);
+        } catch (ClassNotFoundException e) {
+            Log.line("Java no Tarv");
+            return;
+        }
+        try {
+            facade.getConstructor(TarvexMain.class).newInstance(this);
+        } catch (InvocationTargetException e) {
+            throw e.getCause();
+        }
+    }
+
+    public boolean javaEnabled() {
+        Log.line("Java javaEnabled");
+        return true;
+    }
+
+    /** Starts the class on a thread of the instance and answers at once. */
+    public boolean start(String className, final int engine) {
+        Log.line("Java start " + className);
+        StartRunner runner = new StartRunner(loader, className, new StartRunner.Report() {
+            @Override
+            public void finished(Object object, boolean ok) {
+                started = object;
+                reportStart(engine, ok);
+            }
+        });
+        Thread thread = new Thread(threads, runner, "tarvex-start-" + tarv);
+        thread.setDaemon(true);
+        thread.start();
+        return true;
+    }
+
+    /** Tells the viewer that the start has finished; nothing until the natives are bound. */
+    protected void reportStart(int engine, boolean ok) {
+        try {
+            startFinished(getTarv(), engine, ok);
+        } catch (UnsatisfiedLinkError e) {
+            // The viewer's natives are not bound: the start stays pending.
+        }
+    }
+
+    /**
+     * A world event for Java: the public static method(String) of the class, or else the public
+     * method(String) of the started object when it is of that class. What fails passes to the
+     * caller.
+     */
+    public void event(String className, String method, String text) throws Throwable {
+        Log.line("Java event " + className + "." + method + "(" + text + ")");
+        Class<?> c = Class.forName(className.replace('/', '.'), true, loader);
+        Method m = c.getMethod(method, String.class);
+        Object target = null;
+        if (!Modifier.isStatic(m.getModifiers())) {
+            target = started;
+            if (target == null || !c.isInstance(target))
+                throw new NoSuchMethodException(className + "." + method + "(String) has no object");
+        }
+        try {
+            m.invoke(target, text);
+        } catch (InvocationTargetException e) {
+            throw e.getCause();
+        }
+    }
+
+    /** A page script: the host has no page scripts, so it is logged. */
+    public void callMethod(String text) {
+        Log.line("Script " + text);
+    }
+
+    public void destroy() {
+        Log.line("Java destroy");
+        destroyed = true;
+        threads.interrupt();
+    }
+
+    // The viewer's natives, bound by the viewer.
+    static native void startFinished(int tarv, int engine, boolean ok);
+    static native void setAntiAliasing(int tarv, int mode);
+    static native int getAntiAliasing(int tarv);
+    static native void setAntiAliasingDelay(int tarv, double milliseconds);
+    static native double getAntiAliasingDelay(int tarv);
+    static native boolean triggerEvent(int tarv, String name);
+    static native String getVersion(int tarv);
+    static native String getLastMessage(int tarv);
+    static native int getFrame(int tarv);
+    static native void setFocus(int tarv);
+    static native int getActionStatus(int tarv, String name);
+    static native boolean triggerAction(int tarv, String name, String text);
+}

@@ -1,0 +1,108 @@
+// The host program with Java: --java=jvm starts the runtime before the plug-in's start and offers
+// its environment; the default offers none.
+#include "support/JavaWorlds.h"
+#include "support/StreamWorlds.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HostRun {
+    int code = -1;
+    std::vector<std::string> log;
+};
+
+// Runs tvxhost headless on a world (the small scene unless given) with the arguments given, until
+// its 20th frame; its log is read back.
+HostRun run_host(const std::vector<std::string>& more, const tvxtest::Bytes& bytes = tvxtest::scene_stream_world()) {
+    char dir_template[] = "/tmp/tvxjavahostXXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    const std::string world = dir + "/world.zo", log = dir + "/log.txt";
+    std::ofstream(world, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::vector<std::string> args = {TVX_TVXHOST_PATH, std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless",
+                                     "--log=" + log, "--frames=20", "--timeout-ms=20000", "src=" + world};
+    args.insert(args.end(), more.begin(), more.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    HostRun run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) run.log.push_back(line);
+    std::remove(world.c_str());
+    std::remove(log.c_str());
+    rmdir(dir.c_str());
+    return run;
+}
+
+int index_of(const std::vector<std::string>& log, const std::string& line) {
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i] == line) return int(i);
+    return -1;
+}
+
+TEST(TvxHostJava, WithJavaTheRuntimeStartsBeforeThePluginAndThePagesScriptsReachThePeer) {
+    const HostRun run = run_host({"--java=jvm", "ONSCENELOADED=scene()", "ONLOADFINISHED=done()"});
+    const int started = index_of(run.log, "Java runtime started");
+    const int env = index_of(run.log, "Java env");
+    const int init = index_of(run.log, "NP_Initialize -> 0 (plug-in table size=104 version=0x9)");
+    ASSERT_GE(started, 0);
+    EXPECT_LT(started, env);
+    EXPECT_LT(env, init) << "the plug-in's start asks for the environment";
+    EXPECT_EQ(index_of(run.log, "GetJavaEnv -> NULL"), -1);
+    const int peer = index_of(run.log, "JavaPeer handle=0");
+    const int scene = index_of(run.log, "Script scene()");
+    const int done = index_of(run.log, "Script done()");
+    EXPECT_GT(peer, init);
+    EXPECT_GT(scene, peer);
+    EXPECT_GT(done, scene);
+    EXPECT_GE(index_of(run.log, "NP_Shutdown -> 0"), 0);
+    EXPECT_EQ(run.code, 0);
+}
+
+TEST(TvxHostJava, AWorldsStartClassFromThePagesCodeBaseRuns) {
+    const HostRun run = run_host({"--java=jvm", std::string("--java-codebase=") + TVX_TEST_JAVA_CODEBASE},
+                                 tvxtest::java_start_world("page\\Starter"));
+    const int init = index_of(run.log, "Java init");
+    const int start = index_of(run.log, "Java start page/Starter");
+    ASSERT_GE(init, 0);
+    EXPECT_GT(index_of(run.log, "Java javaEnabled"), init);
+    EXPECT_GT(start, init);
+    // The start class's thread: made, reported, then run.
+    EXPECT_GE(index_of(run.log, "page Starter made"), 0);
+    EXPECT_GE(index_of(run.log, "Java started page/Starter ok=1"), 0);
+    EXPECT_GE(index_of(run.log, "page Starter runs"), 0);
+    EXPECT_GT(index_of(run.log, "Java destroy"), start);
+    EXPECT_EQ(run.code, 0);
+}
+
+TEST(TvxHostJava, WithoutJavaNoEnvironmentIsOffered) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--java=none"}}) {
+        std::vector<std::string> all = args;
+        all.push_back("ONLOADFINISHED=done()");
+        const HostRun run = run_host(all);
+        EXPECT_GE(index_of(run.log, "GetJavaEnv -> NULL"), 0);
+        EXPECT_EQ(index_of(run.log, "Java runtime started"), -1);
+        EXPECT_EQ(index_of(run.log, "Script done()"), -1);
+        EXPECT_EQ(run.code, 0);
+    }
+}
+
+}  // namespace
