@@ -6,6 +6,7 @@
 #include "media/SoundCodecs.h"
 #include "media/WaveDecompress.h"
 #include "support/AllocationCounter.h"
+#include "support/CodecRecordLoad.h"
 #include "support/MemoryReader.h"
 #include "support/SampleBlockWriter.h"
 #include "support/SoundRecords.h"
@@ -47,18 +48,7 @@ protected:
     WaveletSound() { world_.settemppath(dir_.path().c_str()); }
 
     // Runs the codec on a whole record for a new sound of the world and answers the codec's answer.
-    bool load(const Bytes& record, CTvx_Sound** made = nullptr) {
-        auto* sound = new CTvx_Sound();
-        world_.getsounds()->Add(sound);
-        if (made) *made = sound;
-        MemoryReader reader(record);
-        SWcodec* codec = world_.getcodecs()->getcodecbyid(reader.hunk.PeekType());
-        EXPECT_NE(codec, nullptr);
-        if (!codec) return false;
-        reader.hunk.SkipType();
-        CTvx_HunkFile sub(&reader.hunk);
-        return codec->Load(&sub, SWcodecTarget::for_sound(sound), nullptr);
-    }
+    bool load(const Bytes& record, CTvx_Sound** made = nullptr) { return load_codec_record(world_, record, made); }
     // The data of a loaded sound's file (what follows the header and comes before the padding).
     Bytes data_of(const std::string& name) {
         const Bytes file = dir_.read(name);
@@ -217,15 +207,10 @@ TEST_F(WaveletSound, ARecordOfItsHeadAloneGivesAnEmptyQueuedSound) {
 
 TEST_F(WaveletSound, WithoutAFileTheDataIsNotDecoded) {
     SWworld bare;  // no temporary folder
-    auto* sound = new CTvx_Sound();
-    bare.getsounds()->Add(sound);
+    CTvx_Sound* sound = nullptr;
     const Bytes record = wavelet_sound_record("Lost", "lost.wav", 1, 8000,
                                               concat({planes_block(Samples{1}, ByteKind::Stored), end_block()}));
-    MemoryReader reader(record);
-    reader.hunk.PeekType();
-    reader.hunk.SkipType();
-    CTvx_HunkFile sub(&reader.hunk);
-    EXPECT_TRUE(bare.getcodecs()->getcodecbyid(tvx::fourcc("7498"))->Load(&sub, SWcodecTarget::for_sound(sound), nullptr));
+    EXPECT_TRUE(load_codec_record(bare, record, &sound));
     EXPECT_EQ(sound->GetFilename(), nullptr);
     EXPECT_EQ(bare.getinitqueue()->getnumelements(), 0);
 }
