@@ -143,7 +143,17 @@ void CCode::build_cumulative() {
         sum += within;
     }
     for (int32_t b = blocks_; b < std::max(blocks_, kCountedHeads); ++b) head_[b] = -1;
-    total_ = sum;
+    set_total(sum);
+}
+
+inline void CCode::set_total(int32_t total) {
+    total_ = total;
+    total_reciprocal_ = total > 1 ? ~uint64_t(0) / uint32_t(total) + 1 : 0;
+}
+
+inline uint32_t CCode::divide_by_total(uint32_t x) const {
+    if (total_ <= 1) return x;
+    return uint32_t((unsigned __int128)(total_reciprocal_) * x >> 64);
 }
 
 void CCode::StartModel() {
@@ -189,7 +199,7 @@ inline void CCode::update_model(int s) {
         char_to_index_[cs] = i;
     }
     freq_[i] = uint16_t(freq_[i] + increment_);
-    total_ += increment_;
+    set_total(total_ + increment_);
     // Every cumulative entry below i gains the increment: those of i's block below it, and the
     // heads of the blocks before.
     const int32_t inc = increment_;
@@ -261,8 +271,8 @@ inline int CCode::decode_symbol(Coder& c) const {
     const int index = std::max(block * kBlock + within, 1);
     if (index == end_index_) return index;
     uint32_t low = c.low;
-    uint32_t high = low + (range * uint32_t(Cumulative(index - 1))) / total - 1;
-    low = low + (range * uint32_t(Cumulative(index))) / total;
+    uint32_t high = low + divide_by_total(range * uint32_t(Cumulative(index - 1))) - 1;
+    low = low + divide_by_total(range * uint32_t(Cumulative(index)));
     // Renormalisation, by whole runs of steps. First the leading bits low and high share leave
     // the register, each step doubling the interval (the halves cases); then, while low is 01...
     // and high 10..., the bit after the top one leaves (the quarters case), the top bit staying.

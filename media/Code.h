@@ -123,6 +123,12 @@ private:
     std::unique_ptr<int16_t[]> head_;
     int32_t blocks_ = 0;
     int32_t total_ = 0;  // entry 0, kept whole: it is read first thing every symbol
+    // ceil(2^64 / total): the quotient of a 32-bit x by the total is then the high 64 bits of
+    // x times it, exactly, for every total from 2 up (a total of 1 divides nothing). It is made
+    // when the total changes, off the path from one symbol's registers to the next symbol's.
+    uint64_t total_reciprocal_ = 0;
+    void set_total(int32_t total);
+    uint32_t divide_by_total(uint32_t x) const;
     int32_t max_total_ = 8192;
     int32_t increment_ = 10;
     int32_t width_ = 16;

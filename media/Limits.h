@@ -57,5 +57,8 @@ constexpr uint32_t kMaxSoundPath = 255;
 constexpr int32_t kMaxSoundNameTries = 100;
 // Bytes of one copy piece of a raw sound record: the stored format copies in pieces of this size.
 constexpr uint32_t kRawSoundPiece = 8192;
+// Bytes of one piece of a block-coded sound record handed to the block stream decoder: the
+// stored format reads in pieces of this size.
+constexpr uint32_t kCodedSoundPiece = 8192;
 
 }  // namespace tvx::media

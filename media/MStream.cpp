@@ -5,6 +5,7 @@
 #include "media/Limits.h"
 #include "media/SampleBlocks.h"
 
+#include <algorithm>
 #include <new>
 
 mstream::mstream() = default;
@@ -35,7 +36,14 @@ int mstream::decompressdata(const char* piece, unsigned length) {
     if (finished_) return 17;
     try {
         if (!blocks_) blocks_ = std::make_unique<SampleBlockDecoder>();
-        if (length != 0) carried_.insert(carried_.end(), piece, piece + length);
+        if (length != 0) {
+            // Grown geometrically: an insertion grows a vector only by what it needs when the
+            // carried bytes are few, so each new high of the bytes left over from the last piece
+            // would otherwise cost an allocation.
+            if (carried_.capacity() < carried_.size() + length)
+                carried_.reserve(std::max(2 * carried_.capacity(), carried_.size() + length));
+            carried_.insert(carried_.end(), piece, piece + length);
+        }
         bytes_in_ += length;
 
         // Take the complete blocks, up to the call's cap.

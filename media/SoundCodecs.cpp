@@ -6,6 +6,7 @@
 #include "fileformat/HunkFile.h"
 #include "media/Sound.h"
 #include "media/SoundFile.h"
+#include "media/WaveDecompress.h"
 
 #include <memory>
 
@@ -96,7 +97,14 @@ bool SWcodec_sound_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target,
 
 bool SWcodec_sound_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
     std::unique_ptr<char[]> stored;
-    return read_head(file, target, false, &stored) != nullptr;
+    CTvx_Sound* sound = read_head(file, target, false, &stored);
+    if (!sound) return false;
+    SoundOutput out(sound, stored.get());
+    // Without a file the data is left unread: the registry's view of the record steps over it.
+    if (out.file()) WaveDecompress(file, out.file());
+    out.close();
+    out.queue();
+    return true;
 }
 
 bool SWcodec_sound_tarsound::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {

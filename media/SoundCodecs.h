@@ -1,8 +1,9 @@
 // The sound codecs: plain samples, block-coded samples, the five Tarsound variants (one class that
 // tells its variant by its own id) and the two Tarvoice variants. Each reads the head of its
-// record into the sound; the plain codec copies its data into the sound's temporary file. The
-// coded kinds read their head and leave the data, which their decoders will turn into a wave file,
-// to the registry's sub-hunk view to skip: they make no file and queue nothing yet.
+// record into the sound; the plain codec copies its data into the sound's temporary file and the
+// block-coded one decodes its data into a wave file there. The Tarsound and Tarvoice kinds read
+// their head and leave the data, which their decoders will turn into a wave file, to the
+// registry's sub-hunk view to skip: they make no file and queue nothing yet.
 #pragma once
 
 #include "media/Codec.h"
@@ -19,7 +20,8 @@ public:
 class SWcodec_sound_wavelet : public SWcodec {
 public:
     SWcodec_sound_wavelet();
-    // The head only, for now.
+    // Head, then the format and the coded blocks, decoded into the sound's temporary wave file
+    // (WaveDecompress); the sound is queued. False only when the head could not be read.
     bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
     bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
 };

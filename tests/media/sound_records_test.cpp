@@ -11,6 +11,7 @@
 #include "media/SoundFile.h"
 #include "scene/Object.h"
 #include "support/AllocationCounter.h"
+#include "support/CodecRecordLoad.h"
 #include "support/InteractivityRecords.h"
 #include "support/MemoryReader.h"
 #include "support/PropertyRecords.h"
@@ -48,18 +49,7 @@ protected:
 
     // Runs the codec of the record's tag on the whole record for a new sound of the list, and
     // answers what the codec answered (the registry passes over it).
-    bool codec_load(const Bytes& record, CTvx_Sound** made = nullptr) {
-        auto* sound = new CTvx_Sound();
-        world_.getsounds()->Add(sound);
-        if (made) *made = sound;
-        MemoryReader reader(record);
-        SWcodec* codec = world_.getcodecs()->getcodecbyid(reader.hunk.PeekType());
-        EXPECT_NE(codec, nullptr);
-        if (!codec) return false;
-        reader.hunk.SkipType();
-        CTvx_HunkFile sub(&reader.hunk);
-        return codec->Load(&sub, SWcodecTarget::for_sound(sound), nullptr);
-    }
+    bool codec_load(const Bytes& record, CTvx_Sound** made = nullptr) { return load_codec_record(world_, record, made); }
 
     TempDir dir_;
     SWworld world_;

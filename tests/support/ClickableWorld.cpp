@@ -41,9 +41,9 @@ MaterialFields orange_material() {
     return orange;
 }
 
-// The interactivity block: a left-click event on "tri" running the actions, and with `bell` a
-// sound list holding the raw wave sound "Bell".
-Bytes click_block(const ActionList& actions, std::span<const uint8_t> bell = {}) {
+// The interactivity block: a left-click event on "tri" running the actions, and with a sound
+// codec record a sound list holding it.
+Bytes click_block(const ActionList& actions, std::span<const uint8_t> sound_record = {}) {
     EventList events(0);
     events.event(5, EventRecord()
                         .data(EventData().handle(1).hit_targets(0, {"tri"}).trailer(1, 1, "Click"))
@@ -51,8 +51,9 @@ Bytes click_block(const ActionList& actions, std::span<const uint8_t> bell = {})
                         .end())
         .end();
     TaggedBlock block;
-    if (!bell.empty()) {
-        const SoundListEntry sounds[] = {{false, sound_record_body(std::vector<Bytes>{raw_sound_record("Bell", "bell.wav", bell)})}};
+    if (!sound_record.empty()) {
+        const SoundListEntry sounds[] = {
+            {false, sound_record_body(std::vector<Bytes>{Bytes(sound_record.begin(), sound_record.end())})}};
         block.record("7400", sound_list_payload(sounds));
     }
     block.record("72ES", events.bytes()).end();
@@ -62,6 +63,10 @@ Bytes click_block(const ActionList& actions, std::span<const uint8_t> bell = {})
 }  // namespace
 
 Bytes clickable_world(ClickAction action, std::span<const uint8_t> bell) {
+    return clickable_world_with_sound(action, bell.empty() ? Bytes{} : raw_sound_record("Bell", "bell.wav", bell));
+}
+
+Bytes clickable_world_with_sound(ClickAction action, std::span<const uint8_t> sound_record) {
     const MaterialFields orange = orange_material();
     ActionList actions;
     if (action == ClickAction::kHide)
@@ -79,7 +84,7 @@ Bytes clickable_world(ClickAction action, std::span<const uint8_t> bell) {
     list.add(plain_record(fourcc("MATN"), 2, material_record(orange, "0500")));
     list.add(plain_record(fourcc("CMRA"), 1, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
     list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, triangle_mesh())));
-    list.add(plain_record(fourcc("SMTN"), 0, click_block(actions, bell)));
+    list.add(plain_record(fourcc("SMTN"), 0, click_block(actions, sound_record)));
     list.end();
     WorldFileOptions o;
     o.version = "0500";

@@ -30,6 +30,9 @@ enum class ClickAction {
 // With `bell`, the interactivity block also holds a sound list with the wave sound "Bell", stored
 // raw ("7499") as "bell.wav" with those bytes.
 Bytes clickable_world(ClickAction action = ClickAction::kTrigger, std::span<const uint8_t> bell = {});
+// The same with a sound list holding the given sound codec record (of any codec) when it is not
+// empty; the play action names the sound "Bell".
+Bytes clickable_world_with_sound(ClickAction action, std::span<const uint8_t> sound_record);
 
 // Loads a world file as the front end does: a fresh download, the bytes through the download
 // pipe into the engine object, then the end of the download. Answers the loader's status.

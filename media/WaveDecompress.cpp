@@ -1,0 +1,63 @@
+// The "7498" data step: block stream decoding from the record into the sound's wave file.
+#include "media/WaveDecompress.h"
+
+#include "fileformat/Bytes.h"
+#include "fileformat/HunkFile.h"
+#include "media/Limits.h"
+#include "media/MStream.h"
+#include "media/WaveFile.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// Samples converted to bytes at a time: the samples of one call are written through a buffer of
+// this size on the stack, so that no per-call memory is needed for the byte order.
+constexpr uint32_t kWriteSamples = 4096;
+
+// Writes the samples as little-endian 16-bit words; false when the file takes fewer bytes.
+bool write_samples(std::FILE* out, const short* samples, uint32_t count) {
+    uint8_t bytes[2 * kWriteSamples];
+    for (uint32_t at = 0; at < count;) {
+        const uint32_t n = std::min(kWriteSamples, count - at);
+        for (uint32_t i = 0; i < n; ++i) tvx::store_le16(bytes + 2 * i, uint16_t(samples[at + i]));
+        if (std::fwrite(bytes, 2, n, out) != n) return false;
+        at += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+void WaveDecompress(CTvx_HunkFile* file, std::FILE* out) {
+    if (!file || !out) return;
+    uint16_t channels = 0;
+    int16_t unused = 0;
+    uint32_t rate = 0;
+    file->Get(channels);
+    file->Get(unused);
+    file->Get(rate);
+    RIFFFileHeader header(tvx::media::pcm_format(channels, rate, 16));
+    if (std::fwrite(header.bytes(), 1, RIFFFileHeader::kSize, out) != RIFFFileHeader::kSize) return;
+
+    mstream stream;
+    stream.startdecompress();
+    char piece[tvx::media::kCodedSoundPiece];
+    bool written = true;
+    int32_t got = 0;
+    while (written && (got = file->Get(piece, int32_t(sizeof piece))) > 0) {
+        // The decoder's answers are not looked at: an ended stream hands out nothing more, and a
+        // call that ran out of memory hands out nothing, while the record is read to its end.
+        int answer = stream.decompressdata(piece, unsigned(got));
+        written = write_samples(out, stream.getsamples(), stream.getsamplecount());
+        // Blocks held back by the per-call cap come out of calls that bring no new bytes, until
+        // one hands out nothing: then every complete block is out.
+        while (written && answer == 0 && stream.getsamplecount() != 0) {
+            answer = stream.decompressdata(nullptr, 0);
+            written = write_samples(out, stream.getsamples(), stream.getsamplecount());
+        }
+    }
+    if (written) tvx::media::finish_wave_file(out, header);
+    stream.enddecompress();
+}
