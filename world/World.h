@@ -627,7 +627,8 @@ public:
     void settemporary() { temporary_ = true; }
     // Clears every reference the world keeps to a node that is about to be deleted: the arcball
     // target, both last-hit fields, the hit node of every event, its hierarchy-record entries,
-    // its membership in named selections and its place among the tooltips' targets.
+    // its membership in named selections, its place among the tooltips' targets, and a movable
+    // node's own move channels (taken out of the running list and deleted).
     void forgetnode(SWnode* node);
     // Hands the host a sprite bank for the cursor (none: the plain cursor) and remembers it, so
     // that a bank about to be deleted is taken back first.

@@ -1,8 +1,11 @@
 // The world's side of unloading merged objects: no reference it keeps may outlive them.
 #include "world/World.h"
 
+#include "anim/MotionChannel.h"
+#include "anim/MotionXYZ.h"
 #include "interact/Event.h"
 #include "world/NamedSelection.h"
+#include "world/Movable.h"
 #include "world/Node.h"
 #include "world/ToolTips.h"
 #include "world/WorldEntries.h"
@@ -22,6 +25,14 @@ void SWworld::forgetnode(SWnode* node) {
     if (root_)
         for (SWnode* n = root_.get(); n; n = SWnode::nextinsubtree(n, root_.get()))
             if (n != node && (n->gettype() & tvx::world::kNodeSelection)) static_cast<SWnamedselection*>(n)->remove(node);
+    // The node's own move channels: out of the running list, then deleted with the node's slots.
+    if (node->gettype() & tvx::world::kNodeMovable) {
+        auto* movable = static_cast<SWmovable*>(node);
+        for (CTvx_MotionChannel* c : {static_cast<CTvx_MotionChannel*>(movable->getrotationchannel()),
+                                      static_cast<CTvx_MotionChannel*>(movable->gettranslationchannel())})
+            if (c && motionchannels_) motionchannels_->cut(c);
+        movable->dropsyncchannels(nullptr);
+    }
     if (tooltips_)
         for (CTvx_ToolTip* tip = tooltips_->GetFirst(); tip; tip = static_cast<CTvx_ToolTip*>(tip->next))
             tip->RemoveTarget(node);

@@ -250,7 +250,12 @@ TEST_F(SubWorldMerge, UnloadingLeavesNoPointerToWhatWent) {
     world.setarcballtarget(rig);
     world.getresethierarchy()->add(new SWresetHnode(left));
     world.getevent("Click")->sethit(left);
+    // Running: every movable node has its own move channels in the world's running list.
+    world.setsimulationstatus(true, false);
+    world.step(false, false);
     subworlds->Unload(shop, nullptr, false, false);
+    world.step(false, false);
+    world.step(false, false);
 
     for (const char* name : {"cam0", "rig0", "left0", "bone0", "WorldDummy"}) EXPECT_EQ(node(name), nullptr) << name;
     for (const char* name : {"rig", "left", "cam", "bone"}) EXPECT_NE(node(name), nullptr) << name;
