@@ -7,6 +7,7 @@
 #include "interact/Event.h"
 #include "scene/Header.h"
 #include "scene/Object.h"
+#include "support/Delivery.h"
 #include "support/InteractivityRecords.h"
 #include "support/MeshRecords.h"
 #include "support/RecordWriter.h"
@@ -38,6 +39,22 @@ Bytes subworld_file(const TaggedBlock& block, const std::string& magic = "TvxF")
     o.version = "0500";
     o.magic = magic;
     return world_file(list.bytes(), o);
+}
+
+// Loads the file as the front end loads a main world, without ending the load.
+int32_t load_into(SWworld& world, const Bytes& file) {
+    world.begindownload(fourcc("0940"));
+    CTvx_Stream pipe;
+    feed_pipe(pipe, file);
+    return world.getobj()->Load(&pipe, fourcc("0940"), fourcc("TvxF"));
+}
+
+// A stored text, or none where none is expected.
+void expect_text(const char* actual, const char* expected) {
+    if (expected)
+        EXPECT_STREQ(actual, expected);
+    else
+        EXPECT_EQ(actual, nullptr);
 }
 
 // A file that brings one definition of its own, "Inner": after a merge it is the world's.
@@ -104,17 +121,7 @@ TEST(SubWorldRecord, TwoRecordsWithoutFieldsGiveWorld1AndWorld2) {
     SWworld world;
     TaggedBlock block;
     block.record("WRLD", wrld_payload({})).record("WRLD", wrld_payload({})).end();
-    RecordList list;
-    list.add(plain_record(fourcc("SMTN"), 0, block.bytes()));
-    list.end();
-    WorldFileOptions o;
-    o.version = "0500";
-    CTvx_Stream pipe;
-    const Bytes file = world_file(list.bytes(), o);
-    pipe.WriteBuffer(reinterpret_cast<const char*>(file.data()), int32_t(file.size()));
-    pipe.SetEof(true);
-    world.begindownload(fourcc("0940"));
-    ASSERT_EQ(world.getobj()->Load(&pipe, fourcc("0940"), fourcc("TvxF")), 0);
+    ASSERT_EQ(load_into(world, subworld_file(block)), 0);
     CTvx_SubWorld* first = world.getsubworlds()->GetFirst();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->GetNext(), nullptr);
@@ -145,31 +152,12 @@ TEST_P(SubWorldRecordFields, AreReadInStoredOrder) {
     w.tag("END ");
     TaggedBlock block;
     block.record("WRLD", w.bytes()).end();
-    RecordList list;
-    list.add(plain_record(fourcc("SMTN"), 0, block.bytes()));
-    list.end();
-    WorldFileOptions o;
-    o.version = "0500";
-    CTvx_Stream pipe;
-    const Bytes file = world_file(list.bytes(), o);
-    pipe.WriteBuffer(reinterpret_cast<const char*>(file.data()), int32_t(file.size()));
-    pipe.SetEof(true);
-    world.begindownload(fourcc("0940"));
-    world.getobj()->Load(&pipe, fourcc("0940"), fourcc("TvxF"));
+    load_into(world, subworld_file(block));
     CTvx_SubWorld* d = world.getsubworlds()->GetFirst();
     ASSERT_NE(d, nullptr);
-    if (c.expect_name)
-        EXPECT_STREQ(d->GetName(), c.expect_name);
-    else
-        EXPECT_EQ(d->GetName(), nullptr);
-    if (c.expect_url)
-        EXPECT_STREQ(d->GetUrl(), c.expect_url);
-    else
-        EXPECT_EQ(d->GetUrl(), nullptr);
-    if (c.expect_file)
-        EXPECT_STREQ(d->GetFilename(), c.expect_file);
-    else
-        EXPECT_EQ(d->GetFilename(), nullptr);
+    expect_text(d->GetName(), c.expect_name);
+    expect_text(d->GetUrl(), c.expect_url);
+    expect_text(d->GetFilename(), c.expect_file);
     EXPECT_EQ(d->GetID(), c.id);
     EXPECT_EQ(d->GetLimit(), c.limit);
     EXPECT_EQ(d->GetMaxInstances(), c.max);

@@ -31,25 +31,18 @@ namespace {
 using namespace tvxtest;
 using tvx::fourcc;
 
-// The sub-world's events: a left click on "rig" runs a sequence (id 1) whose child (id 2)
-// hides "left"; the event is named like one of the world's.
-Bytes subworld_events() {
+// A left click on "rig" named "Click" with two actions of ids 1 and 2. The sub-world's are a
+// sequence (7429) and its child (7420, sequence parent 1) hiding "left"; the world's own are a hide
+// and a show of "left".
+Bytes click_events(bool sequence) {
     ActionList actions;
-    actions.action(tag("7429"), ActionCommon{0, 1}, ActionBody().texts({}).u8(0).bytes());
-    actions.action(tag("7420"), ActionCommon{0, 2, -1, -1, 1}, ActionBody().texts({"left"}).u8(0).bytes());
-    EventList list(3);
-    list.event(5, EventRecord()
-                      .data(EventData().handle(1).hit_targets(0, {"rig"}).trailer(1, 1, "Click"))
-                      .actions(actions.end())
-                      .end());
-    return list.end().bytes();
-}
-
-// The world's own events: "Click" with actions of ids 1 and 2.
-Bytes world_events() {
-    ActionList actions;
-    actions.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"left"}).u8(0).bytes());
-    actions.action(tag("7421"), ActionCommon{0, 2}, ActionBody().texts({"left"}).u8(0).bytes());
+    if (sequence) {
+        actions.action(tag("7429"), ActionCommon{0, 1}, ActionBody().texts({}).u8(0).bytes());
+        actions.action(tag("7420"), ActionCommon{0, 2, -1, -1, 1}, ActionBody().texts({"left"}).u8(0).bytes());
+    } else {
+        actions.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"left"}).u8(0).bytes());
+        actions.action(tag("7421"), ActionCommon{0, 2}, ActionBody().texts({"left"}).u8(0).bytes());
+    }
     EventList list(3);
     list.event(5, EventRecord()
                       .data(EventData().handle(1).hit_targets(0, {"rig"}).trailer(1, 1, "Click"))
@@ -62,7 +55,7 @@ Bytes subworld_file() {
     RecordList list;
     add_wrapped_scene_records(list);
     TaggedBlock block;
-    block.record("72ES", subworld_events()).end();
+    block.record("72ES", click_events(true)).end();
     return scene_file(list, block);
 }
 
@@ -74,7 +67,7 @@ protected:
         RecordList main;
         add_scene_records(main);
         TaggedBlock block;
-        block.record("72ES", world_events()).end();
+        block.record("72ES", click_events(false)).end();
         ASSERT_EQ(load_world_file(world, scene_file(main, block)), 0);
         shop = subworlds->Add();
         shop->SetName("Shop");
