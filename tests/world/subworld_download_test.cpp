@@ -86,6 +86,15 @@ struct Rig {
         return urls;
     }
     bool idle() const { return subworlds->GetScheduler()->GetCurrentSchedule() == nullptr; }
+    // Definitions A and B scheduled with a host that accepts: A is asked for, B waits.
+    std::pair<CTvx_SubWorld*, CTvx_SubWorld*> queue_two() {
+        world.import_answer = true;
+        CTvx_SubWorld* a = define("A", "a.zo");
+        CTvx_SubWorld* b = define("B", "b.zo");
+        subworlds->ScheduleDownload(a, &action, nullptr);
+        subworlds->ScheduleDownload(b, &action, nullptr);
+        return {a, b};
+    }
 };
 
 // ---- definitions and their record ----
@@ -274,11 +283,7 @@ TEST(SubWorldSchedule, ALimitedDefinitionTakesNoMoreThanItsMaximum) {
 
 TEST(SubWorldSchedule, TwoDownloadsRunOneAfterTheOther) {
     Rig r;
-    r.world.import_answer = true;
-    CTvx_SubWorld* a = r.define("A", "a.zo");
-    CTvx_SubWorld* b = r.define("B", "b.zo");
-    r.subworlds->ScheduleDownload(a, &r.action, nullptr);
-    r.subworlds->ScheduleDownload(b, &r.action, nullptr);
+    auto [a, b] = r.queue_two();
     EXPECT_EQ(r.requests(), (std::vector<std::string>{"a.zo"})) << "the second waits";
     ASSERT_TRUE(deliver_subworld(r.world, file_with_inner_definition()));
     EXPECT_EQ(r.requests(), (std::vector<std::string>{"a.zo", "b.zo"})) << "asked after the first merge";
@@ -468,11 +473,7 @@ TEST(SubWorldAbort, AStoppedStreamEndsWithoutItsEnd) {
 
 TEST(SubWorldAbort, StoppingTheSimulationDropsEveryQueuedDownload) {
     Rig r;
-    r.world.import_answer = true;
-    CTvx_SubWorld* a = r.define("A", "a.zo");
-    CTvx_SubWorld* b = r.define("B", "b.zo");
-    r.subworlds->ScheduleDownload(a, &r.action, nullptr);
-    r.subworlds->ScheduleDownload(b, &r.action, nullptr);
+    auto [a, b] = r.queue_two();
     SubWorldFeed feed;
     feed.block = 10;
     feed.before_block = [&](size_t n) {
@@ -520,11 +521,7 @@ TEST(SubWorldAbort, AWorldDestroyedMidDownloadFreesTheTemporaryWorld) {
 
 TEST(SubWorldCancel, AWaitingDownloadLeavesWithoutAskingTheHost) {
     Rig r;
-    r.world.import_answer = true;
-    CTvx_SubWorld* a = r.define("A", "a.zo");
-    CTvx_SubWorld* b = r.define("B", "b.zo");
-    r.subworlds->ScheduleDownload(a, &r.action, nullptr);
-    r.subworlds->ScheduleDownload(b, &r.action, nullptr);
+    auto [a, b] = r.queue_two();
     r.subworlds->Cancel(b, nullptr);
     EXPECT_EQ(b->GetInstanceCount(), 0u);
     deliver_subworld(r.world, file_with_inner_definition());
