@@ -278,6 +278,11 @@ void CTvx_SubWorlds::MergeSceneGraphNodes(SWworld* temporary, CTvx_SubWorldInsta
         }
     }
 
+    // The initial parents the sub-world's loader recorded lie in the temporary world (the
+    // wrapper is gone): a merged node's initial parent is its parent in this world.
+    for (CTvx_SW_Node* r = instance->scenegraphnodes.GetFirst(); r; r = r->GetNext())
+        if (SWnode* n = static_cast<CTvx_SW_SceneGraphNode*>(r)->GetObject()) n->setoriginalparent(n->getparent());
+
     // Only the first speech script moves; the others go with the temporary world.
     if (CTvx_Object* object = temporary->getobj())
         for (CTvx_Container* c = object; c; c = c->Enumerate(object))

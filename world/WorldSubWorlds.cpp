@@ -22,9 +22,13 @@ void SWworld::forgetnode(SWnode* node) {
         if (static_cast<SWresetHnode*>(n)->node == node) resethierarchy_.remove(n);
         n = following;
     }
+    // A stop puts nodes back under their initial parent: nodes whose initial parent goes take
+    // the one its children move to.
     if (root_)
-        for (SWnode* n = root_.get(); n; n = SWnode::nextinsubtree(n, root_.get()))
+        for (SWnode* n = root_.get(); n; n = SWnode::nextinsubtree(n, root_.get())) {
+            if (n->getoriginalparent() == node) n->setoriginalparent(node->getparent());
             if (n != node && (n->gettype() & tvx::world::kNodeSelection)) static_cast<SWnamedselection*>(n)->remove(node);
+        }
     // The node's own move channels: out of the running list, then deleted with the node's slots.
     if (node->gettype() & tvx::world::kNodeMovable) {
         auto* movable = static_cast<SWmovable*>(node);

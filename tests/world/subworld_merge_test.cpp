@@ -156,6 +156,15 @@ TEST_F(SubWorldMerge, ASecondDownloadRenamesFromItsOwnCounter) {
     EXPECT_EQ(shop->GetInstanceCount(), 2u);
 }
 
+TEST_F(SubWorldMerge, AStopPutsMergedNodesBackUnderTheirMergedParents) {
+    // The loader recorded the wrapper as the rig's initial parent; the wrapper is gone.
+    CTvx_SubWorldInstance* instance = download();
+    world.setsimulationstatus(true, false);
+    world.setsimulationstatus(false, false);
+    EXPECT_EQ(node("rig0")->getparent(), instance->GetPlacementNode());
+    EXPECT_EQ(node("left0")->getparent(), node("rig0"));
+}
+
 TEST_F(SubWorldMerge, CamerasJoinTheWorldsList) {
     download();
     EXPECT_TRUE(listed_camera("cam0"));
