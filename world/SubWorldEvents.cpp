@@ -61,13 +61,10 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
     for (SWevent* e = temporary->getfirstevent(); e; e = e->getnext()) {
         auto record = std::make_unique<CTvx_SW_EventNode>(e);
         record->SetOldName(e->getname());
-        if (e->getname()) {
+        // The event takes its new name in pass 2, once it has left the temporary world.
+        if (e->getname())
             tvx::world::rename_record(*record, instance->events,
                                       [this](const char* n) { return world_->getevent(n) != nullptr; });
-            // Setting the same name again would rewrite the event actions naming it: only a
-            // changed name is set.
-            if (std::strcmp(record->GetNewName(), e->getname()) != 0) e->setname(record->GetNewName());
-        }
         record->SetOldID(e->getid());
         tvx::world::reidentify_record(*record, instance->events,
                                       [this](uint32_t id) { return world_->geteventbyid(id) != nullptr; });
@@ -104,6 +101,13 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
                 conditional->getproptocomparewith();
             }
         temporary->disconnectevent(e);
+        // Renamed outside any event list, so that the event actions naming it keep their texts.
+        e->setparent(nullptr);
+        for (CTvx_SW_Node* r = instance->events.GetFirst(); r; r = r->GetNext())
+            if (static_cast<CTvx_SW_EventNode*>(r)->GetObject() == e) {
+                if (e->getname() && std::strcmp(r->GetNewName(), e->getname()) != 0) e->setname(r->GetNewName());
+                break;
+            }
 
         switch (e->gettype()) {
             case tvx::interact::kEventLeftClickObject:

@@ -32,18 +32,20 @@ using namespace tvxtest;
 using tvx::fourcc;
 
 // A left click on "rig" named "Click" with two actions of ids 1 and 2. The sub-world's are a
-// sequence (7429) and its child (7420, sequence parent 1) hiding "left"; the world's own are a hide
+// sequence (7429) and its child (7420, sequence parent 1) hiding "left", then a trigger of "Click"
+// itself (7410, id 3); the world's own are a hide
 // and a show of "left".
 Bytes click_events(bool sequence) {
     ActionList actions;
     if (sequence) {
         actions.action(tag("7429"), ActionCommon{0, 1}, ActionBody().texts({}).u8(0).bytes());
         actions.action(tag("7420"), ActionCommon{0, 2, -1, -1, 1}, ActionBody().texts({"left"}).u8(0).bytes());
+        actions.action(tag("7410"), ActionCommon{0, 3}, ActionBody().texts({"Click"}).bytes());
     } else {
         actions.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"left"}).u8(0).bytes());
         actions.action(tag("7421"), ActionCommon{0, 2}, ActionBody().texts({"left"}).u8(0).bytes());
     }
-    EventList list(3);
+    EventList list(4);
     list.event(5, EventRecord()
                       .data(EventData().handle(1).hit_targets(0, {"rig"}).trailer(1, 1, "Click"))
                       .actions(actions.end())
@@ -217,6 +219,9 @@ TEST_F(SubWorldMerge, EventsAndActionsAreRenamedAndTheirReferencesTranslated) {
     ASSERT_NE(child->kind, nullptr);
     EXPECT_EQ(child->kind, world.getactions()->findaction(21)) << "bound to the world's catalogue";
     EXPECT_NE(child->findtextparameter("left0"), nullptr);
+    SWactionnode* trigger = child->getnext();
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_NE(trigger->findtextparameter("Click"), nullptr) << "event names in actions stay as they are";
     EXPECT_EQ(child->world, static_cast<SWevents*>(&world));
 }
 
@@ -264,7 +269,12 @@ TEST_F(SubWorldMerge, UnloadingLeavesNoPointerToWhatWent) {
     EXPECT_EQ(world.geteventhitnode(), nullptr);
     EXPECT_EQ(world.gethit(), nullptr);
     EXPECT_EQ(world.getarcballtarget(), nullptr);
-    EXPECT_EQ(world.getresethierarchy()->getnumelements(), 0);
+    // The start recorded every node; what stays names the world's own nodes only.
+    for (SWlistnode* e = world.getresethierarchy()->getfirst(); e; e = e->next) {
+        SWnode* recorded = static_cast<SWresetHnode*>(e)->node;
+        EXPECT_TRUE(recorded == node("rig") || recorded == node("left") || recorded == node("cam") ||
+                    recorded == node("bone"));
+    }
     EXPECT_EQ(world.getevent("Click")->gethit(), nullptr);
     EXPECT_EQ(world.getevent("Click0"), nullptr) << "merged events leave";
     EXPECT_NE(world.getevent("Click"), nullptr) << "the world's own stay";
