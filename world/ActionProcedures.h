@@ -99,6 +99,8 @@ bool sprite_setcursor(SWevent* event, SWworld* world, void* parameter, void* arg
 // ---- sub-worlds ----
 // The named definition's download, placed as the load-world node says.
 bool loadzo(SWevent* event, SWworld* world, void* parameter, void* argument);
+// The named definition's instance (or instances) unloaded by the node's two flags.
+bool unloadzo(SWevent* event, SWworld* world, void* parameter, void* argument);
 // The named definition's instances hidden or shown by the node's hide flag and two flags.
 bool hideunhidezo(SWevent* event, SWworld* world, void* parameter, void* argument);
 

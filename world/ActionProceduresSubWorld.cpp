@@ -26,6 +26,16 @@ bool loadzo(SWevent*, SWworld* world, void* parameter, void* argument) {
     return true;
 }
 
+// The unload brackets itself and may remove the very event that runs it: the engine defers that.
+bool unloadzo(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* node = dynamic_cast<SWunloadzoactionnode*>(static_cast<SWactionnode*>(argument));
+    CTvx_SubWorld* subworld = named_subworld(world, parameter);
+    if (!node || !subworld) return true;
+    world->getsubworlds()->Unload(subworld, nullptr, node->first, node->second);
+    world->InvalidateAntialiasing(false);
+    return true;
+}
+
 // Hiding and showing take no bracket.
 bool hideunhidezo(SWevent*, SWworld* world, void* parameter, void* argument) {
     auto* node = dynamic_cast<SWhideunhidezoactionnode*>(static_cast<SWactionnode*>(argument));

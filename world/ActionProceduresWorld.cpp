@@ -271,12 +271,12 @@ bool expression_test(SWevent*, SWworld*, void*, void* argument) {
 bool sprite_setcursor(SWevent*, SWworld* world, void* parameter, void*) {
     if (!world) return true;
     if (!parameter) {
-        world->SetSpriteCursor(nullptr);
+        world->handspritecursor(nullptr);
         return true;
     }
     CTvx_Sprites* sprites = world->getsprites();
     if (CTvx_SpriteBank* bank = sprites ? sprites->Get(*static_cast<const uint32_t*>(parameter)) : nullptr)
-        world->SetSpriteCursor(bank);
+        world->handspritecursor(bank);
     return true;
 }
 

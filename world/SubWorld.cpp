@@ -174,29 +174,26 @@ CTvx_SubWorldInstance* CTvx_SubWorld::start_instance(bool all, bool fromLast) co
     return GetLastInstance();
 }
 
-void CTvx_SubWorld::Hide(bool all, bool fromLast) {
+// One instance with all clear: the first whose mark is not yet `hidden`, searching forward, or
+// with fromLast backward from the last.
+template <class Apply>
+void CTvx_SubWorld::choose(bool all, bool fromLast, bool hidden, Apply&& apply) {
     if (all) {
-        if (CTvx_SubWorldInstance* first = GetFirstInstance()) first->Hide(true);
+        if (CTvx_SubWorldInstance* first = GetFirstInstance()) apply(first, true);
         return;
     }
-    // One instance: the first shown one, searching forward or (fromLast) backward.
     for (CTvx_SubWorldInstance* i = start_instance(false, fromLast); i;
          i = fromLast ? static_cast<CTvx_SubWorldInstance*>(i->previous) : i->GetNext())
-        if (!i->IsHidden()) {
-            i->Hide(false);
+        if (i->IsHidden() != hidden) {
+            apply(i, false);
             return;
         }
 }
 
+void CTvx_SubWorld::Hide(bool all, bool fromLast) {
+    choose(all, fromLast, true, [](CTvx_SubWorldInstance* i, bool onwards) { i->Hide(onwards); });
+}
+
 void CTvx_SubWorld::UnHide(bool all, bool fromLast) {
-    if (all) {
-        if (CTvx_SubWorldInstance* first = GetFirstInstance()) first->UnHide(true);
-        return;
-    }
-    for (CTvx_SubWorldInstance* i = start_instance(false, fromLast); i;
-         i = fromLast ? static_cast<CTvx_SubWorldInstance*>(i->previous) : i->GetNext())
-        if (i->IsHidden()) {
-            i->UnHide(false);
-            return;
-        }
+    choose(all, fromLast, false, [](CTvx_SubWorldInstance* i, bool onwards) { i->UnHide(onwards); });
 }

@@ -114,6 +114,9 @@ public:
 private:
     // The instance a hide or show starts at.
     CTvx_SubWorldInstance* start_instance(bool all, bool fromLast) const;
+    // Applies a hide or show (`hidden`: the mark it sets) to the instances the flags choose.
+    template <class Apply>
+    void choose(bool all, bool fromLast, bool hidden, Apply&& apply);
 
     tvx::interact::Text name_;
     tvx::interact::Text url_;

@@ -81,7 +81,7 @@ CTvx_Material* CTvx_SubWorlds::GetMaterial(SWworld* world, uint32_t id) {
 
 // ---- the driver ----
 
-void CTvx_SubWorlds::MergeWorld(SWworld* temporary, CTvx_SubWorld* subworld, [[maybe_unused]] bool placeUnderNode) {
+void CTvx_SubWorlds::MergeWorld(SWworld* temporary, CTvx_SubWorld* subworld, bool placeUnderNode) {
     if (!temporary || !subworld) return;
     CTvx_SubWorldInstance* instance = subworld->GetCurrentInstance();
     if (!instance) return;
@@ -101,6 +101,8 @@ void CTvx_SubWorlds::MergeWorld(SWworld* temporary, CTvx_SubWorld* subworld, [[m
     stage_done();
     MergeMaterialNodes(temporary, instance);
     stage_done();
+    MergeSceneGraphNodes(temporary, instance, placeUnderNode);
+    stage_done();
     MergeWorlds(temporary, instance);
     stage_done();
     MergeEpressions(temporary, instance);
@@ -110,6 +112,8 @@ void CTvx_SubWorlds::MergeWorld(SWworld* temporary, CTvx_SubWorld* subworld, [[m
     MergeSoundNodes(temporary, instance);
     stage_done();
     MergeSprites(temporary, instance);
+    stage_done();
+    MergeEvents(temporary, instance);
     stage_done();
     setprogress(false, 0.0f);
     redraw();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fileformat/List.h"
+#include "fileformat/Matrix.h"
 #include "interact/Text.h"
 
 #include <cstdint>
@@ -79,6 +80,10 @@ using CTvx_SW_SpriteNode = CTvx_SW_ObjectNode<CTvx_SpriteBank>;
 class CTvx_SW_SceneGraphNode : public CTvx_SW_ObjectNode<SWnode> {
 public:
     explicit CTvx_SW_SceneGraphNode(SWnode* node = nullptr) : CTvx_SW_ObjectNode<SWnode>(node) {}
+    // The parent's name at merge time (empty without a parent).
+    std::string parentname;
+    // A movable node's local transform at merge time.
+    CTvx_Matrix transform;
     // The node was a direct child of the downloaded file's root.
     bool toplevel = false;
     // The node's hidden flag before its instance was hidden.

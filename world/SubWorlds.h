@@ -15,11 +15,19 @@ class CTvx_SubworldExtendedWorld;
 class CTvx_Texture;
 class CTvx_Material;
 class SWimportzoactionnode;
+class SWmeshnode;
+class SWmovable;
+class SWnode;
 class SWworld;
 
 class CTvx_SubWorlds : public SWlist {
 public:
     explicit CTvx_SubWorlds(SWworld* world);
+    // The wrapper node an exporter puts around a whole scene, and what the merge places a
+    // download under.
+    static constexpr const char* kWrapperName = "11Fof80Ekdsihlr19";
+    static constexpr const char* kPlacementName = "WorldDummy";
+    static constexpr int32_t kPlacementID = 187187;
     // The queue's nodes go (their instances are given back), then the download in progress with
     // its temporary world and stream, then every definition.
     ~CTvx_SubWorlds() override;
@@ -72,6 +80,24 @@ public:
     // current one is stopped and merges nothing. Their instances are given back.
     void Cancel(CTvx_SubWorld* subworld, CTvx_SubWorldInstance* instance);
 
+    // ---- instances ----
+    // Unloads the given instance, or without one the first (all set or fromLast clear) or last
+    // instance, and with all and no instance every instance: each merged object leaves the
+    // world. A download of the instance that has not merged yet is cancelled instead.
+    void Unload(CTvx_SubWorld* subworld, CTvx_SubWorldInstance* instance, bool all, bool fromLast);
+    // Unloads every instance, cancels the definition's downloads and deletes it.
+    void Remove(CTvx_SubWorld* subworld);
+    // Take a merged object out of the world and delete it; the record stays with its instance.
+    virtual void RemoveObject(CTvx_SW_SceneGraphNode* record);
+    virtual void RemoveObject(CTvx_SW_MaterialNode* record);
+    virtual void RemoveObject(CTvx_SW_TextureNode* record);
+    virtual void RemoveObject(CTvx_SW_SoundNode* record);
+    virtual void RemoveObject(CTvx_SW_World* record);
+    virtual void RemoveObject(CTvx_SW_ActionNode* record);
+    virtual void RemoveObject(CTvx_SW_EventNode* record);
+    virtual void RemoveObject(CTvx_SW_ExpressionNode* record);
+    virtual void RemoveObject(CTvx_SW_TooltipNode* record);
+
     // ---- the merge ----
     // Moves everything of the temporary world into the owning world, recording into the
     // definition's current instance.
@@ -85,11 +111,19 @@ public:
     static CTvx_Texture* GetTexture(SWworld* world, const char* name);
     static CTvx_Material* GetMaterial(SWworld* world, const char* name);
     static CTvx_Material* GetMaterial(SWworld* world, uint32_t id);
+    // Dissolves the wrapper node of the world's scene graph: its movable children move to the
+    // root keeping their placement, any other child is moved there unchanged, and a wrapper
+    // bound to an engine node goes with it.
+    static void RemoveTripping(SWworld* world);
 
 private:
     // The host is asked for the definition's file; a URL that may not be fetched counts as a
     // refusal without asking.
     bool request(CTvx_SubWorld* subworld);
+    // Whether a download that has not merged yet was made for the instance.
+    bool pending(const CTvx_SubWorldInstance* instance) const;
+    // Every merged object of the instance out of the world, then the instance itself.
+    void unloadinstance(CTvx_SubWorld* subworld, CTvx_SubWorldInstance* instance);
     // Gives back the instance a download that never merges was made for.
     static void giveback(CTvx_SubWorldSchedulerNode* node);
     // Moves on to the next queued download and asks for it, giving back refused ones.
@@ -105,11 +139,20 @@ private:
     void copyheader(SWworld* temporary, CTvx_SubWorld* subworld);
     void MergeTextureNodes(SWworld* temporary, CTvx_SubWorldInstance* instance);
     void MergeMaterialNodes(SWworld* temporary, CTvx_SubWorldInstance* instance);
+    void MergeSceneGraphNodes(SWworld* temporary, CTvx_SubWorldInstance* instance, bool placeUnderNode);
+    // Registers a node of the temporary scene graph: a free name and id, a record, and the
+    // engine node renamed with it.
+    void registernode(SWnode* node, CTvx_SubWorldInstance* instance);
+    // The new mesh a merged mesh node's engine mesh is rebuilt into, with the merged materials.
+    void rebuildmesh(SWmeshnode* node, CTvx_SubWorldInstance* instance);
+    // The placement node of an instance, its transform and its place in the world.
+    SWmovable* placeinstance(SWworld* temporary, CTvx_SubWorldInstance* instance);
     void MergeWorlds(SWworld* temporary, CTvx_SubWorldInstance* instance);
     void MergeEpressions(SWworld* temporary, CTvx_SubWorldInstance* instance);
     void MergeTooltips(SWworld* temporary, CTvx_SubWorldInstance* instance);
     void MergeSoundNodes(SWworld* temporary, CTvx_SubWorldInstance* instance);
     void MergeSprites(SWworld* temporary, CTvx_SubWorldInstance* instance);
+    void MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* instance);
 
     SWworld* world_;
     CTvx_SubWorldScheduler scheduler_;

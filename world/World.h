@@ -625,6 +625,15 @@ public:
     // files, so that it can neither overwrite nor delete those of the world that owns it.
     bool istemporary() const { return temporary_; }
     void settemporary() { temporary_ = true; }
+    // Clears every reference the world keeps to a node that is about to be deleted: the arcball
+    // target, both last-hit fields, the hit node of every event, its hierarchy-record entries,
+    // its membership in named selections, its place among the tooltips' targets, and a movable
+    // node's own move channels (taken out of the running list and deleted).
+    void forgetnode(SWnode* node);
+    // Hands the host a sprite bank for the cursor (none: the plain cursor) and remembers it, so
+    // that a bank about to be deleted is taken back first.
+    void handspritecursor(CTvx_SpriteBank* bank);
+    CTvx_SpriteBank* getspritecursor() const { return spritecursor_; }
 
     // ---- the player's pointer input ----
     // The window the user drags in, whose camera frames the arcball (none for none). A window
@@ -859,4 +868,5 @@ private:
     // ---- sub-worlds ----
     std::unique_ptr<CTvx_SubWorlds> subworlds_;
     bool temporary_ = false;
+    CTvx_SpriteBank* spritecursor_ = nullptr;
 };

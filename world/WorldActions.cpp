@@ -48,7 +48,7 @@ const Group kGroups[] = {
      {{"System beep", 6, &systembeep},
       {"Play sound", 7, &playsound},
       {"Stop sound", 8, &stopsound}}},
-    {"World", {{"Load World", 54, &loadzo}, {"Unload World", 55}, {"Hide/Unhide World", 56, &hideunhidezo}}},
+    {"World", {{"Load World", 54, &loadzo}, {"Unload World", 55, &unloadzo}, {"Hide/Unhide World", 56, &hideunhidezo}}},
     {"Connection",
      {{"Load url", 10, &loadurl},
       {"Load ZO", 20, &loadtvx},

@@ -83,6 +83,7 @@ TEST(ActionProcedureCatalogue, EachKindHoldsItsProcedureAndTheOthersNone) {
         {25, &expression_test},
         {39, &sprite_setcursor},
         {54, &loadzo},
+        {55, &unloadzo},
         {56, &hideunhidezo},
     };
     SWworld world;

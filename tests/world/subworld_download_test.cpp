@@ -7,6 +7,7 @@
 #include "interact/Event.h"
 #include "scene/Header.h"
 #include "scene/Object.h"
+#include "support/Delivery.h"
 #include "support/InteractivityRecords.h"
 #include "support/MeshRecords.h"
 #include "support/RecordWriter.h"
@@ -40,6 +41,22 @@ Bytes subworld_file(const TaggedBlock& block, const std::string& magic = "TvxF")
     return world_file(list.bytes(), o);
 }
 
+// Loads the file as the front end loads a main world, without ending the load.
+int32_t load_into(SWworld& world, const Bytes& file) {
+    world.begindownload(fourcc("0940"));
+    CTvx_Stream pipe;
+    feed_pipe(pipe, file);
+    return world.getobj()->Load(&pipe, fourcc("0940"), fourcc("TvxF"));
+}
+
+// A stored text, or none where none is expected.
+void expect_text(const char* actual, const char* expected) {
+    if (expected)
+        EXPECT_STREQ(actual, expected);
+    else
+        EXPECT_EQ(actual, nullptr);
+}
+
 // A file that brings one definition of its own, "Inner": after a merge it is the world's.
 Bytes file_with_inner_definition() {
     TaggedBlock block;
@@ -69,6 +86,15 @@ struct Rig {
         return urls;
     }
     bool idle() const { return subworlds->GetScheduler()->GetCurrentSchedule() == nullptr; }
+    // Definitions A and B scheduled with a host that accepts: A is asked for, B waits.
+    std::pair<CTvx_SubWorld*, CTvx_SubWorld*> queue_two() {
+        world.import_answer = true;
+        CTvx_SubWorld* a = define("A", "a.zo");
+        CTvx_SubWorld* b = define("B", "b.zo");
+        subworlds->ScheduleDownload(a, &action, nullptr);
+        subworlds->ScheduleDownload(b, &action, nullptr);
+        return {a, b};
+    }
 };
 
 // ---- definitions and their record ----
@@ -104,17 +130,7 @@ TEST(SubWorldRecord, TwoRecordsWithoutFieldsGiveWorld1AndWorld2) {
     SWworld world;
     TaggedBlock block;
     block.record("WRLD", wrld_payload({})).record("WRLD", wrld_payload({})).end();
-    RecordList list;
-    list.add(plain_record(fourcc("SMTN"), 0, block.bytes()));
-    list.end();
-    WorldFileOptions o;
-    o.version = "0500";
-    CTvx_Stream pipe;
-    const Bytes file = world_file(list.bytes(), o);
-    pipe.WriteBuffer(reinterpret_cast<const char*>(file.data()), int32_t(file.size()));
-    pipe.SetEof(true);
-    world.begindownload(fourcc("0940"));
-    ASSERT_EQ(world.getobj()->Load(&pipe, fourcc("0940"), fourcc("TvxF")), 0);
+    ASSERT_EQ(load_into(world, subworld_file(block)), 0);
     CTvx_SubWorld* first = world.getsubworlds()->GetFirst();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->GetNext(), nullptr);
@@ -145,31 +161,12 @@ TEST_P(SubWorldRecordFields, AreReadInStoredOrder) {
     w.tag("END ");
     TaggedBlock block;
     block.record("WRLD", w.bytes()).end();
-    RecordList list;
-    list.add(plain_record(fourcc("SMTN"), 0, block.bytes()));
-    list.end();
-    WorldFileOptions o;
-    o.version = "0500";
-    CTvx_Stream pipe;
-    const Bytes file = world_file(list.bytes(), o);
-    pipe.WriteBuffer(reinterpret_cast<const char*>(file.data()), int32_t(file.size()));
-    pipe.SetEof(true);
-    world.begindownload(fourcc("0940"));
-    world.getobj()->Load(&pipe, fourcc("0940"), fourcc("TvxF"));
+    load_into(world, subworld_file(block));
     CTvx_SubWorld* d = world.getsubworlds()->GetFirst();
     ASSERT_NE(d, nullptr);
-    if (c.expect_name)
-        EXPECT_STREQ(d->GetName(), c.expect_name);
-    else
-        EXPECT_EQ(d->GetName(), nullptr);
-    if (c.expect_url)
-        EXPECT_STREQ(d->GetUrl(), c.expect_url);
-    else
-        EXPECT_EQ(d->GetUrl(), nullptr);
-    if (c.expect_file)
-        EXPECT_STREQ(d->GetFilename(), c.expect_file);
-    else
-        EXPECT_EQ(d->GetFilename(), nullptr);
+    expect_text(d->GetName(), c.expect_name);
+    expect_text(d->GetUrl(), c.expect_url);
+    expect_text(d->GetFilename(), c.expect_file);
     EXPECT_EQ(d->GetID(), c.id);
     EXPECT_EQ(d->GetLimit(), c.limit);
     EXPECT_EQ(d->GetMaxInstances(), c.max);
@@ -286,11 +283,7 @@ TEST(SubWorldSchedule, ALimitedDefinitionTakesNoMoreThanItsMaximum) {
 
 TEST(SubWorldSchedule, TwoDownloadsRunOneAfterTheOther) {
     Rig r;
-    r.world.import_answer = true;
-    CTvx_SubWorld* a = r.define("A", "a.zo");
-    CTvx_SubWorld* b = r.define("B", "b.zo");
-    r.subworlds->ScheduleDownload(a, &r.action, nullptr);
-    r.subworlds->ScheduleDownload(b, &r.action, nullptr);
+    auto [a, b] = r.queue_two();
     EXPECT_EQ(r.requests(), (std::vector<std::string>{"a.zo"})) << "the second waits";
     ASSERT_TRUE(deliver_subworld(r.world, file_with_inner_definition()));
     EXPECT_EQ(r.requests(), (std::vector<std::string>{"a.zo", "b.zo"})) << "asked after the first merge";
@@ -480,11 +473,7 @@ TEST(SubWorldAbort, AStoppedStreamEndsWithoutItsEnd) {
 
 TEST(SubWorldAbort, StoppingTheSimulationDropsEveryQueuedDownload) {
     Rig r;
-    r.world.import_answer = true;
-    CTvx_SubWorld* a = r.define("A", "a.zo");
-    CTvx_SubWorld* b = r.define("B", "b.zo");
-    r.subworlds->ScheduleDownload(a, &r.action, nullptr);
-    r.subworlds->ScheduleDownload(b, &r.action, nullptr);
+    auto [a, b] = r.queue_two();
     SubWorldFeed feed;
     feed.block = 10;
     feed.before_block = [&](size_t n) {
@@ -532,11 +521,7 @@ TEST(SubWorldAbort, AWorldDestroyedMidDownloadFreesTheTemporaryWorld) {
 
 TEST(SubWorldCancel, AWaitingDownloadLeavesWithoutAskingTheHost) {
     Rig r;
-    r.world.import_answer = true;
-    CTvx_SubWorld* a = r.define("A", "a.zo");
-    CTvx_SubWorld* b = r.define("B", "b.zo");
-    r.subworlds->ScheduleDownload(a, &r.action, nullptr);
-    r.subworlds->ScheduleDownload(b, &r.action, nullptr);
+    auto [a, b] = r.queue_two();
     r.subworlds->Cancel(b, nullptr);
     EXPECT_EQ(b->GetInstanceCount(), 0u);
     deliver_subworld(r.world, file_with_inner_definition());
