@@ -100,3 +100,16 @@ namespace tvx::media {
 constexpr uint32_t kMaxVoxFrameValues = 2048;
 
 }  // namespace tvx::media
+
+namespace tvx::media {
+
+// Tracks of one speech script: the track types run to 27, and a face with more than a thousand
+// tracks is no face; each track is also checked against the bytes left.
+constexpr int32_t kMaxSpeechTracks = 1024;
+// Samples of one speech track: over nine hours at 30 samples per second. The samples are read
+// in pieces as they arrive, so memory follows the bytes really present.
+constexpr int32_t kMaxSpeechSamples = int32_t(1) << 20;
+// Samples read per piece from a speech track.
+constexpr int32_t kSpeechSamplePiece = 4096;
+
+}  // namespace tvx::media
