@@ -6,7 +6,7 @@
 #include "fileformat/PersistenceBase.h"
 #include "support/MemoryReader.h"
 #include "support/SoundRecords.h"
-#include "support/SpeechFace.h"
+#include "support/SpeechRecords.h"
 
 #include <gtest/gtest.h>
 

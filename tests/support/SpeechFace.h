@@ -1,15 +1,11 @@
 // Test-only speech face: a mesh node of six vertices at rest at (i, 0, 0) with two morph targets
 // ("Phoneme_Eat" moves vertices 0 and 1, "Viseme_Blink_L" moves vertices 1 and 2), a skin that
 // puts vertices 3 and 4 on one bone node (id 7) and leaves the others without a bone, a head node,
-// and "BVSH" records of speech scripts.
+// all under the world's root.
 #pragma once
-
-#include "support/ByteWriter.h"
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
-#include <vector>
 
 class CTvx_MovableMesh;
 class SWmeshnode;
@@ -33,23 +29,5 @@ constexpr int32_t kFaceBoneId = 7;
 // Under the world's root, named "face"; without `skin` the mesh has none. `extra_index`, when
 // given, adds a morph vertex of that index to "Phoneme_Eat" (moving it to (9, 9, 9)).
 SpeechFace speech_face(SWworld& world, bool skin = true, std::optional<int32_t> extra_index = std::nullopt);
-
-// One track of a "BVSH" sub-record: the sample count written (the samples' own count unless
-// given), the type and the samples.
-struct SpeechTrackRecord {
-    SpeechTrackRecord(uint32_t t, std::vector<float> s, std::optional<int32_t> c = std::nullopt)
-        : type(t), samples(std::move(s)), count(c) {}
-    uint32_t type = 0;
-    std::vector<float> samples;
-    std::optional<int32_t> count;
-};
-
-// The payload of a "BVSH" sub-record: name, skin name, bone name, rate, the track count (the
-// tracks' own count unless given) and the tracks.
-Bytes speech_script_payload(std::string_view name, std::string_view skin, std::string_view bone, int32_t rate,
-                            const std::vector<SpeechTrackRecord>& tracks,
-                            std::optional<int32_t> track_count = std::nullopt);
-// The container record's body: the "BVSH" sub-record, any others given before it, then "END ".
-Bytes speech_record_body(const Bytes& script_payload, const std::vector<std::pair<const char*, Bytes>>& before = {});
 
 }  // namespace tvxtest
