@@ -86,7 +86,7 @@ uint16_t rt_decode(vciHandle*, vciIOBlock* io) {
     continue_frame(io);
     return VCI_NO_ERROR;
 }
-uint16_t rt_set_warp(vciHandle*, float w) {
+uint16_t set_warp(vciHandle*, float w) {
     g_recorder.warps_set.push_back(w);
     return VCI_NO_ERROR;
 }
@@ -128,10 +128,6 @@ uint16_t sc_decode(vciHandle*, vciIOBlock* io) {
     continue_frame(io);
     return VCI_NO_ERROR;
 }
-uint16_t sc_set_warp(vciHandle*, float w) {
-    g_recorder.warps_set.push_back(w);
-    return VCI_NO_ERROR;
-}
 uint16_t sc_get_warp(vciHandle*, float* out) {
     *out = g_recorder.warp_answer;
     return VCI_NO_ERROR;
@@ -152,10 +148,10 @@ tvx::media::TarsoundEntries recording_tarsound_entries() {
     return {frame_length, info, init, tarsound_decode, release};
 }
 
-tvx::media::Rt24Entries recording_rt24_entries() { return {info, init, rt_decode, release, rt_set_warp, needs_input}; }
+tvx::media::Rt24Entries recording_rt24_entries() { return {info, init, rt_decode, release, set_warp, needs_input}; }
 
 tvx::media::ScEntries recording_sc_entries() {
-    return {init, sc_decode, release, sc_set_warp, sc_get_warp, needs_input, sc_seek};
+    return {init, sc_decode, release, set_warp, sc_get_warp, needs_input, sc_seek};
 }
 
 std::vector<int16_t> pcm_values(const Bytes& wave_file) {
