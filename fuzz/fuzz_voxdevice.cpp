@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::memset(got, 0xEE, sizeof got);
             uint32_t count = 99;
             const bool answer = device.get(got, n, &count, false);
-            if (device.lastplaced() != want.size() || std::memcmp(got, want.data(), want.size()) != 0) std::abort();
+            if (device.lastplaced() != want.size()) std::abort();
+            if (!want.empty() && std::memcmp(got, want.data(), want.size()) != 0) std::abort();
             if (got[n] != 0xEE) std::abort();
             if (ended ? (answer || count != 0) : (answer != !want.empty() || count != want.size())) std::abort();
             break;

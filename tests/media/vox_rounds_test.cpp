@@ -6,6 +6,7 @@
 #include "fileformat/Bytes.h"
 #include "media/Limits.h"
 #include "media/VoxDevice.h"
+#include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"
 #include "support/RecordingVci.h"
 #include "support/RingBitWriter.h"
@@ -332,6 +333,46 @@ TEST(ScDriver, TheRealDecoderGives160SamplesPerFrameAnd320AtWarpTwo) {
         EXPECT_EQ(tvx::load_le32(file.data() + 42), uint32_t(c.frames * c.samples_per_frame * 2))
             << c.frames << " frames at " << c.warp;
     }
+    tvx::media::reset_sc_driver_state();
+}
+
+// ---- Steady state ----
+
+// Allocations of one driver call (the endpoints made before it).
+uint64_t driver_allocations(const Bytes& stream, uint16_t channels,
+                            const std::function<bool(SWvoxdevice*, SWvoxdevice*)>& driver) {
+    TempDir dir;
+    MemoryReader reader(stream);
+    tWaveHeader format{channels, 8000, 16, 0};
+    SWvoxdevice in(&reader.hunk, false, nullptr);
+    SWvoxdevice out((dir.path() + "a.wav").c_str(), true, nullptr, &format, SWvoxdevice::kModeWave);
+    AllocationCounter counter;
+    driver(&in, &out);
+    return counter.count();
+}
+
+// Fewer and more frames of one kind, after one sound of it has built the decoders' process-wide
+// tables: the same allocations.
+void expect_same_allocations(const Bytes& fewer, const Bytes& more, uint16_t channels,
+                             const std::function<bool(SWvoxdevice*, SWvoxdevice*)>& driver) {
+    driver_allocations(fewer, channels, driver);
+    const uint64_t a = driver_allocations(fewer, channels, driver);
+    const uint64_t b = driver_allocations(more, channels, driver);
+    EXPECT_EQ(a, b);
+}
+
+TEST(VoxSteadyState, TenTimesTheFramesCostNoMoreAllocations) {
+    expect_same_allocations(pack_rt24_frames(rt24_test_frames(10)), pack_rt24_frames(rt24_test_frames(100)), 1,
+                            [](SWvoxdevice* in, SWvoxdevice* out) { return DecodeTarvoiceRT(fourcc("7491"), in, out); });
+    for (uint8_t variant : {uint8_t(0), uint8_t(1)})
+        expect_same_allocations(pack_sc_frames(sc_test_frames(10, 2)), pack_sc_frames(sc_test_frames(100, 2)), 1,
+                                [variant](SWvoxdevice* in, SWvoxdevice* out) {
+                                    return DecodeTarvoiceSC(fourcc("7490"), in, out, variant);
+                                });
+    const TsLayout l = ts_layout(TsCodec::ACS48);
+    expect_same_allocations(tarsound_stream(TsCodec::ACS48, std::vector<TsFrame>(2, ts_frame(l, 0)), true),
+                            tarsound_stream(TsCodec::ACS48, std::vector<TsFrame>(20, ts_frame(l, 0)), true), 2,
+                            [](SWvoxdevice* in, SWvoxdevice* out) { return DecodeTarsound(fourcc("7496"), in, out); });
     tvx::media::reset_sc_driver_state();
 }
 
