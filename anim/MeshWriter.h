@@ -25,6 +25,8 @@ public:
     // Positions of the engine mesh.
     int32_t count() const { return count_; }
     const CTvx_Vector& get(int32_t i) const { return verts_[i]; }
+    // Sets position i (below count()) without touching the box.
+    void place(int32_t i, const CTvx_Vector& p) { verts_[i] = p; }
     // Sets position i (below count()) and widens a valid box around it.
     void set(int32_t i, const CTvx_Vector& p);
     // The box's corners when it grew, and the normals.

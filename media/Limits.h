@@ -62,3 +62,57 @@ constexpr uint32_t kRawSoundPiece = 8192;
 constexpr uint32_t kCodedSoundPiece = 8192;
 
 }  // namespace tvx::media
+
+namespace tvx::media {
+
+// Bytes a reading endpoint's history holds at most: the SC driver asks for 40, twice its window,
+// and the history is a fixed ring of this size, so reading allocates nothing per byte.
+constexpr int32_t kVoxHistoryBytes = 40;
+// Bytes a file endpoint takes from its file in one refill.
+constexpr int32_t kVoxRefillBytes = 4096;
+// Samples of one 16-bit write of a wave endpoint: the conversion to little-endian bytes goes
+// through a fixed buffer of this many samples.
+constexpr uint32_t kVoxPutPieceSamples = 2048;
+// Bytes of one Tarsound slot: every coded frame starts a slot of this size.
+constexpr uint32_t kTarsoundSlotBytes = 558;
+// The SC window: a 20-byte ring of which the driver fills 19 bytes per round.
+constexpr uint16_t kScWindowLength = 20;
+constexpr uint16_t kScWindowFill = kScWindowLength - 1;
+// Decode calls one frame can take at the largest warp factor a decoder accepts (five times the
+// coded duration, delivered in blocks of one frame's length), with one to spare for a frame that
+// starts part-way into a block.
+constexpr int32_t kVoxCallsPerFrame = 6;
+// Frames one SC round can meet: the two whole 8-byte frames of a window and the frame continued
+// from the round before.
+constexpr int32_t kScRoundFrames = kScWindowFill / 8 + 1;
+// Decode calls one driver round may make: a decoder that never asks for input ends its stream
+// here instead of spinning for ever.
+constexpr int32_t kMaxScRoundCalls = kScRoundFrames * kVoxCallsPerFrame + 1;
+// The RT24 ring holds one frame at a time.
+constexpr int32_t kMaxRtRoundCalls = 1 * kVoxCallsPerFrame + 1;
+// Bytes of the RT ring: frames of up to this many bits (RT24 has 54) fit a fixed buffer.
+constexpr int32_t kMaxRtFrameBits = 256;
+constexpr int32_t kMaxRtRingBytes = kMaxRtFrameBits / 8 + 2;
+
+}  // namespace tvx::media
+
+namespace tvx::media {
+
+// PCM values one decode call may deliver (samples per frame times channels, from the codec's
+// info record): the largest Tarsound frame is 1,024 stereo samples.
+constexpr uint32_t kMaxVoxFrameValues = 2048;
+
+}  // namespace tvx::media
+
+namespace tvx::media {
+
+// Tracks of one speech script: the track types run to 27, and a face with more than a thousand
+// tracks is no face; each track is also checked against the bytes left.
+constexpr int32_t kMaxSpeechTracks = 1024;
+// Samples of one speech track: over nine hours at 30 samples per second. The samples are read
+// in pieces as they arrive, so memory follows the bytes really present.
+constexpr int32_t kMaxSpeechSamples = int32_t(1) << 20;
+// Samples read per piece from a speech track.
+constexpr int32_t kSpeechSamplePiece = 4096;
+
+}  // namespace tvx::media

@@ -7,6 +7,8 @@
 #include "media/Sound.h"
 #include "media/SoundFile.h"
 #include "media/WaveDecompress.h"
+#include "media/VoxDecode.h"
+#include "media/VoxDevice.h"
 
 #include <memory>
 
@@ -24,11 +26,16 @@ CTvx_Sound* read_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, s
     return ok ? sound : nullptr;
 }
 
-bool load_coded_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant) {
+bool load_coded_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, uint32_t id) {
     std::unique_ptr<char[]> stored;
-    if (!read_head(file, target, variant, &stored)) return false;
+    CTvx_Sound* sound = read_head(file, target, variant, &stored);
+    if (!sound) return false;
+    SoundOutput out(sound, stored.get());
     tWaveHeader format;
-    return tvx::media::read_coded_format(file, &format);
+    if (!tvx::media::read_coded_format(file, &format)) return false;
+    tvx::media::decode_coded_sound(id, file, out.release(), format, sound->GetSC36());
+    out.queue();
+    return true;
 }
 
 }  // namespace
@@ -56,6 +63,21 @@ bool coded_sound_compatible(uint32_t id, const CTvx_Sound* sound) {
     for (const Need& n : kNeeds)
         if (n.id == id) return sound->GetNumChannels() == n.channels && sound->GetSamplesPerSec() == n.rate;
     return false;
+}
+
+void decode_coded_sound(uint32_t id, CTvx_HunkFile* file, std::FILE* output, const tWaveHeader& format,
+                        uint8_t variant) {
+    bool in_error = false, out_error = false;
+    SWvoxdevice in(file, false, &in_error);
+    SWvoxdevice out(output, &out_error, &format);
+    // The codecs do not look at the drivers' answers: a sound whose data could not be decoded
+    // plays what its file holds, the header at least.
+    if (id == fourcc("7491"))
+        DecodeTarvoiceRT(id, &in, &out);
+    else if (id == fourcc("7490"))
+        DecodeTarvoiceSC(id, &in, &out, variant);
+    else
+        DecodeTarsound(id, &in, &out);
 }
 
 }  // namespace tvx::media
@@ -108,7 +130,7 @@ bool SWcodec_sound_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void
 }
 
 bool SWcodec_sound_tarsound::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
-    return load_coded_head(file, target, false);
+    return load_coded_head(file, target, false, getid());
 }
 
 bool SWcodec_sound_tarsound::iscompatible(void* sound) {
@@ -116,7 +138,7 @@ bool SWcodec_sound_tarsound::iscompatible(void* sound) {
 }
 
 bool SWcodec_sound_tarvoicert::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
-    return load_coded_head(file, target, false);
+    return load_coded_head(file, target, false, getid());
 }
 
 bool SWcodec_sound_tarvoicert::iscompatible(void* sound) {
@@ -124,7 +146,7 @@ bool SWcodec_sound_tarvoicert::iscompatible(void* sound) {
 }
 
 bool SWcodec_sound_tarvoicesc::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
-    return load_coded_head(file, target, true);
+    return load_coded_head(file, target, true, getid());
 }
 
 bool SWcodec_sound_tarvoicesc::iscompatible(void* sound) {

@@ -1,13 +1,14 @@
 // The sound codecs: plain samples, block-coded samples, the five Tarsound variants (one class that
 // tells its variant by its own id) and the two Tarvoice variants. Each reads the head of its
 // record into the sound; the plain codec copies its data into the sound's temporary file and the
-// block-coded one decodes its data into a wave file there. The Tarsound and Tarvoice kinds read
-// their head and leave the data, which their decoders will turn into a wave file, to the
-// registry's sub-hunk view to skip: they make no file and queue nothing yet.
+// block-coded one decodes its data into a wave file there. The Tarsound and Tarvoice kinds decode
+// their frames through their drivers into a temporary wave file.
 #pragma once
 
 #include "media/Codec.h"
 #include "media/WaveFile.h"
+
+#include <cstdio>
 
 class SWcodec_sound_uncompressed : public SWcodec {
 public:
@@ -30,7 +31,7 @@ class SWcodec_sound_tarsound : public SWcodec {
 public:
     // One instance per variant: the id names the variant.
     SWcodec_sound_tarsound(const char (&id)[5], const char* name, const char* description);
-    // The head and the PCM format, for now.
+    // The head, the PCM format, then the frames decoded into the sound's wave file.
     bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
     // Whether the sound's player reports the channels and rate the variant decodes to.
     bool iscompatible(void* sound) override;
@@ -62,4 +63,8 @@ bool read_coded_format(CTvx_HunkFile* file, tWaveHeader* format);
 // Whether a sound's player reports what the codec of that id decodes to; false for no sound and
 // for any id that is not a Tarsound or Tarvoice one.
 bool coded_sound_compatible(uint32_t id, const CTvx_Sound* sound);
+// The data of a Tarsound or Tarvoice record: the rest of the record, decoded by the driver of the
+// codec's id into the output file (none: the samples are dropped), which is finished and closed.
+void decode_coded_sound(uint32_t id, CTvx_HunkFile* file, std::FILE* output, const tWaveHeader& format,
+                        uint8_t variant);
 }  // namespace tvx::media

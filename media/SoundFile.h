@@ -38,6 +38,12 @@ public:
     bool created() const { return path_[0] != 0; }
     const char* path() const { return path_; }
     void close();
+    // Hands the open file over to the caller, who closes it.
+    std::FILE* release() {
+        std::FILE* f = file_;
+        file_ = nullptr;
+        return f;
+    }
     // Queues the sound for initialisation with its world, unless no file was made for it: such a
     // sound could never be made ready, and would hold up every sound queued behind it.
     void queue();

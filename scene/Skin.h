@@ -3,12 +3,13 @@
 
 #include "fileformat/Vector.h"
 #include "fileformat/List.h"
+#include "fileformat/WeakLink.h"
 
 #include <cstdint>
 #include <deque>
 
 class CTvx_HunkFile;
-class SWnode;
+class SWmovable;
 
 // One bone's share of a vertex.
 class CTvx_SkinInfo : public SWlistnode {
@@ -20,7 +21,10 @@ public:
     CTvx_Vector vector{0.0f, 0.0f, 0.0f};  // in the bone's frame, filled by the animation layer
     int32_t bone = -1;                      // node id of the bone's scene-graph node
     int32_t spare = 0;
-    SWnode* bonenode = nullptr;             // the animation layer's cache of the bone's node
+    // The animation layer's cache of the bone's scene-graph node: cleared when that node goes, and
+    // looked up once (`bonesearched`), so a bone that is missing costs no search per step.
+    tvx::WeakLink<SWmovable> bonenode;
+    bool bonesearched = false;
     float weight = 0.0f;
     uint8_t single = 0;                     // 1 for the entries of a one-bone-per-vertex skin
 };

@@ -370,7 +370,8 @@ bool motion_transformcontroller(SWevent*, SWworld* world, void* parameter, void*
                 if (CTvx_BVSpeech* script = speech->GetScript()) {
                     const char* skin = script->GetSkinName();
                     SWnode* mesh = skin ? world->getrootnode()->findbyname(skin) : nullptr;
-                    speech->SetMesh(as_movable(mesh));
+                    // Only a mesh node has vertices for the face.
+                    speech->SetMesh(mesh && (mesh->gettype() & kNodeMesh) ? static_cast<SWmeshnode*>(mesh) : nullptr);
                     speech->SetHeadNode(as_movable(node));
                 }
             }

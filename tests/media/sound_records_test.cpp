@@ -285,7 +285,7 @@ TEST_F(SoundRecords, TheRawCopyAllocatesNothingPerPiece) {
     EXPECT_EQ(allocations(100), allocations(50 * 8192));
 }
 
-TEST_F(SoundRecords, CodedSoundsReadTheirHeadAndMakeNoFileYet) {
+TEST_F(SoundRecords, CodedSoundsReadTheirHeadAndDecodeIntoAQueuedWaveFile) {
     const Bytes records[] = {
         coded_sound_record("7490", "Voice", "voice.wav", 16, 1, 8000, counting_bytes(40), 2),
         coded_sound_record("7495", "Music", "music.wav", 16, 1, 22050, counting_bytes(40)),
@@ -296,17 +296,23 @@ TEST_F(SoundRecords, CodedSoundsReadTheirHeadAndMakeNoFileYet) {
     }
     EXPECT_EQ(world_.getsounds()->FindByName("voice")->GetSC36(), 2);
     EXPECT_NE(world_.getsounds()->FindByName("music"), nullptr);
-    EXPECT_TRUE(dir_.files().empty());
-    EXPECT_EQ(queued(), 0);
-    // A format cut short fails the codec, and a head cut short too.
+    EXPECT_EQ(dir_.files(), (std::vector<std::string>{"music.wav", "voice.wav"}));
+    EXPECT_EQ(queued(), 2);
+    EXPECT_EQ(to_remove(), 2);
+    // A format cut short fails the codec (its file is made first and stays empty), and a head
+    // cut short too (before any file).
     ByteWriter cut;
     cut.sized(tag("7493"), std::nullopt, [&] { cut.raw(sound_codec_head("Short", "s.wav")).i16(16); });
     EXPECT_FALSE(codec_load(cut.bytes()));
     ByteWriter head;
     head.sized(tag("7490"), std::nullopt, [&] { head.raw(sound_codec_head("Voice2", "v.wav")); });
     EXPECT_FALSE(codec_load(head.bytes()));
+    EXPECT_EQ(queued(), 2);
+    // No data: a wave file of the header alone, queued.
     EXPECT_TRUE(codec_load(coded_sound_record("7492", "Eight", "e.wav", 16, 1, 8000)));
-    EXPECT_EQ(queued(), 0);
+    EXPECT_EQ(queued(), 3);
+    EXPECT_EQ(dir_.read("e.wav").size(), 48u);
+    EXPECT_EQ(dir_.files(), (std::vector<std::string>{"e.wav", "music.wav", "s.wav", "voice.wav"}));
 }
 
 TEST(SoundCodecCompatibility, TheCodedVariantsNeedTheirChannelsAndRate) {

@@ -708,7 +708,9 @@ TEST(FindSpeechScript, WalksManyThousandsOfSiblings) {
 
 TEST_F(ChannelAction, SpeechFindsItsScriptAndTakesTheSkinAsMeshAndTheNamedNodeAsHead) {
     SWmovable* head = rig.movable("head");
-    SWmovable* face = rig.movable("face");
+    auto* face = new SWmeshnode();
+    face->setname("face");
+    face->add(rig.world.getrootnode());
     CTvx_BVSpeech* hello = script("hello", "face");
     rig.world.getobj()->AddChild(hello);
     auto* speech = new CTvx_MotionBVSpeech();
