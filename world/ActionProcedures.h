@@ -96,4 +96,9 @@ bool expression_test(SWevent* event, SWworld* world, void* parameter, void* argu
 // ---- cursors ----
 bool sprite_setcursor(SWevent* event, SWworld* world, void* parameter, void* argument);
 
+// ---- particles ----
+// A particle-system node's emission started (with the channel that animates its parameters) or
+// stopped, as the action node's start flag says; any other node is left alone.
+bool particle_emission(SWevent* event, SWworld* world, void* parameter, void* argument);
+
 }  // namespace tvx::world
