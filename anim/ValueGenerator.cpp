@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -16,6 +17,14 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
+
+// A double result kept in a float, as the hardware rounds it: beyond the float range it becomes an
+// infinity (a plain conversion leaves that case undefined).
+float to_float(double v) {
+    if (v > double(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    if (v < -double(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
+    return float(v);
+}
 
 float get_f32(CTvx_HunkFile& file) {
     float v = 0.0f;
@@ -177,7 +186,7 @@ void CTvx_PeriodicValue::Update() {
     // A sweep changes the period used for the whole elapsed time; the phase is not integrated.
     float p = period_;
     if (period_ != final_period_) p = live > 0.0f ? period_ + (final_period_ - period_) * a / live : period_ + (final_period_ - period_) * a;
-    float angle = float(double(kTwoPi) * double(a) / double(p)) + phase_ * kPi / 180.0f;
+    float angle = to_float(double(kTwoPi) * double(a) / double(p)) + phase_ * kPi / 180.0f;
     // One remainder instead of repeated subtraction: a subtraction loop never ends once the angle
     // is large against a turn. Below 0 (a negative phase early in the period) stays as it is.
     if (angle >= kTwoPi) angle = std::fmod(angle, kTwoPi);
@@ -391,7 +400,7 @@ void CTvx_RandomValue::Update() {
     const float low = std::min(minimum_, maximum_);
     const float range = std::fabs(maximum_ - minimum_);
     // rand() answers 0 ... 2^31 - 1.
-    SetValueAndDelta(float(double(low) + double(std::rand()) * double(range) * 0x1p-31));
+    SetValueAndDelta(to_float(double(low) + double(std::rand()) * double(range) * 0x1p-31));
 }
 
 void CTvx_RandomValue::Reset(bool soft) {
