@@ -50,6 +50,30 @@ uint32_t get_u32(CTvx_HunkFile& file) {
     return v;
 }
 
+// The waveform of the type at an angle (the reduced one, or a negative one early in a period).
+float waveform(uint8_t type, float angle) {
+    switch (type) {
+        case tvx::anim::kGeneratorSine: return std::sin(angle);
+        case tvx::anim::kGeneratorSquare:
+            if (angle == 0.0f || angle == kPi || angle == kTwoPi) return 0.0f;
+            if (angle < kPi) return 1.0f;
+            if (angle > kPi) return -1.0f;
+            return 0.0f;  // not a number
+        case tvx::anim::kGeneratorTriangle: {
+            const float x = angle <= kPi ? angle : angle - kPi;
+            float w;
+            if (x == 0.0f || x == kPi) w = 0.0f;
+            else if (x <= kHalfPi) w = x / kHalfPi;
+            else if (x < kPi) w = 1.0f - (x - kHalfPi) / kHalfPi;
+            else w = 0.0f;
+            return angle > kPi ? -w : w;
+        }
+        case tvx::anim::kGeneratorRisingSaw: return angle / kTwoPi;
+        case tvx::anim::kGeneratorFallingSaw: return 1.0f - angle / kTwoPi;
+        default: return 0.0f;
+    }
+}
+
 // Periods shorter than a millisecond would make a waveform's angle reduction run without end.
 float at_least_one_ms(float period) { return period < 1.0f ? 1.0f : period; }
 
@@ -185,62 +209,37 @@ void CTvx_PeriodicValue::Update() {
     const float a = std::min(GetTimePosition(), live);
     // A sweep changes the period used for the whole elapsed time; the phase is not integrated.
     float p = period_;
-    if (period_ != final_period_) p = live > 0.0f ? period_ + (final_period_ - period_) * a / live : period_ + (final_period_ - period_) * a;
+    if (period_ != final_period_) {
+        const float sweep = final_period_ - period_;
+        p = period_ + (live > 0.0f ? sweep * a / live : sweep * a);
+    }
     float angle = to_float(double(kTwoPi) * double(a) / double(p)) + phase_ * kPi / 180.0f;
     // One remainder instead of repeated subtraction: a subtraction loop never ends once the angle
     // is large against a turn. Below 0 (a negative phase early in the period) stays as it is.
     if (angle >= kTwoPi) angle = std::fmod(angle, kTwoPi);
 
-    float w;
-    switch (GetType()) {
-        case tvx::anim::kGeneratorSine: w = std::sin(angle); break;
-        case tvx::anim::kGeneratorSquare:
-            if (angle == 0.0f || angle == kPi || angle == kTwoPi) w = 0.0f;
-            else if (angle < kPi) w = 1.0f;
-            else if (angle > kPi) w = -1.0f;
-            else w = 0.0f;  // not a number
-            break;
-        case tvx::anim::kGeneratorTriangle: {
-            const float x = angle <= kPi ? angle : angle - kPi;
-            if (x == 0.0f || x == kPi) w = 0.0f;
-            else if (x <= kHalfPi) w = x / kHalfPi;
-            else if (x < kPi) w = 1.0f - (x - kHalfPi) / kHalfPi;
-            else w = 0.0f;
-            if (angle > kPi) w = -w;
-            break;
-        }
-        case tvx::anim::kGeneratorRisingSaw: w = angle / kTwoPi; break;
-        case tvx::anim::kGeneratorFallingSaw: w = 1.0f - angle / kTwoPi; break;
-        default: w = 0.0f; break;
-    }
+    float w = waveform(GetType(), angle);
     if (absolute_) w = std::fabs(w);
     else if (positive_ && w < 0.0f) w = 0.0f;
 
-    // The envelope phase: an infinite envelope stays in its sustain once it got there.
-    enum { kAttack, kSustain, kDecay } phase;
-    if (infinite_ && sustain_reached_) phase = kSustain;
-    else if (a <= attack_time_) phase = kAttack;
-    else if (a <= attack_time_ + sustain_time_) phase = kSustain;
-    else phase = kDecay;
-    float e;
-    switch (phase) {
-        case kAttack:
-            if (attack_time_ > 0.0f) e = attack_amplitude_ + (sustain_amplitude_ - attack_amplitude_) * a / attack_time_;
-            else e = attack_amplitude_ != 0.0f ? attack_amplitude_ : sustain_amplitude_;
-            break;
-        case kSustain:
-            e = sustain_amplitude_;
-            if (infinite_) sustain_reached_ = 1;
-            break;
-        default:
-            if (decay_time_ > 0.0f)
-                e = decay_amplitude_ +
-                    (sustain_amplitude_ - decay_amplitude_) * (decay_time_ - (a - attack_time_ - sustain_time_)) / decay_time_;
-            else
-                e = decay_amplitude_ != 0.0f ? decay_amplitude_ : sustain_amplitude_;
-            break;
-    }
+    const float e = envelope(a);
     Emit((w * e + offset_) * gain_);
+}
+
+float CTvx_PeriodicValue::envelope(float a) {
+    // An infinite envelope stays in its sustain once it got there.
+    if (infinite_ && sustain_reached_) return sustain_amplitude_;
+    if (a <= attack_time_) {
+        if (attack_time_ > 0.0f) return attack_amplitude_ + (sustain_amplitude_ - attack_amplitude_) * a / attack_time_;
+        return attack_amplitude_ != 0.0f ? attack_amplitude_ : sustain_amplitude_;
+    }
+    if (a <= attack_time_ + sustain_time_) {
+        if (infinite_) sustain_reached_ = 1;
+        return sustain_amplitude_;
+    }
+    if (decay_time_ > 0.0f)
+        return decay_amplitude_ + (sustain_amplitude_ - decay_amplitude_) * (decay_time_ - (a - attack_time_ - sustain_time_)) / decay_time_;
+    return decay_amplitude_ != 0.0f ? decay_amplitude_ : sustain_amplitude_;
 }
 
 void CTvx_PeriodicValue::Reset(bool soft) {

@@ -184,6 +184,8 @@ private:
     uint8_t sustain_reached_ = 0;
 
     void sum_phases();
+    // The envelope factor at the time a: attack, sustain or decay.
+    float envelope(float a);
 };
 
 // A uniform random value between a minimum and a maximum, drawn from the C library's generator.
