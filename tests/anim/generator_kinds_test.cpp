@@ -29,6 +29,14 @@ void plain_wave(CTvx_PeriodicValue& g, uint8_t type) {
     g.SetSustainAmplitude(1.0f);
 }
 
+// A square wave a quarter turn ahead over a very long period: 1 throughout, so the output shows
+// the envelope itself.
+void flat_wave(CTvx_PeriodicValue& g) {
+    g.ChangeType(kGeneratorSquare);
+    g.SetPeriod(1e6f);
+    g.SetPhase(90.0f);
+}
+
 // The output at time position t of a generator started at 0.
 float at(CTvx_ValueGenerator& g, float t) {
     g.HardReset();
@@ -110,10 +118,7 @@ class Envelope : public ::testing::TestWithParam<EnvelopeCase> {};
 TEST_P(Envelope, ShapesTheWaveInItsThreePhases) {
     const EnvelopeCase& c = GetParam();
     CTvx_PeriodicValue g;
-    // A square wave a quarter turn ahead over a very long period is 1 throughout.
-    g.ChangeType(kGeneratorSquare);
-    g.SetPeriod(1e6f);
-    g.SetPhase(90.0f);
+    flat_wave(g);
     g.SetAttackTime(100.0f);
     g.SetSustainTime(200.0f);
     g.SetDecayTime(100.0f);
@@ -135,9 +140,7 @@ TEST(PeriodicValue, AZeroAttackStartsAtTheAttackAmplitudeOrElseTheSustain) {
     };
     for (const Case& c : {Case{2.0f, 2.0f}, Case{0.0f, 3.0f}}) {
         CTvx_PeriodicValue g;
-        g.ChangeType(kGeneratorSquare);
-        g.SetPeriod(1e6f);
-        g.SetPhase(90.0f);
+        flat_wave(g);
         g.SetAttackAmplitude(c.attack_amplitude);
         g.SetSustainAmplitude(3.0f);
         EXPECT_FLOAT_EQ(at(g, 0.0f), c.expected) << c.attack_amplitude;
@@ -204,18 +207,13 @@ TEST(PeriodicValue, AbsoluteFoldsAndPositiveOnlyCutsTheNegativeHalf) {
 
 TEST(PeriodicValue, AnInfiniteEnvelopeStaysInItsSustainOnceReached) {
     // Attack, sustain and decay 100 ms each; the wave is 1 throughout; decay amplitude 0.
-    auto make = [](CTvx_PeriodicValue& g) {
-        g.ChangeType(kGeneratorSquare);
-        g.SetPeriod(1e6f);
-        g.SetPhase(90.0f);
-        g.SetAttackTime(100.0f);
-        g.SetSustainTime(100.0f);
-        g.SetDecayTime(100.0f);
-        g.SetSustainAmplitude(4.0f);
-        g.SetInfinite(true);
-    };
     CTvx_PeriodicValue g;
-    make(g);
+    flat_wave(g);
+    g.SetAttackTime(100.0f);
+    g.SetSustainTime(100.0f);
+    g.SetDecayTime(100.0f);
+    g.SetSustainAmplitude(4.0f);
+    g.SetInfinite(true);
     g.SetTime(0.0f);
     g.SetTime(150.0f);
     EXPECT_TRUE(g.GetSustainReached());
