@@ -32,6 +32,7 @@ constexpr uint8_t kChannelTrackball = 5;
 constexpr uint8_t kChannelJumpTo = 6;
 constexpr uint8_t kChannelVertexPlay = 7;
 constexpr uint8_t kChannelVertexJumpTo = 8;
+constexpr uint8_t kChannelParticles = 9;
 constexpr uint8_t kChannelScale = 11;
 constexpr uint8_t kChannelLegacy = 12;
 constexpr uint8_t kChannelMaterial = 13;

@@ -6,6 +6,7 @@
 #include "fileformat/HunkFile.h"
 
 #include <algorithm>
+#include <cmath>
 
 using tvx::anim::kChannelRotation;
 using tvx::anim::kChannelScale;
@@ -93,10 +94,26 @@ void CTvx_MotionXYZ::SetDuration(float ms) {
     CTvx_TimedControl::SetDuration(GetDuration());
 }
 
+void CTvx_MotionXYZ::StretchDuration(float x) {
+    if (x < 0.0f) return;
+    // The longest generator sets the channel's duration, so every share is at most 1.
+    const float d = GetDuration();
+    for (auto& g : slots_)
+        if (g && g->GetDuration() > 0.0f) g->StretchDuration(x * g->GetDuration() / d);
+    CTvx_TimedControl::SetDuration(x);
+}
+
 bool CTvx_MotionXYZ::SetTime(float t) {
     for (auto& g : slots_)
         if (g) g->SetTime(t);
     return CTvx_MotionChannel::SetTime(t);
+}
+
+void CTvx_MotionXYZ::SeekTime(float t) {
+    Reset(false);
+    for (auto& g : slots_)
+        if (g) g->SeekTime(t);
+    CTvx_MotionChannel::SeekTime(t);
 }
 
 void CTvx_MotionXYZ::reset_scales() { std::fill(std::begin(previous_scale_), std::end(previous_scale_), 1.0f); }
@@ -137,8 +154,10 @@ void CTvx_MotionXYZ::Update() {
         case kChannelScale:
             for (int i = 0; i < kSlots; ++i) {
                 const float s = slots_[i]->GetValue(false);
-                // A previous scale of 0 has no ratio to give: that axis keeps its scale this step.
-                out(i, i) = previous_scale_[i] != 0.0f ? s / previous_scale_[i] : 1.0f;
+                // A previous scale of 0 has no ratio to give (nor has an overflowing one): that
+                // axis keeps its scale this step and the next ratio starts from the new value.
+                const float ratio = s / previous_scale_[i];
+                out(i, i) = previous_scale_[i] != 0.0f && std::isfinite(ratio) ? ratio : 1.0f;
                 previous_scale_[i] = s;
             }
             break;
@@ -150,14 +169,31 @@ void CTvx_MotionXYZ::Update() {
 CTvx_MotionChannel* CTvx_MotionXYZ::Clone() {
     auto* c = new CTvx_MotionXYZ();
     Copy(c);
-    // The angle order is not copied: a clone turns in order XYZ.
+    // The order a record stores is the order the action's runs turn in.
+    c->order_ = order_;
+    std::copy(std::begin(axes_), std::end(axes_), c->axes_);
     for (int16_t i = 0; i < kSlots; ++i) c->SetValue(slots_[i] ? slots_[i]->Clone() : nullptr, i);
     return c;
 }
 
+void CTvx_MotionXYZ::load_generator(std::unique_ptr<CTvx_ValueGenerator> g, CTvx_HunkFile* record) {
+    g->Load(record);
+    // An axis outside the three slots adds no generator.
+    const uint32_t axis = g->GetAxis();
+    if (axis < uint32_t(kSlots)) SetValue(g.release(), int16_t(axis));
+}
+
 void CTvx_MotionXYZ::LoadTag(uint32_t tag, CTvx_HunkFile* record) {
-    if (tag != tvx::fourcc("7443")) return;
-    uint8_t order = 0;
-    record->Get(order);
-    if (record->IsError() == 0) SetAngleOrder(order);
+    if (tag == tvx::fourcc("7443")) {
+        uint8_t order = 0;
+        record->Get(order);
+        if (record->IsError() == 0) SetAngleOrder(order);
+    } else if (tag == tvx::fourcc("7451")) {
+        load_generator(std::make_unique<CTvx_PeriodicValue>(), record);
+    } else if (tag == tvx::fourcc("7452")) {
+        load_generator(std::make_unique<CTvx_StaticValue>(), record);
+    } else if (tag == tvx::fourcc("7453")) {
+        load_generator(std::make_unique<CTvx_RandomValue>(), record);
+    }
+    // "7454" names no generator kind: skipped with the unknown tags.
 }

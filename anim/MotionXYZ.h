@@ -47,13 +47,21 @@ public:
     // The longest generator duration: the channel ends with its longest curve.
     float GetDuration() override;
     void SetDuration(float ms) override;
+    // Each generator keeps its share of the channel's duration; the channel's becomes x.
+    void StretchDuration(float x) override;
     // Steps the generators, then the channel itself.
     bool SetTime(float t) override;
+    // Starts everything over and seeks the generators and the channel to t, so the next output
+    // is the whole change from the start of the curves to t.
+    void SeekTime(float t) override;
     void Reset(bool soft) override;
     void HardReset() override;
     void Update() override;
 
+    // Copies the channel base, the angle order with its axes, and a clone of each generator.
     CTvx_MotionChannel* Clone() override;
+    // "7443" (angle order) and the generator records "7451" (periodic), "7452" (static) and "7453"
+    // (random), each stored in the slot its axis names; "7454" and other tags are skipped.
     bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
 
 protected:
@@ -63,6 +71,8 @@ private:
     void reset_scales();
     // The channel's loop, repeat count and oscillate to one generator (none: nothing).
     void hand_settings(CTvx_ValueGenerator* g) const;
+    // Reads a generator record into `g` and stores it in the slot of its axis, or deletes it.
+    void load_generator(std::unique_ptr<CTvx_ValueGenerator> g, CTvx_HunkFile* record);
 
     int16_t axes_[kSlots] = {0, 1, 2};
     uint8_t order_ = 0;

@@ -19,7 +19,10 @@ CTvx_ParticleSystemDummy::CTvx_ParticleSystemDummy() {
     }
 }
 
+tvx::WeakLinkBase** weak_link_head(CTvx_ParticleSystemDummy* system) { return &system->links_; }
+
 CTvx_ParticleSystemDummy::~CTvx_ParticleSystemDummy() {
+    tvx::WeakLinkBase::ClearAll(links_);
     for (CTvx_ValueGenerator*& g : generators_) {
         delete g;
         g = nullptr;

@@ -3,12 +3,18 @@
 // animated over time.
 #pragma once
 
+#include "fileformat/WeakLink.h"
 #include "scene/Movable.h"
 #include "scene/ParticleSystem.h"
 
 #include <cstdint>
 
+class CTvx_ParticleSystemDummy;
 class CTvx_ValueGenerator;
+
+// The head of a particle-system node's links (defined with the node): the particle channels that
+// drive it hold it weakly.
+tvx::WeakLinkBase** weak_link_head(CTvx_ParticleSystemDummy* system);
 
 class CTvx_ParticleSystemDummy : public CTvx_ParticleSystem, public CTvx_Movable {
 public:
@@ -58,6 +64,10 @@ private:
     void load_generator(CTvx_ValueGenerator* generator, CTvx_HunkFile* file);
 
     CTvx_ValueGenerator* generators_[kSlotCount] = {};
+
+    // ---- particle channel links ----
+    friend tvx::WeakLinkBase** weak_link_head(CTvx_ParticleSystemDummy* system);
+    tvx::WeakLinkBase* links_ = nullptr;
 };
 
 void* _TvxHiddenCTvx_ParticleSystemDummyFactory();

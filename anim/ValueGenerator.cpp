@@ -1,19 +1,26 @@
-// The value generators' shared time handling, the static generator's ramp, and the records of
-// the three kinds.
+// The value generators' shared time handling, the three kinds' updates (waveform under an
+// envelope, static ramp, random draw) and their records.
 #include "anim/ValueGenerator.h"
 
+#include "anim/MotionChannel.h"
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
 
-// Times stored in 64 bits are kept in 32: values beyond the float range become infinities, as
-// the hardware rounds them (a plain conversion leaves that case undefined).
-float narrow(double v) {
+// The angle constants as the waveforms have always used them: single-precision values.
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kPi = 3.1415927f;
+constexpr float kHalfPi = 1.5707964f;
+
+// A double result kept in a float, as the hardware rounds it: beyond the float range it becomes an
+// infinity (a plain conversion leaves that case undefined).
+float to_float(double v) {
     if (v > double(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
     if (v < -double(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
     return float(v);
@@ -28,7 +35,7 @@ float get_f32(CTvx_HunkFile& file) {
 float get_f64(CTvx_HunkFile& file) {
     double v = 0.0;
     file.Get(v);
-    return narrow(v);
+    return tvx::anim::record_float(v);
 }
 
 uint8_t get_u8(CTvx_HunkFile& file) {
@@ -41,6 +48,30 @@ uint32_t get_u32(CTvx_HunkFile& file) {
     uint32_t v = 0;
     file.Get(v);
     return v;
+}
+
+// The waveform of the type at an angle (the reduced one, or a negative one early in a period).
+float waveform(uint8_t type, float angle) {
+    switch (type) {
+        case tvx::anim::kGeneratorSine: return std::sin(angle);
+        case tvx::anim::kGeneratorSquare:
+            if (angle == 0.0f || angle == kPi || angle == kTwoPi) return 0.0f;
+            if (angle < kPi) return 1.0f;
+            if (angle > kPi) return -1.0f;
+            return 0.0f;  // not a number
+        case tvx::anim::kGeneratorTriangle: {
+            const float x = angle <= kPi ? angle : angle - kPi;
+            float w;
+            if (x == 0.0f || x == kPi) w = 0.0f;
+            else if (x <= kHalfPi) w = x / kHalfPi;
+            else if (x < kPi) w = 1.0f - (x - kHalfPi) / kHalfPi;
+            else w = 0.0f;
+            return angle > kPi ? -w : w;
+        }
+        case tvx::anim::kGeneratorRisingSaw: return angle / kTwoPi;
+        case tvx::anim::kGeneratorFallingSaw: return 1.0f - angle / kTwoPi;
+        default: return 0.0f;
+    }
 }
 
 // Periods shorter than a millisecond would make a waveform's angle reduction run without end.
@@ -80,6 +111,14 @@ void CTvx_ValueGenerator::Reset(bool soft) {
 void CTvx_ValueGenerator::HardReset() {
     CTvx_TimedControl::HardReset();
     last_output_ = value_ = delta_ = 0.0f;
+}
+
+bool CTvx_ValueGenerator::SetTime(float t) {
+    if (IsDoomed()) {
+        delta_ = 0.0f;
+        return false;
+    }
+    return CTvx_TimedControl::SetTime(t);
 }
 
 void CTvx_ValueGenerator::SetDuration(float ms) {
@@ -130,7 +169,7 @@ void CTvx_StaticValue::Update() {
         SetValueAndDelta(a * GetDirection());
         return;
     }
-    const float live = d - GetDeadTime();
+    const float live = live_duration();
     const float t = std::min(GetTimePosition(), live);
     float v;
     if ((!GetLoop() && GetRepeatCount() <= 1) || GetOscillate()) {
@@ -163,6 +202,124 @@ bool CTvx_StaticValue::Load(CTvx_HunkFile* file) {
 
 CTvx_PeriodicValue::CTvx_PeriodicValue() : CTvx_ValueGenerator(tvx::anim::kGeneratorSine) {
     CTvx_ValueGenerator::SetDuration(1000.0f);
+}
+
+void CTvx_PeriodicValue::Update() {
+    const float live = live_duration();
+    const float a = std::min(GetTimePosition(), live);
+    // A sweep changes the period used for the whole elapsed time; the phase is not integrated.
+    float p = period_;
+    if (period_ != final_period_) {
+        const float sweep = final_period_ - period_;
+        p = period_ + (live > 0.0f ? sweep * a / live : sweep * a);
+    }
+    float angle = to_float(double(kTwoPi) * double(a) / double(p)) + phase_ * kPi / 180.0f;
+    // One remainder instead of repeated subtraction: a subtraction loop never ends once the angle
+    // is large against a turn. Below 0 (a negative phase early in the period) stays as it is.
+    if (angle >= kTwoPi) angle = std::fmod(angle, kTwoPi);
+
+    float w = waveform(GetType(), angle);
+    if (absolute_) w = std::fabs(w);
+    else if (positive_ && w < 0.0f) w = 0.0f;
+
+    const float e = envelope(a);
+    Emit((w * e + offset_) * gain_);
+}
+
+float CTvx_PeriodicValue::envelope(float a) {
+    // An infinite envelope stays in its sustain once it got there.
+    if (infinite_ && sustain_reached_) return sustain_amplitude_;
+    if (a <= attack_time_) {
+        if (attack_time_ > 0.0f) return attack_amplitude_ + (sustain_amplitude_ - attack_amplitude_) * a / attack_time_;
+        return attack_amplitude_ != 0.0f ? attack_amplitude_ : sustain_amplitude_;
+    }
+    if (a <= attack_time_ + sustain_time_) {
+        if (infinite_) sustain_reached_ = 1;
+        return sustain_amplitude_;
+    }
+    if (decay_time_ > 0.0f)
+        return decay_amplitude_ + (sustain_amplitude_ - decay_amplitude_) * (decay_time_ - (a - attack_time_ - sustain_time_)) / decay_time_;
+    return decay_amplitude_ != 0.0f ? decay_amplitude_ : sustain_amplitude_;
+}
+
+void CTvx_PeriodicValue::Reset(bool soft) {
+    CTvx_ValueGenerator::Reset(soft);
+    if (!soft) sustain_reached_ = 0;
+}
+
+void CTvx_PeriodicValue::HardReset() {
+    CTvx_ValueGenerator::HardReset();
+    sustain_reached_ = 0;
+}
+
+void CTvx_PeriodicValue::sum_phases() {
+    CTvx_TimedControl::SetDuration(attack_time_ + sustain_time_ + decay_time_ + GetDeadTime());
+}
+
+void CTvx_PeriodicValue::StretchDuration(float x) {
+    if (x == 0.0f) {
+        attack_time_ = sustain_time_ = decay_time_ = 0.0f;
+        return;
+    }
+    const float m = std::max({attack_time_, sustain_time_, decay_time_});
+    // Without a phase above 0 there is nothing to scale.
+    if (m > 0.0f) {
+        const float k = x / m;
+        for (float* phase : {&attack_time_, &sustain_time_, &decay_time_})
+            if (*phase > 0.0f) *phase *= k;
+    }
+    sum_phases();
+}
+
+void CTvx_PeriodicValue::SetAttackTime(float ms) {
+    attack_time_ = ms;
+    sum_phases();
+}
+
+void CTvx_PeriodicValue::SetSustainTime(float ms) {
+    sustain_time_ = ms;
+    sum_phases();
+}
+
+void CTvx_PeriodicValue::SetDecayTime(float ms) {
+    decay_time_ = ms;
+    sum_phases();
+}
+
+void CTvx_PeriodicValue::SetPeriod(float ms) {
+    period_ = at_least_one_ms(ms);
+    if (damping_lock_) final_period_ = period_;
+}
+
+void CTvx_PeriodicValue::SetFinalPeriod(float ms) {
+    final_period_ = at_least_one_ms(ms);
+    if (damping_lock_) period_ = final_period_;
+}
+
+void CTvx_PeriodicValue::SetPhase(float degrees) { phase_ = std::clamp(degrees, -180.0f, 180.0f); }
+
+void CTvx_PeriodicValue::SetAbsolute(bool on) {
+    absolute_ = on;
+    if (on) positive_ = 0;
+}
+
+void CTvx_PeriodicValue::SetPositive(bool on) {
+    positive_ = on;
+    if (on) absolute_ = 0;
+}
+
+void CTvx_PeriodicValue::ChangeType(uint8_t type) {
+    if (type >= tvx::anim::kGeneratorSine && type <= tvx::anim::kGeneratorFallingSaw) set_type(type);
+}
+
+int32_t CTvx_PeriodicValue::QueryDomain(float t) const {
+    if (t <= attack_time_) return 0;
+    return t <= attack_time_ + sustain_time_ ? 1 : 2;
+}
+
+float CTvx_PeriodicValue::GetMaxAmplitude() const {
+    const float peak = std::max({std::fabs(attack_amplitude_), std::fabs(sustain_amplitude_), std::fabs(decay_amplitude_)});
+    return gain_ * (peak + std::fabs(offset_));
 }
 
 CTvx_ValueGenerator* CTvx_PeriodicValue::Clone() const {
@@ -227,6 +384,27 @@ CTvx_ValueGenerator* CTvx_RandomValue::Clone() const {
     c->minimum_ = minimum_;
     c->maximum_ = maximum_;
     return c;
+}
+
+void CTvx_RandomValue::Update() {
+    if (minimum_ == maximum_) {
+        SetValueAndDelta(minimum_);
+        return;
+    }
+    // Through the dead time the last draw is held.
+    if (live_duration() < GetTimePosition()) {
+        HoldValue();
+        return;
+    }
+    const float low = std::min(minimum_, maximum_);
+    const float range = std::fabs(maximum_ - minimum_);
+    // rand() answers 0 ... 2^31 - 1.
+    SetValueAndDelta(to_float(double(low) + double(std::rand()) * double(range) * 0x1p-31));
+}
+
+void CTvx_RandomValue::Reset(bool soft) {
+    std::srand(0);
+    CTvx_ValueGenerator::Reset(soft);
 }
 
 bool CTvx_RandomValue::Load(CTvx_HunkFile* file) {

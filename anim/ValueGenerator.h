@@ -30,6 +30,9 @@ public:
     // the first delta after a wrap is measured from the value before it.
     void Reset(bool soft) override;
     void HardReset() override;
+    // A finished generator hands out no further change: its delta becomes 0 and its value stays,
+    // so an owner that reads the delta every frame does not keep adding the last increment.
+    bool SetTime(float t) override;
     // Only a timed generator follows a duration.
     void SetDuration(float ms) override;
     void StretchDuration(float ms) override;
@@ -62,7 +65,11 @@ protected:
     void Emit(float v);
     // Value and delta both := v; the last output stays.
     void SetValueAndDelta(float v) { value_ = delta_ = v; }
+    // The value stays and the step changes nothing.
+    void HoldValue() { delta_ = 0.0f; }
     void set_type(uint8_t type) { type_ = type; }
+    // The live part of the duration (without the dead time) and the time position within it.
+    float live_duration() { return CTvx_TimedControl::GetDuration() - dead_time_; }
 
 private:
     uint8_t type_;
@@ -99,10 +106,47 @@ public:
     // A sine over one second: sustain 1000 ms at amplitude 0, period 1000 ms, gain 1.
     CTvx_PeriodicValue();
 
+    // The waveform under its envelope at the current time position.
+    void Update() override;
+    // A full reset (soft false) also leaves the sustain, so an infinite envelope starts over.
+    void Reset(bool soft) override;
+    void HardReset() override;
+    // The duration follows the phase times: a duration of its own is ignored.
+    void SetDuration(float) override {}
+    // The longest phase becomes x and the others keep their shares (the total is not x); x = 0
+    // empties the phases and keeps the duration. Acts whatever the timed flag says.
+    void StretchDuration(float x) override;
+
     CTvx_ValueGenerator* Clone() const override;
     // "7450" (the waveform, envelope, offset, periods and phase) and "7463" (the two flags). A
     // period below 1 ms is raised to 1 ms.
     bool Load(CTvx_HunkFile* file) override;
+
+    // Phase times: each sets the duration to the three phases plus the dead time.
+    void SetAttackTime(float ms);
+    void SetSustainTime(float ms);
+    void SetDecayTime(float ms);
+    void SetAttackAmplitude(float v) { attack_amplitude_ = v; }
+    void SetSustainAmplitude(float v) { sustain_amplitude_ = v; }
+    void SetDecayAmplitude(float v) { decay_amplitude_ = v; }
+    void SetAmplitudeGain(float v) { gain_ = v; }
+    void SetAmplitudeOffset(float v) { offset_ = v; }
+    // Raised to 1 ms; with the damping lock the other period follows.
+    void SetPeriod(float ms);
+    void SetFinalPeriod(float ms);
+    // Clamped to -180 ... 180 degrees.
+    void SetPhase(float degrees);
+    // Absolute and positive-only exclude each other: setting one clears the other.
+    void SetAbsolute(bool on);
+    void SetPositive(bool on);
+    void SetInfinite(bool on) { infinite_ = on; }
+    void SetDampingLock(bool on) { damping_lock_ = on; }
+    // Only the waveforms 1 to 5.
+    void ChangeType(uint8_t type);
+    // 0 attack, 1 sustain, 2 decay for a time position t.
+    int32_t QueryDomain(float t) const;
+    // The gain times the largest amplitude's magnitude plus the offset's.
+    float GetMaxAmplitude() const;
 
     float GetAttackTime() const { return attack_time_; }
     float GetAttackAmplitude() const { return attack_amplitude_; }
@@ -138,6 +182,10 @@ private:
     uint8_t damping_lock_ = 1;
     uint8_t infinite_ = 0;
     uint8_t sustain_reached_ = 0;
+
+    void sum_phases();
+    // The envelope factor at the time a: attack, sustain or decay.
+    float envelope(float a);
 };
 
 // A uniform random value between a minimum and a maximum, drawn from the C library's generator.
@@ -145,6 +193,12 @@ class CTvx_RandomValue : public CTvx_ValueGenerator {
 public:
     // Minimum -1, maximum 1, duration 0.
     CTvx_RandomValue();
+
+    // A new draw every step while the live part of the duration lasts.
+    void Update() override;
+    // Every reset, a wrap's too, re-seeds the process-wide C library generator with 0, so runs
+    // that reset in the same order repeat the same numbers.
+    void Reset(bool soft) override;
 
     CTvx_ValueGenerator* Clone() const override;
     // "7450" (axis, a range centred on 0, duration) and "7463" (axis, minimum, maximum, duration).

@@ -1,16 +1,20 @@
 // Fuzz target of motion-channel records. Byte 0 picks the channel class (keyframe play or
-// jump-to by bit 0; with bit 2 set an XYZ channel, its type from the bits above; with bit 7 set a
-// trackball, dragged by the step times' bits; with bit 3 set and bits 2 and 7 clear a vertex
-// keyframe play or jump-to by bit 0, on a mesh whose store holds every frame or, with bit 4 set,
-// only the frames of a sparse table), the next 80 bytes are 20 step times (raw float bits: huge,
-// tiny, negative and not-a-number all reachable), and the rest is the channel's record. With
-// bit 1 set the motion (or the vertex store) goes away half way. The loaded template is cloned
-// onto a small node with a motion of a few keys (or onto the mesh), attached, played and stepped
-// as the world steps channels.
+// jump-to by bit 0; with bit 2 set an XYZ channel, its type from the bits above, its generators
+// from the record's generator records; with bit 7 set a trackball, dragged by the step times'
+// bits; with bit 6 set a look-at turning the node (or, with bit 4, the camera) towards another
+// node, or with bits 6 and 5 set a material channel attached to nothing; with bit 3 set and bits
+// 2, 6 and 7 clear a vertex keyframe play or jump-to by bit 0, on a mesh whose store holds every
+// frame or, with bit 4 set, only the frames of a sparse table), the next 80 bytes are 20 step
+// times (raw float bits: huge, tiny, negative and not-a-number all reachable), and the rest is
+// the channel's record. With bit 1 set the motion (or the vertex store, or the look-at's target)
+// goes away half way. The loaded template is cloned onto a small node with a motion of a few keys
+// (or onto the mesh), attached, played and stepped as the world steps channels.
 #include "fuzz/FramedRecord.h"
 #include "fuzz/FuzzTarget.h"
 
 #include "anim/MotionKeyframes.h"
+#include "anim/MotionMaterial.h"
+#include "anim/MotionOrientationTrackTarget.h"
 #include "anim/MotionTrackball.h"
 #include "anim/MotionVertexKeyframes.h"
 #include "anim/MotionXYZ.h"
@@ -35,6 +39,10 @@ constexpr size_t kSteps = 20;
 
 CTvx_MotionChannel* make(uint8_t kind) {
     if (kind & 0x80) return new CTvx_MotionTrackball();
+    if (kind & 0x40) {
+        if (kind & 0x20) return new CTvx_MotionMaterial();
+        return new CTvx_MotionOrientationTrackTarget();
+    }
     if (kind & 4) {
         const uint8_t types[] = {tvx::anim::kChannelRotation, tvx::anim::kChannelTranslation, tvx::anim::kChannelScale};
         return new CTvx_MotionXYZ(types[(kind >> 3) % 3]);
@@ -48,7 +56,7 @@ CTvx_MotionChannel* make(uint8_t kind) {
     return new CTvx_MotionKeyframesJumpTo();
 }
 
-void give(CTvx_MotionChannel* c, SWmotion* motion, SWmovable* node, const tvxtest::VertexMesh& mesh) {
+void give(CTvx_MotionChannel* c, SWmotion* motion, SWmovable* node, SWmovable* target, const tvxtest::VertexMesh& mesh) {
     if (auto* v = dynamic_cast<CTvx_MotionVertexKeyframes*>(c)) {
         v->SetVertexAnim(mesh.store);
         v->SetMesh(mesh.mesh);
@@ -59,11 +67,17 @@ void give(CTvx_MotionChannel* c, SWmotion* motion, SWmovable* node, const tvxtes
         j->SetMotion(motion);
         j->SetNode(node);
     } else if (auto* x = dynamic_cast<CTvx_MotionXYZ*>(c)) {
-        // Ramps that cross zero, so a scale channel meets previous scales of 0.
+        // Slots the record left empty get ramps that cross zero, so a scale channel meets
+        // previous scales of 0; generators from the record keep what it gave them.
         const float amounts[] = {1.5f, -2.0f, 0.0f};
         for (int16_t i = 0; i < CTvx_MotionXYZ::kSlots; ++i)
-            if (auto* g = dynamic_cast<CTvx_StaticValue*>(x->GetValue(i))) g->SetAmount(amounts[i]);
-        x->SetDuration(300.0f);
+            if (auto* g = dynamic_cast<CTvx_StaticValue*>(x->GetValue(i)); g && g->GetAmount() == 0.0f && g->GetDuration() == 0.0f) {
+                g->SetAmount(amounts[i]);
+                g->SetDuration(300.0f);
+            }
+    } else if (auto* look = dynamic_cast<CTvx_MotionOrientationTrackTarget*>(c)) {
+        look->SetNode(node);
+        look->SetTargetNode(target);
     }
 }
 
@@ -88,9 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* parent = new SWmovable();
     auto* node = new SWmovable();
     auto* camera = new SWcameranode();
+    auto* target = new SWmovable();
     parent->add(world.getrootnode());
     node->add(parent);
     camera->add(world.getrootnode());
+    target->add(world.getrootnode());
+    target->settransform(CTvx_Matrix(0.7f, short(2)) + CTvx_Vector(3.0f, -4.0f, 12.0f));
     const tvxtest::VertexMesh mesh = tvxtest::vertex_mesh(world, "mesh", (data[0] & 0x10) ? std::vector<int32_t>{2, 0, 7} : std::vector<int32_t>{});
     world.newwindow(nullptr, false, 0)->setcamera(camera);
     parent->settransform(CTvx_Matrix(0.3f, short(1)));
@@ -103,27 +120,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         motion->addkey(f, &k, false);
     }
     node->addmotion(motion);
-    SWmovable* const stepped[] = {parent, node, camera, mesh.mesh};
+    SWmovable* stepped[] = {parent, node, camera, mesh.mesh, target};
     for (SWmovable* n : stepped) finalize(n);
 
     SWrunningsequence sequence;
     SWevent done;
     CTvx_MotionChannel* c = templ->Clone();
-    give(c, motion, node, mesh);
+    const bool look_at = dynamic_cast<CTvx_MotionOrientationTrackTarget*>(c) != nullptr;
+    const bool material = dynamic_cast<CTvx_MotionMaterial*>(c) != nullptr;
+    SWmovable* const turned = look_at && (data[0] & 0x10) ? camera : node;
+    give(c, motion, turned, target, mesh);
     c->SetCompletionEvent(&done);
     CTvx_MotionChannels* running = world.getmotionchannels();
     running->add(c);
     c->Play();
     c->SetRunningSequence(&sequence);
     sequence.Block();
-    SWmovable* const owner = dynamic_cast<CTvx_MotionVertexKeyframes*>(c) ? static_cast<SWmovable*>(mesh.mesh) : node;
-    c->InitFrameData(owner, owner->addcontroller(c));
+    SWmovable* const owner = dynamic_cast<CTvx_MotionVertexKeyframes*>(c) ? static_cast<SWmovable*>(mesh.mesh) : turned;
+    // A material channel runs in the list only, as its action starts it.
+    if (!material) c->InitFrameData(owner, owner->addcontroller(c));
 
     for (size_t i = 0; i < kSteps; ++i) {
         // Half way, the motion may go away under the channel.
         if (i == kSteps / 2 && (data[0] & 2)) {
             node->removemotion(motion);
             mesh.mesh->setvertexanim(nullptr);
+            target->remove();
+            delete target;
+            target = nullptr;
+            stepped[4] = nullptr;
         }
         // Trackballs get the world's mouse calls: a press, drags in every button, a release.
         const uint32_t bits = tvx::load_le32(data + 1 + 4 * i);
@@ -135,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         });
         for (CTvx_MotionChannel* r = running->GetFirstMotion(); r; r = running->GetNextMotion(r)) r->SetTime(times[i]);
         for (SWmovable* n : stepped) {
+            if (!n) continue;
             for (SWcontrollernode* e = n->getfirstcontroller(); e;) {
                 SWcontrollernode* following = e->getnext();
                 CTvx_MotionChannel* ch = e->getchannel();

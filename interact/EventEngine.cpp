@@ -3,6 +3,7 @@
 #include "interact/Events.h"
 
 #include "anim/MotionChannel.h"
+#include "anim/MotionOrientationTrackTarget.h"
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/Limits.h"
@@ -335,10 +336,11 @@ void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef obje
         auto* t = dynamic_cast<SWtransformactionnode*>(node);
         CTvx_MotionChannel* channel = t ? t->GetController() : nullptr;
         if (channel && channel->GetType() != 0) {
-            if (channel->GetType() == kChannelLookAt && world && channel->GetTargetFrameName()) {
-                SWnode* target = world->getrootnode()->findbyname(channel->GetTargetFrameName());
-                if (target && (target->gettype() & tvx::world::kNodeMovable))
-                    channel->SetTargetFrame(static_cast<SWmovable*>(target));
+            // A look-at finds its target by name at every run: the node may have come or gone.
+            if (auto* look = channel->GetType() == kChannelLookAt ? dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel) : nullptr;
+                look && world && world->getrootnode() && look->GetTargetName()) {
+                SWnode* target = world->getrootnode()->findbyname(look->GetTargetName());
+                look->SetTargetNode(target && (target->gettype() & tvx::world::kNodeMovable) ? static_cast<SWmovable*>(target) : nullptr);
             }
             if (shared_channel_type(channel->GetType())) {
                 channel->SetRunningSequence(sequence);

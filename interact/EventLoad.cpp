@@ -1,5 +1,7 @@
 // Reading the events record: the event records with their trigger data, action lists, delay
 // patches and properties, and the conversion of legacy timings after each event.
+#include "anim/MotionXYZ.h"
+#include "anim/ValueGenerator.h"
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "interact/Action.h"
@@ -11,6 +13,7 @@
 #include "world/Keyboard.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <cstdint>
 
 using namespace tvx::interact;
@@ -207,6 +210,31 @@ bool load_java_callback(SWevent* event, CTvx_HunkFile* file) {
     return file->IsError() == 0;
 }
 
+// Worlds of older animation versions stored the XYZ generators per frame: a static amount of a
+// generator shorter than a frame is a per-frame amount, and every generator is held at its end
+// until the longest one ends.
+void convert_old_generators(CTvx_MotionXYZ* channel, float frame_ms) {
+    float longest = 0.0f;
+    for (int16_t slot = 0; slot < CTvx_MotionXYZ::kSlots; ++slot) {
+        CTvx_ValueGenerator* g = channel->GetValue(slot);
+        if (!g) continue;
+        const float d = g->GetDuration();
+        longest = std::max(longest, d);
+        auto* s = g->GetType() == tvx::anim::kGeneratorStatic ? dynamic_cast<CTvx_StaticValue*>(g) : nullptr;
+        if (!s || !(d < frame_ms)) continue;
+        if (d > 0.0f) {
+            // Whole frames in the duration: below one frame this is 0, as the worlds of that time
+            // saw it.
+            s->SetAmount(s->GetAmount() * float(tvx::ftoi(double(d) * 30.0 / 1000.0)));
+        } else if (d == 0.0f && channel->GetLoop()) {
+            s->SetAmount(s->GetAmount() / 33.3f);
+        }
+    }
+    for (int16_t slot = 0; slot < CTvx_MotionXYZ::kSlots; ++slot)
+        if (CTvx_ValueGenerator* g = channel->GetValue(slot); g && g->GetDuration() < longest)
+            g->SetDeadTime(longest - g->GetDuration());
+}
+
 }  // namespace
 
 bool SWevents::Load(CTvx_HunkFile* file) {
@@ -314,6 +342,10 @@ bool SWevent::LoadActions(CTvx_HunkFile* file) {
 void SWevent::ConvertOldActions() {
     // Old worlds stored the legacy motions per frame at 30 frames a second.
     constexpr float kFrameMs = 33.33333f;
+    // Animation versions from this one on store the XYZ generators in milliseconds.
+    constexpr int32_t kPerMillisecondVersion = 4000;
+    SWworld* w = world();
+    const int32_t version = w ? w->getanimationversion() : 0;
     for (SWactionnode* a = firstaction_; a; a = a->next) {
         const int32_t type = a->kind ? a->kind->gettype() : -1;
         if (type == 26) {
@@ -332,6 +364,10 @@ void SWevent::ConvertOldActions() {
         } else if (type == 27) {
             auto* r = dynamic_cast<SWrotateactionnode*>(a);
             if (r && r->period == 0 && !r->repeat) r->period = 33;
+        } else if ((type == 41 || type == 43) && version < kPerMillisecondVersion) {
+            auto* t = dynamic_cast<SWtransformactionnode*>(a);
+            if (auto* channel = t ? dynamic_cast<CTvx_MotionXYZ*>(t->GetController()) : nullptr)
+                convert_old_generators(channel, kFrameMs);
         }
     }
 }

@@ -104,4 +104,9 @@ bool unloadzo(SWevent* event, SWworld* world, void* parameter, void* argument);
 // The named definition's instances hidden or shown by the node's hide flag and two flags.
 bool hideunhidezo(SWevent* event, SWworld* world, void* parameter, void* argument);
 
+// ---- particles ----
+// A particle-system node's emission started (with the channel that animates its parameters) or
+// stopped, as the action node's start flag says; any other node is left alone.
+bool particle_emission(SWevent* event, SWworld* world, void* parameter, void* argument);
+
 }  // namespace tvx::world

@@ -70,7 +70,7 @@ const Group kGroups[] = {
      {{"Execute expression", 35, &expression_evaluate},
       {"Conditional test", 25, &expression_test}}},
     {"Cursors/Sprites", {{"Set mouse pointer", 39, &sprite_setcursor}}},
-    {"Particle systems", {{"Start particle emission", 48}, {"Stop particle emission", 49}}},
+    {"Particle systems", {{"Start particle emission", 48, &particle_emission}, {"Stop particle emission", 49, &particle_emission}}},
 };
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Seed corpus of motion-channel records, written by the test world writer: keyframe play (first
-// byte even) and jump-to (odd) records, XYZ channel records (bit 2 set), trackball records (bit 7
-// set) and vertex keyframe records (bit 3 set) with every shared tag, unknown tags, short and
+// byte even) and jump-to (odd) records, XYZ channel records (bit 2 set) with and without
+// generator records, trackball records (bit 7 set), look-at (bit 6) and material (bits 6 and 5)
+// records, and vertex keyframe records (bit 3 set) with every shared tag, unknown tags, short and
 // unended records, each behind 20 step times of ordinary, huge, tiny, negative and not-a-number
 // values.
 #include "fuzz/seeds/Seeds.h"
 #include "support/ChannelRecords.h"
+#include "support/GeneratorChannelRecords.h"
+#include "support/ParticleRecords.h"
+#include "support/SceneRecords.h"
 #include "support/TrackballRecords.h"
 
 #include <cmath>
@@ -97,6 +101,80 @@ TVX_SEEDS(channel_records) {
             add(input(uint8_t(4 | type << 3), ordinary(), r));
             add(input(uint8_t(6 | type << 3), hostile(), r));
         }
+    }
+    // XYZ channels with generators of every kind: waves, envelopes and sweeps, tiny and huge
+    // periods and times, static ramps, random ranges, "7454", axes beyond the slots, cut records.
+    PeriodicFields sine;
+    sine.sustain_amplitude = 0.5f;
+    sine.period = 250.0f;
+    sine.final_period = 250.0f;
+    PeriodicFields swept;
+    swept.axis = 1;
+    swept.type = 3;
+    swept.attack_time = 100;
+    swept.attack_amplitude = 1;
+    swept.decay_time = 200;
+    swept.decay_amplitude = -2;
+    swept.sustain_amplitude = 3;
+    swept.period = 0.0001f;
+    swept.final_period = 1e9f;
+    swept.phase = -1e30f;
+    swept.damping_lock = 0;
+    PeriodicFields huge;
+    huge.axis = 2;
+    huge.type = 5;
+    huge.sustain_time = 1e300;
+    huge.period = 1e-30f;
+    huge.final_period = 1e-30f;
+    huge.absolute = 1;
+    Bytes cut_static = static_7450(2, 1.0f, 10.0);
+    cut_static.resize(6);
+    const std::vector<Bytes> sine_records{periodic_7450(sine), periodic_7463(1, 1)};
+    const std::vector<Bytes> generator_records = {
+        ChannelRecord().record(tag("7443"), angle_order_body(5)).raw(generator_record("7451", sine_records))
+            .raw(generator_record("7451", periodic_7450(swept))).raw(generator_record("7453", random_7450(2, 3.0f, 120.0f)))
+            .base(looping).end().bytes(),
+        ChannelRecord().raw(generator_record("7452", static_7450(0, 2.0f, 20.0)))
+            .raw(generator_record("7452", static_7450(1, -1.0f, 0.0)))
+            .raw(generator_record("7451", periodic_7450(huge))).end().bytes(),
+        ChannelRecord().base(framed).raw(generator_record("7453", random_7463(0, 1e38f, -1e38f, 1e-30f)))
+            .raw(generator_record("7454", static_7450(1, 1.0f, 5.0))).raw(generator_record("7452", static_7450(7, 1.0f, 5.0)))
+            .raw(generator_record("7452", std::vector<Bytes>{cut_static}, false)).end().bytes(),
+    };
+    for (uint8_t type = 0; type < 3; ++type) {
+        for (const Bytes& r : generator_records) {
+            add(input(uint8_t(4 | type << 3), ordinary(), r));
+            add(input(uint8_t(6 | type << 3), hostile(), r));
+        }
+    }
+    // Bit 6 picks the look-at (bit 4 turns the camera), bits 6 and 5 the material channel.
+    LookAtParams ahead;
+    ahead.target = "Target";
+    LookAtParams inverted;
+    inverted.duration = 1e-30;
+    inverted.axis = 0;
+    inverted.invert = 1;
+    LookAtParams odd_axis;
+    odd_axis.axis = -7;
+    odd_axis.duration = 1e300;
+    Bytes cut_look = lookat_body(ahead);
+    cut_look.resize(9);
+    const std::vector<Bytes> look_records = {
+        ChannelRecord().record(tag("7443"), lookat_body(ahead)).base(looping).end().bytes(),
+        ChannelRecord().base(framed).record(tag("7443"), lookat_body(inverted)).end().bytes(),
+        ChannelRecord().record(tag("7443"), lookat_body(odd_axis)).soundtrack("Bell").end().bytes(),
+        ChannelRecord().record(tag("7443"), cut_look).bytes(),
+    };
+    for (const Bytes& r : look_records)
+        for (uint8_t kind : {0x40, 0x42, 0x50, 0x52}) add(input(kind, kind & 2 ? hostile() : ordinary(), r));
+    const std::vector<Bytes> material_records = {
+        ChannelRecord().record(tag("MATN"), material_record(MaterialFields{})).base(looping).end().bytes(),
+        ChannelRecord().base(framed).soundtrack("Bell").end().bytes(),
+        ChannelRecord().end().bytes(),
+    };
+    for (const Bytes& r : material_records) {
+        add(input(0x60, ordinary(), r));
+        add(input(0x62, hostile(), r));
     }
     // Bit 7 picks the trackball: every mode of each button, friction of every sign, spin on and
     // off, exclusive, a cut parameter record.

@@ -23,7 +23,7 @@ bool load(CTvx_ValueGenerator& g, std::vector<Bytes> records, bool end_tag = tru
     return g.Load(&r.record);
 }
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kMax = std::numeric_limits<float>::max();
 
 TEST(GeneratorRecords, StaticTakesAxisAmountAndANarrowedDuration) {
     struct Case {
@@ -31,7 +31,12 @@ TEST(GeneratorRecords, StaticTakesAxisAmountAndANarrowedDuration) {
         double stored;
         float duration;
     };
-    const Case cases[] = {{"Plain", 250.0, 250.0f}, {"BeyondTheFloatRange", 1e300, kInf}, {"NegativeBeyond", -1e300, -kInf}};
+    // Beyond the float range a time stops at the largest float of its sign; not a number is 0.
+    const Case cases[] = {{"Plain", 250.0, 250.0f},
+                          {"BeyondTheFloatRange", 1e300, kMax},
+                          {"NegativeBeyond", -1e300, -kMax},
+                          {"Infinite", std::numeric_limits<double>::infinity(), 0.0f},
+                          {"NotANumber", std::numeric_limits<double>::quiet_NaN(), 0.0f}};
     for (const Case& c : cases) {
         CTvx_StaticValue g;
         ASSERT_TRUE(load(g, {static_7450(9, 1.5f, c.stored)})) << c.label;
@@ -56,7 +61,7 @@ TEST(GeneratorRecords, PeriodicReadsBothRecordsAndFloorsItsPeriods) {
     EXPECT_EQ(g.GetAttackAmplitude(), 0.5f);
     EXPECT_EQ(g.GetSustainTime(), 20.0f);
     EXPECT_EQ(g.GetSustainAmplitude(), 1.5f);
-    EXPECT_EQ(g.GetDecayTime(), kInf);
+    EXPECT_EQ(g.GetDecayTime(), kMax);
     EXPECT_EQ(g.GetDecayAmplitude(), 2.5f);
     EXPECT_EQ(g.GetAmplitudeOffset(), 3.5f);
     EXPECT_EQ(g.GetAmplitudeGain(), 1.0f) << "no record holds the gain";
@@ -67,7 +72,8 @@ TEST(GeneratorRecords, PeriodicReadsBothRecordsAndFloorsItsPeriods) {
     EXPECT_FALSE(g.GetDampingLock());
     EXPECT_TRUE(g.GetPositive());
     EXPECT_TRUE(g.GetInfinite());
-    EXPECT_EQ(g.GetDuration(), kInf);
+    // 10 + 20 + the largest float rounds to the largest float.
+    EXPECT_EQ(g.GetDuration(), kMax);
 }
 
 TEST(GeneratorRecords, PeriodicTypeNamingAnotherKindDrawsNothing) {

@@ -208,7 +208,7 @@ TEST(MotionXYZ, AnEmptySlotGivesTheIdentity) {
     }
 }
 
-TEST(MotionXYZ, CloneCopiesTypeAndGeneratorsButNotTheAngleOrder) {
+TEST(MotionXYZ, CloneCopiesTypeGeneratorsAndTheAngleOrder) {
     CTvx_MotionXYZ c(kChannelTranslation);
     c.SetAngleOrder(5);
     c.SetLoop(true);
@@ -218,9 +218,11 @@ TEST(MotionXYZ, CloneCopiesTypeAndGeneratorsButNotTheAngleOrder) {
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->GetType(), kChannelTranslation);
     auto* x = static_cast<CTvx_MotionXYZ*>(copy.get());
-    EXPECT_EQ(x->GetAngleOrder(), 0);
-    EXPECT_EQ(x->GetAxis(0), 0);
-    EXPECT_EQ(x->GetAxis(2), 2);
+    // Order ZYX: the clone turns about z, y, x as the stored channel does.
+    EXPECT_EQ(x->GetAngleOrder(), 5);
+    EXPECT_EQ(x->GetAxis(0), 2);
+    EXPECT_EQ(x->GetAxis(1), 1);
+    EXPECT_EQ(x->GetAxis(2), 0);
     EXPECT_EQ(x->GetDuration(), 400.0f);
     EXPECT_TRUE(x->GetLoop());
     for (int16_t i = 0; i < 3; ++i) {

@@ -82,6 +82,8 @@ TEST(ActionProcedureCatalogue, EachKindHoldsItsProcedureAndTheOthersNone) {
         {35, &expression_evaluate},
         {25, &expression_test},
         {39, &sprite_setcursor},
+        {48, &particle_emission},
+        {49, &particle_emission},
         {54, &loadzo},
         {55, &unloadzo},
         {56, &hideunhidezo},
