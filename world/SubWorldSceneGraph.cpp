@@ -250,7 +250,8 @@ void CTvx_SubWorlds::MergeSceneGraphNodes(SWworld* temporary, CTvx_SubWorldInsta
                         if (auto* r = static_cast<CTvx_SW_SceneGraphNode*>(
                                 instance->scenegraphnodes.Get(uint32_t(info->bone)))) {
                             info->bone = int32_t(r->GetNewID());
-                            info->bonenode = r->GetObject();
+                            info->bonenode.set(tvx::world::as_movable(r->GetObject()));
+                            info->bonesearched = true;
                         }
         world_->addmeshentry(node);
     });
