@@ -1,6 +1,7 @@
 // The body of the sound codec record fuzz targets: one whole record through a codec of the
-// registry into a private temporary folder. Files may appear only directly inside it, each one
-// registered for removal with the world, and nothing may be left once the world's files go.
+// registry into a private temporary folder. Decoding must end; files may appear only directly
+// inside the folder, each one registered for removal with the world, and nothing may be left once
+// the world's files go.
 #pragma once
 
 #include "fuzz/FramedRecord.h"
