@@ -54,12 +54,18 @@ bool HostedPlugin::running() {
 }
 
 bool HostedPlugin::until_frozen(int limit_ms) {
+    // Ticks bunch up on a loaded machine, so ten of them can pass inside one frame period of a
+    // running world: a still picture must also stay still for a quarter of a second.
+    constexpr auto kStill = std::chrono::milliseconds(250);
     return turn_until(
         [&] {
             CUnixNSBrowser* p = player();
             if (!p) return false;
             const int32_t before = p->GetFrame();
+            const auto since = std::chrono::steady_clock::now();
             ticks(10);
+            while (p->GetFrame() == before && std::chrono::steady_clock::now() - since < kStill)
+                if (!host_->turn()) break;
             return p->GetFrame() == before;
         },
         limit_ms);

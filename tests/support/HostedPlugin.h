@@ -34,7 +34,8 @@ public:
     bool ticks(uint64_t count, int limit_ms = 5000);
     // Whether the world runs: the player started, no state pending, a frame drawn.
     bool running();
-    // Turns the loop until the picture is frozen: ten ticks without a frame.
+    // Turns the loop until the picture is frozen: ten ticks and a quarter of a second without a
+    // frame.
     bool until_frozen(int limit_ms = 5000);
 
     tvxhost::HostBrowser& host() { return *host_; }
