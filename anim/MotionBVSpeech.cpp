@@ -103,7 +103,9 @@ void CTvx_MotionBVSpeech::Update() {
     if (head_node && skin) {
         if (head_values) {
             const CTvx_Matrix turn = CTvx_Matrix(-head[1], short(2)) * CTvx_Matrix(head[0], short(0)) * CTvx_Matrix(head[2], short(1));
-            const CTvx_Matrix delta = previous_head_inverse_ * turn;
+            // The previous turn is taken off next to where it was applied, so the head always
+            // shows the script's turn of this sample, never a mix of earlier ones.
+            const CTvx_Matrix delta = turn * previous_head_inverse_;
             previous_head_inverse_ = turn.Inv();
             head_node->settransform(delta * head_node->gettransform());
             head_node->setglobalxform(SWmovable::computeglobalxform(head_node));

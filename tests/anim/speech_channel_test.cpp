@@ -137,13 +137,6 @@ Mat16 rot_z(float a) {
     const float c = std::cos(a), s = std::sin(a);
     return {c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
-// The inverse of a rotation.
-Mat16 transposed(const Mat16& a) {
-    Mat16 r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r[size_t(4 * i + j)] = a[size_t(4 * j + i)];
-    return r;
-}
 Mat16 mul(const Mat16& a, const Mat16& b) {
     Mat16 r{};
     for (int i = 0; i < 4; ++i)
@@ -163,11 +156,11 @@ TEST_F(SpeechChannel, TheHeadTurnsByRzOfMinusH20TimesRxOfH19TimesRyOfH21) {
     EXPECT_TRUE(matrix_near(face_.head->getglobalxform(), mul(first, start), kTol));
     EXPECT_TRUE(matrix_near(channel_.GetCurrentTransform(false), kIdentity16, 0.0f));
     EXPECT_TRUE(matrix_near(channel_.GetCurrentTransform(true), kIdentity16, 0.0f));
-    // The next step turns by the previous turn's inverse times the new one, in front of the
-    // transform as it is: T2 = H1⁻¹ × H2 × T1.
+    // The next step replaces the first turn by the second: T2 = H2 × H1⁻¹ × T1 = H2 × T0, for
+    // turns about different axes too.
     step(script.get(), 40.0f, true);
     const Mat16 second = mul(mul(rot_z(0.0f), rot_x(-0.3f)), rot_y(0.4f));
-    const Mat16 after_second = mul(mul(transposed(first), second), mul(first, start));
+    const Mat16 after_second = mul(second, start);
     EXPECT_TRUE(matrix_near(face_.head->gettransform(), after_second, kTol));
     // The same sample again turns by H2⁻¹ × H2: nothing.
     channel_.SeekTime(41.0f);
