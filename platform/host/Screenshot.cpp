@@ -102,16 +102,11 @@ bool read_window_rgb(Display* display, Window window, int& width, int& height, s
     return false;
 }
 
-bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb, std::string& error) {
-    if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) {
-        error = "no picture";
-        return false;
-    }
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write \"" + path + "\": " + strerror(errno);
-        return false;
-    }
+namespace {
+
+// The encoder proper, apart from every C++ object: the library leaves by longjmp on an error,
+// and no local with a destructor or changed after setjmp may live across that.
+bool encode_png(FILE* file, int width, int height, const uint8_t* rgb) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;  // set after setjmp and read after a longjmp
@@ -122,12 +117,28 @@ bool write_png(const std::string& path, int width, int height, const std::vector
                          PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             png_write_info(png, info);
             for (int y = 0; y < height; ++y)
-                png_write_row(png, const_cast<png_bytep>(rgb.data() + size_t(y) * size_t(width) * 3));
+                png_write_row(png, const_cast<png_bytep>(rgb + size_t(y) * size_t(width) * 3));
             png_write_end(png, nullptr);
             ok = true;
         }
     }
     png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
+    return ok;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb, std::string& error) {
+    if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) {
+        error = "no picture";
+        return false;
+    }
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot write \"" + path + "\": " + strerror(errno);
+        return false;
+    }
+    const bool ok = encode_png(file, width, height, rgb.data());
     const bool closed = fclose(file) == 0;
     if (!ok || !closed) {
         error = "cannot write \"" + path + "\"";
