@@ -4,14 +4,18 @@
 #include "scene/Dummy.h"
 #include "scene/Object.h"
 #include "support/MathExpect.h"
+#include "support/MovableRecords.h"
+#include "support/RecordingWindowManager.h"
 #include "support/RecordingHostWorld.h"
 #include "support/SpeechRecords.h"
 #include "support/SubWorldDownload.h"
 #include "support/SubWorldFiles.h"
 #include "support/WorldTwinScene.h"
+#include "world/CameraNode.h"
 #include "world/Hotspot.h"
 #include "world/Movable.h"
 #include "world/SubWorlds.h"
+#include "world/Window.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +69,74 @@ TEST(SubWorldHandover, OnlyTheFirstSpeechScriptJoinsTheWorld) {
     EXPECT_EQ(script_names(world.getobj()), (std::vector<std::string>{"first", "own"}))
         << "the second script went with the temporary world";
 }
+
+// ---- cameras ----
+
+// Where a window looking through a merged camera turns when its instance is unloaded: to the
+// camera after it in the world's list, else the one before, else to none.
+struct CameraCase {
+    const char* name;
+    bool world_camera;               // the world has its own camera "cam"
+    int downloads;                   // instances, each bringing its camera cam0, cam1, ...
+    const char* watched;             // the camera the window looks through
+    bool from_last;                  // which instance the unload takes
+    const char* after;               // the window's camera afterwards; none for none
+};
+
+class MergedCameraUnload : public testing::TestWithParam<CameraCase> {};
+
+TEST_P(MergedCameraUnload, TheWindowMovesOnOrDropsTheCamera) {
+    const CameraCase& c = GetParam();
+    RecordingHostWorld world;
+    world.setbaseurl("http://example.test/main.zo");
+    world.import_answer = true;
+    RecordList main;
+    main.add(plain_record(fourcc("DMMY"), 0, movable_node_payload(node_record("rig", translation16(5, 0, 0), 0), movable_record(1, 0))));
+    if (c.world_camera) main.add(plain_record(fourcc("CMRA"), 0, cmra_old_payload(3, 0, "cam", translation16(0, 0, -10))));
+    ASSERT_EQ(load_world_file(world, scene_file(main)), 0);
+    CTvx_SubWorld* shop = world.getsubworlds()->Add();
+    shop->SetName("Shop");
+    shop->SetUrl("shop.zo");
+    SWimportzoactionnode action;
+    for (int i = 0; i < c.downloads; ++i) {
+        RecordList sub;
+        add_wrapped_scene_records(sub);
+        ASSERT_TRUE(world.getsubworlds()->ScheduleDownload(shop, &action, nullptr));
+        ASSERT_TRUE(deliver_subworld(world, scene_file(sub)));
+    }
+    auto camera = [&](const char* name) -> SWcameranode* {
+        for (SWcameranode* k = world.getfirstcamera(); k; k = world.getnextcamera(k))
+            if (k->getname() && std::string(k->getname()) == name) return k;
+        return nullptr;
+    };
+    Tvx_XWindow record = window_record(64, 48);
+    SWwindow* window = world.newwindow(&record, false, 1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(camera(c.watched), nullptr);
+    window->setcamera(camera(c.watched));
+
+    world.getsubworlds()->Unload(shop, nullptr, false, c.from_last);
+
+    EXPECT_EQ(camera(c.watched), nullptr) << "the merged camera left the list";
+    if (c.after) {
+        ASSERT_NE(camera(c.after), nullptr);
+        EXPECT_EQ(window->getcamera(), camera(c.after));
+    } else {
+        EXPECT_EQ(window->getcamera(), nullptr);
+    }
+}
+
+const CameraCase kCameraCases[] = {
+    // The list is cam, cam0, cam1 in the order the cameras joined.
+    {"LastInListTurnsToTheOneBefore", true, 1, "cam0", false, "cam"},
+    {"TurnsToTheOneAfter", true, 2, "cam0", false, "cam1"},
+    {"LastOfTwoInstancesTurnsBack", true, 2, "cam1", true, "cam0"},
+    // Nothing clashes with the merged camera: it keeps its name.
+    {"TheOnlyCameraLeavesNone", false, 1, "cam", false, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MergedCameraUnload, testing::ValuesIn(kCameraCases),
+                         [](const testing::TestParamInfo<CameraCase>& info) { return std::string(info.param.name); });
 
 // ---- the wrapper ----
 
