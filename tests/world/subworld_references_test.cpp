@@ -1,16 +1,20 @@
-// Sub-world merges whose events hold references other than node names: key targets, the
-// sprite bank handle of a cursor action and the definition and root names of a load action.
+// Sub-world merges whose events hold references other than plain node names: key targets, the
+// sprite bank handle of a cursor action, the definition and root names of a load action and the
+// frame node of a trackball.
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "scene/SpriteBank.h"
 #include "support/EventRecords.h"
 #include "support/EventStandIns.h"
+#include "support/ChannelRecords.h"
+#include "support/TrackballRecords.h"
 #include "support/RecordingHostWorld.h"
 #include "support/SpriteRecords.h"
 #include "support/SubWorldDownload.h"
 #include "support/SubWorldFiles.h"
 #include "support/SubWorldRecords.h"
+#include "anim/MotionChannel.h"
 #include "world/Key.h"
 #include "world/Keyboard.h"
 #include "world/SubWorlds.h"
@@ -48,8 +52,18 @@ Bytes load_body(const char* definition, const char* root) {
     return b.bytes();
 }
 
+// A trackball action (kind 45) on a node whose channel turns in the frame of another node.
+Bytes trackball_body(const char* node, const char* frame) {
+    ChannelBase base;
+    base.target = frame;
+    const Bytes channel =
+        ChannelRecord().base(base).record(tag("7443"), trackball_params_body(TrackballParams())).end().bytes();
+    return ActionBody().texts({node}).raw(channel).bytes();
+}
+
 // The sub-world's events: "Keys", a key press on "A" and on a code without a key, with a
-// cursor action on bank 40, one on an unknown bank and two load actions; "Plain", a key press
+// cursor action on bank 40, one on an unknown bank, two load actions and two trackball actions;
+// "Plain", a key press
 // on "A" with no action.
 Bytes key_events() {
     ActionList actions;
@@ -57,7 +71,9 @@ Bytes key_events() {
     actions.action(tag("7440"), ActionCommon{0, 2}, ActionBody().u32(kUnknownBank).bytes());
     actions.action(tag("7471"), ActionCommon{0, 3}, load_body("Shop", "left"));
     actions.action(tag("7471"), ActionCommon{0, 4}, load_body("Elsewhere", "nowhere"));
-    EventList list(5);
+    actions.action(tag("7449"), ActionCommon{0, 5}, trackball_body("rig", "left"));
+    actions.action(tag("7449"), ActionCommon{0, 6}, trackball_body("rig", "elsewhere"));
+    EventList list(7);
     list.event(kKeyPressKind, EventRecord()
                                   .data(EventData().handle(1).keys(0, {65, kNoSuchKey}).trailer(1, 1, "Keys"))
                                   .actions(actions.end())
@@ -159,7 +175,7 @@ TEST_F(SubWorldReferences, ACursorActionFollowsItsBanksNewHandle) {
     ASSERT_NE(merged, nullptr);
     EXPECT_EQ(merged->GetHandle(), 2u);
     const std::vector<SWactionnode*> all = actions();
-    ASSERT_EQ(all.size(), 4u);
+    ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(bank_of(all[0]), 2u);
     EXPECT_EQ(bank_of(all[1]), kUnknownBank) << "a handle the sub-world did not hold stays";
 }
@@ -167,7 +183,7 @@ TEST_F(SubWorldReferences, ACursorActionFollowsItsBanksNewHandle) {
 TEST_F(SubWorldReferences, ALoadActionNamesTheMergedDefinitionAndNode) {
     ASSERT_NE(world.getsubworlds()->Get("Shop0"), nullptr) << "the sub-world's definition clashed with the world's";
     const std::vector<SWactionnode*> all = actions();
-    ASSERT_EQ(all.size(), 4u);
+    ASSERT_EQ(all.size(), 6u);
     auto* load = dynamic_cast<SWimportzoactionnode*>(all[2]);
     auto* other = dynamic_cast<SWimportzoactionnode*>(all[3]);
     ASSERT_TRUE(load && other);
@@ -175,6 +191,21 @@ TEST_F(SubWorldReferences, ALoadActionNamesTheMergedDefinitionAndNode) {
     EXPECT_STREQ(load->getrootname(), "left0");
     EXPECT_NE(other->findtextparameter("Elsewhere"), nullptr) << "names the sub-world did not hold stay";
     EXPECT_STREQ(other->getrootname(), "nowhere");
+}
+
+TEST_F(SubWorldReferences, ATrackballFollowsItsNodeAndItsFrameNode) {
+    const std::vector<SWactionnode*> all = actions();
+    ASSERT_EQ(all.size(), 6u);
+    auto* ball = dynamic_cast<SWtransformactionnode*>(all[4]);
+    auto* other = dynamic_cast<SWtransformactionnode*>(all[5]);
+    ASSERT_TRUE(ball && other);
+    ASSERT_TRUE(ball->GetController() && other->GetController());
+    EXPECT_NE(ball->findtextparameter("rig0"), nullptr);
+    EXPECT_STREQ(ball->GetController()->GetTargetFrameName(), "left0");
+    EXPECT_STREQ(other->GetController()->GetTargetFrameName(), "elsewhere") << "a name the sub-world did not hold stays";
+    // The world's own event has no action, so id 5 stays free and the channel answers to it.
+    EXPECT_EQ(ball->id, 5);
+    EXPECT_EQ(ball->GetController()->GetActionID(), 5);
 }
 
 }  // namespace
