@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ struct CameraCase {
     bool from_last;                  // which instance the unload takes
     const char* after;               // the window's camera afterwards; none for none
 };
+
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.name; }
 
 class MergedCameraUnload : public testing::TestWithParam<CameraCase> {};
 
@@ -146,6 +149,8 @@ struct WrapperCase {
     bool engine_node;
     bool wrapper_goes;
 };
+
+void PrintTo(const WrapperCase& c, std::ostream* os) { *os << c.name; }
 
 class WrapperChildren : public testing::TestWithParam<WrapperCase> {};
 
