@@ -17,11 +17,6 @@
 #include <string>
 #include <vector>
 
-// The plug-in's class registry is filled by its static initialisers and lives as long as the
-// library; the host unloads the library after every run, so under the leak checker those entries
-// show as lost. They are the library's, not the pointer input's: they are left out of the report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:call_init\n"; }
-
 namespace {
 
 using tvxhost::HostBrowser;
