@@ -38,7 +38,9 @@ bool PrivateXServer::start(int width, int height, int depth, std::string& error)
     // functions until it runs the server.
     const std::string fd_text = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    std::vector<const char*> args = {"Xvfb", "-displayfd", fd_text.c_str(), "-nolisten", "tcp",
+    // Without -noreset the server starts over each time its last client leaves, and a connection
+    // made meanwhile is dropped: a host that closes and reopens its display would fail now and then.
+    std::vector<const char*> args = {"Xvfb", "-displayfd", fd_text.c_str(), "-nolisten", "tcp", "-noreset",
                                      "-screen", "0", screen.c_str(), nullptr};
     const pid_t parent = getpid();
     const pid_t pid = fork();
