@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 # drawing surfaces is tested with (the misc "fixed" and the 75-dpi families) are named here.
 packages=(g++ cmake ninja-build zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
           libx11-dev libxt-dev libpng-dev xvfb xauth clang libclang-rt-dev locales ccache
-          xfonts-base xfonts-75dpi openjdk-17-jdk-headless)
+          xfonts-base xfonts-75dpi openjdk-17-jdk-headless junit4 libhamcrest-java)
 
 install_missing() {
   local missing=()

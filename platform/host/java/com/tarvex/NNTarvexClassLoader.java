@@ -52,6 +52,7 @@ public class NNTarvexClassLoader extends ClassLoader {
 
     @Override
     protected Class<?> findClass(String name) throws ClassNotFoundException {
+        // Checked before any native is asked: the viewer only ever sees binary names.
         if (!validBinaryName(name)) throw new ClassNotFoundException(name);
         byte[] bytes = null;
         try {
@@ -61,7 +62,21 @@ public class NNTarvexClassLoader extends ClassLoader {
         }
         if (bytes == null && codebase != null) bytes = readCodebase(name);
         if (bytes == null) throw new ClassNotFoundException(name);
-        return defineClass(name, bytes, 0, bytes.length, domain);
+        return define(name, bytes);
+    }
+
+    /**
+     * Defines the bytes as the class `name` and nothing else. The bytes come from a world file or
+     * a page, so whatever the runtime refuses (a format error, another name inside, a forbidden
+     * package, a second definition in this space, a super class that cannot be had) is told as
+     * the class not being found.
+     */
+    private Class<?> define(String name, byte[] bytes) throws ClassNotFoundException {
+        try {
+            return defineClass(name, bytes, 0, bytes.length, domain);
+        } catch (LinkageError | RuntimeException e) {
+            throw new ClassNotFoundException(name, e);
+        }
     }
 
     private byte[] readCodebase(final String name) {
