@@ -116,7 +116,8 @@ public class TextureImage extends Image {
     /**
      * The version rule: the major number is the text before the first '.', the minor number the
      * text after it cut to as many characters as the major number has; either above 1 selects
-     * the newer contexts. No '.', or a part that is no number, selects the older ones.
+     * the newer contexts. No '.', or either part not a number ("17.0.9" cuts the minor
+     * number to "0."), selects the older ones.
      */
     static boolean graphicsRule(String version) {
         if (version == null) return false;
@@ -125,10 +126,14 @@ public class TextureImage extends Image {
         String major = version.substring(0, dot);
         String minor = version.substring(dot + 1);
         if (minor.length() > major.length()) minor = minor.substring(0, major.length());
+        int majorNumber;
+        int minorNumber;
         try {
-            return Integer.parseInt(major) > 1 || Integer.parseInt(minor) > 1;
+            majorNumber = Integer.parseInt(major);
+            minorNumber = Integer.parseInt(minor);
         } catch (NumberFormatException e) {
             return false;
         }
+        return majorNumber > 1 || minorNumber > 1;
     }
 }
