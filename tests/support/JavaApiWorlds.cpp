@@ -1,0 +1,79 @@
+// The Java API tests' world.
+#include "support/JavaApiWorlds.h"
+
+#include "fileformat/Bytes.h"
+#include "support/EventRecords.h"
+#include "support/MeshRecords.h"
+#include "support/MovableRecords.h"
+#include "support/RecordWriter.h"
+#include "support/SceneRecords.h"
+#include "support/SpriteRecords.h"
+#include "support/WorldFile.h"
+#include "support/WorldTwinScene.h"
+
+namespace tvxtest {
+
+namespace {
+
+Bytes triangle() {
+    MrawFields raw;
+    raw.corner_counts = {3};
+    raw.vertex_ids = {0, 1, 2};
+    raw.verts = {Vec3{-5, -5, 0}, Vec3{0, 5, 0}, Vec3{5, -5, 0}};
+    const uint32_t materials[] = {1};
+    const Bytes hunks[] = {hunk("NODE", node_record("tri", translation16(0, 0, 0), 0)), hunk("MRAW", mraw_payload(raw)),
+                           hunk("MMAT", mmat_payload(materials))};
+    return mesh3_record(0, hunks);
+}
+
+Bytes bank_of(const char* name, uint32_t handle, uint8_t red) {
+    SpriteSpec s;
+    s.width = 16;
+    s.height = 16;
+    s.type = 2;
+    s.name = std::string(name);
+    s.colour = solid_pixels(16, 16, red, 0, 0);
+    return bank({bank_info(name, handle), sprite_list({sprite(s)})});
+}
+
+Bytes interactivity(std::span<const JavaClassEntry> classes) {
+    ActionList hide;
+    hide.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"tri"}).u8(0).bytes()).end();
+    EventList events(1);
+    events.event(5, EventRecord().data(EventData().handle(1).hit_targets(0, {"tri"}).trailer(1, 1, "Click"))
+                        .actions(hide)
+                        .end());
+    events.event(3, EventRecord().data(EventData().handle(2).trailer(0, 1, "Quiet")).end());
+    events.end();
+    TaggedBlock block;
+    if (!classes.empty()) block.record("SMJC", smjc_payload(std::nullopt, classes));
+    block.record("72SS", sprites_payload({bank_of(kArrowBank, 70, 255), bank_of(kHandBank, 71, 128)}));
+    block.record("72ES", events.bytes()).end();
+    return block.bytes();
+}
+
+}  // namespace
+
+Bytes java_api_world(std::span<const JavaClassEntry> classes) {
+    MaterialFields orange;
+    orange.render_method = 2;
+    orange.material_id = 1;
+    orange.k_diffuse = 1;
+    orange.diffuse = {1.0f, 0.5f, 0.25f};
+    orange.name = "orange";
+
+    using tvx::fourcc;
+    RecordList list;
+    list.add(plain_record(fourcc("OBJ "), 0, node_group_record("scene", "0500")));  // 1
+    list.add(plain_record(fourcc("MAT "), 0, material_group_record()));              // 2
+    list.add(plain_record(fourcc("MATN"), 2, material_record(orange, "0500")));
+    list.add(plain_record(fourcc("CMRA"), 1, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
+    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, triangle())));
+    list.add(plain_record(fourcc("SMTN"), 0, interactivity(classes)));
+    list.end();
+    WorldFileOptions o;
+    o.version = "0500";
+    return world_file(list.bytes(), o);
+}
+
+}  // namespace tvxtest
