@@ -5,9 +5,11 @@
 #include "support/EventRecords.h"
 #include "support/MeshRecords.h"
 #include "support/MovableRecords.h"
+#include "support/PropertyRecords.h"
 #include "support/RecordWriter.h"
 #include "support/SceneRecords.h"
 #include "support/SpriteRecords.h"
+#include "support/TextureRecords.h"
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
 
@@ -36,6 +38,23 @@ Bytes bank_of(const char* name, uint32_t handle, uint8_t red) {
     return bank({bank_info(name, handle), sprite_list({sprite(s)})});
 }
 
+// The properties of "tri": one of each simple kind that Java may read and write, one it may
+// only read and one it may not see.
+Bytes tri_properties() {
+    PropertyList list;
+    const auto add = [&](int32_t kind, const char* name, const StoredValue& v, uint8_t flags) {
+        list.property(kind, PropertyRecord().value(name, v, flags).end());
+    };
+    add(kStoredString, "Label", StoredValue::text("hello"), 14);
+    add(kStoredInteger, "Count", StoredValue::integer(42), 14);
+    add(kStoredBool, "On", StoredValue::boolean(1), 14);
+    add(kStoredFloat, "Speed", StoredValue::real(2.5f), 14);
+    add(kStoredInteger, "Fixed", StoredValue::integer(7), 8);
+    add(kStoredInteger, "Secret", StoredValue::integer(1), 6);
+    list.end();
+    return list.bytes();
+}
+
 Bytes interactivity(std::span<const JavaClassEntry> classes) {
     ActionList hide;
     hide.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"tri"}).u8(0).bytes()).end();
@@ -47,8 +66,12 @@ Bytes interactivity(std::span<const JavaClassEntry> classes) {
     events.end();
     TaggedBlock block;
     if (!classes.empty()) block.record("SMJC", smjc_payload(std::nullopt, classes));
+    const ResourceEntry resource{.name = kJavaResourceName, .contents = Bytes{'h', 'e', 'l', 'l', 'o'}};
+    block.record("7600", resources_payload({&resource, 1}));
     block.record("72SS", sprites_payload({bank_of(kArrowBank, 70, 255), bank_of(kHandBank, 71, 128)}));
-    block.record("72ES", events.bytes()).end();
+    block.record("72ES", events.bytes());
+    const OpsbEntry tri{.node = "tri", .properties = tri_properties()};
+    block.record("SMOP", smop_payload({&tri, 1})).end();
     return block.bytes();
 }
 
@@ -61,6 +84,14 @@ Bytes java_api_world(std::span<const JavaClassEntry> classes) {
     orange.k_diffuse = 1;
     orange.diffuse = {1.0f, 0.5f, 0.25f};
     orange.name = "orange";
+    orange.texture_name = kJavaTextureName;
+
+    // "sign", 4 x 2: the texels of kJavaTexels as B, G, R triples.
+    Bytes bgr;
+    for (uint32_t texel : kJavaTexels) bgr.insert(bgr.end(), {uint8_t(texel), uint8_t(texel >> 8), uint8_t(texel >> 16)});
+    ByteWriter textures;
+    textures.tag("CI24").block(ci24_record({kJavaTextureName, "0500"}, 4, 2, bgr));
+    textures.tag("END ");
 
     using tvx::fourcc;
     RecordList list;
@@ -69,6 +100,7 @@ Bytes java_api_world(std::span<const JavaClassEntry> classes) {
     list.add(plain_record(fourcc("MATN"), 2, material_record(orange, "0500")));
     list.add(plain_record(fourcc("CMRA"), 1, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
     list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, triangle())));
+    list.add(plain_record(fourcc("TXTR"), 0, textures.bytes()));
     list.add(plain_record(fourcc("SMTN"), 0, interactivity(classes)));
     list.end();
     WorldFileOptions o;

@@ -10,15 +10,23 @@
 
 namespace tvxtest {
 
-// The sprite banks of the Java API world and their handles in the file.
+// The sprite banks of the Java API world.
 inline constexpr const char* kArrowBank = "Arrow";
 inline constexpr const char* kHandBank = "Hand";
+// Its texture, 4 x 2, row by row as 0xRRGGBB, and its resource (the five bytes "hello").
+inline constexpr const char* kJavaTextureName = "sign";
+inline constexpr uint32_t kJavaTexels[8] = {0x112233, 0x445566, 0x778899, 0xAABBCC,
+                                            0x010203, 0x010203, 0x010203, 0x010203};
+inline constexpr const char* kJavaResourceName = "note.txt";
 
 // A file of version "0500": the camera "cam" at (0, 0, 10) looking down -z at the mesh "tri",
-// the constant-shaded triangle (-5, -5, 0), (0, 5, 0), (5, -5, 0); an interactivity block with
-// the classes given in its "SMJC" record (no start class), the sprite banks "Arrow" and "Hand"
-// (one 16 x 16 colour sprite each), the left-click event "Click" (active) on "tri" whose action
-// hides "tri", and the manual event "Quiet", inactive.
+// the constant-shaded triangle (-5, -5, 0), (0, 5, 0), (5, -5, 0) whose material names the
+// texture "sign"; an interactivity block with the classes given in its "SMJC" record (no start
+// class), the resource "note.txt", the sprite banks "Arrow" and "Hand" (one 16 x 16 colour sprite
+// each), the left-click event "Click" (active) on "tri" whose action hides "tri", the manual
+// event "Quiet", inactive, and the properties of "tri": "Label" (string "hello"), "Count"
+// (integer 42), "On" (true) and "Speed" (float 2.5), editable and visible to Java; "Fixed"
+// (integer 7), visible only; "Secret" (integer 1), editable but not visible.
 Bytes java_api_world(std::span<const JavaClassEntry> classes = {});
 
 }  // namespace tvxtest
