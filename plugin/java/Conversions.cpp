@@ -221,10 +221,15 @@ ArrayIn::ArrayIn(JRIEnv* env, jref array) : env_(env), array_(array) {
     if (!env || !array) return;
     const jint length = env->functions->GetScalarArrayLength(env, array);
     if (pending(env) || length < 0) return;
+    if (length == 0) {
+        valid_ = true;
+        return;
+    }
     void* data = env->functions->GetScalarArrayElements(env, array);
     if (!data) return;
     data_ = data;
     length_ = length;
+    valid_ = true;
 }
 
 ArrayIn::~ArrayIn() {

@@ -84,7 +84,8 @@ public:
     ArrayIn(const ArrayIn&) = delete;
     ArrayIn& operator=(const ArrayIn&) = delete;
 
-    explicit operator bool() const { return data_ != nullptr; }
+    // The elements were had (an empty array too).
+    explicit operator bool() const { return valid_; }
     // Elements, from the layer.
     jint length() const { return length_; }
     int32_t* ints() const { return static_cast<int32_t*>(data_); }
@@ -97,6 +98,7 @@ private:
     jref array_;
     void* data_ = nullptr;
     jint length_ = 0;
+    bool valid_ = false;
     bool commit_ = false;
 };
 
