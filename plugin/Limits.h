@@ -66,3 +66,17 @@ constexpr size_t kMaxJavaStringBytes = 1 << 20;
 constexpr int32_t kMaxJavaArrayElements = 2048 * 2048;
 
 }  // namespace tvx::plugin
+
+namespace tvx::plugin {
+
+// ---- com/tarvex/NNTarvexClassLoader ----
+// Longest class served to Java, in bytes: far above any class a world carries, and the bytes come
+// from the world file.
+constexpr uint32_t kMaxJavaClassBytes = 4u * 1024 * 1024;
+
+// ---- com/tarvex/device/Device ----
+// Mouse devices Java may keep in one world: far above what any Java code reads at once; each costs
+// memory and a look at every mouse event.
+constexpr int32_t kMaxJavaMouseDevices = 1024;
+
+}  // namespace tvx::plugin
