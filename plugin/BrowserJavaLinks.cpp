@@ -1,7 +1,8 @@
 // The player's mailbox of links asked for by Java threads, served by the GUI thread's tick.
 #include "plugin/Browser.h"
 
-#include <new>
+#include <mutex>
+
 
 void TvxPBrowser::OpenLinkFromJava(const char* url, const char* target) {
     if (!url) return;
@@ -15,8 +16,9 @@ void TvxPBrowser::OpenLinkFromJava(const char* url, const char* target) {
         const std::lock_guard<std::mutex> hold(javalinklock_);
         javalink_ = std::move(link);
         javatarget_ = std::move(frame);
-    } catch (const std::bad_alloc&) {
-        // The link is dropped; the page and the world go on.
+    } catch (...) {
+        // Memory running short, or a browser request that failed: the link is dropped, and the
+        // Java code that asked is told nothing.
     }
 }
 
@@ -31,7 +33,7 @@ void TvxPBrowser::ServeJavaLink() {
     if (!link) return;
     try {
         OpenLink(link.get(), frame.get());
-    } catch (const std::bad_alloc&) {
-        // As for a link opened at once.
+    } catch (...) {
+        // As for a link opened at once; the tick's frame step must still come.
     }
 }
