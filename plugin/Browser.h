@@ -3,11 +3,14 @@
 // forwards the world's requests to the instance with absolute URLs.
 #pragma once
 
+#include "interact/Text.h"
 #include "plugin/RvxBrowser.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class CJavaEngine;
 class CJavaMachine;
@@ -108,6 +111,17 @@ public:
     virtual std::unique_ptr<TvxPLoader> NewSubWorldLoader();
     TvxPLoader* GetLoader() const { return loader_.get(); }
 
+    // ---- links asked for by Java code ----
+    // The browser's services are the GUI thread's alone. On the GUI thread (Java called from an
+    // event or a script) the link opens at once; a Java thread leaves it in a one-slot mailbox,
+    // where a later request replaces one not yet served, for the next tick. Memory running short
+    // drops the request.
+    void OpenLinkFromJava(const char* url, const char* target);
+    // The tick's step: the waiting link, if any, opens through OpenLink.
+    void ServeJavaLink();
+    // Whether the calling thread is the one that made the player, the browser's GUI thread.
+    bool OnGuiThread() const { return std::this_thread::get_id() == guithread_; }
+
 private:
     // The URL made absolute against the page and checked: owned by the caller, none when refused.
     tvx::interact::Text absolute(const char* url, bool fetch) const;
@@ -130,4 +144,11 @@ private:
     std::unique_ptr<TvxPLoader> loader_;
     // The loader is a main world's.
     bool loadermain_ = false;
+
+    // ---- links asked for by Java code ----
+    const std::thread::id guithread_ = std::this_thread::get_id();
+    std::mutex javalinklock_;
+    // The waiting link (none when the slot is empty) and its target (none for none).
+    tvx::interact::Text javalink_;
+    tvx::interact::Text javatarget_;
 };

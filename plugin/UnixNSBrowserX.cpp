@@ -71,6 +71,8 @@ void CUnixNSBrowser::SetNativeWindow(const NPWindow* window) {
 
 void CUnixNSBrowser::HandleUpdate(bool fullredraw) {
     if (fullredraw) SetFullRedraw();
+    // A link a Java thread asked for opens here, on the browser's thread.
+    ServeJavaLink();
     StepRenderer();
     StepLoader();
 }
