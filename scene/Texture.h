@@ -5,6 +5,7 @@
 #include "fileformat/Container.h"
 #include "fileformat/WeakLink.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -60,6 +61,11 @@ public:
 
     // Every texel whose R, G, B differ from the key's gets alpha 0xFF; the others stay.
     void GenerateAlpha(int32_t key);
+    // Every texel whose red, green and blue bytes each lie within `tolerance` of those of `from`
+    // (0x00RRGGBB; the texel's top byte takes no part) becomes `to` with a top byte of 0. The
+    // tolerance is clamped to 0..kMaxColorTolerance. Answers the number of texels replaced.
+    static constexpr int32_t kMaxColorTolerance = 200;
+    size_t ReplaceColor(uint32_t from, uint32_t to, int32_t tolerance);
 
     // Conversions on caller-owned buffers. Triples are bytes B, G, R; 24-to-32 sets alpha 0xFF.
     static void ConvertLine24To32(int32_t n, const unsigned char* src, uint32_t* dst);
