@@ -44,3 +44,20 @@ constexpr size_t kUpgradeUrlSize = 1024;
 constexpr unsigned long kTickMilliSecs = 5;
 
 }  // namespace tvx::plugin
+
+// ---- com/tarvex/SurfaceGfx ----
+namespace tvx::plugin {
+
+// Largest side of a surface that Java may make: the largest window the host makes. A surface is
+// width x height words, so this bounds what one call can allocate.
+constexpr int32_t kMaxJavaSurfaceSide = 4096;
+
+}  // namespace tvx::plugin
+
+namespace tvx::plugin {
+
+// Most points of one polyline from Java: the points are copied before the native enters and
+// every line is drawn under the world's bracket, so a call may take neither without bound.
+constexpr int32_t kMaxJavaPolylinePoints = 1 << 20;
+
+}  // namespace tvx::plugin

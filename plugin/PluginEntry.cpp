@@ -8,6 +8,7 @@
 #include "plugin/NSJavaMachine.h"
 #include "plugin/UnixCursorBag.h"
 #include "plugin/UnixNSPluginInstance.h"
+#include "plugin/java/TextMailbox.h"
 #include "render/engineroot/Tarvex.h"
 
 #include <unistd.h>
@@ -107,6 +108,7 @@ void ForgetInstance(NPP instance) {
     instance->pdata = nullptr;
     // No tick or X event may reach it any more.
     live->DetachFromX();
+    TheTextMailbox().instance_gone();
     try {
         parked().emplace_back(instance, live);
     } catch (...) {
@@ -256,6 +258,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* arg
         instance->pdata = created;
         // Issued with the Java natives; none until then.
         instance->javaHandle = 0;
+        tvx::plugin::TheTextMailbox().instance_created();
         return NPErr_None;
     } catch (const std::bad_alloc&) {
         undo();
@@ -282,6 +285,8 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
     }
     instance->pdata = nullptr;
     instance->javaHandle = 0;
+    // With the last instance gone no tick serves the text mailbox: its posters are let go.
+    tvx::plugin::TheTextMailbox().instance_gone();
     try {
         delete_instance(live);
     } catch (...) {
@@ -353,6 +358,9 @@ NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin) {
     if (!browser || !plugin || browser->size < kBrowserTableEnd || plugin->size < kPluginTableEnd)
         return NPErr_InvalidFuncTable;
     if (np_version_major(browser->version) != 0) return NPErr_IncompatibleVersion;
+    // The thread that initialises the plug-in is the browser's GUI thread: text drawn from it
+    // never goes through the mailbox that only its own ticks serve.
+    tvx::plugin::RecordGuiThread();
     SetBrowserFuncs(browser);
     plugin->size = sizeof(NPPluginFuncs);
     plugin->version = np_version(NPVersion_Major, NPVersion_Minor);
@@ -377,6 +385,7 @@ NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin) {
 }
 
 NPError NP_Shutdown() {
+    tvx::plugin::TheTextMailbox().quit();
     // Forgotten instances still hold engines of the Java machine: they go first.
     delete_parked(nullptr, true);
     NPP_Shutdown();
