@@ -2,6 +2,7 @@
 // every stored format converts into and that materials, background and renderer read.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "fileformat/Container.h"
 #include "fileformat/WeakLink.h"
 
@@ -26,6 +27,9 @@ using TexelBuffer = std::unique_ptr<uint32_t[], TexelDeleter>;
 
 class CTvx_Texture : public CTvx_Container {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     CTvx_Texture();
     // Takes over `texels` (a new[] array of width x height words); touch count 1. A negative side
     // counts as 0.
@@ -117,6 +121,7 @@ private:
     int32_t touch_count_ = 0;
     // The links bound to this texture, newest first.
     tvx::WeakLinkBase* links_ = nullptr;
+    tvx::HandleMember javahandle_;
 };
 
 namespace tvx::scene {

@@ -69,6 +69,10 @@ TextMailbox& TheTextMailbox();
 // Sleeps a random time of 0 to 29,999 microseconds, from a generator of the calling thread's own.
 void MailboxPollSleep();
 
+// The tick's drawer: draws a post into the drawing context its handle names, under the bracket
+// of the world that owns it (defined with the drawing-surface natives).
+MailboxService DrawPostedText(void* context, uint32_t graphics, int32_t x, int32_t y, const char* text);
+
 // The browser's GUI thread is the one that initialised the plug-in.
 void RecordGuiThread();
 bool OnGuiThread();
