@@ -80,3 +80,15 @@ constexpr uint32_t kMaxJavaClassBytes = 4u * 1024 * 1024;
 constexpr int32_t kMaxJavaMouseDevices = 1024;
 
 }  // namespace tvx::plugin
+
+// ---- com/tarvex/SurfaceGfx ----
+namespace tvx::plugin {
+
+// Largest side of a surface that Java may make: the largest window the host makes. A surface is
+// width x height words, so this bounds what one call can allocate.
+constexpr int32_t kMaxJavaSurfaceSide = 4096;
+// Most points of one polyline from Java: every line is drawn under the world's bracket, so a call
+// may not hold it without bound.
+constexpr int32_t kMaxJavaPolylinePoints = 1 << 20;
+
+}  // namespace tvx::plugin

@@ -9,6 +9,7 @@
 #include "plugin/UnixCursorBag.h"
 #include "plugin/UnixNSPluginInstance.h"
 #include "plugin/java/InstanceTable.h"
+#include "plugin/java/TextMailbox.h"
 #include "render/engineroot/Tarvex.h"
 
 #include <unistd.h>
@@ -118,6 +119,7 @@ void ForgetInstance(NPP instance) {
     // No native may reach it from now on, nor any tick or X event.
     tvx::natives::ForgetInstanceHandle(instance->javaHandle);
     live->DetachFromX();
+    TheTextMailbox().instance_gone();
     try {
         parked().push_back(Parked{instance, live, instance->javaHandle});
     } catch (...) {
@@ -269,6 +271,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* arg
         // The handle Java names the instance by (0 when none is left: its natives then do
         // nothing).
         instance->javaHandle = tvx::natives::IssueInstanceHandle(created);
+        tvx::plugin::TheTextMailbox().instance_created();
         return NPErr_None;
     } catch (const std::bad_alloc&) {
         undo();
@@ -297,6 +300,8 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
     // Natives inside leave, and none enters again, before anything of the instance goes.
     tvx::natives::WithdrawInstanceHandle(instance->javaHandle);
     instance->javaHandle = 0;
+    // With the last instance gone no tick serves the text mailbox: its posters are let go.
+    tvx::plugin::TheTextMailbox().instance_gone();
     try {
         delete_instance(live);
     } catch (...) {
@@ -368,6 +373,9 @@ NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin) {
     if (!browser || !plugin || browser->size < kBrowserTableEnd || plugin->size < kPluginTableEnd)
         return NPErr_InvalidFuncTable;
     if (np_version_major(browser->version) != 0) return NPErr_IncompatibleVersion;
+    // The thread that initialises the plug-in is the browser's GUI thread: text drawn from it
+    // never goes through the mailbox that only its own ticks serve.
+    tvx::plugin::RecordGuiThread();
     SetBrowserFuncs(browser);
     plugin->size = sizeof(NPPluginFuncs);
     plugin->version = np_version(NPVersion_Major, NPVersion_Minor);
@@ -392,6 +400,7 @@ NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin) {
 }
 
 NPError NP_Shutdown() {
+    tvx::plugin::TheTextMailbox().quit();
     // Forgotten instances still hold engines of the Java machine: they go first.
     delete_parked(nullptr, true);
     NPP_Shutdown();

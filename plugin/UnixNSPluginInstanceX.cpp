@@ -6,6 +6,7 @@
 #include "platform/PluginApi.h"
 #include "plugin/BrowserFuncs.h"
 #include "plugin/Limits.h"
+#include "plugin/java/TextMailbox.h"
 #include "render/surface/XErrorTrap.h"
 
 #include <X11/Intrinsic.h>
@@ -84,6 +85,8 @@ void CUnixNSPluginInstance::TimerFunction() {
     NPN_GetJavaEnv();
     try {
         const tvx::render::XErrorTrap trap(display_);
+        // Text a Java thread has posted is drawn here, on the thread that owns the displays.
+        tvx::plugin::TheTextMailbox().serve(&tvx::plugin::DrawPostedText, nullptr);
         // A tick asks for no redraw: a frozen picture stays frozen until something changes.
         if (player_) player_->HandleUpdate(false);
     } catch (...) {
