@@ -29,4 +29,71 @@ public final class SurfaceGfx {
     static native boolean drawImage(int tarv, int graphics, int surface, int x, int y);
     static native void clipRect(int tarv, int graphics, int x, int y, int w, int h);
     static native void setClip(int tarv, int graphics, int x, int y, int w, int h);
+
+    // ---- The API of the drawing classes: each method passes the instance handle of `cu` to the
+    // native of its name ----
+
+    public static int addSurface(TarvUtil cu, int width, int height) {
+        return addSurface(cu.getTarv(), width, height);
+    }
+
+    public static void delSurface(TarvUtil cu, int surface) {
+        delSurface(cu.getTarv(), surface);
+    }
+
+    public static boolean setContent(TarvUtil cu, int surface, int width, int height, int[] pixels) {
+        return setContent(cu.getTarv(), surface, width, height, pixels);
+    }
+
+    public static int[] getContent(TarvUtil cu, int surface) {
+        return getContent(cu.getTarv(), surface);
+    }
+
+    public static int getGraphics(TarvUtil cu, int surface) {
+        return getGraphics(cu.getTarv(), surface);
+    }
+
+    public static int delGraphics(TarvUtil cu, int graphics) {
+        return delGraphics(cu.getTarv(), graphics);
+    }
+
+    public static void setColor(TarvUtil cu, int graphics, int r, int g, int b) {
+        setColor(cu.getTarv(), graphics, r, g, b);
+    }
+
+    public static void drawLine(TarvUtil cu, int graphics, int x1, int y1, int x2, int y2) {
+        drawLine(cu.getTarv(), graphics, x1, y1, x2, y2);
+    }
+
+    public static void drawPolyline(TarvUtil cu, int graphics, int[] xs, int[] ys, int n) {
+        drawPolyline(cu.getTarv(), graphics, xs, ys, n);
+    }
+
+    public static void drawRect(TarvUtil cu, int graphics, int x, int y, int w, int h) {
+        drawRect(cu.getTarv(), graphics, x, y, w, h);
+    }
+
+    public static void fillRect(TarvUtil cu, int graphics, int x, int y, int w, int h) {
+        fillRect(cu.getTarv(), graphics, x, y, w, h);
+    }
+
+    public static void setFont(TarvUtil cu, int graphics, String family, int style, int size) {
+        setFont(cu.getTarv(), graphics, family, style, size);
+    }
+
+    public static void drawString(TarvUtil cu, int graphics, String text, int x, int y) {
+        drawString(cu.getTarv(), graphics, text, x, y);
+    }
+
+    public static boolean drawImage(TarvUtil cu, int graphics, int surface, int x, int y) {
+        return drawImage(cu.getTarv(), graphics, surface, x, y);
+    }
+
+    public static void clipRect(TarvUtil cu, int graphics, int x, int y, int w, int h) {
+        clipRect(cu.getTarv(), graphics, x, y, w, h);
+    }
+
+    public static void setClip(TarvUtil cu, int graphics, int x, int y, int w, int h) {
+        setClip(cu.getTarv(), graphics, x, y, w, h);
+    }
 }

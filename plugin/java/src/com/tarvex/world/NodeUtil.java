@@ -55,4 +55,133 @@ public final class NodeUtil {
                                              boolean allMaterials, byte aa);
     private static native void replaceTextureColor(int tarv, int node, RGB oldColor, RGB newColor, boolean family,
                                                    int tolerance);
+
+    // ---- The public API: each method passes the instance handle of `cu` to the native of its name ----
+
+    public static int getFirstNode(com.tarvex.TarvUtil cu) {
+        return getFirstNode(cu.getTarv());
+    }
+
+    public static void addChildToRoot(com.tarvex.TarvUtil cu, int node) {
+        addChildToRoot(cu.getTarv(), node);
+    }
+
+    /** 0 for a mesh, 1 for a camera, -1 for any other node. */
+    public static int getType(com.tarvex.TarvUtil cu, int node) {
+        return getType(cu.getTarv(), node);
+    }
+
+    public static int getParent(com.tarvex.TarvUtil cu, int node) {
+        return getParent(cu.getTarv(), node);
+    }
+
+    public static int getNextSibling(com.tarvex.TarvUtil cu, int node) {
+        return getNextSibling(cu.getTarv(), node);
+    }
+
+    public static int getFirstChild(com.tarvex.TarvUtil cu, int node) {
+        return getFirstChild(cu.getTarv(), node);
+    }
+
+    public static int getChildCount(com.tarvex.TarvUtil cu, int node) {
+        return getChildCount(cu.getTarv(), node);
+    }
+
+    public static int getChildAt(com.tarvex.TarvUtil cu, int node, int index) {
+        return getChildAt(cu.getTarv(), node, index);
+    }
+
+    public static void disconnect(com.tarvex.TarvUtil cu, int node) {
+        disconnect(cu.getTarv(), node);
+    }
+
+    public static void addChild(com.tarvex.TarvUtil cu, int parent, int child) {
+        addChild(cu.getTarv(), parent, child);
+    }
+
+    public static void setName(com.tarvex.TarvUtil cu, int node, String name) {
+        setName(cu.getTarv(), node, name);
+    }
+
+    public static String getName(com.tarvex.TarvUtil cu, int node) {
+        return getName(cu.getTarv(), node);
+    }
+
+    public static void worldToNode(com.tarvex.TarvUtil cu, int node, Matrix4x4 matrix) {
+        worldToNode(cu.getTarv(), node, matrix);
+    }
+
+    public static void nodeToWorld(com.tarvex.TarvUtil cu, int node, Matrix4x4 matrix) {
+        nodeToWorld(cu.getTarv(), node, matrix);
+    }
+
+    public static void getNodePosition(com.tarvex.TarvUtil cu, int node, Vector3 position, short space) {
+        getNodePosition(cu.getTarv(), node, position, space);
+    }
+
+    public static void setNodePosition(com.tarvex.TarvUtil cu, int node, Vector3 position, short space) {
+        setNodePosition(cu.getTarv(), node, position, space);
+    }
+
+    public static void getNodeOrientation(com.tarvex.TarvUtil cu, int node, Matrix4x4 orientation, short space) {
+        getNodeOrientation(cu.getTarv(), node, orientation, space);
+    }
+
+    public static void setNodeOrientation(com.tarvex.TarvUtil cu, int node, Matrix4x4 orientation, short space) {
+        setNodeOrientation(cu.getTarv(), node, orientation, space);
+    }
+
+    public static void getNodeTransform(com.tarvex.TarvUtil cu, int node, Matrix4x4 transform, short space) {
+        getNodeTransform(cu.getTarv(), node, transform, space);
+    }
+
+    public static void setNodeTransform(com.tarvex.TarvUtil cu, int node, Matrix4x4 transform, short space) {
+        setNodeTransform(cu.getTarv(), node, transform, space);
+    }
+
+    public static void getMinVertexPosition(com.tarvex.TarvUtil cu, int node, Vector3 position) {
+        getMinVertexPosition(cu.getTarv(), node, position);
+    }
+
+    public static void getMaxVertexPosition(com.tarvex.TarvUtil cu, int node, Vector3 position) {
+        getMaxVertexPosition(cu.getTarv(), node, position);
+    }
+
+    public static boolean isVisible(com.tarvex.TarvUtil cu, int node) {
+        return isVisible(cu.getTarv(), node);
+    }
+
+    public static void setVisible(com.tarvex.TarvUtil cu, int node, boolean visible) {
+        setVisible(cu.getTarv(), node, visible);
+    }
+
+    public static boolean isBBVisible(com.tarvex.TarvUtil cu, int node) {
+        return isBBVisible(cu.getTarv(), node);
+    }
+
+    public static void setBBVisible(com.tarvex.TarvUtil cu, int node, boolean visible) {
+        setBBVisible(cu.getTarv(), node, visible);
+    }
+
+    public static void setInteractivityFeedbackStatus(com.tarvex.TarvUtil cu, int node, boolean on) {
+        setInteractivityFeedbackStatus(cu.getTarv(), node, on);
+    }
+
+    public static int getMaterialCount(com.tarvex.TarvUtil cu, int node) {
+        return getMaterialCount(cu.getTarv(), node);
+    }
+
+    public static void getMaterialAt(com.tarvex.TarvUtil cu, int node, int index, MaterialData data) {
+        getMaterialAt(cu.getTarv(), node, index, data);
+    }
+
+    public static void setMaterialAt(com.tarvex.TarvUtil cu, int node, int index, MaterialData data, boolean unique,
+                                     boolean allMaterials, byte aa) {
+        setMaterialAt(cu.getTarv(), node, index, data, unique, allMaterials, aa);
+    }
+
+    public static void replaceTextureColor(com.tarvex.TarvUtil cu, int node, RGB oldColor, RGB newColor, boolean flag,
+                                           int tolerance) {
+        replaceTextureColor(cu.getTarv(), node, oldColor, newColor, flag, tolerance);
+    }
 }
