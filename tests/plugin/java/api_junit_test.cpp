@@ -1,0 +1,151 @@
+// Runs the Java API's JUnit suites (tests/plugin/java/runtime) inside the embedded runtime: the
+// host browser with the plug-in's code streams the Java API world into an instance, the suites are
+// loaded through a class space of that instance whose facade was made as the peer makes it, and
+// JUnit runs them on a Java thread while the host's loop keeps drawing frames. Every failure is
+// printed with its trace. Two class spaces of one instance keep their own facades.
+#include "support/javaworld/JavaWorld.h"
+
+#include "support/JavaApiWorlds.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace tvxtest;
+
+// A JNI call's result once the runtime has been asked about an exception (which stays pending):
+// the checked runtime wants that question before the next call.
+template <class T>
+T asked(T value) {
+    jenv()->ExceptionCheck();
+    return value;
+}
+
+// The suites, as JUnit names them.
+const char* const kSuites[] = {
+    "tvxtest.FacadeTest", "tvxtest.NodeTest",    "tvxtest.TarvObjectTest", "tvxtest.PropertyTest",
+    "tvxtest.TextureTest", "tvxtest.WorldTest", "tvxtest.DeviceTest",     "tvxtest.EventTest",
+};
+
+// A facade made in the class space with a main object of the instance handle, as the peer's init
+// does; the exception's class name, "" for none.
+std::string make_facade(jobject space, jint tarv) {
+    JNIEnv* env = jenv();
+    jclass main_class = env->FindClass("com/tarvex/NNTarvexMain");
+    jobject main = asked(env->NewObject(main_class, env->GetMethodID(main_class, "<init>", "(I)V"), tarv));
+    jclass class_class = env->FindClass("java/lang/Class");
+    jmethodID for_name =
+        env->GetStaticMethodID(class_class, "forName", "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
+    auto tarv_class =
+        static_cast<jclass>(asked(env->CallStaticObjectMethod(class_class, for_name, jstring_of("com.tarvex.Tarv"), JNI_TRUE, space)));
+    if (!tarv_class) return take_exception();
+    asked(env->NewObject(tarv_class, env->GetMethodID(tarv_class, "<init>", "(Lcom/tarvex/TarvexMain;)V"), main));
+    return take_exception();
+}
+
+// Whether the class space's facade holds a utility object.
+bool has_facade(jobject space) {
+    JNIEnv* env = jenv();
+    jclass class_class = env->FindClass("java/lang/Class");
+    jmethodID for_name =
+        env->GetStaticMethodID(class_class, "forName", "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
+    auto tarv_class =
+        static_cast<jclass>(asked(env->CallStaticObjectMethod(class_class, for_name, jstring_of("com.tarvex.Tarv"), JNI_TRUE, space)));
+    EXPECT_NE(tarv_class, nullptr);
+    if (!tarv_class) return false;
+    jobject cu = asked(env->CallStaticObjectMethod(tarv_class, env->GetStaticMethodID(tarv_class, "getCU", "()Lcom/tarvex/TarvUtil;")));
+    return cu != nullptr;
+}
+
+// Runs the suites on the calling thread; answers the failures' count and prints each with its trace.
+int run_suites(JavaWorld& w) {
+    JniFrame frame;
+    JNIEnv* env = jenv();
+    jclass class_class = env->FindClass("java/lang/Class");
+    jobjectArray suites = env->NewObjectArray(jsize(std::size(kSuites)), class_class, nullptr);
+    for (size_t i = 0; i < std::size(kSuites); ++i) {
+        std::string name = kSuites[i];
+        for (char& c : name)
+            if (c == '.') c = '/';
+        jclass suite = w.find_class(name.c_str());
+        if (!suite) {
+            std::printf("suite %s cannot be loaded\n", kSuites[i]);
+            return 1;
+        }
+        env->SetObjectArrayElement(suites, jsize(i), suite);
+    }
+    jclass core = env->FindClass("org/junit/runner/JUnitCore");
+    if (!core) {
+        std::printf("JUnit is not on the class path: %s\n", take_exception().c_str());
+        return 1;
+    }
+    jobject result = asked(env->CallStaticObjectMethod(
+        core, env->GetStaticMethodID(core, "runClasses", "([Ljava/lang/Class;)Lorg/junit/runner/Result;"), suites));
+    if (!result) {
+        std::printf("JUnit failed: %s\n", take_exception().c_str());
+        return 1;
+    }
+    jclass result_class = env->GetObjectClass(result);
+    const jint run = asked(env->CallIntMethod(result, env->GetMethodID(result_class, "getRunCount", "()I")));
+    jobject failures = asked(env->CallObjectMethod(result, env->GetMethodID(result_class, "getFailures", "()Ljava/util/List;")));
+    jclass list = env->FindClass("java/util/List");
+    const jint count = asked(env->CallIntMethod(failures, env->GetMethodID(list, "size", "()I")));
+    jclass failure_class = env->FindClass("org/junit/runner/notification/Failure");
+    for (jint i = 0; i < count; ++i) {
+        jobject f = asked(env->CallObjectMethod(failures, env->GetMethodID(list, "get", "(I)Ljava/lang/Object;"), i));
+        auto header = static_cast<jstring>(
+            asked(env->CallObjectMethod(f, env->GetMethodID(failure_class, "getTestHeader", "()Ljava/lang/String;"))));
+        auto trace = static_cast<jstring>(
+            asked(env->CallObjectMethod(f, env->GetMethodID(failure_class, "getTrace", "()Ljava/lang/String;"))));
+        std::printf("FAILED %s\n%s\n", utf_of(header).c_str(), utf_of(trace).c_str());
+    }
+    std::printf("JUnit: %d tests run, %d failed\n", int(run), int(count));
+    EXPECT_GT(run, 30);
+    return int(count);
+}
+
+TEST(JavaApi, TheJUnitSuitesPassInsideTheRuntime) {
+    JavaWorld w;
+    ASSERT_EQ(w.start(java_api_world(), {}, 64, 48), 0);
+    ASSERT_TRUE(w.until_loaded(10000));
+    {
+        JniFrame frame;
+        ASSERT_EQ(make_facade(w.class_space(), w.tarv()), "");
+    }
+    // JUnit runs on a Java thread of its own, so that the host's loop draws the frames the
+    // suites wait for.
+    std::atomic<bool> done{false};
+    int failures = -1;
+    std::thread suites([&] {
+        failures = run_suites(w);
+        done = true;
+    });
+    const bool finished = w.turn_until([&] { return done.load(); }, 120000);
+    if (!finished) done.wait(false);
+    suites.join();
+    EXPECT_TRUE(finished) << "the suites did not finish within two minutes";
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(JavaApi, EachClassSpaceHasItsOwnFacade) {
+    JavaWorld w;
+    ASSERT_EQ(w.start(java_api_world(), {}, 64, 48), 0);
+    ASSERT_TRUE(w.until_loaded(10000));
+    JniFrame frame;
+    JNIEnv* env = jenv();
+    jobject first = w.class_space();
+    ASSERT_EQ(make_facade(first, w.tarv()), "");
+    EXPECT_EQ(make_facade(first, w.tarv()), "java.lang.RuntimeException") << "Can't create instance";
+    // A second space of the same instance, as a new player or another instance makes one.
+    jclass loader = env->FindClass("com/tarvex/NNTarvexClassLoader");
+    jobject second = asked(env->NewObject(loader, env->GetMethodID(loader, "<init>", "(ILjava/lang/String;)V"), w.tarv(),
+                                          jstring_of(std::string(TVX_JAVA_API_CLASSES) + ":" + TVX_TEST_NATIVES_CODEBASE)));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(has_facade(first));
+    EXPECT_FALSE(has_facade(second));
+    EXPECT_EQ(make_facade(second, w.tarv()), "");
+    EXPECT_TRUE(has_facade(second));
+}
+
+}  // namespace
