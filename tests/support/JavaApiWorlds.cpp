@@ -91,6 +91,8 @@ Bytes java_api_world(std::span<const JavaClassEntry> classes) {
     for (uint32_t texel : kJavaTexels) bgr.insert(bgr.end(), {uint8_t(texel), uint8_t(texel >> 8), uint8_t(texel >> 16)});
     ByteWriter textures;
     textures.tag("CI24").block(ci24_record({kJavaTextureName, "0500"}, 4, 2, bgr));
+    const Bytes grey(2 * 2 * 3, 0x80);
+    textures.tag("CI24").block(ci24_record({kJavaSpareTextureName, "0500"}, 2, 2, grey));
     textures.tag("END ");
 
     using tvx::fourcc;

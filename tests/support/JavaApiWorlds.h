@@ -18,10 +18,12 @@ inline constexpr const char* kJavaTextureName = "sign";
 inline constexpr uint32_t kJavaTexels[8] = {0x112233, 0x445566, 0x778899, 0xAABBCC,
                                             0x010203, 0x010203, 0x010203, 0x010203};
 inline constexpr const char* kJavaResourceName = "note.txt";
+// A second texture, 2 x 2 grey, that tests rename while Java waits for a texture to appear.
+inline constexpr const char* kJavaSpareTextureName = "spare";
 
 // A file of version "0500": the camera "cam" at (0, 0, 10) looking down -z at the mesh "tri",
 // the constant-shaded triangle (-5, -5, 0), (0, 5, 0), (5, -5, 0) whose material names the
-// texture "sign"; an interactivity block with the classes given in its "SMJC" record (no start
+// texture "sign", and the texture "spare"; an interactivity block with the classes given in its "SMJC" record (no start
 // class), the resource "note.txt", the sprite banks "Arrow" and "Hand" (one 16 x 16 colour sprite
 // each), the left-click event "Click" (active) on "tri" whose action hides "tri", the manual
 // event "Quiet", inactive, and the properties of "tri": "Label" (string "hello"), "Count"

@@ -7,7 +7,15 @@
 
 #include "support/JavaApiWorlds.h"
 
+#include "fileformat/Bytes.h"
+#include "interact/Event.h"
+#include "plugin/HostWorld.h"
+#include "scene/Object.h"
+#include "scene/Texture.h"
+
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -24,7 +32,7 @@ T asked(T value) {
 
 // The suites, as JUnit names them.
 const char* const kSuites[] = {
-    "tvxtest.FacadeTest", "tvxtest.NodeTest",    "tvxtest.TarvObjectTest", "tvxtest.PropertyTest",
+    "tvxtest.LaterTextureTest", "tvxtest.FacadeTest", "tvxtest.NodeTest",    "tvxtest.TarvObjectTest", "tvxtest.PropertyTest",
     "tvxtest.TextureTest", "tvxtest.WorldTest", "tvxtest.DeviceTest",     "tvxtest.EventTest",
 };
 
@@ -105,6 +113,37 @@ int run_suites(JavaWorld& w) {
     return int(count);
 }
 
+// Renames the spare texture to "later" some 300 ms after the suite waiting for it has raised the
+// inactive event "Quiet". Called from the host's loop; answers whether it has renamed.
+class LateTexture {
+public:
+    bool step(TvxPWorld* world) {
+        if (renamed_ || !world) return renamed_;
+        const SWworld::ViewControl bracket(world);
+        const SWevent* quiet = world->getevent("Quiet");
+        if (!quiet || !quiet->getstatus()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!asked_) {
+            asked_ = true;
+            asked_at_ = now;
+        }
+        if (now - asked_at_ < std::chrono::milliseconds(300)) return false;
+        for (CTvx_Container* c = world->getobj()->GetTexture(); c; c = c->GetNext()) {
+            auto* t = static_cast<CTvx_Texture*>(c);
+            if (c->HasID(tvx::fourcc("TXTB")) && t->GetName() && std::strcmp(t->GetName(), kJavaSpareTextureName) == 0) {
+                t->SetName("later");
+                renamed_ = true;
+            }
+        }
+        return renamed_;
+    }
+
+private:
+    bool asked_ = false;
+    bool renamed_ = false;
+    std::chrono::steady_clock::time_point asked_at_;
+};
+
 TEST(JavaApi, TheJUnitSuitesPassInsideTheRuntime) {
     JavaWorld w;
     ASSERT_EQ(w.start(java_api_world(), {}, 64, 48), 0);
@@ -121,7 +160,13 @@ TEST(JavaApi, TheJUnitSuitesPassInsideTheRuntime) {
         failures = run_suites(w);
         done = true;
     });
-    const bool finished = w.turn_until([&] { return done.load(); }, 120000);
+    LateTexture late;
+    const bool finished = w.turn_until(
+        [&] {
+            late.step(w.world());
+            return done.load();
+        },
+        120000);
     if (!finished) done.wait(false);
     suites.join();
     EXPECT_TRUE(finished) << "the suites did not finish within two minutes";
