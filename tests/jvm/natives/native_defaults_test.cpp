@@ -182,7 +182,7 @@ TEST(NativeDefaults, EveryNativeGivesItsDefaultForAnInstanceHandleThatReachesNoP
     check_every_native(w, "never issued", jint(0x7FF00000u | 0x1234u));
     check_every_native(w, "wrong generation", jint(uint32_t(live) ^ 0x40000000u));
     {
-        const tvx::natives::ClosedGate closed(uint32_t(live));
+        const tvx::natives::ClosedGate closed{uint32_t(live)};
         check_every_native(w, "gate closed", live);
     }
     tvx::plugin::ForgetInstance(w.host().instance());

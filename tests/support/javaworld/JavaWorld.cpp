@@ -248,6 +248,8 @@ jvalue JavaWorld::call(const char* cls, const char* name, const char* signature,
     case 'D': out.d = env->CallStaticDoubleMethodA(c, m, args.data()); break;
     default: out.l = env->CallStaticObjectMethodA(c, m, args.data()); break;
     }
+    // Seen here; what is pending stays for the caller (take_exception).
+    (void)env->ExceptionCheck();
     env->DeleteLocalRef(c);
     return out;
 }
@@ -267,6 +269,7 @@ jobject JavaWorld::make(const char* cls, const char* signature, std::initializer
     }
     const std::vector<jvalue> a(args);
     jobject obj = env->NewObjectA(c, ctor, a.data());
+    (void)env->ExceptionCheck();
     env->DeleteLocalRef(c);
     return obj;
 }
@@ -328,13 +331,16 @@ void JavaWorld::set_int_field(jobject obj, const char* name, int v) {
 float JavaWorld::call_float(jobject obj, const char* name, const char* signature, std::initializer_list<jvalue> args) {
     jmethodID m = method_of(jenv(), obj, name, signature);
     const std::vector<jvalue> a(args);
-    return m ? jenv()->CallFloatMethodA(obj, m, a.data()) : 0.0f;
+    const float r = m ? jenv()->CallFloatMethodA(obj, m, a.data()) : 0.0f;
+    (void)jenv()->ExceptionCheck();
+    return r;
 }
 
 void JavaWorld::call_void(jobject obj, const char* name, const char* signature, std::initializer_list<jvalue> args) {
     jmethodID m = method_of(jenv(), obj, name, signature);
     const std::vector<jvalue> a(args);
     if (m) jenv()->CallVoidMethodA(obj, m, a.data());
+    (void)jenv()->ExceptionCheck();
 }
 
 std::vector<std::string> JavaWorld::log() const {
