@@ -153,6 +153,7 @@ TEST_F(ClassLoading, AWorldsClassRunsFromItsOwnBytes) {
     JNIEnv* env = jenv();
     auto origin = static_cast<jstring>(
         env->CallStaticObjectMethod(c, env->GetStaticMethodID(c, "origin", "()Ljava/lang/String;")));
+    EXPECT_EQ(take_exception(), "");
     EXPECT_EQ(utf_of(origin), "world");
 }
 
