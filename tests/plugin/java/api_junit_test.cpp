@@ -33,7 +33,7 @@ T asked(T value) {
 // The suites, as JUnit names them.
 const char* const kSuites[] = {
     "tvxtest.LaterTextureTest", "tvxtest.FacadeTest", "tvxtest.NodeTest",    "tvxtest.TarvObjectTest", "tvxtest.PropertyTest",
-    "tvxtest.TextureTest", "tvxtest.DrawingTest", "tvxtest.WorldTest", "tvxtest.DeviceTest", "tvxtest.EventTest",
+    "tvxtest.TextureTest", "tvxtest.DrawingTest", "tvxtest.GraphicsKindsTest", "tvxtest.WrapperMappingTest", "tvxtest.WorldTest", "tvxtest.DeviceTest", "tvxtest.EventTest",
 };
 
 // A facade made in the class space with a main object of the instance handle, as the peer's init
