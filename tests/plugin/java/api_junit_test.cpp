@@ -2,20 +2,26 @@
 // host browser with the plug-in's code streams the Java API world into an instance, the suites are
 // loaded through a class space of that instance whose facade was made as the peer makes it, and
 // JUnit runs them on a Java thread while the host's loop keeps drawing frames. Every failure is
-// printed with its trace. Two class spaces of one instance keep their own facades.
+// printed with its trace. Two class spaces of one instance keep their own facades, and the sample
+// world's start class runs from the world file.
 #include "support/javaworld/JavaWorld.h"
 
 #include "support/JavaApiWorlds.h"
+#include "support/SampleWorld.h"
 
 #include "fileformat/Bytes.h"
 #include "interact/Event.h"
 #include "plugin/HostWorld.h"
 #include "scene/Object.h"
 #include "scene/Texture.h"
+#include "world/Movable.h"
+#include "world/Node.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -191,6 +197,56 @@ TEST(JavaApi, EachClassSpaceHasItsOwnFacade) {
     EXPECT_FALSE(has_facade(second));
     EXPECT_EQ(make_facade(second, w.tarv()), "");
     EXPECT_TRUE(has_facade(second));
+}
+
+// The sample world of `./build.sh show` with its Java start class: the class comes from the world
+// file, reports its start, paints the panel's texture and turns the green box.
+TEST(SampleWorld, ItsJavaStartClassPaintsThePanelAndTurnsTheGreenBox) {
+    std::ifstream in(TVX_TEST_SAMPLE_CLASS, std::ios::binary);
+    const Bytes start_class{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(start_class.empty());
+    JavaWorld w;
+    ASSERT_EQ(w.start(sample_world(start_class), {}, 160, 120), 0);
+    ASSERT_TRUE(w.until_loaded(20000));
+    const auto logged = [&](const std::string& line) {
+        for (const std::string& l : w.log())
+            if (l == line) return true;
+        return false;
+    };
+    EXPECT_TRUE(w.turn_until([&] { return logged("Java started tvxsample/SampleStart ok=1"); }, 10000));
+
+    auto* box = dynamic_cast<SWmovable*>(w.world()->getrootnode()->findbyname("green"));
+    ASSERT_NE(box, nullptr);
+    const auto transform = [&] {
+        const SWworld::ViewControl bracket(w.world());
+        return box->gettransform();
+    };
+    const CTvx_Matrix before = transform();
+    const auto turned = [&] {
+        const CTvx_Matrix now = transform();
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 4; ++c)
+                if (now.GetValue(r, c) != before.GetValue(r, c)) return true;
+        return false;
+    };
+    EXPECT_TRUE(w.turn_until(turned, 10000)) << "the box turns";
+
+    // The painted panel: the checker's two colours give way to the sample's yellow (0xF0D030).
+    const auto yellow_texels = [&] {
+        const SWworld::ViewControl bracket(w.world());
+        for (CTvx_Container* c = w.world()->getobj()->GetTexture(); c; c = c->GetNext()) {
+            auto* t = static_cast<CTvx_Texture*>(c);
+            if (!c->HasID(tvx::fourcc("TXTB")) || !t->GetName() || std::strcmp(t->GetName(), "checker") != 0) continue;
+            const uint32_t* texels = t->Get32Bit();
+            if (!texels) return size_t(0);
+            size_t yellow = 0;
+            for (size_t i = 0; i < size_t(t->GetWidth()) * t->GetHeight(); ++i)
+                if ((texels[i] & 0xFFFFFF) == 0xF0D030) ++yellow;
+            return yellow;
+        }
+        return size_t(0);
+    };
+    EXPECT_TRUE(w.turn_until([&] { return yellow_texels() > 64 * 64 / 2; }, 10000));
 }
 
 }  // namespace
