@@ -13,7 +13,50 @@
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
 
+#include <zlib.h>
+
 namespace tvxtest {
+
+namespace {
+
+void put_be32(Bytes& b, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+}
+
+// One chunk of a PNG file: length, type, data, CRC of type and data.
+void png_chunk(Bytes& out, const char (&type)[5], const Bytes& data) {
+    put_be32(out, uint32_t(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    put_be32(out, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+}
+
+}  // namespace
+
+Bytes rgb_png(uint32_t width, uint32_t height, std::span<const uint32_t> rgb) {
+    Bytes out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes header;
+    put_be32(header, width);
+    put_be32(header, height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, truecolour, no interlace
+    png_chunk(out, "IHDR", header);
+    Bytes rows;
+    for (uint32_t y = 0; y < height; ++y) {
+        rows.push_back(0);  // no filter
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t c = rgb[y * width + x];
+            rows.insert(rows.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        }
+    }
+    uLongf packed_size = compressBound(uLong(rows.size()));
+    Bytes packed(packed_size);
+    ::compress(packed.data(), &packed_size, rows.data(), uLong(rows.size()));
+    packed.resize(packed_size);
+    png_chunk(out, "IDAT", packed);
+    png_chunk(out, "IEND", {});
+    return out;
+}
 
 namespace {
 
@@ -66,8 +109,11 @@ Bytes interactivity(std::span<const JavaClassEntry> classes) {
     events.end();
     TaggedBlock block;
     if (!classes.empty()) block.record("SMJC", smjc_payload(std::nullopt, classes));
-    const ResourceEntry resource{.name = kJavaResourceName, .contents = Bytes{'h', 'e', 'l', 'l', 'o'}};
-    block.record("7600", resources_payload({&resource, 1}));
+    const ResourceEntry resources[] = {
+        {.name = kJavaResourceName, .contents = Bytes{'h', 'e', 'l', 'l', 'o'}},
+        {.name = kJavaPictureName, .contents = rgb_png(2, 1, kJavaPicture)},
+    };
+    block.record("7600", resources_payload(resources));
     block.record("72SS", sprites_payload({bank_of(kArrowBank, 70, 255), bank_of(kHandBank, 71, 128)}));
     block.record("72ES", events.bytes());
     const OpsbEntry tri{.node = "tri", .properties = tri_properties()};

@@ -119,4 +119,14 @@ public class DrawingTest {
         g.setPaintMode();
         g.copyArea(0, 0, 1, 1, 1, 1);
     }
+
+    @Test
+    public void aPictureResourceBecomesATextureImage() throws InterruptedException {
+        // Decoded by the toolkit, waited for by the image waiter, grabbed into a surface.
+        Image dot = Tarv.getImage("dot.png");
+        assertTrue(dot instanceof TextureImage);
+        assertEquals(2, dot.getWidth(null));
+        assertEquals(1, dot.getHeight(null));
+        assertArrayEquals(new int[] {0xFF0000, 0x0000FF}, pixels(dot, 2, 1));
+    }
 }

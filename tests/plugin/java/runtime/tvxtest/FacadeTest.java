@@ -9,6 +9,10 @@ import static org.junit.Assert.fail;
 
 import com.tarvex.Tarv;
 import com.tarvex.TarvexMain;
+import com.tarvex.world.Texture;
+
+import java.net.MalformedURLException;
+import java.net.URL;
 
 import org.junit.Test;
 
@@ -40,5 +44,18 @@ public class FacadeTest {
     @Test
     public void theInstanceHandleIsNotZero() {
         assertTrue(Api.cu().getTarv() != 0);
+    }
+
+    @Test
+    public void pageServicesTakeTheirCalls() throws MalformedURLException {
+        Tarv.stopBlitting();
+        Tarv.stopBlitting();
+        Tarv.resumeBlitting();
+        Tarv.resumeBlitting();
+        Tarv.showDocument(new URL("http://example.invalid/page.html"));
+        Tarv.showDocument(new URL("http://example.invalid/other.html"), "_blank");
+        Tarv.setBackground(new Texture("sign"), 0);
+        Api.cu().sendMessage("from Java");
+        assertTrue(Tarv.isLoaded());
     }
 }

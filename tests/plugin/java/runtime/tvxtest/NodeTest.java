@@ -121,4 +121,33 @@ public class NodeTest {
         assertEquals(0, tri.getPosition(Node.WORLD).getX(), 1e-4);
         assertEquals(tri.getTransform(Node.WORLD), tri.getOrientation(Node.WORLD));
     }
+
+    @Test
+    public void aRenamedNodeIsFoundByItsNewName() {
+        TarvObject tri = new TarvObject("tri");
+        tri.setName("tri2");
+        try {
+            assertEquals(tri, new TarvObject("tri2"));
+            assertEquals("tri2", tri.getName());
+        } finally {
+            tri.setName("tri");
+        }
+        assertEquals(tri, new TarvObject("tri"));
+        new Camera("cam").setAsActive();
+    }
+
+    @Test
+    public void matricesBetweenWorldAndNode() {
+        Camera cam = new Camera("cam");
+        com.tarvex.math.Matrix4x4 identity = new com.tarvex.math.Matrix4x4();
+        identity.identity();
+        // The camera stands at (0, 0, 10) unturned: its node space is the world moved by -10 in z.
+        com.tarvex.math.Matrix4x4 inNode = cam.worldToNode(identity);
+        assertEquals(-10, inNode.getValue(2, 3), 1e-4);
+        com.tarvex.math.Matrix4x4 back = cam.nodeToWorld(inNode);
+        assertEquals(0, back.getValue(2, 3), 1e-4);
+        assertEquals(1, back.getValue(0, 0), 1e-4);
+        // The argument stays as it was.
+        assertEquals(new com.tarvex.math.Matrix4x4(identity), identity);
+    }
 }
