@@ -172,6 +172,7 @@ TEST(JavaInstanceTable, AForgottenInstanceIsReachedNoMore) {
     tvx::natives::ForgetInstanceHandle(h);
     tvx::natives::GatePass pass(h);
     EXPECT_EQ(pass.instance(), nullptr);
+    EXPECT_FALSE(pass.gate_closed());
     tvx::natives::WithdrawInstanceHandle(h);
 }
 
@@ -198,6 +199,9 @@ TEST(JavaInstanceTable, AClosedGateRefusesAndClosingWaitsForTheNativesInside) {
     {
         tvx::natives::GatePass refused(h);
         EXPECT_EQ(refused.instance(), nullptr);
+        EXPECT_TRUE(refused.gate_closed()) << "the instance is there, behind the closed gate";
+        tvx::natives::GatePass unknown(h ^ 0x100000u);
+        EXPECT_FALSE(unknown.gate_closed());
     }
     tvx::natives::OpenInstanceGate(h);
     {
