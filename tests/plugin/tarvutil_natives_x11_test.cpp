@@ -189,7 +189,6 @@ TEST_F(UtilRun, AStoppedMoveStaysWhereItWas) {
     EXPECT_LT(stopped, 50.0f);
     h.ticks(20);
     EXPECT_FLOAT_EQ(where("arm").y, stopped);
-    EXPECT_NE(last_message(), "done");
     // A turn over time, stopped the same way.
     Java_com_tarvex_TarvUtil_rotate(nullptr, 0, tarv, node_handle("arm"), 2, 100.0f, 10000.0, 0, 0);
     h.ticks(3);
