@@ -12,6 +12,7 @@
 #include "plugin/HostWorld.h"
 #include "world/Node.h"
 #include "world/SubWorld.h"
+#include "world/SubWorldScheduler.h"
 #include "world/SubWorlds.h"
 #include "world/World.h"
 
@@ -113,6 +114,17 @@ jref merged_name(JRIEnv* env, jint tarv, jint subworld, jref name, RecordList li
         std::memcpy(renamed.get(), record->GetNewName(), n + 1);
     }
     return StringOut(env, renamed.get());
+}
+
+// Whether the instance has merged: a download still queued or under way holds it in a schedule.
+bool merged_instance(CTvx_SubWorlds* subworlds, const CTvx_SubWorldInstance* instance) {
+    if (!instance) return false;
+    CTvx_SubWorldScheduler* scheduler = subworlds->GetScheduler();
+    const CTvx_SubWorldSchedulerNode* current = scheduler->GetCurrentSchedule();
+    if (current && current->GetInstance() == instance) return false;
+    for (const CTvx_SubWorldSchedulerNode* n = scheduler->GetFirstSchedule(); n; n = n->GetNext())
+        if (n->GetInstance() == instance) return false;
+    return true;
 }
 
 }  // namespace
@@ -307,7 +319,9 @@ jbool Java_com_tarvex_TarvUtil_isWorldVisible(JRIEnv*, jref, jint tarv, jint sub
     NativeFrame frame(tarv);
     if (!frame) return 0;
     CTvx_SubWorld* s = frame.subworld(subworld);
-    return s && s->GetFirstInstance() && !s->IsHidden() ? 1 : 0;
+    CTvx_SubWorlds* subworlds = frame.world()->getsubworlds();
+    // The first instance's mark, once that instance has merged.
+    return s && subworlds && merged_instance(subworlds, s->GetFirstInstance()) && !s->IsHidden() ? 1 : 0;
 }
 
 jbool Java_com_tarvex_TarvUtil_unloadWorld(JRIEnv*, jref, jint tarv, jint subworld) {

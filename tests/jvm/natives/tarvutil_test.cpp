@@ -14,6 +14,8 @@
 #include "world/Resources.h"
 
 #include <cstdint>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -372,6 +374,121 @@ TEST_F(UtilJava, ALinkFromAJavaThreadOpensOnceAtTheNextTick) {
     util("showDocument", "(ILjava/lang/String;Ljava/lang/String;)V", {I(tarv), S(nullptr), S("frame")});
     ASSERT_TRUE(w.ticks(3));
     EXPECT_EQ(links().size(), before + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- sub-worlds ----
+
+constexpr const char* kName = "(IILjava/lang/String;)Ljava/lang/String;";
+constexpr const char* kLoad =
+    "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;ILcom/tarvex/math/Matrix4x4;)I";
+
+class UtilSubWorld : public UtilJava {
+protected:
+    void SetUp() override {
+        const Bytes file = util_subworld();
+        std::ofstream out(w.folder() + kSubWorldUrl, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        out.close();
+        UtilJava::SetUp();
+    }
+
+    std::string merged(const char* native, jint subworld, const char* name) {
+        jobject s = util(native, kName, {I(tarv), I(subworld), S(name)}).l;
+        return s ? utf_of(static_cast<jstring>(s)) : "<null>";
+    }
+    jint reference(const char* name) { return util("getWorldReference", "(ILjava/lang/String;)I", {I(tarv), S(name)}).i; }
+    jboolean visible(jint s) { return util("isWorldVisible", "(II)Z", {I(tarv), I(s)}).z; }
+};
+
+TEST_F(UtilSubWorld, LoadsMergesAnswersItsNamesHidesShowsAndUnloads) {
+    const jint s = util("loadWorld", kLoad, {I(tarv), S(kSubWorldUrl), S("Second"), S("Hello"), I(0), L(nullptr)}).i;
+    ASSERT_NE(s, 0);
+    // Found by its name at once, before its download has begun; nothing merged yet.
+    EXPECT_EQ(reference("Second"), s);
+    EXPECT_EQ(merged("getWorldSceneGraphName", s, "rig"), "<null>");
+    EXPECT_EQ(visible(s), JNI_FALSE);
+    // Once merged, the event named is signalled: its action sends "hello".
+    ASSERT_TRUE(w.turn_until([&] { return last_message() == "hello"; }, 10000));
+
+    // The running world had "rig", "left", "cam" and the event "Spin": the merge renamed its own.
+    const struct {
+        const char* native;
+        const char* name;
+        const char* expected;
+    } rows[] = {
+        {"getWorldSceneGraphName", "rig", "rig0"},   {"getWorldSceneGraphName", "left", "left0"},
+        {"getWorldSceneGraphName", "bone", "bone"},  {"getWorldSceneGraphName", "cam", "cam0"},
+        {"getWorldSceneGraphName", "arm", "<null>"}, {"getWorldSceneGraphName", nullptr, "<null>"},
+        {"getWorldEventName", "Wave", "Wave"},       {"getWorldEventName", "Spin", "Spin0"},
+        {"getWorldEventName", "wave", "<null>"},     {"getWorldSoundName", "beep", "<null>"},
+        {"getWorldName", "Extra", "<null>"},         {"getWorldToolTipName", "x", "<null>"},
+        {"getWorldExpressionName", "x", "<null>"},   {"getWorldActionName", "x", "<null>"},
+        {"getWorldMaterialName", "x", "<null>"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.native) + " " + (r.name ? r.name : "null"));
+        EXPECT_EQ(merged(r.native, s, r.name), r.expected);
+    }
+    EXPECT_NE(node("rig0"), nullptr);
+    EXPECT_EQ(merged("getWorldSceneGraphName", 0, "rig"), "<null>");
+    EXPECT_EQ(merged("getWorldSceneGraphName", texture("bricks"), "rig"), "<null>");
+
+    EXPECT_EQ(visible(s), JNI_TRUE);
+    EXPECT_EQ(util("setWorldVisible", "(IIZ)Z", {I(tarv), I(s), jvalue{.z = JNI_FALSE}}).z, JNI_TRUE);
+    EXPECT_EQ(visible(s), JNI_FALSE);
+    EXPECT_EQ(util("setWorldVisible", "(IIZ)Z", {I(tarv), I(s), jvalue{.z = JNI_TRUE}}).z, JNI_TRUE);
+    EXPECT_EQ(visible(s), JNI_TRUE);
+
+    EXPECT_EQ(util("unloadWorld", "(II)Z", {I(tarv), I(s)}).z, JNI_TRUE);
+    EXPECT_EQ(node("rig0"), nullptr);
+    EXPECT_EQ(reference("Second"), 0);
+    // The handle went with the sub-world.
+    EXPECT_EQ(util("unloadWorld", "(II)Z", {I(tarv), I(s)}).z, JNI_FALSE);
+    EXPECT_EQ(util("setWorldVisible", "(IIZ)Z", {I(tarv), I(s), jvalue{.z = JNI_TRUE}}).z, JNI_FALSE);
+    EXPECT_EQ(visible(s), JNI_FALSE);
+    EXPECT_EQ(merged("getWorldSceneGraphName", s, "rig"), "<null>");
+}
+
+TEST_F(UtilSubWorld, ALoadIsRefusedForWhatItCannotUse) {
+    jobject zero = w.make("com/tarvex/math/Matrix4x4");
+    jobject bad = w.make("com/tarvex/math/Matrix4x4");
+    w.call_void(bad, "setValue", "(IIF)V", {I(2), I(1), F(std::numeric_limits<float>::infinity())});
+    const struct {
+        const char* label;
+        jint tarv;
+        const char* url;
+        jint parent;
+        jobject placement;
+    } refused[] = {
+        {"no URL", -1, nullptr, 0, nullptr},
+        {"no instance", 0, kSubWorldUrl, 0, nullptr},
+        {"a parent that is no node", -1, kSubWorldUrl, texture("bricks"), nullptr},
+        {"a made-up parent", -1, kSubWorldUrl, kMadeUp, nullptr},
+        {"a placement that is not finite", -1, kSubWorldUrl, 0, bad},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(util("loadWorld", kLoad, {I(c.tarv == -1 ? tarv : c.tarv), S(c.url), S("Refused"), S(nullptr), I(c.parent),
+                                            L(c.placement)}).i,
+                  0);
+        EXPECT_EQ(reference("Refused"), 0);
+    }
+    // Without a name it keeps the free name the list gave it ("Extra" is the first definition).
+    const jint unnamed = util("loadWorld", kLoad, {I(tarv), S(kSubWorldUrl), S(nullptr), S(nullptr),
+                                                   I(handle_of(node("arm"))), L(zero)}).i;
+    ASSERT_NE(unnamed, 0);
+    EXPECT_EQ(reference("World1"), unnamed);
+    // A URL that the check refuses: defined, answered, never loaded, its event never signalled.
+    const jint never = util("loadWorld", kLoad, {I(tarv), S("javascript:alert(1)"), S("Never"), S("Hello"), I(0), L(nullptr)}).i;
+    EXPECT_NE(never, 0);
+    EXPECT_EQ(reference("Never"), never);
+    w.ticks(20);
+    EXPECT_NE(last_message(), "hello");
+    EXPECT_EQ(visible(never), JNI_FALSE);
 }
 
 }  // namespace
