@@ -350,6 +350,7 @@ TEST_F(UtilJava, ALinkFromAJavaThreadOpensOnceAtTheNextTick) {
     std::thread java([&] {
         JniFrame local;
         w.call(kUtil, "showDocument", "(ILjava/lang/String;Ljava/lang/String;)V", {I(tarv), S("first.html"), S("one")});
+        EXPECT_EQ(take_exception(), "");
         w.call(kUtil, "showDocument", "(ILjava/lang/String;Ljava/lang/String;)V", {I(tarv), S("page.html"), S("frame")});
         EXPECT_EQ(take_exception(), "");
     });
@@ -368,6 +369,7 @@ TEST_F(UtilJava, ALinkFromAJavaThreadOpensOnceAtTheNextTick) {
     std::thread refused([&] {
         JniFrame local;
         w.call(kUtil, "showDocument", "(ILjava/lang/String;Ljava/lang/String;)V", {I(tarv), S("javascript:alert(1)"), S(nullptr)});
+        EXPECT_EQ(take_exception(), "");
     });
     refused.join();
     util("showDocument", "(ILjava/lang/String;Ljava/lang/String;)V", {I(tarv), S("javascript:alert(2)"), S(nullptr)});
@@ -457,6 +459,7 @@ TEST_F(UtilSubWorld, ALoadIsRefusedForWhatItCannotUse) {
     jobject zero = w.make("com/tarvex/math/Matrix4x4");
     jobject bad = w.make("com/tarvex/math/Matrix4x4");
     w.call_void(bad, "setValue", "(IIF)V", {I(2), I(1), F(std::numeric_limits<float>::infinity())});
+    ASSERT_EQ(take_exception(), "");
     const struct {
         const char* label;
         jint tarv;
