@@ -10,6 +10,8 @@
 #include "plugin/JavaHandles.h"
 #include "scene/Texture.h"
 #include "support/UtilWorld.h"
+#include "interact/Event.h"
+#include "world/Movable.h"
 #include "world/Node.h"
 #include "world/Resources.h"
 
@@ -492,6 +494,60 @@ TEST_F(UtilSubWorld, ALoadIsRefusedForWhatItCannotUse) {
     w.ticks(20);
     EXPECT_NE(last_message(), "hello");
     EXPECT_EQ(visible(never), JNI_FALSE);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- handles that name nothing here ----
+
+// Handles of the right kind for live objects, but owned by another world (foreign) or given back
+// to the table (stale): every native answers its default and changes nothing.
+TEST_F(UtilJava, ForeignAndStaleHandlesNameNothing) {
+    int other_world = 0;
+    auto foreign = [&](void* object, JavaHandleKind kind) { return jint(JavaHandles().issue(object, kind, &other_world)); };
+    auto stale = [&](void* object, JavaHandleKind kind) {
+        const jint h = jint(JavaHandles().issue(object, kind, static_cast<const SWworld*>(world())));
+        JavaHandles().release(uint32_t(h));
+        return h;
+    };
+    CTvx_Texture* bricks = world()->gettexture("bricks");
+    SWproperty2* count = node("left")->SWproperties2::findbyname("count");
+    SWevent* spin = world()->getevent("Spin");
+    SWresource* logo = world()->getresources()->getfirst();
+    SWnode* arm = node("arm");
+    const std::vector<uint32_t> kept = texels("bricks");
+    for (const bool is_foreign : {true, false}) {
+        SCOPED_TRACE(is_foreign ? "foreign" : "stale");
+        auto make = [&](void* o, JavaHandleKind k) { return is_foreign ? foreign(o, k) : stale(o, k); };
+        const jint t = make(bricks, kJavaHandleTexture);
+        const jint p = make(count, kJavaHandleProperty);
+        const jint e = make(spin, kJavaHandleEvent);
+        const jint r = make(logo, kJavaHandleResource);
+        const jint n = make(arm, kJavaHandleNode);
+        EXPECT_EQ(util("getTextureWidth", "(II)I", {I(tarv), I(t)}).i, 0);
+        EXPECT_EQ(util("getTexture", "(II)[I", {I(tarv), I(t)}).l, nullptr);
+        util("setTexture", "(II[I)V", {I(tarv), I(t), L(int_array({0, 0, 0, 0}))});
+        util("replaceTextureColor", "(IILcom/tarvex/world/RGB;Lcom/tarvex/world/RGB;I)V",
+             {I(tarv), I(t), L(rgb(0, 0, 0)), L(rgb(1, 1, 1)), I(200)});
+        EXPECT_EQ(texels("bricks"), kept);
+        EXPECT_EQ(util("getPropertyType", "(II)I", {I(tarv), I(p)}).i, 0);
+        EXPECT_EQ(util("setPropertyInteger", "(III)I", {I(tarv), I(p), I(5)}).i, 0);
+        jobject rep = report();
+        EXPECT_EQ(util("getPropertyInteger", "(IIILcom/tarvex/BackReport;)I", {I(tarv), I(p), I(1), L(rep)}).i, 0);
+        EXPECT_EQ(w.int_field(rep, "value"), 0);
+        util("deactivate", "(II)V", {I(tarv), I(e)});
+        EXPECT_EQ(spin->getpendingstatus(), 0);
+        EXPECT_EQ(util("getResource", "(II)[B", {I(tarv), I(r)}).l, nullptr);
+        EXPECT_EQ(util("getNodeProperty", "(IILjava/lang/String;)I", {I(tarv), I(n), S("count")}).i, 0);
+        const CTvx_Vector before = static_cast<SWmovable*>(arm)->getglobalxform().gettranslation();
+        util("translate", "(IIFFFDZI)V", {I(tarv), I(n), F(1), F(1), F(1), jvalue{.d = 0.0}, jvalue{.z = JNI_FALSE}, I(0)});
+        EXPECT_EQ(static_cast<SWmovable*>(arm)->getglobalxform().gettranslation().x, before.x);
+    }
+    int32_t value = 0;
+    count->getcurvalue()->getvalue(value, 0);
+    EXPECT_EQ(value, 42);
 }
 
 }  // namespace
