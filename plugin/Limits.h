@@ -66,3 +66,12 @@ constexpr size_t kMaxJavaStringBytes = 1 << 20;
 constexpr int32_t kMaxJavaArrayElements = 2048 * 2048;
 
 }  // namespace tvx::plugin
+
+// ---- com/tarvex/TarvUtil ----
+namespace tvx::plugin {
+
+// Sub-world loads a Java thread may leave for the next tick: a Java loop must not grow the queue
+// without bound; a load beyond it is refused.
+constexpr size_t kMaxJavaSubWorldLoads = 64;
+
+}  // namespace tvx::plugin

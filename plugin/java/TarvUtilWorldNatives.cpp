@@ -9,6 +9,7 @@
 #include "interact/Property.h"
 #include "interact/Value.h"
 #include "media/Sound.h"
+#include "plugin/Browser.h"
 #include "plugin/HostWorld.h"
 #include "world/Node.h"
 #include "world/SubWorld.h"
@@ -278,7 +279,7 @@ jint Java_com_tarvex_TarvUtil_loadWorld(JRIEnv* env, jref, jint tarv, jref url, 
         action->placement = m;
         action->useplacement = true;
     }
-    const CText event_name = Java2CText(env, event);
+    CText event_name = Java2CText(env, event);
     const CText world_name = Java2CText(env, name);
     NativeFrame frame(tarv);
     if (!frame) return 0;
@@ -294,9 +295,17 @@ jint Java_com_tarvex_TarvUtil_loadWorld(JRIEnv* env, jref, jint tarv, jref url, 
     if (!s) return 0;
     // Without a name it keeps the free "World<n>" the list gave it.
     if (world_name) s->SetName(world_name.get());
-    // The schedule keeps copies of what it needs of the action; a refused URL undoes it.
-    subworlds->ScheduleDownload(s, action.get(), event_name.get());
-    return frame.handle(s);
+    const jint handle = frame.handle(s);
+    if (frame.player()->OnGuiThread()) {
+        // The schedule keeps copies of what it needs of the action; a refused URL undoes it.
+        subworlds->ScheduleDownload(s, action.get(), event_name.get());
+    } else if (handle == 0 || !frame.player()->QueueSubWorldFromJava(uint32_t(handle), std::move(action), std::move(event_name))) {
+        // Scheduling asks the browser for the file, which only its GUI thread may do: on a Java
+        // thread the download is scheduled at the next tick. A load that cannot wait is undone.
+        subworlds->Remove(s);
+        return 0;
+    }
+    return handle;
 }
 
 jbool Java_com_tarvex_TarvUtil_setWorldVisible(JRIEnv*, jref, jint tarv, jint subworld, jbool visible) {

@@ -8,12 +8,15 @@
 #include "plugin/Browser.h"
 #include "plugin/HostWorld.h"
 #include "plugin/JavaHandles.h"
+#include "plugin/Limits.h"
 #include "scene/Texture.h"
 #include "support/UtilWorld.h"
 #include "interact/Event.h"
 #include "world/Movable.h"
 #include "world/Node.h"
 #include "world/Resources.h"
+#include "world/SubWorld.h"
+#include "world/SubWorlds.h"
 
 #include <cstdint>
 #include <fstream>
@@ -455,6 +458,64 @@ TEST_F(UtilSubWorld, LoadsMergesAnswersItsNamesHidesShowsAndUnloads) {
     EXPECT_EQ(util("setWorldVisible", "(IIZ)Z", {I(tarv), I(s), jvalue{.z = JNI_TRUE}}).z, JNI_FALSE);
     EXPECT_EQ(visible(s), JNI_FALSE);
     EXPECT_EQ(merged("getWorldSceneGraphName", s, "rig"), "<null>");
+}
+
+// Scheduling a download asks the browser for the file: a Java thread's load is scheduled by the
+// next tick, on the browser's thread.
+TEST_F(UtilSubWorld, ALoadFromAJavaThreadAsksTheBrowserAtTheNextTick) {
+    auto requests = [&] {
+        size_t n = 0;
+        for (const std::string& line : links())
+            if (line.find(kSubWorldUrl) != std::string::npos) ++n;
+        return n;
+    };
+    auto load_from_thread = [&](const char* name) {
+        jint s = 0;
+        std::thread java([&] {
+            JniFrame local;
+            s = w.call(kUtil, "loadWorld", kLoad, {I(tarv), S(kSubWorldUrl), S(name), S("Hello"), I(0), L(nullptr)}).i;
+            EXPECT_EQ(take_exception(), "");
+        });
+        java.join();
+        return s;
+    };
+    // Unloaded before the tick: never asked for.
+    const jint gone = load_from_thread("Gone");
+    ASSERT_NE(gone, 0);
+    EXPECT_EQ(util("unloadWorld", "(II)Z", {I(tarv), I(gone)}).z, JNI_TRUE);
+    ASSERT_TRUE(w.ticks(3));
+    EXPECT_EQ(requests(), 0u);
+
+    const jint s = load_from_thread("Third");
+    ASSERT_NE(s, 0);
+    EXPECT_EQ(reference("Third"), s);
+    EXPECT_EQ(requests(), 0u) << "a Java thread never calls the browser";
+    ASSERT_TRUE(w.turn_until([&] { return last_message() == "hello"; }, 10000));
+    EXPECT_EQ(requests(), 1u);
+    EXPECT_EQ(merged("getWorldSceneGraphName", s, "rig"), "rig0");
+}
+
+TEST_F(UtilSubWorld, AJavaThreadCannotQueueLoadsWithoutBound) {
+    std::vector<jint> answers;
+    std::thread java([&] {
+        JniFrame local;
+        for (size_t i = 0; i <= tvx::plugin::kMaxJavaSubWorldLoads; ++i) {
+            JniFrame each;
+            answers.push_back(w.call(kUtil, "loadWorld", kLoad, {I(tarv), S("javascript:void(0)"), S(nullptr), S(nullptr), I(0), L(nullptr)}).i);
+            EXPECT_EQ(take_exception(), "");
+        }
+    });
+    java.join();
+    ASSERT_EQ(answers.size(), tvx::plugin::kMaxJavaSubWorldLoads + 1);
+    for (size_t i = 0; i < tvx::plugin::kMaxJavaSubWorldLoads; ++i) EXPECT_NE(answers[i], 0) << i;
+    EXPECT_EQ(answers.back(), 0);
+    // The refused one left no definition behind: "Extra" and the queued ones.
+    size_t definitions = 0;
+    for (CTvx_SubWorld* s = world()->getsubworlds()->GetFirst(); s; s = s->GetNext()) ++definitions;
+    EXPECT_EQ(definitions, tvx::plugin::kMaxJavaSubWorldLoads + 1);
+    // The tick takes the queue: room again.
+    ASSERT_TRUE(w.ticks(3));
+    EXPECT_NE(util("loadWorld", kLoad, {I(tarv), S("javascript:void(0)"), S(nullptr), S(nullptr), I(0), L(nullptr)}).i, 0);
 }
 
 TEST_F(UtilSubWorld, ALoadIsRefusedForWhatItCannotUse) {
