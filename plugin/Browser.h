@@ -11,8 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class CJavaEngine;
+class SWimportzoactionnode;
 class CJavaMachine;
 class TvxPLoader;
 class TvxPPluginInstance;
@@ -121,6 +123,14 @@ public:
     void ServeJavaLink();
     // Whether the calling thread is the one that made the player, the browser's GUI thread.
     bool OnGuiThread() const { return std::this_thread::get_id() == guithread_; }
+    // A sub-world download that a Java thread asked for: scheduling it asks the browser for the
+    // file, so it waits for the next tick. The sub-world is named by its Java handle, so one
+    // unloaded (or a world replaced) meanwhile is passed over. Called under the world bracket;
+    // false, nothing kept, when kMaxJavaSubWorldLoads already wait.
+    bool QueueSubWorldFromJava(uint32_t subworld, std::unique_ptr<SWimportzoactionnode> action,
+                               tvx::interact::Text eventname);
+    // The tick's step: schedules the waiting downloads, when the world bracket can be had soon.
+    void ServeJavaSubWorlds();
 
 private:
     // The URL made absolute against the page and checked: owned by the caller, none when refused.
@@ -151,4 +161,11 @@ private:
     // The waiting link (none when the slot is empty) and its target (none for none).
     tvx::interact::Text javalink_;
     tvx::interact::Text javatarget_;
+    // The sub-world downloads waiting for the tick, guarded by the world bracket.
+    struct JavaSubWorldLoad {
+        uint32_t subworld;
+        std::unique_ptr<SWimportzoactionnode> action;
+        tvx::interact::Text eventname;
+    };
+    std::vector<JavaSubWorldLoad> javasubworlds_;
 };

@@ -92,3 +92,12 @@ constexpr int32_t kMaxJavaSurfaceSide = 4096;
 constexpr int32_t kMaxJavaPolylinePoints = 1 << 20;
 
 }  // namespace tvx::plugin
+
+// ---- com/tarvex/TarvUtil ----
+namespace tvx::plugin {
+
+// Sub-world loads a Java thread may leave for the next tick: a Java loop must not grow the queue
+// without bound; a load beyond it is refused.
+constexpr size_t kMaxJavaSubWorldLoads = 64;
+
+}  // namespace tvx::plugin

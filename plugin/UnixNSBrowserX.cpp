@@ -71,8 +71,9 @@ void CUnixNSBrowser::SetNativeWindow(const NPWindow* window) {
 
 void CUnixNSBrowser::HandleUpdate(bool fullredraw) {
     if (fullredraw) SetFullRedraw();
-    // A link a Java thread asked for opens here, on the browser's thread.
+    // What Java threads asked of the browser is asked here, on the browser's thread.
     ServeJavaLink();
+    ServeJavaSubWorlds();
     StepRenderer();
     StepLoader();
 }

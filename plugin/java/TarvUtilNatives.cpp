@@ -7,6 +7,7 @@
 
 #include "plugin/Browser.h"
 #include "plugin/HostWorld.h"
+#include "plugin/Limits.h"
 #include "plugin/UnixNSBrowser.h"
 #include "render/surface/Surface.h"
 #include "scene/Object.h"
@@ -22,7 +23,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -239,7 +239,8 @@ jref Java_com_tarvex_TarvUtil_getTexture(JRIEnv* env, jref, jint tarv, jint text
             CTvx_Texture* t = frame.texture(texture);
             if (!t) return 0;
             count = texel_count(t);
-            if (count > size_t(std::numeric_limits<jint>::max())) return 0;
+            // An array Java could not be given is never copied.
+            if (count > size_t(tvx::plugin::kMaxJavaArrayElements)) return 0;
             if (count > 0) {
                 copy.reset(new (std::nothrow) int32_t[count]);
                 if (!copy) return 0;
@@ -344,7 +345,7 @@ jref Java_com_tarvex_TarvUtil_getResource(JRIEnv* env, jref, jint tarv, jint res
             SWresource* r = frame.resource(resource);
             if (!r) return 0;
             size = r->getcontentsize();
-            if (size > uint32_t(std::numeric_limits<jint>::max())) return 0;
+            if (size > uint32_t(tvx::plugin::kMaxJavaArrayElements)) return 0;
             if (size > 0) {
                 // Zero-filled: a file that has shrunk since leaves zeros, never stale memory.
                 bytes.reset(new (std::nothrow) unsigned char[size]());

@@ -9,9 +9,11 @@
 #include "interact/Property.h"
 #include "interact/Value.h"
 #include "media/Sound.h"
+#include "plugin/Browser.h"
 #include "plugin/HostWorld.h"
 #include "world/Node.h"
 #include "world/SubWorld.h"
+#include "world/SubWorldScheduler.h"
 #include "world/SubWorlds.h"
 #include "world/World.h"
 
@@ -113,6 +115,17 @@ jref merged_name(JRIEnv* env, jint tarv, jint subworld, jref name, RecordList li
         std::memcpy(renamed.get(), record->GetNewName(), n + 1);
     }
     return StringOut(env, renamed.get());
+}
+
+// Whether the instance has merged: a download still queued or under way holds it in a schedule.
+bool merged_instance(CTvx_SubWorlds* subworlds, const CTvx_SubWorldInstance* instance) {
+    if (!instance) return false;
+    CTvx_SubWorldScheduler* scheduler = subworlds->GetScheduler();
+    const CTvx_SubWorldSchedulerNode* current = scheduler->GetCurrentSchedule();
+    if (current && current->GetInstance() == instance) return false;
+    for (const CTvx_SubWorldSchedulerNode* n = scheduler->GetFirstSchedule(); n; n = n->GetNext())
+        if (n->GetInstance() == instance) return false;
+    return true;
 }
 
 }  // namespace
@@ -266,7 +279,7 @@ jint Java_com_tarvex_TarvUtil_loadWorld(JRIEnv* env, jref, jint tarv, jref url, 
         action->placement = m;
         action->useplacement = true;
     }
-    const CText event_name = Java2CText(env, event);
+    CText event_name = Java2CText(env, event);
     const CText world_name = Java2CText(env, name);
     NativeFrame frame(tarv);
     if (!frame) return 0;
@@ -282,9 +295,17 @@ jint Java_com_tarvex_TarvUtil_loadWorld(JRIEnv* env, jref, jint tarv, jref url, 
     if (!s) return 0;
     // Without a name it keeps the free "World<n>" the list gave it.
     if (world_name) s->SetName(world_name.get());
-    // The schedule keeps copies of what it needs of the action; a refused URL undoes it.
-    subworlds->ScheduleDownload(s, action.get(), event_name.get());
-    return frame.handle(s);
+    const jint handle = frame.handle(s);
+    if (frame.player()->OnGuiThread()) {
+        // The schedule keeps copies of what it needs of the action; a refused URL undoes it.
+        subworlds->ScheduleDownload(s, action.get(), event_name.get());
+    } else if (handle == 0 || !frame.player()->QueueSubWorldFromJava(uint32_t(handle), std::move(action), std::move(event_name))) {
+        // Scheduling asks the browser for the file, which only its GUI thread may do: on a Java
+        // thread the download is scheduled at the next tick. A load that cannot wait is undone.
+        subworlds->Remove(s);
+        return 0;
+    }
+    return handle;
 }
 
 jbool Java_com_tarvex_TarvUtil_setWorldVisible(JRIEnv*, jref, jint tarv, jint subworld, jbool visible) {
@@ -307,7 +328,9 @@ jbool Java_com_tarvex_TarvUtil_isWorldVisible(JRIEnv*, jref, jint tarv, jint sub
     NativeFrame frame(tarv);
     if (!frame) return 0;
     CTvx_SubWorld* s = frame.subworld(subworld);
-    return s && s->GetFirstInstance() && !s->IsHidden() ? 1 : 0;
+    CTvx_SubWorlds* subworlds = frame.world()->getsubworlds();
+    // The first instance's mark, once that instance has merged.
+    return s && subworlds && merged_instance(subworlds, s->GetFirstInstance()) && !s->IsHidden() ? 1 : 0;
 }
 
 jbool Java_com_tarvex_TarvUtil_unloadWorld(JRIEnv*, jref, jint tarv, jint subworld) {
