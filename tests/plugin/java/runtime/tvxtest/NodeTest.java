@@ -93,7 +93,24 @@ public class NodeTest {
         } catch (IndexOutOfBoundsException e) {
             assertEquals("No node at index 5", e.getMessage());
         }
-        assertNotNull(tri.getParent());
+        Node parent = tri.getParent();
+        assertNotNull(parent);
+        // The group holds "tri" and "cam": index 5 is beyond them.
+        assertTrue(parent.getChildCount() >= 2);
+        assertTrue(parent.getChildCount() < 5);
+        try {
+            parent.getChildAt(5);
+            fail("child 5 found");
+        } catch (IndexOutOfBoundsException e) {
+            assertEquals("No node at index 5", e.getMessage());
+        }
+        assertEquals(tri, parent.getChildAt(indexOf(parent, tri)));
+    }
+
+    private static int indexOf(Node parent, Node child) {
+        for (int i = 0; i < parent.getChildCount(); ++i)
+            if (parent.getChildAt(i).equals(child)) return i;
+        return -1;
     }
 
     @Test
