@@ -48,7 +48,23 @@ jclass must_find(JNIEnv* env, const char* name) {
     return c;
 }
 
+std::vector<std::span<const tvx::natives::NativeRow>>& test_stubs() {
+    static std::vector<std::span<const tvx::natives::NativeRow>> tables;
+    return tables;
+}
+
+// The viewer's stub of that name, else a test table's.
+tvx::natives::NativeStub find_stub(const char* name) {
+    if (tvx::natives::NativeStub s = tvx::natives::FindNativeStub(name)) return s;
+    for (std::span<const tvx::natives::NativeRow> table : test_stubs())
+        for (const tvx::natives::NativeRow& row : table)
+            if (std::strcmp(row.stub_name, name) == 0) return row.stub;
+    return nullptr;
+}
+
 }  // namespace
+
+void add_test_stubs(std::span<const tvx::natives::NativeRow> rows) { test_stubs().push_back(rows); }
 
 JNIEnv* jenv() { return tvx::jvm::jni_env(); }
 
@@ -62,6 +78,7 @@ std::string take_exception() {
     jclass cls = must_find(env, "java/lang/Class");
     jmethodID get_name = env->GetMethodID(cls, "getName", "()Ljava/lang/String;");
     auto name = static_cast<jstring>(env->CallObjectMethod(c, get_name));
+    env->ExceptionCheck();  // the checked runtime wants the question asked after every call
     std::string out = utf_of(name);
     env->DeleteLocalRef(name);
     env->DeleteLocalRef(cls);
@@ -119,7 +136,7 @@ int JavaWorld::start(const Bytes& world, std::vector<tvxhost::Attribute> attribu
     for (auto& a : attributes) o.attributes.push_back(std::move(a));
     host_ = std::make_unique<tvxhost::HostBrowser>(std::move(o), log_);
     host_->use_linked_plugin(
-        {&NP_Initialize, &NP_Shutdown, &NP_GetValue, &NP_GetMIMEDescription, &tvx::natives::FindNativeStub});
+        {&NP_Initialize, &NP_Shutdown, &NP_GetValue, &NP_GetMIMEDescription, &find_stub});
     return host_->start();
 }
 
@@ -231,6 +248,8 @@ jvalue JavaWorld::call(const char* cls, const char* name, const char* signature,
     case 'D': out.d = env->CallStaticDoubleMethodA(c, m, args.data()); break;
     default: out.l = env->CallStaticObjectMethodA(c, m, args.data()); break;
     }
+    // Seen here; what is pending stays for the caller (take_exception).
+    (void)env->ExceptionCheck();
     env->DeleteLocalRef(c);
     return out;
 }
@@ -250,6 +269,7 @@ jobject JavaWorld::make(const char* cls, const char* signature, std::initializer
     }
     const std::vector<jvalue> a(args);
     jobject obj = env->NewObjectA(c, ctor, a.data());
+    (void)env->ExceptionCheck();
     env->DeleteLocalRef(c);
     return obj;
 }
@@ -311,13 +331,16 @@ void JavaWorld::set_int_field(jobject obj, const char* name, int v) {
 float JavaWorld::call_float(jobject obj, const char* name, const char* signature, std::initializer_list<jvalue> args) {
     jmethodID m = method_of(jenv(), obj, name, signature);
     const std::vector<jvalue> a(args);
-    return m ? jenv()->CallFloatMethodA(obj, m, a.data()) : 0.0f;
+    const float r = m ? jenv()->CallFloatMethodA(obj, m, a.data()) : 0.0f;
+    (void)jenv()->ExceptionCheck();
+    return r;
 }
 
 void JavaWorld::call_void(jobject obj, const char* name, const char* signature, std::initializer_list<jvalue> args) {
     jmethodID m = method_of(jenv(), obj, name, signature);
     const std::vector<jvalue> a(args);
     if (m) jenv()->CallVoidMethodA(obj, m, a.data());
+    (void)jenv()->ExceptionCheck();
 }
 
 std::vector<std::string> JavaWorld::log() const {
