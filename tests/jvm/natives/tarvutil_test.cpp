@@ -417,6 +417,7 @@ TEST_F(UtilSubWorld, LoadsMergesAnswersItsNamesHidesShowsAndUnloads) {
     // Found by its name at once, before its download has begun; nothing merged yet.
     EXPECT_EQ(reference("Second"), s);
     EXPECT_EQ(merged("getWorldSceneGraphName", s, "rig"), "<null>");
+    EXPECT_EQ(merged("getWorldTextureName", s, "bricks"), "<null>");
     EXPECT_EQ(visible(s), JNI_FALSE);
     // Once merged, the event named is signalled: its action sends "hello".
     ASSERT_TRUE(w.turn_until([&] { return last_message() == "hello"; }, 10000));
@@ -430,6 +431,7 @@ TEST_F(UtilSubWorld, LoadsMergesAnswersItsNamesHidesShowsAndUnloads) {
         {"getWorldSceneGraphName", "rig", "rig0"},   {"getWorldSceneGraphName", "left", "left0"},
         {"getWorldSceneGraphName", "bone", "bone"},  {"getWorldSceneGraphName", "cam", "cam0"},
         {"getWorldSceneGraphName", "arm", "<null>"}, {"getWorldSceneGraphName", nullptr, "<null>"},
+        {"getWorldTextureName", "bricks", "bricks0"}, {"getWorldTextureName", "sky", "<null>"},
         {"getWorldEventName", "Wave", "Wave"},       {"getWorldEventName", "Spin", "Spin0"},
         {"getWorldEventName", "wave", "<null>"},     {"getWorldSoundName", "beep", "<null>"},
         {"getWorldName", "Extra", "<null>"},         {"getWorldToolTipName", "x", "<null>"},
