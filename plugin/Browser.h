@@ -168,4 +168,6 @@ private:
         tvx::interact::Text eventname;
     };
     std::vector<JavaSubWorldLoad> javasubworlds_;
+    // Their number, read by the tick without the bracket, so an empty queue never waits for it.
+    std::atomic<size_t> javasubworldcount_{0};
 };

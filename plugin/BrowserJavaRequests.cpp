@@ -49,16 +49,18 @@ bool TvxPBrowser::QueueSubWorldFromJava(uint32_t subworld, std::unique_ptr<SWimp
                                         tvx::interact::Text eventname) {
     if (subworld == 0 || !action || javasubworlds_.size() >= tvx::plugin::kMaxJavaSubWorldLoads) return false;
     javasubworlds_.push_back({subworld, std::move(action), std::move(eventname)});
+    javasubworldcount_.store(javasubworlds_.size());
     return true;
 }
 
 void TvxPBrowser::ServeJavaSubWorlds() {
     TvxPWorld* world = GetWorld();
-    if (!world) return;
+    if (!world || javasubworldcount_.load() == 0) return;
     // A Java thread holding the world keeps the loads waiting for a later tick.
     if (!world->trygetviewobjcontrol(std::chrono::milliseconds(tvx::plugin::kTickBracketWaitMs))) return;
     std::vector<JavaSubWorldLoad> loads = std::move(javasubworlds_);
     javasubworlds_.clear();
+    javasubworldcount_.store(0);
     CTvx_SubWorlds* subworlds = world->getsubworlds();
     try {
         for (JavaSubWorldLoad& load : loads) {

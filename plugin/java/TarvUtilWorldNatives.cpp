@@ -296,10 +296,15 @@ jint Java_com_tarvex_TarvUtil_loadWorld(JRIEnv* env, jref, jint tarv, jref url, 
     // Without a name it keeps the free "World<n>" the list gave it.
     if (world_name) s->SetName(world_name.get());
     const jint handle = frame.handle(s);
+    if (handle == 0) {
+        // A sub-world Java could not name is not left behind.
+        subworlds->Remove(s);
+        return 0;
+    }
     if (frame.player()->OnGuiThread()) {
         // The schedule keeps copies of what it needs of the action; a refused URL undoes it.
         subworlds->ScheduleDownload(s, action.get(), event_name.get());
-    } else if (handle == 0 || !frame.player()->QueueSubWorldFromJava(uint32_t(handle), std::move(action), std::move(event_name))) {
+    } else if (!frame.player()->QueueSubWorldFromJava(uint32_t(handle), std::move(action), std::move(event_name))) {
         // Scheduling asks the browser for the file, which only its GUI thread may do: on a Java
         // thread the download is scheduled at the next tick. A load that cannot wait is undone.
         subworlds->Remove(s);

@@ -157,6 +157,13 @@ TEST_F(UtilRun, ATimedTurnEndsTurnedAndSignalsItsEvent) {
     EXPECT_NEAR(movable("arm")->getglobalxform().GetValue(1, 1), -1.0f, 1e-4f);
     EXPECT_NEAR(movable("arm")->getglobalxform().GetValue(2, 2), -1.0f, 1e-4f);
     expect_at(where("arm"), 5, 1, 0);
+    // 0.9 ms is a timed turn of 0 ms: not at once, but whole at the next step, with its event.
+    h.instance()->SetLastMessage("");
+    Java_com_tarvex_TarvUtil_rotate(nullptr, 0, tarv, node_handle("arm"), 2, float(M_PI), 0.9, 0, event_handle("Done"));
+    EXPECT_NEAR(movable("arm")->getglobalxform().GetValue(1, 1), -1.0f, 1e-4f) << "not at once";
+    ASSERT_TRUE(message_comes("done"));
+    h.ticks(2);
+    EXPECT_NEAR(movable("arm")->getglobalxform().GetValue(1, 1), 1.0f, 1e-4f);
 }
 
 TEST_F(UtilRun, ATimedTurnAboutAxis3TurnsByNothingAndStillSignals) {

@@ -417,6 +417,7 @@ TEST_F(UtilSubWorld, LoadsMergesAnswersItsNamesHidesShowsAndUnloads) {
     // Found by its name at once, before its download has begun; nothing merged yet.
     EXPECT_EQ(reference("Second"), s);
     EXPECT_EQ(merged("getWorldSceneGraphName", s, "rig"), "<null>");
+    EXPECT_EQ(merged("getWorldTextureName", s, "bricks"), "<null>");
     EXPECT_EQ(visible(s), JNI_FALSE);
     // Once merged, the event named is signalled: its action sends "hello".
     ASSERT_TRUE(w.turn_until([&] { return last_message() == "hello"; }, 10000));
@@ -430,6 +431,7 @@ TEST_F(UtilSubWorld, LoadsMergesAnswersItsNamesHidesShowsAndUnloads) {
         {"getWorldSceneGraphName", "rig", "rig0"},   {"getWorldSceneGraphName", "left", "left0"},
         {"getWorldSceneGraphName", "bone", "bone"},  {"getWorldSceneGraphName", "cam", "cam0"},
         {"getWorldSceneGraphName", "arm", "<null>"}, {"getWorldSceneGraphName", nullptr, "<null>"},
+        {"getWorldTextureName", "bricks", "bricks0"}, {"getWorldTextureName", "sky", "<null>"},
         {"getWorldEventName", "Wave", "Wave"},       {"getWorldEventName", "Spin", "Spin0"},
         {"getWorldEventName", "wave", "<null>"},     {"getWorldSoundName", "beep", "<null>"},
         {"getWorldName", "Extra", "<null>"},         {"getWorldToolTipName", "x", "<null>"},
@@ -493,6 +495,33 @@ TEST_F(UtilSubWorld, ALoadFromAJavaThreadAsksTheBrowserAtTheNextTick) {
     ASSERT_TRUE(w.turn_until([&] { return last_message() == "hello"; }, 10000));
     EXPECT_EQ(requests(), 1u);
     EXPECT_EQ(merged("getWorldSceneGraphName", s, "rig"), "rig0");
+}
+
+// The blit lock, held from two Java threads, stops the frame step (and with it the events) but
+// not the loader: a sub-world's download still arrives and merges.
+TEST_F(UtilSubWorld, UnderTheBlitLockTheLoaderAdvancesButNoFrameIsStepped) {
+    auto from_thread = [&](const char* native) {
+        std::thread java([&] {
+            JniFrame local;
+            w.call(kUtil, native, "(I)V", {I(tarv)});
+            EXPECT_EQ(take_exception(), "");
+        });
+        java.join();
+    };
+    from_thread("stopBlitting");
+    from_thread("stopBlitting");
+    const uint64_t frames = uint64_t(w.player()->GetFrame());
+    const jint s = util("loadWorld", kLoad, {I(tarv), S(kSubWorldUrl), S("Locked"), S("Hello"), I(0), L(nullptr)}).i;
+    ASSERT_NE(s, 0);
+    ASSERT_TRUE(w.turn_until([&] { return node("rig0") != nullptr; }, 10000)) << "the loader merged it";
+    ASSERT_TRUE(w.ticks(10));
+    EXPECT_EQ(uint64_t(w.player()->GetFrame()), frames);
+    EXPECT_NE(last_message(), "hello") << "its event waits for a frame step";
+    from_thread("resumeBlitting");
+    ASSERT_TRUE(w.ticks(10));
+    EXPECT_NE(last_message(), "hello") << "one lock is still held";
+    from_thread("resumeBlitting");
+    EXPECT_TRUE(w.turn_until([&] { return last_message() == "hello"; }, 10000));
 }
 
 TEST_F(UtilSubWorld, AJavaThreadCannotQueueLoadsWithoutBound) {
