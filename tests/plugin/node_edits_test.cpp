@@ -221,7 +221,7 @@ TEST_F(NodeEdits, CyclesAreRefusedInEveryForm) {
 }
 
 TEST_F(NodeEdits, ARefusedAddChangesNothing) {
-    CTvx_Node* engine_parent_before = static_cast<CTvx_Node*>(parent->getmesh()->GetParent());
+    CTvx_Container* engine_parent_before = parent->getmesh()->GetParent();
     EXPECT_FALSE(AddChild(*grandchild, *parent));
     EXPECT_FALSE(AddChild(*child, *child));
     EXPECT_EQ(parent->getparent(), world.getrootnode());
