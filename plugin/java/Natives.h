@@ -23,6 +23,7 @@ struct NativeRow {
     const char* registration;  // the method's name followed by its signature, "getName(II)Ljava/lang/String;"
     const char* stub_name;     // "Java_com_tarvex_world_NodeUtil_getName_stub"
     NativeStub stub;
+    double fallback;  // the row's default result (0 for void)
 };
 
 // Every row, in the table's order.

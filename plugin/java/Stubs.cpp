@@ -40,7 +40,7 @@ std::span<const NativeRow> NativeRows() {
     static const NativeRow rows[] = {
 #define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
     {Row_##cls##_##method::java_class.text, #method, sig, #method sig, "Java_" #cls "_" #method "_stub", \
-     &Java_##cls##_##method##_stub},
+     &Java_##cls##_##method##_stub, double(def)},
 #include "plugin/java/natives.def"
 #undef TVX_NATIVE
     };
