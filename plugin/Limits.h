@@ -61,9 +61,9 @@ namespace tvx::plugin {
 // Longest engine text handed to Java as a string, in bytes: no name or text of a world comes
 // near it, and the layer's own cap on made strings is higher.
 constexpr size_t kMaxJavaStringBytes = 1 << 20;
-// Most elements of an int or byte array made for Java: a 2048 x 2048 texture's pixels, the
-// largest image a native hands out.
-constexpr int32_t kMaxJavaArrayElements = 2048 * 2048;
+// Most elements of an int or byte array made for Java: a 4096 x 4096 drawing surface's pixels,
+// the largest image a native hands out.
+constexpr int32_t kMaxJavaArrayElements = 4096 * 4096;
 
 }  // namespace tvx::plugin
 

@@ -48,7 +48,23 @@ jclass must_find(JNIEnv* env, const char* name) {
     return c;
 }
 
+std::vector<std::span<const tvx::natives::NativeRow>>& test_stubs() {
+    static std::vector<std::span<const tvx::natives::NativeRow>> tables;
+    return tables;
+}
+
+// The viewer's stub of that name, else a test table's.
+tvx::natives::NativeStub find_stub(const char* name) {
+    if (tvx::natives::NativeStub s = tvx::natives::FindNativeStub(name)) return s;
+    for (std::span<const tvx::natives::NativeRow> table : test_stubs())
+        for (const tvx::natives::NativeRow& row : table)
+            if (std::strcmp(row.stub_name, name) == 0) return row.stub;
+    return nullptr;
+}
+
 }  // namespace
+
+void add_test_stubs(std::span<const tvx::natives::NativeRow> rows) { test_stubs().push_back(rows); }
 
 JNIEnv* jenv() { return tvx::jvm::jni_env(); }
 
@@ -62,6 +78,7 @@ std::string take_exception() {
     jclass cls = must_find(env, "java/lang/Class");
     jmethodID get_name = env->GetMethodID(cls, "getName", "()Ljava/lang/String;");
     auto name = static_cast<jstring>(env->CallObjectMethod(c, get_name));
+    if (env->ExceptionCheck()) std::abort();
     std::string out = utf_of(name);
     env->DeleteLocalRef(name);
     env->DeleteLocalRef(cls);
@@ -119,7 +136,7 @@ int JavaWorld::start(const Bytes& world, std::vector<tvxhost::Attribute> attribu
     for (auto& a : attributes) o.attributes.push_back(std::move(a));
     host_ = std::make_unique<tvxhost::HostBrowser>(std::move(o), log_);
     host_->use_linked_plugin(
-        {&NP_Initialize, &NP_Shutdown, &NP_GetValue, &NP_GetMIMEDescription, &tvx::natives::FindNativeStub});
+        {&NP_Initialize, &NP_Shutdown, &NP_GetValue, &NP_GetMIMEDescription, &find_stub});
     return host_->start();
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/host/HostBrowser.h"
 #include "plugin/UnixNSPluginInstance.h"
+#include "plugin/java/Natives.h"
 #include "support/ByteWriter.h"
 #include "support/TempDir.h"
 
@@ -19,12 +20,17 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 class TvxPWorld;
 
 namespace tvxtest {
+
+// Adds a table of test stubs that the linked plug-in's natives are bound from, after the viewer's
+// own (the probe's); kept for the program's life.
+void add_test_stubs(std::span<const tvx::natives::NativeRow> rows);
 
 // The calling thread's JNI environment (the thread is attached on first use).
 JNIEnv* jenv();
