@@ -87,7 +87,11 @@ GatePass::GatePass(uint32_t handle) noexcept {
     Gates& g = gates();
     const std::lock_guard<std::mutex> guard(g.lock);
     GateEntry* e = entry_of(g, handle);
-    if (!e || e->closed || !e->instance) return;
+    if (!e || !e->instance) return;
+    if (e->closed) {
+        gate_closed_ = true;
+        return;
+    }
     ++e->inside;
     entry_ = e;
     instance_ = e->instance;

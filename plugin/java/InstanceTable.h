@@ -49,11 +49,15 @@ public:
     // The instance, none when refused (0, unknown, stale or withdrawn handle, the gate closed,
     // the instance forgotten) or after leave().
     CUnixNSPluginInstance* instance() const { return instance_; }
+    // Refused only because the gate was closed: the instance lives on (its player is being
+    // replaced or deleted).
+    bool gate_closed() const { return gate_closed_; }
     void leave() noexcept;
 
 private:
     void* entry_ = nullptr;
     CUnixNSPluginInstance* instance_ = nullptr;
+    bool gate_closed_ = false;
 };
 
 }  // namespace tvx::natives

@@ -9,6 +9,7 @@
 namespace tvx::natives {
 
 NativeFrame::NativeFrame(jint tarv, Bracket bracket) : tarv_(tarv), pass_(uint32_t(tarv)) {
+    gate_closed_ = pass_.gate_closed();
     CUnixNSPluginInstance* instance = pass_.instance();
     TvxPBrowser* player = instance ? instance->GetBrowser() : nullptr;
     TvxPWorld* world = player ? player->GetWorld() : nullptr;

@@ -65,9 +65,10 @@ public:
 
     // The handle reached a player and its world, and the frame has not been left.
     explicit operator bool() const { return world_ != nullptr; }
-    // A handle other than 0 that reached no player: unknown, stale, withdrawn, forgotten, or the
-    // gate closed.
-    bool unreachable() const { return tarv_ != 0 && !reached_; }
+    // A handle other than 0 that reaches no player: never issued, stale, withdrawn, or its
+    // instance forgotten. Not while the gate is closed for a moment around a player's
+    // replacement: the instance is still there, and the native just finds nothing.
+    bool unreachable() const { return tarv_ != 0 && !reached_ && !gate_closed_; }
 
     CUnixNSPluginInstance* instance() const { return instance_; }
     TvxPBrowser* player() const { return player_; }
@@ -102,6 +103,7 @@ private:
     jint tarv_;
     GatePass pass_;
     bool reached_ = false;
+    bool gate_closed_ = false;
     bool bracketed_ = false;
     CUnixNSPluginInstance* instance_ = nullptr;
     TvxPBrowser* player_ = nullptr;

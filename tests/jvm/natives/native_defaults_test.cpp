@@ -19,7 +19,7 @@ namespace {
 using namespace tvxtest;
 
 // The look-ups that answer 1 instead of their default for a handle other than 0 that reaches no
-// player.
+// player (but not while the gate is closed around a player's replacement: the instance is there).
 const std::set<std::string> kOneWhenUnreachable = {
     "com/tarvex/TarvUtil.getTextureReference",
     "com/tarvex/TarvUtil.getResourceReference",
@@ -132,7 +132,7 @@ Argument make_argument(JavaWorld& w, const std::string& type) {
 }
 
 // Calls every row with the instance handle and checks its answer.
-void check_every_native(JavaWorld& w, const char* label, jint tarv) {
+void check_every_native(JavaWorld& w, const char* label, jint tarv, bool instance_there = false) {
     SCOPED_TRACE(label);
     for (const tvx::natives::NativeRow& row : tvx::natives::NativeRows()) {
         const std::string name = std::string(row.java_class) + "." + row.method;
@@ -151,7 +151,7 @@ void check_every_native(JavaWorld& w, const char* label, jint tarv) {
         const jvalue result = w.call(row.java_class, row.method, row.signature, values);
         EXPECT_EQ(take_exception(), "");
         double expected = row.fallback;
-        if (tarv != 0 && kOneWhenUnreachable.count(name)) expected = 1;
+        if (tarv != 0 && !instance_there && kOneWhenUnreachable.count(name)) expected = 1;
         const char kind = std::strchr(row.signature, ')')[1];
         switch (kind) {
         case 'V': break;
@@ -182,8 +182,8 @@ TEST(NativeDefaults, EveryNativeGivesItsDefaultForAnInstanceHandleThatReachesNoP
     check_every_native(w, "never issued", jint(0x7FF00000u | 0x1234u));
     check_every_native(w, "wrong generation", jint(uint32_t(live) ^ 0x40000000u));
     {
-        const tvx::natives::ClosedGate closed(uint32_t(live));
-        check_every_native(w, "gate closed", live);
+        const tvx::natives::ClosedGate closed{uint32_t(live)};
+        check_every_native(w, "gate closed", live, true);
     }
     tvx::plugin::ForgetInstance(w.host().instance());
     ASSERT_EQ(w.instance(), nullptr);

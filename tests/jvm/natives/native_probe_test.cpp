@@ -119,7 +119,8 @@ TEST_F(NativeProbeTest, AStubAnswersPastWhatItStored) {
     block[1] = 0x3FF00000u;
     EXPECT_EQ(probe_stub("echoD")(block, nullptr), static_cast<void*>(block + 2));
     EXPECT_EQ(std::bit_cast<uint64_t>(d), uint64_t(block[1]) << 32 | block[0]);
-    EXPECT_EQ(probe_stub("keep")(block, nullptr), static_cast<void*>(block));
+    uint32_t keep_block[11] = {};  // as long as keep's arguments
+    EXPECT_EQ(probe_stub("keep")(keep_block, nullptr), static_cast<void*>(keep_block));
     EXPECT_EQ(probe_stub("echoI")(nullptr, nullptr), nullptr);
 }
 

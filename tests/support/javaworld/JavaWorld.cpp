@@ -78,7 +78,7 @@ std::string take_exception() {
     jclass cls = must_find(env, "java/lang/Class");
     jmethodID get_name = env->GetMethodID(cls, "getName", "()Ljava/lang/String;");
     auto name = static_cast<jstring>(env->CallObjectMethod(c, get_name));
-    if (env->ExceptionCheck()) std::abort();
+    env->ExceptionCheck();  // the checked runtime wants the question asked after every call
     std::string out = utf_of(name);
     env->DeleteLocalRef(name);
     env->DeleteLocalRef(cls);
@@ -248,6 +248,8 @@ jvalue JavaWorld::call(const char* cls, const char* name, const char* signature,
     case 'D': out.d = env->CallStaticDoubleMethodA(c, m, args.data()); break;
     default: out.l = env->CallStaticObjectMethodA(c, m, args.data()); break;
     }
+    // Seen here; what is pending stays for the caller (take_exception).
+    (void)env->ExceptionCheck();
     env->DeleteLocalRef(c);
     return out;
 }
@@ -267,6 +269,7 @@ jobject JavaWorld::make(const char* cls, const char* signature, std::initializer
     }
     const std::vector<jvalue> a(args);
     jobject obj = env->NewObjectA(c, ctor, a.data());
+    (void)env->ExceptionCheck();
     env->DeleteLocalRef(c);
     return obj;
 }
@@ -328,13 +331,16 @@ void JavaWorld::set_int_field(jobject obj, const char* name, int v) {
 float JavaWorld::call_float(jobject obj, const char* name, const char* signature, std::initializer_list<jvalue> args) {
     jmethodID m = method_of(jenv(), obj, name, signature);
     const std::vector<jvalue> a(args);
-    return m ? jenv()->CallFloatMethodA(obj, m, a.data()) : 0.0f;
+    const float r = m ? jenv()->CallFloatMethodA(obj, m, a.data()) : 0.0f;
+    (void)jenv()->ExceptionCheck();
+    return r;
 }
 
 void JavaWorld::call_void(jobject obj, const char* name, const char* signature, std::initializer_list<jvalue> args) {
     jmethodID m = method_of(jenv(), obj, name, signature);
     const std::vector<jvalue> a(args);
     if (m) jenv()->CallVoidMethodA(obj, m, a.data());
+    (void)jenv()->ExceptionCheck();
 }
 
 std::vector<std::string> JavaWorld::log() const {

@@ -2,10 +2,16 @@
 #include "support/javaworld/NativeProbe.h"
 
 #include "platform/host/NativeBinder.h"
+#include "plugin/HostWorld.h"
+#include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
+#include "world/Node.h"
 #include "support/javaworld/JavaWorld.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -32,6 +38,51 @@ jint Java_tvxtest_NativeProbe_throwing(JRIEnv*, jref, jint v) {
     throw std::runtime_error("probe");
 }
 jint Java_tvxtest_NativeProbe_missing(JRIEnv*, jref, jint v) { return v; }
+
+std::atomic<int> g_holding{0};
+std::atomic<int64_t> g_left_ns{0};
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+jint Java_tvxtest_NativeProbe_touch(JRIEnv*, jref, jint tarv) {
+    tvx::natives::NativeFrame frame(tarv);
+    if (!frame) return 0;
+    // Reads the world, so that a world deleted under the frame shows in the sanitizer run.
+    return frame.world()->getrootnode() && frame.world()->getrootnode()->getname() ? 1 : 0;
+}
+
+jint Java_tvxtest_NativeProbe_hold(JRIEnv*, jref, jint tarv, jint ms) {
+    tvx::natives::NativeFrame frame(tarv);
+    if (!frame) return 0;
+    ++g_holding;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const bool named = frame.world()->getrootnode() && frame.world()->getrootnode()->getname();
+    frame.leave();
+    g_left_ns = now_ns();
+    --g_holding;
+    return named ? 1 : 0;
+}
+
+jint Java_tvxtest_NativeProbe_stepNow(JRIEnv*, jref, jint tarv) {
+    tvx::natives::NativeFrame frame(tarv);
+    if (!frame) return 0;
+    const bool inside = frame.world()->steppingonthisthread();
+    tvx::natives::StepWorldWithoutDrawing(frame);
+    return inside ? 2 : 1;
+}
+
+jint Java_tvxtest_NativeProbe_rootHandle(JRIEnv*, jref, jint tarv) {
+    tvx::natives::NativeFrame frame(tarv);
+    if (!frame) return 0;
+    return frame.handle(static_cast<SWnode*>(frame.world()->getrootnode()));
+}
+
+jint Java_tvxtest_NativeProbe_findNode(JRIEnv*, jref, jint tarv, jint node) {
+    tvx::natives::NativeFrame frame(tarv);
+    return frame && frame.node(node) ? 1 : 0;
+}
 
 #define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
     struct Row_##cls##_##method {                                                                   \
@@ -86,6 +137,10 @@ std::vector<uint32_t> probe_kept_block() {
     const std::lock_guard<std::mutex> guard(probe::g_lock);
     return probe::g_kept;
 }
+
+int probe_holding() { return probe::g_holding.load(); }
+int64_t probe_left_ns() { return probe::g_left_ns.load(); }
+int64_t probe_now_ns() { return probe::now_ns(); }
 
 tvx::natives::NativeStub probe_stub(const char* method) {
     for (const tvx::natives::NativeRow& row : probe::g_rows)

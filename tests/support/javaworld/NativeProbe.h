@@ -12,6 +12,11 @@ namespace tvxtest {
 
 // The words of the latest argument block of NativeProbe.keep.
 std::vector<uint32_t> probe_kept_block();
+// Natives of NativeProbe.hold inside their frame now; the steady-clock time in nanoseconds at
+// which the latest one left its frame; the clock now.
+int probe_holding();
+int64_t probe_left_ns();
+int64_t probe_now_ns();
 // The probe's engine-side stub of a method, for calls with a block made by hand; null for none.
 tvx::natives::NativeStub probe_stub(const char* method);
 
