@@ -257,6 +257,34 @@ TEST_F(NodeNatives, DisconnectTakesTheNodeOutUntilItIsAddedAgain) {
     EXPECT_EQ(find("grandchild"), handles["grandchild"]);
 }
 
+TEST_F(NodeNatives, HandlesOfAnotherKindWorldOrTimeNameNoNode) {
+    // A surface's handle, a node's handle owned by another world, a handle given back, and
+    // numbers never issued.
+    const jint surface = w.call("com/tarvex/SurfaceGfx", "addSurface", "(III)I", {I(tarv), I(4), I(4)}).i;
+    ASSERT_NE(surface, 0);
+    int other_world = 0;
+    SWnode* child = engine_node("child");
+    const jint foreign = jint(JavaHandles().issue(child, kJavaHandleNode, &other_world));
+    const jint given_back = jint(JavaHandles().issue(child, kJavaHandleNode, static_cast<const SWworld*>(w.world())));
+    JavaHandles().release(uint32_t(given_back));
+    const Mat16 before = transform("child", 0);
+    for (const jint bad : {surface, foreign, given_back, jint(0x7FF01234), jint(-1)}) {
+        EXPECT_EQ(parent_of(bad), 0) << bad;
+        EXPECT_EQ(ci("getType", "(II)I", {I(tarv), I(bad)}), -1) << bad;
+        EXPECT_EQ(ci("getChildCount", "(II)I", {I(tarv), I(bad)}), 0) << bad;
+        cv("disconnect", "(II)V", {I(tarv), I(bad)});
+        cv("addChild", "(III)V", {I(tarv), I(handles["plain"]), I(bad)});
+        cv("addChild", "(III)V", {I(tarv), I(bad), I(handles["child"])});
+        const JniFrame frame;
+        cv("setNodeTransform", kMatrixSig, {I(tarv), I(bad), L(matrix(moved(1, 2, 3))), S(0)});
+        cv("setName", "(IILjava/lang/String;)V", {I(tarv), I(bad), L(jstring_of("bad"))});
+    }
+    EXPECT_EQ(parent_of(handles["child"]), handles["parent"]);
+    EXPECT_TRUE(near(transform("child", 0), before));
+    EXPECT_STREQ(child->getname(), "child");
+    JavaHandles().release(uint32_t(foreign));
+}
+
 // ---- transforms ----
 
 TEST_F(NodeNatives, TransformsAndOrientationsReadTheSameMatrixInEitherSpace) {
