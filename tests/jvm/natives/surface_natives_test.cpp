@@ -7,6 +7,7 @@
 #include "plugin/HostWorld.h"
 #include "plugin/JavaEngine.h"
 #include "plugin/JavaHandles.h"
+#include "plugin/NSJavaMachine.h"
 #include "plugin/java/TextMailbox.h"
 #include "render/surface/Graphics.h"
 #include "render/surface/Surface.h"
@@ -263,6 +264,19 @@ TEST_F(SurfaceNatives, FontsTakeTheirStyleAndSizeCutAndANullFamilyChangesNothing
 // Text drawn on the GUI thread shows at once; whether it shows at all depends on the fonts of the
 // server: with none of the family or its fallback the text is silently not drawn.
 TEST_F(SurfaceNatives, TextOnTheGuiThreadIsDrawnAtOnceWithoutTheMailbox) {
+    // Whatever the environment of the latest event call: none yet (as during init or start), or
+    // another one. No tick is turned here: a post would wait for ever.
+    const uintptr_t saved = magic_env.load();
+    for (const uintptr_t env : {uintptr_t(0), uintptr_t(0x1234)}) {
+        magic_env.store(env);
+        const jint s = add_surface(64, 20);
+        const jint g = graphics_on(s);
+        set_font(g, "fixed", 0, 12);
+        draw_string(g, "Init", 2, 14);
+        EXPECT_EQ(ink(s) > 0, graphics(g)->getfontloaded()) << env;
+        EXPECT_EQ(mailbox().magic_pending_foo_1.load(), 0);
+    }
+    magic_env.store(saved);
     for (const char* family : {"fixed", "helvetica", "no such family"}) {
         const jint s = add_surface(64, 20);
         const jint g = graphics_on(s);
