@@ -106,7 +106,8 @@ protected:
     }
     void draw_string(jint g, const char* text, jint x, jint y) {
         const JniFrame frame;
-        cv("drawString", "(IILjava/lang/String;II)V", {I(tarv), I(g), L(text ? jstring_of(text) : nullptr), I(x), I(y)});
+        cv("drawString", "(IILjava/lang/String;II)V",
+           {I(tarv), I(g), L(text ? jstring_of(text) : nullptr), I(x), I(y)});
     }
     void set_font(jint g, const char* family, jint style, jint size) {
         const JniFrame frame;
