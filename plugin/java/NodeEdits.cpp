@@ -228,7 +228,8 @@ void SetMeshMaterial(CTvx_MaterialManager& manager, SWmeshnode& mesh, int32_t in
     if (engine) {
         if (all) {
             // A mesh without materials has none to make its own.
-            if (manager.GetMaterialCount(engine) > 0) material = manager.MakeMaterialUniqueAndUniformInObject(engine, unique);
+            if (manager.GetMaterialCount(engine) > 0)
+                material = manager.MakeMaterialUniqueAndUniformInObject(engine, unique);
         } else if (CTvx_Material* found = MeshMaterialAt(manager, mesh, index)) {
             material = manager.MakeMaterialUniqueInObject(found, engine, unique);
         }

@@ -173,9 +173,10 @@ void Java_com_tarvex_SurfaceGfx_drawString(JRIEnv* env, jref, jint tarv, jint gr
         return;
     }
     // Another thread posts the context's handle and waits outside the gate and the bracket, so
-    // that the instance's destruction never waits for a tick that cannot come.
+    // that the instance's destruction never waits for a tick that cannot come. Only the handle
+    // is checked here, which needs no bracket: the tick looks the context up again when it draws.
     {
-        NativeFrame frame(tarv);
+        NativeFrame frame(tarv, NativeFrame::kNoBracket);
         if (!frame.graphics(graphics)) return;
     }
     mailbox.post(uint32_t(graphics), x, y, copy.get());

@@ -99,7 +99,8 @@ TEST_F(NodeEdits, TransformsReadInBothSpacesAndTheIdentityForOtherSpaces) {
         {"grandchild in space 2", &NodeEdits::grandchild, 2, moved(0, 0, 0)},
         {"child in space -1", &NodeEdits::child, -1, moved(0, 0, 0)},
     };
-    for (const Case& c : cases) EXPECT_TRUE(matrix_near(NodeTransform(*(this->*c.node), c.space), c.expected, kTol)) << c.what;
+    for (const Case& c : cases)
+        EXPECT_TRUE(matrix_near(NodeTransform(*(this->*c.node), c.space), c.expected, kTol)) << c.what;
 }
 
 TEST_F(NodeEdits, PositionsReadInBothSpacesAndNothingForOtherSpaces) {
@@ -221,7 +222,7 @@ TEST_F(NodeEdits, CyclesAreRefusedInEveryForm) {
 }
 
 TEST_F(NodeEdits, ARefusedAddChangesNothing) {
-    CTvx_Node* engine_parent_before = static_cast<CTvx_Node*>(parent->getmesh()->GetParent());
+    CTvx_Container* engine_parent_before = parent->getmesh()->GetParent();
     EXPECT_FALSE(AddChild(*grandchild, *parent));
     EXPECT_FALSE(AddChild(*child, *child));
     EXPECT_EQ(parent->getparent(), world.getrootnode());
@@ -305,7 +306,8 @@ CTvx_Material* other_than(CTvx_MaterialManager& manager, const SWmeshnode& mesh,
 TEST_F(NodeEdits, MaterialIndicesOutsideTheMeshFindNothing) {
     EXPECT_EQ(MeshMaterialCount(*manager, *duo), 2);
     EXPECT_EQ(MeshMaterialCount(*manager, *solo), 1);
-    for (int32_t index : {-1, 2, 3, INT_MIN, INT_MAX}) EXPECT_EQ(MeshMaterialAt(*manager, *duo, index), nullptr) << index;
+    for (int32_t index : {-1, 2, 3, INT_MIN, INT_MAX})
+        EXPECT_EQ(MeshMaterialAt(*manager, *duo, index), nullptr) << index;
     EXPECT_NE(MeshMaterialAt(*manager, *duo, 0), nullptr);
     EXPECT_NE(MeshMaterialAt(*manager, *duo, 1), nullptr);
 }

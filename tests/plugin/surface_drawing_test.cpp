@@ -140,20 +140,21 @@ TEST_F(SurfaceDrawing, PolylinesJoinThePointsAndStopAtTheShorterArray) {
         std::vector<std::string> rows;  // rows 0 to 4 only
     };
     const Case cases[] = {
-        {"one point draws nothing", 1, {"............", "............", "............", "............", "............"}},
+        {"one point draws nothing",
+         1,
+         {"............", "............", "............", "............", "............"}},
         {"no points", 0, {"............", "............", "............", "............", "............"}},
         {"a negative count", -7, {"............", "............", "............", "............", "............"}},
         {"two points: one line", 2, {"............", ".####.......", "............", "............", "............"}},
-        {"three points: two lines", 3, {"............", ".#####......", ".....#......", ".....#......", "............"}},
-        {"a count past both arrays stops at the shorter", 100,
+        {"three points: two lines",
+         3,
+         {"............", ".#####......", ".....#......", ".....#......", "............"}},
+        {"a count past both arrays stops at the shorter",
+         100,
          {"............", ".#####......", ".....#......", ".....#......", "............"}},
     };
     for (const Case& c : cases) {
-        FillRect(*g, 0, 0, 12, 10);
-        SetColor(*g, 0, 0, 0);
-        // Back to blank: the fill above is undone by zeroing the pixels.
         std::fill(surface->getpixels(), surface->getpixels() + 120, 0u);
-        SetColor(*g, 10, 20, 30);
         DrawPolyline(*g, xs, ys, c.n);
         const std::vector<std::string> got = picture();
         EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 5), c.rows) << c.what;
