@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 # drawing surfaces is tested with (the misc "fixed" and the 75-dpi families) are named here.
 packages=(g++ cmake ninja-build zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
           libx11-dev libxt-dev libpng-dev xvfb xauth clang libclang-rt-dev locales ccache
-          xfonts-base xfonts-75dpi openjdk-17-jdk-headless)
+          xfonts-base xfonts-75dpi openjdk-17-jdk-headless junit4 libhamcrest-java)
 
 install_missing() {
   local missing=()
@@ -121,15 +121,16 @@ case "${1:-test}" in
     echo "Fuzz targets are in build/fuzz/fuzz/; seed corpora: build/dev/fuzz/corpus/<name>"
     ;;
   show)
-    # Builds the plug-in, the host and the sample world, then shows the world: in a window on
-    # $DISPLAY that stays until it is closed, or (no DISPLAY, or --headless) for 90 frames on the
-    # host's private Xvfb, keeping the last picture as build/show/sample.png.
+    # Builds the plug-in, the host and the sample world with its Java start class, then shows the
+    # world with Java on: in a window on $DISPLAY that stays until it is closed, or (no DISPLAY,
+    # or --headless) for 90 frames on the host's private Xvfb, keeping the last picture as
+    # build/show/sample.png.
     install_missing
     cmake --preset dev >/dev/null
-    cmake --build --preset dev -j "$jobs" --target tvxplugin tvxhost tvx_make_sample_world tvx_check_png
+    cmake --build --preset dev -j "$jobs" --target tvxplugin tvxhost tvx_make_sample_world tvx_check_png tvx_java_sample
     mkdir -p build/show
-    build/dev/tests/tvx_make_sample_world build/show/sample.zo
-    host=(build/dev/platform/host/tvxhost --plugin=build/dev/tvxplugin.so)
+    build/dev/tests/tvx_make_sample_world build/show/sample.zo build/dev/java/sample/tvxsample/SampleStart.class
+    host=(build/dev/platform/host/tvxhost --plugin=build/dev/tvxplugin.so --java=jvm)
     if [ "${2:-}" = "--headless" ] || [ -z "${DISPLAY:-}" ]; then
       rm -f build/show/sample.png
       "${host[@]}" --headless --fixed-step --frames=90 --screenshot=build/show/sample.png \

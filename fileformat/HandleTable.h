@@ -6,6 +6,7 @@
 #include "fileformat/Limits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -41,6 +42,8 @@ public:
     // The value of a live handle of that kind; null otherwise.
     void* lookup(Handle handle, uint16_t kind) const noexcept;
     uint32_t live() const noexcept;
+    // Frees every handle whose entry has that owner; answers how many.
+    uint32_t release_owned(const void* owner) noexcept;
 
     static constexpr uint32_t kIndexMask = tvx::limits::kMaxHandleSlots - 1;
     static constexpr uint32_t kGenerationShift = tvx::limits::kHandleSlotBits;
@@ -53,12 +56,44 @@ private:
         bool used = false;
     };
     const Slot* slot_of(Handle handle) const noexcept;
+    void free_slot(uint32_t index) noexcept;
 
     mutable std::mutex lock_;
     uint32_t capacity_;
     std::vector<Slot> slots_;
     std::deque<uint32_t> free_;  // freed slot indices, oldest first
     uint32_t live_ = 0;
+};
+
+// The handle an object was given in a process-wide table the first time it was handed out; 0
+// until then, so objects never handed out cost one word. A copy starts without a handle. When the
+// object goes, its handle is given back through the release function that the table's owner
+// installed (none installed: nothing to give back), so no live handle ever names a dead object.
+class HandleMember {
+public:
+    using Release = void (*)(uint32_t handle);
+
+    HandleMember() = default;
+    HandleMember(const HandleMember&) noexcept {}
+    HandleMember& operator=(const HandleMember&) noexcept { return *this; }
+    ~HandleMember() { release(); }
+
+    uint32_t get() const noexcept { return value_.load(std::memory_order_acquire); }
+    void set(uint32_t handle) noexcept { value_.store(handle, std::memory_order_release); }
+    // Gives the handle back now (the object stays, without a handle).
+    void release() noexcept {
+        const uint32_t h = value_.exchange(0, std::memory_order_acq_rel);
+        if (!h) return;
+        if (const Release r = release_function().load(std::memory_order_acquire)) r(h);
+    }
+
+    static std::atomic<Release>& release_function() noexcept {
+        static std::atomic<Release> function{nullptr};
+        return function;
+    }
+
+private:
+    std::atomic<uint32_t> value_{0};
 };
 
 // ---- definitions (inline: the runtime layer uses the table without the engine) ----
@@ -98,7 +133,11 @@ inline const HandleTable::Slot* HandleTable::slot_of(Handle handle) const noexce
 inline bool HandleTable::release(Handle handle) noexcept {
     const std::lock_guard<std::mutex> guard(lock_);
     if (!slot_of(handle)) return false;
-    const uint32_t index = handle & kIndexMask;
+    free_slot(handle & kIndexMask);
+    return true;
+}
+
+inline void HandleTable::free_slot(uint32_t index) noexcept {
     Slot& slot = slots_[index];
     slot.used = false;
     slot.entry = Entry{};
@@ -109,7 +148,17 @@ inline bool HandleTable::release(Handle handle) noexcept {
     } catch (const std::bad_alloc&) {
         // The slot is lost for reuse, never handed out twice.
     }
-    return true;
+}
+
+inline uint32_t HandleTable::release_owned(const void* owner) noexcept {
+    const std::lock_guard<std::mutex> guard(lock_);
+    uint32_t freed = 0;
+    for (uint32_t i = 0; i < slots_.size(); ++i) {
+        if (!slots_[i].used || slots_[i].entry.owner != owner) continue;
+        free_slot(i);
+        ++freed;
+    }
+    return freed;
 }
 
 inline bool HandleTable::find(Handle handle, Entry& out) const noexcept {

@@ -2,6 +2,7 @@
 // a key, a completed sound, a changed property ...) with its trigger data and its action chain.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "interact/List.h"
 #include "interact/Properties.h"
 #include "interact/PropertyLink.h"
@@ -78,6 +79,9 @@ private:
 
 class SWevent : public SWproperties2 {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     SWevent() : SWevent(false, 0) {}
     SWevent(bool autoreset, int32_t kind);
     // Destroys the action chain and the trigger data.
@@ -240,4 +244,5 @@ private:
 public:
     // The action node read last by the action loader.
     SWactionnode* lastloaded = nullptr;
+    tvx::HandleMember javahandle_;
 };

@@ -2,6 +2,7 @@
 // values, which may mirror an owner's variable or view another property through a channel.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "interact/PropertyLink.h"
 #include "interact/Text.h"
 #include "interact/Value.h"
@@ -32,6 +33,9 @@ constexpr uint8_t kRelationLess = 8;
 
 class SWproperty2 {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     using Text = tvx::interact::Text;
 
     // A property of the kind with fresh values. The kind must be one of the seven kind codes
@@ -185,4 +189,5 @@ private:
     int32_t loaded_kind_ = 0;
     bool loaded_reference_ = false;
     bool loaded_handle_ = false;
+    tvx::HandleMember javahandle_;
 };

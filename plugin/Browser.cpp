@@ -2,6 +2,7 @@
 #include "plugin/Browser.h"
 
 #include "fileformat/ContainerBase.h"
+#include "interact/ActionNodes.h"
 #include "plugin/ErrorManager.h"
 #include "plugin/HostWorld.h"
 #include "plugin/JavaEngine.h"

@@ -3,13 +3,18 @@
 // forwards the world's requests to the instance with absolute URLs.
 #pragma once
 
+#include "interact/Text.h"
 #include "plugin/RvxBrowser.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class CJavaEngine;
+class SWimportzoactionnode;
 class CJavaMachine;
 class TvxPLoader;
 class TvxPPluginInstance;
@@ -108,6 +113,25 @@ public:
     virtual std::unique_ptr<TvxPLoader> NewSubWorldLoader();
     TvxPLoader* GetLoader() const { return loader_.get(); }
 
+    // ---- links asked for by Java code ----
+    // The browser's services are the GUI thread's alone. On the GUI thread (Java called from an
+    // event or a script) the link opens at once; a Java thread leaves it in a one-slot mailbox,
+    // where a later request replaces one not yet served, for the next tick. Memory running short
+    // drops the request.
+    void OpenLinkFromJava(const char* url, const char* target);
+    // The tick's step: the waiting link, if any, opens through OpenLink.
+    void ServeJavaLink();
+    // Whether the calling thread is the one that made the player, the browser's GUI thread.
+    bool OnGuiThread() const { return std::this_thread::get_id() == guithread_; }
+    // A sub-world download that a Java thread asked for: scheduling it asks the browser for the
+    // file, so it waits for the next tick. The sub-world is named by its Java handle, so one
+    // unloaded (or a world replaced) meanwhile is passed over. Called under the world bracket;
+    // false, nothing kept, when kMaxJavaSubWorldLoads already wait.
+    bool QueueSubWorldFromJava(uint32_t subworld, std::unique_ptr<SWimportzoactionnode> action,
+                               tvx::interact::Text eventname);
+    // The tick's step: schedules the waiting downloads, when the world bracket can be had soon.
+    void ServeJavaSubWorlds();
+
 private:
     // The URL made absolute against the page and checked: owned by the caller, none when refused.
     tvx::interact::Text absolute(const char* url, bool fetch) const;
@@ -130,4 +154,20 @@ private:
     std::unique_ptr<TvxPLoader> loader_;
     // The loader is a main world's.
     bool loadermain_ = false;
+
+    // ---- links asked for by Java code ----
+    const std::thread::id guithread_ = std::this_thread::get_id();
+    std::mutex javalinklock_;
+    // The waiting link (none when the slot is empty) and its target (none for none).
+    tvx::interact::Text javalink_;
+    tvx::interact::Text javatarget_;
+    // The sub-world downloads waiting for the tick, guarded by the world bracket.
+    struct JavaSubWorldLoad {
+        uint32_t subworld;
+        std::unique_ptr<SWimportzoactionnode> action;
+        tvx::interact::Text eventname;
+    };
+    std::vector<JavaSubWorldLoad> javasubworlds_;
+    // Their number, read by the tick without the bracket, so an empty queue never waits for it.
+    std::atomic<size_t> javasubworldcount_{0};
 };

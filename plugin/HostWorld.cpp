@@ -3,6 +3,7 @@
 
 #include "plugin/Browser.h"
 #include "plugin/EmbeddedClasses.h"
+#include "plugin/JavaHandles.h"
 #include "world/JavaClass.h"
 
 TvxPWorld::TvxPWorld(TvxPBrowser* player, const char* temppath, const char* javapath) : player_(player) {
@@ -12,6 +13,8 @@ TvxPWorld::TvxPWorld(TvxPBrowser* player, const char* temppath, const char* java
 }
 
 TvxPWorld::~TvxPWorld() {
+    // What Java kept of this world names nothing from now on, before any object goes.
+    ReleaseWorldJavaHandles(this);
     // The world's own destructor runs the base host operations only.
     player_ = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include "world/World.h"
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -30,6 +31,9 @@ public:
     // another Java thread blocked here in a native deadlocks.
     void getviewobjcontrol() override { lock_.lock(); }
     void releaseviewobjcontrol() override { lock_.unlock(); }
+    // The bracket when it can be had within the time; false (not taken) otherwise. The tick waits
+    // only this long, so that a Java thread holding the bracket never stalls the viewer.
+    bool trygetviewobjcontrol(std::chrono::milliseconds wait) { return lock_.try_lock_for(wait); }
     // False without a URL, and when the player could not request it.
     bool ImportZO(const char* url, const char* target) override;
     // A new window of the world on the native window.
@@ -41,5 +45,5 @@ public:
 
 private:
     TvxPBrowser* player_;
-    std::recursive_mutex lock_;
+    std::recursive_timed_mutex lock_;
 };

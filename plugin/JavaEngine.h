@@ -2,6 +2,7 @@
 // shut-down rules every engine shares, and the dummy engine of a browser without Java.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "fileformat/List.h"
 #include "interact/Text.h"
 
@@ -50,6 +51,9 @@ protected:
 // The rules every engine shares, over four hooks that the runtime engine implements.
 class CJavaEngine : public SWlistnode, public CRvxJavaEngine {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     explicit CJavaEngine(TvxPBrowser* player) : player_(player) {}
 
     // Only from idle. A TarvexException ends in the dead state and an error presentation (answer
@@ -85,6 +89,7 @@ private:
     void start_without_class();
 
     TvxPBrowser* player_;
+    tvx::HandleMember javahandle_;
 };
 
 class CJavaMachine;

@@ -44,3 +44,60 @@ constexpr size_t kUpgradeUrlSize = 1024;
 constexpr unsigned long kTickMilliSecs = 5;
 
 }  // namespace tvx::plugin
+
+namespace tvx::plugin {
+
+// ---- Java natives ----
+// Instance handles live at once: far above the instances a page embeds; each costs a small entry.
+constexpr uint32_t kMaxInstanceHandles = 4096;
+// How long a timer tick waits for the world bracket, in milliseconds: a Java thread holding it
+// longer makes the tick skip its world work rather than stall the browser.
+constexpr int kTickBracketWaitMs = 50;
+
+}  // namespace tvx::plugin
+
+namespace tvx::plugin {
+
+// Longest engine text handed to Java as a string, in bytes: no name or text of a world comes
+// near it, and the layer's own cap on made strings is higher.
+constexpr size_t kMaxJavaStringBytes = 1 << 20;
+// Most elements of an int or byte array made for Java: a 4096 x 4096 drawing surface's pixels,
+// the largest image a native hands out.
+constexpr int32_t kMaxJavaArrayElements = 4096 * 4096;
+
+}  // namespace tvx::plugin
+
+namespace tvx::plugin {
+
+// ---- com/tarvex/NNTarvexClassLoader ----
+// Longest class served to Java, in bytes: far above any class a world carries, and the bytes come
+// from the world file.
+constexpr uint32_t kMaxJavaClassBytes = 4u * 1024 * 1024;
+
+// ---- com/tarvex/device/Device ----
+// Mouse devices Java may keep in one world: far above what any Java code reads at once; each costs
+// memory and a look at every mouse event.
+constexpr int32_t kMaxJavaMouseDevices = 1024;
+
+}  // namespace tvx::plugin
+
+// ---- com/tarvex/SurfaceGfx ----
+namespace tvx::plugin {
+
+// Largest side of a surface that Java may make: the largest window the host makes. A surface is
+// width x height words, so this bounds what one call can allocate.
+constexpr int32_t kMaxJavaSurfaceSide = 4096;
+// Most points of one polyline from Java: every line is drawn under the world's bracket, so a call
+// may not hold it without bound.
+constexpr int32_t kMaxJavaPolylinePoints = 1 << 20;
+
+}  // namespace tvx::plugin
+
+// ---- com/tarvex/TarvUtil ----
+namespace tvx::plugin {
+
+// Sub-world loads a Java thread may leave for the next tick: a Java loop must not grow the queue
+// without bound; a load beyond it is refused.
+constexpr size_t kMaxJavaSubWorldLoads = 64;
+
+}  // namespace tvx::plugin

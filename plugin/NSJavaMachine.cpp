@@ -4,6 +4,7 @@
 
 #include "plugin/Browser.h"
 #include "plugin/ErrorManager.h"
+#include "plugin/HostWorld.h"
 #include "plugin/JavaHandles.h"
 #include "plugin/NSPluginInstance.h"
 
@@ -139,9 +140,7 @@ CJavaEngine* CNSJavaMachine::DoCreateEngine(TvxPBrowser* player) { return new CN
 
 CNSJavaEngine::CNSJavaEngine(CNSJavaMachine* machine, TvxPBrowser* player) : CJavaEngine(player), machine_(machine) {}
 
-CNSJavaEngine::~CNSJavaEngine() {
-    if (handle_) JavaHandles().release(handle_);
-}
+CNSJavaEngine::~CNSJavaEngine() { javahandle().release(); }
 
 void CNSJavaEngine::check_exception() {
     JRIEnv* env = machine_->GetEnv();
@@ -187,14 +186,13 @@ bool CNSJavaEngine::DoJavaStartup(const char* startclass) {
     check_exception();
     if (!enabled) throw JavaError(TvxErr_GenericJava);
     if (cls) {
-        if (!handle_) {
-            TvxPBrowser* player = GetBrowser();
-            handle_ = JavaHandles().issue(static_cast<CJavaEngine*>(this), kJavaHandleEngine,
-                                          player ? static_cast<const void*>(player->GetWorld()) : nullptr);
-        }
+        // Owned by the player's world: a start report reaches the engine only through the
+        // instance that started it.
+        TvxPBrowser* player = GetBrowser();
+        const uint32_t handle = JavaHandleOf(static_cast<CJavaEngine*>(this), player ? player->GetWorld() : nullptr);
         JRIValue args[2];
         args[0].l = cls;
-        args[1].i = jint(handle_);
+        args[1].i = jint(handle);
         f->CallMethodBoolean(env, peer_, ids.start, args);  // the answer is not used
         check_exception();
     }

@@ -79,7 +79,7 @@ public:
 
     jref GetPeer() const { return peer_; }
     // The handle Java hands back when the start has finished; 0 before the first start.
-    uint32_t GetHandle() const { return handle_; }
+    uint32_t GetHandle() { return javahandle().get(); }
 
 protected:
     bool DoJavaStartup(const char* startclass) override;
@@ -99,7 +99,6 @@ private:
 
     CNSJavaMachine* machine_;
     jref peer_ = 0;
-    uint32_t handle_ = 0;
 };
 
 // The environment of the latest event call, and whether an event call is running: read by the

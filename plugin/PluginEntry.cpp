@@ -8,6 +8,8 @@
 #include "plugin/NSJavaMachine.h"
 #include "plugin/UnixCursorBag.h"
 #include "plugin/UnixNSPluginInstance.h"
+#include "plugin/java/InstanceTable.h"
+#include "plugin/java/TextMailbox.h"
 #include "render/engineroot/Tarvex.h"
 
 #include <unistd.h>
@@ -48,9 +50,15 @@ JavaMachineMaker g_runtime_machine_maker = make_runtime_machine;
 jref g_java_class = 0;
 tvx::plugin::InstanceMaker g_instance_maker = nullptr;
 
-// Forgotten instances with the handle they were forgotten from.
-std::vector<std::pair<NPP, CUnixNSPluginInstance*>>& parked() {
-    static std::vector<std::pair<NPP, CUnixNSPluginInstance*>> list;
+// A forgotten instance with the handle it was forgotten from and its Java handle, which is
+// withdrawn when the instance is deleted.
+struct Parked {
+    NPP handle;
+    CUnixNSPluginInstance* instance;
+    uint32_t javahandle;
+};
+std::vector<Parked>& parked() {
+    static std::vector<Parked> list;
     return list;
 }
 
@@ -74,12 +82,15 @@ void delete_instance(CUnixNSPluginInstance* instance) {
 void delete_parked(NPP handle, bool all) {
     auto& list = parked();
     for (size_t i = 0; i < list.size();) {
-        if (!all && list[i].first != handle) {
+        if (!all && list[i].handle != handle) {
             ++i;
             continue;
         }
-        CUnixNSPluginInstance* instance = list[i].second;
+        CUnixNSPluginInstance* instance = list[i].instance;
+        const uint32_t javahandle = list[i].javahandle;
         list.erase(list.begin() + std::ptrdiff_t(i));
+        // Natives that entered before the instance was forgotten leave first.
+        tvx::natives::WithdrawInstanceHandle(javahandle);
         try {
             delete_instance(instance);
         } catch (...) {
@@ -105,12 +116,15 @@ void ForgetInstance(NPP instance) {
     CUnixNSPluginInstance* live = InstanceOf(instance);
     if (!live) return;
     instance->pdata = nullptr;
-    // No tick or X event may reach it any more.
+    // No native may reach it from now on, nor any tick or X event.
+    tvx::natives::ForgetInstanceHandle(instance->javaHandle);
     live->DetachFromX();
+    TheTextMailbox().instance_gone();
     try {
-        parked().emplace_back(instance, live);
+        parked().push_back(Parked{instance, live, instance->javaHandle});
     } catch (...) {
-        // No room to keep it: the instance is left as it is, never touched again.
+        // No room to keep it: the instance is left as it is, never touched again (its Java
+        // handle stays, reaching no instance).
     }
 }
 
@@ -254,8 +268,10 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* arg
         created->Init();
         created->ReadParams(argc, argn, argv);
         instance->pdata = created;
-        // Issued with the Java natives; none until then.
-        instance->javaHandle = 0;
+        // The handle Java names the instance by (0 when none is left: its natives then do
+        // nothing).
+        instance->javaHandle = tvx::natives::IssueInstanceHandle(created);
+        tvx::plugin::TheTextMailbox().instance_created();
         return NPErr_None;
     } catch (const std::bad_alloc&) {
         undo();
@@ -281,7 +297,11 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
         return NPErr_None;
     }
     instance->pdata = nullptr;
+    // Natives inside leave, and none enters again, before anything of the instance goes.
+    tvx::natives::WithdrawInstanceHandle(instance->javaHandle);
     instance->javaHandle = 0;
+    // With the last instance gone no tick serves the text mailbox: its posters are let go.
+    tvx::plugin::TheTextMailbox().instance_gone();
     try {
         delete_instance(live);
     } catch (...) {
@@ -353,6 +373,9 @@ NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin) {
     if (!browser || !plugin || browser->size < kBrowserTableEnd || plugin->size < kPluginTableEnd)
         return NPErr_InvalidFuncTable;
     if (np_version_major(browser->version) != 0) return NPErr_IncompatibleVersion;
+    // The thread that initialises the plug-in is the browser's GUI thread: text drawn from it
+    // never goes through the mailbox that only its own ticks serve.
+    tvx::plugin::RecordGuiThread();
     SetBrowserFuncs(browser);
     plugin->size = sizeof(NPPluginFuncs);
     plugin->version = np_version(NPVersion_Major, NPVersion_Minor);
@@ -377,6 +400,7 @@ NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin) {
 }
 
 NPError NP_Shutdown() {
+    tvx::plugin::TheTextMailbox().quit();
     // Forgotten instances still hold engines of the Java machine: they go first.
     delete_parked(nullptr, true);
     NPP_Shutdown();

@@ -36,9 +36,18 @@ CUnixCursorBag::SpriteCursor* CUnixCursorBag::find(const CTvx_SpriteBank* bank) 
     return nullptr;
 }
 
-const CTvx_SpriteBank* CUnixCursorBag::GetSelectedSpriteCursor() const { return sprite_ ? sprite_->bank : nullptr; }
+const CTvx_SpriteBank* CUnixCursorBag::GetSelectedSpriteCursor() const {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    return sprite_ ? sprite_->bank : nullptr;
+}
+
+UnixCursorKind CUnixCursorBag::GetSelectedNativeCursor() const {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    return native_->GetKind();
+}
 
 bool CUnixCursorBag::SetNativeCursor(RvxNativeCursor code, bool show, bool) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (sprite_) {
         SetLatestCursor();
         return false;
@@ -59,6 +68,7 @@ bool CUnixCursorBag::SetNativeCursor(RvxNativeCursor code, bool show, bool) {
 }
 
 bool CUnixCursorBag::SetSpriteCursor(CTvx_SpriteBank* bank, bool show) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (bank) {
         if (SpriteCursor* entry = find(bank)) {
             sprite_ = entry;
@@ -75,6 +85,7 @@ bool CUnixCursorBag::SetSpriteCursor(CTvx_SpriteBank* bank, bool show) {
 bool CUnixCursorBag::AddCursor(CTvx_SpriteBank* bank) {
     using tvx::plugin::kCursorBpp;
     using tvx::plugin::kCursorSide;
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (!bank || find(bank)) return false;
     CTvx_Sprite* sprite = bank->Get(kCursorSide, kCursorSide, kCursorBpp);
     if (!sprite) return false;
@@ -83,12 +94,14 @@ bool CUnixCursorBag::AddCursor(CTvx_SpriteBank* bank) {
 }
 
 void CUnixCursorBag::RemoveSpriteCursors() {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     SetNativeCursor(RvxCursorArrow, false, false);
     sprite_ = nullptr;
     while (SWlistnode* n = sprite_cursors_.getfirst()) sprite_cursors_.remove(n);
 }
 
 void CUnixCursorBag::SetLatestCursor() {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     // Neither form reaches X: the choice is only recorded.
     if (!sprite_) native_->Set();
 }

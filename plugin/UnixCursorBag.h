@@ -6,6 +6,7 @@
 #include "plugin/CursorBag.h"
 
 #include <cstdint>
+#include <mutex>
 
 // The process-wide native cursors: arrow, point, point and press, clock, zoom, menu and eleven
 // navigation cursors.
@@ -57,7 +58,7 @@ public:
     void WeHaveFocus(bool focus) { focus_ = focus; }
     bool HasFocus() const { return focus_; }
     // The recorded choice.
-    UnixCursorKind GetSelectedNativeCursor() const { return native_->GetKind(); }
+    UnixCursorKind GetSelectedNativeCursor() const;
     const CTvx_SpriteBank* GetSelectedSpriteCursor() const;
 
     // Releases the process-wide cursors at library shut-down; a later start uses them again.
@@ -73,6 +74,9 @@ private:
 
     SpriteCursor* find(const CTvx_SpriteBank* bank) const;
 
+    // Java threads select sprite cursors while the GUI thread changes the choice and the list:
+    // every public operation holds the bag's own lock (recursive: operations call each other).
+    mutable std::recursive_mutex lock_;
     const CUnixNativeCursor* native_ = nullptr;
     SpriteCursor* sprite_ = nullptr;
     SWlist sprite_cursors_;

@@ -71,6 +71,9 @@ void CUnixNSBrowser::SetNativeWindow(const NPWindow* window) {
 
 void CUnixNSBrowser::HandleUpdate(bool fullredraw) {
     if (fullredraw) SetFullRedraw();
+    // What Java threads asked of the browser is asked here, on the browser's thread.
+    ServeJavaLink();
+    ServeJavaSubWorlds();
     StepRenderer();
     StepLoader();
 }

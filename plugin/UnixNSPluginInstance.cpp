@@ -1,6 +1,9 @@
 // The X11 instance's ownership of its player.
 #include "plugin/UnixNSPluginInstance.h"
 
+#include "platform/PluginApi.h"
+#include "plugin/java/InstanceTable.h"
+
 CUnixNSPluginInstance::~CUnixNSPluginInstance() {
     player_.reset();
     // Then the handler and the timer, so that nothing calls into the instance once it is gone.
@@ -8,6 +11,8 @@ CUnixNSPluginInstance::~CUnixNSPluginInstance() {
 }
 
 void CUnixNSPluginInstance::NewBrowser() {
+    // No native may be inside while the old player and world go and the new ones come.
+    const tvx::natives::ClosedGate closed(GetNPP() ? GetNPP()->javaHandle : 0);
     player_.reset();
     player_ = std::make_unique<CUnixNSBrowser>(this, GetTempPath(), GetJavaPath(), false);
 }

@@ -51,6 +51,8 @@ public:
     // The widget that carries the event handler, none when none does.
     _WidgetRec* GetHandlerWidget() const { return handlerwidget_; }
     bool HasTimer() const { return timer_ != 0; }
+    // Ticks that skipped their world work because Java held the world bracket too long.
+    uint64_t GetSkippedTicks() const { return skippedticks_; }
 
 protected:
     std::unique_ptr<CUnixNSBrowser> player_;
@@ -66,6 +68,7 @@ private:
     _WidgetRec* widget_ = nullptr;
     _WidgetRec* handlerwidget_ = nullptr;
     unsigned long timer_ = 0;
+    uint64_t skippedticks_ = 0;
     // Set once forgotten: nothing arms the timer or installs the handler again.
     bool detached_ = false;
 };

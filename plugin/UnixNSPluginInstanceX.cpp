@@ -5,8 +5,12 @@
 
 #include "platform/PluginApi.h"
 #include "plugin/BrowserFuncs.h"
+#include "plugin/HostWorld.h"
 #include "plugin/Limits.h"
+#include "plugin/java/TextMailbox.h"
 #include "render/surface/XErrorTrap.h"
+
+#include <chrono>
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
@@ -84,8 +88,24 @@ void CUnixNSPluginInstance::TimerFunction() {
     NPN_GetJavaEnv();
     try {
         const tvx::render::XErrorTrap trap(display_);
-        // A tick asks for no redraw: a frozen picture stays frozen until something changes.
-        if (player_) player_->HandleUpdate(false);
+        // Text a Java thread has posted is drawn here, on the thread that owns the displays.
+        tvx::plugin::TheTextMailbox().serve(&tvx::plugin::DrawPostedText, nullptr);
+        // The tick waits only so long for the world bracket: a Java thread that holds it longer
+        // makes this tick skip its state machine, frame and loader step (the loader waits for
+        // the next tick), so that the browser's thread never stalls on Java.
+        TvxPWorld* world = player_ ? player_->GetWorld() : nullptr;
+        if (world && world->trygetviewobjcontrol(std::chrono::milliseconds(tvx::plugin::kTickBracketWaitMs))) {
+            struct Release {
+                TvxPWorld* world;
+                ~Release() { world->releaseviewobjcontrol(); }
+            } release{world};
+            // A tick asks for no redraw: a frozen picture stays frozen until something changes.
+            player_->HandleUpdate(false);
+        } else if (player_ && !world) {
+            player_->HandleUpdate(false);
+        } else if (player_) {
+            ++skippedticks_;
+        }
     } catch (...) {
         // A tick passes nothing to the browser; the next one comes all the same.
     }

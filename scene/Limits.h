@@ -6,6 +6,10 @@
 
 namespace tvx::scene {
 
+// Largest smoothness a material takes, whether read from a file or set by Java code: the one
+// bound for both, so that a script can set nothing that a file cannot.
+constexpr float kMaxSmoothness = 100.0f;
+
 // Largest texture side accepted from a record: the texel addressing wraps at powers of two up to
 // 65536, so a longer side could never be reached anyway.
 constexpr uint32_t kMaxTextureSide = 65536;

@@ -5,6 +5,7 @@
 #include "fileformat/ContainerBase.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
+#include "scene/Limits.h"
 #include "scene/RecordVersions.h"
 #include "scene/ShadingMath.h"
 #include "scene/Texture.h"
@@ -20,7 +21,6 @@ constexpr uint32_t kTextureId = tvx::fourcc("TXTB");
 constexpr uint32_t kTextureGroupId = tvx::fourcc("TXTR");
 constexpr uint32_t kLowestRenderMethod = 2;
 constexpr uint32_t kHighestRenderMethod = 5;
-constexpr float kMaxSmoothness = 100.0f;
 
 CTvx_Texture* as_texture(CTvx_Container* c) {
     if (!c || !c->HasID(kTextureId)) return nullptr;
@@ -74,7 +74,7 @@ bool CTvx_Material::Load(CTvx_HunkFile* file) {
     texture_name_ = read_name(file);
     bump_name_ = read_name(file);
     reflection_name_ = read_name(file);
-    if (smoothness_ > kMaxSmoothness) smoothness_ = kMaxSmoothness;
+    if (smoothness_ > tvx::scene::kMaxSmoothness) smoothness_ = tvx::scene::kMaxSmoothness;
     if (file->IsError()) return false;
     if (tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(this)) root->AddMaterialIndex(this);
     if (tvx::scene::older_than_0200(file->GetVersion())) {

@@ -111,6 +111,9 @@ public:
     CTvx_Texture* GetTexture() const { return texture_.get(); }
     CTvx_Texture* GetRefTexture() const { return ref_texture_.get(); }
     CTvx_Texture* GetBumpTexture() const { return bump_texture_.get(); }
+    // The colour texture the next initialisation makes active: a material cloned at run time
+    // has its texture here before it is first drawn.
+    CTvx_Texture* GetAttachedTexture() const { return attached_texture_.get(); }
     // 1 colour texture + 2 reflection texture + 4 bump texture.
     uint32_t GetTextureLayerCode() const { return texture_layers_; }
 

@@ -388,8 +388,10 @@ CTvx_Material* CTvx_MaterialManager::CloneMaterial(CTvx_Material* material, bool
     c->SetSelfIllum(material->GetSelfIllum());
     c->SetRefraction(material->GetRefraction());
     c->SetSmoothAngle(material->GetSmoothAngle());
-    if (CTvx_Texture* t = material->GetTexture())
-        if (CTvx_Texture* d = DuplicateTexture(c, t, reuse_textures)) c->SetTextureName(d->GetName());
+    // A material not drawn yet has its texture attached but not active: the copy takes it all the same.
+    CTvx_Texture* colour = material->GetAttachedTexture() ? material->GetAttachedTexture() : material->GetTexture();
+    if (colour)
+        if (CTvx_Texture* d = DuplicateTexture(c, colour, reuse_textures)) c->SetTextureName(d->GetName());
     if (CTvx_Texture* t = material->GetRefTexture())
         if (CTvx_Texture* d = DuplicateTexture(c, t, true)) c->SetReflectionName(d->GetName());
     if (CTvx_Texture* t = material->GetBumpTexture()) {

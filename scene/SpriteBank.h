@@ -2,6 +2,7 @@
 // the world's list of banks is read from the interactivity block.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "fileformat/List.h"
 #include "scene/Sprite.h"
 
@@ -16,6 +17,9 @@ class SWworld;
 // share colour depth, width and height.
 class CTvx_SpriteBank : public SWlistnode, public SWlist {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     CTvx_SpriteBank() = default;
     ~CTvx_SpriteBank() override = default;
 
@@ -45,6 +49,7 @@ public:
 private:
     std::optional<std::string> name_;
     uint32_t handle_ = 0;
+    tvx::HandleMember javahandle_;
 };
 
 // The world's owning list of sprite banks.

@@ -137,6 +137,27 @@ void CTvx_Texture::GenerateAlpha(int32_t key) {
         if ((t[i] & 0xFFFFFFu) != rgb) t[i] |= 0xFF000000u;
 }
 
+size_t CTvx_Texture::ReplaceColor(uint32_t from, uint32_t to, int32_t tolerance) {
+    uint32_t* t = Get32Bit();
+    if (!t) return 0;
+    const int32_t tol = tolerance < 0 ? 0 : tolerance > kMaxColorTolerance ? kMaxColorTolerance : tolerance;
+    const int32_t r = int32_t(from >> 16 & 0xFFu), g = int32_t(from >> 8 & 0xFFu), b = int32_t(from & 0xFFu);
+    const uint32_t replacement = to & 0xFFFFFFu;
+    const auto near = [tol](uint32_t texel, int shift, int32_t channel) {
+        const int32_t d = int32_t(texel >> shift & 0xFFu) - channel;
+        return d <= tol && -d <= tol;
+    };
+    const size_t n = size_t(width_) * height_;
+    size_t replaced = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (near(t[i], 16, r) && near(t[i], 8, g) && near(t[i], 0, b)) {
+            t[i] = replacement;
+            ++replaced;
+        }
+    }
+    return replaced;
+}
+
 void CTvx_Texture::ConvertLine24To32(int32_t n, const unsigned char* src, uint32_t* dst) {
     for (int32_t i = 0; i < n; ++i, src += 3)
         dst[i] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];

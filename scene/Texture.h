@@ -2,9 +2,11 @@
 // every stored format converts into and that materials, background and renderer read.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "fileformat/Container.h"
 #include "fileformat/WeakLink.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -25,6 +27,9 @@ using TexelBuffer = std::unique_ptr<uint32_t[], TexelDeleter>;
 
 class CTvx_Texture : public CTvx_Container {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     CTvx_Texture();
     // Takes over `texels` (a new[] array of width x height words); touch count 1. A negative side
     // counts as 0.
@@ -60,6 +65,11 @@ public:
 
     // Every texel whose R, G, B differ from the key's gets alpha 0xFF; the others stay.
     void GenerateAlpha(int32_t key);
+    // Every texel whose red, green and blue bytes each lie within `tolerance` of those of `from`
+    // (0x00RRGGBB; the texel's top byte takes no part) becomes `to` with a top byte of 0. The
+    // tolerance is clamped to 0..kMaxColorTolerance. Answers the number of texels replaced.
+    static constexpr int32_t kMaxColorTolerance = 200;
+    size_t ReplaceColor(uint32_t from, uint32_t to, int32_t tolerance);
 
     // Conversions on caller-owned buffers. Triples are bytes B, G, R; 24-to-32 sets alpha 0xFF.
     static void ConvertLine24To32(int32_t n, const unsigned char* src, uint32_t* dst);
@@ -111,6 +121,7 @@ private:
     int32_t touch_count_ = 0;
     // The links bound to this texture, newest first.
     tvx::WeakLinkBase* links_ = nullptr;
+    tvx::HandleMember javahandle_;
 };
 
 namespace tvx::scene {

@@ -1,6 +1,7 @@
 // Input devices that Java code reads: the device base, the mouse, and the world's device list.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "fileformat/Quaternion.h"
 #include "fileformat/Vector.h"
 #include "interact/List.h"
@@ -35,6 +36,9 @@ public:
 
 class CTvx_MouseDevice : public CTvx_Device {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     // Bytes GetRawData writes.
     static constexpr size_t kRawDataSize = 12;
 
@@ -46,6 +50,9 @@ public:
     int32_t x = 0;
     int32_t y = 0;
     uint16_t buttons = 0;
+
+private:
+    tvx::HandleMember javahandle_;
 };
 
 // The world's devices; the list owns them.

@@ -2,6 +2,7 @@
 // that events, actions and expressions address by name or id.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "interact/Properties.h"
 #include "interact/Text.h"
 #include "scene/TwinHost.h"
@@ -30,6 +31,9 @@ using SWvisitor = void (*)(SWnode* node, void* a, void* b);
 
 class SWnode : public SWproperties2, public tvx::scene::Twin {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     // A node without a name, id 0, type 0, carrying its mirrored "Name" property.
     SWnode();
     // Destroys the whole subtree and leaves its parent's chain.
@@ -121,6 +125,7 @@ private:
     int32_t id_ = 0;
     uint8_t type_ = 0;
     uint8_t visible_to_end_users_ = 1;
+    tvx::HandleMember javahandle_;
 };
 
 // The root of a world's tree; nodes reach their world through it.

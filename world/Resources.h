@@ -2,6 +2,7 @@
 // while it loads and read back on request; each also carries its own named properties.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "interact/Properties.h"
 
 #include <cstdint>
@@ -14,6 +15,9 @@ class SWworld;
 
 class SWresource : public SWproperties2 {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     explicit SWresource(SWresources* owner) : owner_(owner) {}
     ~SWresource() override;
 
@@ -42,6 +46,7 @@ private:
     std::unique_ptr<SWresource> next_;
     uint32_t contentsize_ = 0;
     SWresources* owner_;
+    tvx::HandleMember javahandle_;
 };
 
 class SWresources {

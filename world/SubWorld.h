@@ -2,6 +2,7 @@
 // each instance keeps the records of what its merge moved into the world.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "fileformat/List.h"
 #include "world/SubWorldRecords.h"
 
@@ -52,6 +53,9 @@ private:
 
 class CTvx_SubWorld : public SWlistnode {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     CTvx_SubWorld();
     // Frees the texts, the header copy and every instance with its records. A download in
     // progress is the owning list's to end.
@@ -132,4 +136,5 @@ private:
     std::unique_ptr<CTvx_Header> header_;
 
     friend class CTvx_SubWorlds;
+    tvx::HandleMember javahandle_;
 };

@@ -492,6 +492,8 @@ public:
     // click per window, the end of a load, the events and a pending stop. Render false composes
     // without drawing; force draws even a frozen picture. True when a window was presented.
     bool step(bool render, bool force);
+    // Whether the calling thread is inside this world's step.
+    bool steppingonthisthread() const;
     // The motion part of a step: channels to the world time, node frames, engine matrices.
     void playframe();
     // Composes the node and its subtree; skip leaves the channels alone and only applies pending

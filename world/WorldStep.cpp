@@ -46,7 +46,33 @@ uint32_t SWworld::wholemilliseconds(double ms) {
     return static_cast<uint32_t>(t);
 }
 
+namespace {
+// The worlds whose step runs on this thread, innermost last: a step's Java callback may step
+// another world. Deeper nesting than the stack holds is only counted.
+constexpr int kSteppingDepth = 8;
+thread_local const SWworld* t_stepping[kSteppingDepth];
+thread_local int t_depth = 0;
+
+class SteppingMarker {
+public:
+    explicit SteppingMarker(const SWworld* w) {
+        if (t_depth < kSteppingDepth) t_stepping[t_depth] = w;
+        ++t_depth;
+    }
+    ~SteppingMarker() { --t_depth; }
+    SteppingMarker(const SteppingMarker&) = delete;
+    SteppingMarker& operator=(const SteppingMarker&) = delete;
+};
+}  // namespace
+
+bool SWworld::steppingonthisthread() const {
+    for (int i = 0; i < t_depth && i < kSteppingDepth; ++i)
+        if (t_stepping[i] == this) return true;
+    return false;
+}
+
 bool SWworld::step(bool render, bool force) {
+    const SteppingMarker marker(this);
     now_ = fixedrate_ ? now_ + fixedstep_ : clock_.GetElapsedTime();
 
     // A loading world still keeps its devices' clocks, so that time-driven shaders do not jump.

@@ -24,6 +24,7 @@
 #include <X11/Xatom.h>
 
 #include "platform/host/Limits.h"
+#include "platform/host/NativeBinder.h"
 #include "platform/host/Screenshot.h"
 #include "platform/jvm/Runtime.h"
 
@@ -197,6 +198,7 @@ void HostBrowser::use_linked_plugin(const LinkedPlugin& entries) {
     np_shutdown_ = entries.shutdown;
     np_get_value_ = entries.get_value;
     np_get_mime_description_ = entries.get_mime_description;
+    find_stub_ = entries.find_stub;
     linked_ = true;
 }
 
@@ -290,7 +292,29 @@ void HostBrowser::make_widget(int width, int height) {
     XSync(display_, False);
 }
 
+namespace {
+
+tvx::natives::NativeStub stub_by_dlsym(void* library, const char* name) {
+    return reinterpret_cast<tvx::natives::NativeStub>(dlsym(library, name));
+}
+
+tvx::natives::NativeStub stub_by_table(void* find, const char* name) {
+    return reinterpret_cast<HostBrowser::LinkedPlugin::FindStub>(find)(name);
+}
+
+}  // namespace
+
+void HostBrowser::bind_java_natives() {
+    if (linked_)
+        set_stub_resolver(find_stub_ ? stub_by_table : nullptr, reinterpret_cast<void*>(find_stub_));
+    else
+        set_stub_resolver(stub_by_dlsym, library_);
+    if (!bind_startup_natives(tvx::jvm::jni_env())) log_.line("Java natives of the peer not bound");
+}
+
 int HostBrowser::create_instance() {
+    // The peer's and the class loader's natives are bound before the plug-in starts.
+    if (java_started_) bind_java_natives();
     // The plug-in checks the size of the table it is to fill.
     plugin_ = NPPluginFuncs{};
     plugin_.size = sizeof(NPPluginFuncs);

@@ -18,6 +18,7 @@
 #include <X11/Intrinsic.h>
 
 #include "platform/PluginApi.h"
+#include "plugin/java/NativeTable.h"
 #include "platform/host/HostLog.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/PrivateXServer.h"
@@ -69,6 +70,10 @@ public:
         NP_ShutdownFunc shutdown = nullptr;
         NP_GetValueFunc get_value = nullptr;
         NP_GetMIMEDescriptionFunc get_mime_description = nullptr;
+        // The stub of a Java native by its exported name (the engine's own table); null leaves
+        // every native unbound.
+        using FindStub = tvx::natives::NativeStub (*)(const char* name);
+        FindStub find_stub = nullptr;
     };
     void use_linked_plugin(const LinkedPlugin& entries);
     // The instance handle the host created the instance with.
@@ -172,12 +177,15 @@ public:
 private:
     // Starts the process's Java runtime for --java=jvm; kExitJava when it cannot start.
     int start_java();
+    // Binds the natives of the peer and the class loader to the plug-in's stubs.
+    void bind_java_natives();
     // The instance's peer, made on first use; 0 without Java.
     jref java_peer();
     void release_java_peer();
 
     bool java_started_ = false;
     jref java_peer_ = 0;
+    LinkedPlugin::FindStub find_stub_ = nullptr;
 };
 
 }  // namespace tvxhost

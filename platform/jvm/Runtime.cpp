@@ -178,30 +178,6 @@ void throw_java(JNIEnv* env, const char* class_name, const char* message) {
     env->DeleteLocalRef(cls);
 }
 
-bool valid_modified_utf8(const char* bytes, size_t length) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    size_t i = 0;
-    while (i < length) {
-        const unsigned c = p[i];
-        if (c >= 0x01 && c <= 0x7F) {
-            ++i;
-        } else if ((c & 0xE0) == 0xC0) {
-            if (i + 1 >= length || (p[i + 1] & 0xC0) != 0x80) return false;
-            const unsigned v = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
-            if (v != 0 && v < 0x80) return false;
-            i += 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            if (i + 2 >= length || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return false;
-            const unsigned v = (c & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
-            if (v < 0x800) return false;
-            i += 3;
-        } else {
-            return false;  // NUL, a stray continuation byte, or a four-byte form
-        }
-    }
-    return true;
-}
-
 StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
     static std::mutex start_lock;
     const std::lock_guard<std::mutex> guard(start_lock);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/JavaRuntime.h"
+#include "platform/jvm/ModifiedUtf8.h"
 
 #include <jni.h>
 
@@ -57,8 +58,5 @@ void set_log_sink(LogSink sink, void* context);
 // A Java exception of the class named, with a message, pending on the calling thread.
 void throw_java(JNIEnv* env, const char* class_name, const char* message);
 
-// Whether `length` bytes are well-formed modified UTF-8 (no NUL byte, no four-byte form, no
-// overlong form except the two-byte NUL).
-bool valid_modified_utf8(const char* bytes, size_t length);
 
 }  // namespace tvx::jvm

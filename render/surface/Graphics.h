@@ -2,6 +2,7 @@
 // rectangles, other surfaces and text in X core fonts drawn through it.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "fileformat/List.h"
 #include "render/Config.h"
 
@@ -12,6 +13,9 @@ class SWsurface;
 
 class SWgraphics : public SWlistnode {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     // Clip = the whole surface (none for no surface), colour black, font "Helvetica" 11 not yet
     // loaded, the surface's display. Every operation of a context without a surface does nothing.
     explicit SWgraphics(SWsurface* surface);
@@ -87,4 +91,5 @@ private:
     unsigned char style_ = 0;
     int16_t size_ = 11;
     char family_[tvx::render::kFamilyChars + 1] = "Helvetica";
+    tvx::HandleMember javahandle_;
 };

@@ -2,6 +2,7 @@
 // of surfaces and one surface of 32-bit pixels with its drawing contexts.
 #pragma once
 
+#include "fileformat/HandleTable.h"
 #include "fileformat/List.h"
 
 #include <cstddef>
@@ -17,6 +18,9 @@ class SWworld;
 
 class SWsurface : public SWlistnode {
 public:
+    // The handle Java knows the object by: 0 until it is first handed to Java; given back when
+    // the object goes.
+    tvx::HandleMember& javahandle() { return javahandle_; }
     ~SWsurface() override;
 
     // A new drawing context on the surface (whole-surface clip, black, "Helvetica" 11), kept in
@@ -76,6 +80,7 @@ private:
     uint32_t transparent_ = 0;
     _XDisplay* display_;
     SWlist graphics_;
+    tvx::HandleMember javahandle_;
 };
 
 namespace tvx::render {

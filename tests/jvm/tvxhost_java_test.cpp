@@ -58,6 +58,16 @@ int index_of(const std::vector<std::string>& log, const std::string& line) {
     return -1;
 }
 
+// The first line that starts with the prefix, and its index; -1 for none.
+int index_of_prefix(const std::vector<std::string>& log, const std::string& prefix, std::string* line = nullptr) {
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].rfind(prefix, 0) == 0) {
+            if (line) *line = log[i];
+            return int(i);
+        }
+    return -1;
+}
+
 TEST(TvxHostJava, WithJavaTheRuntimeStartsBeforeThePluginAndThePagesScriptsReachThePeer) {
     const HostRun run = run_host({"--java=jvm", "ONSCENELOADED=scene()", "ONLOADFINISHED=done()"});
     const int started = index_of(run.log, "Java runtime started");
@@ -67,7 +77,10 @@ TEST(TvxHostJava, WithJavaTheRuntimeStartsBeforeThePluginAndThePagesScriptsReach
     EXPECT_LT(started, env);
     EXPECT_LT(env, init) << "the plug-in's start asks for the environment";
     EXPECT_EQ(index_of(run.log, "GetJavaEnv -> NULL"), -1);
-    const int peer = index_of(run.log, "JavaPeer handle=0");
+    // The peer is made with the instance's handle, which is never 0 for a live instance.
+    std::string peerline;
+    const int peer = index_of_prefix(run.log, "JavaPeer handle=", &peerline);
+    EXPECT_NE(peerline, "JavaPeer handle=0");
     const int scene = index_of(run.log, "Script scene()");
     const int done = index_of(run.log, "Script done()");
     EXPECT_GT(peer, init);
@@ -78,7 +91,8 @@ TEST(TvxHostJava, WithJavaTheRuntimeStartsBeforeThePluginAndThePagesScriptsReach
 }
 
 TEST(TvxHostJava, AWorldsStartClassFromThePagesCodeBaseRuns) {
-    const HostRun run = run_host({"--java=jvm", std::string("--java-codebase=") + TVX_TEST_JAVA_CODEBASE},
+    const HostRun run = run_host({"--java=jvm", std::string("--java-codebase=") + TVX_TEST_JAVA_CODEBASE,
+                                  "ONSCENELOADED=scene()"},
                                  tvxtest::java_start_world("page\\Starter"));
     const int init = index_of(run.log, "Java init");
     const int start = index_of(run.log, "Java start page/Starter");
@@ -89,6 +103,9 @@ TEST(TvxHostJava, AWorldsStartClassFromThePagesCodeBaseRuns) {
     EXPECT_GE(index_of(run.log, "page Starter made"), 0);
     EXPECT_GE(index_of(run.log, "Java started page/Starter ok=1"), 0);
     EXPECT_GE(index_of(run.log, "page Starter runs"), 0);
+    // The report reaches the plug-in through its startFinished native, and the player, no longer
+    // waiting for Java, starts the world: the scene-loaded script runs after it.
+    EXPECT_GT(index_of(run.log, "Script scene()"), start);
     EXPECT_GT(index_of(run.log, "Java destroy"), start);
     EXPECT_EQ(run.code, 0);
 }

@@ -11,9 +11,9 @@ namespace tvxtest {
 Bytes java_start_world(std::string_view startclass) {
     RecordList list;
     add_scene_records(list);
-    // The world names its start class among its classes; the bytes it carries are a stand-in,
-    // served only once the world's classes reach Java.
-    const JavaClassEntry entry{startclass, Bytes{0xCA, 0xFE, 0xBA, 0xBE}};
+    // The world names its start class among its classes with an empty image: an empty class is
+    // never served, so the class itself comes from the page's code base.
+    const JavaClassEntry entry{startclass, Bytes{}};
     TaggedBlock block;
     block.record("SMJC", smjc_payload(startclass, {&entry, 1})).end();
     list.add(plain_record(TaggedBlock::tvx_tag("SMTN"), 0, block.bytes()));

@@ -1,5 +1,5 @@
 // Test-only worlds for the Java bridge: the small scene whose world names a start class among its
-// classes (the class itself comes from the page's code base).
+// classes with an empty image (the class itself comes from the page's code base).
 #pragma once
 
 #include "support/ByteWriter.h"

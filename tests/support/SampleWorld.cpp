@@ -44,12 +44,16 @@ MaterialFields constant_material(uint32_t id, Rgb colour, const char* name) {
     return m;
 }
 
-// An 8 x 8 checker of two colours, as B, G, R rows.
+// The checker: 4 x 4 cells of two colours, as B, G, R rows of kCheckerSide texels, large enough
+// for the sample's Java class to paint a word onto it.
+constexpr uint32_t kCheckerSide = 64;
+
 std::vector<uint8_t> checker_bgr() {
     std::vector<uint8_t> bgr;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            if (((x / 2) + (y / 2)) % 2 == 0)
+    constexpr uint32_t cell = kCheckerSide / 4;
+    for (uint32_t y = 0; y < kCheckerSide; ++y)
+        for (uint32_t x = 0; x < kCheckerSide; ++x) {
+            if (((x / cell) + (y / cell)) % 2 == 0)
                 bgr.insert(bgr.end(), {0x30, 0xD0, 0xF0});
             else
                 bgr.insert(bgr.end(), {0x90, 0x40, 0x20});
@@ -60,7 +64,7 @@ std::vector<uint8_t> checker_bgr() {
 // The interactivity block: the world's start shows its background colour (the loaded background
 // reaches the windows only through an action or a stop), and a left click on the orange box
 // changes it.
-Bytes interactivity_block() {
+Bytes interactivity_block(std::span<const uint8_t> start_class) {
     ActionList start;
     start.action(tag("7418"), ActionCommon{0, 1}, background_colour(kSampleBackground)).end();
     ActionList actions;
@@ -73,13 +77,17 @@ Bytes interactivity_block() {
                         .end())
         .end();
     TaggedBlock block;
+    if (!start_class.empty()) {
+        const JavaClassEntry entry{kSampleStartClass, Bytes(start_class.begin(), start_class.end())};
+        block.record("SMJC", smjc_payload(kSampleStartClass, {&entry, 1}));
+    }
     block.record("72ES", events.bytes()).end();
     return block.bytes();
 }
 
 }  // namespace
 
-Bytes sample_world() {
+Bytes sample_world(std::span<const uint8_t> start_class) {
     MaterialFields panel = constant_material(1, {0.4f, 0.8f, 1.0f}, "panel");
     panel.tex_opacity = 0.5f;
     panel.texture_name = "checker";
@@ -88,7 +96,7 @@ Bytes sample_world() {
     const MaterialFields violet = constant_material(4, {0.7f, 0.35f, 0.9f}, "violet");
 
     ByteWriter textures;
-    textures.tag("CI24").block(ci24_record({"checker", kVersion}, 8, 8, checker_bgr()));
+    textures.tag("CI24").block(ci24_record({"checker", kVersion}, kCheckerSide, kCheckerSide, checker_bgr()));
     textures.tag("END ");
 
     using tvx::fourcc;
@@ -107,7 +115,7 @@ Bytes sample_world() {
     const int32_t background = int32_t(list.add(plain_record(fourcc("BGND"), 0, background_group_record()))) + 1;
     list.add(plain_record(fourcc("BGDI"), background, background_record(0, int32_t(kSampleBackground))));
     list.add(plain_record(fourcc("TXTR"), 0, textures.bytes()));
-    list.add(plain_record(fourcc("SMTN"), 0, interactivity_block()));
+    list.add(plain_record(fourcc("SMTN"), 0, interactivity_block(start_class)));
     list.end();
     WorldFileOptions o;
     o.version = kVersion;

@@ -5,6 +5,7 @@
 #include "support/ByteWriter.h"
 
 #include <cstdint>
+#include <span>
 
 namespace tvxtest {
 
@@ -17,7 +18,11 @@ constexpr uint32_t kSampleClickedBackground = 0x603020;
 // a textured material, and three boxes of constant-shaded colours in front of it, together
 // covering most of the view; a background colour; an interactivity block, so that the simulation
 // starts: its start event sets the background colour, and a left click on the orange box sets
-// the clicked background colour.
-Bytes sample_world();
+// the clicked background colour. With a class file, the world carries it as its Java start class
+// kSampleStartClass.
+Bytes sample_world(std::span<const uint8_t> start_class = {});
+
+// The name of the sample's Java start class.
+inline constexpr const char* kSampleStartClass = "tvxsample/SampleStart";
 
 }  // namespace tvxtest

@@ -1,14 +1,28 @@
-// Writes the sample world that `./build.sh show` opens.
+// Writes the sample world that `./build.sh show` opens, with the Java start class when its class
+// file is given.
 #include "support/SampleWorld.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE.zo\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s FILE.zo [START.class]\n", argv[0]);
         return 1;
     }
-    const tvxtest::Bytes world = tvxtest::sample_world();
+    std::vector<uint8_t> start_class;
+    if (argc == 3) {
+        std::ifstream in(argv[2], std::ios::binary);
+        start_class.assign(std::istreambuf_iterator<char>(in), {});
+        if (!in.good() && !in.eof()) start_class.clear();
+        if (start_class.empty()) {
+            std::fprintf(stderr, "%s: no class file\n", argv[2]);
+            return 1;
+        }
+    }
+    const tvxtest::Bytes world = tvxtest::sample_world(start_class);
     FILE* out = std::fopen(argv[1], "wb");
     if (!out) {
         std::perror(argv[1]);

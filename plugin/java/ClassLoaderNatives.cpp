@@ -1,0 +1,34 @@
+// The native of the class loader com/tarvex/NNTarvexClassLoader: the bytes of a class the world
+// knows, first the viewer's own API classes, then those the world file carries.
+#include "plugin/HostWorld.h"
+#include "plugin/Limits.h"
+#include "plugin/java/Conversions.h"
+#include "plugin/java/NativeFrame.h"
+#include "plugin/java/Natives.h"
+#include "world/JavaClass.h"
+
+#include <cstring>
+#include <memory>
+
+namespace tvx::natives {
+
+jref Java_com_tarvex_NNTarvexClassLoader_getClass(JRIEnv* env, jref, jint tarv, jref name) {
+    const CText text = Java2CText(env, name);
+    if (!text) return 0;
+    std::unique_ptr<int8_t[]> bytes;
+    uint32_t size = 0;
+    {
+        // The world's reader appends classes on the GUI thread: the list is read, and the class
+        // copied, under the bracket; the Java array is made after leaving.
+        NativeFrame frame(tarv);
+        if (!frame) return 0;
+        const SWjavaclassnode* c = frame.world()->findjavaclass(text.get());
+        if (!c || !c->getimage() || c->getsize() == 0 || c->getsize() > tvx::plugin::kMaxJavaClassBytes) return 0;
+        size = c->getsize();
+        bytes = std::make_unique<int8_t[]>(size);
+        std::memcpy(bytes.get(), c->getimage(), size);
+    }
+    return ByteArrayOut(env, bytes.get(), jint(size));
+}
+
+}  // namespace tvx::natives

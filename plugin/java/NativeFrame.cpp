@@ -1,0 +1,83 @@
+// The native frame: gate, instance, player, world, bracket, and the typed handle look-ups.
+#include "plugin/java/NativeFrame.h"
+
+#include "plugin/Browser.h"
+#include "plugin/HostWorld.h"
+#include "plugin/UnixNSPluginInstance.h"
+#include "world/Node.h"
+
+namespace tvx::natives {
+
+NativeFrame::NativeFrame(jint tarv, Bracket bracket) : tarv_(tarv), pass_(uint32_t(tarv)) {
+    gate_closed_ = pass_.gate_closed();
+    CUnixNSPluginInstance* instance = pass_.instance();
+    TvxPBrowser* player = instance ? instance->GetBrowser() : nullptr;
+    TvxPWorld* world = player ? player->GetWorld() : nullptr;
+    if (!world) {
+        pass_.leave();
+        return;
+    }
+    reached_ = true;
+    instance_ = instance;
+    player_ = player;
+    if (bracket) {
+        world->getviewobjcontrol();
+        bracketed_ = true;
+    }
+    world_ = world;
+}
+
+void NativeFrame::leave() noexcept {
+    if (bracketed_ && world_) world_->releaseviewobjcontrol();
+    bracketed_ = false;
+    world_ = nullptr;
+    player_ = nullptr;
+    instance_ = nullptr;
+    pass_.leave();
+}
+
+const SWworld* NativeFrame::owner() const { return world_; }
+
+SWnode* NativeFrame::node(jint handle, uint8_t typebits) const {
+    return world_ ? FindJavaNode(uint32_t(handle), world_, typebits) : nullptr;
+}
+SWevent* NativeFrame::event(jint handle) const { return world_ ? FindJavaEvent(uint32_t(handle), world_) : nullptr; }
+SWproperty2* NativeFrame::property(jint handle) const {
+    return world_ ? FindJavaProperty(uint32_t(handle), world_) : nullptr;
+}
+CTvx_Texture* NativeFrame::texture(jint handle) const {
+    return world_ ? FindJavaTexture(uint32_t(handle), world_) : nullptr;
+}
+SWresource* NativeFrame::resource(jint handle) const {
+    return world_ ? FindJavaResource(uint32_t(handle), world_) : nullptr;
+}
+CTvx_SubWorld* NativeFrame::subworld(jint handle) const {
+    return world_ ? FindJavaSubWorld(uint32_t(handle), world_) : nullptr;
+}
+SWsurface* NativeFrame::surface(jint handle) const {
+    return world_ ? FindJavaSurface(uint32_t(handle), world_) : nullptr;
+}
+SWgraphics* NativeFrame::graphics(jint handle) const {
+    return world_ ? FindJavaGraphics(uint32_t(handle), world_) : nullptr;
+}
+CTvx_SpriteBank* NativeFrame::spritebank(jint handle) const {
+    return world_ ? FindJavaSpriteBank(uint32_t(handle), world_) : nullptr;
+}
+CTvx_MouseDevice* NativeFrame::mousedevice(jint handle) const {
+    return world_ ? FindJavaMouseDevice(uint32_t(handle), world_) : nullptr;
+}
+CJavaEngine* NativeFrame::engine(jint handle) const {
+    return world_ ? FindJavaEngine(uint32_t(handle), world_) : nullptr;
+}
+
+void StepWorldWithoutDrawing(NativeFrame& frame) {
+    TvxPWorld* world = frame.world();
+    if (!world) return;
+    if (world->steppingonthisthread()) {
+        if (SWnode* root = world->getrootnode()) world->PlayNodeFrame(root, true);
+        return;
+    }
+    world->step(false, false);
+}
+
+}  // namespace tvx::natives

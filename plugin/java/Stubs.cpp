@@ -1,0 +1,57 @@
+// The plug-in's exported stubs and the rows of the table of natives, made from natives.def.
+#include "plugin/java/Natives.h"
+
+#include <cstring>
+
+namespace tvx::natives {
+namespace {
+
+// One type per row: its implementation, its default result and its C++ types, with the row's
+// signature checked against those types.
+#define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
+    struct Row_##cls##_##method {                                                                   \
+        using Result = R;                                                                           \
+        using Args = TypeList<__VA_ARGS__>;                                                         \
+        static constexpr auto implementation = &Java_##cls##_##method;                              \
+        static R fallback() { return R(def); }                                                      \
+        static constexpr SlashName java_class{#cls};                                                \
+    };                                                                                              \
+    static_assert(signature_matches<R, __VA_ARGS__>(sig), "the signature of " #cls "." #method      \
+                                                          " does not match its C++ types");
+#include "plugin/java/natives.def"
+#undef TVX_NATIVE
+
+}  // namespace
+}  // namespace tvx::natives
+
+extern "C" {
+#define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
+    void* Java_##cls##_##method##_stub(void* block, JRIEnv* env) {                                  \
+        using Row = tvx::natives::Row_##cls##_##method;                                             \
+        return tvx::natives::run_stub<Row, R>(block, env, Row::Args{});                             \
+    }
+#include "plugin/java/natives.def"
+#undef TVX_NATIVE
+}
+
+namespace tvx::natives {
+
+std::span<const NativeRow> NativeRows() {
+    static const NativeRow rows[] = {
+#define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
+    {Row_##cls##_##method::java_class.text, #method, sig, #method sig, "Java_" #cls "_" #method "_stub", \
+     &Java_##cls##_##method##_stub, double(def)},
+#include "plugin/java/natives.def"
+#undef TVX_NATIVE
+    };
+    return rows;
+}
+
+NativeStub FindNativeStub(const char* stub_name) {
+    if (!stub_name) return nullptr;
+    for (const NativeRow& row : NativeRows())
+        if (std::strcmp(row.stub_name, stub_name) == 0) return row.stub;
+    return nullptr;
+}
+
+}  // namespace tvx::natives

@@ -1,0 +1,183 @@
+// The native gate and the world bracket with Java threads calling in a loop: the instance's
+// destruction, a forgotten instance's deletion and a replacing stream wait for the natives inside;
+// a native that holds the bracket over several ticks makes them skip their world work while the
+// viewer keeps ticking; natives that Java calls inside a world event on the viewer's thread find
+// the bracket their own and run no step inside the step.
+#include "support/javaworld/JavaWorld.h"
+#include "support/javaworld/NativeProbe.h"
+
+#include "plugin/Browser.h"
+#include "plugin/PluginEntry.h"
+#include "support/PointerWorld.h"
+#include "support/StreamWorlds.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace tvxtest;
+
+constexpr const char* kProbe = "tvxtest/NativeProbe";
+
+jint probe(JavaWorld& w, const char* method, jint tarv, std::optional<jint> more = std::nullopt) {
+    const JniFrame frame;
+    const jvalue r = more ? w.call(kProbe, method, "(II)I", {jvalue{.i = tarv}, jvalue{.i = *more}})
+                          : w.call(kProbe, method, "(I)I", {jvalue{.i = tarv}});
+    EXPECT_EQ(take_exception(), "");
+    return r.i;
+}
+
+// Java threads that call touch in a loop until stopped, counting what they were answered.
+class Callers {
+public:
+    Callers(JavaWorld& w, jint tarv, int count) {
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this, &w, tarv] {
+                while (!stop_) (probe(w, "touch", tarv) == 1 ? reached : refused)++;
+            });
+    }
+    ~Callers() { stop(); }
+    void stop() {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+    std::atomic<int> reached{0}, refused{0};
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// A thread inside hold for the time given; returns once the native is inside its frame.
+class Holder {
+public:
+    Holder(JavaWorld& w, jint tarv, int ms) : thread_([this, &w, tarv, ms] { answer = probe(w, "hold", tarv, ms); }) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (probe_holding() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Holder() { join(); }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::atomic<int> answer{-1};
+
+private:
+    std::thread thread_;
+};
+
+int streams_ended(JavaWorld& w) {
+    int n = 0;
+    for (const std::string& line : w.log()) n += line.rfind("destroystream ", 0) == 0;
+    return n;
+}
+
+class GateAndBracket : public ::testing::Test {
+protected:
+    void start(const Bytes& world) {
+        ASSERT_EQ(w.start(world), 0);
+        ASSERT_TRUE(w.until_loaded(10000));
+        tarv = w.tarv();
+        ASSERT_NE(w.find_class(kProbe), nullptr);  // the class space, before any thread uses it
+        ASSERT_EQ(probe(w, "touch", tarv), 1);
+    }
+    JavaWorld w;
+    jint tarv = 0;
+};
+
+TEST_F(GateAndBracket, DestroyingTheInstanceWaitsForTheNativesInside) {
+    start(scene_stream_world());
+    Callers callers(w, tarv, 2);
+    Holder holder(w, tarv, 200);
+    ASSERT_EQ(probe_holding(), 1);
+    w.finish();
+    const int64_t destroyed = probe_now_ns();
+    EXPECT_LE(probe_left_ns(), destroyed) << "the native left its frame before the instance went";
+    holder.join();
+    EXPECT_EQ(holder.answer, 1) << "the world stayed whole while the native was inside";
+    EXPECT_EQ(probe(w, "touch", tarv), 0);
+    callers.stop();
+    EXPECT_GT(callers.reached, 0);
+}
+
+TEST_F(GateAndBracket, AForgottenInstancesDeletionWaitsForTheNativesInside) {
+    start(scene_stream_world());
+    Callers callers(w, tarv, 2);
+    Holder holder(w, tarv, 200);
+    ASSERT_EQ(probe_holding(), 1);
+    tvx::plugin::ForgetInstance(w.host().instance());
+    EXPECT_EQ(probe(w, "touch", tarv), 0) << "a forgotten instance is reached no more";
+    w.finish();  // deletes the forgotten instance
+    EXPECT_LE(probe_left_ns(), probe_now_ns());
+    holder.join();
+    EXPECT_EQ(holder.answer, 1);
+    callers.stop();
+}
+
+TEST_F(GateAndBracket, AReplacingStreamWaitsForTheNativesAndTheHandleReachesTheNewWorld) {
+    start(scene_stream_world());
+    const jint old_root = probe(w, "rootHandle", tarv);
+    ASSERT_NE(old_root, 0);
+    EXPECT_EQ(probe(w, "findNode", tarv, old_root), 1);
+    Callers callers(w, tarv, 2);
+    {
+        Holder holder(w, tarv, 200);
+        ASSERT_EQ(probe_holding(), 1);
+        w.instance()->OpenTarvex(("file://" + w.folder() + "world.zo").c_str());
+        // The new player may take the old one's address: the second stream's end tells.
+        ASSERT_TRUE(w.turn_until([&] { return streams_ended(w) == 2; }, 10000));
+        EXPECT_LE(probe_left_ns(), probe_now_ns());
+        holder.join();
+        EXPECT_EQ(holder.answer, 1);
+    }
+    ASSERT_TRUE(w.until_loaded(10000));
+    EXPECT_EQ(probe(w, "touch", tarv), 1) << "the instance handle reaches the new player";
+    EXPECT_EQ(probe(w, "findNode", tarv, old_root), 0) << "a handle of the old world names nothing";
+    const jint new_root = probe(w, "rootHandle", tarv);
+    EXPECT_NE(new_root, 0);
+    EXPECT_NE(new_root, old_root);
+    callers.stop();
+    EXPECT_GT(callers.reached, 0);
+}
+
+TEST_F(GateAndBracket, ANativeHoldingTheBracketMakesTheTicksSkipWhileTheViewerKeepsTicking) {
+    start(scene_stream_world());
+    const uint64_t skipped = w.instance()->GetSkippedTicks();
+    Holder holder(w, tarv, 500);
+    const uint64_t ticks = w.host().ticks();
+    const auto since = std::chrono::steady_clock::now();
+    w.turn_until([&] { return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(350); }, 2000);
+    const bool still_holding = probe_holding() == 1;
+    const uint64_t ticked = w.host().ticks() - ticks, skips = w.instance()->GetSkippedTicks() - skipped;
+    holder.join();
+    ASSERT_TRUE(still_holding);
+    // Each skipping tick waits 50 ms at most: some six of them fit in the time.
+    EXPECT_GE(ticked, 3u);
+    EXPECT_GE(skips, 3u);
+    EXPECT_LE(skips, ticked);
+    const uint64_t after = w.instance()->GetSkippedTicks();
+    EXPECT_TRUE(w.ticks(5));
+    EXPECT_EQ(w.instance()->GetSkippedTicks(), after) << "with the bracket free no tick skips";
+}
+
+TEST_F(GateAndBracket, NativesCalledInsideAWorldEventOnTheViewersThreadRunNoStepInsideTheStep) {
+    start(pointer_world());
+    ASSERT_TRUE(w.turn_until([&] { return w.player()->IsStarted(); }, 10000));
+    JNIEnv* env = jenv();
+    jclass shared = env->FindClass("tvxtest/Shared");
+    ASSERT_NE(shared, nullptr);
+    env->SetStaticIntField(shared, env->GetStaticFieldID(shared, "tarv", "I"), tarv);
+    jfieldID result = env->GetStaticFieldID(shared, "result", "I");
+    env->SetStaticIntField(shared, result, 0);
+    ASSERT_TRUE(w.player()->TriggerEvent("Manual"));
+    EXPECT_TRUE(w.turn_until([&] { return env->GetStaticIntField(shared, result) != 0; }, 10000));
+    // touch reached the world (1), and the step native only derived the transforms (2).
+    EXPECT_EQ(env->GetStaticIntField(shared, result), 12);
+    env->DeleteLocalRef(shared);
+}
+
+}  // namespace
