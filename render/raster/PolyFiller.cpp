@@ -7,8 +7,11 @@
 #include <xmmintrin.h>
 #endif
 
-#include "render/Truncate.h"
+#include <type_traits>
+
 #include "render/Config.h"
+#include "render/Truncate.h"
+#include "render/shaders/FusedShortSpans.h"
 
 using tvx::render::kBatchPixels;
 using tvx::render::kMinSubdivision;
@@ -65,6 +68,19 @@ void CTvx_PolyFiller::Init() {
     using Mode = tvx::render::DepthSpan::Mode;
     const Mode mode = depth_mode_ == kTestUpdate ? Mode::TestUpdate : depth_mode_ == kTest ? Mode::Test : Mode::Ignore;
     tested_span_ = fused_ != nullptr ? fused_->TestedSpanFor(mode) : nullptr;
+    small_walk_ = nullptr;
+#if defined(__SSE2__)
+    if (tested_span_ != nullptr) {
+        const bool ramp = fused_->IsRamp(), transparent = fused_->IsTransparent();
+        auto pick = [&]<Mode kMode>() {
+            if (ramp) small_walk_ = transparent ? &CTvx_PolyFiller::walk_small<true, true, kMode> : &CTvx_PolyFiller::walk_small<true, false, kMode>;
+            else small_walk_ = transparent ? &CTvx_PolyFiller::walk_small<false, true, kMode> : &CTvx_PolyFiller::walk_small<false, false, kMode>;
+        };
+        if (mode == Mode::TestUpdate) pick.template operator()<Mode::TestUpdate>();
+        else if (mode == Mode::Test) pick.template operator()<Mode::Test>();
+        else pick.template operator()<Mode::Ignore>();
+    }
+#endif
     test_ = mTestModeTable[depth_mode_];
     test_mode_ = depth_mode_;
 }
@@ -133,17 +149,29 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     const float a = dx1 * dy2 - dx2 * dy1;
     // A zero area has no inside; a negative one is the other winding, whose spans are all empty.
     if (!(a > 0.0f)) return false;
+#if defined(__SSE__)
+    // The four quotients in one vector division, each rounded as its own division is.
+    alignas(16) float q[4];
+    _mm_store_ps(q, _mm_div_ps(_mm_setr_ps(dy1, dy2, dx1, dx2), _mm_set1_ps(a)));
+    gradient_ = CTvx_TriGradientCalc{q[0], q[1], q[2], q[3], X_[0], Y_[0]};
+#else
     gradient_ = CTvx_TriGradientCalc{dy1 / a, dy2 / a, dx1 / a, dx2 / a, X_[0], Y_[0]};
-    const tvx::render::Plane z = tvx::render::plane_of(gradient_, Z_[0], Z_[1], Z_[2]);
-    dz_dx_ = z.gx;
-    dz_dy_ = z.gy;
-    z_origin_ = z.g0;
+#endif
     vertices_ = vertices;
 
     const float area = std::fabs((x_max + 0.5f) - (x_min + 0.5f)) * (bottom_y_ - Y_[top_]);
     // A negative zero difference counts as a varying depth, as the bit test always did.
     const bool varies = std::bit_cast<uint32_t>(Z_[1] - Z_[0]) != 0 || std::bit_cast<uint32_t>(Z_[2] - Z_[0]) != 0;
-    if (area > tvx::render::kPerspectiveArea && varies) RenderP();
+    const bool perspective = area > tvx::render::kPerspectiveArea && varies;
+    if (!perspective && small_walk_ != nullptr && right - left < tvx::render::kShortRun) {
+        (this->*small_walk_)();
+        return true;
+    }
+    const tvx::render::Plane z = tvx::render::plane_of(gradient_, Z_[0], Z_[1], Z_[2]);
+    dz_dx_ = z.gx;
+    dz_dy_ = z.gy;
+    z_origin_ = z.g0;
+    if (perspective) RenderP();
     else RenderNP();
     return true;
 }
@@ -177,9 +205,35 @@ void CTvx_PolyFiller::RenderP() {
     walk<true>();
 }
 
-template <bool kPerspective>
-void CTvx_PolyFiller::walk() {
-    if (shades_) manager_.InitTriangle(gradient_, vertices_);
+#if defined(__SSE2__)
+template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
+void CTvx_PolyFiller::walk_small() {
+    using tvx::render::Planes4;
+    tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
+    // The stages read their vertex words entry-size words apart, from their own data offsets.
+    const int32_t stride = entry_size_;
+    const uint32_t* ramp_words = vertices_ + 3 + manager_.GetDataOffset(0);
+    const uint32_t* uv_words = vertices_ + 3 + manager_.GetDataOffset(1);
+    const Planes4 p = tvx::render::planes4_of(gradient_, shade.vertex(Z_[0], ramp_words, uv_words, stride, 0),
+                                              shade.vertex(Z_[1], ramp_words, uv_words, stride, 1),
+                                              shade.vertex(Z_[2], ramp_words, uv_words, stride, 2));
+    dz_dx_ = _mm_cvtss_f32(p.gx);
+    dz_dy_ = _mm_cvtss_f32(p.gy);
+    z_origin_ = _mm_cvtss_f32(p.g0);
+    shade.set_planes(p, dz_dx_);
+    walk<false>(&shade);
+}
+#else
+template <bool, bool, tvx::render::DepthSpan::Mode>
+void CTvx_PolyFiller::walk_small() {}
+#endif
+
+template <bool kPerspective, class Small>
+void CTvx_PolyFiller::walk(const Small* small) {
+    // The small walk's own loop shades its short spans; the stages take their gradients only when
+    // a span goes the general way.
+    stages_ready_ = !shades_;
+    if constexpr (std::is_same_v<Small, NoSmall>) init_stages();
     write_ = 0;
     records_ = 0;
     const Edge longest = make_edge(top_, bottom_, kPerspective);
@@ -188,39 +242,52 @@ void CTvx_PolyFiller::walk() {
     if (centre <= Y_[middle_]) {
         const int64_t n = trunc_sat(Y_[middle_] - centre + 1.0f);
         const Edge upper = make_edge(top_, middle_, kPerspective);
-        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, upper);
-        else walk_rows<kPerspective>(row, row + n, upper, longest);
+        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, upper, small);
+        else walk_rows<kPerspective>(row, row + n, upper, longest, small);
         row += n;
         centre = float(row) + 0.5f;
     }
     if (centre <= bottom_y_) {
         const int64_t n = trunc_sat(bottom_y_ - centre + 1.0f);
         const Edge lower = make_edge(middle_, bottom_, kPerspective);
-        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, lower);
-        else walk_rows<kPerspective>(row, row + n, lower, longest);
+        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, lower, small);
+        else walk_rows<kPerspective>(row, row + n, lower, longest, small);
     }
     if (records_ > 0) CreateSpans(records_);
     write_ = 0;
     records_ = 0;
 }
 
-template <bool kPerspective>
-void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right) {
+template <bool kPerspective, class Small>
+void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right, const Small* small) {
     // Rows outside the frame (or outside the destination's half) are never touched; the row
     // centre of a row is its index + 0.5 exactly, as stepping by one from the first row gives.
     const int64_t lo = first > row_first_ ? first : row_first_;
     const int64_t hi = end < row_end_ ? end : row_end_;
-    for (int64_t row = lo; row < hi; ++row) span<kPerspective>(row, float(row) + 0.5f, left, right);
+    for (int64_t row = lo; row < hi; ++row) span<kPerspective>(row, float(row) + 0.5f, left, right, small);
 }
 
-template <bool kPerspective>
-void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Edge& right) {
+template <bool kPerspective, class Small>
+void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Edge& right, const Small* small) {
     const float xl = left.x_at(centre);
     const float xr = right.x_at(centre);
     const int64_t start = clamp64(trunc_sat(xl + 0.5f), 0, width_);
     const int64_t end = clamp64(trunc_sat(xr + 0.5f), 0, width_);
     const int32_t count = int32_t(end - start);
     if (count <= 0) return;
+    if constexpr (!std::is_same_v<Small, NoSmall>) {
+        if (count < tvx::render::kShortRun) {
+            const float depth_start = dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_);
+            const int32_t visible = small->span(depth_buffer_ + row * depth_line_ + start, depth_start, count,
+                                                frame_ + row * frame_line_ + start, xl, centre, float(start) + 0.5f - xl);
+            if (visible > 0) masks_[row] |= chunk_mask_;
+            shaded_pixels_ += visible;
+            return;
+        }
+        init_stages();
+    } else {
+        (void)small;
+    }
     if (row + 1 < row_end_ && count >= tvx::render::kShortRun) prefetch_next_row(row + 1, start, count);
     pixel_count_ = count;
     depth_ = depth_buffer_ + row * depth_line_ + start;
