@@ -131,6 +131,23 @@ TEST_F(ReferencePath, TrianglesOverAnEarlierDepthAreBitIdentical) {
         }
 }
 
+TEST_F(ReferencePath, SmallTrianglesAcrossTheFrameEdgesAreBitIdentical) {
+    // Small triangles pushed partly off every edge of the frame: their rows and spans are cut at
+    // the frame's bounds, and a cut span starts far along its interpolation line.
+    std::vector<SceneTriangle> tris = tvxtest::make_small_triangles(600, 14.0f, 160, 120);
+    for (SceneTriangle& t : tris)
+        for (auto& v : t.v) {
+            v.x *= 1.06f;
+            v.y *= 1.08f;
+        }
+    for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::Constant,
+                                  SceneMaterial::GouraudNoDepth})
+        for (const bool supersample : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "material " << int(m) << (supersample ? " 2x2" : ""));
+            expect_same(tris, m, 160, 120, supersample, res);
+        }
+}
+
 TEST_F(ReferencePath, EveryMaterialIsBitIdentical) {
     const SceneMaterial materials[] = {SceneMaterial::Gouraud,     SceneMaterial::Bilinear,        SceneMaterial::Highlight,
                                        SceneMaterial::Transparent, SceneMaterial::Bump,            SceneMaterial::Constant,
