@@ -264,30 +264,80 @@ void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left, co
     // centre of a row is its index + 0.5 exactly, as stepping by one from the first row gives.
     const int64_t lo = first > row_first_ ? first : row_first_;
     const int64_t hi = end < row_end_ ? end : row_end_;
-    for (int64_t row = lo; row < hi; ++row) span<kPerspective>(row, float(row) + 0.5f, left, right, small);
+    if constexpr (std::is_same_v<Small, NoSmall>) {
+        (void)small;
+        for (int64_t row = lo; row < hi; ++row) span<kPerspective>(row, float(row) + 0.5f, left, right);
+    } else {
+        static_assert(!kPerspective, "small triangles are filled affinely");
+        walk_rows_small(lo, hi, left, right, *small);
+    }
 }
 
-template <bool kPerspective, class Small>
-void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Edge& right, const Small* small) {
+#if defined(__SSE2__)
+template <class Small>
+void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade) {
+    // Four rows a lane each: the span bounds, first depths and line values come from the row
+    // arithmetic of span(), lane by lane; the rows' pixels then go one row at a time.
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 width = _mm_set1_ps(float(width_));
+    const __m128 left_slope = _mm_set1_ps(left.slope), left_intercept = _mm_set1_ps(left.intercept);
+    const __m128 right_slope = _mm_set1_ps(right.slope), right_intercept = _mm_set1_ps(right.intercept);
+    const __m128 dz_dx = _mm_set1_ps(dz_dx_), dz_dy = _mm_set1_ps(dz_dy_), z_origin = _mm_set1_ps(z_origin_);
+    const __m128 half_dz_dx = _mm_set1_ps(0.5f * dz_dx_);
+    // A bound column: trunc(x + 0.5) clamped to 0..width, NaN counting as far left (the maximum
+    // answers its second operand when the first is NaN).
+    const auto column = [&](__m128 x) {
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
+    };
+    for (int64_t r0 = lo; r0 < hi; r0 += 4) {
+        const __m128 centre =
+            _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3))), half);
+        const __m128 xl = _mm_add_ps(left_intercept, _mm_mul_ps(left_slope, centre));
+        const __m128 xr = _mm_add_ps(right_intercept, _mm_mul_ps(right_slope, centre));
+        const __m128i start = column(xl);
+        const __m128i end = column(xr);
+        const __m128 start_f = _mm_cvtepi32_ps(start);
+        const __m128 depth_start =
+            _mm_add_ps(_mm_mul_ps(dz_dx, start_f), _mm_add_ps(_mm_add_ps(z_origin, _mm_mul_ps(dz_dy, centre)), half_dz_dx));
+        const __m128 pos = _mm_sub_ps(_mm_add_ps(start_f, half), xl);
+        alignas(16) int32_t starts[4], ends[4], depths[4];
+        alignas(16) float positions[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(starts), start);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
+        _mm_store_si128(reinterpret_cast<__m128i*>(depths), _mm_cvttps_epi32(depth_start));
+        _mm_store_ps(positions, pos);
+        typename Small::Rows rows;
+        shade.rows(rows, xl, centre, pos);
+        const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
+        for (int32_t j = 0; j < lanes; ++j) {
+            const int32_t count = ends[j] - starts[j];
+            if (count <= 0) continue;
+            const int64_t row = r0 + j;
+            if (count >= tvx::render::kShortRun) {
+                // A span longer than the triangle's box promised (rounding): the general way.
+                init_stages();
+                span<false>(row, float(row) + 0.5f, left, right);
+                continue;
+            }
+            const int32_t visible =
+                shade.span_row(rows, j, depth_buffer_ + row * depth_line_ + starts[j], uint32_t(depths[j]), count,
+                               frame_ + row * frame_line_ + starts[j], positions[j]);
+            if (visible > 0) masks_[row] |= chunk_mask_;
+            shaded_pixels_ += visible;
+        }
+    }
+}
+#endif
+
+template <bool kPerspective>
+void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Edge& right) {
     const float xl = left.x_at(centre);
     const float xr = right.x_at(centre);
     const int64_t start = clamp64(trunc_sat(xl + 0.5f), 0, width_);
     const int64_t end = clamp64(trunc_sat(xr + 0.5f), 0, width_);
     const int32_t count = int32_t(end - start);
     if (count <= 0) return;
-    if constexpr (!std::is_same_v<Small, NoSmall>) {
-        if (count < tvx::render::kShortRun) {
-            const float depth_start = dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_);
-            const int32_t visible = small->span(depth_buffer_ + row * depth_line_ + start, depth_start, count,
-                                                frame_ + row * frame_line_ + start, xl, centre, float(start) + 0.5f - xl);
-            if (visible > 0) masks_[row] |= chunk_mask_;
-            shaded_pixels_ += visible;
-            return;
-        }
-        init_stages();
-    } else {
-        (void)small;
-    }
     if (row + 1 < row_end_ && count >= tvx::render::kShortRun) prefetch_next_row(row + 1, start, count);
     pixel_count_ = count;
     depth_ = depth_buffer_ + row * depth_line_ + start;

@@ -73,8 +73,11 @@ private:
     void walk(const Small* small = nullptr);
     template <bool kPerspective, class Small>
     void walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right, const Small* small);
-    template <bool kPerspective, class Small>
-    void span(int64_t row, float centre, const Edge& left, const Edge& right, const Small* small);
+    template <bool kPerspective>
+    void span(int64_t row, float centre, const Edge& left, const Edge& right);
+    // The rows lo..hi of a small triangle between two edges, four rows' span set-up at a time.
+    template <class Small>
+    void walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade);
     // An affine triangle narrower than a short run on a point-sampled fused chain: its planes are
     // set up in one vector pass and its spans tested and shaded in one pass each.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>

@@ -1,8 +1,8 @@
 // The depth test and shading of a small triangle's short affine spans in one pass, on the
-// point-sampled fused chains: the triangle's ramp and texel-coordinate planes sit in the lanes of
-// one vector, so that a span's start values take a few vector steps instead of a scalar line per
-// plane, and the chain's state is read once per triangle instead of once per span. Positions,
-// steps and pixels are those of the two-pass form.
+// point-sampled fused chains: the triangle's depth, ramp and texel-coordinate planes are set up in
+// the lanes of one vector, the start values of four rows' spans come from a few vector steps, and
+// the chain's state is read once per triangle instead of once per span. Positions, steps and
+// pixels are those of the two-pass form.
 #pragma once
 
 #include <cstdint>
@@ -78,53 +78,100 @@ public:
     // Takes the triangle's planes; a short span's line runs level (slope 0), so the per-unit
     // change of each value along it and the integer steps of a unit pair are the triangle's.
     void set_planes(const Planes4& p, float depth_step) {
-        planes_ = p;
         step_ = _mm_add_ps(p.gx, _mm_mul_ps(p.gy, _mm_setzero_ps()));
         const __m128i steps = _mm_cvttps_epi32(_mm_mul_ps(step_, _mm_set1_ps(1.0f)));
         dg_ = uint32_t(lane<1>(steps));
         du_ = uint32_t(lane<2>(steps));
         dv_ = uint32_t(lane<3>(steps));
         dz_ = uint32_t(trunc_i32(depth_step));
+        alignas(16) float gx[4], gy[4], g0[4], f[4];
+        _mm_store_ps(gx, p.gx);
+        _mm_store_ps(gy, p.gy);
+        _mm_store_ps(g0, p.g0);
+        _mm_store_ps(f, step_);
+        for (int32_t i = 0; i < 3; ++i) {
+            gx_[i] = _mm_set1_ps(gx[i + 1]);
+            gy_[i] = _mm_set1_ps(gy[i + 1]);
+            g0_[i] = _mm_set1_ps(g0[i + 1]);
+            f4_[i] = _mm_set1_ps(f[i + 1]);
+            f_[i] = f[i + 1];
+        }
     }
 
-    // Tests the `n` depth words from `depth` against depths from trunc(depth_start) on, and shades
-    // the visible runs into `out`; the interpolation line runs level through (xl, centre) and the
-    // first pixel lies at `pos` along it. Answers the visible pixel count.
-    int32_t span(int32_t* depth, float depth_start, int32_t n, uint32_t* out, float xl, float centre, float pos) const {
-        uint32_t z = uint32_t(trunc_i32(depth_start));
-        const uint32_t dz = dz_;
+    // The start values of four rows' spans, one row a lane: each value's line start through
+    // (xl, centre) and its value at the span's first pixel.
+    struct Rows {
+        alignas(16) float start[3][4];  // ramp position, u, v
+        alignas(16) int32_t at[3][4];
+    };
+    void rows(Rows& r, __m128 xl, __m128 centre, __m128 pos) const {
+        for (int32_t i = 0; i < 3; ++i) {
+            if (i == 0 && !kRamp) continue;
+            const __m128 start = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx_[i], xl), _mm_mul_ps(gy_[i], centre)), g0_[i]);
+            _mm_store_ps(r.start[i], start);
+            _mm_store_si128(reinterpret_cast<__m128i*>(r.at[i]), _mm_cvttps_epi32(_mm_add_ps(start, _mm_mul_ps(f4_[i], pos))));
+        }
+    }
+
+    // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
+    // into `out`: the span of row `j` of `r`, whose first pixel lies at `pos` along its level
+    // interpolation line. Answers the visible pixel count.
+    int32_t span_row(const Rows& r, int32_t j, int32_t* depth, uint32_t z, int32_t n, uint32_t* out, float pos) const {
+        const uint32_t dz = dz_, dg = dg_, du = du_, dv = dv_;
+        const TexelAddress tex = tex_;
+        const uint32_t* const layer_ramp = layer_ramp_;
+        const uint32_t* const base_ramp = base_ramp_;
+        const uint32_t layer_colour = layer_colour_, base_colour = base_colour_, blend = k_;
+        const auto pixel = [&](uint32_t g, uint32_t u, uint32_t v, uint32_t under) {
+            uint32_t layer, base;
+            if constexpr (kRamp) {
+                const uint32_t idx = ramp_index(int32_t(g));
+                layer = layer_ramp[idx];
+                base = base_ramp[idx];
+            } else {
+                layer = layer_colour;
+                base = base_colour;
+            }
+            const uint32_t colour = mul_add1(tex.point(u, v), layer, base);
+            return kTransparent ? mul_add1(under, blend, colour) : colour;
+        };
         const auto visible = [&](int32_t k) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > depth[k]; };
-        const __m128 start = _mm_add_ps(
-            _mm_add_ps(_mm_mul_ps(planes_.gx, _mm_set1_ps(xl)), _mm_mul_ps(planes_.gy, _mm_set1_ps(centre))), planes_.g0);
-        int32_t k = 0, shown = 0;
+        int32_t i = 0, shown = 0;
         while (true) {
-            const int32_t begin = k;
-            if (k < n && visible(k)) {
-                // Each visible run starts from its own position along the line.
-                const __m128i at = _mm_cvttps_epi32(_mm_add_ps(start, _mm_mul_ps(step_, _mm_set1_ps(pos))));
-                uint32_t g = kRamp ? uint32_t(lane<1>(at)) : 0;
-                uint32_t u = uint32_t(lane<2>(at));
-                uint32_t v = uint32_t(lane<3>(at));
+            const int32_t begin = i;
+            if (i < n && visible(i)) {
+                // Each visible run starts from its own position along the line; the first pixel's
+                // values came with the row.
+                uint32_t g, u, v;
+                if (i == 0) {
+                    g = kRamp ? uint32_t(r.at[0][j]) : 0;
+                    u = uint32_t(r.at[1][j]);
+                    v = uint32_t(r.at[2][j]);
+                } else {
+                    g = kRamp ? uint32_t(trunc_i32(r.start[0][j] + f_[0] * pos)) : 0;
+                    u = uint32_t(trunc_i32(r.start[1][j] + f_[1] * pos));
+                    v = uint32_t(trunc_i32(r.start[2][j] + f_[2] * pos));
+                }
                 do {
-                    if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[k] = int32_t(z);
-                    out[k] = pixel(g, u, v, out[k]);
-                    g += dg_;
-                    u += du_;
-                    v += dv_;
+                    if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[i] = int32_t(z);
+                    out[i] = pixel(g, u, v, out[i]);
+                    g += dg;
+                    u += du;
+                    v += dv;
                     z += dz;
-                    ++k;
-                } while (k < n && visible(k));
-                shown += k - begin;
+                    ++i;
+                } while (i < n && visible(i));
+                shown += i - begin;
             }
-            pos += float(k - begin);
-            if (k >= n) break;
-            const int32_t hidden = k;
-            while (k < n && !visible(k)) {
+            pos += float(i - begin);
+            if (i >= n) break;
+            const int32_t hidden = i;
+            while (i < n && !visible(i)) {
                 z += dz;
-                ++k;
+                ++i;
             }
-            pos += float(k - hidden);
-            if (k >= n) break;
+            pos += float(i - hidden);
+            if (i >= n) break;
         }
         return shown;
     }
@@ -153,9 +200,11 @@ private:
     const uint32_t* base_ramp_ = nullptr;
     uint32_t layer_colour_ = 0;
     uint32_t base_colour_ = 0;
-    Planes4 planes_{};
     __m128 step_{};
     uint32_t dg_ = 0, du_ = 0, dv_ = 0, dz_ = 0;
+    // Per value (ramp position, u, v): the plane and the change along a level line, in every lane.
+    __m128 gx_[3]{}, gy_[3]{}, g0_[3]{}, f4_[3]{};
+    float f_[3]{};
 };
 
 }  // namespace tvx::render
