@@ -84,18 +84,9 @@ public:
         du_ = uint32_t(lane<2>(steps));
         dv_ = uint32_t(lane<3>(steps));
         dz_ = uint32_t(trunc_i32(depth_step));
-        alignas(16) float gx[4], gy[4], g0[4], f[4];
-        _mm_store_ps(gx, p.gx);
-        _mm_store_ps(gy, p.gy);
-        _mm_store_ps(g0, p.g0);
-        _mm_store_ps(f, step_);
-        for (int32_t i = 0; i < 3; ++i) {
-            gx_[i] = _mm_set1_ps(gx[i + 1]);
-            gy_[i] = _mm_set1_ps(gy[i + 1]);
-            g0_[i] = _mm_set1_ps(g0[i + 1]);
-            f4_[i] = _mm_set1_ps(f[i + 1]);
-            f_[i] = f[i + 1];
-        }
+        spread<0, 1>(p);
+        spread<1, 2>(p);
+        spread<2, 3>(p);
     }
 
     // The start values of four rows' spans, one row a lane: each value's line start through
@@ -177,20 +168,15 @@ public:
     }
 
 private:
-    // The texel at (u, v) times the layer colour plus the base colour at ramp position g, blended
-    // over `under` when transparent.
-    uint32_t pixel(uint32_t g, uint32_t u, uint32_t v, uint32_t under) const {
-        uint32_t layer, base;
-        if constexpr (kRamp) {
-            const uint32_t idx = ramp_index(int32_t(g));
-            layer = layer_ramp_[idx];
-            base = base_ramp_[idx];
-        } else {
-            layer = layer_colour_;
-            base = base_colour_;
-        }
-        const uint32_t colour = mul_add1(tex_.point(u, v), layer, base);
-        return kTransparent ? mul_add1(under, k_, colour) : colour;
+    // Value kValue's plane and change (vector lane kLane) in every lane.
+    template <int32_t kValue, int kLane>
+    void spread(const Planes4& p) {
+        constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
+        gx_[kValue] = _mm_shuffle_ps(p.gx, p.gx, kAll);
+        gy_[kValue] = _mm_shuffle_ps(p.gy, p.gy, kAll);
+        g0_[kValue] = _mm_shuffle_ps(p.g0, p.g0, kAll);
+        f4_[kValue] = _mm_shuffle_ps(step_, step_, kAll);
+        f_[kValue] = _mm_cvtss_f32(f4_[kValue]);
     }
 
     const CTvx_ShaderTexture32* texture_;
