@@ -10,6 +10,7 @@
 #include "render/device/RenderDeviceSoft.h"
 #include "render/device/View.h"
 #include "render/raster/TLPolygonRasterizerSoft.h"
+#include "render/shaders/WideBilinear.h"
 #include "support/EngineTablesFixture.h"
 #include "support/RasterScenes.h"
 
@@ -146,6 +147,50 @@ TEST_F(ReferencePath, SmallTrianglesAcrossTheFrameEdgesAreBitIdentical) {
             SCOPED_TRACE(testing::Message() << "material " << int(m) << (supersample ? " 2x2" : ""));
             expect_same(tris, m, 160, 120, supersample, res);
         }
+}
+
+// Turns the 256-bit loops off for its lifetime.
+class NarrowVectors {
+public:
+    NarrowVectors() : was_(tvx::render::WideVectors()) { tvx::render::SetWideVectors(false); }
+    ~NarrowVectors() { tvx::render::SetWideVectors(was_); }
+    NarrowVectors(const NarrowVectors&) = delete;
+    NarrowVectors& operator=(const NarrowVectors&) = delete;
+
+private:
+    bool was_;
+};
+
+TEST_F(ReferencePath, BilinearScenesAreBitIdenticalWithTheWideLoopsOff) {
+    // Where the processor has 256-bit vectors the other tests check that loop; here the 128-bit one,
+    // which every other processor runs, meets the reference path and the wide loop's frames.
+    const std::vector<SceneTriangle> four = tvxtest::make_layers(4, 512, false);
+    const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
+    const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
+    struct Case {
+        const std::vector<SceneTriangle>* tris;
+        SceneMaterial material;
+        int32_t w, h;
+        bool supersample;
+    };
+    const Case cases[] = {
+        {&four, SceneMaterial::Bilinear, 640, 480, false},
+        {&four, SceneMaterial::Bilinear, 320, 240, true},
+        {&layers, SceneMaterial::BilinearTransparent, 160, 120, false},
+        {&layers, SceneMaterial::BilinearConstant, 160, 120, true},
+        {&small, SceneMaterial::Bilinear, 160, 120, true},
+        {&small, SceneMaterial::BilinearTransparent, 160, 120, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "material " << int(c.material) << " " << c.w << "x" << c.h
+                                        << (c.supersample ? " 2x2" : ""));
+        const Frame wide = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
+        NarrowVectors narrow;
+        expect_same(*c.tris, c.material, c.w, c.h, c.supersample, res);
+        const Frame fast = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
+        EXPECT_TRUE(wide.render == fast.render);
+        EXPECT_TRUE(wide.output == fast.output);
+    }
 }
 
 TEST_F(ReferencePath, EveryMaterialIsBitIdentical) {
