@@ -73,8 +73,12 @@ void CTvx_PolyFiller::Init() {
     if (tested_span_ != nullptr) {
         const bool ramp = fused_->IsRamp(), transparent = fused_->IsTransparent();
         auto pick = [&]<Mode kMode>() {
-            if (ramp) small_walk_ = transparent ? &CTvx_PolyFiller::walk_small<true, true, kMode> : &CTvx_PolyFiller::walk_small<true, false, kMode>;
-            else small_walk_ = transparent ? &CTvx_PolyFiller::walk_small<false, true, kMode> : &CTvx_PolyFiller::walk_small<false, false, kMode>;
+            if (ramp)
+                small_walk_ = transparent ? &CTvx_PolyFiller::walk_small<true, true, kMode>
+                                          : &CTvx_PolyFiller::walk_small<true, false, kMode>;
+            else
+                small_walk_ = transparent ? &CTvx_PolyFiller::walk_small<false, true, kMode>
+                                          : &CTvx_PolyFiller::walk_small<false, false, kMode>;
         };
         if (mode == Mode::TestUpdate) pick.template operator()<Mode::TestUpdate>();
         else if (mode == Mode::Test) pick.template operator()<Mode::Test>();
