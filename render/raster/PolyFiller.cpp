@@ -372,7 +372,7 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
     else end_record(write_affine(int32_t(start), xl, centre));
 }
 
-void CTvx_PolyFiller::prefetch_next_row(int64_t row, int64_t start, int32_t count) const {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::prefetch_next_row(int64_t row, int64_t start, int32_t count) const {
 #if defined(__SSE__)
     // Rows lie a page or more apart, where the hardware's own prefetching stops, and a span covers
     // only a few cache lines of its row: without a hint every span starts with a cache miss in
