@@ -216,6 +216,10 @@ void FusedRuns<kRamp, kTransparent>::bilinear(const RunView& run, uint32_t* out)
         source_.steps(run.pairs[2 * pr + 1].f(), dg, du, dv);
         // Eight pixels at a time where the processor has 256-bit vectors.
         int32_t j = wide_pixels(g, dg, u, du, v, dv, out, count);
+        if (j == count) {
+            out += count;
+            continue;
+        }
         // The texel indices and weight rows of four pixels come from one vector computation on
         // the lanes' coordinates (stepping them by 4 du wraps as four steps of du do); each
         // pixel's colours go into vectors one by one (never a wide load of narrow stores, which
