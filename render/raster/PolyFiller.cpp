@@ -270,6 +270,12 @@ void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left, co
     const int64_t hi = end < row_end_ ? end : row_end_;
     if constexpr (std::is_same_v<Small, NoSmall>) {
         (void)small;
+#if defined(__SSE2__)
+        if (!reference_) {
+            walk_rows_wide<kPerspective>(lo, hi, left, right);
+            return;
+        }
+#endif
         for (int64_t row = lo; row < hi; ++row) span<kPerspective>(row, float(row) + 0.5f, left, right);
     } else {
         static_assert(!kPerspective, "small triangles are filled affinely");
@@ -342,10 +348,58 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
     const int64_t end = clamp64(trunc_sat(xr + 0.5f), 0, width_);
     const int32_t count = int32_t(end - start);
     if (count <= 0) return;
+    span_at<kPerspective>(row, centre, xl, xr, start, count,
+                          dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_), left, right);
+}
+
+#if defined(__SSE2__)
+template <bool kPerspective>
+void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, const Edge& right) {
+    // span()'s row arithmetic for four rows at a time, lane by lane (see walk_rows_small).
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 width = _mm_set1_ps(float(width_));
+    const __m128 left_slope = _mm_set1_ps(left.slope), left_intercept = _mm_set1_ps(left.intercept);
+    const __m128 right_slope = _mm_set1_ps(right.slope), right_intercept = _mm_set1_ps(right.intercept);
+    const __m128 dz_dx = _mm_set1_ps(dz_dx_), dz_dy = _mm_set1_ps(dz_dy_), z_origin = _mm_set1_ps(z_origin_);
+    const __m128 half_dz_dx = _mm_set1_ps(0.5f * dz_dx_);
+    const auto column = [&](__m128 x) {
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
+    };
+    for (int64_t r0 = lo; r0 < hi; r0 += 4) {
+        const __m128 centre =
+            _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3))), half);
+        const __m128 xl = _mm_add_ps(left_intercept, _mm_mul_ps(left_slope, centre));
+        const __m128 xr = _mm_add_ps(right_intercept, _mm_mul_ps(right_slope, centre));
+        const __m128i start = column(xl);
+        const __m128i end = column(xr);
+        const __m128 depth_start = _mm_add_ps(_mm_mul_ps(dz_dx, _mm_cvtepi32_ps(start)),
+                                              _mm_add_ps(_mm_add_ps(z_origin, _mm_mul_ps(dz_dy, centre)), half_dz_dx));
+        alignas(16) int32_t starts[4], ends[4];
+        alignas(16) float centres[4], lefts[4], rights[4], depths[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(starts), start);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
+        _mm_store_ps(centres, centre);
+        _mm_store_ps(lefts, xl);
+        _mm_store_ps(rights, xr);
+        _mm_store_ps(depths, depth_start);
+        const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
+        for (int32_t j = 0; j < lanes; ++j) {
+            const int32_t count = ends[j] - starts[j];
+            if (count <= 0) continue;
+            span_at<kPerspective>(r0 + j, centres[j], lefts[j], rights[j], starts[j], count, depths[j], left, right);
+        }
+    }
+}
+#endif
+
+template <bool kPerspective>
+void CTvx_PolyFiller::span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count,
+                              float depth_start, const Edge& left, const Edge& right) {
     if (row + 1 < row_end_ && count >= tvx::render::kShortRun) prefetch_next_row(row + 1, start, count);
     pixel_count_ = count;
     depth_ = depth_buffer_ + row * depth_line_ + start;
-    depth_start_ = dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_);
+    depth_start_ = depth_start;
     depth_step_ = dz_dx_;
     if constexpr (!kPerspective) {
         if (tested_span_ != nullptr && count < tvx::render::kShortRun) {

@@ -42,7 +42,8 @@ public:
     // The same with vertices `stride` words apart (at least 3), for groups whose vertex layout is
     // longer than their chain reads.
     bool Render(const uint32_t* vertices, int32_t stride);
-    // The specialised span walk or the plain one (same pixels); also for the chain's depth test.
+    // The specialised row and span walks or the plain ones (same pixels); also for the chain's
+    // depth test.
     void SetReferencePath(bool on) { CTvx_ZBufferCheck::SetReferencePath(on); }
 
     // Visible pixels handed to the shaders since construction.
@@ -75,6 +76,14 @@ private:
     void walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right, const Small* small);
     template <bool kPerspective>
     void span(int64_t row, float centre, const Edge& left, const Edge& right);
+    // The rows lo..hi between two edges, four rows' span bounds and first depths at a time.
+    template <bool kPerspective>
+    void walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, const Edge& right);
+    // span() from its row arithmetic on: the interpolation line's ends xl and xr, the first pixel
+    // `start`, the pixel count (above 0) and the first pixel's depth.
+    template <bool kPerspective>
+    void span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count, float depth_start,
+                 const Edge& left, const Edge& right);
     // The rows lo..hi of a small triangle between two edges, four rows' span set-up at a time.
     template <class Small>
     void walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade);

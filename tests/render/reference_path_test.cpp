@@ -22,6 +22,7 @@ using tvxtest::SceneTriangle;
 struct Frame {
     std::vector<uint32_t> output;
     std::vector<uint32_t> render;
+    std::vector<int32_t> depth;
     int64_t shaded = 0;
 };
 
@@ -47,6 +48,11 @@ Frame render(const std::vector<Pass>& passes, int32_t w, int32_t h, bool supersa
     Frame f;
     f.output.assign(d.GetFBPtr(), d.GetFBPtr() + int64_t(w) * h);
     f.render.assign(d.GetRBPtr(), d.GetRBPtr() + int64_t(d.GetRenderWidth()) * d.GetRenderHeight());
+    // The depth each pixel was left with, a row of the depth buffer per render row.
+    const int32_t depth_line = d.GetZBLineWidth() / 4;
+    for (int32_t y = 0; y < d.GetRenderHeight(); ++y)
+        f.depth.insert(f.depth.end(), d.GetZBPtr() + int64_t(y) * depth_line,
+                       d.GetZBPtr() + int64_t(y) * depth_line + d.GetRenderWidth());
     f.shaded = d.GetRasterizer()->GetShadedPixels();
     return f;
 }
@@ -67,6 +73,7 @@ void expect_same(const std::vector<Pass>& passes, int32_t w, int32_t h, bool sup
         if (plain.render[i] != fast.render[i] && differ++ == 0) first = i;
     EXPECT_EQ(differ, 0u) << "first at render pixel " << first;
     EXPECT_TRUE(plain.output == fast.output);
+    EXPECT_TRUE(plain.depth == fast.depth);
     // The scene really drew something of its own.
     size_t drawn = 0;
     for (uint32_t p : plain.render) drawn += p != 0x00302010u;
@@ -143,6 +150,23 @@ TEST_F(ReferencePath, SmallTrianglesAcrossTheFrameEdgesAreBitIdentical) {
         }
     for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::Constant,
                                   SceneMaterial::GouraudNoDepth})
+        for (const bool supersample : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "material " << int(m) << (supersample ? " 2x2" : ""));
+            expect_same(tris, m, 160, 120, supersample, res);
+        }
+}
+
+TEST_F(ReferencePath, LayersAcrossTheFrameEdgesAreBitIdentical) {
+    // Layers of larger triangles reaching well past every edge: rows begin above the frame and
+    // spans start left of it and end right of it, in both the affine and the perspective walks.
+    std::vector<SceneTriangle> tris = tvxtest::make_layers(3, 32, false);
+    for (SceneTriangle& t : tris)
+        for (auto& v : t.v) {
+            v.x *= 1.4f;
+            v.y *= 1.3f;
+        }
+    for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Bilinear, SceneMaterial::Transparent,
+                                  SceneMaterial::Highlight})
         for (const bool supersample : {false, true}) {
             SCOPED_TRACE(testing::Message() << "material " << int(m) << (supersample ? " 2x2" : ""));
             expect_same(tris, m, 160, 120, supersample, res);
