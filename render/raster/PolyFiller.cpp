@@ -7,8 +7,11 @@
 #include <xmmintrin.h>
 #endif
 
-#include "render/Truncate.h"
+#include <type_traits>
+
 #include "render/Config.h"
+#include "render/Truncate.h"
+#include "render/shaders/FusedShortSpans.h"
 
 using tvx::render::kBatchPixels;
 using tvx::render::kMinSubdivision;
@@ -65,6 +68,23 @@ void CTvx_PolyFiller::Init() {
     using Mode = tvx::render::DepthSpan::Mode;
     const Mode mode = depth_mode_ == kTestUpdate ? Mode::TestUpdate : depth_mode_ == kTest ? Mode::Test : Mode::Ignore;
     tested_span_ = fused_ != nullptr ? fused_->TestedSpanFor(mode) : nullptr;
+    small_walk_ = nullptr;
+#if defined(__SSE2__)
+    if (tested_span_ != nullptr) {
+        const bool ramp = fused_->IsRamp(), transparent = fused_->IsTransparent();
+        auto pick = [&]<Mode kMode>() {
+            if (ramp)
+                small_walk_ = transparent ? &CTvx_PolyFiller::walk_small<true, true, kMode>
+                                          : &CTvx_PolyFiller::walk_small<true, false, kMode>;
+            else
+                small_walk_ = transparent ? &CTvx_PolyFiller::walk_small<false, true, kMode>
+                                          : &CTvx_PolyFiller::walk_small<false, false, kMode>;
+        };
+        if (mode == Mode::TestUpdate) pick.template operator()<Mode::TestUpdate>();
+        else if (mode == Mode::Test) pick.template operator()<Mode::Test>();
+        else pick.template operator()<Mode::Ignore>();
+    }
+#endif
     test_ = mTestModeTable[depth_mode_];
     test_mode_ = depth_mode_;
 }
@@ -133,17 +153,29 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     const float a = dx1 * dy2 - dx2 * dy1;
     // A zero area has no inside; a negative one is the other winding, whose spans are all empty.
     if (!(a > 0.0f)) return false;
+#if defined(__SSE__)
+    // The four quotients in one vector division, each rounded as its own division is.
+    alignas(16) float q[4];
+    _mm_store_ps(q, _mm_div_ps(_mm_setr_ps(dy1, dy2, dx1, dx2), _mm_set1_ps(a)));
+    gradient_ = CTvx_TriGradientCalc{q[0], q[1], q[2], q[3], X_[0], Y_[0]};
+#else
     gradient_ = CTvx_TriGradientCalc{dy1 / a, dy2 / a, dx1 / a, dx2 / a, X_[0], Y_[0]};
-    const tvx::render::Plane z = tvx::render::plane_of(gradient_, Z_[0], Z_[1], Z_[2]);
-    dz_dx_ = z.gx;
-    dz_dy_ = z.gy;
-    z_origin_ = z.g0;
+#endif
     vertices_ = vertices;
 
     const float area = std::fabs((x_max + 0.5f) - (x_min + 0.5f)) * (bottom_y_ - Y_[top_]);
     // A negative zero difference counts as a varying depth, as the bit test always did.
     const bool varies = std::bit_cast<uint32_t>(Z_[1] - Z_[0]) != 0 || std::bit_cast<uint32_t>(Z_[2] - Z_[0]) != 0;
-    if (area > tvx::render::kPerspectiveArea && varies) RenderP();
+    const bool perspective = area > tvx::render::kPerspectiveArea && varies;
+    if (!perspective && small_walk_ != nullptr && right - left < tvx::render::kShortRun) {
+        (this->*small_walk_)();
+        return true;
+    }
+    const tvx::render::Plane z = tvx::render::plane_of(gradient_, Z_[0], Z_[1], Z_[2]);
+    dz_dx_ = z.gx;
+    dz_dy_ = z.gy;
+    z_origin_ = z.g0;
+    if (perspective) RenderP();
     else RenderNP();
     return true;
 }
@@ -177,9 +209,35 @@ void CTvx_PolyFiller::RenderP() {
     walk<true>();
 }
 
-template <bool kPerspective>
-void CTvx_PolyFiller::walk() {
-    if (shades_) manager_.InitTriangle(gradient_, vertices_);
+#if defined(__SSE2__)
+template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
+void CTvx_PolyFiller::walk_small() {
+    using tvx::render::Planes4;
+    tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
+    // The stages read their vertex words entry-size words apart, from their own data offsets.
+    const int32_t stride = entry_size_;
+    const uint32_t* ramp_words = vertices_ + 3 + manager_.GetDataOffset(0);
+    const uint32_t* uv_words = vertices_ + 3 + manager_.GetDataOffset(1);
+    const Planes4 p = tvx::render::planes4_of(gradient_, shade.vertex(Z_[0], ramp_words, uv_words, stride, 0),
+                                              shade.vertex(Z_[1], ramp_words, uv_words, stride, 1),
+                                              shade.vertex(Z_[2], ramp_words, uv_words, stride, 2));
+    dz_dx_ = _mm_cvtss_f32(p.gx);
+    dz_dy_ = _mm_cvtss_f32(p.gy);
+    z_origin_ = _mm_cvtss_f32(p.g0);
+    shade.set_planes(p, dz_dx_);
+    walk<false>(&shade);
+}
+#else
+template <bool, bool, tvx::render::DepthSpan::Mode>
+void CTvx_PolyFiller::walk_small() {}
+#endif
+
+template <bool kPerspective, class Small>
+void CTvx_PolyFiller::walk(const Small* small) {
+    // The small walk's own loop shades its short spans; the stages take their gradients only when
+    // a span goes the general way.
+    stages_ready_ = !shades_;
+    if constexpr (std::is_same_v<Small, NoSmall>) init_stages();
     write_ = 0;
     records_ = 0;
     const Edge longest = make_edge(top_, bottom_, kPerspective);
@@ -188,30 +246,99 @@ void CTvx_PolyFiller::walk() {
     if (centre <= Y_[middle_]) {
         const int64_t n = trunc_sat(Y_[middle_] - centre + 1.0f);
         const Edge upper = make_edge(top_, middle_, kPerspective);
-        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, upper);
-        else walk_rows<kPerspective>(row, row + n, upper, longest);
+        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, upper, small);
+        else walk_rows<kPerspective>(row, row + n, upper, longest, small);
         row += n;
         centre = float(row) + 0.5f;
     }
     if (centre <= bottom_y_) {
         const int64_t n = trunc_sat(bottom_y_ - centre + 1.0f);
         const Edge lower = make_edge(middle_, bottom_, kPerspective);
-        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, lower);
-        else walk_rows<kPerspective>(row, row + n, lower, longest);
+        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, lower, small);
+        else walk_rows<kPerspective>(row, row + n, lower, longest, small);
     }
     if (records_ > 0) CreateSpans(records_);
     write_ = 0;
     records_ = 0;
 }
 
-template <bool kPerspective>
-void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right) {
+template <bool kPerspective, class Small>
+void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right, const Small* small) {
     // Rows outside the frame (or outside the destination's half) are never touched; the row
     // centre of a row is its index + 0.5 exactly, as stepping by one from the first row gives.
     const int64_t lo = first > row_first_ ? first : row_first_;
     const int64_t hi = end < row_end_ ? end : row_end_;
-    for (int64_t row = lo; row < hi; ++row) span<kPerspective>(row, float(row) + 0.5f, left, right);
+    if constexpr (std::is_same_v<Small, NoSmall>) {
+        (void)small;
+#if defined(__SSE2__)
+        if (!reference_) {
+            walk_rows_wide<kPerspective>(lo, hi, left, right);
+            return;
+        }
+#endif
+        for (int64_t row = lo; row < hi; ++row) span<kPerspective>(row, float(row) + 0.5f, left, right);
+    } else {
+        static_assert(!kPerspective, "small triangles are filled affinely");
+        walk_rows_small(lo, hi, left, right, *small);
+    }
 }
+
+#if defined(__SSE2__)
+template <class Small>
+void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade) {
+    // Four rows a lane each: the span bounds, first depths and line values come from the row
+    // arithmetic of span(), lane by lane; the rows' pixels then go one row at a time.
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 width = _mm_set1_ps(float(width_));
+    const __m128 left_slope = _mm_set1_ps(left.slope), left_intercept = _mm_set1_ps(left.intercept);
+    const __m128 right_slope = _mm_set1_ps(right.slope), right_intercept = _mm_set1_ps(right.intercept);
+    const __m128 dz_dx = _mm_set1_ps(dz_dx_), dz_dy = _mm_set1_ps(dz_dy_), z_origin = _mm_set1_ps(z_origin_);
+    const __m128 half_dz_dx = _mm_set1_ps(0.5f * dz_dx_);
+    // A bound column: trunc(x + 0.5) clamped to 0..width, NaN counting as far left (the maximum
+    // answers its second operand when the first is NaN).
+    const auto column = [&](__m128 x) {
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
+    };
+    for (int64_t r0 = lo; r0 < hi; r0 += 4) {
+        const __m128 centre =
+            _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3))), half);
+        const __m128 xl = _mm_add_ps(left_intercept, _mm_mul_ps(left_slope, centre));
+        const __m128 xr = _mm_add_ps(right_intercept, _mm_mul_ps(right_slope, centre));
+        const __m128i start = column(xl);
+        const __m128i end = column(xr);
+        const __m128 start_f = _mm_cvtepi32_ps(start);
+        const __m128 depth_start =
+            _mm_add_ps(_mm_mul_ps(dz_dx, start_f), _mm_add_ps(_mm_add_ps(z_origin, _mm_mul_ps(dz_dy, centre)), half_dz_dx));
+        const __m128 pos = _mm_sub_ps(_mm_add_ps(start_f, half), xl);
+        alignas(16) int32_t starts[4], ends[4], depths[4];
+        alignas(16) float positions[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(starts), start);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
+        _mm_store_si128(reinterpret_cast<__m128i*>(depths), _mm_cvttps_epi32(depth_start));
+        _mm_store_ps(positions, pos);
+        typename Small::Rows rows;
+        shade.rows(rows, xl, centre, pos);
+        const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
+        for (int32_t j = 0; j < lanes; ++j) {
+            const int32_t count = ends[j] - starts[j];
+            if (count <= 0) continue;
+            const int64_t row = r0 + j;
+            if (count >= tvx::render::kShortRun) {
+                // A span longer than the triangle's box promised (rounding): the general way.
+                init_stages();
+                span<false>(row, float(row) + 0.5f, left, right);
+                continue;
+            }
+            const int32_t visible =
+                shade.span_row(rows, j, depth_buffer_ + row * depth_line_ + starts[j], uint32_t(depths[j]), count,
+                               frame_ + row * frame_line_ + starts[j], positions[j]);
+            if (visible > 0) masks_[row] |= chunk_mask_;
+            shaded_pixels_ += visible;
+        }
+    }
+}
+#endif
 
 template <bool kPerspective>
 void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Edge& right) {
@@ -221,10 +348,58 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
     const int64_t end = clamp64(trunc_sat(xr + 0.5f), 0, width_);
     const int32_t count = int32_t(end - start);
     if (count <= 0) return;
+    span_at<kPerspective>(row, centre, xl, xr, start, count,
+                          dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_), left, right);
+}
+
+#if defined(__SSE2__)
+template <bool kPerspective>
+void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, const Edge& right) {
+    // span()'s row arithmetic for four rows at a time, lane by lane (see walk_rows_small).
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 width = _mm_set1_ps(float(width_));
+    const __m128 left_slope = _mm_set1_ps(left.slope), left_intercept = _mm_set1_ps(left.intercept);
+    const __m128 right_slope = _mm_set1_ps(right.slope), right_intercept = _mm_set1_ps(right.intercept);
+    const __m128 dz_dx = _mm_set1_ps(dz_dx_), dz_dy = _mm_set1_ps(dz_dy_), z_origin = _mm_set1_ps(z_origin_);
+    const __m128 half_dz_dx = _mm_set1_ps(0.5f * dz_dx_);
+    const auto column = [&](__m128 x) {
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
+    };
+    for (int64_t r0 = lo; r0 < hi; r0 += 4) {
+        const __m128 centre =
+            _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3))), half);
+        const __m128 xl = _mm_add_ps(left_intercept, _mm_mul_ps(left_slope, centre));
+        const __m128 xr = _mm_add_ps(right_intercept, _mm_mul_ps(right_slope, centre));
+        const __m128i start = column(xl);
+        const __m128i end = column(xr);
+        const __m128 depth_start = _mm_add_ps(_mm_mul_ps(dz_dx, _mm_cvtepi32_ps(start)),
+                                              _mm_add_ps(_mm_add_ps(z_origin, _mm_mul_ps(dz_dy, centre)), half_dz_dx));
+        alignas(16) int32_t starts[4], ends[4];
+        alignas(16) float centres[4], lefts[4], rights[4], depths[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(starts), start);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
+        _mm_store_ps(centres, centre);
+        _mm_store_ps(lefts, xl);
+        _mm_store_ps(rights, xr);
+        _mm_store_ps(depths, depth_start);
+        const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
+        for (int32_t j = 0; j < lanes; ++j) {
+            const int32_t count = ends[j] - starts[j];
+            if (count <= 0) continue;
+            span_at<kPerspective>(r0 + j, centres[j], lefts[j], rights[j], starts[j], count, depths[j], left, right);
+        }
+    }
+}
+#endif
+
+template <bool kPerspective>
+void CTvx_PolyFiller::span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count,
+                              float depth_start, const Edge& left, const Edge& right) {
     if (row + 1 < row_end_ && count >= tvx::render::kShortRun) prefetch_next_row(row + 1, start, count);
     pixel_count_ = count;
     depth_ = depth_buffer_ + row * depth_line_ + start;
-    depth_start_ = dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_);
+    depth_start_ = depth_start;
     depth_step_ = dz_dx_;
     if constexpr (!kPerspective) {
         if (tested_span_ != nullptr && count < tvx::render::kShortRun) {
@@ -251,7 +426,7 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
     else end_record(write_affine(int32_t(start), xl, centre));
 }
 
-void CTvx_PolyFiller::prefetch_next_row(int64_t row, int64_t start, int32_t count) const {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::prefetch_next_row(int64_t row, int64_t start, int32_t count) const {
 #if defined(__SSE__)
     // Rows lie a page or more apart, where the hardware's own prefetching stops, and a span covers
     // only a few cache lines of its row: without a hint every span starts with a cache miss in

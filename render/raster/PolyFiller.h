@@ -42,7 +42,8 @@ public:
     // The same with vertices `stride` words apart (at least 3), for groups whose vertex layout is
     // longer than their chain reads.
     bool Render(const uint32_t* vertices, int32_t stride);
-    // The specialised span walk or the plain one (same pixels); also for the chain's depth test.
+    // The specialised row and span walks or the plain ones (same pixels); also for the chain's
+    // depth test.
     void SetReferencePath(bool on) { CTvx_ZBufferCheck::SetReferencePath(on); }
 
     // Visible pixels handed to the shaders since construction.
@@ -66,12 +67,36 @@ private:
         float x_at(float y) const { return intercept + slope * y; }
     };
 
-    template <bool kPerspective>
-    void walk();
-    template <bool kPerspective>
-    void walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right);
+    // The row walk of a triangle; `Small` is the one-pass loop of a small triangle's short spans,
+    // NoSmall where every span takes the general path.
+    struct NoSmall {};
+    template <bool kPerspective, class Small = NoSmall>
+    void walk(const Small* small = nullptr);
+    template <bool kPerspective, class Small>
+    void walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right, const Small* small);
     template <bool kPerspective>
     void span(int64_t row, float centre, const Edge& left, const Edge& right);
+    // The rows lo..hi between two edges, four rows' span bounds and first depths at a time.
+    template <bool kPerspective>
+    void walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, const Edge& right);
+    // span() from its row arithmetic on: the interpolation line's ends xl and xr, the first pixel
+    // `start`, the pixel count (above 0) and the first pixel's depth.
+    template <bool kPerspective>
+    void span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count, float depth_start,
+                 const Edge& left, const Edge& right);
+    // The rows lo..hi of a small triangle between two edges, four rows' span set-up at a time.
+    template <class Small>
+    void walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade);
+    // An affine triangle narrower than a short run on a point-sampled fused chain: its planes are
+    // set up in one vector pass and its spans tested and shaded in one pass each.
+    template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
+    void walk_small();
+    // The chain's stages take the triangle's gradients, once per triangle, before its first span
+    // that the general path shades.
+    void init_stages() {
+        if (!stages_ready_) manager_.InitTriangle(gradient_, vertices_);
+        stages_ready_ = true;
+    }
     // Each writes the record's line and runs and answers its length in words.
     int32_t write_affine(int32_t start, float xl, float centre);
     int32_t write_perspective(int32_t start, int32_t count, float xl, float xr, float centre, const Edge& left,
@@ -89,6 +114,9 @@ private:
     const tvx::render::FusedChain* fused_ = nullptr;
     // Its loop that tests and shades a short affine span in one pass (null: none).
     tvx::render::FusedChain::TestedSpan tested_span_ = nullptr;
+    // The small-triangle walk of the chain and depth mode (null: none).
+    void (CTvx_PolyFiller::*small_walk_)() = nullptr;
+    bool stages_ready_ = false;
     const tvx::render::FillTarget* target_ = nullptr;
     int32_t entry_size_ = 3;
     int32_t data_size_ = 0;

@@ -8,6 +8,7 @@
 #include "render/shaders/ShaderConstant.h"
 #include "render/shaders/ShaderGouraud.h"
 #include "render/shaders/ShaderTexture.h"
+#include "render/shaders/WideBilinear.h"
 
 namespace tvx::render {
 
@@ -70,6 +71,14 @@ public:
             layer = layer_colour_;
             base = base_colour_;
         }
+    }
+
+    // The colour source as the 256-bit loop reads it (null ramps: constant colours).
+    void describe(WideBilinearRun& run) const {
+        run.layer_ramp = kRamp ? layer_ramp_ : nullptr;
+        run.base_ramp = kRamp ? base_ramp_ : nullptr;
+        run.layer_colour = layer_colour_;
+        run.base_colour = base_colour_;
     }
 
 private:
@@ -158,6 +167,17 @@ public:
 #endif
 
 private:
+    int32_t wide_pixels(uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v, uint32_t dv, uint32_t* out,
+                        int32_t count) const {
+        if (!WideVectors()) return 0;
+        WideBilinearRun run{tex_, nullptr, nullptr, 0, 0, k_, kTransparent};
+        source_.describe(run);
+        return WideBilinear(run, g, dg, u, du, v, dv, out, count);
+    }
+
+public:
+
+private:
     // One point-sampled pixel: the texel at (u, v) times the layer colour plus the base colour at
     // ramp position g (which moves on by dg), blended over the frame when transparent.
     void pixel(uint32_t& g, uint32_t dg, uint32_t u, uint32_t v, uint32_t* out) const {
@@ -194,7 +214,12 @@ void FusedRuns<kRamp, kTransparent>::bilinear(const RunView& run, uint32_t* out)
         const int32_t count = run.pairs[2 * pr].i();
         uint32_t dg, du, dv;
         source_.steps(run.pairs[2 * pr + 1].f(), dg, du, dv);
-        int32_t j = 0;
+        // Eight pixels at a time where the processor has 256-bit vectors.
+        int32_t j = wide_pixels(g, dg, u, du, v, dv, out, count);
+        if (j == count) {
+            out += count;
+            continue;
+        }
         // The texel indices and weight rows of four pixels come from one vector computation on
         // the lanes' coordinates (stepping them by 4 du wraps as four steps of du do); each
         // pixel's colours go into vectors one by one (never a wide load of narrow stores, which

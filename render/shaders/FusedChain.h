@@ -50,6 +50,14 @@ public:
     // for the others). Best for spans shorter than kShortRun.
     TestedSpan TestedSpanFor(DepthSpan::Mode mode) const;
 
+    // The recognised chain's stages and form, for loops that take its state once per triangle.
+    bool IsRamp() const { return kind_ == Kind::Ramp; }
+    bool IsTransparent() const { return transparent_; }
+    bool IsBilinear() const { return bilinear_; }
+    const CTvx_Shader* GetSource() const { return source_; }
+    const CTvx_Shader* GetTexture() const { return texture_; }
+    const CTvx_Shader* GetBlend() const { return blend_; }
+
 private:
     enum class Kind { None, Ramp, Constant };
     template <bool kRamp, bool kTransparent>

@@ -41,6 +41,8 @@ public:
     CTvx_Shader* GetStage(int32_t i) const { return i >= 0 && i < stage_count_ ? stages_[i].shader : nullptr; }
     const CTvx_ShadePixelBuffer& GetBinding(int32_t i) const { return stages_[i].binding; }
     int32_t GetDataWords() const { return data_words_; }
+    // Where stage i's words begin among a vertex's data words.
+    int32_t GetDataOffset(int32_t i) const { return i >= 0 && i < stage_count_ ? stages_[i].data_offset : 0; }
 
 private:
     struct Stage {

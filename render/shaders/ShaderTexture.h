@@ -131,6 +131,9 @@ public:
     }
 #endif
     const tvx::render::Plane& u_plane() const { return u_; }
+    // The factors that turn a vertex's texture coordinates into 16.16 texel coordinates.
+    float u_scale() const { return u_scale_; }
+    float v_scale() const { return v_scale_; }
     const tvx::render::Plane& v_plane() const { return v_; }
 
 protected:

@@ -10,6 +10,7 @@
 #include "render/device/RenderDeviceSoft.h"
 #include "render/device/View.h"
 #include "render/raster/TLPolygonRasterizerSoft.h"
+#include "render/shaders/WideBilinear.h"
 #include "support/EngineTablesFixture.h"
 #include "support/RasterScenes.h"
 
@@ -21,6 +22,7 @@ using tvxtest::SceneTriangle;
 struct Frame {
     std::vector<uint32_t> output;
     std::vector<uint32_t> render;
+    std::vector<int32_t> depth;
     int64_t shaded = 0;
 };
 
@@ -46,6 +48,11 @@ Frame render(const std::vector<Pass>& passes, int32_t w, int32_t h, bool supersa
     Frame f;
     f.output.assign(d.GetFBPtr(), d.GetFBPtr() + int64_t(w) * h);
     f.render.assign(d.GetRBPtr(), d.GetRBPtr() + int64_t(d.GetRenderWidth()) * d.GetRenderHeight());
+    // The depth each pixel was left with, a row of the depth buffer per render row.
+    const int32_t depth_line = d.GetZBLineWidth() / 4;
+    for (int32_t y = 0; y < d.GetRenderHeight(); ++y)
+        f.depth.insert(f.depth.end(), d.GetZBPtr() + int64_t(y) * depth_line,
+                       d.GetZBPtr() + int64_t(y) * depth_line + d.GetRenderWidth());
     f.shaded = d.GetRasterizer()->GetShadedPixels();
     return f;
 }
@@ -66,6 +73,7 @@ void expect_same(const std::vector<Pass>& passes, int32_t w, int32_t h, bool sup
         if (plain.render[i] != fast.render[i] && differ++ == 0) first = i;
     EXPECT_EQ(differ, 0u) << "first at render pixel " << first;
     EXPECT_TRUE(plain.output == fast.output);
+    EXPECT_TRUE(plain.depth == fast.depth);
     // The scene really drew something of its own.
     size_t drawn = 0;
     for (uint32_t p : plain.render) drawn += p != 0x00302010u;
@@ -129,6 +137,84 @@ TEST_F(ReferencePath, TrianglesOverAnEarlierDepthAreBitIdentical) {
             SCOPED_TRACE(testing::Message() << "material " << int(m) << (supersample ? " 2x2" : ""));
             expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&grid, m}}, 160, 120, supersample, res);
         }
+}
+
+TEST_F(ReferencePath, SmallTrianglesAcrossTheFrameEdgesAreBitIdentical) {
+    // Small triangles pushed partly off every edge of the frame: their rows and spans are cut at
+    // the frame's bounds, and a cut span starts far along its interpolation line.
+    std::vector<SceneTriangle> tris = tvxtest::make_small_triangles(600, 14.0f, 160, 120);
+    for (SceneTriangle& t : tris)
+        for (auto& v : t.v) {
+            v.x *= 1.06f;
+            v.y *= 1.08f;
+        }
+    for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::Constant,
+                                  SceneMaterial::GouraudNoDepth})
+        for (const bool supersample : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "material " << int(m) << (supersample ? " 2x2" : ""));
+            expect_same(tris, m, 160, 120, supersample, res);
+        }
+}
+
+TEST_F(ReferencePath, LayersAcrossTheFrameEdgesAreBitIdentical) {
+    // Layers of larger triangles reaching well past every edge: rows begin above the frame and
+    // spans start left of it and end right of it, in both the affine and the perspective walks.
+    std::vector<SceneTriangle> tris = tvxtest::make_layers(3, 32, false);
+    for (SceneTriangle& t : tris)
+        for (auto& v : t.v) {
+            v.x *= 1.4f;
+            v.y *= 1.3f;
+        }
+    for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Bilinear, SceneMaterial::Transparent,
+                                  SceneMaterial::Highlight})
+        for (const bool supersample : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "material " << int(m) << (supersample ? " 2x2" : ""));
+            expect_same(tris, m, 160, 120, supersample, res);
+        }
+}
+
+// Turns the 256-bit loops off for its lifetime.
+class NarrowVectors {
+public:
+    NarrowVectors() : was_(tvx::render::WideVectors()) { tvx::render::SetWideVectors(false); }
+    ~NarrowVectors() { tvx::render::SetWideVectors(was_); }
+    NarrowVectors(const NarrowVectors&) = delete;
+    NarrowVectors& operator=(const NarrowVectors&) = delete;
+
+private:
+    bool was_;
+};
+
+TEST_F(ReferencePath, BilinearScenesAreBitIdenticalWithTheWideLoopsOff) {
+    // Where the processor has 256-bit vectors the other tests check that loop; here the 128-bit one,
+    // which every other processor runs, meets the reference path and the wide loop's frames.
+    const std::vector<SceneTriangle> four = tvxtest::make_layers(4, 512, false);
+    const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
+    const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
+    struct Case {
+        const std::vector<SceneTriangle>* tris;
+        SceneMaterial material;
+        int32_t w, h;
+        bool supersample;
+    };
+    const Case cases[] = {
+        {&four, SceneMaterial::Bilinear, 640, 480, false},
+        {&four, SceneMaterial::Bilinear, 320, 240, true},
+        {&layers, SceneMaterial::BilinearTransparent, 160, 120, false},
+        {&layers, SceneMaterial::BilinearConstant, 160, 120, true},
+        {&small, SceneMaterial::Bilinear, 160, 120, true},
+        {&small, SceneMaterial::BilinearTransparent, 160, 120, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "material " << int(c.material) << " " << c.w << "x" << c.h
+                                        << (c.supersample ? " 2x2" : ""));
+        const Frame wide = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
+        NarrowVectors narrow;
+        expect_same(*c.tris, c.material, c.w, c.h, c.supersample, res);
+        const Frame fast = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
+        EXPECT_TRUE(wide.render == fast.render);
+        EXPECT_TRUE(wide.output == fast.output);
+    }
 }
 
 TEST_F(ReferencePath, EveryMaterialIsBitIdentical) {

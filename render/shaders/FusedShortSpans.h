@@ -1,0 +1,198 @@
+// The depth test and shading of a small triangle's short affine spans in one pass, on the
+// point-sampled fused chains: the triangle's depth, ramp and texel-coordinate planes are set up in
+// the lanes of one vector, the start values of four rows' spans come from a few vector steps, and
+// the chain's state is read once per triangle instead of once per span. Positions, steps and
+// pixels are those of the two-pass form.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include "render/Truncate.h"
+#include "render/shaders/FusedChain.h"
+#include "render/shaders/PixelVectors.h"
+#include "render/shaders/ShaderCombine.h"
+#include "render/shaders/ShaderConstant.h"
+#include "render/shaders/ShaderGouraud.h"
+#include "render/shaders/ShaderTexture.h"
+
+namespace tvx::render {
+
+// Lane-wise plane_of: lane i of the result is plane_of(g, a0[i], a1[i], a2[i]) to the bit, since
+// every lane takes the same IEEE operations in the same order.
+struct Planes4 {
+    __m128 gx;
+    __m128 gy;
+    __m128 g0;
+};
+
+inline Planes4 planes4_of(const CTvx_TriGradientCalc& g, __m128 a0, __m128 a1, __m128 a2) {
+    const __m128 d1 = _mm_sub_ps(a1, a0);
+    const __m128 d2 = _mm_sub_ps(a2, a0);
+    Planes4 p;
+    p.gx = _mm_sub_ps(_mm_mul_ps(d1, _mm_set1_ps(g.dy2_a)), _mm_mul_ps(_mm_set1_ps(g.dy1_a), d2));
+    p.gy = _mm_sub_ps(_mm_mul_ps(d2, _mm_set1_ps(g.dx1_a)), _mm_mul_ps(d1, _mm_set1_ps(g.dx2_a)));
+    p.g0 = _mm_sub_ps(_mm_sub_ps(a0, _mm_mul_ps(p.gx, _mm_set1_ps(g.x0))), _mm_mul_ps(p.gy, _mm_set1_ps(g.y0)));
+    return p;
+}
+
+// Lane i of a 32-bit integer vector.
+template <int kLane>
+inline int32_t lane(__m128i v) {
+    return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
+}
+
+template <bool kRamp, bool kTransparent, DepthSpan::Mode kMode>
+class FusedShortSpans {
+public:
+    // Lanes: 0 depth, 1 ramp position, 2 u, 3 v.
+    explicit FusedShortSpans(const FusedChain& chain)
+        : texture_(static_cast<const CTvx_ShaderTexture32*>(chain.GetTexture())),
+          tex_(texture_->address()),
+          k_(kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(chain.GetBlend())->GetConstant() : 0) {
+        if constexpr (kRamp) {
+            const auto* ramp = static_cast<const RampShader*>(chain.GetSource());
+            layer_ramp_ = ramp->ramp(0);
+            base_ramp_ = ramp->ramp(1);
+        } else {
+            const auto* c = static_cast<const CTvx_ShaderConstant2*>(chain.GetSource());
+            layer_colour_ = c->output(0);
+            base_colour_ = c->output(1);
+        }
+    }
+
+    // The values of vertex k as the stages' own triangle set-up takes them: its depth, the ramp
+    // position of its cosine (read at `ramp_words`) and its texel coordinates (read at `uv_words`),
+    // with vertices `stride` words apart.
+    __m128 vertex(float depth, const uint32_t* ramp_words, const uint32_t* uv_words, int32_t stride, int32_t k) const {
+        const float g = kRamp ? ramp_position(vertex_float(ramp_words, k * stride)) : 0.0f;
+        // The point-sampling stage's coordinates carry no filter bias.
+        constexpr float kBias = 0.0f;
+        const float u = vertex_float(uv_words, k * stride) * texture_->u_scale() - kBias;
+        const float v = vertex_float(uv_words, k * stride + 1) * texture_->v_scale() - kBias;
+        return _mm_setr_ps(depth, g, u, v);
+    }
+
+    // Takes the triangle's planes; a short span's line runs level (slope 0), so the per-unit
+    // change of each value along it and the integer steps of a unit pair are the triangle's.
+    void set_planes(const Planes4& p, float depth_step) {
+        step_ = _mm_add_ps(p.gx, _mm_mul_ps(p.gy, _mm_setzero_ps()));
+        const __m128i steps = _mm_cvttps_epi32(_mm_mul_ps(step_, _mm_set1_ps(1.0f)));
+        dg_ = uint32_t(lane<1>(steps));
+        du_ = uint32_t(lane<2>(steps));
+        dv_ = uint32_t(lane<3>(steps));
+        dz_ = uint32_t(trunc_i32(depth_step));
+        spread<0, 1>(p);
+        spread<1, 2>(p);
+        spread<2, 3>(p);
+    }
+
+    // The start values of four rows' spans, one row a lane: each value's line start through
+    // (xl, centre) and its value at the span's first pixel.
+    struct Rows {
+        alignas(16) float start[3][4];  // ramp position, u, v
+        alignas(16) int32_t at[3][4];
+    };
+    void rows(Rows& r, __m128 xl, __m128 centre, __m128 pos) const {
+        for (int32_t i = 0; i < 3; ++i) {
+            if (i == 0 && !kRamp) continue;
+            const __m128 start = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx_[i], xl), _mm_mul_ps(gy_[i], centre)), g0_[i]);
+            _mm_store_ps(r.start[i], start);
+            _mm_store_si128(reinterpret_cast<__m128i*>(r.at[i]), _mm_cvttps_epi32(_mm_add_ps(start, _mm_mul_ps(f4_[i], pos))));
+        }
+    }
+
+    // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
+    // into `out`: the span of row `j` of `r`, whose first pixel lies at `pos` along its level
+    // interpolation line. Answers the visible pixel count.
+    int32_t span_row(const Rows& r, int32_t j, int32_t* depth, uint32_t z, int32_t n, uint32_t* out, float pos) const {
+        const uint32_t dz = dz_, dg = dg_, du = du_, dv = dv_;
+        const TexelAddress tex = tex_;
+        const uint32_t* const layer_ramp = layer_ramp_;
+        const uint32_t* const base_ramp = base_ramp_;
+        const uint32_t layer_colour = layer_colour_, base_colour = base_colour_, blend = k_;
+        const auto pixel = [&](uint32_t g, uint32_t u, uint32_t v, uint32_t under) {
+            uint32_t layer, base;
+            if constexpr (kRamp) {
+                const uint32_t idx = ramp_index(int32_t(g));
+                layer = layer_ramp[idx];
+                base = base_ramp[idx];
+            } else {
+                layer = layer_colour;
+                base = base_colour;
+            }
+            const uint32_t colour = mul_add1(tex.point(u, v), layer, base);
+            return kTransparent ? mul_add1(under, blend, colour) : colour;
+        };
+        const auto visible = [&](int32_t k) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > depth[k]; };
+        int32_t i = 0, shown = 0;
+        while (true) {
+            const int32_t begin = i;
+            if (i < n && visible(i)) {
+                // Each visible run starts from its own position along the line; the first pixel's
+                // values came with the row.
+                uint32_t g, u, v;
+                if (i == 0) {
+                    g = kRamp ? uint32_t(r.at[0][j]) : 0;
+                    u = uint32_t(r.at[1][j]);
+                    v = uint32_t(r.at[2][j]);
+                } else {
+                    g = kRamp ? uint32_t(trunc_i32(r.start[0][j] + f_[0] * pos)) : 0;
+                    u = uint32_t(trunc_i32(r.start[1][j] + f_[1] * pos));
+                    v = uint32_t(trunc_i32(r.start[2][j] + f_[2] * pos));
+                }
+                do {
+                    if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[i] = int32_t(z);
+                    out[i] = pixel(g, u, v, out[i]);
+                    g += dg;
+                    u += du;
+                    v += dv;
+                    z += dz;
+                    ++i;
+                } while (i < n && visible(i));
+                shown += i - begin;
+            }
+            pos += float(i - begin);
+            if (i >= n) break;
+            const int32_t hidden = i;
+            while (i < n && !visible(i)) {
+                z += dz;
+                ++i;
+            }
+            pos += float(i - hidden);
+            if (i >= n) break;
+        }
+        return shown;
+    }
+
+private:
+    // Value kValue's plane and change (vector lane kLane) in every lane.
+    template <int32_t kValue, int kLane>
+    void spread(const Planes4& p) {
+        constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
+        gx_[kValue] = _mm_shuffle_ps(p.gx, p.gx, kAll);
+        gy_[kValue] = _mm_shuffle_ps(p.gy, p.gy, kAll);
+        g0_[kValue] = _mm_shuffle_ps(p.g0, p.g0, kAll);
+        f4_[kValue] = _mm_shuffle_ps(step_, step_, kAll);
+        f_[kValue] = _mm_cvtss_f32(f4_[kValue]);
+    }
+
+    const CTvx_ShaderTexture32* texture_;
+    TexelAddress tex_;
+    uint32_t k_;
+    const uint32_t* layer_ramp_ = nullptr;
+    const uint32_t* base_ramp_ = nullptr;
+    uint32_t layer_colour_ = 0;
+    uint32_t base_colour_ = 0;
+    __m128 step_{};
+    uint32_t dg_ = 0, du_ = 0, dv_ = 0, dz_ = 0;
+    // Per value (ramp position, u, v): the plane and the change along a level line, in every lane.
+    __m128 gx_[3]{}, gy_[3]{}, g0_[3]{}, f4_[3]{};
+    float f_[3]{};
+};
+
+}  // namespace tvx::render
+
+#endif

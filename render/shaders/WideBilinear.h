@@ -1,0 +1,35 @@
+// The fused bilinear loop eight pixels at a time through 256-bit vectors, on processors that have
+// them (checked at run time): the same texel indices, weights and colour arithmetic as the 128-bit
+// loop, which stays for every other processor and for the pixels left over.
+#pragma once
+
+#include <cstdint>
+
+#include "render/shaders/ShaderTexture.h"
+
+namespace tvx::render {
+
+// What the loop reads: the texture, the colour source (two ramps read at the ramp position, or two
+// constant colours when the ramps are null) and, for transparent chains, the blend constant.
+struct WideBilinearRun {
+    TexelAddress tex;
+    const uint32_t* layer_ramp;
+    const uint32_t* base_ramp;
+    uint32_t layer_colour;
+    uint32_t base_colour;
+    uint32_t blend;
+    bool transparent;
+};
+
+// Whether the 256-bit loops run: the processor has AVX2 and they have not been turned off.
+bool WideVectors();
+// Turns the 256-bit loops off, or back on where the processor has them (tests compare both).
+void SetWideVectors(bool on);
+
+// Shades the `count` pixels at `out` (none when the 256-bit loops are off), from the 16.16 texel
+// coordinates (u, v) and ramp position g stepping by du, dv and dg per pixel; moves u, v and g on
+// past them and answers how many it shaded.
+int32_t WideBilinear(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
+                     uint32_t dv, uint32_t* out, int32_t count);
+
+}  // namespace tvx::render

@@ -1,0 +1,88 @@
+// The vector plane set-up of small triangles: each lane must be the scalar plane of its values to
+// the bit, since the pictures depend on the exact rounding of every step.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "render/shaders/FusedShortSpans.h"
+#include "render/shaders/Shader.h"
+
+#if defined(__SSE2__)
+
+namespace {
+
+using tvx::render::Plane;
+
+struct PlaneCase {
+    const char* name;
+    CTvx_TriGradientCalc g;
+    float a[3][4];  // the three vertex values of each lane
+};
+
+void PrintTo(const PlaneCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Cases where a changed operation order would round differently: large origins with small
+// gradients, values of mixed magnitude, negative zeros, and overflow to infinity.
+const PlaneCase kPlaneCases[] = {
+    {"UnitTriangle", {0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f}, {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 4, 6, 8}}},
+    {"FarFromOrigin",
+     {0.0123f, -0.0456f, 0.0789f, 0.0012f, 612.3f, 471.9f},
+     {{0.5f, 32896.0f, 1.5e6f, -2.5e6f}, {0.25f, 65000.5f, 1.6e6f, -2.4e6f}, {0.75f, 128.0f, 1.55e6f, -2.45e6f}}},
+    {"MixedMagnitudes",
+     {1.0e-3f, 3.0e-7f, -7.0e-5f, 2.0e-2f, 0.1f, 479.5f},
+     {{1.0e7f, 1.0e-7f, -3.0f, 16777217.0f}, {1.0e7f + 1.0f, 2.0e-7f, 3.0f, 16777216.0f}, {-1.0e7f, 0.0f, -0.0f, 1.0f}}},
+    {"NegativeZeros",
+     {-0.0f, 0.0f, 0.0f, -0.0f, -0.0f, 0.0f},
+     {{-0.0f, 0.0f, -0.0f, 1.0f}, {-0.0f, -0.0f, 0.0f, 1.0f}, {0.0f, -0.0f, -0.0f, 1.0f}}},
+    {"OverflowToInfinity",
+     {3.0e38f, -3.0e38f, 1.0f, 1.0f, 2.0f, 3.0f},
+     {{0.0f, 1.0f, -1.0f, kInf}, {2.0f, 0.0f, 1.0f, 0.0f}, {4.0f, -1.0f, 0.5f, 1.0f}}},
+};
+
+// Bit patterns, with every NaN counted as one: the consumers truncate or compare, and every NaN
+// truncates and compares alike.
+uint32_t bits(float f) { return std::isnan(f) ? 0x7FC00000u : std::bit_cast<uint32_t>(f); }
+
+class PlanesInLanes : public testing::TestWithParam<PlaneCase> {};
+
+TEST_P(PlanesInLanes, EachLaneIsTheScalarPlaneToTheBit) {
+    const PlaneCase& c = GetParam();
+    const __m128 a0 = _mm_loadu_ps(c.a[0]), a1 = _mm_loadu_ps(c.a[1]), a2 = _mm_loadu_ps(c.a[2]);
+    const tvx::render::Planes4 p = tvx::render::planes4_of(c.g, a0, a1, a2);
+    float gx[4], gy[4], g0[4];
+    _mm_storeu_ps(gx, p.gx);
+    _mm_storeu_ps(gy, p.gy);
+    _mm_storeu_ps(g0, p.g0);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Plane s = tvx::render::plane_of(c.g, c.a[0][i], c.a[1][i], c.a[2][i]);
+        EXPECT_EQ(bits(gx[i]), bits(s.gx));
+        EXPECT_EQ(bits(gy[i]), bits(s.gy));
+        EXPECT_EQ(bits(g0[i]), bits(s.g0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlanesInLanes, testing::ValuesIn(kPlaneCases),
+                         [](const testing::TestParamInfo<PlaneCase>& info) { return std::string(info.param.name); });
+
+TEST(PlanesInLanes, AWorkedPlaneHasItsGradients) {
+    // Vertices (0, 0), (4, 0), (0, 2): dx1 = 4, dy1 = 0, dx2 = 0, dy2 = 2, A = 8. Values 1, 9, 5
+    // give the plane 1 + 2x + 2y.
+    const CTvx_TriGradientCalc g{0.0f / 8.0f, 2.0f / 8.0f, 4.0f / 8.0f, 0.0f / 8.0f, 0.0f, 0.0f};
+    const tvx::render::Planes4 p =
+        tvx::render::planes4_of(g, _mm_set1_ps(1.0f), _mm_set1_ps(9.0f), _mm_set1_ps(5.0f));
+    EXPECT_EQ(_mm_cvtss_f32(p.gx), 2.0f);
+    EXPECT_EQ(_mm_cvtss_f32(p.gy), 2.0f);
+    EXPECT_EQ(_mm_cvtss_f32(p.g0), 1.0f);
+}
+
+}  // namespace
+
+#endif
