@@ -59,6 +59,96 @@ inline bool CTvx_CompressorLZ::next(uint8_t& out) {
     return Read(&out, 1) == 1;
 }
 
+namespace {
+
+// The most output one item gives (a copy of 17 bytes), and the input bytes the item decoder wants
+// in hand: the most one item takes (68 bits: a run of 8 literals) and an 8-byte load past that.
+constexpr int32_t kItemMaxOutput = 17;
+constexpr int32_t kItemInputMargin = 24;
+
+uint64_t load_be64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
+    return v;
+}
+
+}  // namespace
+
+// The bits are those the byte-at-a-time reader would take, read from a 64-bit buffer whose top
+// `nb` bits are unread. The buffer is filled a few bytes ahead of need, but only bytes whose bits
+// have been used are consumed at the end: as the byte-at-a-time reader, which takes a byte only
+// when it lacks bits, this leaves ceil(bits used / 8) bytes consumed and the unused low bits of
+// the last one held.
+int32_t CTvx_CompressorLZ::read_items(unsigned char* dest, int32_t n, int32_t out) {
+    const uint8_t* in = nullptr;
+    const int32_t avail = source_ ? source_->Borrow(in) : 0;
+    if (avail < kItemInputMargin) return out;
+    const uint8_t* p = in;
+    const uint8_t* const last = in + (avail - kItemInputMargin);
+    uint8_t* const win = window_.data();
+    uint32_t w = write_;
+    int nb = held_;
+    uint64_t buf = nb > 0 ? uint64_t(acc_) << (64 - nb) : 0;
+    auto refill = [&] {
+        buf |= load_be64(p) >> nb;
+        p += (63 - nb) >> 3;
+        nb |= 56;
+    };
+    while (p <= last && n - out >= kItemMaxOutput) {
+        refill();
+        if (buf >> 63) {
+            const int k = int(buf >> 60 & 7) + 1;
+            buf <<= 4;
+            nb -= 4;
+            for (int i = 0; i < k; ++i) {
+                if (nb < 8) refill();
+                const uint8_t b = uint8_t(buf >> 56);
+                buf <<= 8;
+                nb -= 8;
+                win[w] = b;
+                w = (w + 1) & kWindowMask;
+                dest[out++] = b;
+            }
+            continue;
+        }
+        const uint32_t pos = uint32_t(buf >> 51) & kWindowMask;
+        if (pos == 0) {
+            buf <<= 13;
+            nb -= 13;
+            state_ = State::Ended;
+            break;
+        }
+        const int32_t len = int32_t(buf >> 47 & 15) + 2;
+        buf <<= 17;
+        nb -= 17;
+        uint8_t* o = dest + out;
+        const uint32_t ahead = (w - pos) & kWindowMask;  // how far the copy reads behind its writes
+        if ((ahead == 0 || ahead >= uint32_t(len)) && pos + uint32_t(len) <= tvx::limits::kLzWindow &&
+            w + uint32_t(len) <= tvx::limits::kLzWindow) {
+            // No byte of the copy reads one it writes, and neither end wraps.
+            for (int32_t j = 0; j < len; ++j) o[j] = win[pos + uint32_t(j)];
+            for (int32_t j = 0; j < len; ++j) win[w + uint32_t(j)] = o[j];
+            w = (w + uint32_t(len)) & kWindowMask;
+        } else {
+            uint32_t m = pos;
+            for (int32_t j = 0; j < len; ++j) {
+                const uint8_t b = win[m];
+                m = (m + 1) & kWindowMask;
+                win[w] = b;
+                w = (w + 1) & kWindowMask;
+                o[j] = b;
+            }
+        }
+        out += len;
+    }
+    write_ = w;
+    const int held = nb & 7;
+    held_ = held;
+    acc_ = held > 0 ? uint32_t(buf >> (64 - held)) : 0;
+    source_->Consume(int32_t(p - in) - (nb >> 3));
+    return out;
+}
+
 int32_t CTvx_CompressorLZ::Read(unsigned char* dest, int32_t n) {
     if (!dest || n <= 0) return 0;
     uint8_t* win = window_.data();
@@ -66,6 +156,11 @@ int32_t CTvx_CompressorLZ::Read(unsigned char* dest, int32_t n) {
     while (out < n) {
         switch (state_) {
         case State::Idle:
+            if (n - out >= kItemMaxOutput) {
+                const int32_t before = out;
+                out = read_items(dest, n, out);
+                if (out != before || state_ != State::Idle) break;
+            }
             // An item's header is decoded only when output is wanted: nothing runs ahead.
             if (bits(1)) {
                 left_ = int32_t(bits(3)) + 1;

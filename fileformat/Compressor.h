@@ -36,6 +36,9 @@ private:
     friend class CTvx_CompressorRLE8;
     enum class State : uint8_t { Idle, Literal, Copy, Ended };
     uint32_t bits(int k);
+    // Decodes whole items straight from the source's borrowed read-ahead while it holds enough
+    // bytes for one and `dest` has room for its output; answers the new output count.
+    int32_t read_items(unsigned char* dest, int32_t n, int32_t out);
     // One decoded byte: Read(&b, 1) without the call and loop set-up; false once ended.
     bool next(uint8_t& b);
 
