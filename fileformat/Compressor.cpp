@@ -6,6 +6,7 @@
 #include "fileformat/HunkFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -67,9 +68,31 @@ constexpr int32_t kItemMaxOutput = 17;
 constexpr int32_t kItemInputMargin = 24;
 
 uint64_t load_be64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
     return v;
+}
+
+// Copies 2 to 17 bytes between buffers that do not overlap, in a few fixed-size moves (which may
+// cover some bytes twice).
+template <int W>
+void move(uint8_t* d, const uint8_t* s) {
+    std::memcpy(d, s, W);
+}
+
+void copy_2_to_17(uint8_t* d, const uint8_t* s, int32_t len) {
+    if (len >= 8) {
+        move<8>(d, s);
+        if (len > 16) move<8>(d + 8, s + 8);
+        move<8>(d + len - 8, s + len - 8);
+    } else if (len >= 4) {
+        move<4>(d, s);
+        move<4>(d + len - 4, s + len - 4);
+    } else {
+        move<2>(d, s);
+        move<2>(d + len - 2, s + len - 2);
+    }
 }
 
 }  // namespace
@@ -126,8 +149,8 @@ int32_t CTvx_CompressorLZ::read_items(unsigned char* dest, int32_t n, int32_t ou
         if ((ahead == 0 || ahead >= uint32_t(len)) && pos + uint32_t(len) <= tvx::limits::kLzWindow &&
             w + uint32_t(len) <= tvx::limits::kLzWindow) {
             // No byte of the copy reads one it writes, and neither end wraps.
-            for (int32_t j = 0; j < len; ++j) o[j] = win[pos + uint32_t(j)];
-            for (int32_t j = 0; j < len; ++j) win[w + uint32_t(j)] = o[j];
+            copy_2_to_17(o, win + pos, len);
+            copy_2_to_17(win + w, o, len);
             w = (w + uint32_t(len)) & kWindowMask;
         } else {
             uint32_t m = pos;
