@@ -81,7 +81,7 @@ void move(uint8_t* d, const uint8_t* s) {
     std::memcpy(d, s, W);
 }
 
-void copy_2_to_17(uint8_t* d, const uint8_t* s, int32_t len) {
+inline __attribute__((always_inline)) void copy_2_to_17(uint8_t* d, const uint8_t* s, int32_t len) {
     if (len >= 8) {
         move<8>(d, s);
         if (len > 16) move<8>(d + 8, s + 8);

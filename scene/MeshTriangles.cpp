@@ -6,6 +6,7 @@
 #include "scene/Material.h"
 #include "scene/Limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -180,7 +181,20 @@ CTvx_GenericPolygon* CTvx_Mesh::GetGenericPolygons() const {
 // ---- sorting ----
 
 void CTvx_Mesh::SortPolygons() {
-    CTvx_Sort<CTvx_Triangle, CTvx_SortDown<CTvx_Triangle>>::Sort(triangles_.get(), num_triangles_);
+    CTvx_Triangle* t = triangles_.get();
+    const int32_t n = num_triangles_;
+    if (!t || n < 2) return;
+    // The merge hands a tie to the later run, so records of equal material end in the reverse of
+    // their order, and records whose materials never rise along the array end exactly reversed.
+    // That is every mesh of one material, which needs no pass of the merge then.
+    using Order = CTvx_SortDown<CTvx_Triangle>;
+    bool rises = false;
+    for (int32_t i = 1; i < n && !rises; ++i) rises = Order::First(t[i - 1], t[i]);
+    if (!rises) {
+        std::reverse(t, t + n);
+        return;
+    }
+    CTvx_Sort<CTvx_Triangle, Order>::Sort(t, n);
 }
 
 // ---- normal slots ----

@@ -305,6 +305,47 @@ TEST(MeshSort, GroupsByMaterialAddressSecondRunFirstOnTies) {
     EXPECT_EQ(sorted[2].index, index + 6);
 }
 
+TEST(MeshSort, RecordsWhoseMaterialsNeverRiseEndReversed) {
+    // Material k is m[k], so materials compare as k. Each case lists the material of each record
+    // and the records in the order the merge leaves them, worked out pass by pass (width 1, 2, 4;
+    // a tie takes the second run's head first).
+    CTvx_Material m[3];
+    struct Case {
+        const char* label;
+        std::vector<int> materials;
+        std::vector<uint32_t> order;
+    };
+    const Case cases[] = {
+        // 1 0 | 3 2 | 4  ->  3 2 1 0 | 4  ->  4 3 2 1 0
+        {"one material", {1, 1, 1, 1, 1}, {4, 3, 2, 1, 0}},
+        // 1 0 (tie) | 3 2 (material 0 before 1) | 4  ->  3 2 1 0 | 4  ->  4 3 2 1 0 (tie: 4 first)
+        {"falling with ties", {2, 2, 1, 0, 0}, {4, 3, 2, 1, 0}},
+        {"two of one material", {0, 0}, {1, 0}},
+        // 1 0 | 2  ->  1 0 2: records 1 and 0 (material 0) before record 2 (material 1)
+        {"one rise keeps the merge", {0, 0, 1}, {1, 0, 2}},
+        // 0 1 | 3 2 | 4  ->  0 3 1 2 (tie of 1 and 3: 3 first) | 4  ->  0 3 1 4 2 (tie of 2 and 4)
+        {"rising with ties", {0, 1, 2, 1, 2}, {0, 3, 1, 4, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MeshWorld w;
+        CTvx_Mesh* mesh = w.mesh();
+        const int32_t n = int32_t(c.materials.size());
+        auto* tris = new CTvx_Triangle[size_t(n)];
+        auto* index = new int32_t[size_t(n) * 6]();
+        for (int32_t t = 0; t < n; ++t) tris[t] = CTvx_Triangle{&m[c.materials[size_t(t)]], 0, uint32_t(t), index + 6 * t};
+        mesh->SetTriangles(tris, n);
+        mesh->SetVertIdx(index);
+        mesh->SortPolygons();
+        for (int32_t t = 0; t < n; ++t) {
+            const CTvx_Triangle& r = mesh->GetTriangles()[t];
+            EXPECT_EQ(r.edges, c.order[size_t(t)]) << "place " << t;
+            EXPECT_EQ(r.material, &m[c.materials[r.edges]]) << "place " << t;
+            EXPECT_EQ(r.index, index + 6 * r.edges) << "place " << t;
+        }
+    }
+}
+
 TEST(MeshSort, MergeOrderOnLongerRuns) {
     // Keys 3 1 2 1 3 2 with the record number as payload: runs merge pairwise (width 1, 2, 4),
     // a tie taking the second run's head first.
