@@ -181,6 +181,18 @@ TEST_F(TextureWorld, CI24LoadAddsTheRowDifferences) {
     }
 }
 
+TEST_F(TextureWorld, CI24RowsOfEveryWidthAddTheirDifferencesWrappingEachByte) {
+    // Rows shorter than, as long as and longer than 16 bytes, with and without a remainder; the
+    // ramp's channels wrap from row to row, so most differences wrap too.
+    for (uint32_t w : {5u, 6u, 11u, 16u, 21u, 64u}) {
+        SCOPED_TRACE(w);
+        const Bytes picture = bgr_ramp(w, 9);
+        auto* t = add(new CTvx_TexCI24);
+        ASSERT_TRUE(load_sized(t, ci24_record({"ramp"}, w, 9, picture), "0300"));
+        EXPECT_EQ(texels_of(*t), texels_from_bgr(picture, 255));
+    }
+}
+
 TEST_F(TextureWorld, CI24StreamedInAnyPiecesGivesTheSameTexelsAndOneAnnouncement) {
     for (size_t piece : {size_t(1), size_t(5), size_t(500)}) {
         clear_message_log();
