@@ -120,6 +120,13 @@ bool CTvx_Mesh::triangulate(const ForEach& for_each) {
             make(0, 1, 2, e & 7u);
             return;
         }
+        if (k == 4) {
+            // What the split below makes of a quad, without its range stack: (0, 1, 2) with
+            // outline edges 0 and 1, then (2, 3, 0) with outline edges 2 and 3.
+            make(0, 1, 2, (e & 3u) | 4u);
+            make(2, 3, 0, (e >> 2 & 3u) | 4u);
+            return;
+        }
         // A fan would give long thin triangles; this split keeps them compact. Every outline
         // edge lands in exactly one triangle with its bit, every diagonal is smooth.
         const int32_t a = k / 3;

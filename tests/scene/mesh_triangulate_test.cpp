@@ -99,6 +99,25 @@ TEST(MeshTriangulate, QuadWithEdgeWord0101) {
     EXPECT_EQ(got[1].edges, 0b101u);
 }
 
+TEST(MeshTriangulate, QuadOfEveryEdgeWord) {
+    // (0, 1, 2) takes outline edges 0 and 1 as its edges 0 and 1, (2, 3, 0) outline edges 2 and
+    // 3; the shared diagonal is smooth in both (bit 2); bits from 4 on belong to no edge.
+    for (uint32_t e : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 0xFFFFFFF0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(e);
+        MeshWorld w;
+        CTvx_Mesh* mesh = w.mesh();
+        const int32_t ids[] = {100, 101, 102, 103};
+        CTvx_GenericPolygon quad(4, false, ids, nullptr, e, nullptr, false);
+        ASSERT_TRUE(mesh->SetPolygons(&quad));
+        const std::vector<Expected> got = triangles_as_corners(*mesh);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].corners, (std::vector<int32_t>{0, 1, 2}));
+        EXPECT_EQ(got[0].edges, (e & 1u) | (e & 2u) | 4u);
+        EXPECT_EQ(got[1].corners, (std::vector<int32_t>{2, 3, 0}));
+        EXPECT_EQ(got[1].edges, (e >> 2 & 1u) | (e >> 3 & 1u) << 1 | 4u);
+    }
+}
+
 TEST(MeshTriangulate, EveryOutlineEdgeLandsOnceAndEdgesFromThirtyTwoAreHard) {
     // 34 corners, every bit of the word set: the 32 outline edges 0-31 keep their set bit, the
     // outline edges 32 and 33 have no bit and come out hard, every diagonal is smooth.
