@@ -74,25 +74,36 @@ uint64_t load_be64(const uint8_t* p) {
     return v;
 }
 
-// Copies 2 to 17 bytes between buffers that do not overlap, in a few fixed-size moves (which may
-// cover some bytes twice).
 template <int W>
-void move(uint8_t* d, const uint8_t* s) {
-    std::memcpy(d, s, W);
+struct Piece {
+    uint8_t b[W];
+};
+
+// Copies 2 to 17 bytes from s to both d1 and d2 in a few fixed-size pieces, some bytes covered
+// twice. Every piece is loaded before any is stored, so d2 may overlap s (as a window copy whose
+// source lies ahead of its destination does) and still receives the bytes s held before.
+template <int W>
+inline __attribute__((always_inline)) void copy_pieces(uint8_t* d1, uint8_t* d2, const uint8_t* s, int32_t len) {
+    Piece<W> first, middle, last;
+    std::memcpy(&first, s, W);
+    const bool three = len > 2 * W;
+    if (three) std::memcpy(&middle, s + W, W);
+    std::memcpy(&last, s + len - W, W);
+    std::memcpy(d1, &first, W);
+    if (three) std::memcpy(d1 + W, &middle, W);
+    std::memcpy(d1 + len - W, &last, W);
+    std::memcpy(d2, &first, W);
+    if (three) std::memcpy(d2 + W, &middle, W);
+    std::memcpy(d2 + len - W, &last, W);
 }
 
-inline __attribute__((always_inline)) void copy_2_to_17(uint8_t* d, const uint8_t* s, int32_t len) {
-    if (len >= 8) {
-        move<8>(d, s);
-        if (len > 16) move<8>(d + 8, s + 8);
-        move<8>(d + len - 8, s + len - 8);
-    } else if (len >= 4) {
-        move<4>(d, s);
-        move<4>(d + len - 4, s + len - 4);
-    } else {
-        move<2>(d, s);
-        move<2>(d + len - 2, s + len - 2);
-    }
+inline __attribute__((always_inline)) void copy_2_to_17(uint8_t* d1, uint8_t* d2, const uint8_t* s, int32_t len) {
+    if (len >= 8)
+        copy_pieces<8>(d1, d2, s, len);
+    else if (len >= 4)
+        copy_pieces<4>(d1, d2, s, len);
+    else
+        copy_pieces<2>(d1, d2, s, len);
 }
 
 }  // namespace
@@ -149,8 +160,7 @@ int32_t CTvx_CompressorLZ::read_items(unsigned char* dest, int32_t n, int32_t ou
         if ((ahead == 0 || ahead >= uint32_t(len)) && pos + uint32_t(len) <= tvx::limits::kLzWindow &&
             w + uint32_t(len) <= tvx::limits::kLzWindow) {
             // No byte of the copy reads one it writes, and neither end wraps.
-            copy_2_to_17(o, win + pos, len);
-            copy_2_to_17(win + w, o, len);
+            copy_2_to_17(o, win + w, win + pos, len);
             w = (w + uint32_t(len)) & kWindowMask;
         } else {
             uint32_t m = pos;

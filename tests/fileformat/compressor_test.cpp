@@ -196,8 +196,10 @@ TEST(CompressorLZ, ItemsReadFromARecordTakeTheirBitsAndNoMore) {
         } else {
             const uint32_t length = 2 + rng() % 16;
             // Mostly just behind the write index (overlapping copies among them), sometimes
-            // anywhere in the window.
-            const uint32_t back = rng() % 4 == 0 ? rng() % 4096 : 1 + rng() % 40;
+            // just ahead of it (reading the oldest bytes, which the copy itself overwrites next),
+            // sometimes anywhere in the window.
+            const uint32_t kind = rng() % 8;
+            const uint32_t back = kind < 2 ? rng() % 4096 : kind < 4 ? 4096 - (1 + rng() % 16) : 1 + rng() % 40;
             uint32_t position = (write + 4096 - back) % 4096;
             if (position == 0) position = 1;
             items.copy(position, length);
