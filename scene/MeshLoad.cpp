@@ -233,13 +233,13 @@ CTvx_Mesh::HunkStep CTvx_Mesh::read_mraw(CTvx_HunkFile* hunk, PolygonTable& list
 
     // The record's polygons replace the list; the id arrays become the table's as they are.
     list.clear();
-    list.first.resize(counts.size());
-    list.count.resize(counts.size());
+    list.first.reserve(counts.size());
+    list.count.reserve(counts.size());
     size_t at = 0;
-    for (size_t i = 0; i < counts.size(); ++i) {
-        list.first[i] = at;
-        list.count[i] = counts[i];
-        at += size_t(counts[i]);
+    for (int8_t c : counts) {
+        list.first.push_back(at);
+        list.count.push_back(c);
+        at += size_t(c);
     }
     list.has_uv.assign(counts.size(), has_uv != 0 ? 1 : 0);
     list.edges.assign(counts.size(), 0u);
