@@ -27,7 +27,7 @@ constexpr uint8_t keystream_next(uint32_t& state) {
 namespace keystream_detail {
 
 // Steps taken side by side when a block is descrambled.
-inline constexpr int kLanes = 8;
+inline constexpr int kLanes = 16;
 
 // The wrapped step without the remainder is affine modulo 2^32, so j of them in a row are one
 // affine map: state * multiplier[j - 1] + increment[j - 1].
@@ -55,30 +55,39 @@ inline constexpr Jumps kJumps = make_jumps();
 // XORs n bytes with the keystream that follows `state`, one step per byte, and leaves the state
 // after the last one: the same as keystream_next for every byte in turn. The remainder changes a
 // wrapped value only when it is the modulus or above, which the few values at the top of the
-// 32-bit range are; while no step of a group of lanes lands there, the group's states are the
-// affine jumps from its first state, which do not wait on each other. A group where one does is
-// stepped one at a time.
+// 32-bit range are; while no step lands there, the states of a group of lanes are the affine
+// jumps from the group's first state, which do not wait on each other. The keystream of a chunk
+// is made that way and checked once; a chunk where some step lands there is stepped one byte at
+// a time instead.
 inline void keystream_xor(uint8_t* bytes, size_t n, uint32_t& state) {
     using namespace keystream_detail;
     static_assert(kKeystreamModulus > 0x80000000u, "a wrapped value is at most one modulus above its remainder");
-    uint32_t s = state;
-    size_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        uint32_t r[kLanes];
+    constexpr size_t kChunk = 256;
+    static_assert(kChunk % kLanes == 0);
+    while (n >= kLanes) {
+        const size_t chunk = n < kChunk ? n - n % kLanes : kChunk;
+        uint8_t keys[kChunk];
+        uint32_t s = state;
         uint32_t folded = 0;
-        for (int j = 0; j < kLanes; ++j) {
-            r[j] = s * kJumps.multiplier[size_t(j)] + kJumps.increment[size_t(j)];
-            folded |= uint32_t(r[j] >= kKeystreamModulus);
+        for (size_t i = 0; i < chunk; i += kLanes) {
+            uint32_t r[kLanes];
+            for (int j = 0; j < kLanes; ++j) {
+                r[j] = s * kJumps.multiplier[size_t(j)] + kJumps.increment[size_t(j)];
+                folded |= uint32_t(r[j] >= kKeystreamModulus);
+                keys[i + size_t(j)] = uint8_t(r[j]);
+            }
+            s = r[kLanes - 1];
         }
-        if (folded != 0) {
-            for (int j = 0; j < kLanes; ++j) bytes[i + size_t(j)] ^= keystream_next(s);
-            continue;
+        if (folded == 0) {
+            for (size_t i = 0; i < chunk; ++i) bytes[i] ^= keys[i];
+            state = s;
+        } else {
+            for (size_t i = 0; i < chunk; ++i) bytes[i] ^= keystream_next(state);
         }
-        for (int j = 0; j < kLanes; ++j) bytes[i + size_t(j)] ^= uint8_t(r[j]);
-        s = r[kLanes - 1];
+        bytes += chunk;
+        n -= chunk;
     }
-    for (; i < n; ++i) bytes[i] ^= keystream_next(s);
-    state = s;
+    for (size_t i = 0; i < n; ++i) bytes[i] ^= keystream_next(state);
 }
 
 }  // namespace tvx

@@ -87,7 +87,8 @@ TEST(Keystream, TheModulusFoldsTheTopFiveValues) {
 }
 
 // The block descrambler must give exactly the byte-by-byte keystream, also where a step folds at
-// the modulus: in any lane of a group, in the tail after the last whole group, twice in a block.
+// the modulus: early or late in a group of lanes, at the end of a block of groups or just after
+// it, in a later block, in the tail after the last whole group.
 TEST(Keystream, BlocksMatchTheStepByStepStreamWhereverAStepFolds) {
     // The step written out in 64 bits, and its wrapped inverse, to place a fold where wanted.
     auto step = [](uint32_t s) {
@@ -116,10 +117,14 @@ TEST(Keystream, BlocksMatchTheStepByStepStreamWhereverAStepFolds) {
         {"empty block", 7u, 0, 0},
         {"shorter than a group", 99u, 5, 0},
         {"fold in the first step", fold_at(1, 0xFFFFFFFDu), 64, 1},
-        {"fold in the last lane of a group", fold_at(8, 0xFFFFFFFBu), 64, 8},
-        {"fold in a middle lane", fold_at(13, 0xFFFFFFFFu), 64, 13},
+        {"fold in step 8", fold_at(8, 0xFFFFFFFBu), 64, 8},
+        {"fold in step 13", fold_at(13, 0xFFFFFFFFu), 64, 13},
+        {"fold in step 16", fold_at(16, 0xFFFFFFFEu), 64, 16},
         {"fold in the tail", fold_at(67, 0xFFFFFFFCu), 69, 67},
         {"fold in the very last step", fold_at(256, 0xFFFFFFFEu), 256, 256},
+        {"fold in step 256 of more", fold_at(256, 0xFFFFFFFDu), 300, 256},
+        {"fold in step 257", fold_at(257, 0xFFFFFFFBu), 300, 257},
+        {"fold in a later block", fold_at(700, 0xFFFFFFFFu), 1000, 700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
