@@ -21,9 +21,20 @@ int32_t CTvx_Compressor::Read(unsigned char* dest, int32_t n) {
 
 // ---- LZ ----
 
-CTvx_CompressorLZ::CTvx_CompressorLZ(CTvx_HunkFile* source) : CTvx_Compressor(source) {}
+CTvx_CompressorLZ::CTvx_CompressorLZ(CTvx_HunkFile* source)
+    : CTvx_Compressor(source), history_(new uint8_t[kHistoryEnd + kHistorySlack]) {
+    // Only the initial window starts as zeros: every later byte is written before it is read.
+    std::memset(history_.get(), 0, tvx::limits::kLzWindow);
+}
 
 CTvx_CompressorLZ::~CTvx_CompressorLZ() = default;
+
+void CTvx_CompressorLZ::slide() {
+    const uint32_t moved = end_ - tvx::limits::kLzWindow;
+    std::memmove(history_.get(), history_.get() + moved, tvx::limits::kLzWindow);
+    ring_ = (ring_ + moved) & kWindowMask;
+    end_ = tvx::limits::kLzWindow;
+}
 
 // The k (at most 12) next bits, most significant first. A failed take yields 0, so once the
 // source is exhausted every bit reads as 0 and the next item header is the end item. At most
@@ -41,18 +52,15 @@ inline uint32_t CTvx_CompressorLZ::bits(int k) {
 
 inline bool CTvx_CompressorLZ::next(uint8_t& out) {
     if (state_ == State::Literal) {
-        uint8_t b = uint8_t(bits(8));
-        window_[write_] = b;
-        write_ = (write_ + 1) & kWindowMask;
+        const uint8_t b = uint8_t(bits(8));
+        put(b);
         out = b;
         if (--left_ == 0) state_ = State::Idle;
         return true;
     }
     if (state_ == State::Copy) {
-        uint8_t b = window_[match_];
-        match_ = (match_ + 1) & kWindowMask;
-        window_[write_] = b;
-        write_ = (write_ + 1) & kWindowMask;
+        const uint8_t b = history_[end_ - distance_];
+        put(b);
         out = b;
         if (--left_ == 0) state_ = State::Idle;
         return true;
@@ -74,36 +82,15 @@ uint64_t load_be64(const uint8_t* p) {
     return v;
 }
 
-template <int W>
-struct Piece {
-    uint8_t b[W];
-};
-
-// Copies 2 to 17 bytes from s to both d1 and d2 in a few fixed-size pieces, some bytes covered
-// twice. Every piece is loaded before any is stored, so d2 may overlap s (as a window copy whose
-// source lies ahead of its destination does) and still receives the bytes s held before.
-template <int W>
-inline __attribute__((always_inline)) void copy_pieces(uint8_t* d1, uint8_t* d2, const uint8_t* s, int32_t len) {
-    Piece<W> first, middle, last;
-    std::memcpy(&first, s, W);
-    const bool three = len > 2 * W;
-    if (three) std::memcpy(&middle, s + W, W);
-    std::memcpy(&last, s + len - W, W);
-    std::memcpy(d1, &first, W);
-    if (three) std::memcpy(d1 + W, &middle, W);
-    std::memcpy(d1 + len - W, &last, W);
-    std::memcpy(d2, &first, W);
-    if (three) std::memcpy(d2 + W, &middle, W);
-    std::memcpy(d2 + len - W, &last, W);
+void store_be64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
 }
 
-inline __attribute__((always_inline)) void copy_2_to_17(uint8_t* d1, uint8_t* d2, const uint8_t* s, int32_t len) {
-    if (len >= 8)
-        copy_pieces<8>(d1, d2, s, len);
-    else if (len >= 4)
-        copy_pieces<4>(d1, d2, s, len);
-    else
-        copy_pieces<2>(d1, d2, s, len);
+void move8(uint8_t* d, const uint8_t* s) {
+    uint64_t v;
+    std::memcpy(&v, s, 8);
+    std::memcpy(d, &v, 8);
 }
 
 }  // namespace
@@ -112,15 +99,16 @@ inline __attribute__((always_inline)) void copy_2_to_17(uint8_t* d1, uint8_t* d2
 // `nb` bits are unread. The buffer is filled a few bytes ahead of need, but only bytes whose bits
 // have been used are consumed at the end: as the byte-at-a-time reader, which takes a byte only
 // when it lacks bits, this leaves ceil(bits used / 8) bytes consumed and the unused low bits of
-// the last one held.
+// the last one held. Items are decoded into the history and handed to `dest` in one piece.
 int32_t CTvx_CompressorLZ::read_items(unsigned char* dest, int32_t n, int32_t out) {
     const uint8_t* in = nullptr;
     const int32_t avail = source_ ? source_->Borrow(in) : 0;
     if (avail < kItemInputMargin) return out;
     const uint8_t* p = in;
     const uint8_t* const last = in + (avail - kItemInputMargin);
-    uint8_t* const win = window_.data();
-    uint32_t w = write_;
+    uint8_t* const h = history_.get();
+    uint32_t e = end_;
+    uint32_t start = e;  // the first decoded byte not yet handed out
     int nb = held_;
     uint64_t buf = nb > 0 ? uint64_t(acc_) << (64 - nb) : 0;
     auto refill = [&] {
@@ -128,20 +116,33 @@ int32_t CTvx_CompressorLZ::read_items(unsigned char* dest, int32_t n, int32_t ou
         p += (63 - nb) >> 3;
         nb |= 56;
     };
-    while (p <= last && n - out >= kItemMaxOutput) {
+    auto hand_out = [&] {
+        std::memcpy(dest + out, h + start, e - start);
+        out += int32_t(e - start);
+        start = e;
+    };
+    while (p <= last && n - out - int32_t(e - start) >= kItemMaxOutput) {
+        if (e + uint32_t(kItemMaxOutput) > kHistoryEnd) {
+            hand_out();
+            end_ = e;
+            slide();
+            e = start = end_;
+        }
         refill();
         if (buf >> 63) {
-            const int k = int(buf >> 60 & 7) + 1;
+            // Up to seven literals at a time from the bit buffer, written as one word; the bytes
+            // past the run are overwritten by the next item.
+            int k = int(buf >> 60 & 7) + 1;
             buf <<= 4;
             nb -= 4;
-            for (int i = 0; i < k; ++i) {
+            while (k > 0) {
                 if (nb < 8) refill();
-                const uint8_t b = uint8_t(buf >> 56);
-                buf <<= 8;
-                nb -= 8;
-                win[w] = b;
-                w = (w + 1) & kWindowMask;
-                dest[out++] = b;
+                const int t = std::min(k, nb >> 3);
+                store_be64(h + e, buf);
+                e += uint32_t(t);
+                buf <<= 8 * t;
+                nb -= 8 * t;
+                k -= t;
             }
             continue;
         }
@@ -152,29 +153,26 @@ int32_t CTvx_CompressorLZ::read_items(unsigned char* dest, int32_t n, int32_t ou
             state_ = State::Ended;
             break;
         }
-        const int32_t len = int32_t(buf >> 47 & 15) + 2;
+        const uint32_t len = uint32_t(buf >> 47 & 15) + 2;
         buf <<= 17;
         nb -= 17;
-        uint8_t* o = dest + out;
-        const uint32_t ahead = (w - pos) & kWindowMask;  // how far the copy reads behind its writes
-        if ((ahead == 0 || ahead >= uint32_t(len)) && pos + uint32_t(len) <= tvx::limits::kLzWindow &&
-            w + uint32_t(len) <= tvx::limits::kLzWindow) {
-            // No byte of the copy reads one it writes, and neither end wraps.
-            copy_2_to_17(o, win + w, win + pos, len);
-            w = (w + uint32_t(len)) & kWindowMask;
+        const uint32_t back = ((e + ring_ - pos - 1) & kWindowMask) + 1;  // 1 to 4096 bytes behind
+        const uint8_t* src = h + e - back;
+        uint8_t* dst = h + e;
+        if (back >= 8) {
+            // Eight bytes at a time: each piece reads only bytes before its own, so a copy that
+            // overlaps its output repeats it as the byte-by-byte rule does. It may run past its
+            // end into bytes that nothing has used yet.
+            move8(dst, src);
+            move8(dst + 8, src + 8);
+            if (len > 16) move8(dst + 16, src + 16);
         } else {
-            uint32_t m = pos;
-            for (int32_t j = 0; j < len; ++j) {
-                const uint8_t b = win[m];
-                m = (m + 1) & kWindowMask;
-                win[w] = b;
-                w = (w + 1) & kWindowMask;
-                o[j] = b;
-            }
+            for (uint32_t j = 0; j < len; ++j) dst[j] = src[j];
         }
-        out += len;
+        e += len;
     }
-    write_ = w;
+    hand_out();
+    end_ = e;
     const int held = nb & 7;
     held_ = held;
     acc_ = held > 0 ? uint32_t(buf >> (64 - held)) : 0;
@@ -184,11 +182,10 @@ int32_t CTvx_CompressorLZ::read_items(unsigned char* dest, int32_t n, int32_t ou
 
 int32_t CTvx_CompressorLZ::Read(unsigned char* dest, int32_t n) {
     if (!dest || n <= 0) return 0;
-    uint8_t* win = window_.data();
     int32_t out = 0;
     while (out < n) {
         switch (state_) {
-        case State::Idle:
+        case State::Idle: {
             if (n - out >= kItemMaxOutput) {
                 const int32_t before = out;
                 out = read_items(dest, n, out);
@@ -198,60 +195,37 @@ int32_t CTvx_CompressorLZ::Read(unsigned char* dest, int32_t n) {
             if (bits(1)) {
                 left_ = int32_t(bits(3)) + 1;
                 state_ = State::Literal;
-            } else {
-                uint32_t p = bits(12);
-                if (p == 0) {
-                    state_ = State::Ended;
-                    return out;
-                }
-                left_ = int32_t(bits(4)) + 2;
-                match_ = p;
-                state_ = State::Copy;
+                break;
             }
-            break;
-        case State::Literal: {
-            // The state lives in locals inside the loops: the window and output stores could
-            // otherwise alias it and force a reload per byte.
-            int32_t k = std::min(left_, n - out);
-            uint32_t acc = acc_, w = write_;
-            int held = held_;
-            for (int32_t i = 0; i < k; ++i) {
-                if (held < 8) {
-                    unsigned char in = 0;
-                    if (source_) source_->Get(in);
-                    acc = (acc << 8) | in;
-                    held += 8;
-                }
-                held -= 8;
-                uint8_t b = uint8_t(acc >> held);
-                win[w] = b;
-                w = (w + 1) & kWindowMask;
-                dest[out++] = b;
+            const uint32_t p = bits(12);
+            if (p == 0) {
+                state_ = State::Ended;
+                return out;
             }
-            acc_ = acc;
-            held_ = held;
-            write_ = w;
-            left_ -= k;
-            if (left_ == 0) state_ = State::Idle;
+            left_ = int32_t(bits(4)) + 2;
+            distance_ = ((end_ + ring_ - p - 1) & kWindowMask) + 1;
+            state_ = State::Copy;
             break;
         }
-        case State::Copy: {
+        case State::Literal:
+            while (left_ > 0 && out < n) {
+                const uint8_t b = uint8_t(bits(8));
+                put(b);
+                dest[out++] = b;
+                --left_;
+            }
+            if (left_ == 0) state_ = State::Idle;
+            break;
+        case State::Copy:
             // Byte by byte: a copy may overlap the bytes it is writing.
-            int32_t k = std::min(left_, n - out);
-            uint32_t m = match_, w = write_;
-            for (int32_t i = 0; i < k; ++i) {
-                uint8_t b = win[m];
-                m = (m + 1) & kWindowMask;
-                win[w] = b;
-                w = (w + 1) & kWindowMask;
+            while (left_ > 0 && out < n) {
+                const uint8_t b = history_[end_ - distance_];
+                put(b);
                 dest[out++] = b;
+                --left_;
             }
-            match_ = m;
-            write_ = w;
-            left_ -= k;
             if (left_ == 0) state_ = State::Idle;
             break;
-        }
         case State::Ended:
             return out;
         }
