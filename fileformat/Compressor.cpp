@@ -12,6 +12,7 @@
 namespace {
 constexpr uint32_t kWindowMask = tvx::limits::kLzWindow - 1;
 static_assert((tvx::limits::kLzWindow & kWindowMask) == 0, "the window wraps by masking");
+static_assert(tvx::limits::kLzHistory >= 2 * tvx::limits::kLzWindow, "a slide frees at least a window's worth");
 }  // namespace
 
 int32_t CTvx_Compressor::Read(unsigned char* dest, int32_t n) {

@@ -2,6 +2,8 @@
 // its input lazily from its source hunk and resumes exactly where the previous Read stopped.
 #pragma once
 
+#include "fileformat/Limits.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -55,8 +57,8 @@ private:
     // them; window position p of a byte written at history index i is (i + ring_) mod 4096. A
     // copy then reads a run of bytes behind the write position rather than wrapping around a
     // ring, and may write a few bytes past its end, which nothing has used yet.
-    static constexpr uint32_t kHistoryEnd = 65536;             // slide when the write position gets here
-    static constexpr uint32_t kHistorySlack = 32;              // room for a copy's overshoot
+    static constexpr uint32_t kHistoryEnd = tvx::limits::kLzHistory;  // slide when the write position gets here
+    static constexpr uint32_t kHistorySlack = 32;  // room for the overshoot of a copy or a literal word
     std::unique_ptr<uint8_t[]> history_;
     uint32_t end_ = tvx::limits::kLzWindow;  // history index of the next decoded byte
     uint32_t ring_ = 1;        // window position of history index 0, so that the first byte lands at 1
