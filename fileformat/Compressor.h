@@ -2,8 +2,11 @@
 // its input lazily from its source hunk and resumes exactly where the previous Read stopped.
 #pragma once
 
+#include "fileformat/Limits.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class CTvx_HunkFile;
 
@@ -38,14 +41,32 @@ private:
     uint32_t bits(int k);
     // One decoded byte: Read(&b, 1) without the call and loop set-up; false once ended.
     bool next(uint8_t& b);
+    // Decodes whole items straight from the source's borrowed read-ahead while it holds enough
+    // bytes for one and `dest` has room for its output; answers the new output count.
+    int32_t read_items(unsigned char* dest, int32_t n, int32_t out);
+    // Makes room behind the write position: the last window's worth of bytes moves to the front.
+    void slide();
+    // Appends one decoded byte.
+    void put(uint8_t b) {
+        if (end_ == kHistoryEnd) slide();
+        history_[end_++] = b;
+    }
 
-    std::array<uint8_t, tvx::limits::kLzWindow> window_{};
-    uint32_t write_ = 1;       // window index of the next decoded byte
+    // The window is the last 4096 bytes decoded. They are kept in a linear history, written one
+    // after the other from kLzWindow on, with the 4096 zero bytes of the initial window before
+    // them; window position p of a byte written at history index i is (i + ring_) mod 4096. A
+    // copy then reads a run of bytes behind the write position rather than wrapping around a
+    // ring, and may write a few bytes past its end, which nothing has used yet.
+    static constexpr uint32_t kHistoryEnd = tvx::limits::kLzHistory;  // slide when the write position gets here
+    static constexpr uint32_t kHistorySlack = 32;  // room for the overshoot of a copy or a literal word
+    std::unique_ptr<uint8_t[]> history_;
+    uint32_t end_ = tvx::limits::kLzWindow;  // history index of the next decoded byte
+    uint32_t ring_ = 1;        // window position of history index 0, so that the first byte lands at 1
     uint32_t acc_ = 0;         // bit accumulator; its low `held_` bits are unread
     int held_ = 0;
     State state_ = State::Idle;
     int32_t left_ = 0;         // literals, or bytes of the copy, still to deliver
-    uint32_t match_ = 0;       // window index of the next byte of the copy
+    uint32_t distance_ = 0;    // how far behind the write position the copy reads (1 to 4096)
 };
 
 class CTvx_CompressorRLE32 : public CTvx_Compressor {

@@ -62,9 +62,7 @@ void CTvx_File::fetch() {
     }
     block_length_ = raw_read(block_, kBlockSize);
     // One keystream step per body byte, carried across blocks.
-    uint32_t state = state_;
-    for (int32_t i = 0; i < block_length_; ++i) block_[i] ^= tvx::keystream_next(state);
-    state_ = state;
+    tvx::keystream_xor(block_, size_t(std::max(block_length_, 0)), state_);
     fetched_ += uint64_t(block_length_);
 }
 

@@ -71,6 +71,22 @@ public:
     uint32_t SkipType();
     void SkipHunk();
 
+    // The bytes that one-byte Gets would deliver next, straight from the read-ahead, for a decoder
+    // that takes its input a byte at a time: it reads them through `bytes` and then tells Consume
+    // how many it took, before anything else reads this hunk. Answers 0 (and leaves `bytes`) while
+    // the status is not 0 or no read-ahead is held; a Get then serves the next byte and may fill
+    // the read-ahead again.
+    int32_t Borrow(const uint8_t*& bytes) const {
+        if (status_ != 0 || ahead_pos_ >= ahead_len_) return 0;
+        bytes = ahead_ + ahead_pos_;
+        return ahead_len_ - ahead_pos_;
+    }
+    // Takes k (0 to what Borrow answered) of the borrowed bytes, as k one-byte Gets would.
+    void Consume(int32_t k) {
+        ahead_pos_ += k;
+        position_ += k;
+    }
+
     int32_t IsError() const { return status_; }
     int32_t GetSize() const { return size_; }
     int32_t GetPosition() const { return position_; }

@@ -21,6 +21,11 @@ constexpr int32_t kHunkReadAhead = 4096;
 // Hunks smaller than this read straight through; a buffer would cost more than it saves.
 constexpr int32_t kHunkReadAheadMinSize = 64;
 
+// ---- the LZ decoder ----
+// Bytes of decoded history an LZ decoder keeps before the last window's worth slides to the
+// front: the window is only 4096 bytes, and a longer history makes the slide rare.
+constexpr uint32_t kLzHistory = 65536;
+
 // ---- the tree ----
 // A record may join a parent at most this many levels below the tree's top. Deleting a tree
 // recurses once per level; a file can otherwise chain every record under the previous one.

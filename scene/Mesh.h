@@ -175,13 +175,35 @@ private:
     // What a hunk of the record asks of the reading loop: go on, end the loop (as "END " would),
     // or end it and leave the mesh empty (a count or id failed its check).
     enum class HunkStep { Next, EndLoop, Reject };
-    HunkStep read_mraw(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list);
-    HunkStep read_mcps(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list);
+    // The polygons of a record on their way to becoming triangles: what a list of
+    // CTvx_GenericPolygon holds, kept side by side in a few arrays rather than in a list node and
+    // two id arrays per polygon.
+    struct PolygonTable {
+        std::vector<size_t> first;  // each polygon's first entry in the id arrays
+        std::vector<int32_t> count;
+        std::vector<uint8_t> has_uv;
+        std::vector<uint32_t> edges;
+        std::vector<CTvx_Material*> material;
+        std::vector<int32_t> vids;
+        std::vector<int32_t> uvids;  // an entry per corner, also of polygons without coordinates
+        size_t size() const { return count.size(); }
+        void clear();
+        // One polygon of n corners with no edge bits and no material; w may be null.
+        void add(int32_t n, bool uv, const int32_t* v, const int32_t* w);
+    };
+    HunkStep read_mraw(CTvx_HunkFile* hunk, PolygonTable& list);
+    HunkStep read_mcps(CTvx_HunkFile* hunk, PolygonTable& list);
     // Takes over the vertices and texture coordinates of every face set of a decode, one after
     // the other with their ids offset, and appends their polygons to the list. A face set's
     // texture coordinates count when its index list matches its corners or, without an index
     // list, when it has one pair per position.
-    HunkStep take_face_set(const VCIFSList& decoded, bool texCoordBytes, CTvx_GenericPolygon*& list);
+    HunkStep take_face_set(const VCIFSList& decoded, bool texCoordBytes, PolygonTable& list);
+    // SetPolygons for the polygons of a table, in table order.
+    bool set_polygons(const PolygonTable& table);
+    // The triangulation behind both: `for_each(f)` calls f with a PolygonView of every polygon.
+    struct PolygonView;
+    template <class ForEach>
+    bool triangulate(const ForEach& for_each);
     HunkStep read_pgon(CTvx_HunkFile* hunk, int32_t channels, int32_t corners, int32_t polygons,
                        const std::vector<int32_t>& vids, const std::vector<int32_t>& uvids, CTvx_Object* root);
     // "VERT" and "VTUV" of the old generations: false (and no array) unless read whole.

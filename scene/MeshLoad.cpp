@@ -66,16 +66,6 @@ void append(CTvx_GenericPolygon*& head, CTvx_GenericPolygon*& tail, CTvx_Generic
     tail = p;
 }
 
-int64_t list_length(const CTvx_GenericPolygon* p, CTvx_GenericPolygon** last) {
-    int64_t n = 0;
-    *last = nullptr;
-    for (; p; p = p->next) {
-        ++n;
-        *last = const_cast<CTvx_GenericPolygon*>(p);
-    }
-    return n;
-}
-
 // The values of the packed integer list: a control byte, then up to four values of
 // 1 + ((control >> 2j) & 3) bytes, least significant first. Stops at n values or at the end of
 // the hunk; what did not come reads as 0 later.
@@ -128,7 +118,7 @@ bool CTvx_Mesh::Load(CTvx_HunkFile* file) {
 
 bool CTvx_Mesh::load_gen3(CTvx_HunkFile* file, CTvx_Object* root) {
     file->Get(flags_);
-    CTvx_GenericPolygon* list = nullptr;
+    PolygonTable list;
     bool have_box = false;
     HunkStep step = HunkStep::Next;
     while (step == HunkStep::Next) {
@@ -155,25 +145,30 @@ bool CTvx_Mesh::load_gen3(CTvx_HunkFile* file, CTvx_Object* root) {
             sub.Get(compressor);
             CTvx_HunkFile view(&sub, compressor);
             const bool materials = tag == fourcc("MMAT");
-            for (CTvx_GenericPolygon* p = list; p; p = p->next) {
-                uint32_t value = 0;
-                view.Get(value);
-                if (materials)
-                    p->material = root->GetMaterial(int32_t(value));
-                else
-                    p->edges = value;
+            // Taken a piece at a time: an array read gives what reading its values one by one
+            // gives, values that did not come reading as 0.
+            std::vector<uint32_t> values;
+            for (size_t done = 0; done < list.size();) {
+                const size_t piece = std::min(list.size() - done, size_t(tvx::scene::kMeshReadPiece));
+                values.resize(piece);
+                view.Get(values.data(), int32_t(piece));
+                for (size_t i = 0; i < piece; ++i) {
+                    if (materials)
+                        list.material[done + i] = root->GetMaterial(int32_t(values[i]));
+                    else
+                        list.edges[done + i] = values[i];
+                }
+                done += piece;
             }
         } else {
             file->SkipHunk();
         }
     }
     if (step == HunkStep::Reject) {
-        delete list;
-        list = nullptr;
+        list.clear();
         free_geometry();
     }
-    SetPolygons(list);
-    delete list;
+    set_polygons(list);
     IndexCleaning();
     SortPolygons();
     // Without a stored box the mesh would be culled, or left unclipped, by where its origin
@@ -184,7 +179,7 @@ bool CTvx_Mesh::load_gen3(CTvx_HunkFile* file, CTvx_Object* root) {
     return file->IsError() == 0;
 }
 
-CTvx_Mesh::HunkStep CTvx_Mesh::read_mraw(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list) {
+CTvx_Mesh::HunkStep CTvx_Mesh::read_mraw(CTvx_HunkFile* hunk, PolygonTable& list) {
     using namespace tvx::scene;
     char compressor = 0;
     hunk->Get(compressor);
@@ -236,20 +231,28 @@ CTvx_Mesh::HunkStep CTvx_Mesh::read_mraw(CTvx_HunkFile* hunk, CTvx_GenericPolygo
     uvs_ = std::move(uvs);
     num_verts_uv_ = nuv;
 
-    delete list;
-    list = nullptr;
-    CTvx_GenericPolygon* tail = nullptr;
+    // The record's polygons replace the list; the id arrays become the table's as they are.
+    list.clear();
+    list.first.reserve(counts.size());
+    list.count.reserve(counts.size());
     size_t at = 0;
     for (int8_t c : counts) {
-        append(list, tail,
-               new CTvx_GenericPolygon(c, has_uv != 0, vids.data() + at, has_uv ? uvids.data() + at : nullptr, 0,
-                                       nullptr, true));
+        list.first.push_back(at);
+        list.count.push_back(c);
         at += size_t(c);
     }
+    list.has_uv.assign(counts.size(), has_uv != 0 ? 1 : 0);
+    list.edges.assign(counts.size(), 0u);
+    list.material.assign(counts.size(), nullptr);
+    list.vids = std::move(vids);
+    if (has_uv)
+        list.uvids = std::move(uvids);
+    else
+        list.uvids.assign(list.vids.size(), 0);
     return HunkStep::Next;
 }
 
-CTvx_Mesh::HunkStep CTvx_Mesh::read_mcps(CTvx_HunkFile* hunk, CTvx_GenericPolygon*& list) {
+CTvx_Mesh::HunkStep CTvx_Mesh::read_mcps(CTvx_HunkFile* hunk, PolygonTable& list) {
     // Coordinates, coordinate index, texture coordinates, texture-coordinate index.
     std::vector<uint8_t> blocks[4];
     for (int i = 0; i < 4; ++i) {
@@ -288,7 +291,7 @@ CTvx_Mesh::HunkStep CTvx_Mesh::read_mcps(CTvx_HunkFile* hunk, CTvx_GenericPolygo
 }
 
 CTvx_Mesh::HunkStep CTvx_Mesh::take_face_set(const VCIFSList& decoded, bool texCoordBytes,
-                                              CTvx_GenericPolygon*& list) {
+                                              PolygonTable& list) {
     using namespace tvx::scene;
     uint32_t count = 0;
     VRIndexedFaceSet** sets = nullptr;
@@ -335,8 +338,7 @@ CTvx_Mesh::HunkStep CTvx_Mesh::take_face_set(const VCIFSList& decoded, bool texC
         if (totalUVs != 0 && !uvs) totalUVs = 0;  // the mesh loads without texture coordinates
     }
 
-    CTvx_GenericPolygon* tail = nullptr;
-    int64_t polygons = list_length(list, &tail);
+    int64_t polygons = int64_t(list.size());
     std::vector<int32_t> vids, uvids;
     int32_t vertBase = 0, uvBase = 0;
     for (uint32_t s = 0; s < count; ++s) {
@@ -366,9 +368,7 @@ CTvx_Mesh::HunkStep CTvx_Mesh::take_face_set(const VCIFSList& decoded, bool texC
                 const int32_t uv = source == UvSource::Indexed ? fs->texCoordIndex.values[k] : ci.values[k];
                 if (with_uv) uvids.push_back(int32_t(uint32_t(uv) + uint32_t(uvBase)));
             }
-            append(list, tail,
-                   new CTvx_GenericPolygon(int32_t(vids.size()), with_uv, vids.data(), with_uv ? uvids.data() : nullptr,
-                                           0, nullptr, true));
+            list.add(int32_t(vids.size()), with_uv, vids.data(), with_uv ? uvids.data() : nullptr);
             start = i + 1;
         }
         vertBase += int32_t(points.count);

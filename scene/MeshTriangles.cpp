@@ -6,6 +6,7 @@
 #include "scene/Material.h"
 #include "scene/Limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -40,17 +41,49 @@ CTvx_Vector normalised(const CTvx_Vector& v) {
 
 // ---- triangulation ----
 
-bool CTvx_Mesh::SetPolygons(CTvx_GenericPolygon* list) {
+// One polygon as the triangulation sees it; uv ids are null for a polygon without coordinates.
+struct CTvx_Mesh::PolygonView {
+    int32_t count;
+    const int32_t* vids;
+    const int32_t* uvids;
+    bool has_uv;
+    uint32_t edges;
+    CTvx_Material* material;
+};
+
+void CTvx_Mesh::PolygonTable::clear() {
+    first.clear();
+    count.clear();
+    has_uv.clear();
+    edges.clear();
+    material.clear();
+    vids.clear();
+    uvids.clear();
+}
+
+void CTvx_Mesh::PolygonTable::add(int32_t n, bool uv, const int32_t* v, const int32_t* w) {
+    first.push_back(vids.size());
+    count.push_back(n);
+    has_uv.push_back(uv ? 1 : 0);
+    edges.push_back(0);
+    material.push_back(nullptr);
+    for (int32_t k = 0; k < n; ++k) {
+        vids.push_back(v[k]);
+        uvids.push_back(w ? w[k] : 0);
+    }
+}
+
+template <class ForEach>
+bool CTvx_Mesh::triangulate(const ForEach& for_each) {
     free_triangles();
-    if (!list) return false;
 
     // Counted in 64 bits: hostile corner counts must not wrap the total into a small array.
     int64_t total = 0;
     bool with_uv = false;
-    for (const CTvx_GenericPolygon* p = list; p; p = p->next) {
-        if (p->count >= 3 && p->vertexIds) total += int64_t(p->count) - 2;
-        with_uv = with_uv || p->hasUV;
-    }
+    for_each([&](const PolygonView& p) {
+        if (p.count >= 3 && p.vids) total += int64_t(p.count) - 2;
+        with_uv = with_uv || p.has_uv;
+    });
     if (total > tvx::scene::kMaxMeshTriangles) return false;
     const int stride = with_uv ? kStrideUV : kStrideNoUV;
     std::unique_ptr<CTvx_Triangle[]> triangles(new (std::nothrow) CTvx_Triangle[size_t(total)]);
@@ -59,16 +92,16 @@ bool CTvx_Mesh::SetPolygons(CTvx_GenericPolygon* list) {
     uv_slots_ = with_uv;
 
     int64_t t = 0;
-    for (const CTvx_GenericPolygon* p = list; p; p = p->next) {
-        const int32_t k = p->count;
-        if (k < 3 || !p->vertexIds) continue;
-        const int32_t* vid = p->vertexIds;
-        const int32_t* uvid = p->hasUV ? p->uvIds : nullptr;
-        const uint32_t e = p->edges;
+    for_each([&](const PolygonView& p) {
+        const int32_t k = p.count;
+        if (k < 3 || !p.vids) return;
+        const int32_t* vid = p.vids;
+        const int32_t* uvid = p.has_uv ? p.uvids : nullptr;
+        const uint32_t e = p.edges;
         auto make = [&](int32_t c0, int32_t c1, int32_t c2, uint32_t edges) {
             CTvx_Triangle& tri = triangles[size_t(t)];
             int32_t* idx = index.get() + size_t(t) * size_t(stride);
-            tri.material = p->material;
+            tri.material = p.material;
             tri.flag = 0;
             tri.edges = edges;
             tri.index = idx;
@@ -85,7 +118,14 @@ bool CTvx_Mesh::SetPolygons(CTvx_GenericPolygon* list) {
         };
         if (k == 3) {
             make(0, 1, 2, e & 7u);
-            continue;
+            return;
+        }
+        if (k == 4) {
+            // What the split below makes of a quad, without its range stack: (0, 1, 2) with
+            // outline edges 0 and 1, then (2, 3, 0) with outline edges 2 and 3.
+            make(0, 1, 2, (e & 3u) | 4u);
+            make(2, 3, 0, (e >> 2 & 3u) | 4u);
+            return;
         }
         // A fan would give long thin triangles; this split keeps them compact. Every outline
         // edge lands in exactly one triangle with its bit, every diagonal is smooth.
@@ -110,11 +150,37 @@ bool CTvx_Mesh::SetPolygons(CTvx_GenericPolygon* list) {
             stack[top++] = {r.d, m};
             stack[top++] = {m, r.c};
         }
-    }
+    });
     triangles_ = std::move(triangles);
     index_ = std::move(index);
     num_triangles_ = int32_t(total);
     return true;
+}
+
+bool CTvx_Mesh::SetPolygons(CTvx_GenericPolygon* list) {
+    if (!list) {
+        free_triangles();
+        return false;
+    }
+    return triangulate([list](const auto& f) {
+        for (const CTvx_GenericPolygon* p = list; p; p = p->next)
+            f(PolygonView{p->count, p->vertexIds, p->hasUV ? p->uvIds : nullptr, p->hasUV, p->edges, p->material});
+    });
+}
+
+bool CTvx_Mesh::set_polygons(const PolygonTable& table) {
+    if (table.size() == 0) {
+        free_triangles();
+        return false;
+    }
+    return triangulate([&table](const auto& f) {
+        for (size_t i = 0; i < table.size(); ++i) {
+            const size_t at = table.first[i];
+            const bool uv = table.has_uv[i] != 0;
+            f(PolygonView{table.count[i], table.vids.data() + at, uv ? table.uvids.data() + at : nullptr, uv,
+                          table.edges[i], table.material[i]});
+        }
+    });
 }
 
 // ---- cleaning ----
@@ -180,7 +246,20 @@ CTvx_GenericPolygon* CTvx_Mesh::GetGenericPolygons() const {
 // ---- sorting ----
 
 void CTvx_Mesh::SortPolygons() {
-    CTvx_Sort<CTvx_Triangle, CTvx_SortDown<CTvx_Triangle>>::Sort(triangles_.get(), num_triangles_);
+    CTvx_Triangle* t = triangles_.get();
+    const int32_t n = num_triangles_;
+    if (!t || n < 2) return;
+    // The merge hands a tie to the later run, so records of equal material end in the reverse of
+    // their order, and records whose materials never rise along the array end exactly reversed.
+    // That is every mesh of one material, which needs no pass of the merge then.
+    using Order = CTvx_SortDown<CTvx_Triangle>;
+    bool rises = false;
+    for (int32_t i = 1; i < n && !rises; ++i) rises = Order::First(t[i - 1], t[i]);
+    if (!rises) {
+        std::reverse(t, t + n);
+        return;
+    }
+    CTvx_Sort<CTvx_Triangle, Order>::Sort(t, n);
 }
 
 // ---- normal slots ----

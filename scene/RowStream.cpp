@@ -6,6 +6,7 @@
 #include "scene/Texture.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tvx::scene {
 
@@ -98,7 +99,20 @@ bool RowStream::Finish(CTvx_Texture& texture) {
 }
 
 void RowStream::AddDelta() {
-    for (uint32_t k = 0; k < row_bytes_; ++k) row_[k] = (unsigned char)(row_[k] + delta_[k]);
+    // Sixteen bytes at a time in a vector of the compiler's (plain SSE2 on x86-64), each byte
+    // wrapping on its own as in the byte loop that finishes the row.
+    using Bytes16 = unsigned char __attribute__((vector_size(16)));
+    unsigned char* row = row_.get();
+    const unsigned char* delta = delta_.get();
+    uint32_t k = 0;
+    for (; k + 16 <= row_bytes_; k += 16) {
+        Bytes16 a, b;
+        std::memcpy(&a, row + k, 16);
+        std::memcpy(&b, delta + k, 16);
+        a += b;
+        std::memcpy(row + k, &a, 16);
+    }
+    for (; k < row_bytes_; ++k) row[k] = (unsigned char)(row[k] + delta[k]);
 }
 
 void RowStream::ConvertRow(uint32_t* out) const {

@@ -169,6 +169,94 @@ TEST(CompressorLZ, RoundTripsLargeDataInRandomPieces) {
     }
 }
 
+// A record's payload is read through its read-ahead, where the decoder takes whole items from
+// the buffered bytes. Items of every kind (runs of 1 to 8 literals, copies of 2 to 17 bytes that
+// overlap their own output, wrap the window or read where nothing was written yet) come out as
+// the rules give them, and after every read the record has given exactly the bytes that the bits
+// of the delivered items fill, nothing of the next item.
+TEST(CompressorLZ, ItemsReadFromARecordTakeTheirBitsAndNoMore) {
+    // The expected output, worked from the rules: a zeroed 4096-byte window, writing from 1.
+    std::vector<uint8_t> window(4096, 0);
+    uint32_t write = 1;
+    Bytes expected;
+    auto put = [&](uint8_t b) {
+        window[write] = b;
+        write = (write + 1) % 4096;
+        expected.push_back(b);
+    };
+    std::mt19937 rng(21);
+    tvxtest::LzItems items;
+    std::vector<size_t> output_after, bits_after;  // per item: output bytes and bits so far
+    for (int i = 0; i < 3000; ++i) {
+        if (rng() % 3 == 0) {
+            Bytes run(1 + rng() % 8);
+            for (uint8_t& b : run) b = uint8_t(rng());
+            items.literals(run);
+            for (uint8_t b : run) put(b);
+        } else {
+            const uint32_t length = 2 + rng() % 16;
+            // Mostly just behind the write index (overlapping copies among them), sometimes
+            // just ahead of it (reading the oldest bytes, which the copy itself overwrites next),
+            // sometimes anywhere in the window.
+            const uint32_t kind = rng() % 8;
+            const uint32_t back = kind < 2 ? rng() % 4096 : kind < 4 ? 4096 - (1 + rng() % 16) : 1 + rng() % 40;
+            uint32_t position = (write + 4096 - back) % 4096;
+            if (position == 0) position = 1;
+            items.copy(position, length);
+            for (uint32_t j = 0; j < length; ++j) put(window[(position + j) % 4096]);
+        }
+        output_after.push_back(expected.size());
+        bits_after.push_back(items.bit_count());
+    }
+    const Bytes stream = items.end().bytes();
+    tvxtest::SizedRecord r(stream);
+    CTvx_CompressorLZ lz(&r.record);
+    size_t item = 0, delivered = 0;
+    std::vector<uint8_t> buf(4000);
+    while (item < output_after.size()) {
+        // Whole items, up to 60 at a time.
+        item = std::min(output_after.size(), item + 1 + rng() % 60);
+        const size_t want = output_after[item - 1] - delivered;
+        ASSERT_LE(want, buf.size());
+        ASSERT_EQ(lz.Read(buf.data(), int32_t(want)), int32_t(want)) << "through item " << item;
+        ASSERT_EQ(Bytes(buf.begin(), buf.begin() + std::ptrdiff_t(want)),
+                  Bytes(expected.begin() + std::ptrdiff_t(delivered), expected.begin() + std::ptrdiff_t(delivered + want)))
+            << "through item " << item;
+        delivered += want;
+        ASSERT_EQ(size_t(r.record.GetPosition()), (bits_after[item - 1] + 7) / 8) << "through item " << item;
+    }
+    EXPECT_EQ(lz.Read(buf.data(), 100), 0);
+    EXPECT_EQ(r.record.GetPosition(), int32_t(stream.size()));
+    EXPECT_EQ(r.record.IsError(), 0);
+}
+
+// Decoding from a record's read-ahead gives what decoding byte by byte from a plain reader gives:
+// the same bytes, the same input taken and the same status, also for streams cut anywhere and
+// whatever the sizes of the reads.
+TEST(CompressorLZ, ARecordsReadAheadDecodesAsAPlainReader) {
+    const Bytes data = seeded_data(60000, 8);
+    const Bytes whole = tvxtest::lz_encode(data);
+    std::mt19937 rng(4);
+    for (size_t cut : {whole.size(), whole.size() - 1, size_t(4096), size_t(4095), size_t(23), size_t(24),
+                       size_t(25), size_t(1), size_t(rng() % whole.size())}) {
+        SCOPED_TRACE(cut);
+        const Bytes stream(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+        for (int32_t piece : {1, 16, 17, 18, 1000, 70000}) {
+            SCOPED_TRACE(piece);
+            MemoryReader plain(stream);
+            CTvx_CompressorLZ reference(&plain.hunk);
+            const Bytes expected = drain(reference, piece);
+            tvxtest::SizedRecord r(stream);
+            CTvx_CompressorLZ lz(&r.record);
+            EXPECT_EQ(drain(lz, piece), expected);
+            EXPECT_EQ(r.record.GetPosition(), plain.hunk.GetPosition());
+            // The plain reader has no end of its own: running out of bytes is a source failure
+            // there (-1) and the end of the record here (1).
+            EXPECT_EQ(r.record.IsError() != 0, plain.hunk.IsError() != 0);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // RLE32
 

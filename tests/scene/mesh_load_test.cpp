@@ -131,6 +131,43 @@ TEST_P(MeshLoad3Compressed, UvIdsEdgeWordsAndMaterials) {
     }
 }
 
+// Material and edge lists longer than one read piece, each shorter than the polygon list: every
+// polygon takes its own value in order, and those beyond the list take 0 (material id 0, no
+// smooth edge).
+TEST_P(MeshLoad3Compressed, LongMaterialAndEdgeListsReachEveryPolygonInOrder) {
+    constexpr uint32_t kPolygons = 16384 * 2 + 5;
+    MeshWorld w;
+    CTvx_Material* m[4] = {w.material(0), w.material(1), w.material(2), w.material(3)};
+    CTvx_Mesh* mesh = w.mesh();
+    MrawFields raw;
+    raw.verts = kSquare;
+    std::vector<uint32_t> materials, edges;
+    for (uint32_t i = 0; i < kPolygons; ++i) {
+        raw.corner_counts.push_back(3);
+        for (int32_t v : {0, 1, 2}) raw.vertex_ids.push_back(v);
+        if (i + 2 < kPolygons) materials.push_back(1 + i % 3);
+        if (i + 1 < kPolygons) edges.push_back(i % 8);
+    }
+    const Bytes hunks[] = {hunk("MRAW", mraw_payload(raw, GetParam())),
+                           hunk("MMAT", mmat_payload(materials, GetParam())),
+                           hunk("MSMO", msmo_payload(edges, GetParam()))};
+    ASSERT_TRUE(load_mesh(*mesh, mesh3_record(0, hunks), "0300"));
+    ASSERT_EQ(mesh->GetNumTriangles(), int32_t(kPolygons));
+    // (material number, edge bits) of every triangle: as a multiset, since sorting moves them.
+    std::vector<std::pair<int, uint32_t>> expected, got;
+    for (uint32_t i = 0; i < kPolygons; ++i)
+        expected.emplace_back(i + 2 < kPolygons ? int(1 + i % 3) : 0, i + 1 < kPolygons ? i % 8 : 0u);
+    for (int32_t t = 0; t < mesh->GetNumTriangles(); ++t) {
+        const CTvx_Triangle& tri = mesh->GetTriangles()[t];
+        const int k = int(std::find(m, m + 4, tri.material) - m);
+        ASSERT_LT(k, 4) << "triangle " << t;
+        got.emplace_back(k, tri.edges);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Compressors, MeshLoad3Compressed, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return "method" + std::to_string(info.param); });
 

@@ -99,6 +99,25 @@ TEST(MeshTriangulate, QuadWithEdgeWord0101) {
     EXPECT_EQ(got[1].edges, 0b101u);
 }
 
+TEST(MeshTriangulate, QuadOfEveryEdgeWord) {
+    // (0, 1, 2) takes outline edges 0 and 1 as its edges 0 and 1, (2, 3, 0) outline edges 2 and
+    // 3; the shared diagonal is smooth in both (bit 2); bits from 4 on belong to no edge.
+    for (uint32_t e : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 0xFFFFFFF0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(e);
+        MeshWorld w;
+        CTvx_Mesh* mesh = w.mesh();
+        const int32_t ids[] = {100, 101, 102, 103};
+        CTvx_GenericPolygon quad(4, false, ids, nullptr, e, nullptr, false);
+        ASSERT_TRUE(mesh->SetPolygons(&quad));
+        const std::vector<Expected> got = triangles_as_corners(*mesh);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].corners, (std::vector<int32_t>{0, 1, 2}));
+        EXPECT_EQ(got[0].edges, (e & 1u) | (e & 2u) | 4u);
+        EXPECT_EQ(got[1].corners, (std::vector<int32_t>{2, 3, 0}));
+        EXPECT_EQ(got[1].edges, (e >> 2 & 1u) | (e >> 3 & 1u) << 1 | 4u);
+    }
+}
+
 TEST(MeshTriangulate, EveryOutlineEdgeLandsOnceAndEdgesFromThirtyTwoAreHard) {
     // 34 corners, every bit of the word set: the 32 outline edges 0-31 keep their set bit, the
     // outline edges 32 and 33 have no bit and come out hard, every diagonal is smooth.
@@ -303,6 +322,47 @@ TEST(MeshSort, GroupsByMaterialAddressSecondRunFirstOnTies) {
     // Only the records move; each keeps its entries.
     EXPECT_EQ(sorted[0].index, index + 12);
     EXPECT_EQ(sorted[2].index, index + 6);
+}
+
+TEST(MeshSort, RecordsWhoseMaterialsNeverRiseEndReversed) {
+    // Material k is m[k], so materials compare as k. Each case lists the material of each record
+    // and the records in the order the merge leaves them, worked out pass by pass (width 1, 2, 4;
+    // a tie takes the second run's head first).
+    CTvx_Material m[3];
+    struct Case {
+        const char* label;
+        std::vector<int> materials;
+        std::vector<uint32_t> order;
+    };
+    const Case cases[] = {
+        // 1 0 | 3 2 | 4  ->  3 2 1 0 | 4  ->  4 3 2 1 0
+        {"one material", {1, 1, 1, 1, 1}, {4, 3, 2, 1, 0}},
+        // 1 0 (tie) | 3 2 (material 0 before 1) | 4  ->  3 2 1 0 | 4  ->  4 3 2 1 0 (tie: 4 first)
+        {"falling with ties", {2, 2, 1, 0, 0}, {4, 3, 2, 1, 0}},
+        {"two of one material", {0, 0}, {1, 0}},
+        // 1 0 | 2  ->  1 0 2: records 1 and 0 (material 0) before record 2 (material 1)
+        {"one rise keeps the merge", {0, 0, 1}, {1, 0, 2}},
+        // 0 1 | 3 2 | 4  ->  0 3 1 2 (tie of 1 and 3: 3 first) | 4  ->  0 3 1 4 2 (tie of 2 and 4)
+        {"rising with ties", {0, 1, 2, 1, 2}, {0, 3, 1, 4, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MeshWorld w;
+        CTvx_Mesh* mesh = w.mesh();
+        const int32_t n = int32_t(c.materials.size());
+        auto* tris = new CTvx_Triangle[size_t(n)];
+        auto* index = new int32_t[size_t(n) * 6]();
+        for (int32_t t = 0; t < n; ++t) tris[t] = CTvx_Triangle{&m[c.materials[size_t(t)]], 0, uint32_t(t), index + 6 * t};
+        mesh->SetTriangles(tris, n);
+        mesh->SetVertIdx(index);
+        mesh->SortPolygons();
+        for (int32_t t = 0; t < n; ++t) {
+            const CTvx_Triangle& r = mesh->GetTriangles()[t];
+            EXPECT_EQ(r.edges, c.order[size_t(t)]) << "place " << t;
+            EXPECT_EQ(r.material, &m[c.materials[r.edges]]) << "place " << t;
+            EXPECT_EQ(r.index, index + 6 * r.edges) << "place " << t;
+        }
+    }
 }
 
 TEST(MeshSort, MergeOrderOnLongerRuns) {

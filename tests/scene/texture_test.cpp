@@ -135,6 +135,23 @@ TEST(Texture, ConversionsKeepTheByteOrderBGR) {
     CTvx_Texture::CopyTexture32To32(2, 1, out, nullptr);  // nothing to copy into
 }
 
+TEST(Texture, LinesOfEveryLengthConvertEachTripleToOpaqueBGR) {
+    // Lengths around groups of four texels; the bytes count up, so each texel's bytes show where
+    // they came from.
+    for (int32_t n : {0, 1, 3, 4, 5, 8, 9, 11}) {
+        SCOPED_TRACE(n);
+        std::vector<unsigned char> bytes(size_t(n) * 3);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (unsigned char)(0x10 + i);
+        std::vector<uint32_t> out(size_t(n) + 1, 0x12345678u);
+        CTvx_Texture::ConvertLine24To32(n, bytes.data(), out.data());
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t b = 0x10u + 3u * uint32_t(i);
+            EXPECT_EQ(out[size_t(i)], 0xFF000000u | (b + 2) << 16 | (b + 1) << 8 | b) << "texel " << i;
+        }
+        EXPECT_EQ(out[size_t(n)], 0x12345678u) << "nothing written past the line";
+    }
+}
+
 TEST_F(TextureWorld, InitialiseMakesATextureAnnounceItsTexels) {
     auto* t = add(new CTvx_Texture(1, 1, new uint32_t[1]{0}));
     EXPECT_EQ(t->MessageHandler(tvx::kMsgInitialise, 0, nullptr, &root_), 0);
@@ -178,6 +195,18 @@ TEST_F(TextureWorld, CI24LoadAddsTheRowDifferences) {
         EXPECT_EQ(t->GetHeight(), 2u);
         EXPECT_EQ(texels_of(*t), kDeltaTexels) << version;
         EXPECT_EQ(changes(), 1);
+    }
+}
+
+TEST_F(TextureWorld, CI24RowsOfEveryWidthAddTheirDifferencesWrappingEachByte) {
+    // Rows shorter than, as long as and longer than 16 bytes, with and without a remainder; the
+    // ramp's channels wrap from row to row, so most differences wrap too.
+    for (uint32_t w : {5u, 6u, 11u, 16u, 21u, 64u}) {
+        SCOPED_TRACE(w);
+        const Bytes picture = bgr_ramp(w, 9);
+        auto* t = add(new CTvx_TexCI24);
+        ASSERT_TRUE(load_sized(t, ci24_record({"ramp"}, w, 9, picture), "0300"));
+        EXPECT_EQ(texels_of(*t), texels_from_bgr(picture, 255));
     }
 }
 
