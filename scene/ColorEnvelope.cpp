@@ -187,6 +187,79 @@ private:
     std::vector<Axis> columns_;
 };
 
+// ---- runs of equal texels ----
+//
+// A gradient's or the checker's texel is a function of a few quantities that, along a row, each
+// move one way only: a position that grows with the column, a component
+// that grows or shrinks with the position, a whole part that follows its value. Two texels of a
+// line with the same outcome of all these decisions therefore have only that outcome between them,
+// and the run between is filled without being computed. The texels that are computed are computed
+// by the very expressions the per-texel rules state, so the picture is the same texel for texel;
+// only how many are computed follows the picture (its number of runs) rather than its size.
+
+// What one texel's value was decided by. `settled` says that every quantity behind the decision
+// lies where it moves one way with its input (finite, inside the range the increment rule and the
+// whole part handle exactly); a texel outside that range is never the end of a filled run.
+struct Decision {
+    uint32_t part[4];
+    bool settled;
+
+    bool Agrees(const Decision& o) const {
+        return settled && o.settled && part[0] == o.part[0] && part[1] == o.part[1] && part[2] == o.part[2] &&
+               part[3] == o.part[3];
+    }
+};
+
+struct Texel {
+    uint32_t word;
+    Decision decision;
+};
+
+// True for an increment argument inside the exact fast range (NaN fails).
+inline bool settled(ld x) { return x > kLowerRange && x < kUpperRange; }
+
+// A row of texels.
+class Line {
+public:
+    explicit Line(uint32_t* out) : out_(out) {}
+
+    // Computes the two ends, then halves every stretch whose ends disagree; a stretch whose ends
+    // agree is filled. Each texel is computed at most once, so a line without runs costs what the
+    // plain loop costs.
+    template <class Eval>
+    void Fill(int64_t first, int64_t last, const Eval& eval) {
+        if (first > last) return;
+        const Texel a = eval(first);
+        Put(first, a.word);
+        if (first == last) return;
+        const Texel b = eval(last);
+        Put(last, b.word);
+        Between(first, a, last, b, eval);
+    }
+
+private:
+    void Put(int64_t k, uint32_t word) { out_[k] = word; }
+
+    template <class Eval>
+    void Between(int64_t lo, Texel a, int64_t hi, const Texel& b, const Eval& eval) {
+        // Depth is at most the bit length of the line; the upper halves loop here.
+        while (hi - lo > 1) {
+            if (a.decision.Agrees(b.decision)) {
+                std::fill(out_ + lo + 1, out_ + hi, a.word);
+                return;
+            }
+            const int64_t mid = lo + (hi - lo) / 2;
+            const Texel m = eval(mid);
+            Put(mid, m.word);
+            Between(lo, a, mid, m, eval);
+            lo = mid;
+            a = m;
+        }
+    }
+
+    uint32_t* out_;
+};
+
 }  // namespace
 
 // ---- envelope ----
@@ -310,18 +383,28 @@ void CTvx_ColorBlenderLinearGradient::Update() {
     if (!positions.Init(s, c, w, h)) return;
     for (uint32_t i = 0; i < h; ++i) {
         const ld row = positions.Row(i).along;
-        uint32_t* out = texels + size_t(i) * w;
-        for (uint32_t j = 0; j < w; ++j) {
-            const ld P = positions.Column(j).along + row;
+        // Along a row P moves one way with the column; on each side of F every component moves
+        // one way with P.
+        auto texel = [&](int64_t j) {
+            const ld P = positions.Column(uint32_t(j)).along + row;
+            const bool first_part = P <= F;
+            const ld along = first_part ? P : P - F;
+            const float* k = first_part ? k1 : k2;
+            const Bytes3& base = first_part ? start : middle;
+            Texel t;
+            t.decision.settled = true;
             uint32_t comp[3];
-            if (P <= F) {
-                for (int k = 0; k < 3; ++k) comp[k] = uint32_t(start.c[k]) + increment(P * k1[k]);
-            } else {
-                const ld past = P - F;
-                for (int k = 0; k < 3; ++k) comp[k] = uint32_t(middle.c[k]) + increment(past * k2[k]);
+            for (int q = 0; q < 3; ++q) {
+                const ld x = along * k[q];
+                t.decision.settled = t.decision.settled && settled(x);
+                t.decision.part[q] = increment(x);
+                comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
             }
-            out[j] = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
-        }
+            t.decision.part[3] = first_part;
+            t.word = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+            return t;
+        };
+        Line(texels + size_t(i) * w).Fill(0, int64_t(w) - 1, texel);
     }
     target_->Invalidate();
 }
@@ -364,7 +447,8 @@ void CTvx_ColorBlenderRadialGradient::Update() {
 
     // A texel depends on the squares of its offsets from the centre cell only, so a row or column
     // mirrored across the centre is an exact copy of one already made.
-    const int64_t mirror_x = 2 * int64_t(cx), mirror_y = 2 * int64_t(cy);
+    const int64_t centre_x = int64_t(cx), mirror_y = 2 * int64_t(cy);
+    const int64_t last = int64_t(w) - 1;
     for (uint32_t i = 0; i < h; ++i) {
         uint32_t* out = texels + size_t(i) * w;
         const int64_t twin_row = mirror_y - i;
@@ -373,23 +457,34 @@ void CTvx_ColorBlenderRadialGradient::Update() {
             continue;
         }
         const ld dy = ld(cy) - i, dy2 = dy * dy;
-        for (uint32_t j = 0; j < w; ++j) {
-            const int64_t twin = mirror_x - j;
-            if (twin >= 0 && twin < j) {
-                out[j] = out[twin];
-                continue;
-            }
+        // The distance moves one way with the column on either side of the centre column, and
+        // on each side of r every component moves one way with the distance.
+        auto texel = [&](int64_t j) {
             const ld dx = ld(cx) - j;
             const float d = narrow(std::sqrt(dy2 + dx * dx));
+            const bool outside = d > r;
+            const ld along = outside ? ld(d) - r : ld(d);
+            const float* k = outside ? k2 : k1;
+            const Bytes3& base = outside ? middle : inner;
+            Texel t;
+            t.decision.settled = true;
             uint32_t comp[3];
-            if (d > r) {
-                const ld past = ld(d) - r;
-                for (int k = 0; k < 3; ++k) comp[k] = uint32_t(middle.c[k]) + increment(past * k2[k]);
-            } else {
-                for (int k = 0; k < 3; ++k) comp[k] = uint32_t(inner.c[k]) + increment(ld(d) * k1[k]);
+            for (int q = 0; q < 3; ++q) {
+                const ld x = along * k[q];
+                t.decision.settled = t.decision.settled && settled(x);
+                t.decision.part[q] = increment(x);
+                comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
             }
-            out[j] = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
-        }
+            t.decision.part[3] = outside;
+            t.word = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+            return t;
+        };
+        Line line(out);
+        line.Fill(0, std::min(centre_x, last), texel);
+        // The columns mirrored across the centre column are copies of ones made.
+        const int64_t mirrored_end = std::min(2 * centre_x, last);
+        for (int64_t j = centre_x + 1; j <= mirrored_end; ++j) out[j] = out[2 * centre_x - j];
+        line.Fill(2 * centre_x + 1, last, texel);
     }
     target_->Invalidate();
 }
@@ -427,14 +522,22 @@ void CTvx_ColorBlenderChecker::Update() {
     if (!positions.Init(s, c, w, h)) return;
     for (uint32_t i = 0; i < h; ++i) {
         const Axis row = positions.Row(i);
-        for (uint32_t j = 0; j < w; ++j) {
-            const Axis& col = positions.Column(j);
+        // Along a row U and V move one way with the column, so X and Y do on either side of
+        // zero, and so do their whole parts.
+        auto texel = [&](int64_t j) {
+            const Axis& col = positions.Column(uint32_t(j));
             ld X = (col.across + row.across) * ex, Y = (col.along + row.along) * ey;
-            if (X < 0) X = 1 - X;
-            if (Y < 0) Y = 1 - Y;
-            const int64_t cell = int64_t(to_int(X)) + int64_t(to_int(Y));
-            texels[size_t(i) * w + j] = (cell & 1) == 0 ? first : second;
-        }
+            const bool x_negative = X < 0, y_negative = Y < 0;
+            if (x_negative) X = 1 - X;
+            if (y_negative) Y = 1 - Y;
+            const int32_t whole_x = to_int(X), whole_y = to_int(Y);
+            const int64_t cell = int64_t(whole_x) + int64_t(whole_y);
+            Texel t;
+            t.word = (cell & 1) == 0 ? first : second;
+            t.decision = {{uint32_t(whole_x), uint32_t(whole_y), x_negative, y_negative}, settled(X) && settled(Y)};
+            return t;
+        };
+        Line(texels + size_t(i) * w).Fill(0, int64_t(w) - 1, texel);
     }
     target_->Invalidate();
 }
