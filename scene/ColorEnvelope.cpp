@@ -584,13 +584,35 @@ void CTvx_ColorBlenderCornerGradient::Update() {
     build_row(params.top_left, params.top_right, top);
     build_row(params.bottom_left, params.bottom_right, bottom);
 
+    // Every component is formed in extended precision as a + (b - a) * n * (1/H). With the row
+    // colours a and b inside 0..255 and n/H below 1, that sum lies within 2^-53 of the exact
+    // a + (b - a) * n / H, and the same formula in double precision within 1277 * 2^-53 < 2^-42;
+    // adding the half moves the double value by at most a further 2^-44. So where the double
+    // value plus a half lies more than 2^-36 from a whole number, the extended sum plus a half lies
+    // between the same two whole numbers, and the increment rule (floor(x + 0.5) for x above
+    // -0.5) gives the lower one. Only components that close to a rounding point are formed again
+    // in extended precision.
+    const bool in_range = std::all_of(top.begin(), top.end(), [](float v) { return v >= 0.0f && v <= 255.0f; }) &&
+                          std::all_of(bottom.begin(), bottom.end(), [](float v) { return v >= 0.0f && v <= 255.0f; });
+    constexpr double kMargin = 1.0 / 68719476736.0;  // 2^-36
     const ld step = 1.0L / h;
+    const double step_d = 1.0 / h;
     for (uint32_t n = 0; n < h; ++n) {
+        const double nd = n;
         for (uint32_t m = 0; m < w; ++m) {
             uint32_t comp[3];
             for (int k = 0; k < 3; ++k) {
-                const ld a = top[size_t(m) * 3 + k], b = bottom[size_t(m) * 3 + k];
-                comp[k] = increment(a + (b - a) * n * step);
+                const float a = top[size_t(m) * 3 + k], b = bottom[size_t(m) * 3 + k];
+                if (in_range) {
+                    const double y = (double(a) + (double(b) - double(a)) * nd * step_d) + 0.5;
+                    const int32_t whole = int32_t(y);  // y lies in 0..256 here
+                    const double fraction = y - whole;
+                    if (fraction > kMargin && fraction < 1.0 - kMargin) {
+                        comp[k] = uint32_t(whole);
+                        continue;
+                    }
+                }
+                comp[k] = increment(ld(a) + (ld(b) - ld(a)) * n * step);
             }
             texels[size_t(n) * w + m] = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
         }
