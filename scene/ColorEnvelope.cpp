@@ -100,6 +100,43 @@ inline uint32_t increment(ld x) {
     return increment_wide(x);
 }
 
+// The increment rule on a value formed in double precision whose extended-precision twin lies
+// within (|x| + 0.5) * 2^-50 of it. True, with the whole number, when no rounding point of the rule
+// (a half above zero, a whole number below) lies within four times that distance, so that the
+// extended value gives the same whole number; false when the extended value must decide.
+inline bool increment_near(double x, uint32_t& out) {
+    if (!(x > -1073741824.0 && x < 1073741824.0)) return false;  // NaN fails too
+    const double margin = (std::fabs(x) + 1.0) * 0x1p-48;
+    if (x >= 0) {
+        // At or above zero the rule is floor(x + 0.5); just below zero it gives 0 as well.
+        const double y = x + 0.5;
+        const int32_t n = int32_t(y);
+        const double fraction = y - n;  // exact
+        if (fraction <= margin || fraction >= 1.0 - margin) return false;
+        out = uint32_t(n);
+        return true;
+    }
+    const int32_t n = int32_t(x);  // truncation
+    const double fraction = x - n;  // exact, in (-1, 0]
+    if (fraction >= -margin || fraction <= -1.0 + margin) return false;
+    out = uint32_t(n);
+    return true;
+}
+
+// The float nearest the square root of a whole number below 2^53, through the double square root:
+// false when that root lies within two units of its last place of a point halfway between two
+// floats, where rounding the root to extended precision first could pick the other float.
+inline bool root_to_float(double whole, float& out) {
+    const double root = std::sqrt(whole);
+    uint64_t bits;
+    std::memcpy(&bits, &root, sizeof bits);
+    constexpr uint64_t kHalfFloatUnit = uint64_t(1) << 28;  // the 29 bits a float drops, halfway
+    const uint64_t dropped = bits & (2 * kHalfFloatUnit - 1);
+    if (dropped + 2 >= kHalfFloatUnit && dropped <= kHalfFloatUnit + 2) return false;
+    out = float(root);
+    return true;
+}
+
 // A slope per unit of position; a zero or degenerate span gives a flat colour instead of an
 // infinity.
 float slope(ld rise, ld run) {
@@ -449,6 +486,9 @@ void CTvx_ColorBlenderRadialGradient::Update() {
     // mirrored across the centre is an exact copy of one already made.
     const int64_t centre_x = int64_t(cx), mirror_y = 2 * int64_t(cy);
     const int64_t last = int64_t(w) - 1;
+    // With the centre within 2^25 of every texel, the squared distances are whole numbers below
+    // 2^51, exact in double precision, and their roots are taken there.
+    const bool exact_offsets = cx <= 33554432.0f && cy <= 33554432.0f && w <= 33554432u && h <= 33554432u;
     for (uint32_t i = 0; i < h; ++i) {
         uint32_t* out = texels + size_t(i) * w;
         const int64_t twin_row = mirror_y - i;
@@ -457,22 +497,31 @@ void CTvx_ColorBlenderRadialGradient::Update() {
             continue;
         }
         const ld dy = ld(cy) - i, dy2 = dy * dy;
+        const double dy_d = double(cy) - double(i), dy2_d = dy_d * dy_d;
         // The distance moves one way with the column on either side of the centre column, and
         // on each side of r every component moves one way with the distance.
         auto texel = [&](int64_t j) {
-            const ld dx = ld(cx) - j;
-            const float d = narrow(std::sqrt(dy2 + dx * dx));
+            float d;
+            const double dx_d = double(cx) - double(j);
+            if (!exact_offsets || !root_to_float(dy2_d + dx_d * dx_d, d)) {
+                const ld dx = ld(cx) - j;
+                d = narrow(std::sqrt(dy2 + dx * dx));
+            }
             const bool outside = d > r;
             const ld along = outside ? ld(d) - r : ld(d);
+            const double along_d = outside ? double(d) - double(r) : double(d);
             const float* k = outside ? k2 : k1;
             const Bytes3& base = outside ? middle : inner;
             Texel t;
             t.decision.settled = true;
             uint32_t comp[3];
             for (int q = 0; q < 3; ++q) {
-                const ld x = along * k[q];
-                t.decision.settled = t.decision.settled && settled(x);
-                t.decision.part[q] = increment(x);
+                // Both forms round at most twice, each by a relative 2^-53 or 2^-64.
+                if (!increment_near(along_d * k[q], t.decision.part[q])) {
+                    const ld x = along * k[q];
+                    t.decision.settled = t.decision.settled && settled(x);
+                    t.decision.part[q] = increment(x);
+                }
                 comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
             }
             t.decision.part[3] = outside;
