@@ -123,6 +123,19 @@ inline bool increment_near(double x, uint32_t& out) {
     return true;
 }
 
+// The whole part (truncation) of a value formed in double precision whose extended-precision twin
+// lies within (|x| + 0.5) * 2^-50 of it: true when no whole number lies within four times that
+// distance, so that the extended value has the same whole part.
+inline bool whole_near(double x, int32_t& out) {
+    if (!(x > -1073741824.0 && x < 1073741824.0)) return false;  // NaN fails too
+    const double margin = (std::fabs(x) + 1.0) * 0x1p-48;
+    const int32_t n = int32_t(x);
+    const double fraction = std::fabs(x - n);  // exact, below 1
+    if (fraction <= margin || fraction >= 1.0 - margin) return false;
+    out = n;
+    return true;
+}
+
 // The float nearest the square root of a whole number below 2^53, through the double square root:
 // false when that root lies within two units of its last place of a point halfway between two
 // floats, where rounding the root to extended precision first could pick the other float.
@@ -260,18 +273,31 @@ class Line {
 public:
     explicit Line(uint32_t* out) : out_(out) {}
 
-    // Computes the two ends, then halves every stretch whose ends disagree; a stretch whose ends
-    // agree is filled. Each texel is computed at most once, so a line without runs costs what the
-    // plain loop costs.
+    // Walks the row with a stride that doubles while the texel at its end agrees with the last
+    // one computed (the stretch between is filled) and drops back to one texel when it does not
+    // (the stretch is then halved down to its runs). Each texel is computed at most once, and a
+    // row without runs is computed texel after texel, as the plain loop would.
     template <class Eval>
     void Fill(int64_t first, int64_t last, const Eval& eval) {
         if (first > last) return;
-        const Texel a = eval(first);
-        Put(first, a.word);
-        if (first == last) return;
-        const Texel b = eval(last);
-        Put(last, b.word);
-        Between(first, a, last, b, eval);
+        int64_t at = first;
+        Texel here = eval(at);
+        Put(at, here.word);
+        int64_t stride = 1;
+        while (at < last) {
+            const int64_t next = std::min(at + stride, last);
+            const Texel there = eval(next);
+            Put(next, there.word);
+            if (here.decision.Agrees(there.decision)) {
+                std::fill(out_ + at + 1, out_ + next, here.word);
+                stride *= 2;
+            } else {
+                Between(at, here, next, there, eval);
+                stride = 1;
+            }
+            at = next;
+            here = there;
+        }
     }
 
 private:
@@ -279,7 +305,7 @@ private:
 
     template <class Eval>
     void Between(int64_t lo, Texel a, int64_t hi, const Texel& b, const Eval& eval) {
-        // Depth is at most the bit length of the line; the upper halves loop here.
+        // Depth is at most the bit length of the stretch; the upper halves loop here.
         while (hi - lo > 1) {
             if (a.decision.Agrees(b.decision)) {
                 std::fill(out_ + lo + 1, out_ + hi, a.word);
@@ -426,15 +452,20 @@ void CTvx_ColorBlenderLinearGradient::Update() {
             const ld P = positions.Column(uint32_t(j)).along + row;
             const bool first_part = P <= F;
             const ld along = first_part ? P : P - F;
+            const double along_d = double(along);
             const float* k = first_part ? k1 : k2;
             const Bytes3& base = first_part ? start : middle;
             Texel t;
             t.decision.settled = true;
             uint32_t comp[3];
             for (int q = 0; q < 3; ++q) {
-                const ld x = along * k[q];
-                t.decision.settled = t.decision.settled && settled(x);
-                t.decision.part[q] = increment(x);
+                // The double product rounds twice by a relative 2^-53, the extended one once by
+                // 2^-64.
+                if (!increment_near(along_d * k[q], t.decision.part[q])) {
+                    const ld x = along * k[q];
+                    t.decision.settled = t.decision.settled && settled(x);
+                    t.decision.part[q] = increment(x);
+                }
                 comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
             }
             t.decision.part[3] = first_part;
@@ -548,6 +579,21 @@ void CTvx_ColorBlenderChecker::LoadParameters(CTvx_HunkFile* file) {
     file->Get(params.angle);
 }
 
+namespace {
+
+// The checker's side and whole part of a cell coordinate formed in double precision (one rounding
+// of the position and one of the product, each a relative 2^-53, against one of 2^-64 in extended
+// precision; the reflection 1 - X adds one more to each): false when the coordinate lies so near
+// zero that its side is in doubt, or its reflection so near a whole number that its whole part
+// is.
+bool side_and_whole(double x, bool& negative, int32_t& whole) {
+    if (!(std::fabs(x) > (std::fabs(x) + 1.0) * 0x1p-48)) return false;  // NaN fails too
+    negative = x < 0;
+    return whole_near(negative ? 1.0 - x : x, whole);
+}
+
+}  // namespace
+
 void CTvx_ColorBlenderChecker::Update() {
     uint32_t* texels;
     uint32_t w, h;
@@ -575,15 +621,27 @@ void CTvx_ColorBlenderChecker::Update() {
         // zero, and so do their whole parts.
         auto texel = [&](int64_t j) {
             const Axis& col = positions.Column(uint32_t(j));
-            ld X = (col.across + row.across) * ex, Y = (col.along + row.along) * ey;
-            const bool x_negative = X < 0, y_negative = Y < 0;
-            if (x_negative) X = 1 - X;
-            if (y_negative) Y = 1 - Y;
-            const int32_t whole_x = to_int(X), whole_y = to_int(Y);
-            const int64_t cell = int64_t(whole_x) + int64_t(whole_y);
+            const ld V = col.across + row.across, U = col.along + row.along;
             Texel t;
+            bool x_negative, y_negative;
+            int32_t whole_x, whole_y;
+            if (side_and_whole(double(V) * ex, x_negative, whole_x) &&
+                side_and_whole(double(U) * ey, y_negative, whole_y)) {
+                t.decision.settled = true;
+            } else {
+                ld X = V * ex, Y = U * ey;
+                x_negative = X < 0, y_negative = Y < 0;
+                if (x_negative) X = 1 - X;
+                if (y_negative) Y = 1 - Y;
+                whole_x = to_int(X), whole_y = to_int(Y);
+                t.decision.settled = settled(X) && settled(Y);
+            }
+            const int64_t cell = int64_t(whole_x) + int64_t(whole_y);
             t.word = (cell & 1) == 0 ? first : second;
-            t.decision = {{uint32_t(whole_x), uint32_t(whole_y), x_negative, y_negative}, settled(X) && settled(Y)};
+            t.decision.part[0] = uint32_t(whole_x);
+            t.decision.part[1] = uint32_t(whole_y);
+            t.decision.part[2] = x_negative;
+            t.decision.part[3] = y_negative;
             return t;
         };
         Line(texels + size_t(i) * w).Fill(0, int64_t(w) - 1, texel);
