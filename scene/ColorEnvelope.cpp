@@ -100,6 +100,9 @@ inline uint32_t increment(ld x) {
     return increment_wide(x);
 }
 
+// True for an increment argument inside the exact fast range (NaN fails).
+inline bool settled(ld x) { return x > kLowerRange && x < kUpperRange; }
+
 // The increment rule on a value formed in double precision whose extended-precision twin lies
 // within (|x| + 0.5) * 2^-50 of it. True, with the whole number, when no rounding point of the rule
 // (a half above zero, a whole number below) lies within four times that distance, so that the
@@ -136,18 +139,40 @@ inline bool whole_near(double x, int32_t& out) {
     return true;
 }
 
-// The float nearest the square root of a whole number below 2^53, through the double square root:
-// false when that root lies within two units of its last place of a point halfway between two
-// floats, where rounding the root to extended precision first could pick the other float.
-inline bool root_to_float(double whole, float& out) {
-    const double root = std::sqrt(whole);
+// The float nearest the square root of a sum of two squares of whole numbers below 2^33, as the
+// extended-precision form rounds it (the sum exact or within a relative 2^-64, its root within
+// another 2^-64, then rounded to a float), from the same sum and root in double precision (each
+// square and the sum within a relative 2^-53 each, the root adding half that and 2^-53: all in all
+// within four units of the double's last place of the exact root). False when the double root lies
+// within sixteen such units of a point halfway between two floats, where the two forms could round
+// to different floats.
+inline bool root_to_float(double dx, double dy, float& out) {
+    const double root = std::sqrt(dy * dy + dx * dx);
     uint64_t bits;
     std::memcpy(&bits, &root, sizeof bits);
     constexpr uint64_t kHalfFloatUnit = uint64_t(1) << 28;  // the 29 bits a float drops, halfway
     const uint64_t dropped = bits & (2 * kHalfFloatUnit - 1);
-    if (dropped + 2 >= kHalfFloatUnit && dropped <= kHalfFloatUnit + 2) return false;
+    if (dropped + 16 >= kHalfFloatUnit && dropped <= kHalfFloatUnit + 16) return false;
     out = float(root);
     return true;
+}
+
+// One component's increment from its value formed in double precision, the extended-precision
+// form (`extended`) being formed only when the double one cannot decide. A non-finite double value
+// comes from a non-finite slope or position (the magnitudes here stay far inside the double range),
+// which the extended form shares, and gives 0. `settled` is cleared for a value outside the range
+// where the rule moves one way.
+template <class Extended>
+inline uint32_t component(double x, const Extended& extended, bool& settled_out) {
+    uint32_t n;
+    if (increment_near(x, n)) return n;
+    if (!std::isfinite(x)) {
+        settled_out = false;
+        return 0;
+    }
+    const ld xl = extended();
+    if (!settled(xl)) settled_out = false;
+    return increment(xl);
 }
 
 // A slope per unit of position; a zero or degenerate span gives a flat colour instead of an
@@ -264,9 +289,6 @@ struct Texel {
     uint32_t word;
     Decision decision;
 };
-
-// True for an increment argument inside the exact fast range (NaN fails).
-inline bool settled(ld x) { return x > kLowerRange && x < kUpperRange; }
 
 // A row of texels.
 class Line {
@@ -461,11 +483,8 @@ void CTvx_ColorBlenderLinearGradient::Update() {
             for (int q = 0; q < 3; ++q) {
                 // The double product rounds twice by a relative 2^-53, the extended one once by
                 // 2^-64.
-                if (!increment_near(along_d * k[q], t.decision.part[q])) {
-                    const ld x = along * k[q];
-                    t.decision.settled = t.decision.settled && settled(x);
-                    t.decision.part[q] = increment(x);
-                }
+                t.decision.part[q] =
+                    component(along_d * k[q], [&] { return along * k[q]; }, t.decision.settled);
                 comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
             }
             t.decision.part[3] = first_part;
@@ -517,9 +536,6 @@ void CTvx_ColorBlenderRadialGradient::Update() {
     // mirrored across the centre is an exact copy of one already made.
     const int64_t centre_x = int64_t(cx), mirror_y = 2 * int64_t(cy);
     const int64_t last = int64_t(w) - 1;
-    // With the centre within 2^25 of every texel, the squared distances are whole numbers below
-    // 2^51, exact in double precision, and their roots are taken there.
-    const bool exact_offsets = cx <= 33554432.0f && cy <= 33554432.0f && w <= 33554432u && h <= 33554432u;
     for (uint32_t i = 0; i < h; ++i) {
         uint32_t* out = texels + size_t(i) * w;
         const int64_t twin_row = mirror_y - i;
@@ -528,13 +544,13 @@ void CTvx_ColorBlenderRadialGradient::Update() {
             continue;
         }
         const ld dy = ld(cy) - i, dy2 = dy * dy;
-        const double dy_d = double(cy) - double(i), dy2_d = dy_d * dy_d;
+        const double dy_d = double(cy) - double(i);  // whole numbers below 2^33, exact
         // The distance moves one way with the column on either side of the centre column, and
         // on each side of r every component moves one way with the distance.
         auto texel = [&](int64_t j) {
             float d;
             const double dx_d = double(cx) - double(j);
-            if (!exact_offsets || !root_to_float(dy2_d + dx_d * dx_d, d)) {
+            if (!root_to_float(dx_d, dy_d, d)) {
                 const ld dx = ld(cx) - j;
                 d = narrow(std::sqrt(dy2 + dx * dx));
             }
@@ -548,11 +564,8 @@ void CTvx_ColorBlenderRadialGradient::Update() {
             uint32_t comp[3];
             for (int q = 0; q < 3; ++q) {
                 // Both forms round at most twice, each by a relative 2^-53 or 2^-64.
-                if (!increment_near(along_d * k[q], t.decision.part[q])) {
-                    const ld x = along * k[q];
-                    t.decision.settled = t.decision.settled && settled(x);
-                    t.decision.part[q] = increment(x);
-                }
+                t.decision.part[q] =
+                    component(along_d * k[q], [&] { return along * k[q]; }, t.decision.settled);
                 comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
             }
             t.decision.part[3] = outside;
