@@ -464,6 +464,13 @@ void CTvx_ColorBlenderLinearGradient::Update() {
         k2[k] = slope(end.c[k] - middle.c[k], L * (1 - t));
     }
 
+    // The slopes in double precision once, exactly; and past a non-finite F every position is at
+    // -F, without extended arithmetic on an infinity.
+    double k1_d[3], k2_d[3];
+    for (int k = 0; k < 3; ++k) k1_d[k] = k1[k], k2_d[k] = k2[k];
+    const bool finite_F = std::isfinite(F);
+    const double beyond_F = finite_F ? 0.0 : double(-F);
+
     Positions positions;
     if (!positions.Init(s, c, w, h)) return;
     for (uint32_t i = 0; i < h; ++i) {
@@ -473,9 +480,9 @@ void CTvx_ColorBlenderLinearGradient::Update() {
         auto texel = [&](int64_t j) {
             const ld P = positions.Column(uint32_t(j)).along + row;
             const bool first_part = P <= F;
-            const ld along = first_part ? P : P - F;
-            const double along_d = double(along);
+            const double along_d = first_part ? double(P) : finite_F ? double(P - F) : beyond_F;
             const float* k = first_part ? k1 : k2;
+            const double* k_d = first_part ? k1_d : k2_d;
             const Bytes3& base = first_part ? start : middle;
             Texel t;
             t.decision.settled = true;
@@ -483,8 +490,8 @@ void CTvx_ColorBlenderLinearGradient::Update() {
             for (int q = 0; q < 3; ++q) {
                 // The double product rounds twice by a relative 2^-53, the extended one once by
                 // 2^-64.
-                t.decision.part[q] =
-                    component(along_d * k[q], [&] { return along * k[q]; }, t.decision.settled);
+                t.decision.part[q] = component(
+                    along_d * k_d[q], [&] { return (first_part ? P : P - F) * k[q]; }, t.decision.settled);
                 comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
             }
             t.decision.part[3] = first_part;
@@ -534,6 +541,11 @@ void CTvx_ColorBlenderRadialGradient::Update() {
 
     // A texel depends on the squares of its offsets from the centre cell only, so a row or column
     // mirrored across the centre is an exact copy of one already made.
+    // The slopes and r in double precision once, exactly.
+    double k1_d[3], k2_d[3];
+    for (int k = 0; k < 3; ++k) k1_d[k] = k1[k], k2_d[k] = k2[k];
+    const double r_d = r;
+
     const int64_t centre_x = int64_t(cx), mirror_y = 2 * int64_t(cy);
     const int64_t last = int64_t(w) - 1;
     for (uint32_t i = 0; i < h; ++i) {
@@ -555,17 +567,17 @@ void CTvx_ColorBlenderRadialGradient::Update() {
                 d = narrow(std::sqrt(dy2 + dx * dx));
             }
             const bool outside = d > r;
-            const ld along = outside ? ld(d) - r : ld(d);
-            const double along_d = outside ? double(d) - double(r) : double(d);
+            const double along_d = outside ? double(d) - r_d : double(d);
             const float* k = outside ? k2 : k1;
+            const double* k_d = outside ? k2_d : k1_d;
             const Bytes3& base = outside ? middle : inner;
             Texel t;
             t.decision.settled = true;
             uint32_t comp[3];
             for (int q = 0; q < 3; ++q) {
                 // Both forms round at most twice, each by a relative 2^-53 or 2^-64.
-                t.decision.part[q] =
-                    component(along_d * k[q], [&] { return along * k[q]; }, t.decision.settled);
+                t.decision.part[q] = component(
+                    along_d * k_d[q], [&] { return (outside ? ld(d) - r : ld(d)) * k[q]; }, t.decision.settled);
                 comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
             }
             t.decision.part[3] = outside;
