@@ -279,9 +279,12 @@ struct Decision {
     uint32_t part[4];
     bool settled;
 
+    // Compared as two words, without branches: this runs once for every texel computed.
     bool Agrees(const Decision& o) const {
-        return settled && o.settled && part[0] == o.part[0] && part[1] == o.part[1] && part[2] == o.part[2] &&
-               part[3] == o.part[3];
+        uint64_t a[2], b[2];
+        std::memcpy(a, part, sizeof a);
+        std::memcpy(b, o.part, sizeof b);
+        return settled & o.settled & (a[0] == b[0]) & (a[1] == b[1]);
     }
 };
 
