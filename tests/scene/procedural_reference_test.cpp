@@ -199,28 +199,45 @@ public:
     // Any angle, the quarter turns and their float neighbours, and angles far out.
     float Angle() {
         const float quarters[] = {0.0f, 1.5707964f, 3.1415927f, 4.712389f, 6.2831855f, -1.5707964f};
-        switch (Below(6)) {
+        switch (Below(7)) {
         case 0: return quarters[Below(6)];
         case 1: return std::nextafter(quarters[Below(6)], Below(2) ? 10.0f : -10.0f);
         case 2: return Between(-1000.0f, 1000.0f);
+        case 3: return Wild();
         default: return Between(-7.0f, 7.0f);
         }
     }
-    // Mostly inside 0..1, the ends, balances so small the slopes leave the 32-bit range, and some
-    // outside.
+    // Mostly inside 0..1, the ends, balances so small the slopes leave the 32-bit range, some
+    // outside, and some so large (or not finite) that radii, lengths and slopes overflow.
     float Balance() {
-        switch (Below(8)) {
+        switch (Below(9)) {
         case 0: return Below(2) ? 0.0f : 1.0f;
         case 1: return std::ldexp(1.0f, -int(Below(40)));
         case 2: return Between(-1.0f, 2.0f);
+        case 3: return Wild();
         default: return Between(0.0f, 1.0f);
         }
     }
-    // Cell fractions from tiny to wider than the texture, some zero or negative.
-    float Cell() {
+    // A centre fraction: mostly inside, some beyond the texture, some far beyond or not finite.
+    float Centre() {
         switch (Below(8)) {
+        case 0: return Between(-1.0f, 3.0f);
+        case 1: return Wild();
+        default: return Between(0.0f, 1.0f);
+        }
+    }
+    // Huge magnitudes of either sign, infinities and NaN.
+    float Wild() {
+        const float kWild[] = {3.0e31f, -3.8e31f, 1.0e27f, -5.7e26f, 3.0e38f, std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+        return kWild[Below(8)];
+    }
+    // Cell fractions from tiny to wider than the texture, some zero, negative or wild.
+    float Cell() {
+        switch (Below(9)) {
         case 0: return 0.0f;
-        case 1: return -std::pow(10.0f, Between(-3.0f, 0.5f));
+        case 1: return Wild();
+        case 2: return -std::pow(10.0f, Between(-3.0f, 0.5f));
         default: return std::pow(10.0f, Between(-3.0f, 0.5f));
         }
     }
@@ -330,8 +347,8 @@ TEST(ProceduralReference, RandomRadialFillsMatchThePlainRule) {
         g->params.outer = draw.Colour();
         g->params.middle = draw.Colour();
         g->params.use_middle = draw.Below(2) == 1;
-        g->params.centre_x = draw.Below(6) == 0 ? draw.Between(-1.0f, 3.0f) : draw.Between(0.0f, 1.0f);
-        g->params.centre_y = draw.Below(6) == 0 ? draw.Between(-1.0f, 3.0f) : draw.Between(0.0f, 1.0f);
+        g->params.centre_x = draw.Centre();
+        g->params.centre_y = draw.Centre();
         g->params.balance = draw.Balance();
         EXPECT_EQ(fill(t), radial(g->params, w, h))
             << "case " << n << ": " << label({w, h}, g->params.centre_x, g->params.balance) << " centre y "
