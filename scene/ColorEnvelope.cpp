@@ -254,6 +254,7 @@ public:
         }
     }
     const Axis& Column(uint32_t j) const { return columns_[j]; }
+    const Axis* Columns() const { return columns_.data(); }
 
 private:
     float s_ = 0, c_ = 0;
@@ -300,24 +301,42 @@ public:
 
     // Walks the row with a stride that doubles while the texel at its end agrees with the last
     // one computed (the stretch between is filled) and drops back to one texel when it does not
-    // (the stretch is then halved down to its runs). Each texel is computed at most once, and a
-    // row without runs is computed texel after texel, as the plain loop would.
-    template <class Eval>
-    void Fill(int64_t first, int64_t last, const Eval& eval) {
+    // (the stretch is then halved down to its runs). Where the runs keep coming out shorter than a
+    // few texels, a block is computed texel after texel instead, as the plain loop would, so that a
+    // row without runs costs no more than that loop. Each texel is computed at most once.
+    // `eval` gives a texel with its decision, `word` the texel alone (the plain per-texel form).
+    template <class Eval, class Word>
+    void Fill(int64_t first, int64_t last, const Eval& eval, const Word& word) {
+        constexpr int kShortRunsBeforeBlock = 2;
+        constexpr int64_t kBlock = 256;
+        constexpr int64_t kLongRun = 4;
         if (first > last) return;
         int64_t at = first;
         Texel here = eval(at);
         Put(at, here.word);
         int64_t stride = 1;
+        int short_runs = 0;
         while (at < last) {
+            if (short_runs >= kShortRunsBeforeBlock) {
+                const int64_t end = std::min(at + kBlock, last);
+                for (int64_t j = at + 1; j < end; ++j) Put(j, word(j));
+                here = eval(end);
+                Put(end, here.word);
+                at = end;
+                stride = 1;
+                short_runs = 0;
+                continue;
+            }
             const int64_t next = std::min(at + stride, last);
             const Texel there = eval(next);
             Put(next, there.word);
             if (here.decision.Agrees(there.decision)) {
                 std::fill(out_ + at + 1, out_ + next, here.word);
+                if (stride >= kLongRun) short_runs = 0;
                 stride *= 2;
             } else {
                 Between(at, here, next, there, eval);
+                if (stride <= kLongRun) ++short_runs;
                 stride = 1;
             }
             at = next;
@@ -501,7 +520,7 @@ void CTvx_ColorBlenderLinearGradient::Update() {
             t.word = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
             return t;
         };
-        Line(texels + size_t(i) * w).Fill(0, int64_t(w) - 1, texel);
+        Line(texels + size_t(i) * w).Fill(0, int64_t(w) - 1, texel, [&](int64_t j) { return texel(j).word; });
     }
     target_->Invalidate();
 }
@@ -588,11 +607,12 @@ void CTvx_ColorBlenderRadialGradient::Update() {
             return t;
         };
         Line line(out);
-        line.Fill(0, std::min(centre_x, last), texel);
+        auto word = [&](int64_t j) { return texel(j).word; };
+        line.Fill(0, std::min(centre_x, last), texel, word);
         // The columns mirrored across the centre column are copies of ones made.
         const int64_t mirrored_end = std::min(2 * centre_x, last);
         for (int64_t j = centre_x + 1; j <= mirrored_end; ++j) out[j] = out[2 * centre_x - j];
-        line.Fill(2 * centre_x + 1, last, texel);
+        line.Fill(2 * centre_x + 1, last, texel, word);
     }
     target_->Invalidate();
 }
@@ -643,12 +663,14 @@ void CTvx_ColorBlenderChecker::Update() {
 
     Positions positions;
     if (!positions.Init(s, c, w, h)) return;
+    const Axis* columns = positions.Columns();
     for (uint32_t i = 0; i < h; ++i) {
         const Axis row = positions.Row(i);
         // Along a row U and V move one way with the column, so X and Y do on either side of
-        // zero, and so do their whole parts.
-        auto texel = [&](int64_t j) {
-            const Axis& col = positions.Column(uint32_t(j));
+        // zero, and so do their whole parts. What a texel needs is held by value: this runs for
+        // every texel computed.
+        auto texel = [columns, row, ex, ey, first, second](int64_t j) {
+            const Axis col = columns[j];
             const ld V = col.across + row.across, U = col.along + row.along;
             Texel t;
             bool x_negative, y_negative;
@@ -672,7 +694,15 @@ void CTvx_ColorBlenderChecker::Update() {
             t.decision.part[3] = y_negative;
             return t;
         };
-        Line(texels + size_t(i) * w).Fill(0, int64_t(w) - 1, texel);
+        auto word = [columns, row, ex, ey, first, second](int64_t j) {
+            const Axis col = columns[j];
+            ld X = (col.across + row.across) * ex, Y = (col.along + row.along) * ey;
+            if (X < 0) X = 1 - X;
+            if (Y < 0) Y = 1 - Y;
+            const int64_t cell = int64_t(to_int(X)) + int64_t(to_int(Y));
+            return (cell & 1) == 0 ? first : second;
+        };
+        Line(texels + size_t(i) * w).Fill(0, int64_t(w) - 1, texel, word);
     }
     target_->Invalidate();
 }
