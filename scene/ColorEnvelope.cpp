@@ -303,14 +303,20 @@ public:
     // one computed (the stretch between is filled) and drops back to one texel when it does not
     // (the stretch is then halved down to its runs). Where the runs keep coming out shorter than a
     // few texels, a block is computed texel after texel instead, as the plain loop would, so that a
-    // row without runs costs no more than that loop. Each texel is computed at most once.
+    // row without runs costs no more than that loop; a row of a few texels is computed that way
+    // whole. Each texel is computed at most once.
     // `eval` gives a texel with its decision, `word` the texel alone (the plain per-texel form).
     template <class Eval, class Word>
     void Fill(int64_t first, int64_t last, const Eval& eval, const Word& word) {
         constexpr int kShortRunsBeforeBlock = 2;
         constexpr int64_t kBlock = 256;
         constexpr int64_t kLongRun = 4;
+        constexpr int64_t kShortRow = 16;
         if (first > last) return;
+        if (last - first < kShortRow) {
+            for (int64_t j = first; j <= last; ++j) Put(j, word(j));
+            return;
+        }
         int64_t at = first;
         Texel here = eval(at);
         Put(at, here.word);
@@ -486,15 +492,18 @@ void CTvx_ColorBlenderLinearGradient::Update() {
         k2[k] = slope(end.c[k] - middle.c[k], L * (1 - t));
     }
 
-    // The slopes in double precision once, exactly; and past a non-finite F every position is at
-    // -F, without extended arithmetic on an infinity.
+    // The slopes widened once, exactly (a subnormal float read into arithmetic costs the processor
+    // a slow assist every time); and past a non-finite F every position is at -F, without extended
+    // arithmetic on an infinity.
     double k1_d[3], k2_d[3];
-    for (int k = 0; k < 3; ++k) k1_d[k] = k1[k], k2_d[k] = k2[k];
+    ld k1_l[3], k2_l[3];
+    for (int k = 0; k < 3; ++k) k1_d[k] = k1_l[k] = k1[k], k2_d[k] = k2_l[k] = k2[k];
     const bool finite_F = std::isfinite(F);
     const double beyond_F = finite_F ? 0.0 : double(-F);
 
     Positions positions;
     if (!positions.Init(s, c, w, h)) return;
+    const Axis* columns = positions.Columns();
     for (uint32_t i = 0; i < h; ++i) {
         const ld row = positions.Row(i).along;
         // Along a row P moves one way with the column; on each side of F every component moves
@@ -503,7 +512,7 @@ void CTvx_ColorBlenderLinearGradient::Update() {
             const ld P = positions.Column(uint32_t(j)).along + row;
             const bool first_part = P <= F;
             const double along_d = first_part ? double(P) : finite_F ? double(P - F) : beyond_F;
-            const float* k = first_part ? k1 : k2;
+            const ld* k = first_part ? k1_l : k2_l;
             const double* k_d = first_part ? k1_d : k2_d;
             const Bytes3& base = first_part ? start : middle;
             Texel t;
@@ -520,7 +529,20 @@ void CTvx_ColorBlenderLinearGradient::Update() {
             t.word = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
             return t;
         };
-        Line(texels + size_t(i) * w).Fill(0, int64_t(w) - 1, texel, [&](int64_t j) { return texel(j).word; });
+        // The plain per-texel form, for stretches without runs; what it needs is held by value, as
+        // it runs for every texel of such a stretch.
+        auto word = [columns, row, F, k1_l, k2_l, start, middle](int64_t j) {
+            const ld P = columns[j].along + row;
+            uint32_t comp[3];
+            if (P <= F) {
+                for (int q = 0; q < 3; ++q) comp[q] = uint32_t(start.c[q]) + increment(P * k1_l[q]);
+            } else {
+                const ld past = P - F;
+                for (int q = 0; q < 3; ++q) comp[q] = uint32_t(middle.c[q]) + increment(past * k2_l[q]);
+            }
+            return 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+        };
+        Line(texels + size_t(i) * w).Fill(0, int64_t(w) - 1, texel, word);
     }
     target_->Invalidate();
 }
@@ -563,10 +585,13 @@ void CTvx_ColorBlenderRadialGradient::Update() {
 
     // A texel depends on the squares of its offsets from the centre cell only, so a row or column
     // mirrored across the centre is an exact copy of one already made.
-    // The slopes and r in double precision once, exactly.
+    // The slopes and r widened once, exactly (a subnormal float read into arithmetic costs the
+    // processor a slow assist every time).
     double k1_d[3], k2_d[3];
-    for (int k = 0; k < 3; ++k) k1_d[k] = k1[k], k2_d[k] = k2[k];
+    ld k1_l[3], k2_l[3];
+    for (int k = 0; k < 3; ++k) k1_d[k] = k1_l[k] = k1[k], k2_d[k] = k2_l[k] = k2[k];
     const double r_d = r;
+    const ld r_l = r;
 
     const int64_t centre_x = int64_t(cx), mirror_y = 2 * int64_t(cy);
     const int64_t last = int64_t(w) - 1;
@@ -590,7 +615,7 @@ void CTvx_ColorBlenderRadialGradient::Update() {
             }
             const bool outside = d > r;
             const double along_d = outside ? double(d) - r_d : double(d);
-            const float* k = outside ? k2 : k1;
+            const ld* k = outside ? k2_l : k1_l;
             const double* k_d = outside ? k2_d : k1_d;
             const Bytes3& base = outside ? middle : inner;
             Texel t;
@@ -599,7 +624,7 @@ void CTvx_ColorBlenderRadialGradient::Update() {
             for (int q = 0; q < 3; ++q) {
                 // Both forms round at most twice, each by a relative 2^-53 or 2^-64.
                 t.decision.part[q] = component(
-                    along_d * k_d[q], [&] { return (outside ? ld(d) - r : ld(d)) * k[q]; }, t.decision.settled);
+                    along_d * k_d[q], [&] { return (outside ? ld(d) - r_l : ld(d)) * k[q]; }, t.decision.settled);
                 comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
             }
             t.decision.part[3] = outside;
@@ -607,7 +632,20 @@ void CTvx_ColorBlenderRadialGradient::Update() {
             return t;
         };
         Line line(out);
-        auto word = [&](int64_t j) { return texel(j).word; };
+        // The plain per-texel form, for stretches without runs; what it needs is held by value, as
+        // it runs for every texel of such a stretch.
+        auto word = [cx, dy2, r, r_l, k1_l, k2_l, inner, middle](int64_t j) {
+            const ld dx = ld(cx) - j;
+            const float d = narrow(std::sqrt(dy2 + dx * dx));
+            uint32_t comp[3];
+            if (d > r) {
+                const ld past = ld(d) - r_l;
+                for (int q = 0; q < 3; ++q) comp[q] = uint32_t(middle.c[q]) + increment(past * k2_l[q]);
+            } else {
+                for (int q = 0; q < 3; ++q) comp[q] = uint32_t(inner.c[q]) + increment(ld(d) * k1_l[q]);
+            }
+            return 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+        };
         line.Fill(0, std::min(centre_x, last), texel, word);
         // The columns mirrored across the centre column are copies of ones made.
         const int64_t mirrored_end = std::min(2 * centre_x, last);
@@ -656,6 +694,10 @@ void CTvx_ColorBlenderChecker::Update() {
     };
     const float ex = per_texel(ld(params.cell_width) * W);
     const float ey = per_texel(ld(params.cell_height) * H);
+    // The cell factors widened once, exactly: a subnormal float read into arithmetic costs the
+    // processor a slow assist every time.
+    const ld ex_l = ex, ey_l = ey;
+    const double ex_d = ex, ey_d = ey;
     const ld q = ld(kHalfPi) - ld(params.angle);
     const float s = float(std::sin(q)), c = float(std::cos(q));
     const uint32_t first = pack(colour_bytes(params.first));
@@ -669,17 +711,17 @@ void CTvx_ColorBlenderChecker::Update() {
         // Along a row U and V move one way with the column, so X and Y do on either side of
         // zero, and so do their whole parts. What a texel needs is held by value: this runs for
         // every texel computed.
-        auto texel = [columns, row, ex, ey, first, second](int64_t j) {
+        auto texel = [columns, row, ex_l, ey_l, ex_d, ey_d, first, second](int64_t j) {
             const Axis col = columns[j];
             const ld V = col.across + row.across, U = col.along + row.along;
             Texel t;
             bool x_negative, y_negative;
             int32_t whole_x, whole_y;
-            if (side_and_whole(double(V) * ex, x_negative, whole_x) &&
-                side_and_whole(double(U) * ey, y_negative, whole_y)) {
+            if (side_and_whole(double(V) * ex_d, x_negative, whole_x) &&
+                side_and_whole(double(U) * ey_d, y_negative, whole_y)) {
                 t.decision.settled = true;
             } else {
-                ld X = V * ex, Y = U * ey;
+                ld X = V * ex_l, Y = U * ey_l;
                 x_negative = X < 0, y_negative = Y < 0;
                 if (x_negative) X = 1 - X;
                 if (y_negative) Y = 1 - Y;
@@ -694,9 +736,9 @@ void CTvx_ColorBlenderChecker::Update() {
             t.decision.part[3] = y_negative;
             return t;
         };
-        auto word = [columns, row, ex, ey, first, second](int64_t j) {
+        auto word = [columns, row, ex_l, ey_l, first, second](int64_t j) {
             const Axis col = columns[j];
-            ld X = (col.across + row.across) * ex, Y = (col.along + row.along) * ey;
+            ld X = (col.across + row.across) * ex_l, Y = (col.along + row.along) * ey_l;
             if (X < 0) X = 1 - X;
             if (Y < 0) Y = 1 - Y;
             const int64_t cell = int64_t(to_int(X)) + int64_t(to_int(Y));
