@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -294,10 +295,10 @@ struct Texel {
     Decision decision;
 };
 
-// A row of texels.
+// A row of texels, or a column (`stride` words apart).
 class Line {
 public:
-    explicit Line(uint32_t* out) : out_(out) {}
+    explicit Line(uint32_t* out, ptrdiff_t stride = 1) : out_(out), stride_(stride) {}
 
     // Walks the row with a stride that doubles while the texel at its end agrees with the last
     // one computed (the stretch between is filled) and drops back to one texel when it does not
@@ -337,7 +338,7 @@ public:
             const Texel there = eval(next);
             Put(next, there.word);
             if (here.decision.Agrees(there.decision)) {
-                std::fill(out_ + at + 1, out_ + next, here.word);
+                Run(at, next, here.word);
                 if (stride >= kLongRun) short_runs = 0;
                 stride *= 2;
             } else {
@@ -351,14 +352,23 @@ public:
     }
 
 private:
-    void Put(int64_t k, uint32_t word) { out_[k] = word; }
+    void Put(int64_t k, uint32_t word) { out_[k * stride_] = word; }
+
+    // Texels lo + 1 to hi - 1 become `word`.
+    void Run(int64_t lo, int64_t hi, uint32_t word) {
+        if (stride_ == 1) {
+            std::fill(out_ + lo + 1, out_ + hi, word);
+            return;
+        }
+        for (int64_t k = lo + 1; k < hi; ++k) Put(k, word);
+    }
 
     template <class Eval>
     void Between(int64_t lo, Texel a, int64_t hi, const Texel& b, const Eval& eval) {
         // Depth is at most the bit length of the stretch; the upper halves loop here.
         while (hi - lo > 1) {
             if (a.decision.Agrees(b.decision)) {
-                std::fill(out_ + lo + 1, out_ + hi, a.word);
+                Run(lo, hi, a.word);
                 return;
             }
             const int64_t mid = lo + (hi - lo) / 2;
@@ -371,7 +381,40 @@ private:
     }
 
     uint32_t* out_;
+    ptrdiff_t stride_;
 };
+
+// Fills a texture whose texel in row i, column j is a function of the column's and the row's
+// position terms, each of which moves one way along its axis. A texture at least as wide as tall
+// (or wider than a few cache lines) is filled by rows; a narrow tall one by columns, in bands of
+// rows so that the columns of a band share their cache lines.
+template <class TexelAt, class WordAt>
+void fill_lines(uint32_t* texels, uint32_t w, uint32_t h, const Positions& positions, const TexelAt& texel_at,
+                const WordAt& word_at) {
+    constexpr uint32_t kNarrow = 64;
+    constexpr uint32_t kBand = 1024;
+    const Axis* columns = positions.Columns();
+    if (w >= h || w > kNarrow) {
+        for (uint32_t i = 0; i < h; ++i) {
+            const Axis row = positions.Row(i);
+            Line(texels + size_t(i) * w)
+                .Fill(
+                    0, int64_t(w) - 1, [&](int64_t j) { return texel_at(columns[j], row); },
+                    [&](int64_t j) { return word_at(columns[j], row); });
+        }
+        return;
+    }
+    for (uint32_t band = 0; band < h; band += kBand) {
+        const int64_t last = int64_t(std::min(h - band, kBand)) + band - 1;
+        for (uint32_t j = 0; j < w; ++j) {
+            const Axis column = columns[j];
+            Line(texels + j, ptrdiff_t(w))
+                .Fill(
+                    band, last, [&](int64_t i) { return texel_at(column, positions.Row(uint32_t(i))); },
+                    [&](int64_t i) { return word_at(column, positions.Row(uint32_t(i))); });
+        }
+    }
+}
 
 }  // namespace
 
@@ -503,47 +546,42 @@ void CTvx_ColorBlenderLinearGradient::Update() {
 
     Positions positions;
     if (!positions.Init(s, c, w, h)) return;
-    const Axis* columns = positions.Columns();
-    for (uint32_t i = 0; i < h; ++i) {
-        const ld row = positions.Row(i).along;
-        // Along a row P moves one way with the column; on each side of F every component moves
-        // one way with P.
-        auto texel = [&](int64_t j) {
-            const ld P = positions.Column(uint32_t(j)).along + row;
-            const bool first_part = P <= F;
-            const double along_d = first_part ? double(P) : finite_F ? double(P - F) : beyond_F;
-            const ld* k = first_part ? k1_l : k2_l;
-            const double* k_d = first_part ? k1_d : k2_d;
-            const Bytes3& base = first_part ? start : middle;
-            Texel t;
-            t.decision.settled = true;
-            uint32_t comp[3];
-            for (int q = 0; q < 3; ++q) {
-                // The double product rounds twice by a relative 2^-53, the extended one once by
-                // 2^-64.
-                t.decision.part[q] = component(
-                    along_d * k_d[q], [&] { return (first_part ? P : P - F) * k[q]; }, t.decision.settled);
-                comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
-            }
-            t.decision.part[3] = first_part;
-            t.word = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
-            return t;
-        };
-        // The plain per-texel form, for stretches without runs; what it needs is held by value, as
-        // it runs for every texel of such a stretch.
-        auto word = [columns, row, F, k1_l, k2_l, start, middle](int64_t j) {
-            const ld P = columns[j].along + row;
-            uint32_t comp[3];
-            if (P <= F) {
-                for (int q = 0; q < 3; ++q) comp[q] = uint32_t(start.c[q]) + increment(P * k1_l[q]);
-            } else {
-                const ld past = P - F;
-                for (int q = 0; q < 3; ++q) comp[q] = uint32_t(middle.c[q]) + increment(past * k2_l[q]);
-            }
-            return 0xFF000000u | pack(comp[0], comp[1], comp[2]);
-        };
-        Line(texels + size_t(i) * w).Fill(0, int64_t(w) - 1, texel, word);
-    }
+    // Along a row or a column P moves one way; on each side of F every component moves one way
+    // with P.
+    auto texel = [&](const Axis& column, const Axis& row) {
+        const ld P = column.along + row.along;
+        const bool first_part = P <= F;
+        const double along_d = first_part ? double(P) : finite_F ? double(P - F) : beyond_F;
+        const ld* k = first_part ? k1_l : k2_l;
+        const double* k_d = first_part ? k1_d : k2_d;
+        const Bytes3& base = first_part ? start : middle;
+        Texel t;
+        t.decision.settled = true;
+        uint32_t comp[3];
+        for (int q = 0; q < 3; ++q) {
+            // The double product rounds twice by a relative 2^-53, the extended one once by 2^-64.
+            t.decision.part[q] =
+                component(along_d * k_d[q], [&] { return (first_part ? P : P - F) * k[q]; }, t.decision.settled);
+            comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
+        }
+        t.decision.part[3] = first_part;
+        t.word = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+        return t;
+    };
+    // The plain per-texel form, for stretches without runs; what it needs is held by value, as it
+    // runs for every texel of such a stretch.
+    auto word = [F, k1_l, k2_l, start, middle](const Axis& column, const Axis& row) {
+        const ld P = column.along + row.along;
+        uint32_t comp[3];
+        if (P <= F) {
+            for (int q = 0; q < 3; ++q) comp[q] = uint32_t(start.c[q]) + increment(P * k1_l[q]);
+        } else {
+            const ld past = P - F;
+            for (int q = 0; q < 3; ++q) comp[q] = uint32_t(middle.c[q]) + increment(past * k2_l[q]);
+        }
+        return 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+    };
+    fill_lines(texels, w, h, positions, texel, word);
     target_->Invalidate();
 }
 
@@ -705,47 +743,40 @@ void CTvx_ColorBlenderChecker::Update() {
 
     Positions positions;
     if (!positions.Init(s, c, w, h)) return;
-    const Axis* columns = positions.Columns();
-    for (uint32_t i = 0; i < h; ++i) {
-        const Axis row = positions.Row(i);
-        // Along a row U and V move one way with the column, so X and Y do on either side of
-        // zero, and so do their whole parts. What a texel needs is held by value: this runs for
-        // every texel computed.
-        auto texel = [columns, row, ex_l, ey_l, ex_d, ey_d, first, second](int64_t j) {
-            const Axis col = columns[j];
-            const ld V = col.across + row.across, U = col.along + row.along;
-            Texel t;
-            bool x_negative, y_negative;
-            int32_t whole_x, whole_y;
-            if (side_and_whole(double(V) * ex_d, x_negative, whole_x) &&
-                side_and_whole(double(U) * ey_d, y_negative, whole_y)) {
-                t.decision.settled = true;
-            } else {
-                ld X = V * ex_l, Y = U * ey_l;
-                x_negative = X < 0, y_negative = Y < 0;
-                if (x_negative) X = 1 - X;
-                if (y_negative) Y = 1 - Y;
-                whole_x = to_int(X), whole_y = to_int(Y);
-                t.decision.settled = settled(X) && settled(Y);
-            }
-            const int64_t cell = int64_t(whole_x) + int64_t(whole_y);
-            t.word = (cell & 1) == 0 ? first : second;
-            t.decision.part[0] = uint32_t(whole_x);
-            t.decision.part[1] = uint32_t(whole_y);
-            t.decision.part[2] = x_negative;
-            t.decision.part[3] = y_negative;
-            return t;
-        };
-        auto word = [columns, row, ex_l, ey_l, first, second](int64_t j) {
-            const Axis col = columns[j];
-            ld X = (col.across + row.across) * ex_l, Y = (col.along + row.along) * ey_l;
-            if (X < 0) X = 1 - X;
-            if (Y < 0) Y = 1 - Y;
-            const int64_t cell = int64_t(to_int(X)) + int64_t(to_int(Y));
-            return (cell & 1) == 0 ? first : second;
-        };
-        Line(texels + size_t(i) * w).Fill(0, int64_t(w) - 1, texel, word);
-    }
+    // Along a row or a column U and V move one way, so X and Y do on either side of zero, and so
+    // do their whole parts.
+    auto texel = [ex_l, ey_l, ex_d, ey_d, first, second](const Axis& column, const Axis& row) {
+        const ld V = column.across + row.across, U = column.along + row.along;
+        Texel t;
+        bool x_negative, y_negative;
+        int32_t whole_x, whole_y;
+        if (side_and_whole(double(V) * ex_d, x_negative, whole_x) &&
+            side_and_whole(double(U) * ey_d, y_negative, whole_y)) {
+            t.decision.settled = true;
+        } else {
+            ld X = V * ex_l, Y = U * ey_l;
+            x_negative = X < 0, y_negative = Y < 0;
+            if (x_negative) X = 1 - X;
+            if (y_negative) Y = 1 - Y;
+            whole_x = to_int(X), whole_y = to_int(Y);
+            t.decision.settled = settled(X) && settled(Y);
+        }
+        const int64_t cell = int64_t(whole_x) + int64_t(whole_y);
+        t.word = (cell & 1) == 0 ? first : second;
+        t.decision.part[0] = uint32_t(whole_x);
+        t.decision.part[1] = uint32_t(whole_y);
+        t.decision.part[2] = x_negative;
+        t.decision.part[3] = y_negative;
+        return t;
+    };
+    auto word = [ex_l, ey_l, first, second](const Axis& column, const Axis& row) {
+        ld X = (column.across + row.across) * ex_l, Y = (column.along + row.along) * ey_l;
+        if (X < 0) X = 1 - X;
+        if (Y < 0) Y = 1 - Y;
+        const int64_t cell = int64_t(to_int(X)) + int64_t(to_int(Y));
+        return (cell & 1) == 0 ? first : second;
+    };
+    fill_lines(texels, w, h, positions, texel, word);
     target_->Invalidate();
 }
 

@@ -187,11 +187,12 @@ public:
         return CTvx_Color(float((w >> 16) & 0xFF) * 0.003921569f, float((w >> 8) & 0xFF) * 0.003921569f,
                           float(w & 0xFF) * 0.003921569f);
     }
-    // Mostly small textures, some long rows and tall columns, a few single texels.
+    // Mostly small textures, some long rows and tall columns (filled a band of 1024 rows at a
+    // time), a few single texels.
     void Size(uint32_t& w, uint32_t& h) {
         switch (Below(8)) {
         case 0: w = 1 + Below(700), h = 1 + Below(3); break;
-        case 1: w = 1 + Below(3), h = 1 + Below(700); break;
+        case 1: w = 1 + Below(20), h = 1 + Below(2600); break;
         case 2: w = 1, h = 1; break;
         default: w = 1 + Below(90), h = 1 + Below(90);
         }
