@@ -621,8 +621,6 @@ void CTvx_ColorBlenderRadialGradient::Update() {
         k2[k] = slope(outer.c[k] - middle.c[k], R * (1 - t));
     }
 
-    // A texel depends on the squares of its offsets from the centre cell only, so a row or column
-    // mirrored across the centre is an exact copy of one already made.
     // The slopes and r widened once, exactly (a subnormal float read into arithmetic costs the
     // processor a slow assist every time).
     double k1_d[3], k2_d[3];
@@ -631,64 +629,93 @@ void CTvx_ColorBlenderRadialGradient::Update() {
     const double r_d = r;
     const ld r_l = r;
 
-    const int64_t centre_x = int64_t(cx), mirror_y = 2 * int64_t(cy);
-    const int64_t last = int64_t(w) - 1;
-    for (uint32_t i = 0; i < h; ++i) {
-        uint32_t* out = texels + size_t(i) * w;
-        const int64_t twin_row = mirror_y - i;
-        if (twin_row >= 0 && twin_row < i) {
-            std::memcpy(out, texels + size_t(twin_row) * w, size_t(w) * sizeof *out);
-            continue;
+    // A texel from its offsets from the centre cell. The distance moves one way along a row or a
+    // column on either side of the centre's column or row, and on each side of r every component
+    // moves one way with the distance.
+    auto texel = [&](int64_t i, int64_t j) {
+        float d;
+        const double dy_d = double(cy) - double(i), dx_d = double(cx) - double(j);  // below 2^33, exact
+        if (!root_to_float(dx_d, dy_d, d)) {
+            const ld dy = ld(cy) - i, dx = ld(cx) - j;
+            d = narrow(std::sqrt(dy * dy + dx * dx));
         }
-        const ld dy = ld(cy) - i, dy2 = dy * dy;
-        const double dy_d = double(cy) - double(i);  // whole numbers below 2^33, exact
-        // The distance moves one way with the column on either side of the centre column, and
-        // on each side of r every component moves one way with the distance.
-        auto texel = [&](int64_t j) {
-            float d;
-            const double dx_d = double(cx) - double(j);
-            if (!root_to_float(dx_d, dy_d, d)) {
-                const ld dx = ld(cx) - j;
-                d = narrow(std::sqrt(dy2 + dx * dx));
+        const bool outside = d > r;
+        const double along_d = outside ? double(d) - r_d : double(d);
+        const ld* k = outside ? k2_l : k1_l;
+        const double* k_d = outside ? k2_d : k1_d;
+        const Bytes3& base = outside ? middle : inner;
+        Texel t;
+        t.decision.settled = true;
+        uint32_t comp[3];
+        for (int q = 0; q < 3; ++q) {
+            // Both forms round at most twice, each by a relative 2^-53 or 2^-64.
+            t.decision.part[q] = component(
+                along_d * k_d[q], [&] { return (outside ? ld(d) - r_l : ld(d)) * k[q]; }, t.decision.settled);
+            comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
+        }
+        t.decision.part[3] = outside;
+        t.word = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+        return t;
+    };
+    // The plain per-texel form, for stretches without runs; what it needs is held by value, as it
+    // runs for every texel of such a stretch.
+    auto word = [cx, cy, r, r_l, k1_l, k2_l, inner, middle](int64_t i, int64_t j) {
+        const ld dy = ld(cy) - i, dx = ld(cx) - j;
+        const float d = narrow(std::sqrt(dy * dy + dx * dx));
+        uint32_t comp[3];
+        if (d > r) {
+            const ld past = ld(d) - r_l;
+            for (int q = 0; q < 3; ++q) comp[q] = uint32_t(middle.c[q]) + increment(past * k2_l[q]);
+        } else {
+            for (int q = 0; q < 3; ++q) comp[q] = uint32_t(inner.c[q]) + increment(ld(d) * k1_l[q]);
+        }
+        return 0xFF000000u | pack(comp[0], comp[1], comp[2]);
+    };
+
+    // A texel depends on the squares of its offsets from the centre cell only, so a row or column
+    // mirrored across the centre is an exact copy of one already made.
+    const int64_t centre_x = int64_t(cx), centre_y = int64_t(cy);
+    constexpr uint32_t kNarrow = 64;
+    constexpr uint32_t kBand = 1024;
+    if (w >= h || w > kNarrow) {
+        const int64_t last = int64_t(w) - 1;
+        for (uint32_t i = 0; i < h; ++i) {
+            uint32_t* out = texels + size_t(i) * w;
+            const int64_t twin_row = 2 * centre_y - i;
+            if (twin_row >= 0 && twin_row < i) {
+                std::memcpy(out, texels + size_t(twin_row) * w, size_t(w) * sizeof *out);
+                continue;
             }
-            const bool outside = d > r;
-            const double along_d = outside ? double(d) - r_d : double(d);
-            const ld* k = outside ? k2_l : k1_l;
-            const double* k_d = outside ? k2_d : k1_d;
-            const Bytes3& base = outside ? middle : inner;
-            Texel t;
-            t.decision.settled = true;
-            uint32_t comp[3];
-            for (int q = 0; q < 3; ++q) {
-                // Both forms round at most twice, each by a relative 2^-53 or 2^-64.
-                t.decision.part[q] = component(
-                    along_d * k_d[q], [&] { return (outside ? ld(d) - r_l : ld(d)) * k[q]; }, t.decision.settled);
-                comp[q] = uint32_t(base.c[q]) + t.decision.part[q];
+            auto along_row = [&](int64_t j) { return texel(i, j); };
+            auto word_along_row = [&](int64_t j) { return word(i, j); };
+            Line line(out);
+            line.Fill(0, std::min(centre_x, last), along_row, word_along_row);
+            const int64_t mirrored_end = std::min(2 * centre_x, last);
+            for (int64_t j = centre_x + 1; j <= mirrored_end; ++j) out[j] = out[2 * centre_x - j];
+            line.Fill(2 * centre_x + 1, last, along_row, word_along_row);
+        }
+    } else {
+        // A narrow tall texture by columns, in bands of rows so that the columns of a band share
+        // their cache lines.
+        for (uint32_t band = 0; band < h; band += kBand) {
+            const int64_t first = band, last = int64_t(std::min(h - band, kBand)) + band - 1;
+            for (uint32_t j = 0; j < w; ++j) {
+                uint32_t* out = texels + j;
+                const int64_t twin_column = 2 * centre_x - j;
+                if (twin_column >= 0 && twin_column < j) {
+                    for (int64_t i = first; i <= last; ++i) out[i * w] = out[i * w + (twin_column - j)];
+                    continue;
+                }
+                auto along_column = [&](int64_t i) { return texel(i, j); };
+                auto word_along_column = [&](int64_t i) { return word(i, j); };
+                Line line(out, ptrdiff_t(w));
+                line.Fill(first, std::min(centre_y, last), along_column, word_along_column);
+                const int64_t mirrored_end = std::min(2 * centre_y, last);
+                for (int64_t i = std::max(centre_y + 1, first); i <= mirrored_end; ++i)
+                    out[i * w] = out[(2 * centre_y - i) * w];
+                line.Fill(std::max(2 * centre_y + 1, first), last, along_column, word_along_column);
             }
-            t.decision.part[3] = outside;
-            t.word = 0xFF000000u | pack(comp[0], comp[1], comp[2]);
-            return t;
-        };
-        Line line(out);
-        // The plain per-texel form, for stretches without runs; what it needs is held by value, as
-        // it runs for every texel of such a stretch.
-        auto word = [cx, dy2, r, r_l, k1_l, k2_l, inner, middle](int64_t j) {
-            const ld dx = ld(cx) - j;
-            const float d = narrow(std::sqrt(dy2 + dx * dx));
-            uint32_t comp[3];
-            if (d > r) {
-                const ld past = ld(d) - r_l;
-                for (int q = 0; q < 3; ++q) comp[q] = uint32_t(middle.c[q]) + increment(past * k2_l[q]);
-            } else {
-                for (int q = 0; q < 3; ++q) comp[q] = uint32_t(inner.c[q]) + increment(ld(d) * k1_l[q]);
-            }
-            return 0xFF000000u | pack(comp[0], comp[1], comp[2]);
-        };
-        line.Fill(0, std::min(centre_x, last), texel, word);
-        // The columns mirrored across the centre column are copies of ones made.
-        const int64_t mirrored_end = std::min(2 * centre_x, last);
-        for (int64_t j = centre_x + 1; j <= mirrored_end; ++j) out[j] = out[2 * centre_x - j];
-        line.Fill(2 * centre_x + 1, last, texel, word);
+        }
     }
     target_->Invalidate();
 }
