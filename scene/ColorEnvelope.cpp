@@ -1,6 +1,8 @@
 // Colour blenders: parameter records and the fill rules of the four blenders. Sines, cosines,
 // distances, slopes and row colours are single precision where they are formed; everything else
-// runs in extended precision, as the stored worlds' pictures were made.
+// runs in extended precision, as the stored worlds' pictures were made. The fills get those texels
+// faster without changing one: values are formed in double precision where an error bound shows
+// they decide as the extended ones do, and runs of equal texels are found rather than computed.
 #include "scene/ColorEnvelope.h"
 
 #include "fileformat/Bytes.h"
@@ -254,7 +256,6 @@ public:
             return {0, 0};
         }
     }
-    const Axis& Column(uint32_t j) const { return columns_[j]; }
     const Axis* Columns() const { return columns_.data(); }
 
 private:
