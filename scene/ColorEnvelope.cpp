@@ -353,15 +353,23 @@ public:
     }
 
 private:
-    void Put(int64_t k, uint32_t word) { out_[k * stride_] = word; }
+    [[gnu::always_inline]] void Put(int64_t k, uint32_t word) { out_[k * stride_] = word; }
 
-    // Texels lo + 1 to hi - 1 become `word`.
+    // Texels lo + 1 to hi - 1 become `word`. Along a row the run is copied onto itself in doubling
+    // pieces: a few block copies instead of a store per texel.
     void Run(int64_t lo, int64_t hi, uint32_t word) {
-        if (stride_ == 1) {
-            std::fill(out_ + lo + 1, out_ + hi, word);
+        if (stride_ != 1 || hi - lo <= 8) {
+            for (int64_t k = lo + 1; k < hi; ++k) Put(k, word);
             return;
         }
-        for (int64_t k = lo + 1; k < hi; ++k) Put(k, word);
+        uint32_t* const run = out_ + lo + 1;
+        const size_t n = size_t(hi - lo - 1);
+        run[0] = word;
+        for (size_t done = 1; done < n;) {
+            const size_t piece = std::min(done, n - done);
+            std::memcpy(run + done, run, piece * sizeof *run);
+            done += piece;
+        }
     }
 
     template <class Eval>
