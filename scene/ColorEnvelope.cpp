@@ -312,7 +312,7 @@ public:
     void Fill(int64_t first, int64_t last, const Eval& eval, const Word& word) {
         constexpr int kShortRunsBeforeBlock = 2;
         constexpr int64_t kBlock = 256;
-        constexpr int64_t kLongRun = 4;
+        constexpr int64_t kLongRun = 16;
         constexpr int64_t kShortRow = 16;
         if (first > last) return;
         if (last - first < kShortRow) {
@@ -406,10 +406,11 @@ void fill_lines(uint32_t* texels, uint32_t w, uint32_t h, const Positions& posit
     if (w >= h || w > kNarrow) {
         for (uint32_t i = 0; i < h; ++i) {
             const Axis row = positions.Row(i);
+            // Held by value: the plain form runs for every texel of a stretch without runs.
             Line(texels + size_t(i) * w)
                 .Fill(
                     0, int64_t(w) - 1, [&](int64_t j) { return texel_at(columns[j], row); },
-                    [&](int64_t j) { return word_at(columns[j], row); });
+                    [columns, row, word_at](int64_t j) { return word_at(columns[j], row); });
         }
         return;
     }
@@ -420,7 +421,7 @@ void fill_lines(uint32_t* texels, uint32_t w, uint32_t h, const Positions& posit
             Line(texels + j, ptrdiff_t(w))
                 .Fill(
                     band, last, [&](int64_t i) { return texel_at(column, positions.Row(uint32_t(i))); },
-                    [&](int64_t i) { return word_at(column, positions.Row(uint32_t(i))); });
+                    [&positions, column, word_at](int64_t i) { return word_at(column, positions.Row(uint32_t(i))); });
         }
     }
 }
@@ -696,7 +697,7 @@ void CTvx_ColorBlenderRadialGradient::Update() {
                 continue;
             }
             auto along_row = [&](int64_t j) { return texel(i, j); };
-            auto word_along_row = [&](int64_t j) { return word(i, j); };
+            auto word_along_row = [word, i](int64_t j) { return word(i, j); };
             Line line(out);
             line.Fill(0, std::min(centre_x, last), along_row, word_along_row);
             const int64_t mirrored_end = std::min(2 * centre_x, last);
@@ -716,7 +717,7 @@ void CTvx_ColorBlenderRadialGradient::Update() {
                     continue;
                 }
                 auto along_column = [&](int64_t i) { return texel(i, j); };
-                auto word_along_column = [&](int64_t i) { return word(i, j); };
+                auto word_along_column = [word, j](int64_t i) { return word(i, j); };
                 Line line(out, ptrdiff_t(w));
                 line.Fill(first, std::min(centre_y, last), along_column, word_along_column);
                 const int64_t mirrored_end = std::min(2 * centre_y, last);
