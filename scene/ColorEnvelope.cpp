@@ -545,14 +545,13 @@ void CTvx_ColorBlenderLinearGradient::Update() {
         k2[k] = slope(end.c[k] - middle.c[k], L * (1 - t));
     }
 
-    // The slopes widened once, exactly (a subnormal float read into arithmetic costs the processor
-    // a slow assist every time); and past a non-finite F every position is at -F, without extended
-    // arithmetic on an infinity.
+    // The slopes widened once, exactly: a subnormal float read into arithmetic costs the processor
+    // a slow assist every time, as does extended arithmetic on an infinity or NaN, which a
+    // non-finite F is kept away from.
     double k1_d[3], k2_d[3];
     ld k1_l[3], k2_l[3];
     for (int k = 0; k < 3; ++k) k1_d[k] = k1_l[k] = k1[k], k2_d[k] = k2_l[k] = k2[k];
     const bool finite_F = std::isfinite(F);
-    const double beyond_F = finite_F ? 0.0 : double(-F);
 
     Positions positions;
     if (!positions.Init(s, c, w, h)) return;
@@ -561,11 +560,18 @@ void CTvx_ColorBlenderLinearGradient::Update() {
     auto texel = [&](const Axis& column, const Axis& row) {
         const ld P = column.along + row.along;
         const bool first_part = P <= F;
-        const double along_d = first_part ? double(P) : finite_F ? double(P - F) : beyond_F;
+        Texel t;
+        if (!first_part && !finite_F) {
+            // Past an infinite or undefined F every increment is 0 (the rule's value for a
+            // non-finite product): the middle colour, on the whole row.
+            t.decision = {{0, 0, 0, 0}, true};
+            t.word = 0xFF000000u | pack(middle);
+            return t;
+        }
+        const double along_d = first_part ? double(P) : double(P - F);
         const ld* k = first_part ? k1_l : k2_l;
         const double* k_d = first_part ? k1_d : k2_d;
         const Bytes3& base = first_part ? start : middle;
-        Texel t;
         t.decision.settled = true;
         uint32_t comp[3];
         for (int q = 0; q < 3; ++q) {
@@ -580,11 +586,13 @@ void CTvx_ColorBlenderLinearGradient::Update() {
     };
     // The plain per-texel form, for stretches without runs; what it needs is held by value, as it
     // runs for every texel of such a stretch.
-    auto word = [F, k1_l, k2_l, start, middle](const Axis& column, const Axis& row) {
+    auto word = [F, finite_F, k1_l, k2_l, start, middle](const Axis& column, const Axis& row) {
         const ld P = column.along + row.along;
         uint32_t comp[3];
         if (P <= F) {
             for (int q = 0; q < 3; ++q) comp[q] = uint32_t(start.c[q]) + increment(P * k1_l[q]);
+        } else if (!finite_F) {
+            return 0xFF000000u | pack(middle);  // as above, without arithmetic on a non-finite value
         } else {
             const ld past = P - F;
             for (int q = 0; q < 3; ++q) comp[q] = uint32_t(middle.c[q]) + increment(past * k2_l[q]);
@@ -638,6 +646,7 @@ void CTvx_ColorBlenderRadialGradient::Update() {
     for (int k = 0; k < 3; ++k) k1_d[k] = k1_l[k] = k1[k], k2_d[k] = k2_l[k] = k2[k];
     const double r_d = r;
     const ld r_l = r;
+    const bool finite_r = std::isfinite(r);
 
     // A texel from its offsets from the centre cell. The distance moves one way along a row or a
     // column on either side of the centre's column or row, and on each side of r every component
@@ -650,6 +659,14 @@ void CTvx_ColorBlenderRadialGradient::Update() {
             d = narrow(std::sqrt(dy * dy + dx * dx));
         }
         const bool outside = d > r;
+        if (outside && !finite_r) {
+            // Beyond an inner radius of minus infinity every increment is 0 (the rule's value for
+            // a non-finite product): the middle colour, everywhere.
+            Texel t;
+            t.decision = {{0, 0, 0, 1}, true};
+            t.word = 0xFF000000u | pack(middle);
+            return t;
+        }
         const double along_d = outside ? double(d) - r_d : double(d);
         const ld* k = outside ? k2_l : k1_l;
         const double* k_d = outside ? k2_d : k1_d;
@@ -669,11 +686,13 @@ void CTvx_ColorBlenderRadialGradient::Update() {
     };
     // The plain per-texel form, for stretches without runs; what it needs is held by value, as it
     // runs for every texel of such a stretch.
-    auto word = [cx, cy, r, r_l, k1_l, k2_l, inner, middle](int64_t i, int64_t j) {
+    auto word = [cx, cy, r, r_l, finite_r, k1_l, k2_l, inner, middle](int64_t i, int64_t j) {
         const ld dy = ld(cy) - i, dx = ld(cx) - j;
         const float d = narrow(std::sqrt(dy * dy + dx * dx));
         uint32_t comp[3];
-        if (d > r) {
+        if (d > r && !finite_r) {
+            return 0xFF000000u | pack(middle);  // as above, without arithmetic on an infinity
+        } else if (d > r) {
             const ld past = ld(d) - r_l;
             for (int q = 0; q < 3; ++q) comp[q] = uint32_t(middle.c[q]) + increment(past * k2_l[q]);
         } else {
