@@ -1,6 +1,7 @@
 // The blenders' fill loops against a plain texel-by-texel statement of the same rules, over sizes,
-// angles and balances that reach every direction case and increments outside the 32-bit range:
-// the fill may table and hoist, but not one texel may differ.
+// angles and balances that reach every direction case and increments outside the 32-bit range,
+// and over tables of random parameters and sizes: the fill may table, hoist and skip runs of equal
+// texels, but not one texel may differ.
 #include "fileformat/Bytes.h"
 #include "scene/ColorEnvelope.h"
 #include "scene/TexPROC.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,8 +73,9 @@ std::vector<uint32_t> linear(const CTvx_ColorBlenderLinearGradient::Parameters& 
     const ld F = L * t;
     const int32_t st[3] = {byte_of(p.start.r), byte_of(p.start.g), byte_of(p.start.b)};
     const int32_t en[3] = {byte_of(p.end.r), byte_of(p.end.g), byte_of(p.end.b)};
+    const int32_t given[3] = {byte_of(p.middle.r), byte_of(p.middle.g), byte_of(p.middle.b)};
     int32_t mid[3];
-    for (int k = 0; k < 3; ++k) mid[k] = (st[k] + en[k]) / 2;
+    for (int k = 0; k < 3; ++k) mid[k] = p.use_middle ? given[k] : (st[k] + en[k]) / 2;
     std::vector<uint32_t> out;
     for (uint32_t i = 0; i < h; ++i)
         for (uint32_t j = 0; j < w; ++j) {
@@ -96,8 +99,9 @@ std::vector<uint32_t> radial(const CTvx_ColorBlenderRadialGradient::Parameters& 
     const float r = narrow(R * t);
     const int32_t in[3] = {byte_of(p.inner.r), byte_of(p.inner.g), byte_of(p.inner.b)};
     const int32_t ou[3] = {byte_of(p.outer.r), byte_of(p.outer.g), byte_of(p.outer.b)};
+    const int32_t given[3] = {byte_of(p.middle.r), byte_of(p.middle.g), byte_of(p.middle.b)};
     int32_t mid[3];
-    for (int k = 0; k < 3; ++k) mid[k] = (in[k] + ou[k]) / 2;
+    for (int k = 0; k < 3; ++k) mid[k] = p.use_middle ? given[k] : (in[k] + ou[k]) / 2;
     std::vector<uint32_t> out;
     for (uint32_t i = 0; i < h; ++i)
         for (uint32_t j = 0; j < w; ++j) {
@@ -136,6 +140,114 @@ std::vector<uint32_t> checker(const CTvx_ColorBlenderChecker::Parameters& p, uin
         }
     return out;
 }
+
+// Row colours as floats: the end columns carry the corner bytes, the columns between take m / W of
+// the way; each texel takes n / H of the way from its top to its bottom colour, through the
+// increment rule.
+std::vector<uint32_t> corner(const CTvx_ColorBlenderCornerGradient::Parameters& p, uint32_t w, uint32_t h) {
+    auto row = [w](const CTvx_Color& left, const CTvx_Color& right) {
+        const int32_t l[3] = {byte_of(left.r), byte_of(left.g), byte_of(left.b)};
+        const int32_t r[3] = {byte_of(right.r), byte_of(right.g), byte_of(right.b)};
+        std::vector<float> out;
+        for (uint32_t m = 0; m < w; ++m)
+            for (int k = 0; k < 3; ++k)
+                out.push_back(m == 0           ? float(l[k])
+                              : m + 1 == w     ? float(r[k])
+                                               : narrow(ld(l[k]) + ld(r[k] - l[k]) * ld(m) * (1.0L / ld(w))));
+        return out;
+    };
+    const std::vector<float> top = row(p.top_left, p.top_right), bottom = row(p.bottom_left, p.bottom_right);
+    std::vector<uint32_t> out;
+    for (uint32_t n = 0; n < h; ++n)
+        for (uint32_t m = 0; m < w; ++m) {
+            uint32_t comp[3];
+            for (int k = 0; k < 3; ++k) {
+                const ld a = top[m * 3 + k], b = bottom[m * 3 + k];
+                comp[k] = increment(a + (b - a) * ld(n) * (1.0L / ld(h)));
+            }
+            out.push_back(pack(comp));
+        }
+    return out;
+}
+
+// ---- random tables ----
+
+// Parameters drawn from a fixed seed, spelled out from the generator's raw words so that every
+// platform draws the same tables.
+class Draw {
+public:
+    explicit Draw(uint32_t seed) : bits_(seed) {}
+    uint32_t Word() { return uint32_t(bits_()); }
+    // Uniform in [lo, hi).
+    float Between(float lo, float hi) { return lo + (hi - lo) * float(Word() >> 8) * (1.0f / 16777216.0f); }
+    uint32_t Below(uint32_t n) { return Word() % n; }
+    // A colour as a stored word becomes one: each byte times the single-precision 1/255.
+    CTvx_Color Colour() {
+        const uint32_t w = Word();
+        return CTvx_Color(float((w >> 16) & 0xFF) * 0.003921569f, float((w >> 8) & 0xFF) * 0.003921569f,
+                          float(w & 0xFF) * 0.003921569f);
+    }
+    // Mostly small textures, some long rows and tall columns (filled a band of 1024 rows at a
+    // time), a few single texels.
+    void Size(uint32_t& w, uint32_t& h) {
+        switch (Below(8)) {
+        case 0: w = 1 + Below(700), h = 1 + Below(3); break;
+        case 1: w = 1 + Below(20), h = 1 + Below(2600); break;
+        case 2: w = 1, h = 1; break;
+        default: w = 1 + Below(90), h = 1 + Below(90);
+        }
+    }
+    // Any angle, the quarter turns and their float neighbours, and angles far out.
+    float Angle() {
+        const float quarters[] = {0.0f, 1.5707964f, 3.1415927f, 4.712389f, 6.2831855f, -1.5707964f};
+        switch (Below(7)) {
+        case 0: return quarters[Below(6)];
+        case 1: return std::nextafter(quarters[Below(6)], Below(2) ? 10.0f : -10.0f);
+        case 2: return Between(-1000.0f, 1000.0f);
+        case 3: return Wild();
+        default: return Between(-7.0f, 7.0f);
+        }
+    }
+    // Mostly inside 0..1, the ends, balances so small the slopes leave the 32-bit range, some
+    // outside, and some so large (or not finite) that radii, lengths and slopes overflow.
+    float Balance() {
+        switch (Below(9)) {
+        case 0: return Below(2) ? 0.0f : 1.0f;
+        case 1: return std::ldexp(1.0f, -int(Below(40)));
+        case 2: return Between(-1.0f, 2.0f);
+        case 3: return Wild();
+        default: return Between(0.0f, 1.0f);
+        }
+    }
+    // A centre fraction: mostly inside, some beyond the texture, some far beyond or not finite.
+    float Centre() {
+        switch (Below(8)) {
+        case 0: return Between(-1.0f, 3.0f);
+        case 1: return Wild();
+        default: return Between(0.0f, 1.0f);
+        }
+    }
+    // Huge magnitudes of either sign, infinities and NaN.
+    float Wild() {
+        const float kWild[] = {3.0e31f, -3.8e31f, 1.0e27f, -5.7e26f, 3.0e38f, std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+        return kWild[Below(8)];
+    }
+    // Cell fractions from tiny to wider than the texture, some zero, negative or wild.
+    float Cell() {
+        switch (Below(9)) {
+        case 0: return 0.0f;
+        case 1: return Wild();
+        case 2: return -std::pow(10.0f, Between(-3.0f, 0.5f));
+        default: return std::pow(10.0f, Between(-3.0f, 0.5f));
+        }
+    }
+
+private:
+    std::mt19937 bits_;
+};
+
+constexpr int kRandomCases = 1000;
 
 // ---- the cases ----
 
@@ -204,4 +316,78 @@ TEST(ProceduralReference, CheckerFillMatchesThePlainRule) {
                 g->params.cell_height = cell * 1.7f;
                 EXPECT_EQ(fill(t), checker(g->params, z.w, z.h)) << label(z, a, cell);
             }
+}
+
+TEST(ProceduralReference, RandomLinearFillsMatchThePlainRule) {
+    Draw draw(0x5EED0005u);
+    for (int n = 0; n < kRandomCases; ++n) {
+        uint32_t w, h;
+        draw.Size(w, h);
+        CTvx_TexPROC t("lin", w, h, int16_t(CTvx_ColorEnvelope::kLinearGradient));
+        auto* g = static_cast<CTvx_ColorBlenderLinearGradient*>(t.GetBlender());
+        ASSERT_NE(g, nullptr);
+        g->params.start = draw.Colour();
+        g->params.end = draw.Colour();
+        g->params.middle = draw.Colour();
+        g->params.use_middle = draw.Below(2) == 1;
+        g->params.angle = draw.Angle();
+        g->params.balance = draw.Balance();
+        EXPECT_EQ(fill(t), linear(g->params, w, h)) << "case " << n << ": " << label({w, h}, g->params.angle, g->params.balance);
+    }
+}
+
+TEST(ProceduralReference, RandomRadialFillsMatchThePlainRule) {
+    Draw draw(0x5EED0006u);
+    for (int n = 0; n < kRandomCases; ++n) {
+        uint32_t w, h;
+        draw.Size(w, h);
+        CTvx_TexPROC t("rad", w, h, int16_t(CTvx_ColorEnvelope::kRadialGradient));
+        auto* g = static_cast<CTvx_ColorBlenderRadialGradient*>(t.GetBlender());
+        ASSERT_NE(g, nullptr);
+        g->params.inner = draw.Colour();
+        g->params.outer = draw.Colour();
+        g->params.middle = draw.Colour();
+        g->params.use_middle = draw.Below(2) == 1;
+        g->params.centre_x = draw.Centre();
+        g->params.centre_y = draw.Centre();
+        g->params.balance = draw.Balance();
+        EXPECT_EQ(fill(t), radial(g->params, w, h))
+            << "case " << n << ": " << label({w, h}, g->params.centre_x, g->params.balance) << " centre y "
+            << g->params.centre_y;
+    }
+}
+
+TEST(ProceduralReference, RandomCheckerFillsMatchThePlainRule) {
+    Draw draw(0x5EED0007u);
+    for (int n = 0; n < kRandomCases; ++n) {
+        uint32_t w, h;
+        draw.Size(w, h);
+        CTvx_TexPROC t("chk", w, h, int16_t(CTvx_ColorEnvelope::kChecker));
+        auto* g = static_cast<CTvx_ColorBlenderChecker*>(t.GetBlender());
+        ASSERT_NE(g, nullptr);
+        g->params.first = draw.Colour();
+        g->params.second = draw.Colour();
+        g->params.cell_width = draw.Cell();
+        g->params.cell_height = draw.Cell();
+        g->params.angle = draw.Angle();
+        EXPECT_EQ(fill(t), checker(g->params, w, h))
+            << "case " << n << ": " << label({w, h}, g->params.angle, g->params.cell_width) << " cell height "
+            << g->params.cell_height;
+    }
+}
+
+TEST(ProceduralReference, RandomCornerFillsMatchThePlainRule) {
+    Draw draw(0x5EED0008u);
+    for (int n = 0; n < kRandomCases; ++n) {
+        uint32_t w, h;
+        draw.Size(w, h);
+        CTvx_TexPROC t("cor", w, h, int16_t(CTvx_ColorEnvelope::kCornerGradient));
+        auto* g = static_cast<CTvx_ColorBlenderCornerGradient*>(t.GetBlender());
+        ASSERT_NE(g, nullptr);
+        g->params.top_left = draw.Colour();
+        g->params.top_right = draw.Colour();
+        g->params.bottom_left = draw.Colour();
+        g->params.bottom_right = draw.Colour();
+        EXPECT_EQ(fill(t), corner(g->params, w, h)) << "case " << n << ": " << w << "x" << h;
+    }
 }
