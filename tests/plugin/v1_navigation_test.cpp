@@ -81,7 +81,9 @@ TEST_P(SwitchCursor, ChoosesTheModeOfTheModifierBits) {
     V1Page s;
     ASSERT_EQ(s.player().GetV1DefaultMode(), RvxV1Rotate);
     // Move mode is reached with bits 0 and 1.
-    if (c.from == RvxV1Move) ASSERT_TRUE(s.player().SwitchCursor(true, true, false));
+    if (c.from == RvxV1Move) {
+        ASSERT_TRUE(s.player().SwitchCursor(true, true, false));
+    }
     ASSERT_EQ(s.player().GetV1Mode(), c.from);
     EXPECT_EQ(s.player().SwitchCursor(c.m0, c.m1, c.m2), c.changed);
     EXPECT_EQ(s.player().GetV1Mode(), c.mode);
