@@ -178,6 +178,10 @@ void Java_com_tarvex_SurfaceGfx_drawString(JRIEnv* env, jref, jint tarv, jint gr
     {
         NativeFrame frame(tarv, NativeFrame::kNoBracket);
         if (!frame.graphics(graphics)) return;
+        // A Java thread that holds the world's bracket (a Java event handler run by a native's
+        // world step) would wait for a tick that can never take the bracket to draw: the text is
+        // dropped instead of hanging the thread, the world and the instance's destruction.
+        if (frame.world()->heldbythisthread()) return;
     }
     mailbox.post(uint32_t(graphics), x, y, copy.get());
 }

@@ -420,6 +420,49 @@ TEST_F(TextMailboxNatives, APostWhileJavaHoldsTheBracketIsDrawnOnceItIsReleased)
     EXPECT_TRUE(slot_free());
 }
 
+// A Java thread inside a native that runs a world step holds the world's bracket while the step's
+// Java event handlers run on it. Text such a handler draws can never be served by a tick (the
+// tick needs that bracket), so it is dropped at once instead of waiting for ever with the bracket
+// and the gate held.
+TEST_F(TextMailboxNatives, TextFromAJavaThreadThatHoldsTheBracketIsDroppedNotWaitedFor) {
+    JNIEnv* env = jenv();
+    jclass params = env->FindClass("tvxtest/DrawParams");
+    ASSERT_NE(params, nullptr);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "tarv", "I"), tarv);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "graphics", "I"), g);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "x", "I"), 0);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "y", "I"), 12);
+    env->DeleteLocalRef(params);
+    auto* engine = dynamic_cast<CJavaEngine*>(w.player()->GetJavaEngine());
+    ASSERT_NE(engine, nullptr);
+    TvxPWorld* world = w.world();
+    std::atomic<bool> done{false};
+    std::thread stepper([&] {
+        {
+            const JniFrame frame;
+            // What a native's world step does on its Java thread: the bracket, then an event.
+            world->getviewobjcontrol();
+            engine->ExecuteJavaEvent("com/tarvex/DrawProbe", "draw", "Event");
+            world->releaseviewobjcontrol();
+        }
+        done = true;
+    });
+    const bool finished = w.turn_until([&] { return done.load(); }, 3000);
+    if (!finished) {
+        // Let the stuck poster go, so that the test ends.
+        mailbox().quit();
+        w.turn_until([&] { return done.load(); }, 5000);
+        mailbox().reopen();
+    }
+    stepper.join();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(ink(s), 0);
+    EXPECT_TRUE(slot_free());
+    // The ticks serve posts again afterwards.
+    EXPECT_TRUE(on_java_thread(w, [&] { draw_from_thread("After", 0, 12); }));
+    EXPECT_EQ(ink(s) > 0, text_shows);
+}
+
 TEST_F(TextMailboxNatives, AContextDeletedBetweenPostAndTickDropsThePost) {
     Holder holder(w.world());
     std::atomic<bool> done{false};
