@@ -12,6 +12,7 @@
 #include "scene/Texture.h"
 #include "support/UtilWorld.h"
 #include "interact/Event.h"
+#include "anim/MotionXYZ.h"
 #include "world/Movable.h"
 #include "world/Node.h"
 #include "world/Resources.h"
@@ -460,6 +461,46 @@ TEST_F(UtilSubWorld, LoadsMergesAnswersItsNamesHidesShowsAndUnloads) {
     EXPECT_EQ(util("setWorldVisible", "(IIZ)Z", {I(tarv), I(s), jvalue{.z = JNI_TRUE}}).z, JNI_FALSE);
     EXPECT_EQ(visible(s), JNI_FALSE);
     EXPECT_EQ(merged("getWorldSceneGraphName", s, "rig"), "<null>");
+}
+
+// A timed motion keeps the event it signals when it ends. When that event goes with its sub-world
+// before the motion ends, the motion must forget it, or its end would signal freed memory.
+TEST_F(UtilSubWorld, AMotionWhoseCompletionEventIsUnloadedForgetsIt) {
+    const jint s = util("loadWorld", kLoad, {I(tarv), S(kSubWorldUrl), S("Second"), S("Hello"), I(0), L(nullptr)}).i;
+    ASSERT_NE(s, 0);
+    ASSERT_TRUE(w.turn_until([&] { return last_message() == "hello"; }, 10000));
+    SWevent* wave = world()->getevent("Wave");
+    ASSERT_NE(wave, nullptr) << "the sub-world's event is merged under its own name";
+    const jint event = util("getEventReference", "(ILjava/lang/String;)I", {I(tarv), S("Wave")}).i;
+    ASSERT_NE(event, 0);
+    auto* left = static_cast<SWmovable*>(node("left"));
+    const struct {
+        const char* native;
+        const char* signature;
+        CTvx_MotionXYZ* (SWmovable::*channel)() const;
+    } motions[] = {
+        {"rotate", "(IIIFDZI)V", &SWmovable::getrotationchannel},
+        {"translate", "(IIFFFDZI)V", &SWmovable::gettranslationchannel},
+    };
+    for (const auto& m : motions) {
+        SCOPED_TRACE(m.native);
+        if (std::string(m.native) == "rotate")
+            util(m.native, m.signature,
+                 {I(tarv), I(handle_of(left)), I(2), F(1.0f), jvalue{.d = 60000.0}, jvalue{.z = JNI_FALSE}, I(event)});
+        else
+            util(m.native, m.signature,
+                 {I(tarv), I(handle_of(left)), F(1.0f), F(0.0f), F(0.0f), jvalue{.d = 60000.0}, jvalue{.z = JNI_FALSE},
+                  I(event)});
+        ASSERT_NE((left->*m.channel)(), nullptr);
+        EXPECT_EQ((left->*m.channel)()->GetCompletionEvent(), wave);
+    }
+    EXPECT_EQ(util("unloadWorld", "(II)Z", {I(tarv), I(s)}).z, JNI_TRUE);
+    EXPECT_EQ(world()->getevent("Wave"), nullptr);
+    for (const auto& m : motions) EXPECT_EQ((left->*m.channel)()->GetCompletionEvent(), nullptr) << m.native;
+    // Ending the motions now signals nothing (under the address checker: no freed memory touched).
+    util("stopRotation", "(II)V", {I(tarv), I(handle_of(left))});
+    util("stopTranslation", "(II)V", {I(tarv), I(handle_of(left))});
+    EXPECT_TRUE(w.ticks(3));
 }
 
 // Scheduling a download asks the browser for the file: a Java thread's load is scheduled by the
