@@ -341,6 +341,57 @@ TEST_F(UtilJava, TextCrossesAsLatin1BothWays) {
     EXPECT_EQ(util("setPropertyString", "(IILjava/lang/String;)I", {I(tarv), I(label), S(nullptr)}).i, 0);
 }
 
+// A float, vector, quaternion or matrix property can view a node's transform: a text whose
+// numbers are not finite floats (not a number, infinite, or beyond the float range) is refused
+// as a value that does not convert, like a non-finite float, and the value stays as it was.
+TEST_F(UtilJava, TextsOfNumbersThatAreNotFiniteAreRefusedByNumberProperties) {
+    constexpr const char* kSet = "(IILjava/lang/String;)I";
+    const jint left = handle_of(node("left"));
+    auto prop = [&](const char* name) {
+        return util("getNodeProperty", "(IILjava/lang/String;)I", {I(tarv), I(left), S(name)}).i;
+    };
+    auto current = [&](const char* name) {
+        tvx::interact::Text text;
+        EXPECT_TRUE(node("left")->SWproperties2::findbyname(name)->getcurvalue()->getvalue(text, 0)) << name;
+        return std::string(text ? text.get() : "<none>");
+    };
+    const struct {
+        const char* property;
+        const char* text;
+        jint result;
+    } rows[] = {
+        {"ratio", "nan", -1},
+        {"ratio", "-inf", -1},
+        {"ratio", "1e39", -1},
+        {"ratio", "infinity and more", -1},
+        {"dir", "1,nan,3", -1},
+        {"dir", "1,2,-1e40", -1},
+        {"turn", "0,0,inf,1", -1},
+        {"pose", "1,0,0,4,0,1,0,5,0,0,1,6,0,0,0,nan", -1},
+        // Finite numbers pass; so does a number the text does not reach (it reads as 0).
+        {"ratio", "0.5", 1},
+        {"dir", "4,5", 1},
+        // A text property takes any text, "nan" included.
+        {"label", "nan", 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.property) + " <- " + r.text);
+        const std::string before = current(r.property);
+        EXPECT_EQ(util("setPropertyString", kSet, {I(tarv), I(prop(r.property)), S(r.text)}).i, r.result);
+        if (r.result != 1) {
+            EXPECT_EQ(current(r.property), before);
+        }
+    }
+    float ratio = 0.0f;
+    ASSERT_TRUE(node("left")->SWproperties2::findbyname("ratio")->getcurvalue()->getvalue(ratio, 0));
+    EXPECT_EQ(ratio, 0.5f);
+    CTvx_Vector dir;
+    ASSERT_TRUE(node("left")->SWproperties2::findbyname("dir")->getcurvalue()->getvalue(dir, 0));
+    EXPECT_EQ(dir.x, 4.0f);
+    EXPECT_EQ(dir.y, 5.0f);
+    EXPECT_EQ(dir.z, 0.0f);
+}
+
 // ---- messages and links ----
 
 TEST_F(UtilJava, AMessageReachesTheHostUnderTheBracket) {
