@@ -7,6 +7,7 @@
 #include "plugin/HostWorld.h"
 #include "plugin/JavaEngine.h"
 #include "plugin/JavaHandles.h"
+#include "plugin/Limits.h"
 #include "plugin/NSJavaMachine.h"
 #include "plugin/java/TextMailbox.h"
 #include "render/surface/Graphics.h"
@@ -136,6 +137,43 @@ TEST_F(SurfaceNatives, SurfacesAreMadeOnlyInTheSizesJavaMayAskFor) {
             EXPECT_EQ(content(s).size(), size_t(c.w) * size_t(c.h));
         }
     }
+}
+
+// Each surface and context is native memory that Java's own heap limit does not count: a Java
+// loop may not grow it without bound. All surfaces of a world together hold at most the pixels
+// of four of the largest, and one surface at most a fixed number of contexts.
+TEST_F(SurfaceNatives, SurfacesAndContextsJavaMakesAreBoundedInNumber) {
+    constexpr jint kSide = tvx::plugin::kMaxJavaSurfaceSide;
+    static_assert(tvx::plugin::kMaxJavaSurfacePixels == int64_t(4) * kSide * kSide);
+    jint large[4] = {};
+    for (jint& s : large) {
+        s = add_surface(kSide, kSide);
+        ASSERT_NE(s, 0);
+    }
+    // The room is used up: neither another large one nor the smallest is made.
+    EXPECT_EQ(add_surface(kSide, kSide), 0);
+    EXPECT_EQ(add_surface(1, 1), 0);
+    // One given back makes room for as many pixels again, and not one more.
+    cv("delSurface", "(II)V", {I(tarv), I(large[0])});
+    const jint half = add_surface(kSide, kSide / 2);
+    EXPECT_NE(half, 0);
+    EXPECT_NE(add_surface(kSide, kSide / 2), 0);
+    EXPECT_EQ(add_surface(1, 1), 0);
+    for (int i = 1; i < 4; ++i) cv("delSurface", "(II)V", {I(tarv), I(large[i])});
+
+    const jint s = add_surface(2, 2);
+    ASSERT_NE(s, 0);
+    std::vector<jint> contexts;
+    for (int i = 0; i < tvx::plugin::kMaxJavaGraphicsPerSurface; ++i) {
+        contexts.push_back(graphics_on(s));
+        ASSERT_NE(contexts.back(), 0) << i;
+    }
+    EXPECT_EQ(graphics_on(s), 0);
+    EXPECT_EQ(surface(s)->getgraphicslist()->getnumelements(), tvx::plugin::kMaxJavaGraphicsPerSurface);
+    // One deleted, one more can be had.
+    EXPECT_EQ(ci("delGraphics", "(II)I", {I(tarv), I(contexts.front())}), 1);
+    EXPECT_NE(graphics_on(s), 0);
+    EXPECT_EQ(graphics_on(s), 0);
 }
 
 TEST_F(SurfaceNatives, ContentIsTakenOnlyFromAnArrayCoveringTheSurface) {
