@@ -324,7 +324,9 @@ TEST_F(SurfaceNatives, TextOnTheGuiThreadIsDrawnAtOnceWithoutTheMailbox) {
         EXPECT_EQ(mailbox().magic_pending_foo_1.load(), 0);
         const bool loaded = graphics(g)->getfontloaded();
         EXPECT_EQ(ink(s) > 0, loaded) << family;
-        if (std::string(family) == "fixed") EXPECT_TRUE(loaded) << "the server has the base fonts";
+        if (std::string(family) == "fixed") {
+            EXPECT_TRUE(loaded) << "the server has the base fonts";
+        }
         // Null text, and text wider than a context draws, draw nothing.
         const int before = ink(s);
         draw_string(g, nullptr, 2, 14);
