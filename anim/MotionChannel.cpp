@@ -181,6 +181,12 @@ void CTvx_MotionChannels::KillType(uint8_t type) {
     }
 }
 
+void CTvx_MotionChannels::ForgetCompletionEvent(const SWevent* event) {
+    if (!event) return;
+    for (CTvx_MotionChannel* c = GetFirstMotion(); c; c = GetNextMotion(c))
+        if (c->GetCompletionEvent() == event) c->SetCompletionEvent(nullptr);
+}
+
 void CTvx_MotionChannels::KillTheDoomed() {
     for (CTvx_MotionChannel* c = GetFirstMotion(); c;) {
         CTvx_MotionChannel* following = GetNextMotion(c);

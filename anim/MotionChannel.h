@@ -164,4 +164,7 @@ public:
     // Signals and removes every doomed channel: deleted with remove-when-done, else stopped and
     // only unlinked for its owner.
     void KillTheDoomed();
+    // A running channel that would signal the event when it ends signals nothing: the event is
+    // going (its sub-world is unloaded) while the channel may run on.
+    void ForgetCompletionEvent(const SWevent* event);
 };

@@ -5,9 +5,11 @@
 
 #include "world/World.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 class TvxPBrowser;
 struct Tvx_XWindow;
@@ -29,11 +31,24 @@ public:
     // The world bracket, which nests on one thread. Known hazard: the GUI thread holds it while
     // it calls into Java (starts, events, scripts), so a Java event handler that waits for
     // another Java thread blocked here in a native deadlocks.
-    void getviewobjcontrol() override { lock_.lock(); }
-    void releaseviewobjcontrol() override { lock_.unlock(); }
+    void getviewobjcontrol() override {
+        lock_.lock();
+        entered();
+    }
+    void releaseviewobjcontrol() override {
+        if (--depth_ == 0) holder_.store(std::thread::id{}, std::memory_order_relaxed);
+        lock_.unlock();
+    }
     // The bracket when it can be had within the time; false (not taken) otherwise. The tick waits
     // only this long, so that a Java thread holding the bracket never stalls the viewer.
-    bool trygetviewobjcontrol(std::chrono::milliseconds wait) { return lock_.try_lock_for(wait); }
+    bool trygetviewobjcontrol(std::chrono::milliseconds wait) {
+        if (!lock_.try_lock_for(wait)) return false;
+        entered();
+        return true;
+    }
+    // Whether the calling thread holds the bracket: work that only another thread can finish
+    // under it must not be waited for then.
+    bool heldbythisthread() const { return holder_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     // False without a URL, and when the player could not request it.
     bool ImportZO(const char* url, const char* target) override;
     // A new window of the world on the native window.
@@ -45,5 +60,14 @@ public:
 
 private:
     TvxPBrowser* player_;
+    void entered() {
+        if (depth_++ == 0) holder_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+
     std::recursive_timed_mutex lock_;
+    // The thread inside the bracket and how deep; both changed only by that thread while it holds
+    // the lock. Another thread reads the holder only to compare it with itself, which can never
+    // match a value it did not store.
+    std::atomic<std::thread::id> holder_{};
+    int32_t depth_ = 0;
 };

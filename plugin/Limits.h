@@ -87,6 +87,13 @@ namespace tvx::plugin {
 // Largest side of a surface that Java may make: the largest window the host makes. A surface is
 // width x height words, so this bounds what one call can allocate.
 constexpr int32_t kMaxJavaSurfaceSide = 4096;
+// Pixels of all the surfaces of one world together: four of the largest (256 MB). Surfaces are
+// native memory that the Java heap's own limit does not count, so a Java loop must not grow them
+// without bound.
+constexpr int64_t kMaxJavaSurfacePixels = int64_t(4) * kMaxJavaSurfaceSide * kMaxJavaSurfaceSide;
+// Drawing contexts on one surface: far above what drawing code keeps at once, each native memory
+// that lives until it is deleted.
+constexpr int32_t kMaxJavaGraphicsPerSurface = 1024;
 // Most points of one polyline from Java: every line is drawn under the world's bracket, so a call
 // may not hold it without bound.
 constexpr int32_t kMaxJavaPolylinePoints = 1 << 20;

@@ -2,6 +2,7 @@
 // that leaves no reference to what is gone, and removing whole definitions.
 #include "world/SubWorlds.h"
 
+#include "anim/MotionChannel.h"
 #include "interact/Event.h"
 #include "interact/Expression.h"
 #include "media/Sound.h"
@@ -169,6 +170,8 @@ void CTvx_SubWorlds::RemoveObject(CTvx_SW_EventNode* record) {
     SWevent* event = record ? record->GetObject() : nullptr;
     if (!event) return;
     record->SetObject(nullptr);
+    // A motion Java started may still be due to signal it.
+    if (CTvx_MotionChannels* motions = world_->getmotionchannels()) motions->ForgetCompletionEvent(event);
     world_->removeevent(event);
 }
 

@@ -31,6 +31,20 @@ bool SurfaceSizeAllowed(int32_t width, int32_t height) {
     return width >= 1 && width <= kMaxJavaSurfaceSide && height >= 1 && height <= kMaxJavaSurfaceSide;
 }
 
+bool SurfaceRoomFor(const SWsurfaces& surfaces, int32_t width, int32_t height) {
+    int64_t pixels = int64_t(width) * int64_t(height);
+    for (const SWlistnode* n = surfaces.getfirst(); n; n = n->next) {
+        const auto* s = static_cast<const SWsurface*>(n);
+        pixels += int64_t(std::max(s->getwidth(), 0)) * int64_t(std::max(s->getheight(), 0));
+        if (pixels > kMaxJavaSurfacePixels) return false;
+    }
+    return pixels <= kMaxJavaSurfacePixels;
+}
+
+bool GraphicsRoomOn(const SWsurface& surface) {
+    return surface.getgraphicslist()->getnumelements() < kMaxJavaGraphicsPerSurface;
+}
+
 int32_t ClampedEnd(int32_t start, int32_t extent) {
     const int64_t end = int64_t(start) + int64_t(extent);
     return int32_t(std::clamp<int64_t>(end, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));

@@ -11,11 +11,16 @@
 
 class SWgraphics;
 class SWsurface;
+class SWsurfaces;
 
 namespace tvx::plugin {
 
 // Whether Java may make a surface of this size: each side 1 .. kMaxJavaSurfaceSide.
 bool SurfaceSizeAllowed(int32_t width, int32_t height);
+// Whether the world's surfaces leave room for one more of this size within kMaxJavaSurfacePixels.
+bool SurfaceRoomFor(const SWsurfaces& surfaces, int32_t width, int32_t height);
+// Whether the surface may have one more drawing context within kMaxJavaGraphicsPerSurface.
+bool GraphicsRoomOn(const SWsurface& surface);
 // start + extent computed in 64 bits and clamped to the 32-bit range.
 int32_t ClampedEnd(int32_t start, int32_t extent);
 // The pixel count of a surface.

@@ -73,7 +73,12 @@ jint Java_com_tarvex_SurfaceGfx_addSurface(JRIEnv*, jref, jint tarv, jint width,
     if (!tvx::plugin::SurfaceSizeAllowed(width, height)) return 0;
     NativeFrame frame(tarv);
     SWsurfaces* surfaces = frame ? frame.world()->getsurfaces() : nullptr;
-    return surfaces ? frame.handle(surfaces->addsurface(width, height)) : 0;
+    if (!surfaces || !tvx::plugin::SurfaceRoomFor(*surfaces, width, height)) return 0;
+    SWsurface* surface = surfaces->addsurface(width, height);
+    const jint handle = frame.handle(surface);
+    // A surface Java could not name would hold its memory until the world goes.
+    if (surface && handle == 0) surfaces->deletesurface(surface);
+    return handle;
 }
 
 void Java_com_tarvex_SurfaceGfx_delSurface(JRIEnv*, jref, jint tarv, jint surface) {
@@ -110,7 +115,12 @@ jref Java_com_tarvex_SurfaceGfx_getContent(JRIEnv* env, jref, jint tarv, jint su
 jint Java_com_tarvex_SurfaceGfx_getGraphics(JRIEnv*, jref, jint tarv, jint surface) {
     NativeFrame frame(tarv);
     SWsurface* s = frame.surface(surface);
-    return s ? frame.handle(s->getgraphics()) : 0;
+    if (!s || !tvx::plugin::GraphicsRoomOn(*s)) return 0;
+    SWgraphics* g = s->getgraphics();
+    const jint handle = frame.handle(g);
+    // A context Java could not name would live as long as its surface.
+    if (g && handle == 0) s->deletegraphics(g);
+    return handle;
 }
 
 jint Java_com_tarvex_SurfaceGfx_delGraphics(JRIEnv*, jref, jint tarv, jint graphics) {
@@ -178,6 +188,10 @@ void Java_com_tarvex_SurfaceGfx_drawString(JRIEnv* env, jref, jint tarv, jint gr
     {
         NativeFrame frame(tarv, NativeFrame::kNoBracket);
         if (!frame.graphics(graphics)) return;
+        // A Java thread that holds the world's bracket (a Java event handler run by a native's
+        // world step) would wait for a tick that can never take the bracket to draw: the text is
+        // dropped instead of hanging the thread, the world and the instance's destruction.
+        if (frame.world()->heldbythisthread()) return;
     }
     mailbox.post(uint32_t(graphics), x, y, copy.get());
 }

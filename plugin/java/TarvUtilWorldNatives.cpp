@@ -6,6 +6,7 @@
 
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
+#include "interact/NumberText.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
 #include "media/Sound.h"
@@ -17,6 +18,7 @@
 #include "world/SubWorlds.h"
 #include "world/World.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -89,6 +91,31 @@ jint set_property(jint tarv, jint property, Write&& write) {
     if ((p->getflags() & kEditable) == 0) return kReadOnly;
     SWvalue* current = p->getcurvalue();
     return current && write(*current) ? kWritten : kRefused;
+}
+
+// Whether a text gives a value of this kind only finite floats, read as the value reads it: the
+// leading number for a float, up to 3, 4 or 16 numbers separated by commas for a vector, a
+// quaternion or a matrix (numbers the text does not reach read as 0). Other kinds read no floats.
+bool finite_numbers(const char* text, int32_t kind) {
+    const int count = kind == tvx::interact::kKindFloat        ? 1
+                      : kind == tvx::interact::kKindVector     ? 3
+                      : kind == tvx::interact::kKindQuaternion ? 4
+                      : kind == tvx::interact::kKindMatrix     ? 16
+                                                               : 0;
+    const char* p = text;
+    for (int i = 0; p && i < count; ++i) {
+        if (i > 0) {
+            if (*p != ',') break;
+            ++p;
+        }
+        const char* stop = p;
+        const double v = tvx::interact::parse_double(p, &stop);
+        if (stop == p) break;
+        // Beyond the float range the number would become an infinity.
+        if (!(std::fabs(v) <= double(FLT_MAX))) return false;
+        p = stop;
+    }
+    return true;
 }
 
 // The merge records of one kind of a sub-world's merged objects.
@@ -248,7 +275,11 @@ jint Java_com_tarvex_TarvUtil_setPropertyBoolean(JRIEnv*, jref, jint tarv, jint 
 jint Java_com_tarvex_TarvUtil_setPropertyString(JRIEnv* env, jref, jint tarv, jint property, jref value) {
     const CText text = Java2CText(env, value);
     if (!text) return 0;
-    return set_property(tarv, property, [&text](SWvalue& v) { return v.setvalue(static_cast<const char*>(text.get()), 0); });
+    // A number property can view a node's transform: a text of numbers that are not finite floats
+    // is refused as a value that does not convert, as setPropertyFloat refuses them.
+    return set_property(tarv, property, [&text](SWvalue& v) {
+        return finite_numbers(text.get(), v.gettype()) && v.setvalue(static_cast<const char*>(text.get()), 0);
+    });
 }
 
 // ---- sub-worlds ----

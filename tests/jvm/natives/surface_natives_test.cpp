@@ -7,6 +7,7 @@
 #include "plugin/HostWorld.h"
 #include "plugin/JavaEngine.h"
 #include "plugin/JavaHandles.h"
+#include "plugin/Limits.h"
 #include "plugin/NSJavaMachine.h"
 #include "plugin/java/TextMailbox.h"
 #include "render/surface/Graphics.h"
@@ -136,6 +137,43 @@ TEST_F(SurfaceNatives, SurfacesAreMadeOnlyInTheSizesJavaMayAskFor) {
             EXPECT_EQ(content(s).size(), size_t(c.w) * size_t(c.h));
         }
     }
+}
+
+// Each surface and context is native memory that Java's own heap limit does not count: a Java
+// loop may not grow it without bound. All surfaces of a world together hold at most the pixels
+// of four of the largest, and one surface at most a fixed number of contexts.
+TEST_F(SurfaceNatives, SurfacesAndContextsJavaMakesAreBoundedInNumber) {
+    constexpr jint kSide = tvx::plugin::kMaxJavaSurfaceSide;
+    static_assert(tvx::plugin::kMaxJavaSurfacePixels == int64_t(4) * kSide * kSide);
+    jint large[4] = {};
+    for (jint& s : large) {
+        s = add_surface(kSide, kSide);
+        ASSERT_NE(s, 0);
+    }
+    // The room is used up: neither another large one nor the smallest is made.
+    EXPECT_EQ(add_surface(kSide, kSide), 0);
+    EXPECT_EQ(add_surface(1, 1), 0);
+    // One given back makes room for as many pixels again, and not one more.
+    cv("delSurface", "(II)V", {I(tarv), I(large[0])});
+    const jint half = add_surface(kSide, kSide / 2);
+    EXPECT_NE(half, 0);
+    EXPECT_NE(add_surface(kSide, kSide / 2), 0);
+    EXPECT_EQ(add_surface(1, 1), 0);
+    for (int i = 1; i < 4; ++i) cv("delSurface", "(II)V", {I(tarv), I(large[i])});
+
+    const jint s = add_surface(2, 2);
+    ASSERT_NE(s, 0);
+    std::vector<jint> contexts;
+    for (int i = 0; i < tvx::plugin::kMaxJavaGraphicsPerSurface; ++i) {
+        contexts.push_back(graphics_on(s));
+        ASSERT_NE(contexts.back(), 0) << i;
+    }
+    EXPECT_EQ(graphics_on(s), 0);
+    EXPECT_EQ(surface(s)->getgraphicslist()->getnumelements(), tvx::plugin::kMaxJavaGraphicsPerSurface);
+    // One deleted, one more can be had.
+    EXPECT_EQ(ci("delGraphics", "(II)I", {I(tarv), I(contexts.front())}), 1);
+    EXPECT_NE(graphics_on(s), 0);
+    EXPECT_EQ(graphics_on(s), 0);
 }
 
 TEST_F(SurfaceNatives, ContentIsTakenOnlyFromAnArrayCoveringTheSurface) {
@@ -420,6 +458,49 @@ TEST_F(TextMailboxNatives, APostWhileJavaHoldsTheBracketIsDrawnOnceItIsReleased)
     poster.join();
     EXPECT_EQ(ink(s) > 0, text_shows);
     EXPECT_TRUE(slot_free());
+}
+
+// A Java thread inside a native that runs a world step holds the world's bracket while the step's
+// Java event handlers run on it. Text such a handler draws can never be served by a tick (the
+// tick needs that bracket), so it is dropped at once instead of waiting for ever with the bracket
+// and the gate held.
+TEST_F(TextMailboxNatives, TextFromAJavaThreadThatHoldsTheBracketIsDroppedNotWaitedFor) {
+    JNIEnv* env = jenv();
+    jclass params = env->FindClass("tvxtest/DrawParams");
+    ASSERT_NE(params, nullptr);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "tarv", "I"), tarv);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "graphics", "I"), g);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "x", "I"), 0);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "y", "I"), 12);
+    env->DeleteLocalRef(params);
+    auto* engine = dynamic_cast<CJavaEngine*>(w.player()->GetJavaEngine());
+    ASSERT_NE(engine, nullptr);
+    TvxPWorld* world = w.world();
+    std::atomic<bool> done{false};
+    std::thread stepper([&] {
+        {
+            const JniFrame frame;
+            // What a native's world step does on its Java thread: the bracket, then an event.
+            world->getviewobjcontrol();
+            engine->ExecuteJavaEvent("com/tarvex/DrawProbe", "draw", "Event");
+            world->releaseviewobjcontrol();
+        }
+        done = true;
+    });
+    const bool finished = w.turn_until([&] { return done.load(); }, 3000);
+    if (!finished) {
+        // Let the stuck poster go, so that the test ends.
+        mailbox().quit();
+        w.turn_until([&] { return done.load(); }, 5000);
+        mailbox().reopen();
+    }
+    stepper.join();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(ink(s), 0);
+    EXPECT_TRUE(slot_free());
+    // The ticks serve posts again afterwards.
+    EXPECT_TRUE(on_java_thread(w, [&] { draw_from_thread("After", 0, 12); }));
+    EXPECT_EQ(ink(s) > 0, text_shows);
 }
 
 TEST_F(TextMailboxNatives, AContextDeletedBetweenPostAndTickDropsThePost) {

@@ -12,6 +12,7 @@
 #include "scene/Texture.h"
 #include "support/UtilWorld.h"
 #include "interact/Event.h"
+#include "anim/MotionXYZ.h"
 #include "world/Movable.h"
 #include "world/Node.h"
 #include "world/Resources.h"
@@ -340,6 +341,57 @@ TEST_F(UtilJava, TextCrossesAsLatin1BothWays) {
     EXPECT_EQ(util("setPropertyString", "(IILjava/lang/String;)I", {I(tarv), I(label), S(nullptr)}).i, 0);
 }
 
+// A float, vector, quaternion or matrix property can view a node's transform: a text whose
+// numbers are not finite floats (not a number, infinite, or beyond the float range) is refused
+// as a value that does not convert, like a non-finite float, and the value stays as it was.
+TEST_F(UtilJava, TextsOfNumbersThatAreNotFiniteAreRefusedByNumberProperties) {
+    constexpr const char* kSet = "(IILjava/lang/String;)I";
+    const jint left = handle_of(node("left"));
+    auto prop = [&](const char* name) {
+        return util("getNodeProperty", "(IILjava/lang/String;)I", {I(tarv), I(left), S(name)}).i;
+    };
+    auto current = [&](const char* name) {
+        tvx::interact::Text text;
+        EXPECT_TRUE(node("left")->SWproperties2::findbyname(name)->getcurvalue()->getvalue(text, 0)) << name;
+        return std::string(text ? text.get() : "<none>");
+    };
+    const struct {
+        const char* property;
+        const char* text;
+        jint result;
+    } rows[] = {
+        {"ratio", "nan", -1},
+        {"ratio", "-inf", -1},
+        {"ratio", "1e39", -1},
+        {"ratio", "infinity and more", -1},
+        {"dir", "1,nan,3", -1},
+        {"dir", "1,2,-1e40", -1},
+        {"turn", "0,0,inf,1", -1},
+        {"pose", "1,0,0,4,0,1,0,5,0,0,1,6,0,0,0,nan", -1},
+        // Finite numbers pass; so does a number the text does not reach (it reads as 0).
+        {"ratio", "0.5", 1},
+        {"dir", "4,5", 1},
+        // A text property takes any text, "nan" included.
+        {"label", "nan", 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.property) + " <- " + r.text);
+        const std::string before = current(r.property);
+        EXPECT_EQ(util("setPropertyString", kSet, {I(tarv), I(prop(r.property)), S(r.text)}).i, r.result);
+        if (r.result != 1) {
+            EXPECT_EQ(current(r.property), before);
+        }
+    }
+    float ratio = 0.0f;
+    ASSERT_TRUE(node("left")->SWproperties2::findbyname("ratio")->getcurvalue()->getvalue(ratio, 0));
+    EXPECT_EQ(ratio, 0.5f);
+    CTvx_Vector dir;
+    ASSERT_TRUE(node("left")->SWproperties2::findbyname("dir")->getcurvalue()->getvalue(dir, 0));
+    EXPECT_EQ(dir.x, 4.0f);
+    EXPECT_EQ(dir.y, 5.0f);
+    EXPECT_EQ(dir.z, 0.0f);
+}
+
 // ---- messages and links ----
 
 TEST_F(UtilJava, AMessageReachesTheHostUnderTheBracket) {
@@ -460,6 +512,46 @@ TEST_F(UtilSubWorld, LoadsMergesAnswersItsNamesHidesShowsAndUnloads) {
     EXPECT_EQ(util("setWorldVisible", "(IIZ)Z", {I(tarv), I(s), jvalue{.z = JNI_TRUE}}).z, JNI_FALSE);
     EXPECT_EQ(visible(s), JNI_FALSE);
     EXPECT_EQ(merged("getWorldSceneGraphName", s, "rig"), "<null>");
+}
+
+// A timed motion keeps the event it signals when it ends. When that event goes with its sub-world
+// before the motion ends, the motion must forget it, or its end would signal freed memory.
+TEST_F(UtilSubWorld, AMotionWhoseCompletionEventIsUnloadedForgetsIt) {
+    const jint s = util("loadWorld", kLoad, {I(tarv), S(kSubWorldUrl), S("Second"), S("Hello"), I(0), L(nullptr)}).i;
+    ASSERT_NE(s, 0);
+    ASSERT_TRUE(w.turn_until([&] { return last_message() == "hello"; }, 10000));
+    SWevent* wave = world()->getevent("Wave");
+    ASSERT_NE(wave, nullptr) << "the sub-world's event is merged under its own name";
+    const jint event = util("getEventReference", "(ILjava/lang/String;)I", {I(tarv), S("Wave")}).i;
+    ASSERT_NE(event, 0);
+    auto* left = static_cast<SWmovable*>(node("left"));
+    const struct {
+        const char* native;
+        const char* signature;
+        CTvx_MotionXYZ* (SWmovable::*channel)() const;
+    } motions[] = {
+        {"rotate", "(IIIFDZI)V", &SWmovable::getrotationchannel},
+        {"translate", "(IIFFFDZI)V", &SWmovable::gettranslationchannel},
+    };
+    for (const auto& m : motions) {
+        SCOPED_TRACE(m.native);
+        if (std::string(m.native) == "rotate")
+            util(m.native, m.signature,
+                 {I(tarv), I(handle_of(left)), I(2), F(1.0f), jvalue{.d = 60000.0}, jvalue{.z = JNI_FALSE}, I(event)});
+        else
+            util(m.native, m.signature,
+                 {I(tarv), I(handle_of(left)), F(1.0f), F(0.0f), F(0.0f), jvalue{.d = 60000.0}, jvalue{.z = JNI_FALSE},
+                  I(event)});
+        ASSERT_NE((left->*m.channel)(), nullptr);
+        EXPECT_EQ((left->*m.channel)()->GetCompletionEvent(), wave);
+    }
+    EXPECT_EQ(util("unloadWorld", "(II)Z", {I(tarv), I(s)}).z, JNI_TRUE);
+    EXPECT_EQ(world()->getevent("Wave"), nullptr);
+    for (const auto& m : motions) EXPECT_EQ((left->*m.channel)()->GetCompletionEvent(), nullptr) << m.native;
+    // Ending the motions now signals nothing (under the address checker: no freed memory touched).
+    util("stopRotation", "(II)V", {I(tarv), I(handle_of(left))});
+    util("stopTranslation", "(II)V", {I(tarv), I(handle_of(left))});
+    EXPECT_TRUE(w.ticks(3));
 }
 
 // Scheduling a download asks the browser for the file: a Java thread's load is scheduled by the
