@@ -167,6 +167,10 @@ TEST_F(GateAndBracket, ANativeHoldingTheBracketMakesTheTicksSkipWhileTheViewerKe
 TEST_F(GateAndBracket, NativesCalledInsideAWorldEventOnTheViewersThreadRunNoStepInsideTheStep) {
     start(pointer_world());
     ASSERT_TRUE(w.turn_until([&] { return w.player()->IsStarted(); }, 10000));
+    // Outside the world's step, from a Java thread, the step native runs a whole step.
+    jint outside = 0;
+    std::thread([&] { outside = probe(w, "stepNow", tarv); }).join();
+    EXPECT_EQ(outside, 1);
     JNIEnv* env = jenv();
     jclass shared = env->FindClass("tvxtest/Shared");
     ASSERT_NE(shared, nullptr);
