@@ -53,8 +53,9 @@ jint Java_tvxtest_NativeProbe_touch(JRIEnv*, jref, jint tarv) {
     return frame.world()->getrootnode() && frame.world()->getrootnode()->getname() ? 1 : 0;
 }
 
-jint Java_tvxtest_NativeProbe_hold(JRIEnv*, jref, jint tarv, jint ms) {
-    tvx::natives::NativeFrame frame(tarv);
+// Inside the frame for the time given, with the bracket or (linger) through the gate alone.
+jint stay(jint tarv, jint ms, tvx::natives::NativeFrame::Bracket bracket) {
+    tvx::natives::NativeFrame frame(tarv, bracket);
     if (!frame) return 0;
     ++g_holding;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -63,6 +64,14 @@ jint Java_tvxtest_NativeProbe_hold(JRIEnv*, jref, jint tarv, jint ms) {
     g_left_ns = now_ns();
     --g_holding;
     return named ? 1 : 0;
+}
+
+jint Java_tvxtest_NativeProbe_hold(JRIEnv*, jref, jint tarv, jint ms) {
+    return stay(tarv, ms, tvx::natives::NativeFrame::kWithBracket);
+}
+
+jint Java_tvxtest_NativeProbe_linger(JRIEnv*, jref, jint tarv, jint ms) {
+    return stay(tarv, ms, tvx::natives::NativeFrame::kNoBracket);
 }
 
 jint Java_tvxtest_NativeProbe_stepNow(JRIEnv*, jref, jint tarv) {
