@@ -52,24 +52,37 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// A thread inside hold (with the bracket) or linger (through the gate alone) for the time given;
-// made once the native is inside its frame.
+// A thread inside hold (with the bracket) or linger (through the gate alone) for the time given,
+// or until released; made once the native is inside its frame.
 class Holder {
 public:
     Holder(JavaWorld& w, jint tarv, int ms, const char* method = "linger")
-        : thread_([this, &w, tarv, ms, method] { answer = probe(w, method, tarv, ms); }) {
+        : thread_((probe_release(false), [this, &w, tarv, ms, method] { answer = probe(w, method, tarv, ms); })) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (probe_holding() == 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ~Holder() { join(); }
+    ~Holder() {
+        probe_release(true);
+        join();
+    }
+    // Lets the native leave after the time given, from a thread of its own, so that the caller
+    // may block meanwhile.
+    void release_after(int ms) {
+        releaser_ = std::thread([ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            probe_release(true);
+        });
+    }
     void join() {
+        if (releaser_.joinable()) releaser_.join();
         if (thread_.joinable()) thread_.join();
     }
     std::atomic<int> answer{-1};
 
 private:
     std::thread thread_;
+    std::thread releaser_;
 };
 
 // Lines of the host's log that start with the prefix.
@@ -95,10 +108,12 @@ protected:
 TEST_F(GateAndBracket, DestroyingTheInstanceWaitsForTheNativesInside) {
     start(scene_stream_world());
     Callers callers(w, tarv, 2);
-    Holder holder(w, tarv, 200);
+    Holder holder(w, tarv, -1);
     ASSERT_EQ(probe_holding(), 1);
-    // The browser's call, made here so that its span is known exactly.
+    // The browser's call, made here so that its span is known exactly; the native leaves only
+    // after it has begun.
     const int64_t asked = probe_now_ns();
+    holder.release_after(100);
     EXPECT_EQ(NPP_Destroy(w.host().instance(), nullptr), NPErr_None);
     const int64_t destroyed = probe_now_ns();
     EXPECT_GT(probe_left_ns(), asked) << "the native was still inside when the destruction began";
@@ -113,12 +128,13 @@ TEST_F(GateAndBracket, DestroyingTheInstanceWaitsForTheNativesInside) {
 TEST_F(GateAndBracket, AForgottenInstancesDeletionWaitsForTheNativesInside) {
     start(scene_stream_world());
     Callers callers(w, tarv, 2);
-    Holder holder(w, tarv, 200);
+    Holder holder(w, tarv, -1);
     ASSERT_EQ(probe_holding(), 1);
     tvx::plugin::ForgetInstance(w.host().instance());
     EXPECT_EQ(probe(w, "touch", tarv), 0) << "a forgotten instance is reached no more";
     ASSERT_EQ(tvx::plugin::ParkedInstanceCount(), 1);
     const int64_t asked = probe_now_ns();
+    holder.release_after(100);
     EXPECT_EQ(NPP_Destroy(w.host().instance(), nullptr), NPErr_None);  // deletes the forgotten instance
     const int64_t deleted = probe_now_ns();
     EXPECT_EQ(tvx::plugin::ParkedInstanceCount(), 0);
@@ -136,10 +152,11 @@ TEST_F(GateAndBracket, AReplacingStreamWaitsForTheNativesAndTheHandleReachesTheN
     EXPECT_EQ(probe(w, "findNode", tarv, old_root), 1);
     Callers callers(w, tarv, 2);
     {
-        Holder holder(w, tarv, 200);
+        Holder holder(w, tarv, -1);
         ASSERT_EQ(probe_holding(), 1);
         const int64_t opened = probe_now_ns();
         w.instance()->OpenTarvex(("file://" + w.folder() + "world.zo").c_str());
+        holder.release_after(150);
         // The host logs the new stream once the plug-in has taken it, with the new player made.
         ASSERT_TRUE(w.turn_until([&] { return log_count(w, "newstream ") == 2; }, 10000));
         EXPECT_GT(probe_left_ns(), opened) << "the native left after the request";
