@@ -102,4 +102,30 @@ TEST(HostWorld, TheBracketNestsOnOneThreadAndKeepsOthersOut) {
     EXPECT_TRUE(inside.load());
 }
 
+TEST(HostWorld, TheTimedBracketGivesUpAfterItsWaitWhileAnotherThreadHoldsIt) {
+    TvxPWorld world(nullptr, nullptr, nullptr);
+    // Free: taken at once, and it nests.
+    ASSERT_TRUE(world.trygetviewobjcontrol(std::chrono::milliseconds(0)));
+    ASSERT_TRUE(world.trygetviewobjcontrol(std::chrono::milliseconds(0)));
+    world.releaseviewobjcontrol();
+    world.releaseviewobjcontrol();
+
+    std::atomic<bool> held{false}, release{false};
+    std::thread java([&] {
+        const SWworld::ViewControl bracket(&world);
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto since = std::chrono::steady_clock::now();
+    EXPECT_FALSE(world.trygetviewobjcontrol(std::chrono::milliseconds(30)));
+    const auto waited = std::chrono::steady_clock::now() - since;
+    EXPECT_GE(waited, std::chrono::milliseconds(30));
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    release = true;
+    java.join();
+    EXPECT_TRUE(world.trygetviewobjcontrol(std::chrono::milliseconds(30)));
+    world.releaseviewobjcontrol();
+}
+
 }  // namespace

@@ -52,27 +52,43 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// A thread inside hold for the time given; returns once the native is inside its frame.
+// A thread inside hold (with the bracket) or linger (through the gate alone) for the time given,
+// or until released; made once the native is inside its frame.
 class Holder {
 public:
-    Holder(JavaWorld& w, jint tarv, int ms) : thread_([this, &w, tarv, ms] { answer = probe(w, "hold", tarv, ms); }) {
+    Holder(JavaWorld& w, jint tarv, int ms, const char* method = "linger")
+        : thread_((probe_release(false), [this, &w, tarv, ms, method] { answer = probe(w, method, tarv, ms); })) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (probe_holding() == 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ~Holder() { join(); }
+    ~Holder() {
+        probe_release(true);
+        join();
+    }
+    // Lets the native leave after the time given, from a thread of its own, so that the caller
+    // may block meanwhile.
+    void release_after(int ms) {
+        releaser_ = std::thread([ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            probe_release(true);
+        });
+    }
     void join() {
+        if (releaser_.joinable()) releaser_.join();
         if (thread_.joinable()) thread_.join();
     }
     std::atomic<int> answer{-1};
 
 private:
     std::thread thread_;
+    std::thread releaser_;
 };
 
-int streams_ended(JavaWorld& w) {
+// Lines of the host's log that start with the prefix.
+int log_count(JavaWorld& w, const char* prefix) {
     int n = 0;
-    for (const std::string& line : w.log()) n += line.rfind("destroystream ", 0) == 0;
+    for (const std::string& line : w.log()) n += line.rfind(prefix, 0) == 0;
     return n;
 }
 
@@ -92,11 +108,16 @@ protected:
 TEST_F(GateAndBracket, DestroyingTheInstanceWaitsForTheNativesInside) {
     start(scene_stream_world());
     Callers callers(w, tarv, 2);
-    Holder holder(w, tarv, 200);
+    Holder holder(w, tarv, -1);
     ASSERT_EQ(probe_holding(), 1);
-    w.finish();
+    // The browser's call, made here so that its span is known exactly; the native leaves only
+    // after it has begun.
+    const int64_t asked = probe_now_ns();
+    holder.release_after(100);
+    EXPECT_EQ(NPP_Destroy(w.host().instance(), nullptr), NPErr_None);
     const int64_t destroyed = probe_now_ns();
-    EXPECT_LE(probe_left_ns(), destroyed) << "the native left its frame before the instance went";
+    EXPECT_GT(probe_left_ns(), asked) << "the native was still inside when the destruction began";
+    EXPECT_LE(probe_left_ns(), destroyed) << "the destruction waited for it to leave";
     holder.join();
     EXPECT_EQ(holder.answer, 1) << "the world stayed whole while the native was inside";
     EXPECT_EQ(probe(w, "touch", tarv), 0);
@@ -107,12 +128,18 @@ TEST_F(GateAndBracket, DestroyingTheInstanceWaitsForTheNativesInside) {
 TEST_F(GateAndBracket, AForgottenInstancesDeletionWaitsForTheNativesInside) {
     start(scene_stream_world());
     Callers callers(w, tarv, 2);
-    Holder holder(w, tarv, 200);
+    Holder holder(w, tarv, -1);
     ASSERT_EQ(probe_holding(), 1);
     tvx::plugin::ForgetInstance(w.host().instance());
     EXPECT_EQ(probe(w, "touch", tarv), 0) << "a forgotten instance is reached no more";
-    w.finish();  // deletes the forgotten instance
-    EXPECT_LE(probe_left_ns(), probe_now_ns());
+    ASSERT_EQ(tvx::plugin::ParkedInstanceCount(), 1);
+    const int64_t asked = probe_now_ns();
+    holder.release_after(100);
+    EXPECT_EQ(NPP_Destroy(w.host().instance(), nullptr), NPErr_None);  // deletes the forgotten instance
+    const int64_t deleted = probe_now_ns();
+    EXPECT_EQ(tvx::plugin::ParkedInstanceCount(), 0);
+    EXPECT_GT(probe_left_ns(), asked);
+    EXPECT_LE(probe_left_ns(), deleted) << "the deletion waited for the native to leave";
     holder.join();
     EXPECT_EQ(holder.answer, 1);
     callers.stop();
@@ -125,12 +152,17 @@ TEST_F(GateAndBracket, AReplacingStreamWaitsForTheNativesAndTheHandleReachesTheN
     EXPECT_EQ(probe(w, "findNode", tarv, old_root), 1);
     Callers callers(w, tarv, 2);
     {
-        Holder holder(w, tarv, 200);
+        Holder holder(w, tarv, -1);
         ASSERT_EQ(probe_holding(), 1);
+        const int64_t opened = probe_now_ns();
         w.instance()->OpenTarvex(("file://" + w.folder() + "world.zo").c_str());
+        holder.release_after(150);
+        // The host logs the new stream once the plug-in has taken it, with the new player made.
+        ASSERT_TRUE(w.turn_until([&] { return log_count(w, "newstream ") == 2; }, 10000));
+        EXPECT_GT(probe_left_ns(), opened) << "the native left after the request";
+        EXPECT_LE(probe_left_ns(), probe_now_ns()) << "the old player went only after the native left";
         // The new player may take the old one's address: the second stream's end tells.
-        ASSERT_TRUE(w.turn_until([&] { return streams_ended(w) == 2; }, 10000));
-        EXPECT_LE(probe_left_ns(), probe_now_ns());
+        ASSERT_TRUE(w.turn_until([&] { return log_count(w, "destroystream ") == 2; }, 10000));
         holder.join();
         EXPECT_EQ(holder.answer, 1);
     }
@@ -147,7 +179,7 @@ TEST_F(GateAndBracket, AReplacingStreamWaitsForTheNativesAndTheHandleReachesTheN
 TEST_F(GateAndBracket, ANativeHoldingTheBracketMakesTheTicksSkipWhileTheViewerKeepsTicking) {
     start(scene_stream_world());
     const uint64_t skipped = w.instance()->GetSkippedTicks();
-    Holder holder(w, tarv, 500);
+    Holder holder(w, tarv, 500, "hold");
     const uint64_t ticks = w.host().ticks();
     const auto since = std::chrono::steady_clock::now();
     w.turn_until([&] { return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(350); }, 2000);
@@ -167,6 +199,10 @@ TEST_F(GateAndBracket, ANativeHoldingTheBracketMakesTheTicksSkipWhileTheViewerKe
 TEST_F(GateAndBracket, NativesCalledInsideAWorldEventOnTheViewersThreadRunNoStepInsideTheStep) {
     start(pointer_world());
     ASSERT_TRUE(w.turn_until([&] { return w.player()->IsStarted(); }, 10000));
+    // Outside the world's step, from a Java thread, the step native runs a whole step.
+    jint outside = 0;
+    std::thread([&] { outside = probe(w, "stepNow", tarv); }).join();
+    EXPECT_EQ(outside, 1);
     JNIEnv* env = jenv();
     jclass shared = env->FindClass("tvxtest/Shared");
     ASSERT_NE(shared, nullptr);

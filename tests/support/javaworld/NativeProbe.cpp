@@ -40,6 +40,7 @@ jint Java_tvxtest_NativeProbe_throwing(JRIEnv*, jref, jint v) {
 jint Java_tvxtest_NativeProbe_missing(JRIEnv*, jref, jint v) { return v; }
 
 std::atomic<int> g_holding{0};
+std::atomic<bool> g_release{false};
 std::atomic<int64_t> g_left_ns{0};
 
 int64_t now_ns() {
@@ -53,16 +54,30 @@ jint Java_tvxtest_NativeProbe_touch(JRIEnv*, jref, jint tarv) {
     return frame.world()->getrootnode() && frame.world()->getrootnode()->getname() ? 1 : 0;
 }
 
-jint Java_tvxtest_NativeProbe_hold(JRIEnv*, jref, jint tarv, jint ms) {
-    tvx::natives::NativeFrame frame(tarv);
+// Inside the frame for the time given, with the bracket or (linger) through the gate alone.
+jint stay(jint tarv, jint ms, tvx::natives::NativeFrame::Bracket bracket) {
+    tvx::natives::NativeFrame frame(tarv, bracket);
     if (!frame) return 0;
     ++g_holding;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    } else {
+        // Until the test releases it, ten seconds at most.
+        for (int i = 0; i < 10000 && !g_release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const bool named = frame.world()->getrootnode() && frame.world()->getrootnode()->getname();
     frame.leave();
     g_left_ns = now_ns();
     --g_holding;
     return named ? 1 : 0;
+}
+
+jint Java_tvxtest_NativeProbe_hold(JRIEnv*, jref, jint tarv, jint ms) {
+    return stay(tarv, ms, tvx::natives::NativeFrame::kWithBracket);
+}
+
+jint Java_tvxtest_NativeProbe_linger(JRIEnv*, jref, jint tarv, jint ms) {
+    return stay(tarv, ms, tvx::natives::NativeFrame::kNoBracket);
 }
 
 jint Java_tvxtest_NativeProbe_stepNow(JRIEnv*, jref, jint tarv) {
@@ -139,6 +154,7 @@ std::vector<uint32_t> probe_kept_block() {
 }
 
 int probe_holding() { return probe::g_holding.load(); }
+void probe_release(bool released) { probe::g_release = released; }
 int64_t probe_left_ns() { return probe::g_left_ns.load(); }
 int64_t probe_now_ns() { return probe::now_ns(); }
 

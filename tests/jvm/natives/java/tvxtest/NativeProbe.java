@@ -21,10 +21,12 @@ public final class NativeProbe {
     public static native int missing(int v);
     /** 1 when the frame reached the world with the bracket. */
     public static native int touch(int tarv);
-    /** As touch, staying inside the frame for the time given. */
+    /** As touch, staying inside the frame for the time given (negative: until the test lets go). */
     public static native int hold(int tarv, int ms);
     /** One world step without drawing: 2 when it ran inside the world's own step, 1 otherwise. */
     public static native int stepNow(int tarv);
+    /** As hold, through the gate alone, without the world bracket. */
+    public static native int linger(int tarv, int ms);
     /** The root node's handle. */
     public static native int rootHandle(int tarv);
     /** 1 when the node handle names a node of the instance's world. */
