@@ -91,7 +91,9 @@ bool reachable_delay(double d) { return d > 0.0 && d <= tvx::limits::kMaxActionD
 // Engine work in progress: removals and drops wait until the outermost piece ends.
 class SWevents::Busy {
 public:
-    explicit Busy(SWevents& e) : e_(e) { ++e_.busy_; }
+    explicit Busy(SWevents& e) : e_(e) {
+        if (e_.busy_++ == 0) e_.passruns_ = tvx::limits::kMaxPassRuns;
+    }
     ~Busy() {
         if (--e_.busy_ == 0) e_.settle();
     }
@@ -255,7 +257,7 @@ void SWevents::executeaction(SWevent* event, SWactionnode* node, void* object, b
 }
 
 void SWevents::addpendingaction(SWactionnode* node, void* object, bool flag) {
-    if (!node) return;
+    if (!node || pending_.getnumelements() >= tvx::limits::kMaxPendingActions) return;
     auto* p = new SWpendingactionnode(node, classify(object).keep(), flag);
     if (node->delay > 0) {
         p->timer.SetDuration(node->delay);
@@ -273,7 +275,8 @@ SWactionnode* SWevents::next_child(SWevent* event, SWactionnode* after, int32_t 
 }
 
 void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, bool fromevent, int32_t depth) {
-    if (!node || (event && retired(event))) return;
+    if (!node || (event && retired(event)) || passruns_ <= 0) return;
+    --passruns_;
     if (depth == 0) {
         budget_ = tvx::limits::kMaxNestedRuns;
     } else if (depth > tvx::limits::kMaxActionNesting || budget_-- <= 0) {
@@ -282,7 +285,7 @@ void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, 
     if (fromevent && node->delay != 0) {
         // A delay that is negative, not a number or beyond the clock would never come due, and
         // queuing it each time its event fires would only grow the list.
-        if (!reachable_delay(node->delay)) return;
+        if (!reachable_delay(node->delay) || pending_.getnumelements() >= tvx::limits::kMaxPendingActions) return;
         auto* p = new SWpendingactionnode(node, object.keep(), false);
         p->timer.SetDuration(node->delay);
         p->timer.Start();
@@ -296,6 +299,7 @@ void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, 
         return;
     }
     if (type == kTypeSequence) {
+        if (sequences_.getnumelements() >= tvx::limits::kMaxRunningSequences) return;
         auto* s = new SWrunningsequence(node, object.keep());
         sequences_.add(s);
         walk_sequence(s, next_child(event, nullptr, node->id), depth + 1);
@@ -421,6 +425,8 @@ void SWevents::stepsequences() {
     for (SWlistnode* n = sequences_.getfirst(); n; n = n->next) {
         auto* s = static_cast<SWrunningsequence*>(n);
         SWactionnode* node = s->GetNode();
+        // A step cut short by the pass's run budget leaves the rest where they wait.
+        if (passruns_ <= 0) break;
         if (node && !s->IsFinished() && !s->IsBlocked()) {
             budget_ = tvx::limits::kMaxNestedRuns;
             SWactionnode* after = s->GetCurrent() ? next_child(node->owner, s->GetCurrent(), node->id) : nullptr;
@@ -454,6 +460,8 @@ void SWevents::executependingactions() {
         auto* p = static_cast<SWpendingactionnode*>(n);
         SWactionnode* action = p->action;
         if (!action) continue;
+        // Past the pass's run budget the due ones stay queued for the next pass.
+        if (passruns_ <= 0) break;
         if (action->delay != 0 && !p->timer.Check(nullptr)) continue;
         // Taken off before it runs, so that an action dropping its own event finds it gone;
         // the node itself leaves the list when the engine settles.

@@ -159,6 +159,8 @@ private:
     int32_t busy_ = 0;
     // Nested runs left to the top-level run in progress.
     int32_t budget_ = 0;
+    // Runs left to the outermost piece of engine work in progress.
+    int32_t passruns_ = 0;
     // The event the pass goes on with, moved on when that event leaves the list.
     SWevent* passnext_ = nullptr;
     // Events taken out while the engine was busy: kept by the caller that took them out,

@@ -53,5 +53,19 @@ constexpr int32_t kMaxNestedRuns = 1 << 14;
 // The longest delay an action may have, in milliseconds: a longer one is beyond what the 32-bit
 // millisecond clock measures and would never come due.
 constexpr double kMaxActionDelay = 4294967295.0;
+// Action runs one piece of engine work (a frame's pass, or one action run from outside) may make
+// in all, delayed, event, key and sequence runs together. Each top-level run has its own nested
+// budget, but a pass makes one top-level run per event action, per due delayed action and per
+// running sequence, as many as the file and the lists allow; authored frames make a few hundred.
+constexpr int32_t kMaxPassRuns = 1 << 18;
+// Running sequences one engine may hold. A looping sequence starts its children again at every
+// step, so a sequence among them (or a cycle of sequences waiting behind each other) adds
+// running ones every frame; authored worlds run a few dozen at once. A sequence action that
+// finds the list full starts nothing.
+constexpr int32_t kMaxRunningSequences = 1024;
+// Delayed actions one engine may hold at once. Every due delayed action may queue delayed
+// children of its own, so the list could multiply from frame to frame; an authored world keeps
+// a few hundred waiting. A delayed run that finds the list full is dropped.
+constexpr int32_t kMaxPendingActions = 1 << 16;
 
 }  // namespace tvx::limits

@@ -3,6 +3,7 @@
 // callbacks), and records that would recurse or wait forever do neither.
 #include "fileformat/HunkFile.h"
 #include "interact/Events.h"
+#include "interact/Limits.h"
 #include "support/EventRecords.h"
 #include "support/EventStandIns.h"
 #include "support/MemoryReader.h"
@@ -145,6 +146,79 @@ TEST_F(LoadedEvents, CyclicParentIdsNeitherRecurseNorHang) {
     const std::vector<std::string> t = catalogue.texts();
     EXPECT_EQ(std::count(t.begin(), t.end(), "after"), 1);
     EXPECT_LE(t.size(), 200u);
+}
+
+// A conditional test record that compares nothing: its result is the recording catalogue's.
+Bytes conditional_body() { return ActionBody().u32(0).u32(0).f32(1).u8(1).u8(0).bytes(); }
+
+TEST_F(LoadedEvents, CyclicWaitingSequencesStayWithinTheRunningCap) {
+    // The started sequence (id 2, looping) waits behind a looping sequence with id 1, which waits
+    // behind a copy of sequence 2, and so on as deep as nesting allows: one start makes a chain
+    // of 65 running sequences, and at every step each looping one starts a chain of 64 again.
+    ActionList a;
+    a.action(tag("7429"), ActionCommon{0, 1, -1, -1, 2, 1}, ActionBody().u8(1).bytes())
+        .action(tag("7429"), ActionCommon{0, 2, -1, -1, 1, 1}, ActionBody().u8(0).bytes())
+        .action(tag("7429"), ActionCommon{0, 2}, ActionBody().u8(1).bytes())
+        .end();
+    ASSERT_TRUE(load(EventList(0).event(0, EventRecord().actions(a).end()).end()));
+    start();
+    int32_t most = 0;
+    for (int pass = 0; pass < 6; ++pass) {
+        world.executeevents();
+        clock.advance(40);
+        int32_t running = 0;
+        for (SWlistnode* s = world.getfirstsequence(); s; s = s->next) ++running;
+        // Stops at the first pass past the cap: without it the count grows about thirty-fold a pass.
+        ASSERT_LE(running, tvx::limits::kMaxRunningSequences) << "pass " << pass;
+        most = std::max(most, running);
+    }
+    EXPECT_GT(most, 65);
+}
+
+TEST_F(LoadedEvents, DelayedConditionalFanOutStaysWithinThePendingCap) {
+    // A delayed conditional whose 24 delayed else-children carry its id: each child that comes
+    // due queues the 23 others again, so the waiting list multiplies by 23 a pass.
+    ActionList a;
+    a.action(tag("7424"), ActionCommon{0, 5}, conditional_body()).delay_patch({1.0});
+    for (int i = 0; i < 24; ++i)
+        a.action(tag("7424"), ActionCommon{0, 5, -1, 5, -1, 0}, conditional_body()).delay_patch({1.0});
+    a.end();
+    ASSERT_TRUE(load(EventList(0).event(0, EventRecord().actions(a).end()).end()));
+    catalogue.condition = false;
+    start();
+    int32_t most = 0;
+    for (int pass = 0; pass < 6; ++pass) {
+        world.executeevents();
+        clock.advance(1);
+        int32_t waiting = 0;
+        for (SWlistnode* p = world.getfirstpendingaction(); p; p = p->next) ++waiting;
+        ASSERT_LE(waiting, tvx::limits::kMaxPendingActions) << "pass " << pass;
+        most = std::max(most, waiting);
+    }
+    // 1, 24, 552, 12696 waiting after the first four passes; the fifth fills the list.
+    EXPECT_GT(most, 12696);
+    world.cleanpendingactions();
+    EXPECT_EQ(world.getfirstpendingaction(), nullptr);
+}
+
+TEST_F(LoadedEvents, FanOutOfManyTopLevelConditionalsStaysWithinThePassBudget) {
+    // Three then-children share the id of the conditionals that start them, so each runs the
+    // other two at every level: a binary tree that only the nested budget stops. Twenty top-level
+    // conditionals with that id, run by a world-step event every pass, each reach that budget.
+    ActionList a;
+    for (int i = 0; i < 20; ++i) a.action(tag("7424"), ActionCommon{0, 5}, conditional_body());
+    for (int i = 0; i < 3; ++i) a.action(tag("7424"), ActionCommon{0, 5, 5, -1, -1, 0}, conditional_body());
+    a.end();
+    ASSERT_TRUE(load(EventList(0).event(2, EventRecord().actions(a).end()).end()));
+    catalogue.condition = true;
+    start();
+    for (int pass = 0; pass < 2; ++pass) {
+        catalogue.calls.clear();
+        world.executeevents();
+        EXPECT_LE(catalogue.calls.size(), size_t(tvx::limits::kMaxPassRuns)) << "pass " << pass;
+        // More than a few top-level runs' worth, in every pass: the budget is each pass's own.
+        EXPECT_GT(catalogue.calls.size(), size_t(4 * tvx::limits::kMaxNestedRuns)) << "pass " << pass;
+    }
 }
 
 }  // namespace
