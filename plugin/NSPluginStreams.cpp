@@ -1,5 +1,6 @@
 // The instance's streams and its requests to the browser: the stream mode that tells a main
-// world from a sub-world, the page's stream settings, and the URLs that come back as streams.
+// world from a sub-world, the page's stream settings, the URLs that come back as streams, and the
+// queue that keeps a request made off the viewer's thread for the next tick.
 #include "plugin/NSPluginInstance.h"
 
 #include "plugin/BrowserFuncs.h"
