@@ -42,6 +42,10 @@ constexpr int32_t kMaxFramePassesPerTick = 32;
 constexpr size_t kUpgradeUrlSize = 1024;
 // The heartbeat of the viewer, in milliseconds.
 constexpr unsigned long kTickMilliSecs = 5;
+// Browser requests (links, world and sub-world loads, status texts) that threads other than the
+// viewer's may leave for the next tick: a world stepped again and again on a Java thread must not
+// grow the queue without bound; a request beyond it is dropped.
+constexpr size_t kMaxDeferredBrowserRequests = 64;
 
 }  // namespace tvx::plugin
 

@@ -5,6 +5,9 @@
 #include "plugin/PluginInstance.h"
 
 #include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 // The browser's records, kept by pointer only (their header brings in Xlib).
 struct NPP_t;
@@ -100,6 +103,22 @@ public:
     void SetStatusText(const char* text) override;
     NPWindow* GetNPWindow() const { return npwindow_; }
 
+    // ---- browser requests from other threads ----
+    // The browser's services are its own thread's alone, and the instance is made on that thread.
+    // A request made on any other thread (a world step that Java code runs) is checked at once,
+    // then kept, copied, for the tick; kMaxDeferredBrowserRequests bounds what waits, and a request
+    // beyond it, or one that memory running short cannot keep, is dropped (a sub-world request then
+    // answers false).
+    bool OnViewerThread() const { return std::this_thread::get_id() == viewerthread_; }
+    // The tick's step, on the viewer's thread: the waiting requests are made, in the order asked.
+    // Requests made while it serves wait for the next tick.
+    void ServeBrowserRequests();
+    // The requests waiting for the tick.
+    size_t WaitingBrowserRequests() const;
+    // Drops the waiting requests; `close` also refuses every later one (an instance that no tick
+    // will reach again).
+    void DropBrowserRequests(bool close);
+
 protected:
     // Runs one of the page's scripts through the player's Java engine. A script that fails with
     // a program exception is shown, never passed up into the signal that ran it.
@@ -109,4 +128,25 @@ protected:
     NPWindow* npwindow_ = nullptr;
     int32_t streammode_ = NSStreamNone;
     NSEmbedParams params_;
+
+private:
+    enum class RequestKind : uint8_t { ReplaceWorld, SubWorld, Link, StatusText };
+    struct BrowserRequest {
+        RequestKind kind;
+        tvx::interact::Text text;    // the URL, or the status text
+        tvx::interact::Text target;  // none for none
+    };
+    // Keeps a request made off the viewer's thread; false when it is dropped.
+    bool defer(RequestKind kind, const char* text, const char* target);
+    // Makes a request on the viewer's thread; answers whether the browser took it.
+    bool make_request(RequestKind kind, const char* text, const char* target);
+
+    const std::thread::id viewerthread_ = std::this_thread::get_id();
+    mutable std::mutex requestlock_;
+    // Guarded by the lock.
+    std::vector<BrowserRequest> requests_;
+    bool requestsclosed_ = false;
+    // The viewer's thread's own: the requests being served, and whether it is serving them.
+    std::vector<BrowserRequest> serving_;
+    bool inserve_ = false;
 };

@@ -1,5 +1,6 @@
 // The instance's streams and its requests to the browser: the stream mode that tells a main
-// world from a sub-world, the page's stream settings, and the URLs that come back as streams.
+// world from a sub-world, the page's stream settings, the URLs that come back as streams, and the
+// queue that keeps a request made off the viewer's thread for the next tick.
 #include "plugin/NSPluginInstance.h"
 
 #include "plugin/BrowserFuncs.h"
@@ -35,6 +36,9 @@ int16_t CNSPluginInstance::NewStream(const char*, NPStream* stream, bool, uint16
         streammode_ = NSStreamReplaceWorld;
     if (streammode_ == NSStreamReplaceWorld) {
         NewBrowser();
+        // What the old world's threads asked and the tick has not yet served goes with it: its
+        // sub-world requests would bring streams that the new world never scheduled.
+        DropBrowserRequests(false);
         if (CNSBrowser* player = GetNSBrowser()) player->SetNPWindow(npwindow_);
     }
     if (streammode_ == NSStreamNone || streammode_ == NSStreamReplaceWorld) {
@@ -87,21 +91,97 @@ void CNSPluginInstance::ParseSettings() {
 }
 
 // ---- requests ----
+// Each request is checked where it is made; on the viewer's thread it is made at once, on any
+// other it waits for the tick.
+
+bool CNSPluginInstance::make_request(RequestKind kind, const char* text, const char* target) {
+    switch (kind) {
+    case RequestKind::ReplaceWorld: {
+        const int32_t previous = streammode_;
+        streammode_ = NSStreamReplaceWorld;
+        if (NPN_GetURL(npp_, text, nullptr) == NPErr_None) return true;
+        streammode_ = previous;
+        return false;
+    }
+    case RequestKind::SubWorld: {
+        // The mode changes only now: it decides how the stream this request brings is taken.
+        const int32_t previous = streammode_;
+        streammode_ = NSStreamSubWorldRequested;
+        if (NPN_GetURL(npp_, text, nullptr) == NPErr_None) return true;
+        streammode_ = previous;
+        return false;
+    }
+    case RequestKind::Link:
+        return NPN_GetURL(npp_, text, target) == NPErr_None;
+    case RequestKind::StatusText:
+        NPN_Status(npp_, text);
+        return true;
+    }
+    return false;
+}
+
+bool CNSPluginInstance::defer(RequestKind kind, const char* text, const char* target) {
+    try {
+        BrowserRequest request{kind, tvx::interact::copy_text(text), tvx::interact::copy_text(target)};
+        const std::lock_guard<std::mutex> hold(requestlock_);
+        if (requestsclosed_ || requests_.size() >= tvx::plugin::kMaxDeferredBrowserRequests) return false;
+        requests_.push_back(std::move(request));
+        return true;
+    } catch (...) {
+        // Memory running short: the request is dropped.
+        return false;
+    }
+}
+
+void CNSPluginInstance::ServeBrowserRequests() {
+    // A request that leads back here (a browser answering at once) leaves the rest to the next tick.
+    if (inserve_ || !OnViewerThread()) return;
+    {
+        const std::lock_guard<std::mutex> hold(requestlock_);
+        if (requests_.empty()) return;
+        // The two vectors trade their storage, so serving allocates nothing once both have grown.
+        serving_.clear();
+        serving_.swap(requests_);
+    }
+    inserve_ = true;
+    for (BrowserRequest& r : serving_) {
+        try {
+            make_request(r.kind, r.text.get(), r.target.get());
+        } catch (...) {
+            // One failing request leaves the others, and the tick, to go on.
+        }
+    }
+    serving_.clear();
+    inserve_ = false;
+}
+
+size_t CNSPluginInstance::WaitingBrowserRequests() const {
+    const std::lock_guard<std::mutex> hold(requestlock_);
+    return requests_.size();
+}
+
+void CNSPluginInstance::DropBrowserRequests(bool close) {
+    std::vector<BrowserRequest> dropped;
+    {
+        const std::lock_guard<std::mutex> hold(requestlock_);
+        dropped.swap(requests_);
+        if (close) requestsclosed_ = true;
+    }
+}
 
 void CNSPluginInstance::OpenTarvex(const char* url) {
     if (!tvx::world::IsUrlAllowed(GetBaseURL(), url, tvx::world::UrlRequest::kFetch)) return;
-    const int32_t previous = streammode_;
-    streammode_ = NSStreamReplaceWorld;
-    if (NPN_GetURL(npp_, url, nullptr) != NPErr_None) streammode_ = previous;
+    if (OnViewerThread())
+        make_request(RequestKind::ReplaceWorld, url, nullptr);
+    else
+        defer(RequestKind::ReplaceWorld, url, nullptr);
 }
 
 bool CNSPluginInstance::OpenSubWorld(const char* url) {
     if (!tvx::world::IsUrlAllowed(GetBaseURL(), url, tvx::world::UrlRequest::kFetch)) return false;
-    const int32_t previous = streammode_;
-    streammode_ = NSStreamSubWorldRequested;
-    if (NPN_GetURL(npp_, url, nullptr) == NPErr_None) return true;
-    streammode_ = previous;
-    return false;
+    // Kept for the tick, the request counts as made: the scheduler waits for its stream.
+    if (!OnViewerThread()) return defer(RequestKind::SubWorld, url, nullptr);
+    return make_request(RequestKind::SubWorld, url, nullptr);
 }
 
 void CNSPluginInstance::OpenLink(const char* url, const char* target) {
@@ -109,12 +189,19 @@ void CNSPluginInstance::OpenLink(const char* url, const char* target) {
     if (!tvx::world::IsUrlAllowed(GetBaseURL(), url, tvx::world::UrlRequest::kLink)) return;
     // Without a target the browser would send the page back as a stream, which would replace the
     // world: a link without a target opens in the plug-in's own frame instead.
-    NPN_GetURL(npp_, url, target ? target : kTargetSelf);
+    const char* frame = target ? target : kTargetSelf;
+    if (OnViewerThread())
+        make_request(RequestKind::Link, url, frame);
+    else
+        defer(RequestKind::Link, url, frame);
 }
 
 void CNSPluginInstance::OpenFullScreen(const char* url) {
     if (!tvx::world::IsUrlAllowed(GetBaseURL(), url, tvx::world::UrlRequest::kLink)) return;
-    NPN_GetURL(npp_, url, kTargetTop);
+    if (OnViewerThread())
+        make_request(RequestKind::Link, url, kTargetTop);
+    else
+        defer(RequestKind::Link, url, kTargetTop);
 }
 
 void CNSPluginInstance::GetUpgrade() {
@@ -126,4 +213,9 @@ void CNSPluginInstance::GetUpgrade() {
     OpenLink(url, kTargetTop);
 }
 
-void CNSPluginInstance::SetStatusText(const char* text) { NPN_Status(npp_, text); }
+void CNSPluginInstance::SetStatusText(const char* text) {
+    if (OnViewerThread())
+        make_request(RequestKind::StatusText, text, nullptr);
+    else
+        defer(RequestKind::StatusText, text, nullptr);
+}

@@ -5,6 +5,8 @@
 #include "plugin/java/InstanceTable.h"
 
 CUnixNSPluginInstance::~CUnixNSPluginInstance() {
+    // A Java thread still stepping the world while the player goes asks the browser for nothing.
+    DropBrowserRequests(true);
     player_.reset();
     // Then the handler and the timer, so that nothing calls into the instance once it is gone.
     DetachFromX();

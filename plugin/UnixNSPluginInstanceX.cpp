@@ -78,6 +78,8 @@ void CUnixNSPluginInstance::widget_destroyed(Widget widget, void* instance, void
 
 void CUnixNSPluginInstance::DetachFromX() {
     detached_ = true;
+    // No tick will serve what other threads ask from now on.
+    DropBrowserRequests(true);
     remove_event_handler();
     StopTimer();
 }
@@ -90,6 +92,9 @@ void CUnixNSPluginInstance::TimerFunction() {
         const tvx::render::XErrorTrap trap(display_);
         // Text a Java thread has posted is drawn here, on the thread that owns the displays.
         tvx::plugin::TheTextMailbox().serve(&tvx::plugin::DrawPostedText, nullptr);
+        // What other threads asked of the browser is asked here, in order, before the frame step;
+        // it needs no world bracket, so a Java thread holding the world does not hold it up.
+        ServeBrowserRequests();
         // The tick waits only so long for the world bracket: a Java thread that holds it longer
         // makes this tick skip its state machine, frame and loader step (the loader waits for
         // the next tick), so that the browser's thread never stalls on Java.

@@ -3,6 +3,7 @@
 // property getters and setters with their reports, messages and links to the page.
 #include "support/javaworld/JavaWorld.h"
 
+#include "interact/ActionNodes.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
 #include "plugin/Browser.h"
@@ -587,6 +588,45 @@ TEST_F(UtilSubWorld, ALoadFromAJavaThreadAsksTheBrowserAtTheNextTick) {
     ASSERT_TRUE(w.turn_until([&] { return last_message() == "hello"; }, 10000));
     EXPECT_EQ(requests(), 1u);
     EXPECT_EQ(merged("getWorldSceneGraphName", s, "rig"), "rig0");
+}
+
+// A native's world step on a Java thread plays the scene but runs no event: a load action armed
+// before it runs at the next tick, on the browser's thread, and only then is the browser asked.
+TEST_F(UtilSubWorld, ALoadActionArmedBeforeAJavaThreadsWorldStepAsksTheBrowserAtTheTick) {
+    auto requests = [&] {
+        size_t n = 0;
+        for (const std::string& line : links())
+            if (line.find(kSubWorldUrl) != std::string::npos) ++n;
+        return n;
+    };
+    {
+        // A world-step event that loads "Extra" once; the loop does not turn until the Java
+        // thread has stepped the world.
+        const SWworld::ViewControl bracket(world());
+        SWevent* go = world()->addevent(false, tvx::interact::kEventWorldStep);
+        go->setname("Go");
+        SWactionnode* load = make_action_node(54);
+        load->kind = world()->getactions()->findaction(54);
+        load->id = world()->getnextactionid();
+        load->addparameter(const_cast<char*>("Extra"), tvx::interact::kParamText, true);
+        go->attachaction(load);
+        go->setinitialstatus(true);
+        go->setstatus(true);
+    }
+    std::thread java([&] {
+        JniFrame local;
+        w.call(kUtil, "stopRotation", "(II)V", {I(tarv), I(handle_of(node("left")))});
+        EXPECT_EQ(take_exception(), "");
+    });
+    java.join();
+    EXPECT_EQ(world()->getsubworlds()->GetScheduler()->GetCurrentSchedule(), nullptr);
+    EXPECT_EQ(requests(), 0u) << "a Java thread never calls the browser";
+    ASSERT_TRUE(w.ticks(1));
+    EXPECT_EQ(requests(), 1u);
+    EXPECT_EQ(w.instance()->WaitingBrowserRequests(), 0u);
+    // The stream it brings is taken as the sub-world's and merges.
+    EXPECT_TRUE(w.turn_until([&] { return node("rig0") != nullptr; }, 10000));
+    EXPECT_EQ(requests(), 1u);
 }
 
 // The blit lock, held from two Java threads, stops the frame step (and with it the events) but
