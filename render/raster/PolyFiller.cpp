@@ -89,7 +89,7 @@ void CTvx_PolyFiller::Init() {
     test_mode_ = depth_mode_;
 }
 
-bool CTvx_PolyFiller::ensure_buffers() {
+[[gnu::always_inline]] inline bool CTvx_PolyFiller::ensure_buffers() {
     if (target_ == nullptr || target_->frame == nullptr || target_->depth == nullptr) return false;
     const tvx::render::FillTarget& t = *target_;
     const int32_t w = t.width;
@@ -180,7 +180,7 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     return true;
 }
 
-CTvx_PolyFiller::Edge CTvx_PolyFiller::make_edge(int32_t a, int32_t b, bool perspective) const {
+[[gnu::always_inline]] inline CTvx_PolyFiller::Edge CTvx_PolyFiller::make_edge(int32_t a, int32_t b, bool perspective) const {
     Edge e;
     e.slope = (X_[b] - X_[a]) / (Y_[b] - Y_[a]);
     e.intercept = X_[a] - e.slope * Y_[a];
