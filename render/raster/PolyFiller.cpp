@@ -180,7 +180,8 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     return true;
 }
 
-[[gnu::always_inline]] inline CTvx_PolyFiller::Edge CTvx_PolyFiller::make_edge(int32_t a, int32_t b, bool perspective) const {
+[[gnu::always_inline]] inline CTvx_PolyFiller::Edge CTvx_PolyFiller::make_edge(int32_t a, int32_t b,
+                                                                              bool perspective) const {
     Edge e;
     e.slope = (X_[b] - X_[a]) / (Y_[b] - Y_[a]);
     e.intercept = X_[a] - e.slope * Y_[a];
