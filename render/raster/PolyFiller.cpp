@@ -89,7 +89,7 @@ void CTvx_PolyFiller::Init() {
     test_mode_ = depth_mode_;
 }
 
-bool CTvx_PolyFiller::ensure_buffers() {
+[[gnu::always_inline]] inline bool CTvx_PolyFiller::ensure_buffers() {
     if (target_ == nullptr || target_->frame == nullptr || target_->depth == nullptr) return false;
     const tvx::render::FillTarget& t = *target_;
     const int32_t w = t.width;
@@ -180,7 +180,8 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     return true;
 }
 
-CTvx_PolyFiller::Edge CTvx_PolyFiller::make_edge(int32_t a, int32_t b, bool perspective) const {
+[[gnu::always_inline]] inline CTvx_PolyFiller::Edge CTvx_PolyFiller::make_edge(int32_t a, int32_t b,
+                                                                              bool perspective) const {
     Edge e;
     e.slope = (X_[b] - X_[a]) / (Y_[b] - Y_[a]);
     e.intercept = X_[a] - e.slope * Y_[a];
@@ -300,6 +301,14 @@ void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left, 
     const auto column = [&](__m128 x) {
         return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
     };
+    // The chain's state and the buffers in locals: the pixel stores could otherwise alias them.
+    const typename Small::State state = shade.state();
+    int32_t* const depth_buffer = depth_buffer_;
+    uint32_t* const frame = frame_;
+    uint32_t* const masks = masks_;
+    const int64_t depth_line = depth_line_, frame_line = frame_line_;
+    const uint32_t chunk_mask = chunk_mask_;
+    int64_t shaded = 0;
     for (int64_t r0 = lo; r0 < hi; r0 += 4) {
         const __m128 centre =
             _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3))), half);
@@ -330,13 +339,14 @@ void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left, 
                 span<false>(row, float(row) + 0.5f, left, right);
                 continue;
             }
-            const int32_t visible =
-                shade.span_row(rows, j, depth_buffer_ + row * depth_line_ + starts[j], uint32_t(depths[j]), count,
-                               frame_ + row * frame_line_ + starts[j], positions[j]);
-            if (visible > 0) masks_[row] |= chunk_mask_;
-            shaded_pixels_ += visible;
+            const int32_t visible = Small::span_row(state, rows, j, depth_buffer + row * depth_line + starts[j],
+                                                    uint32_t(depths[j]), count, frame + row * frame_line + starts[j],
+                                                    positions[j]);
+            if (visible > 0) masks[row] |= chunk_mask;
+            shaded += visible;
         }
     }
+    shaded_pixels_ += shaded;
 }
 #endif
 

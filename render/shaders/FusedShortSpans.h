@@ -38,6 +38,12 @@ inline Planes4 planes4_of(const CTvx_TriGradientCalc& g, __m128 a0, __m128 a1, _
     return p;
 }
 
+// v >> s (arithmetic) for v_scale = 2^(32 - s), s in 0..31: the high half of the 64-bit product,
+// exact since |v| 2^(32 - s) stays within 2^63. A loop that keeps the shift this way needs no
+// shift-count register.
+inline uint32_t shifted_by_scale(int32_t v, int64_t v_scale) { return uint32_t((int64_t(v) * v_scale) >> 32); }
+inline int64_t shift_scale(int32_t s) { return int64_t(1) << (32 - (s & 31)); }
+
 // Lane i of a 32-bit integer vector.
 template <int kLane>
 inline int32_t lane(__m128i v) {
@@ -104,15 +110,34 @@ public:
         }
     }
 
+    // What the pixel loop reads, copied out of the object so that a row walk keeps it in
+    // registers while it stores pixels.
+    struct State {
+        uint32_t dz, dg, du, dv;
+        TexelAddress tex;
+        const uint32_t* layer_ramp;
+        const uint32_t* base_ramp;
+        uint32_t layer_colour, base_colour, blend;
+        float f[3];
+        // The texel row's shift as a product (see shifted_by_scale; v_shift lies in 0..16).
+        int64_t v_scale;
+    };
+    State state() const {
+        return {dz_, dg_, du_, dv_, tex_, layer_ramp_, base_ramp_, layer_colour_, base_colour_, k_,
+                {f_[0], f_[1], f_[2]}, shift_scale(tex_.v_shift)};
+    }
+
     // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
     // into `out`: the span of row `j` of `r`, whose first pixel lies at `pos` along its level
-    // interpolation line. Answers the visible pixel count.
-    int32_t span_row(const Rows& r, int32_t j, int32_t* depth, uint32_t z, int32_t n, uint32_t* out, float pos) const {
-        const uint32_t dz = dz_, dg = dg_, du = du_, dv = dv_;
-        const TexelAddress tex = tex_;
-        const uint32_t* const layer_ramp = layer_ramp_;
-        const uint32_t* const base_ramp = base_ramp_;
-        const uint32_t layer_colour = layer_colour_, base_colour = base_colour_, blend = k_;
+    // interpolation line, with the chain's state `s`. Answers the visible pixel count.
+    [[gnu::always_inline]] static int32_t span_row(const State& s, const Rows& r, int32_t j, int32_t* depth, uint32_t z,
+                                                   int32_t n, uint32_t* out, float pos) {
+        const uint32_t dz = s.dz, dg = s.dg, du = s.du, dv = s.dv;
+        const TexelAddress tex = s.tex;
+        const int64_t v_scale = s.v_scale;
+        const uint32_t* const layer_ramp = s.layer_ramp;
+        const uint32_t* const base_ramp = s.base_ramp;
+        const uint32_t layer_colour = s.layer_colour, base_colour = s.base_colour, blend = s.blend;
         const auto pixel = [&](uint32_t g, uint32_t u, uint32_t v, uint32_t under) {
             uint32_t layer, base;
             if constexpr (kRamp) {
@@ -123,7 +148,10 @@ public:
                 layer = layer_colour;
                 base = base_colour;
             }
-            const uint32_t colour = mul_add1(tex.point(u, v), layer, base);
+            const uint32_t texel =
+                tex.texels[(uint32_t(int32_t(u) >> 16) & tex.u_mask) |
+                           (shifted_by_scale(int32_t(v), v_scale) & tex.v_mask)];
+            const uint32_t colour = mul_add1(texel, layer, base);
             return kTransparent ? mul_add1(under, blend, colour) : colour;
         };
         const auto visible = [&](int32_t k) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > depth[k]; };
@@ -139,9 +167,9 @@ public:
                     u = uint32_t(r.at[1][j]);
                     v = uint32_t(r.at[2][j]);
                 } else {
-                    g = kRamp ? uint32_t(trunc_i32(r.start[0][j] + f_[0] * pos)) : 0;
-                    u = uint32_t(trunc_i32(r.start[1][j] + f_[1] * pos));
-                    v = uint32_t(trunc_i32(r.start[2][j] + f_[2] * pos));
+                    g = kRamp ? uint32_t(trunc_i32(r.start[0][j] + s.f[0] * pos)) : 0;
+                    u = uint32_t(trunc_i32(r.start[1][j] + s.f[1] * pos));
+                    v = uint32_t(trunc_i32(r.start[2][j] + s.f[2] * pos));
                 }
                 do {
                     if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[i] = int32_t(z);
