@@ -285,22 +285,57 @@ void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left, co
 }
 
 #if defined(__SSE2__)
+namespace {
+
+// span()'s row arithmetic for four rows at once, a row a lane, with span()'s operations in its
+// order: the row centres, the edges' columns there, the span bounds trunc(x + 0.5) clamped to
+// 0..width (NaN counting as far left: the maximum answers its second operand when the first is
+// NaN), and the first depths.
+struct FourRows {
+    struct Lanes {
+        __m128 centre, xl, xr;
+        __m128i start, end;
+        __m128 start_f, depth_start;
+    };
+
+    FourRows(float left_slope_, float left_intercept_, float right_slope_, float right_intercept_, float width_,
+             float dz_dx_, float dz_dy_, float z_origin_)
+        : width(_mm_set1_ps(width_)), left_slope(_mm_set1_ps(left_slope_)),
+          left_intercept(_mm_set1_ps(left_intercept_)), right_slope(_mm_set1_ps(right_slope_)),
+          right_intercept(_mm_set1_ps(right_intercept_)), dz_dx(_mm_set1_ps(dz_dx_)), dz_dy(_mm_set1_ps(dz_dy_)),
+          z_origin(_mm_set1_ps(z_origin_)), half_dz_dx(_mm_set1_ps(0.5f * dz_dx_)) {}
+
+    __m128i column(__m128 x) const {
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
+    }
+
+    Lanes at(int64_t r0) const {
+        Lanes r;
+        r.centre =
+            _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3))), half);
+        r.xl = _mm_add_ps(left_intercept, _mm_mul_ps(left_slope, r.centre));
+        r.xr = _mm_add_ps(right_intercept, _mm_mul_ps(right_slope, r.centre));
+        r.start = column(r.xl);
+        r.end = column(r.xr);
+        r.start_f = _mm_cvtepi32_ps(r.start);
+        r.depth_start = _mm_add_ps(_mm_mul_ps(dz_dx, r.start_f),
+                                   _mm_add_ps(_mm_add_ps(z_origin, _mm_mul_ps(dz_dy, r.centre)), half_dz_dx));
+        return r;
+    }
+
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 width, left_slope, left_intercept, right_slope, right_intercept, dz_dx, dz_dy, z_origin, half_dz_dx;
+};
+
+}  // namespace
+
 template <class Small>
 void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade) {
     // Four rows a lane each: the span bounds, first depths and line values come from the row
     // arithmetic of span(), lane by lane; the rows' pixels then go one row at a time.
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 width = _mm_set1_ps(float(width_));
-    const __m128 left_slope = _mm_set1_ps(left.slope), left_intercept = _mm_set1_ps(left.intercept);
-    const __m128 right_slope = _mm_set1_ps(right.slope), right_intercept = _mm_set1_ps(right.intercept);
-    const __m128 dz_dx = _mm_set1_ps(dz_dx_), dz_dy = _mm_set1_ps(dz_dy_), z_origin = _mm_set1_ps(z_origin_);
-    const __m128 half_dz_dx = _mm_set1_ps(0.5f * dz_dx_);
-    // A bound column: trunc(x + 0.5) clamped to 0..width, NaN counting as far left (the maximum
-    // answers its second operand when the first is NaN).
-    const auto column = [&](__m128 x) {
-        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
-    };
+    const FourRows four(left.slope, left.intercept, right.slope, right.intercept, float(width_), dz_dx_, dz_dy_,
+                        z_origin_);
     // The chain's state and the buffers in locals: the pixel stores could otherwise alias them.
     const typename Small::State state = shade.state();
     int32_t* const depth_buffer = depth_buffer_;
@@ -310,24 +345,16 @@ void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left, 
     const uint32_t chunk_mask = chunk_mask_;
     int64_t shaded = 0;
     for (int64_t r0 = lo; r0 < hi; r0 += 4) {
-        const __m128 centre =
-            _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3))), half);
-        const __m128 xl = _mm_add_ps(left_intercept, _mm_mul_ps(left_slope, centre));
-        const __m128 xr = _mm_add_ps(right_intercept, _mm_mul_ps(right_slope, centre));
-        const __m128i start = column(xl);
-        const __m128i end = column(xr);
-        const __m128 start_f = _mm_cvtepi32_ps(start);
-        const __m128 depth_start =
-            _mm_add_ps(_mm_mul_ps(dz_dx, start_f), _mm_add_ps(_mm_add_ps(z_origin, _mm_mul_ps(dz_dy, centre)), half_dz_dx));
-        const __m128 pos = _mm_sub_ps(_mm_add_ps(start_f, half), xl);
+        const FourRows::Lanes r = four.at(r0);
+        const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
         alignas(16) int32_t starts[4], ends[4], depths[4];
         alignas(16) float positions[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(starts), start);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
-        _mm_store_si128(reinterpret_cast<__m128i*>(depths), _mm_cvttps_epi32(depth_start));
+        _mm_store_si128(reinterpret_cast<__m128i*>(starts), r.start);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends), r.end);
+        _mm_store_si128(reinterpret_cast<__m128i*>(depths), _mm_cvttps_epi32(r.depth_start));
         _mm_store_ps(positions, pos);
         typename Small::Rows rows;
-        shade.rows(rows, xl, centre, pos);
+        shade.rows(rows, r.xl, r.centre, pos);
         const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
         for (int32_t j = 0; j < lanes; ++j) {
             const int32_t count = ends[j] - starts[j];
@@ -365,34 +392,19 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
 #if defined(__SSE2__)
 template <bool kPerspective>
 void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, const Edge& right) {
-    // span()'s row arithmetic for four rows at a time, lane by lane (see walk_rows_small).
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 width = _mm_set1_ps(float(width_));
-    const __m128 left_slope = _mm_set1_ps(left.slope), left_intercept = _mm_set1_ps(left.intercept);
-    const __m128 right_slope = _mm_set1_ps(right.slope), right_intercept = _mm_set1_ps(right.intercept);
-    const __m128 dz_dx = _mm_set1_ps(dz_dx_), dz_dy = _mm_set1_ps(dz_dy_), z_origin = _mm_set1_ps(z_origin_);
-    const __m128 half_dz_dx = _mm_set1_ps(0.5f * dz_dx_);
-    const auto column = [&](__m128 x) {
-        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
-    };
+    // span()'s row arithmetic for four rows at a time, lane by lane.
+    const FourRows four(left.slope, left.intercept, right.slope, right.intercept, float(width_), dz_dx_, dz_dy_,
+                        z_origin_);
     for (int64_t r0 = lo; r0 < hi; r0 += 4) {
-        const __m128 centre =
-            _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3))), half);
-        const __m128 xl = _mm_add_ps(left_intercept, _mm_mul_ps(left_slope, centre));
-        const __m128 xr = _mm_add_ps(right_intercept, _mm_mul_ps(right_slope, centre));
-        const __m128i start = column(xl);
-        const __m128i end = column(xr);
-        const __m128 depth_start = _mm_add_ps(_mm_mul_ps(dz_dx, _mm_cvtepi32_ps(start)),
-                                              _mm_add_ps(_mm_add_ps(z_origin, _mm_mul_ps(dz_dy, centre)), half_dz_dx));
+        const FourRows::Lanes r = four.at(r0);
         alignas(16) int32_t starts[4], ends[4];
         alignas(16) float centres[4], lefts[4], rights[4], depths[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(starts), start);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
-        _mm_store_ps(centres, centre);
-        _mm_store_ps(lefts, xl);
-        _mm_store_ps(rights, xr);
-        _mm_store_ps(depths, depth_start);
+        _mm_store_si128(reinterpret_cast<__m128i*>(starts), r.start);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends), r.end);
+        _mm_store_ps(centres, r.centre);
+        _mm_store_ps(lefts, r.xl);
+        _mm_store_ps(rights, r.xr);
+        _mm_store_ps(depths, r.depth_start);
         const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
         for (int32_t j = 0; j < lanes; ++j) {
             const int32_t count = ends[j] - starts[j];
