@@ -22,15 +22,20 @@ struct HostRun {
     std::vector<std::string> log;
 };
 
-// Runs tvxhost headless on a world (the small scene unless given) with the arguments given, until
-// its 20th frame; its log is read back.
-HostRun run_host(const std::vector<std::string>& more, const tvxtest::Bytes& bytes = tvxtest::scene_stream_world()) {
+// Runs tvxhost headless on a world (the small scene unless given) with the arguments given and the
+// host script given (none when empty), until its 20th frame; its log is read back.
+HostRun run_host(const std::vector<std::string>& more, const tvxtest::Bytes& bytes = tvxtest::scene_stream_world(),
+                 const std::string& script = {}) {
     char dir_template[] = "/tmp/tvxjavahostXXXXXX";
     const std::string dir = mkdtemp(dir_template);
-    const std::string world = dir + "/world.zo", log = dir + "/log.txt";
+    const std::string world = dir + "/world.zo", log = dir + "/log.txt", script_path = dir + "/script.txt";
     std::ofstream(world, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     std::vector<std::string> args = {TVX_TVXHOST_PATH, std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless",
                                      "--log=" + log, "--frames=20", "--timeout-ms=20000", "src=" + world};
+    if (!script.empty()) {
+        std::ofstream(script_path) << script;
+        args.push_back("--script=" + script_path);
+    }
     args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -48,6 +53,7 @@ HostRun run_host(const std::vector<std::string>& more, const tvxtest::Bytes& byt
     for (std::string line; std::getline(in, line);) run.log.push_back(line);
     std::remove(world.c_str());
     std::remove(log.c_str());
+    std::remove(script_path.c_str());
     rmdir(dir.c_str());
     return run;
 }
@@ -108,6 +114,54 @@ TEST(TvxHostJava, AWorldsStartClassFromThePagesCodeBaseRuns) {
     EXPECT_GT(index_of(run.log, "Script scene()"), start);
     EXPECT_GT(index_of(run.log, "Java destroy"), start);
     EXPECT_EQ(run.code, 0);
+}
+
+// The round trip of a world's Java callback: the world-start event runs its Java callback action,
+// the engine starts Java without a start class and hands the class and method to the peer, the
+// handler in the page's code base runs with the empty text of a world-start event and answers
+// through the API: its message reaches the page's message script at once, and the event it
+// triggers by name runs its "Load url" action in the same pass. The player carries out a link
+// request only once the pointer has moved after the start, and the plug-in hears motion only with
+// a button held, so the request waits for the first drag.
+TEST(TvxHostJava, AWorldsJavaCallbackRunsItsPageHandlerWhichAnswersThroughTheApi) {
+    const HostRun run = run_host({"--java=jvm", std::string("--java-codebase=") + TVX_TEST_JAVA_API_CODEBASE,
+                                  "ONSENDMESSAGE=message()"},
+                                 tvxtest::java_callback_world("page.Echo", "onBegin", "http://example.invalid/reply.html",
+                                                              "_blank"),
+                                 "at 10 move 20 20 1\n");
+    const std::vector<std::string> order = {
+        "Java init",
+        "Java javaEnabled",
+        "Java event page.Echo.onBegin()",
+        "page Echo onBegin ()",
+        "Script message()",
+        "page Echo sent begun",
+        "page Echo triggered Reply",
+        "Sent MotionNotify mask=0x2140",
+        "GetURL url=http://example.invalid/reply.html target=_blank",
+        "Java destroy",
+    };
+    int previous = -1;
+    for (const std::string& line : order) {
+        const int at = index_of(run.log, line);
+        EXPECT_GT(at, previous) << line;
+        if (at >= 0) previous = at;
+    }
+    // No start class: nothing is started; the world-start event runs once, its message reaches the
+    // script once, and the one link is asked for once.
+    EXPECT_EQ(index_of_prefix(run.log, "Java start"), -1);
+    int events = 0, scripts = 0, requests = 0;
+    for (const std::string& line : run.log) {
+        events += line.rfind("Java event ", 0) == 0;
+        scripts += line.rfind("Script ", 0) == 0;
+        requests += line.rfind("GetURL ", 0) == 0;
+    }
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(scripts, 1);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(run.code, 0);
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : run.log) std::fprintf(stderr, "host log: %s\n", line.c_str());
 }
 
 TEST(TvxHostJava, WithoutJavaNoEnvironmentIsOffered) {
