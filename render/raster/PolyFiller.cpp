@@ -343,18 +343,37 @@ void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left, 
     uint32_t* const masks = masks_;
     const int64_t depth_line = depth_line_, frame_line = frame_line_;
     const uint32_t chunk_mask = chunk_mask_;
-    int64_t shaded = 0;
-    for (int64_t r0 = lo; r0 < hi; r0 += 4) {
+    // One block of four rows' span starts; the next block's is worked out before the rows of
+    // the current one are drawn, so that its long chain of dependent vector steps runs beside
+    // the pixel loop instead of stalling the start of every block.
+    struct Block {
+        alignas(16) int32_t starts[4];
+        alignas(16) int32_t ends[4];
+        alignas(16) int32_t depths[4];
+        alignas(16) float positions[4];
+        typename Small::Rows rows;
+    };
+    const auto prepare = [&](Block& b, int64_t r0) {
         const FourRows::Lanes r = four.at(r0);
         const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
-        alignas(16) int32_t starts[4], ends[4], depths[4];
-        alignas(16) float positions[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(starts), r.start);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ends), r.end);
-        _mm_store_si128(reinterpret_cast<__m128i*>(depths), _mm_cvttps_epi32(r.depth_start));
-        _mm_store_ps(positions, pos);
-        typename Small::Rows rows;
-        shade.rows(rows, r.xl, r.centre, pos);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.starts), r.start);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.ends), r.end);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.depths), _mm_cvttps_epi32(r.depth_start));
+        _mm_store_ps(b.positions, pos);
+        shade.rows(b.rows, r.xl, r.centre, pos);
+    };
+    int64_t shaded = 0;
+    Block blocks[2];
+    if (lo < hi) prepare(blocks[0], lo);
+    int32_t current = 0;
+    for (int64_t r0 = lo; r0 < hi; r0 += 4, current ^= 1) {
+        if (r0 + 4 < hi) prepare(blocks[current ^ 1], r0 + 4);
+        const Block& b = blocks[current];
+        const int32_t* const starts = b.starts;
+        const int32_t* const ends = b.ends;
+        const int32_t* const depths = b.depths;
+        const float* const positions = b.positions;
+        const typename Small::Rows& rows = b.rows;
         const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
         for (int32_t j = 0; j < lanes; ++j) {
             const int32_t count = ends[j] - starts[j];
