@@ -43,6 +43,22 @@ jvalue L(jobject o) {
 
 tvx::plugin::TextMailbox& mailbox() { return tvx::plugin::TheTextMailbox(); }
 
+CJavaEngine* engine_of(JavaWorld& w) {
+    return w.player() ? dynamic_cast<CJavaEngine*>(w.player()->GetJavaEngine()) : nullptr;
+}
+
+// Tells the test's drawing probe (tvxtest/DrawParams) which context to draw into, and where.
+void set_draw_params(jint tarv, jint g, jint x, jint y) {
+    JNIEnv* env = jenv();
+    jclass params = env->FindClass("tvxtest/DrawParams");
+    ASSERT_NE(params, nullptr);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "tarv", "I"), tarv);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "graphics", "I"), g);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "x", "I"), x);
+    env->SetStaticIntField(params, env->GetStaticFieldID(params, "y", "I"), y);
+    env->DeleteLocalRef(params);
+}
+
 class SurfaceNatives : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -425,15 +441,8 @@ TEST_F(TextMailboxNatives, TwoJavaThreadsPostingAtOnceAreBothDrawnByTicks) {
 }
 
 TEST_F(TextMailboxNatives, TextFromAnEventCallIsDrawnAtOnce) {
-    JNIEnv* env = jenv();
-    jclass params = env->FindClass("tvxtest/DrawParams");
-    ASSERT_NE(params, nullptr);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "tarv", "I"), tarv);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "graphics", "I"), g);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "x", "I"), 0);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "y", "I"), 12);
-    env->DeleteLocalRef(params);
-    auto* engine = dynamic_cast<CJavaEngine*>(w.player()->GetJavaEngine());
+    ASSERT_NO_FATAL_FAILURE(set_draw_params(tarv, g, 0, 12));
+    CJavaEngine* engine = engine_of(w);
     ASSERT_NE(engine, nullptr);
     engine->ExecuteJavaEvent("com/tarvex/DrawProbe", "draw", "Event");
     EXPECT_EQ(take_exception(), "");
@@ -465,15 +474,8 @@ TEST_F(TextMailboxNatives, APostWhileJavaHoldsTheBracketIsDrawnOnceItIsReleased)
 // tick needs that bracket), so it is dropped at once instead of waiting for ever with the bracket
 // and the gate held.
 TEST_F(TextMailboxNatives, TextFromAJavaThreadThatHoldsTheBracketIsDroppedNotWaitedFor) {
-    JNIEnv* env = jenv();
-    jclass params = env->FindClass("tvxtest/DrawParams");
-    ASSERT_NE(params, nullptr);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "tarv", "I"), tarv);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "graphics", "I"), g);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "x", "I"), 0);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "y", "I"), 12);
-    env->DeleteLocalRef(params);
-    auto* engine = dynamic_cast<CJavaEngine*>(w.player()->GetJavaEngine());
+    ASSERT_NO_FATAL_FAILURE(set_draw_params(tarv, g, 0, 12));
+    CJavaEngine* engine = engine_of(w);
     ASSERT_NE(engine, nullptr);
     TvxPWorld* world = w.world();
     std::atomic<bool> done{false};
@@ -566,7 +568,7 @@ protected:
     bool ready() override {
         return w.turn_until(
             [&] {
-                auto* engine = w.player() ? dynamic_cast<CJavaEngine*>(w.player()->GetJavaEngine()) : nullptr;
+                CJavaEngine* engine = engine_of(w);
                 return engine && engine->GetState() == kJavaStarting;
             },
             10000);
@@ -593,14 +595,7 @@ TEST_F(StartDrawing, TextDrawnWhileJavaStartsIsServedByTheTicksAndTheStartComple
     draw_string(g, "Probe", 0, 12);
     const bool text_shows = ink(s) > 0;
     std::fill(surface(s)->getpixels(), surface(s)->getpixels() + 64 * 20, 0u);
-    JNIEnv* env = jenv();
-    jclass params = env->FindClass("tvxtest/DrawParams");
-    ASSERT_NE(params, nullptr);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "tarv", "I"), tarv);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "graphics", "I"), g);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "x", "I"), 0);
-    env->SetStaticIntField(params, env->GetStaticFieldID(params, "y", "I"), 12);
-    env->DeleteLocalRef(params);
+    ASSERT_NO_FATAL_FAILURE(set_draw_params(tarv, g, 0, 12));
     latch("open");
     ASSERT_TRUE(w.turn_until([&] { return w.player() && w.player()->IsStarted(); }, 10000));
     EXPECT_EQ(ink(s) > 0, text_shows);
