@@ -267,10 +267,11 @@ void Java_com_tarvex_world_NodeUtil_setNodePosition(JRIEnv* env, jref, jint tarv
                                                     jshort space) {
     if (!vector) return;
     CTvx_Vector v;
-    if (!Vector3In(env, vector, v) || !AllFinite(v)) return;
+    if (!Vector3In(env, vector, v)) return;
     NativeFrame frame(tarv);
     SWmovable* n = movable(frame, node);
     if (!n) return;
+    // The local transform answers nothing for a value that is not finite.
     if (const auto local = tvx::plugin::LocalForPosition(*n, v, space))
         set_local(frame, *n, *local, StepFirst::kNo);
 }
@@ -285,9 +286,6 @@ void Java_com_tarvex_world_NodeUtil_setNodeOrientation(JRIEnv* env, jref, jint t
     if (!matrix) return;
     CTvx_Matrix m;
     if (!JavaMatrix2TarvMatrix(env, matrix, m)) return;
-    // The fourth row is forced before the check: only what is used must be finite.
-    m.SetRow(4, 0.0f, 0.0f, 0.0f, 1.0f);
-    if (!AllFinite(m)) return;
     NativeFrame frame(tarv);
     SWmovable* n = movable(frame, node);
     if (!n) return;
@@ -305,7 +303,7 @@ void Java_com_tarvex_world_NodeUtil_setNodeTransform(JRIEnv* env, jref, jint tar
     if (!matrix) return;
     // Read before the native enters, like the other setters: Java code never runs inside it.
     CTvx_Matrix m;
-    if (!JavaMatrix2TarvMatrix(env, matrix, m) || !AllFinite(m)) return;
+    if (!JavaMatrix2TarvMatrix(env, matrix, m)) return;
     NativeFrame frame(tarv);
     SWmovable* n = movable(frame, node);
     if (!n) return;

@@ -33,10 +33,6 @@ namespace {
 // The answer of the reference look-ups when the instance handle reached no player.
 constexpr jint kNoInstanceReference = 1;
 
-// Property flags: editable by Java code, visible to Java code.
-constexpr uint8_t kEditable = 2;
-constexpr uint8_t kVisible = 8;
-
 // The setters' answers.
 constexpr jint kWritten = 1;
 constexpr jint kRefused = -1;
@@ -45,7 +41,7 @@ constexpr jint kReadOnly = -2;
 // A property Java may see: of that name in the list, with its visible flag.
 SWproperty2* visible_property(SWproperties2* list, const char* name) {
     SWproperty2* p = list ? list->findbyname(name) : nullptr;
-    return p && (p->getflags() & kVisible) != 0 ? p : nullptr;
+    return p && (p->getflags() & tvx::interact::kPropertyVisible) != 0 ? p : nullptr;
 }
 
 // The value a getter's selector names: 0 the initial, 1 the current, -1 the previous one.
@@ -88,7 +84,7 @@ jint set_property(jint tarv, jint property, Write&& write) {
     if (!frame) return 0;
     SWproperty2* p = frame.property(property);
     if (!p) return 0;
-    if ((p->getflags() & kEditable) == 0) return kReadOnly;
+    if ((p->getflags() & tvx::interact::kPropertyEditable) == 0) return kReadOnly;
     SWvalue* current = p->getcurvalue();
     return current && write(*current) ? kWritten : kRefused;
 }
@@ -235,7 +231,7 @@ jbool Java_com_tarvex_TarvUtil_isPropertyEditable(JRIEnv*, jref, jint tarv, jint
     NativeFrame frame(tarv);
     if (!frame) return 0;
     SWproperty2* p = frame.property(property);
-    return p && (p->getflags() & kEditable) != 0 ? 1 : 0;
+    return p && (p->getflags() & tvx::interact::kPropertyEditable) != 0 ? 1 : 0;
 }
 
 jint Java_com_tarvex_TarvUtil_getPropertyInteger(JRIEnv* env, jref, jint tarv, jint property, jint which, jref report) {
