@@ -23,10 +23,10 @@
 
 namespace {
 
+using tvx::world::as_movable;
 using tvx::world::kNodeCamera;
 using tvx::world::kNodeHotspot;
 using tvx::world::kNodeMesh;
-using tvx::world::kNodeMovable;
 using tvx::world::kNodeRoot;
 
 // Every node of the tree under `top` (itself included), a node before its children; a pure
@@ -38,10 +38,6 @@ void walk(SWnode* top, Visit&& visit) {
         visit(n);
         n = following;
     }
-}
-
-SWmovable* as_movable(SWnode* node) {
-    return node && (node->gettype() & kNodeMovable) ? static_cast<SWmovable*>(node) : nullptr;
 }
 
 // The engine classes that carry a node id and learn their world from the container link.
@@ -250,7 +246,7 @@ void CTvx_SubWorlds::MergeSceneGraphNodes(SWworld* temporary, CTvx_SubWorldInsta
                         if (auto* r = static_cast<CTvx_SW_SceneGraphNode*>(
                                 instance->scenegraphnodes.Get(uint32_t(info->bone)))) {
                             info->bone = int32_t(r->GetNewID());
-                            info->bonenode.set(tvx::world::as_movable(r->GetObject()));
+                            info->bonenode.set(as_movable(r->GetObject()));
                             info->bonesearched = true;
                         }
         world_->addmeshentry(node);
