@@ -234,7 +234,19 @@ void CTvx_SubWorlds::MergeSceneGraphNodes(SWworld* temporary, CTvx_SubWorldInsta
         hotspot->settex(nullptr);
         hotspot->settexname(name.c_str());
     });
-    // Bones are named by node id: the skins follow the renumbering.
+    // Bones are named by node id: the skins follow the renumbering. Neighbouring vertices mostly
+    // share their bones, so the last id looked up is remembered rather than searched for again.
+    bool looked = false;
+    int32_t lastbone = 0;
+    CTvx_SW_SceneGraphNode* lastrecord = nullptr;
+    auto bone_record = [&](int32_t bone) {
+        if (!looked || bone != lastbone) {
+            lastrecord = static_cast<CTvx_SW_SceneGraphNode*>(instance->scenegraphnodes.Get(uint32_t(bone)));
+            lastbone = bone;
+            looked = true;
+        }
+        return lastrecord;
+    };
     walk(temproot, [&](SWnode* n) {
         if (!(n->gettype() & kNodeMesh)) return;
         auto* node = static_cast<SWmeshnode*>(n);
@@ -243,8 +255,7 @@ void CTvx_SubWorlds::MergeSceneGraphNodes(SWworld* temporary, CTvx_SubWorldInsta
                 for (int32_t v = 0; v < skin->GetNumVerts(); ++v)
                     for (CTvx_SkinInfo* info = skin->GetFirstSkinInfo(v); info;
                          info = static_cast<CTvx_SkinInfo*>(info->next))
-                        if (auto* r = static_cast<CTvx_SW_SceneGraphNode*>(
-                                instance->scenegraphnodes.Get(uint32_t(info->bone)))) {
+                        if (CTvx_SW_SceneGraphNode* r = bone_record(info->bone)) {
                             info->bone = int32_t(r->GetNewID());
                             info->bonenode.set(as_movable(r->GetObject()));
                             info->bonesearched = true;
