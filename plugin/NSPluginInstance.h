@@ -140,6 +140,9 @@ private:
     bool defer(RequestKind kind, const char* text, const char* target);
     // Makes a request on the viewer's thread; answers whether the browser took it.
     bool make_request(RequestKind kind, const char* text, const char* target);
+    // Makes the request at once on the viewer's thread, else keeps it for the tick; answers as
+    // make_request or defer does.
+    bool ask(RequestKind kind, const char* text, const char* target);
 
     const std::thread::id viewerthread_ = std::this_thread::get_id();
     mutable std::mutex requestlock_;

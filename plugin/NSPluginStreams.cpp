@@ -96,17 +96,11 @@ void CNSPluginInstance::ParseSettings() {
 
 bool CNSPluginInstance::make_request(RequestKind kind, const char* text, const char* target) {
     switch (kind) {
-    case RequestKind::ReplaceWorld: {
-        const int32_t previous = streammode_;
-        streammode_ = NSStreamReplaceWorld;
-        if (NPN_GetURL(npp_, text, nullptr) == NPErr_None) return true;
-        streammode_ = previous;
-        return false;
-    }
+    case RequestKind::ReplaceWorld:
     case RequestKind::SubWorld: {
         // The mode changes only now: it decides how the stream this request brings is taken.
         const int32_t previous = streammode_;
-        streammode_ = NSStreamSubWorldRequested;
+        streammode_ = kind == RequestKind::SubWorld ? NSStreamSubWorldRequested : NSStreamReplaceWorld;
         if (NPN_GetURL(npp_, text, nullptr) == NPErr_None) return true;
         streammode_ = previous;
         return false;
@@ -131,6 +125,10 @@ bool CNSPluginInstance::defer(RequestKind kind, const char* text, const char* ta
         // Memory running short: the request is dropped.
         return false;
     }
+}
+
+bool CNSPluginInstance::ask(RequestKind kind, const char* text, const char* target) {
+    return OnViewerThread() ? make_request(kind, text, target) : defer(kind, text, target);
 }
 
 void CNSPluginInstance::ServeBrowserRequests() {
@@ -171,17 +169,13 @@ void CNSPluginInstance::DropBrowserRequests(bool close) {
 
 void CNSPluginInstance::OpenTarvex(const char* url) {
     if (!tvx::world::IsUrlAllowed(GetBaseURL(), url, tvx::world::UrlRequest::kFetch)) return;
-    if (OnViewerThread())
-        make_request(RequestKind::ReplaceWorld, url, nullptr);
-    else
-        defer(RequestKind::ReplaceWorld, url, nullptr);
+    ask(RequestKind::ReplaceWorld, url, nullptr);
 }
 
 bool CNSPluginInstance::OpenSubWorld(const char* url) {
     if (!tvx::world::IsUrlAllowed(GetBaseURL(), url, tvx::world::UrlRequest::kFetch)) return false;
     // Kept for the tick, the request counts as made: the scheduler waits for its stream.
-    if (!OnViewerThread()) return defer(RequestKind::SubWorld, url, nullptr);
-    return make_request(RequestKind::SubWorld, url, nullptr);
+    return ask(RequestKind::SubWorld, url, nullptr);
 }
 
 void CNSPluginInstance::OpenLink(const char* url, const char* target) {
@@ -190,18 +184,12 @@ void CNSPluginInstance::OpenLink(const char* url, const char* target) {
     // Without a target the browser would send the page back as a stream, which would replace the
     // world: a link without a target opens in the plug-in's own frame instead.
     const char* frame = target ? target : kTargetSelf;
-    if (OnViewerThread())
-        make_request(RequestKind::Link, url, frame);
-    else
-        defer(RequestKind::Link, url, frame);
+    ask(RequestKind::Link, url, frame);
 }
 
 void CNSPluginInstance::OpenFullScreen(const char* url) {
     if (!tvx::world::IsUrlAllowed(GetBaseURL(), url, tvx::world::UrlRequest::kLink)) return;
-    if (OnViewerThread())
-        make_request(RequestKind::Link, url, kTargetTop);
-    else
-        defer(RequestKind::Link, url, kTargetTop);
+    ask(RequestKind::Link, url, kTargetTop);
 }
 
 void CNSPluginInstance::GetUpgrade() {
@@ -214,8 +202,5 @@ void CNSPluginInstance::GetUpgrade() {
 }
 
 void CNSPluginInstance::SetStatusText(const char* text) {
-    if (OnViewerThread())
-        make_request(RequestKind::StatusText, text, nullptr);
-    else
-        defer(RequestKind::StatusText, text, nullptr);
+    ask(RequestKind::StatusText, text, nullptr);
 }

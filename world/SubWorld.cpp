@@ -80,9 +80,8 @@ namespace {
 
 // The engine node a merged scene-graph node is bound to, or none.
 CTvx_Node* engine_node(const CTvx_SW_Node* record) {
-    SWnode* node = static_cast<const CTvx_SW_SceneGraphNode*>(record)->GetObject();
-    if (!node || !(node->gettype() & tvx::world::kNodeMovable)) return nullptr;
-    return static_cast<SWmovable*>(node)->getmesh();
+    SWmovable* node = tvx::world::as_movable(static_cast<const CTvx_SW_SceneGraphNode*>(record)->GetObject());
+    return node ? node->getmesh() : nullptr;
 }
 
 }  // namespace

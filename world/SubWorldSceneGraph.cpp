@@ -23,10 +23,10 @@
 
 namespace {
 
+using tvx::world::as_movable;
 using tvx::world::kNodeCamera;
 using tvx::world::kNodeHotspot;
 using tvx::world::kNodeMesh;
-using tvx::world::kNodeMovable;
 using tvx::world::kNodeRoot;
 
 // Every node of the tree under `top` (itself included), a node before its children; a pure
@@ -38,10 +38,6 @@ void walk(SWnode* top, Visit&& visit) {
         visit(n);
         n = following;
     }
-}
-
-SWmovable* as_movable(SWnode* node) {
-    return node && (node->gettype() & kNodeMovable) ? static_cast<SWmovable*>(node) : nullptr;
 }
 
 // The engine classes that carry a node id and learn their world from the container link.
@@ -238,7 +234,19 @@ void CTvx_SubWorlds::MergeSceneGraphNodes(SWworld* temporary, CTvx_SubWorldInsta
         hotspot->settex(nullptr);
         hotspot->settexname(name.c_str());
     });
-    // Bones are named by node id: the skins follow the renumbering.
+    // Bones are named by node id: the skins follow the renumbering. Neighbouring vertices mostly
+    // share their bones, so the last id looked up is remembered rather than searched for again.
+    bool looked = false;
+    int32_t lastbone = 0;
+    CTvx_SW_SceneGraphNode* lastrecord = nullptr;
+    auto bone_record = [&](int32_t bone) {
+        if (!looked || bone != lastbone) {
+            lastrecord = static_cast<CTvx_SW_SceneGraphNode*>(instance->scenegraphnodes.Get(uint32_t(bone)));
+            lastbone = bone;
+            looked = true;
+        }
+        return lastrecord;
+    };
     walk(temproot, [&](SWnode* n) {
         if (!(n->gettype() & kNodeMesh)) return;
         auto* node = static_cast<SWmeshnode*>(n);
@@ -247,10 +255,9 @@ void CTvx_SubWorlds::MergeSceneGraphNodes(SWworld* temporary, CTvx_SubWorldInsta
                 for (int32_t v = 0; v < skin->GetNumVerts(); ++v)
                     for (CTvx_SkinInfo* info = skin->GetFirstSkinInfo(v); info;
                          info = static_cast<CTvx_SkinInfo*>(info->next))
-                        if (auto* r = static_cast<CTvx_SW_SceneGraphNode*>(
-                                instance->scenegraphnodes.Get(uint32_t(info->bone)))) {
+                        if (CTvx_SW_SceneGraphNode* r = bone_record(info->bone)) {
                             info->bone = int32_t(r->GetNewID());
-                            info->bonenode.set(tvx::world::as_movable(r->GetObject()));
+                            info->bonenode.set(as_movable(r->GetObject()));
                             info->bonesearched = true;
                         }
         world_->addmeshentry(node);

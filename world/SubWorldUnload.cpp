@@ -23,7 +23,7 @@ namespace {
 
 using tvx::world::kNodeCamera;
 using tvx::world::kNodeMesh;
-using tvx::world::kNodeMovable;
+using tvx::world::as_movable;
 
 // Calls RemoveObject for every record of the list, in list order.
 template <class Record, class Remove>
@@ -98,8 +98,7 @@ void CTvx_SubWorlds::RemoveObject(CTvx_SW_SceneGraphNode* record) {
     SWnode* parent = node->getparent();
     SWnode* destination = parent ? parent : world_->getrootnode();
     while (SWnode* child = node->getfirstchild()) {
-        if (child->gettype() & kNodeMovable)
-            static_cast<SWmovable*>(child)->addmovable(world_, destination, true, true);
+        if (SWmovable* movable = as_movable(child)) movable->addmovable(world_, destination, true, true);
         if (node->getfirstchild() == child) {
             child->removeall();
             child->add(destination);
@@ -115,8 +114,7 @@ void CTvx_SubWorlds::RemoveObject(CTvx_SW_SceneGraphNode* record) {
         world_->removecamera(camera);
         return;
     }
-    if (node->gettype() & kNodeMovable) {
-        auto* movable = static_cast<SWmovable*>(node);
+    if (SWmovable* movable = as_movable(node)) {
         if (CTvx_Node* engine = movable->getmesh()) {
             movable->setmesh(nullptr);
             if (auto* bound = dynamic_cast<CTvx_Movable*>(engine)) bound->SetTwin(nullptr, nullptr);
