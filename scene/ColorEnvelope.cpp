@@ -95,16 +95,16 @@ uint32_t increment_wide(ld x) {
     return uint32_t(t) + (up ? 1u : 0u);
 }
 
+// True for an increment argument inside the exact fast range (NaN fails).
+inline bool settled(ld x) { return x > kLowerRange && x < kUpperRange; }
+
 inline uint32_t increment(ld x) {
-    if (x > kLowerRange && x < kUpperRange) {  // NaN fails both tests
+    if (settled(x)) {
         const Whole t = whole_part(x);
         return uint32_t(t.n) + (x - t.r >= 0.5L ? 1u : 0u);
     }
     return increment_wide(x);
 }
-
-// True for an increment argument inside the exact fast range (NaN fails).
-inline bool settled(ld x) { return x > kLowerRange && x < kUpperRange; }
 
 // The increment rule on a value formed in double precision whose extended-precision twin lies
 // within (|x| + 0.5) * 2^-50 of it. True, with the whole number, when no rounding point of the rule

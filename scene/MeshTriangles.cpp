@@ -41,7 +41,7 @@ CTvx_Vector normalised(const CTvx_Vector& v) {
 
 // ---- triangulation ----
 
-// One polygon as the triangulation sees it; uv ids are null for a polygon without coordinates.
+// One polygon as the triangulation sees it; its uv ids are read only when it has coordinates.
 struct CTvx_Mesh::PolygonView {
     int32_t count;
     const int32_t* vids;
@@ -164,7 +164,7 @@ bool CTvx_Mesh::SetPolygons(CTvx_GenericPolygon* list) {
     }
     return triangulate([list](const auto& f) {
         for (const CTvx_GenericPolygon* p = list; p; p = p->next)
-            f(PolygonView{p->count, p->vertexIds, p->hasUV ? p->uvIds : nullptr, p->hasUV, p->edges, p->material});
+            f(PolygonView{p->count, p->vertexIds, p->uvIds, p->hasUV, p->edges, p->material});
     });
 }
 
@@ -176,8 +176,7 @@ bool CTvx_Mesh::set_polygons(const PolygonTable& table) {
     return triangulate([&table](const auto& f) {
         for (size_t i = 0; i < table.size(); ++i) {
             const size_t at = table.first[i];
-            const bool uv = table.has_uv[i] != 0;
-            f(PolygonView{table.count[i], table.vids.data() + at, uv ? table.uvids.data() + at : nullptr, uv,
+            f(PolygonView{table.count[i], table.vids.data() + at, table.uvids.data() + at, table.has_uv[i] != 0,
                           table.edges[i], table.material[i]});
         }
     });

@@ -158,23 +158,12 @@ size_t CTvx_Texture::ReplaceColor(uint32_t from, uint32_t to, int32_t tolerance)
     return replaced;
 }
 
-namespace {
-
-uint32_t load_le32(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap32(v);
-    return v;
-}
-
-}  // namespace
-
 void CTvx_Texture::ConvertLine24To32(int32_t n, const unsigned char* src, uint32_t* dst) {
     // Four texels from three little-endian words: blue, green and red are the low, middle and
     // high byte of a texel, as the bytes of a 24-bit little-endian value are.
     int32_t i = 0;
     for (; i + 4 <= n; i += 4, src += 12) {
-        const uint32_t a = load_le32(src), b = load_le32(src + 4), c = load_le32(src + 8);
+        const uint32_t a = tvx::load_le32(src), b = tvx::load_le32(src + 4), c = tvx::load_le32(src + 8);
         dst[i] = 0xFF000000u | (a & 0xFFFFFFu);
         dst[i + 1] = 0xFF000000u | a >> 24 | (b & 0xFFFFu) << 8;
         dst[i + 2] = 0xFF000000u | b >> 16 | (c & 0xFFu) << 16;
