@@ -90,10 +90,12 @@ void CTvx_MotionBVSpeech::Update() {
                 head_values = true;
                 continue;
             }
+            // A silent track moves nothing: its target is not looked up by name.
+            const float w = track->GetValue(sample);
+            if (w == 0.0f) continue;
             const char* name = tvx::media::speech_morph_target(type);
             CTvx_MorphTarget* target = name ? face->GetMorphTargets().Get(name) : nullptr;
-            const float w = track->GetValue(sample);
-            if (!target || w == 0.0f) continue;
+            if (!target) continue;
             for (int32_t k = 0; k < target->GetNumVertices(); ++k) {
                 const CTvx_MorphVertex* m = target->GetMorphVertex(k);
                 // The index comes from the file: outside the node's vertices it would write
