@@ -30,6 +30,15 @@ SWmovable* find_bone(SWnode* mesh, int32_t id) {
     return found && (found->gettype() & tvx::world::kNodeMovable) ? static_cast<SWmovable*>(found) : nullptr;
 }
 
+// Bones whose carry matrices one step keeps: a face hangs on a few bones whose vertices
+// interleave, and each matrix costs an inverse and three products.
+constexpr int32_t kCarriedBones = 8;
+
+struct BoneCarry {
+    SWmovable* bone = nullptr;
+    CTvx_Matrix carry;
+};
+
 }  // namespace
 
 CTvx_MotionBVSpeech::CTvx_MotionBVSpeech() : CTvx_VertexMotionChannel(tvx::anim::kChannelSpeech) {}
@@ -81,10 +90,12 @@ void CTvx_MotionBVSpeech::Update() {
                 head_values = true;
                 continue;
             }
+            // A silent track moves nothing: its target is not looked up by name.
+            const float w = track->GetValue(sample);
+            if (w == 0.0f) continue;
             const char* name = tvx::media::speech_morph_target(type);
             CTvx_MorphTarget* target = name ? face->GetMorphTargets().Get(name) : nullptr;
-            const float w = track->GetValue(sample);
-            if (!target || w == 0.0f) continue;
+            if (!target) continue;
             for (int32_t k = 0; k < target->GetNumVertices(); ++k) {
                 const CTvx_MorphVertex* m = target->GetMorphVertex(k);
                 // The index comes from the file: outside the node's vertices it would write
@@ -115,8 +126,10 @@ void CTvx_MotionBVSpeech::Update() {
         const CTvx_Matrix mesh_side = node->getglobalxform().Inv();
         const CTvx_Matrix& mesh_pivot = node->getpivot();
         const int32_t skinned = std::min(skin->GetNumVerts(), n);
-        SWmovable* last_bone = nullptr;
-        CTvx_Matrix carry;
+        BoneCarry carried[kCarriedBones];
+        int32_t held = 0;
+        // Past the kept bones, the matrix of the latest other bone.
+        BoneCarry spare;
         for (int32_t i = 0; i < skinned; ++i) {
             CTvx_SkinInfo* info = skin->GetFirstSkinInfo(i);
             if (!info) continue;
@@ -127,11 +140,17 @@ void CTvx_MotionBVSpeech::Update() {
             // A bone that is gone leaves its vertices where they are.
             SWmovable* bone = info->bonenode.get();
             if (!bone) continue;
-            if (bone != last_bone) {
-                carry = mesh_side * bone->getglobalxform() * bone->getpivot().Inv() * mesh_pivot;
-                last_bone = bone;
+            const CTvx_Matrix* carry = nullptr;
+            for (int32_t j = 0; j < held && !carry; ++j)
+                if (carried[j].bone == bone) carry = &carried[j].carry;
+            if (!carry && spare.bone == bone) carry = &spare.carry;
+            if (!carry) {
+                BoneCarry& slot = held < kCarriedBones ? carried[held++] : spare;
+                slot.bone = bone;
+                slot.carry = mesh_side * bone->getglobalxform() * bone->getpivot().Inv() * mesh_pivot;
+                carry = &slot.carry;
             }
-            writer.set(i, transformed(carry, writer.get(i)));
+            writer.set(i, transformed(*carry, writer.get(i)));
         }
     }
     writer.finish();

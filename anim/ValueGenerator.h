@@ -68,7 +68,7 @@ protected:
     // The value stays and the step changes nothing.
     void HoldValue() { delta_ = 0.0f; }
     void set_type(uint8_t type) { type_ = type; }
-    // The live part of the duration (without the dead time) and the time position within it.
+    // The live part of the duration: the duration without the dead time.
     float live_duration() { return CTvx_TimedControl::GetDuration() - dead_time_; }
 
 private:

@@ -14,8 +14,8 @@ namespace tvx::world {
 bool particle_emission(SWevent*, SWworld* world, void* parameter, void* argument) {
     auto* action = dynamic_cast<SWparticlesactionnode*>(static_cast<SWactionnode*>(argument));
     const char* name = parameter_text(world, parameter);
-    SWnode* found = action && name && world && world->getrootnode() ? world->getrootnode()->findbyname(name) : nullptr;
-    SWmovable* node = found && (found->gettype() & kNodeMovable) ? static_cast<SWmovable*>(found) : nullptr;
+    SWmovable* node =
+        as_movable(action && name && world && world->getrootnode() ? world->getrootnode()->findbyname(name) : nullptr);
     if (!node || node->getdummytype() != kDummyParticles) return true;
     auto* system = dynamic_cast<CTvx_ParticleSystem*>(node->getmesh());
     if (!system) return true;

@@ -6,6 +6,7 @@
 
 #include "fileformat/BoundBox.h"
 #include "scene/MovableMesh.h"
+#include "scene/Skin.h"
 #include "support/ChannelRecords.h"
 #include "support/MathExpect.h"
 #include "support/MotionScene.h"
@@ -194,6 +195,28 @@ TEST_F(SpeechChannel, SkinnedVerticesAreCarriedAlongTheirBone) {
     face_.bone = nullptr;
     channel_.SeekTime(10.0f);
     EXPECT_TRUE(vector_near(vert(3), {3.0f, 0.0f, 0.0f}, kTol));
+}
+
+TEST_F(SpeechChannel, InterleavedBonesEachCarryTheirOwnVertices) {
+    // Vertex 3 on bone 7, vertex 4 on a second bone, vertex 5 on bone 7 again; the mesh in
+    // place, each bone only moved: bone 7 by 10 along y, the second by 5 along z.
+    auto* other = new SWmovable();
+    other->setid(kFaceBoneId + 1);
+    other->add(world_.getrootnode());
+    CTvx_Skin* skin = face_.engine->GetSkin(false);
+    skin->GetFirstSkinInfo(4)->bone = kFaceBoneId + 1;
+    auto* info = new CTvx_SkinInfo();
+    info->bone = kFaceBoneId;
+    info->weight = 1.0f;
+    info->single = 1;
+    skin->AddSkinInfo(5, info);
+    face_.bone->setglobalxform(matrix_of({1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1}));
+    other->setglobalxform(matrix_of({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 5, 0, 0, 0, 1}));
+    auto script = script_of({});
+    step(script.get(), 0.0f, true);
+    EXPECT_TRUE(vector_near(vert(3), {3.0f, 10.0f, 0.0f}, kTol));
+    EXPECT_TRUE(vector_near(vert(4), {4.0f, 0.0f, 5.0f}, kTol));
+    EXPECT_TRUE(vector_near(vert(5), {5.0f, 10.0f, 0.0f}, kTol));
 }
 
 TEST_F(SpeechChannel, WithoutAHeadNodeNoSkinningIsApplied) {
