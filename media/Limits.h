@@ -70,9 +70,9 @@ namespace tvx::media {
 constexpr int32_t kVoxHistoryBytes = 40;
 // Bytes a file endpoint takes from its file in one refill.
 constexpr int32_t kVoxRefillBytes = 4096;
-// Samples of one 16-bit write of a wave endpoint: the conversion to little-endian bytes goes
-// through a fixed buffer of this many samples.
-constexpr uint32_t kVoxPutPieceSamples = 2048;
+// Samples of one 16-bit write to a wave file: the conversion to little-endian bytes goes through
+// a fixed buffer of this many samples on the stack, so no per-call memory is needed.
+constexpr uint32_t kWavePieceSamples = 2048;
 // Bytes of one Tarsound slot: every coded frame starts a slot of this size.
 constexpr uint32_t kTarsoundSlotBytes = 558;
 // The SC window: a 20-byte ring of which the driver fills 19 bytes per round.

@@ -135,19 +135,7 @@ bool SWvoxdevice::put(const void* data, uint32_t length) {
         return true;
     }
     // Samples are host values; the file holds them little-endian.
-    const auto* samples = static_cast<const uint8_t*>(data);
-    uint8_t piece[tvx::media::kVoxPutPieceSamples * 2];
-    for (uint32_t left = length / 2; left > 0;) {
-        const uint32_t n = std::min(left, tvx::media::kVoxPutPieceSamples);
-        for (uint32_t i = 0; i < n; ++i) {
-            int16_t v;
-            std::memcpy(&v, samples + 2 * i, 2);
-            tvx::store_le16(piece + 2 * i, uint16_t(v));
-        }
-        std::fwrite(piece, 2, n, wave_out_);
-        samples += 2 * n;
-        left -= n;
-    }
+    tvx::media::write_le16_samples(wave_out_, data, length / 2);
     return true;
 }
 

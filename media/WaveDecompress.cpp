@@ -1,34 +1,12 @@
 // The "7498" data step: block stream decoding from the record into the sound's wave file.
 #include "media/WaveDecompress.h"
 
-#include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "media/Limits.h"
 #include "media/MStream.h"
 #include "media/WaveFile.h"
 
-#include <algorithm>
 #include <cstdint>
-
-namespace {
-
-// Samples converted to bytes at a time: the samples of one call are written through a buffer of
-// this size on the stack, so that no per-call memory is needed for the byte order.
-constexpr uint32_t kWriteSamples = 4096;
-
-// Writes the samples as little-endian 16-bit words; false when the file takes fewer bytes.
-bool write_samples(std::FILE* out, const short* samples, uint32_t count) {
-    uint8_t bytes[2 * kWriteSamples];
-    for (uint32_t at = 0; at < count;) {
-        const uint32_t n = std::min(kWriteSamples, count - at);
-        for (uint32_t i = 0; i < n; ++i) tvx::store_le16(bytes + 2 * i, uint16_t(samples[at + i]));
-        if (std::fwrite(bytes, 2, n, out) != n) return false;
-        at += n;
-    }
-    return true;
-}
-
-}  // namespace
 
 void WaveDecompress(CTvx_HunkFile* file, std::FILE* out) {
     if (!file || !out) return;
@@ -50,12 +28,12 @@ void WaveDecompress(CTvx_HunkFile* file, std::FILE* out) {
         // The decoder's answers are not looked at: an ended stream hands out nothing more, and a
         // call that ran out of memory hands out nothing, while the record is read to its end.
         int answer = stream.decompressdata(piece, unsigned(got));
-        written = write_samples(out, stream.getsamples(), stream.getsamplecount());
+        written = tvx::media::write_le16_samples(out, stream.getsamples(), stream.getsamplecount());
         // Blocks held back by the per-call cap come out of calls that bring no new bytes, until
         // one hands out nothing: then every complete block is out.
         while (written && answer == 0 && stream.getsamplecount() != 0) {
             answer = stream.decompressdata(nullptr, 0);
-            written = write_samples(out, stream.getsamples(), stream.getsamplecount());
+            written = tvx::media::write_le16_samples(out, stream.getsamples(), stream.getsamplecount());
         }
     }
     if (written) tvx::media::finish_wave_file(out, header);

@@ -53,6 +53,22 @@ void RIFFFileHeader::setsizes(uint32_t riffsize, uint32_t datalength) {
 
 namespace tvx::media {
 
+bool write_le16_samples(std::FILE* file, const void* samples, uint32_t count) {
+    const auto* in = static_cast<const uint8_t*>(samples);
+    uint8_t piece[2 * kWavePieceSamples];
+    for (uint32_t at = 0; at < count;) {
+        const uint32_t n = count - at < kWavePieceSamples ? count - at : kWavePieceSamples;
+        for (uint32_t i = 0; i < n; ++i) {
+            int16_t v;
+            std::memcpy(&v, in + 2 * (at + i), 2);
+            tvx::store_le16(piece + 2 * i, uint16_t(v));
+        }
+        if (std::fwrite(piece, 2, n, file) != n) return false;
+        at += n;
+    }
+    return true;
+}
+
 bool finish_wave_file(std::FILE* file, RIFFFileHeader& header) {
     if (!file || std::fseek(file, 0, SEEK_END) != 0) return false;
     const long length = std::ftell(file);

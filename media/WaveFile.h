@@ -61,6 +61,10 @@ namespace tvx::media {
 // stays open and positioned at its end.
 bool finish_wave_file(std::FILE* file, RIFFFileHeader& header);
 
+// Writes `count` host-order 16-bit samples (at any alignment) as little-endian words, through a
+// fixed buffer of kWavePieceSamples; false when the file takes fewer bytes.
+bool write_le16_samples(std::FILE* file, const void* samples, uint32_t count);
+
 // The four fields of a temporary wave header that the player reads.
 struct WaveFields {
     int16_t channels = 0;
