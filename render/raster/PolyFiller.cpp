@@ -1,9 +1,12 @@
 // The polygon filler: triangle set-up, the affine and perspective row walks and the span records.
 #include "render/raster/PolyFiller.h"
 
+#include <algorithm>
 #include <cmath>
 
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -106,6 +109,12 @@ void CTvx_PolyFiller::Init() {
     masks_ = t.masks;
     row_first_ = t.row_first;
     row_end_ = t.row_end;
+    scale_[0] = t.x_scale;
+    scale_[1] = t.y_scale;
+    scale_[2] = t.z_scale;
+    shift_[0] = t.x_translation;
+    shift_[1] = t.y_translation;
+    shift_[2] = -0.0f;
     shades_ = manager_.GetStageCount() > 0;
     return masks_ != nullptr;
 }
@@ -114,33 +123,67 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices) { return Render(vertices,
 
 bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     if (vertices == nullptr || stride < 3 || !ensure_buffers()) return false;
-    const float xs = target_->x_scale, xt = target_->x_translation;
-    const float ys = target_->y_scale, yt = target_->y_translation;
-    const float zs = target_->z_scale;
+    return render_triangle(vertices, stride);
+}
+
+void CTvx_PolyFiller::RenderRun(const uint32_t* const* vertices, int32_t count, int32_t stride) {
+    if (count <= 0 || stride < 3 || !ensure_buffers()) return;
+    for (int32_t i = 0; i < count; ++i)
+        if (vertices[i] != nullptr) render_triangle(vertices[i], stride);
+}
+
+[[gnu::always_inline]] inline bool CTvx_PolyFiller::render_triangle(const uint32_t* vertices, int32_t stride) {
+#if defined(__SSE2__)
+    // x, y, z of each corner in the lanes of one vector, mapped to the screen by the same
+    // products and sums as one at a time; a corner at infinity or NaN makes its x - x NaN.
+    const __m128 scale = _mm_load_ps(scale_), offset = _mm_load_ps(shift_);
+    __m128 infinite = _mm_setzero_ps();
     for (int32_t i = 0; i < 3; ++i) {
         const uint32_t* v = vertices + i * stride;
-        X_[i] = tvx::render::vertex_float(v, 0) * xs + xt;
-        Y_[i] = tvx::render::vertex_float(v, 1) * ys + yt;
-        Z_[i] = tvx::render::vertex_float(v, 2) * zs;
-        // A corner at infinity or NaN has no place on the screen.
-        if (!std::isfinite(X_[i]) || !std::isfinite(Y_[i]) || !std::isfinite(Z_[i])) return false;
+        const __m128 xyz = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)),
+                                                               _mm_cvtsi32_si128(int32_t(v[2]))));
+        const __m128 c = _mm_add_ps(_mm_mul_ps(xyz, scale), offset);
+        _mm_store_ps(corner_[i], c);
+        infinite = _mm_add_ps(infinite, _mm_sub_ps(c, c));
     }
+    // A corner at infinity or NaN has no place on the screen.
+    if (_mm_movemask_ps(_mm_cmpunord_ps(infinite, infinite)) != 0) return false;
+#else
+    for (int32_t i = 0; i < 3; ++i) {
+        const uint32_t* v = vertices + i * stride;
+        corner_[i][0] = tvx::render::vertex_float(v, 0) * scale_[0] + shift_[0];
+        corner_[i][1] = tvx::render::vertex_float(v, 1) * scale_[1] + shift_[1];
+        corner_[i][2] = tvx::render::vertex_float(v, 2) * scale_[2] + shift_[2];
+        // A corner at infinity or NaN has no place on the screen.
+        if (!std::isfinite(X(i)) || !std::isfinite(Y(i)) || !std::isfinite(Z(i))) return false;
+    }
+#endif
     // Float comparisons order the coordinates as their bit patterns do for the non-negative values
     // of clipped geometry, and stay right for negative ones.
-    const int k = 2 * (Y_[0] < Y_[2]) + 4 * (Y_[1] < Y_[0]) + 8 * (Y_[2] < Y_[1]);
+    const int k = 2 * (Y(0) < Y(2)) + 4 * (Y(1) < Y(0)) + 8 * (Y(2) < Y(1));
     top_ = order_[k];
     bottom_ = order_[k + 1];
     middle_ = gMTab[k];
     parity_ = gMTab[k + 1];
-    bottom_y_ = Y_[bottom_];
-    const int64_t first = trunc_sat(Y_[top_] + 0.5f);
+    bottom_y_ = Y(bottom_);
+    const int64_t first = trunc_sat(Y(top_) + 0.5f);
     if (float(first) + 0.5f > bottom_y_) return false;
     first_row_ = int32_t(clamp64(first, -(int64_t(1) << 30), int64_t(1) << 30));
 
-    const int kx = 2 * (X_[0] < X_[2]) + 4 * (X_[1] < X_[0]) + 8 * (X_[2] < X_[1]);
-    const float x_min = X_[order_[kx]], x_max = X_[order_[kx + 1]];
+    // The leftmost and rightmost x (equal values are alike, and every x is finite here).
+    const float x_min = std::min(std::min(X(0), X(1)), X(2));
+    const float x_max = std::max(std::max(X(0), X(1)), X(2));
+#if defined(__SSE2__)
+    // Columns trunc(x + 0.5) within 0..width; clamping first to 0..2^30 (exact in a float) gives
+    // the same column for every finite x, with no branch.
+    const __m128i columns = _mm_cvttps_epi32(_mm_min_ps(
+        _mm_max_ps(_mm_setr_ps(x_min + 0.5f, x_max + 0.5f, 0.0f, 0.0f), _mm_setzero_ps()), _mm_set1_ps(0x1p30f)));
+    const int64_t left = std::min(_mm_cvtsi128_si32(columns), width_);
+    const int64_t right = std::min(_mm_cvtsi128_si32(_mm_shuffle_epi32(columns, _MM_SHUFFLE(1, 1, 1, 1))), width_);
+#else
     const int64_t left = clamp64(trunc_sat(x_min + 0.5f), 0, width_);
     const int64_t right = clamp64(trunc_sat(x_max + 0.5f), 0, width_);
+#endif
     if (right - left <= 0) return false;
     const int32_t shift = target_->mask_shift;
     int64_t lo = left >> shift, hi = (right - 1) >> shift;
@@ -148,8 +191,8 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     if (lo > 31) lo = 31;
     chunk_mask_ = uint32_t((uint64_t(2) << hi) - 1) & ~uint32_t((uint64_t(1) << lo) - 1);
 
-    const float dx1 = X_[1] - X_[0], dy1 = Y_[1] - Y_[0];
-    const float dx2 = X_[2] - X_[0], dy2 = Y_[2] - Y_[0];
+    const float dx1 = X(1) - X(0), dy1 = Y(1) - Y(0);
+    const float dx2 = X(2) - X(0), dy2 = Y(2) - Y(0);
     const float a = dx1 * dy2 - dx2 * dy1;
     // A zero area has no inside; a negative one is the other winding, whose spans are all empty.
     if (!(a > 0.0f)) return false;
@@ -157,21 +200,21 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     // The four quotients in one vector division, each rounded as its own division is.
     alignas(16) float q[4];
     _mm_store_ps(q, _mm_div_ps(_mm_setr_ps(dy1, dy2, dx1, dx2), _mm_set1_ps(a)));
-    gradient_ = CTvx_TriGradientCalc{q[0], q[1], q[2], q[3], X_[0], Y_[0]};
+    gradient_ = CTvx_TriGradientCalc{q[0], q[1], q[2], q[3], X(0), Y(0)};
 #else
-    gradient_ = CTvx_TriGradientCalc{dy1 / a, dy2 / a, dx1 / a, dx2 / a, X_[0], Y_[0]};
+    gradient_ = CTvx_TriGradientCalc{dy1 / a, dy2 / a, dx1 / a, dx2 / a, X(0), Y(0)};
 #endif
     vertices_ = vertices;
 
-    const float area = std::fabs((x_max + 0.5f) - (x_min + 0.5f)) * (bottom_y_ - Y_[top_]);
+    const float area = std::fabs((x_max + 0.5f) - (x_min + 0.5f)) * (bottom_y_ - Y(top_));
     // A negative zero difference counts as a varying depth, as the bit test always did.
-    const bool varies = std::bit_cast<uint32_t>(Z_[1] - Z_[0]) != 0 || std::bit_cast<uint32_t>(Z_[2] - Z_[0]) != 0;
+    const bool varies = std::bit_cast<uint32_t>(Z(1) - Z(0)) != 0 || std::bit_cast<uint32_t>(Z(2) - Z(0)) != 0;
     const bool perspective = area > tvx::render::kPerspectiveArea && varies;
     if (!perspective && small_walk_ != nullptr && right - left < tvx::render::kShortRun) {
         (this->*small_walk_)();
         return true;
     }
-    const tvx::render::Plane z = tvx::render::plane_of(gradient_, Z_[0], Z_[1], Z_[2]);
+    const tvx::render::Plane z = tvx::render::plane_of(gradient_, Z(0), Z(1), Z(2));
     dz_dx_ = z.gx;
     dz_dy_ = z.gy;
     z_origin_ = z.g0;
@@ -183,14 +226,14 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
 [[gnu::always_inline]] inline CTvx_PolyFiller::Edge CTvx_PolyFiller::make_edge(int32_t a, int32_t b,
                                                                               bool perspective) const {
     Edge e;
-    e.slope = (X_[b] - X_[a]) / (Y_[b] - Y_[a]);
-    e.intercept = X_[a] - e.slope * Y_[a];
+    e.slope = (X(b) - X(a)) / (Y(b) - Y(a));
+    e.intercept = X(a) - e.slope * Y(a);
     if (perspective) {
-        const float ratio = Z_[a] / Z_[b];
+        const float ratio = Z(a) / Z(b);
         if (std::fabs(ratio - 1.0f) > 0.001f) {
-            const float k = (Y_[b] - Y_[a]) / (ratio - 1.0f);
-            e.c = Y_[a] - k;
-            e.e = Z_[a] * k;
+            const float k = (Y(b) - Y(a)) / (ratio - 1.0f);
+            e.c = Y(a) - k;
+            e.e = Z(a) * k;
             e.corrected = true;
         }
     }
@@ -201,8 +244,8 @@ void CTvx_PolyFiller::RenderNP() { walk<false>(); }
 
 void CTvx_PolyFiller::RenderP() {
     const Edge longest = make_edge(top_, bottom_, false);
-    const float y_mid = Y_[middle_];
-    const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / Z_[middle_];
+    const float y_mid = Y(middle_);
+    const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / Z(middle_);
     const float d = std::fabs(1.0f - 2.0f / (std::sqrt(r) + 1.0f));
     int32_t n = d > 0.00001f ? tvx::render::trunc_i32(1.0f / d) : 100000;
     if (n < kMinSubdivision) n = kMinSubdivision;
@@ -219,9 +262,9 @@ void CTvx_PolyFiller::walk_small() {
     const int32_t stride = entry_size_;
     const uint32_t* ramp_words = vertices_ + 3 + manager_.GetDataOffset(0);
     const uint32_t* uv_words = vertices_ + 3 + manager_.GetDataOffset(1);
-    const Planes4 p = tvx::render::planes4_of(gradient_, shade.vertex(Z_[0], ramp_words, uv_words, stride, 0),
-                                              shade.vertex(Z_[1], ramp_words, uv_words, stride, 1),
-                                              shade.vertex(Z_[2], ramp_words, uv_words, stride, 2));
+    __m128 c[3];
+    shade.corners(_mm_setr_ps(Z(0), Z(1), Z(2), 0.0f), ramp_words, uv_words, stride, c);
+    const Planes4 p = tvx::render::planes4_of(gradient_, c[0], c[1], c[2]);
     dz_dx_ = _mm_cvtss_f32(p.gx);
     dz_dy_ = _mm_cvtss_f32(p.gy);
     z_origin_ = _mm_cvtss_f32(p.g0);
@@ -244,8 +287,8 @@ void CTvx_PolyFiller::walk(const Small* small) {
     const Edge longest = make_edge(top_, bottom_, kPerspective);
     int64_t row = first_row_;
     float centre = float(row) + 0.5f;
-    if (centre <= Y_[middle_]) {
-        const int64_t n = trunc_sat(Y_[middle_] - centre + 1.0f);
+    if (centre <= Y(middle_)) {
+        const int64_t n = trunc_sat(Y(middle_) - centre + 1.0f);
         const Edge upper = make_edge(top_, middle_, kPerspective);
         if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, upper, small);
         else walk_rows<kPerspective>(row, row + n, upper, longest, small);

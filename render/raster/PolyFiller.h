@@ -42,6 +42,8 @@ public:
     // The same with vertices `stride` words apart (at least 3), for groups whose vertex layout is
     // longer than their chain reads.
     bool Render(const uint32_t* vertices, int32_t stride);
+    // Render(vertices[i], stride) for `count` triangles in their order (null entries draw nothing).
+    void RenderRun(const uint32_t* const* vertices, int32_t count, int32_t stride);
     // The specialised row and span walks or the plain ones (same pixels); also for the chain's
     // depth test.
     void SetReferencePath(bool on) { CTvx_ZBufferCheck::SetReferencePath(on); }
@@ -70,6 +72,8 @@ private:
     // The row walk of a triangle; `Small` is the one-pass loop of a small triangle's short spans,
     // NoSmall where every span takes the general path.
     struct NoSmall {};
+    // Render() after the buffers are read: the triangle's set-up and walk.
+    bool render_triangle(const uint32_t* vertices, int32_t stride);
     template <bool kPerspective, class Small = NoSmall>
     void walk(const Small* small = nullptr);
     template <bool kPerspective, class Small>
@@ -103,6 +107,9 @@ private:
                            const Edge& right);
     Edge make_edge(int32_t a, int32_t b, bool perspective) const;
     float q(float x, float y) const { return dz_dx_ * x + dz_dy_ * y + z_origin_; }
+    float X(int32_t i) const { return corner_[i][0]; }
+    float Y(int32_t i) const { return corner_[i][1]; }
+    float Z(int32_t i) const { return corner_[i][2]; }
     // Asks for the depth and frame cache lines of `count` pixels from `start` in `row`.
     void prefetch_next_row(int64_t row, int64_t start, int32_t count) const;
     void begin_record(int32_t start, int64_t row);
@@ -120,9 +127,8 @@ private:
     const tvx::render::FillTarget* target_ = nullptr;
     int32_t entry_size_ = 3;
     int32_t data_size_ = 0;
-    float X_[3] = {};
-    float Y_[3] = {};
-    float Z_[3] = {};
+    // The corners on the screen: x, y, depth (and a fourth lane of no meaning) each.
+    alignas(16) float corner_[3][4] = {};
     tvx::render::GrowBuffer<Union32> span_buffer_;
     const uint32_t* vertices_ = nullptr;
     CTvx_TriGradientCalc gradient_{};
@@ -148,6 +154,10 @@ private:
     int32_t depth_line_ = 0;  // words
     uint32_t* masks_ = nullptr;
     int32_t width_ = 0;
+    // The mapping of vertex x, y, z to the screen: the products, then the sums (-0 for z, which
+    // is only scaled: adding -0 keeps every value, a zero's sign included).
+    alignas(16) float scale_[4] = {};
+    alignas(16) float shift_[4] = {};
     int32_t row_first_ = 0;
     int32_t row_end_ = 0;
     int32_t subdivision_ = 0;

@@ -234,13 +234,26 @@ void CTvx_TLPolygonRasterizerSoft::InternalRasterize(CTvx_TLPolygon* first) {
         }
         const Group g = set_up(header, false);
         const int32_t colours = int32_t(tl::header_colours(header[tl::kHeaderSlot].as_word()));
+        // The group's triangles go to the filler in runs, which read the frame's buffers once;
+        // triangles with constant colours of their own one at a time, as each sets the chain.
+        const uint32_t* run[kRunLength];
+        int32_t n = 0;
         do {
             if (g.draw && p->vertices != nullptr) {
-                if (g.constants > 0) set_constants(g.constants - 1, p->vertices);
-                g.filler->Render(p->vertices + colours, g.stride);
+                if (g.constants > 0) {
+                    set_constants(g.constants - 1, p->vertices);
+                    g.filler->Render(p->vertices + colours, g.stride);
+                } else {
+                    run[n++] = p->vertices + colours;
+                    if (n == kRunLength) {
+                        g.filler->RenderRun(run, n, g.stride);
+                        n = 0;
+                    }
+                }
             }
             p = p->next;
         } while (p->next != nullptr && p->header == header);
+        if (n > 0) g.filler->RenderRun(run, n, g.stride);
     }
 }
 
@@ -256,16 +269,19 @@ void CTvx_TLPolygonRasterizerSoft::InternalRasterize(CTvx_TLPrimitive* primitive
     assert(slot < 0 || slot <= n - 2);
     if (slot >= 0 && (slot > n - 2 || primitive->texture_coordinates == nullptr)) return;
     const int32_t stored = slot >= 0 ? n - 2 : n;
-    uint32_t buffer[3 * tl::kMaxVertexFloats];
+    // Each triangle's corners are copied into one slot of a run, as the polygon lists lay them out.
+    uint32_t buffer[kRunLength][3 * tl::kMaxVertexFloats];
+    const uint32_t* run[kRunLength];
     if (n > tl::kMaxVertexFloats) return;
     const float* vertices = primitive->vertices;
     const float* uvs = primitive->texture_coordinates;
     const int32_t triangles = primitive->count / 3;
     for (int32_t t = 0; t < triangles; ++t) {
+        const int32_t k = t % kRunLength;
         for (int32_t c = 0; c < 3; ++c) {
             const tl::IndexPair corner = primitive->triangles[3 * t + c];
             const float* v = vertices + size_t(corner.vertex) * size_t(stored);
-            uint32_t* out = buffer + c * n;
+            uint32_t* out = buffer[k] + c * n;
             if (slot < 0) {
                 for (int32_t i = 0; i < n; ++i) out[i] = std::bit_cast<uint32_t>(v[i]);
             } else {
@@ -275,6 +291,7 @@ void CTvx_TLPolygonRasterizerSoft::InternalRasterize(CTvx_TLPrimitive* primitive
                 for (int32_t i = slot; i < n - 2; ++i) out[i + 2] = std::bit_cast<uint32_t>(v[i]);
             }
         }
-        g.filler->Render(buffer, n);
+        run[k] = buffer[k];
+        if (k == kRunLength - 1 || t == triangles - 1) g.filler->RenderRun(run, k + 1, n);
     }
 }

@@ -48,6 +48,8 @@ public:
     int64_t GetShadedPixels() const;
 
 private:
+    // Triangles handed to a filler in one call.
+    static constexpr int32_t kRunLength = 16;
     // What one header block selects: the filler, whether the constant colours come per polygon,
     // the colour count and the vertex stride.
     struct Group {

@@ -69,16 +69,24 @@ public:
         }
     }
 
-    // The values of vertex k as the stages' own triangle set-up takes them: its depth, the ramp
-    // position of its cosine (read at `ramp_words`) and its texel coordinates (read at `uv_words`),
-    // with vertices `stride` words apart.
-    __m128 vertex(float depth, const uint32_t* ramp_words, const uint32_t* uv_words, int32_t stride, int32_t k) const {
-        const float g = kRamp ? ramp_position(vertex_float(ramp_words, k * stride)) : 0.0f;
+    // The values of the three corners as the stages' own triangle set-up takes them, one vector
+    // a corner (lanes: depth, ramp position, u, v): the depths come in lanes 0..2 of `depth`,
+    // the cosine of corner k is read at ramp_words[k stride] and its texel coordinates at
+    // uv_words[k stride]. Each value is worked out for the three corners in one vector.
+    void corners(__m128 depth, const uint32_t* ramp_words, const uint32_t* uv_words, int32_t stride,
+                 __m128 out[3]) const {
+        const auto three = [stride](const uint32_t* w) {
+            return _mm_castsi128_ps(_mm_setr_epi32(int32_t(w[0]), int32_t(w[stride]), int32_t(w[2 * stride]), 0));
+        };
+        __m128 g = kRamp ? ramp_positions3(three(ramp_words)) : _mm_setzero_ps();
         // The point-sampling stage's coordinates carry no filter bias.
-        constexpr float kBias = 0.0f;
-        const float u = vertex_float(uv_words, k * stride) * texture_->u_scale() - kBias;
-        const float v = vertex_float(uv_words, k * stride + 1) * texture_->v_scale() - kBias;
-        return _mm_setr_ps(depth, g, u, v);
+        __m128 u = _mm_mul_ps(three(uv_words), _mm_set1_ps(texture_->u_scale()));
+        __m128 v = _mm_mul_ps(three(uv_words + 1), _mm_set1_ps(texture_->v_scale()));
+        __m128 z = depth;
+        _MM_TRANSPOSE4_PS(z, g, u, v);
+        out[0] = z;
+        out[1] = g;
+        out[2] = u;
     }
 
     // Takes the triangle's planes; a short span's line runs level (slope 0), so the per-unit

@@ -2,6 +2,10 @@
 // diffuse cosines and stepped in integers along each run.
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/Truncate.h"
 #include "render/shaders/Shader.h"
 #include "scene/LightTables.h"
@@ -39,6 +43,20 @@ private:
 inline float ramp_position(float cosine) {
     return float(ACosInv[tables::acos_inv_index(trunc_i32(cosine * tables::kCosineScale))]) * 256.001953125f + 128.0f;
 }
+
+#if defined(__SSE2__)
+// ramp_position of lanes 0..2 (lane 3 answers 0), each with the scalar form's operations: the
+// vector truncation also answers the most negative integer for NaN and overflow, and a saturating
+// pack to 16 bits keeps every index on its side of the table's ends before the clamp.
+inline __m128 ramp_positions3(__m128 cosines) {
+    __m128i i = _mm_cvttps_epi32(_mm_mul_ps(cosines, _mm_set1_ps(tables::kCosineScale)));
+    i = _mm_packs_epi32(i, i);
+    i = _mm_min_epi16(_mm_max_epi16(i, _mm_setzero_si128()), _mm_set1_epi16(int16_t(tables::kCosineSteps)));
+    const __m128i a = _mm_setr_epi32(ACosInv[_mm_extract_epi16(i, 0)], ACosInv[_mm_extract_epi16(i, 1)],
+                                     ACosInv[_mm_extract_epi16(i, 2)], 0);
+    return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(256.001953125f)), _mm_set1_ps(128.0f));
+}
+#endif
 
 // A ramp index from a 16.16 position; positions that interpolation pushes beyond either end read
 // the end entries.

@@ -86,6 +86,27 @@ TEST(PlanesInLanes, AWorkedPlaneHasItsGradients) {
 // The pixel loop finds a texel's row by a product instead of a shift by a register count; the
 // texel it reads must be the one the shift finds, for every shift a texture can have (and the
 // rest of 0..31), at the ends of the coordinate range and where the sign and carries turn.
+// The three corners' ramp positions in one vector: each lane must be ramp_position() of its
+// cosine to the bit, also where the scaled cosine leaves the angle table or the integers.
+TEST(RampPositions, EachLaneIsTheScalarRampPosition) {
+    tvx::tables::fill_acos_inv();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float step = 1.0f / tvx::tables::kCosineScale;
+    const float cosines[] = {0.0f,  -0.0f,        1.0f,           0.5f,      0.70710677f, step,     2.0f * step,
+                             -step, 1.0f - step, 1.0f + step,    1.5f,      -0.25f,      1.0e10f,  -1.0e10f,
+                             3.0e38f, -3.0e38f,  kInf,           -kInf,     nan,         2.0f,     131072.5f,
+                             -131072.5f, 1.0e-40f, 0.99999994f};
+    constexpr size_t n = sizeof(cosines) / sizeof(cosines[0]);
+    for (size_t i = 0; i < n; ++i) {
+        const float c[3] = {cosines[i], cosines[(i + 7) % n], cosines[(i + 13) % n]};
+        float out[4];
+        _mm_storeu_ps(out, tvx::render::ramp_positions3(_mm_setr_ps(c[0], c[1], c[2], 0.0f)));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(std::bit_cast<uint32_t>(out[k]), std::bit_cast<uint32_t>(tvx::render::ramp_position(c[k])))
+                << "cosine " << c[k] << " in lane " << k;
+    }
+}
+
 TEST(ShiftByScale, IsTheArithmeticShiftForEveryCount) {
     const int32_t edges[] = {std::numeric_limits<int32_t>::min(),
                              std::numeric_limits<int32_t>::min() + 1,
