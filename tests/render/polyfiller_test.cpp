@@ -4,7 +4,9 @@
 // exclusive, bottom rows and right columns inclusive).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -96,6 +98,35 @@ TEST(PolyFiller, OtherWindingSliversAndDegenerateTrianglesDrawNothing) {
         EXPECT_EQ(rig.covered(), 0);
         for (int32_t r = 0; r < 64; ++r) EXPECT_EQ(rig.mask(r), 0u) << r;
     }
+}
+
+TEST(PolyFiller, ARunDrawsWhatItsTrianglesDrawOneByOne) {
+    // Two triangles at different depths that overlap, a missing entry between them: the run leaves
+    // the same pixels and depths as drawing each triangle by itself, in the same order.
+    FillerRig one, run;
+    uint32_t first[9], second[9];
+    one.set_vertex(0, 2, 2, 500);
+    one.set_vertex(1, 30, 2, 500);
+    one.set_vertex(2, 2, 30, 500);
+    std::copy(std::begin(one.vertices), std::end(one.vertices), first);
+    one.set_vertex(0, 10, 10, 900);
+    one.set_vertex(1, 40, 12, 700);
+    one.set_vertex(2, 12, 40, 800);
+    std::copy(std::begin(one.vertices), std::end(one.vertices), second);
+    one.target = one.device.GetFillTarget();
+    ASSERT_TRUE(one.filler.Render(first));
+    ASSERT_TRUE(one.filler.Render(second));
+
+    run.target = run.device.GetFillTarget();
+    const uint32_t* none[] = {first};
+    run.filler.RenderRun(none, 0, 3);
+    EXPECT_EQ(run.covered(), 0);
+    const uint32_t* triangles[] = {first, nullptr, second};
+    run.filler.RenderRun(triangles, 3, 3);
+    EXPECT_GT(run.covered(), 28 * 29 / 2);
+    EXPECT_EQ(run.coverage(64, 64), one.coverage(64, 64));
+    for (int32_t r = 0; r < 64; ++r)
+        for (int32_t c = 0; c < 64; ++c) ASSERT_EQ(run.depth(c, r), one.depth(c, r)) << c << "," << r;
 }
 
 TEST(PolyFiller, DepthStepsInIntegersFromTheTruncatedStart) {
