@@ -100,7 +100,7 @@ T* CTvx_TLPolygonList::take_contiguous(std::unique_ptr<CTvx_TLPoolBuffer<T>>& fi
     return out;
 }
 
-uint32_t* CTvx_TLPolygonList::AllocTLData(int32_t n) {
+uint32_t* CTvx_TLPolygonList::alloc_data(int32_t n) {
     return take_contiguous(first_data_buffer_, current_data_buffer_, n, kDataBufferSlack);
 }
 

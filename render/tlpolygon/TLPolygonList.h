@@ -42,8 +42,17 @@ public:
     CTvx_TLPolygon* AllocTLPolygons(int32_t n);
     // Appends a chain made by AllocTLPolygons before the tail sentinel; null does nothing.
     void AddTLPolygons(CTvx_TLPolygon* chain);
-    // n consecutive vertex-data words (32-bit), valid until the list is flushed.
-    uint32_t* AllocTLData(int32_t n);
+    // n consecutive vertex-data words (32-bit), valid until the list is flushed. Most requests
+    // fit the current buffer and take the inline path.
+    uint32_t* AllocTLData(int32_t n) {
+        CTvx_TLDataBuffer* b = current_data_buffer_;
+        if (b != nullptr && n >= 0 && b->Free() >= n) {
+            uint32_t* out = b->items.get() + b->used;
+            b->used += n;
+            return out;
+        }
+        return alloc_data(n);
+    }
     // n consecutive cleared header-block slots, valid until the list is flushed.
     tvx::tl::Slot* AllocTLHeader(int32_t n);
 
@@ -84,6 +93,8 @@ private:
     };
 
     void radix_pass(int shift);
+    // AllocTLData when the current buffer is missing or full.
+    uint32_t* alloc_data(int32_t n);
     template <class T>
     static T* take_contiguous(std::unique_ptr<CTvx_TLPoolBuffer<T>>& first, CTvx_TLPoolBuffer<T>*& current,
                               int32_t n, int32_t slack);
