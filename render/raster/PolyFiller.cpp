@@ -277,7 +277,7 @@ void CTvx_PolyFiller::walk_small() {}
 #endif
 
 template <bool kPerspective, class Small>
-void CTvx_PolyFiller::walk(const Small* small) {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::walk(const Small* small) {
     // The small walk's own loop shades its short spans; the stages take their gradients only when
     // a span goes the general way.
     stages_ready_ = !shades_;
@@ -307,7 +307,7 @@ void CTvx_PolyFiller::walk(const Small* small) {
 }
 
 template <bool kPerspective, class Small>
-void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right, const Small* small) {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right, const Small* small) {
     // Rows outside the frame (or outside the destination's half) are never touched; the row
     // centre of a row is its index + 0.5 exactly, as stepping by one from the first row gives.
     const int64_t lo = first > row_first_ ? first : row_first_;
@@ -374,7 +374,7 @@ struct FourRows {
 }  // namespace
 
 template <class Small>
-void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade) {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade) {
     // Four rows a lane each: the span bounds, first depths and line values come from the row
     // arithmetic of span(), lane by lane; the rows' pixels then go one row at a time.
     const FourRows four(left.slope, left.intercept, right.slope, right.intercept, float(width_), dz_dx_, dz_dy_,
