@@ -72,16 +72,17 @@ void CTvx_PolyFiller::Init() {
     const Mode mode = depth_mode_ == kTestUpdate ? Mode::TestUpdate : depth_mode_ == kTest ? Mode::Test : Mode::Ignore;
     tested_span_ = fused_ != nullptr ? fused_->TestedSpanFor(mode) : nullptr;
     small_walk_ = nullptr;
+    small_run_ = nullptr;
 #if defined(__SSE2__)
     if (tested_span_ != nullptr) {
         const bool ramp = fused_->IsRamp(), transparent = fused_->IsTransparent();
         auto pick = [&]<Mode kMode>() {
-            if (ramp)
-                small_walk_ = transparent ? &CTvx_PolyFiller::walk_small<true, true, kMode>
-                                          : &CTvx_PolyFiller::walk_small<true, false, kMode>;
-            else
-                small_walk_ = transparent ? &CTvx_PolyFiller::walk_small<false, true, kMode>
-                                          : &CTvx_PolyFiller::walk_small<false, false, kMode>;
+            auto with = [&]<bool kRamp, bool kTransparent>() {
+                small_walk_ = &CTvx_PolyFiller::walk_small<kRamp, kTransparent, kMode>;
+                small_run_ = &CTvx_PolyFiller::render_run<kRamp, kTransparent, kMode>;
+            };
+            if (ramp) transparent ? with.template operator()<true, true>() : with.template operator()<true, false>();
+            else transparent ? with.template operator()<false, true>() : with.template operator()<false, false>();
         };
         if (mode == Mode::TestUpdate) pick.template operator()<Mode::TestUpdate>();
         else if (mode == Mode::Test) pick.template operator()<Mode::Test>();
@@ -123,16 +124,22 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices) { return Render(vertices,
 
 bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     if (vertices == nullptr || stride < 3 || !ensure_buffers()) return false;
-    return render_triangle(vertices, stride);
+    return render_triangle(vertices, stride, [this] { (this->*small_walk_)(); });
 }
 
 void CTvx_PolyFiller::RenderRun(const uint32_t* const* vertices, int32_t count, int32_t stride) {
     if (count <= 0 || stride < 3 || !ensure_buffers()) return;
+    if (small_run_ != nullptr) {
+        (this->*small_run_)(vertices, count, stride);
+        return;
+    }
     for (int32_t i = 0; i < count; ++i)
-        if (vertices[i] != nullptr) render_triangle(vertices[i], stride);
+        if (vertices[i] != nullptr) render_triangle(vertices[i], stride, [] {});
 }
 
-[[gnu::always_inline]] inline bool CTvx_PolyFiller::render_triangle(const uint32_t* vertices, int32_t stride) {
+template <class WalkSmall>
+[[gnu::always_inline]] inline bool CTvx_PolyFiller::render_triangle(const uint32_t* vertices, int32_t stride,
+                                                                    WalkSmall walk_small) {
 #if defined(__SSE2__)
     // x, y, z of each corner in the lanes of one vector, mapped to the screen by the same
     // products and sums as one at a time; a corner at infinity or NaN makes its x - x NaN.
@@ -211,7 +218,7 @@ void CTvx_PolyFiller::RenderRun(const uint32_t* const* vertices, int32_t count, 
     const bool varies = std::bit_cast<uint32_t>(Z(1) - Z(0)) != 0 || std::bit_cast<uint32_t>(Z(2) - Z(0)) != 0;
     const bool perspective = area > tvx::render::kPerspectiveArea && varies;
     if (!perspective && small_walk_ != nullptr && right - left < tvx::render::kShortRun) {
-        (this->*small_walk_)();
+        walk_small();
         return true;
     }
     const tvx::render::Plane z = tvx::render::plane_of(gradient_, Z(0), Z(1), Z(2));
@@ -255,7 +262,14 @@ void CTvx_PolyFiller::RenderP() {
 
 #if defined(__SSE2__)
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
-void CTvx_PolyFiller::walk_small() {
+void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count, int32_t stride) {
+    for (int32_t i = 0; i < count; ++i)
+        if (vertices[i] != nullptr)
+            render_triangle(vertices[i], stride, [this] { walk_small<kRamp, kTransparent, kMode>(); });
+}
+
+template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
+[[gnu::always_inline]] inline void CTvx_PolyFiller::walk_small() {
     using tvx::render::Planes4;
     tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
     // The stages read their vertex words entry-size words apart, from their own data offsets.
@@ -272,6 +286,8 @@ void CTvx_PolyFiller::walk_small() {
     walk<false>(&shade);
 }
 #else
+template <bool, bool, tvx::render::DepthSpan::Mode>
+void CTvx_PolyFiller::render_run(const uint32_t* const*, int32_t, int32_t) {}
 template <bool, bool, tvx::render::DepthSpan::Mode>
 void CTvx_PolyFiller::walk_small() {}
 #endif

@@ -73,7 +73,12 @@ private:
     // NoSmall where every span takes the general path.
     struct NoSmall {};
     // Render() after the buffers are read: the triangle's set-up and walk.
-    bool render_triangle(const uint32_t* vertices, int32_t stride);
+    // `walk_small` draws a triangle that the small walk takes.
+    template <class WalkSmall>
+    bool render_triangle(const uint32_t* vertices, int32_t stride, WalkSmall walk_small);
+    // RenderRun's loop with the small walk of one chain and depth mode inlined.
+    template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
+    void render_run(const uint32_t* const* vertices, int32_t count, int32_t stride);
     template <bool kPerspective, class Small = NoSmall>
     void walk(const Small* small = nullptr);
     template <bool kPerspective, class Small>
@@ -123,6 +128,8 @@ private:
     tvx::render::FusedChain::TestedSpan tested_span_ = nullptr;
     // The small-triangle walk of the chain and depth mode (null: none).
     void (CTvx_PolyFiller::*small_walk_)() = nullptr;
+    // RenderRun's loop for that walk (null: none).
+    void (CTvx_PolyFiller::*small_run_)(const uint32_t* const*, int32_t, int32_t) = nullptr;
     bool stages_ready_ = false;
     const tvx::render::FillTarget* target_ = nullptr;
     int32_t entry_size_ = 3;
