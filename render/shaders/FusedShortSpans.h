@@ -60,8 +60,7 @@ public:
           k_(kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(chain.GetBlend())->GetConstant() : 0) {
         if constexpr (kRamp) {
             const auto* ramp = static_cast<const RampShader*>(chain.GetSource());
-            layer_ramp_ = ramp->ramp(0);
-            base_ramp_ = ramp->ramp(1);
+            pairs_ = ramp->pairs().layer;
         } else {
             const auto* c = static_cast<const CTvx_ShaderConstant2*>(chain.GetSource());
             layer_colour_ = c->output(0);
@@ -123,16 +122,26 @@ public:
     struct State {
         uint32_t dz, dg, du, dv;
         TexelAddress tex;
-        const uint32_t* layer_ramp;
-        const uint32_t* base_ramp;
-        uint32_t layer_colour, base_colour, blend;
+        // RampPairs of the source's ramps (the layer entries, the base entries after them).
+        const uint64_t* pairs;
+        // Widened as mul_add1_wide takes them.
+        __m128i layer_colour, base_colour, blend;
         float f[3];
         // The texel row's shift as a product (see shifted_by_scale; v_shift lies in 0..16).
         int64_t v_scale;
     };
     State state() const {
-        return {dz_, dg_, du_, dv_, tex_, layer_ramp_, base_ramp_, layer_colour_, base_colour_, k_,
-                {f_[0], f_[1], f_[2]}, shift_scale(tex_.v_shift)};
+        return {dz_,
+                dg_,
+                du_,
+                dv_,
+                tex_,
+                pairs_,
+                kRamp ? _mm_setzero_si128() : widen_high(layer_colour_),
+                kRamp ? _mm_setzero_si128() : widen(base_colour_),
+                kTransparent ? widen_high(k_) : _mm_setzero_si128(),
+                {f_[0], f_[1], f_[2]},
+                shift_scale(tex_.v_shift)};
     }
 
     // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
@@ -143,24 +152,22 @@ public:
         const uint32_t dz = s.dz, dg = s.dg, du = s.du, dv = s.dv;
         const TexelAddress tex = s.tex;
         const int64_t v_scale = s.v_scale;
-        const uint32_t* const layer_ramp = s.layer_ramp;
-        const uint32_t* const base_ramp = s.base_ramp;
-        const uint32_t layer_colour = s.layer_colour, base_colour = s.base_colour, blend = s.blend;
+        const uint64_t* const pairs = s.pairs;
+        const __m128i layer_colour = s.layer_colour, base_colour = s.base_colour, blend = s.blend;
         const auto pixel = [&](uint32_t g, uint32_t u, uint32_t v, uint32_t under) {
-            uint32_t layer, base;
-            if constexpr (kRamp) {
-                const uint32_t idx = ramp_index(int32_t(g));
-                layer = layer_ramp[idx];
-                base = base_ramp[idx];
-            } else {
-                layer = layer_colour;
-                base = base_colour;
-            }
             const uint32_t texel =
                 tex.texels[(uint32_t(int32_t(u) >> 16) & tex.u_mask) |
                            (shifted_by_scale(int32_t(v), v_scale) & tex.v_mask)];
-            const uint32_t colour = mul_add1(texel, layer, base);
-            return kTransparent ? mul_add1(under, blend, colour) : colour;
+            uint32_t colour;
+            if constexpr (kRamp) {
+                // One index reaches both ramps' widened entries.
+                const uint32_t idx = ramp_index(int32_t(g));
+                colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + idx)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + kRampEntries + idx)));
+            } else {
+                colour = mul_add1_wide(texel, layer_colour, base_colour);
+            }
+            return kTransparent ? mul_add1_wide(under, blend, widen(colour)) : colour;
         };
         const auto visible = [&](int32_t k) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > depth[k]; };
         int32_t i = 0, shown = 0;
@@ -218,8 +225,7 @@ private:
     const CTvx_ShaderTexture32* texture_;
     TexelAddress tex_;
     uint32_t k_;
-    const uint32_t* layer_ramp_ = nullptr;
-    const uint32_t* base_ramp_ = nullptr;
+    const uint64_t* pairs_ = nullptr;
     uint32_t layer_colour_ = 0;
     uint32_t base_colour_ = 0;
     __m128 step_{};

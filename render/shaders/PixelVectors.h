@@ -37,6 +37,24 @@ inline uint32_t mul_add1(uint32_t b, uint32_t c, uint32_t a) {
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero))) & 0x00FFFFFFu;
 }
 
+// The bytes of c in 16-bit lanes shifted up by 8, and the bytes of a in 16-bit lanes, as
+// mul_add1_wide takes them; the lanes of the top bytes are 0.
+inline __m128i widen_high(uint32_t c) {
+    return _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(c & 0x00FFFFFFu)), _mm_setzero_si128()), 8);
+}
+inline __m128i widen(uint32_t a) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(a & 0x00FFFFFFu)), _mm_setzero_si128());
+}
+
+// mul_add1(b, c, a) with c and a widened ahead (widen_high, widen): the high half of the product
+// of b's byte and c's byte shifted up by 8 is floor(b c / 256), so one multiply does the product
+// and its shift, and the zero top lanes leave the top byte 0.
+inline uint32_t mul_add1_wide(uint32_t b, __m128i c_high, __m128i a) {
+    const __m128i bw = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(b)), _mm_setzero_si128());
+    const __m128i r = _mm_add_epi16(_mm_mulhi_epu16(bw, c_high), a);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+}
+
 }  // namespace tvx::render
 
 #endif

@@ -2,13 +2,53 @@
 #include "render/shaders/ShaderGouraud.h"
 
 #include "render/Truncate.h"
+#include "render/shaders/PixelVectors.h"
 #include "scene/LightTables.h"
 
 namespace tvx::render {
 
 const uint32_t kBlackRamp[kRampEntries] = {};
 
-void RampShader::set_ramp(int32_t output, const uint32_t* ramp) { ramps_[output] = ramp != nullptr ? ramp : kBlackRamp; }
+void RampShader::set_ramp(int32_t output, const uint32_t* ramp) {
+    ramps_[output] = ramp != nullptr ? ramp : kBlackRamp;
+    pairs_stale_ = true;
+}
+
+namespace {
+
+// The colour bytes of a ramp word in 16-bit lanes, each shifted left by `shift`; the top byte's lane 0.
+[[maybe_unused]] uint64_t widen(uint32_t word, int32_t shift) {
+    uint64_t w = 0;
+    for (int32_t b = 0; b < 3; ++b) w |= uint64_t((word >> (8 * b)) & 0xFFu) << (16 * b + shift);
+    return w;
+}
+
+}  // namespace
+
+void RampShader::build_pairs() const {
+    // A one-output stage has no second ramp: its table reads black there.
+    const uint32_t* layer = ramps_[0];
+    const uint32_t* base = outputs_ > 1 ? ramps_[1] : kBlackRamp;
+#if defined(__SSE2__)
+    // Four entries a step; a group rebuilds the table once, so this stays small beside its triangles.
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t i = 0; i < kRampEntries; i += 4) {
+        const __m128i l = _mm_and_si128(load4(layer + i), colour);
+        const __m128i b = _mm_and_si128(load4(base + i), colour);
+        _mm_store_si128(reinterpret_cast<__m128i*>(pairs_.layer + i), _mm_slli_epi16(_mm_unpacklo_epi8(l, zero), 8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(pairs_.layer + i + 2), _mm_slli_epi16(_mm_unpackhi_epi8(l, zero), 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs_.base + i), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs_.base + i + 2), _mm_unpackhi_epi8(b, zero));
+    }
+#else
+    for (int32_t i = 0; i < kRampEntries; ++i) {
+        pairs_.layer[i] = widen(layer[i], 8);
+        pairs_.base[i] = widen(base[i], 0);
+    }
+#endif
+    pairs_stale_ = false;
+}
 
 int32_t RampShader::GetDataSize(int32_t& words, int32_t& count) const {
     words = 1;

@@ -2,6 +2,8 @@
 // diffuse cosines and stepped in integers along each run.
 #pragma once
 
+#include <cstdint>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,6 +13,18 @@
 #include "scene/LightTables.h"
 
 namespace tvx::render {
+
+// The first two ramps side by side in 16-bit lanes, as the fused loops multiply with them: entry i
+// of `layer` holds the bytes of layer[i] each shifted up by 8 (so that a high-half multiply by a
+// widened byte gives the floor of their product over 256), entry i of `base` the bytes of base[i];
+// the lanes of the top bytes are 0. `base` follows `layer` directly, so one pointer reaches both.
+struct RampPairs {
+    alignas(16) uint64_t layer[kRampEntries];
+    uint64_t base[kRampEntries];
+};
+
+// A zero ramp for stages handed no table, so that a missing table reads black.
+extern const uint32_t kBlackRamp[kRampEntries];
 
 // Ramps of up to three outputs read at one interpolated ramp position.
 class RampShader : public CTvx_Shader {
@@ -22,6 +36,12 @@ public:
     const Plane& plane() const { return plane_; }
     const uint32_t* ramp(int32_t output) const { return ramps_[output]; }
     int32_t outputs() const { return outputs_; }
+    // Ramps 0 and 1 as RampPairs, built on the first call after the ramps were set: a group of
+    // triangles sets its ramps once, and a ramp's contents may change between groups in place.
+    const RampPairs& pairs() const {
+        if (pairs_stale_) build_pairs();
+        return pairs_;
+    }
 
 protected:
     explicit RampShader(int32_t outputs) : outputs_(outputs) {}
@@ -31,8 +51,11 @@ protected:
 private:
     template <int N, bool kFast>
     void shade_n(int32_t spans, const Union32* records);
+    void build_pairs() const;
 
-    const uint32_t* ramps_[3];
+    const uint32_t* ramps_[3] = {kBlackRamp, kBlackRamp, kBlackRamp};
+    mutable RampPairs pairs_{};
+    mutable bool pairs_stale_ = true;
     Plane plane_{};
     int32_t outputs_;
 };
@@ -64,9 +87,6 @@ inline uint32_t ramp_index(int32_t g) {
     const int32_t i = g >> 16;
     return uint32_t(i < 0 ? 0 : i > kRampEntries - 1 ? kRampEntries - 1 : i);
 }
-
-// A zero ramp for stages handed no table, so that a missing table reads black.
-extern const uint32_t kBlackRamp[kRampEntries];
 
 }  // namespace tvx::render
 

@@ -8,9 +8,12 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "render/shaders/FusedShortSpans.h"
+#include "render/shaders/PixelVectors.h"
 #include "render/shaders/Shader.h"
+#include "render/shaders/ShaderGouraud.h"
 
 #if defined(__SSE2__)
 
@@ -135,6 +138,83 @@ TEST(ShiftByScale, IsTheArithmeticShiftForEveryCount) {
     // A worked case: -3 in 16.16 is 0xFFFD0000; the row of an 8-texel-wide texture (shift 13)
     // is -3 << 3 = -24.
     EXPECT_EQ(tvx::render::shifted_by_scale(-3 * 65536, tvx::render::shift_scale(13)), uint32_t(-24));
+}
+
+// min(255, a + floor(b c / 256)) per colour byte, the top byte 0: the multiply-add of the
+// texel by the layer ramp plus the base ramp, written out byte by byte.
+uint32_t mul_add_bytes(uint32_t b, uint32_t c, uint32_t a) {
+    uint32_t out = 0;
+    for (int s = 0; s < 24; s += 8) {
+        const uint32_t v = ((a >> s) & 0xFF) + ((b >> s) & 0xFF) * ((c >> s) & 0xFF) / 256;
+        out |= (v > 255 ? 255 : v) << s;
+    }
+    return out;
+}
+
+// The widened form multiplies with a high-half product of the byte shifted up by 8 and must give
+// the plain per-byte rule for every byte value, whatever the top bytes hold.
+TEST(WidenedMultiplyAdd, IsThePerByteRule) {
+    struct Case {
+        uint32_t b, c, a, expected;
+    };
+    // Worked by hand: 255 x 255 / 256 = 254.00 -> 254, + 1 = 255; 128 x 2 / 256 = 1; 200 x 200 / 256
+    // = 156.25 -> 156, + 100 = 256 -> 255; 1 x 255 / 256 = 0.
+    const Case cases[] = {
+        {0x00FF8001u, 0x00FF02FFu, 0x00010000u, 0x00FF0100u},
+        {0xFFC8C8C8u, 0xFFC8C8C8u, 0xFF640000u, 0x00FF9C9Cu},
+        {0x00000000u, 0x00FFFFFFu, 0x00123456u, 0x00123456u},
+        {0x00FFFFFFu, 0x00000000u, 0x00ABCDEFu, 0x00ABCDEFu},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mul_add_bytes(c.b, c.c, c.a), c.expected) << std::hex << c.b;
+        EXPECT_EQ(tvx::render::mul_add1_wide(c.b, tvx::render::widen_high(c.c), tvx::render::widen(c.a)), c.expected)
+            << std::hex << c.b;
+    }
+    // Every byte pair of the colour channels, the top byte of the texel set.
+    for (uint32_t b = 0; b < 256; ++b)
+        for (uint32_t c = 0; c < 256; ++c) {
+            const uint32_t tb = 0xFF000000u | b | (c << 8) | ((b ^ c) << 16);
+            const uint32_t tc = 0x7F000000u | c | (b << 8) | (((b + c) & 0xFF) << 16);
+            const uint32_t ta = 0x80000000u | ((b * 7) & 0xFF) | (((c * 3) & 0xFF) << 8) | ((b & c) << 16);
+            ASSERT_EQ(tvx::render::mul_add1_wide(tb, tvx::render::widen_high(tc), tvx::render::widen(ta)),
+                      mul_add_bytes(tb, tc, ta))
+                << b << " " << c;
+        }
+}
+
+// The widened pair table of a Gouraud stage: entry i holds the layer ramp's bytes shifted up by 8
+// and the base ramp's bytes, in 16-bit lanes with the top bytes' lanes 0; a ramp rewritten in
+// place reads anew once the stage is given its ramps again, as every group of triangles does.
+TEST(RampPairs, HoldTheWidenedRampsAndFollowTheirContents) {
+    std::vector<uint32_t> layer(256), base(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+        layer[i] = 0xFF000000u | i << 16 | (255 - i) << 8 | (i * 5 & 0xFF);
+        base[i] = 0x12000000u | (i / 2) << 16 | (i & 0x0F) << 8 | 0x80u;
+    }
+    CTvx_ShaderGouraud2 g;
+    g.Init(base.data(), layer.data());
+    const auto lanes = [](uint32_t word, int shift) {
+        return uint64_t(word & 0xFF) << shift | uint64_t((word >> 8) & 0xFF) << (16 + shift) |
+               uint64_t((word >> 16) & 0xFF) << (32 + shift);
+    };
+    for (uint32_t i = 0; i < 256; ++i) {
+        ASSERT_EQ(g.pairs().layer[i], lanes(layer[i], 8)) << i;
+        ASSERT_EQ(g.pairs().base[i], lanes(base[i], 0)) << i;
+    }
+    // Entry 3 worked by hand: layer 0xFF03FC0F -> lanes 0x0F00, 0xFC00, 0x0300, 0.
+    EXPECT_EQ(g.pairs().layer[3], 0x0000'0300'FC00'0F00u);
+    EXPECT_EQ(g.pairs().base[3], 0x0000'0001'0003'0080u);
+
+    layer[7] = 0x00010203u;
+    base[7] = 0x00FFFFFFu;
+    g.Init(base.data(), layer.data());
+    EXPECT_EQ(g.pairs().layer[7], 0x0000'0100'0200'0300u);
+    EXPECT_EQ(g.pairs().base[7], 0x0000'00FF'00FF'00FFu);
+
+    // A stage given no tables reads black.
+    g.Init(nullptr, nullptr);
+    EXPECT_EQ(g.pairs().layer[200], 0u);
+    EXPECT_EQ(g.pairs().base[200], 0u);
 }
 
 }  // namespace
