@@ -152,17 +152,12 @@ void BM_B1_Fill(benchmark::State& state) {
                    (supersample ? " 2x2" : ""));
     run_frames(state, layers(front_to_back), kMaterials[m], supersample);
 }
-BENCHMARK(BM_B1_Fill)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 void BM_B2_SmallTriangles(benchmark::State& state) {
     const bool scattered = state.range(0) != 0;
     state.SetLabel(small_label(scattered));
     run_frames(state, small_triangles(scattered), SceneMaterial::Gouraud, false);
 }
-BENCHMARK(BM_B2_SmallTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_B3_FourLayers(benchmark::State& state) {
     const bool front_to_back = state.range(0) != 0;
@@ -170,7 +165,6 @@ void BM_B3_FourLayers(benchmark::State& state) {
     state.SetLabel(std::string(four_layers_label(front_to_back)) + (supersample ? " 2x2" : ""));
     run_frames(state, four_layers(front_to_back), SceneMaterial::Bilinear, supersample);
 }
-BENCHMARK(BM_B3_FourLayers)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef TVX_HAVE_OSMESA
 
@@ -336,16 +330,11 @@ void BM_B1_Fill_Mesa(benchmark::State& state) {
                  (supersample ? " 1280x960" : ""),
              layers(front_to_back), kMaterials[m], supersample ? 1280 : 640, supersample ? 960 : 480);
 }
-BENCHMARK(BM_B1_Fill_Mesa)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 void BM_B2_SmallTriangles_Mesa(benchmark::State& state) {
     const bool scattered = state.range(0) != 0;
     run_mesa(state, small_label(scattered), small_triangles(scattered), SceneMaterial::Gouraud, 640, 480);
 }
-BENCHMARK(BM_B2_SmallTriangles_Mesa)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_B3_FourLayers_Mesa(benchmark::State& state) {
     const bool front_to_back = state.range(0) != 0;
@@ -353,8 +342,41 @@ void BM_B3_FourLayers_Mesa(benchmark::State& state) {
     run_mesa(state, std::string(four_layers_label(front_to_back)) + (supersample ? " 1280x960" : ""),
              four_layers(front_to_back), SceneMaterial::Bilinear, supersample ? 1280 : 640, supersample ? 960 : 480);
 }
-BENCHMARK(BM_B3_FourLayers_Mesa)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #endif
+
+// Each scene is followed by its peer twin, so that a ratio compares two measurements taken moments
+// apart rather than minutes apart on a machine whose load changes.
+#ifdef TVX_HAVE_OSMESA
+#define TVX_PEER(f) f##_Mesa
+#else
+#define TVX_PEER(f) nullptr
+#endif
+const bool kRegistered = [] {
+    struct Scene {
+        std::string name;
+        void (*ours)(benchmark::State&);
+        void (*peer)(benchmark::State&);
+    };
+    const auto add = [](const Scene& scene, const std::vector<int64_t>& args) {
+        benchmark::RegisterBenchmark(scene.name.c_str(), scene.ours)->Args(args)->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (scene.peer != nullptr)
+            benchmark::RegisterBenchmark((scene.name + "_Mesa").c_str(), scene.peer)
+                ->Args(args)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    };
+    const Scene fill{"BM_B1_Fill", BM_B1_Fill, TVX_PEER(BM_B1_Fill)};
+    const Scene small{"BM_B2_SmallTriangles", BM_B2_SmallTriangles, TVX_PEER(BM_B2_SmallTriangles)};
+    const Scene four{"BM_B3_FourLayers", BM_B3_FourLayers, TVX_PEER(BM_B3_FourLayers)};
+    for (int64_t m = 0; m < 5; ++m)
+        for (int64_t order = 0; order < 2; ++order)
+            for (int64_t ss = 0; ss < 2; ++ss) add(fill, {m, order, ss});
+    for (int64_t scattered = 0; scattered < 2; ++scattered) add(small, {scattered});
+    for (int64_t order = 0; order < 2; ++order)
+        for (int64_t ss = 0; ss < 2; ++ss) add(four, {order, ss});
+    return true;
+}();
+#undef TVX_PEER
 
 }  // namespace
