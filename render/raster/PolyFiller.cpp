@@ -124,7 +124,7 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices) { return Render(vertices,
 
 bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     if (vertices == nullptr || stride < 3 || !ensure_buffers()) return false;
-    return render_triangle(vertices, stride, [this] { (this->*small_walk_)(); });
+    return render_triangle(vertices, stride, [this] { call_small_walk(); });
 }
 
 void CTvx_PolyFiller::RenderRun(const uint32_t* const* vertices, int32_t count, int32_t stride) {
