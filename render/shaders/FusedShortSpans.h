@@ -143,7 +143,9 @@ public:
                                                    int32_t n, uint32_t* out, float pos) {
         const uint32_t dz = s.dz, dg = s.dg, du = s.du, dv = s.dv;
         const TexelAddress tex = s.tex;
-        const int64_t v_scale = s.v_scale;
+        int64_t v_scale = s.v_scale;
+        // Kept opaque, so that the row shift stays a multiply and needs no count register.
+        asm("" : "+r"(v_scale));
         const uint64_t* const pairs = s.pairs;
         const __m128i layer_colour = s.layer_colour, base_colour = s.base_colour, blend = s.blend;
         const auto pixel = [&](uint32_t g, uint32_t u, uint32_t v, uint32_t under) {
