@@ -154,10 +154,10 @@ public:
                            (shifted_by_scale(int32_t(v), v_scale) & tex.v_mask)];
             uint32_t colour;
             if constexpr (kRamp) {
-                // One index reaches both ramps' widened entries.
-                const uint32_t idx = ramp_index(int32_t(g));
-                colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + idx)),
-                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + kRampEntries + idx)));
+                // One address reaches both ramps' widened entries, the base's at a fixed distance.
+                const uint64_t* const entry = pairs + ramp_index(int32_t(g));
+                colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + kRampEntries)));
             } else {
                 colour = mul_add1_wide(texel, layer_colour, base_colour);
             }
