@@ -151,7 +151,9 @@ public:
                                                    int32_t n, uint32_t* out, float pos) {
         const uint32_t dz = s.dz, dg = s.dg, du = s.du, dv = s.dv;
         const TexelAddress tex = s.tex;
-        const int64_t v_scale = s.v_scale;
+        int64_t v_scale = s.v_scale;
+        // Kept opaque, so that the row shift stays a multiply and needs no count register.
+        asm("" : "+r"(v_scale));
         const uint64_t* const pairs = s.pairs;
         const __m128i layer_colour = s.layer_colour, base_colour = s.base_colour, blend = s.blend;
         const auto pixel = [&](uint32_t g, uint32_t u, uint32_t v, uint32_t under) {
@@ -160,10 +162,10 @@ public:
                            (shifted_by_scale(int32_t(v), v_scale) & tex.v_mask)];
             uint32_t colour;
             if constexpr (kRamp) {
-                // One index reaches both ramps' widened entries.
-                const uint32_t idx = ramp_index(int32_t(g));
-                colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + idx)),
-                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + kRampEntries + idx)));
+                // One address reaches both ramps' widened entries, the base's at a fixed distance.
+                const uint64_t* const entry = pairs + ramp_index(int32_t(g));
+                colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + kRampEntries)));
             } else {
                 colour = mul_add1_wide(texel, layer_colour, base_colour);
             }

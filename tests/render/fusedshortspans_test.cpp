@@ -182,6 +182,31 @@ TEST(WidenedMultiplyAdd, IsThePerByteRule) {
         }
 }
 
+// A 16.16 ramp position reads entry g >> 16 within the ramp and the end entries beyond it, for
+// every integer part and the extremes of the fraction, including the ends of the 32-bit range.
+TEST(RampIndex, ClampsToTheEndEntries) {
+    const struct {
+        int32_t g;
+        uint32_t entry;
+    } worked[] = {{std::numeric_limits<int32_t>::min(), 0},
+                  {-1, 0},
+                  {0, 0},
+                  {0xFFFF, 0},
+                  {0x10000, 1},
+                  {0xFF0000, 255},
+                  {0xFFFFFF, 255},
+                  {0x1000000, 255},
+                  {std::numeric_limits<int32_t>::max(), 255}};
+    for (const auto& w : worked) EXPECT_EQ(tvx::render::ramp_index(w.g), w.entry) << w.g;
+    for (int64_t i = -32768; i <= 32767; ++i) {
+        const uint32_t entry = i < 0 ? 0u : i > 255 ? 255u : uint32_t(i);
+        for (const int64_t fraction : {int64_t(0), int64_t(0x8000), int64_t(0xFFFF)}) {
+            const auto g = int32_t(i * 65536 + fraction);
+            ASSERT_EQ(tvx::render::ramp_index(g), entry) << g;
+        }
+    }
+}
+
 // The widened pair table of a Gouraud stage: entry i holds the layer ramp's bytes shifted up by 8
 // and the base ramp's bytes, in 16-bit lanes with the top bytes' lanes 0; a ramp rewritten in
 // place reads anew once the stage is given its ramps again, as every group of triangles does.
