@@ -38,12 +38,6 @@ inline Planes4 planes4_of(const CTvx_TriGradientCalc& g, __m128 a0, __m128 a1, _
     return p;
 }
 
-// v >> s (arithmetic) for v_scale = 2^(32 - s), s in 0..31: the high half of the 64-bit product,
-// exact since |v| 2^(32 - s) stays within 2^63. A loop that keeps the shift this way needs no
-// shift-count register.
-inline uint32_t shifted_by_scale(int32_t v, int64_t v_scale) { return uint32_t((int64_t(v) * v_scale) >> 32); }
-inline int64_t shift_scale(int32_t s) { return int64_t(1) << (32 - (s & 31)); }
-
 // Lane i of a 32-bit integer vector.
 template <int kLane>
 inline int32_t lane(__m128i v) {
@@ -127,8 +121,8 @@ public:
         // Widened as mul_add1_wide takes them.
         __m128i layer_colour, base_colour, blend;
         float f[3];
-        // The texel row's shift as a product (see shifted_by_scale; v_shift lies in 0..16).
-        int64_t v_scale;
+        // The steps of the ramp position, u and v in lanes 0..2, and the texel row's shift count.
+        __m128i guv_step, v_shift;
     };
     State state() const {
         return {dz_,
@@ -141,7 +135,8 @@ public:
                 kRamp ? _mm_setzero_si128() : widen(base_colour_),
                 kTransparent ? widen_high(k_) : _mm_setzero_si128(),
                 {f_[0], f_[1], f_[2]},
-                shift_scale(tex_.v_shift)};
+                _mm_setr_epi32(int32_t(dg_), int32_t(du_), int32_t(dv_), 0),
+                _mm_cvtsi32_si128(tex_.v_shift & 31)};
     }
 
     // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
@@ -149,28 +144,10 @@ public:
     // interpolation line, with the chain's state `s`. Answers the visible pixel count.
     [[gnu::always_inline]] static int32_t span_row(const State& s, const Rows& r, int32_t j, int32_t* depth, uint32_t z,
                                                    int32_t n, uint32_t* out, float pos) {
-        const uint32_t dz = s.dz, dg = s.dg, du = s.du, dv = s.dv;
+        const uint32_t dz = s.dz;
         const TexelAddress tex = s.tex;
-        int64_t v_scale = s.v_scale;
-        // Kept opaque, so that the row shift stays a multiply and needs no count register.
-        asm("" : "+r"(v_scale));
         const uint64_t* const pairs = s.pairs;
         const __m128i layer_colour = s.layer_colour, base_colour = s.base_colour, blend = s.blend;
-        const auto pixel = [&](uint32_t g, uint32_t u, uint32_t v, uint32_t under) {
-            const uint32_t texel =
-                tex.texels[(uint32_t(int32_t(u) >> 16) & tex.u_mask) |
-                           (shifted_by_scale(int32_t(v), v_scale) & tex.v_mask)];
-            uint32_t colour;
-            if constexpr (kRamp) {
-                // One address reaches both ramps' widened entries, the base's at a fixed distance.
-                const uint64_t* const entry = pairs + ramp_index(int32_t(g));
-                colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)),
-                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + kRampEntries)));
-            } else {
-                colour = mul_add1_wide(texel, layer_colour, base_colour);
-            }
-            return kTransparent ? mul_add1_wide(under, blend, widen(colour)) : colour;
-        };
         const auto visible = [&](int32_t k) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > depth[k]; };
         int32_t i = 0, shown = 0;
         while (true) {
@@ -188,12 +165,27 @@ public:
                     u = uint32_t(trunc_i32(r.start[1][j] + s.f[1] * pos));
                     v = uint32_t(trunc_i32(r.start[2][j] + s.f[2] * pos));
                 }
+                // The ramp position, u and v in the lanes of one vector, stepped by one addition;
+                // the integer parts come out of its lanes (u's texel column fits 16 bits, as
+                // u_mask does).
+                __m128i guv = _mm_setr_epi32(int32_t(g), int32_t(u), int32_t(v), 0);
                 do {
                     if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[i] = int32_t(z);
-                    out[i] = pixel(g, u, v, out[i]);
-                    g += dg;
-                    u += du;
-                    v += dv;
+                    const __m128i high = _mm_srai_epi32(guv, 16);
+                    const uint32_t row = uint32_t(_mm_cvtsi128_si32(
+                                             _mm_shuffle_epi32(_mm_sra_epi32(guv, s.v_shift), _MM_SHUFFLE(2, 2, 2, 2)))) &
+                                         tex.v_mask;
+                    const uint32_t texel = tex.texels[(uint32_t(_mm_extract_epi16(high, 2)) & tex.u_mask) | row];
+                    uint32_t colour;
+                    if constexpr (kRamp) {
+                        const uint64_t* const entry = pairs + ramp_entry(_mm_cvtsi128_si32(high));
+                        colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + kRampEntries)));
+                    } else {
+                        colour = mul_add1_wide(texel, layer_colour, base_colour);
+                    }
+                    out[i] = kTransparent ? mul_add1_wide(out[i], blend, widen(colour)) : colour;
+                    guv = _mm_add_epi32(guv, s.guv_step);
                     z += dz;
                     ++i;
                 } while (i < n && visible(i));

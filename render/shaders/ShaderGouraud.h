@@ -83,13 +83,13 @@ inline __m128 ramp_positions3(__m128 cosines) {
 
 // A ramp index from a 16.16 position; positions that interpolation pushes beyond either end read
 // the end entries.
-inline uint32_t ramp_index(int32_t g) {
-    // Outside 0..255, ~i >> 24 (unsigned) is 0 for i < 0 and 255 for i > 255, since |i| < 2^15:
-    // one compare and no constants held in registers.
+// The entry of a position's integer part i (|i| < 2^15): outside 0..255, ~i >> 24 (unsigned) is 0
+// for i < 0 and 255 for i > 255, so one compare and no constants held in registers.
+inline uint32_t ramp_entry(int32_t i) {
     static_assert(kRampEntries == 256);
-    const int32_t i = g >> 16;
     return uint32_t(i) > uint32_t(kRampEntries - 1) ? uint32_t(~i) >> 24 : uint32_t(i);
 }
+inline uint32_t ramp_index(int32_t g) { return ramp_entry(g >> 16); }
 
 }  // namespace tvx::render
 

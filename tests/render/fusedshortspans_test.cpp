@@ -110,36 +110,6 @@ TEST(RampPositions, EachLaneIsTheScalarRampPosition) {
     }
 }
 
-TEST(ShiftByScale, IsTheArithmeticShiftForEveryCount) {
-    const int32_t edges[] = {std::numeric_limits<int32_t>::min(),
-                             std::numeric_limits<int32_t>::min() + 1,
-                             -65537,
-                             -65536,
-                             -65535,
-                             -2,
-                             -1,
-                             0,
-                             1,
-                             65535,
-                             65536,
-                             0x7FFF0000,
-                             std::numeric_limits<int32_t>::max()};
-    uint32_t lcg = 2463534242u;
-    for (int32_t s = 0; s < 32; ++s) {
-        SCOPED_TRACE(s);
-        const int64_t scale = tvx::render::shift_scale(s);
-        for (const int32_t v : edges) EXPECT_EQ(tvx::render::shifted_by_scale(v, scale), uint32_t(v >> s)) << v;
-        for (int k = 0; k < 4000; ++k) {
-            lcg = lcg * 1664525u + 1013904223u;
-            const auto v = std::bit_cast<int32_t>(lcg);
-            ASSERT_EQ(tvx::render::shifted_by_scale(v, scale), uint32_t(v >> s)) << v;
-        }
-    }
-    // A worked case: -3 in 16.16 is 0xFFFD0000; the row of an 8-texel-wide texture (shift 13)
-    // is -3 << 3 = -24.
-    EXPECT_EQ(tvx::render::shifted_by_scale(-3 * 65536, tvx::render::shift_scale(13)), uint32_t(-24));
-}
-
 // min(255, a + floor(b c / 256)) per colour byte, the top byte 0: the multiply-add of the
 // texel by the layer ramp plus the base ramp, written out byte by byte.
 uint32_t mul_add_bytes(uint32_t b, uint32_t c, uint32_t a) {

@@ -126,6 +126,25 @@ TEST_F(ReferencePath, BenchmarkSmallTriangleScenesAreBitIdentical) {
     expect_same(tvxtest::make_small_triangles(20000, 20.0f, 640, 480), SceneMaterial::Gouraud, 640, 480, false, res);
 }
 
+TEST_F(ReferencePath, SmallTrianglesOnEveryTextureShapeAreBitIdentical) {
+    // Texture sides from 1 to 65536 texels set every texel-row shift from 16 down to 0, and texel
+    // coordinates from -9 to 3 wrap around the texture several times both ways.
+    std::vector<SceneTriangle> tris = tvxtest::make_small_triangles(500, 14.0f, 160, 120);
+    for (SceneTriangle& t : tris)
+        for (auto& v : t.v) {
+            v.u = v.u * 3.0f - 9.0f;
+            v.v = v.v * 2.5f - 7.0f;
+        }
+    const int32_t shapes[][2] = {{1, 1}, {2, 8}, {16, 4}, {128, 1}, {1, 128}, {512, 32}, {65536, 1}, {1, 65536}};
+    for (const auto& shape : shapes) {
+        const tvxtest::SceneResources textured(shape[0], shape[1]);
+        for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::Constant}) {
+            SCOPED_TRACE(testing::Message() << shape[0] << "x" << shape[1] << " material " << int(m));
+            expect_same(tris, m, 160, 120, false, textured);
+        }
+    }
+}
+
 TEST_F(ReferencePath, TrianglesOverAnEarlierDepthAreBitIdentical) {
     // A grid drawn over small triangles that wrote their depth: some of it lies behind them. Those
     // pixels are hidden when the grid tests depth (opaque or transparent) and drawn when it ignores it.

@@ -120,8 +120,9 @@ std::vector<SceneTriangle> make_small_triangles(int32_t count, float area, int32
     return out;
 }
 
-SceneResources::SceneResources() {
-    texture_ = std::make_unique<CTvx_Texture>(256, 256, new_texels(256, 256, [](int32_t x, int32_t y) {
+SceneResources::SceneResources(int32_t texture_width, int32_t texture_height) {
+    texture_ = std::make_unique<CTvx_Texture>(texture_width, texture_height,
+                                              new_texels(texture_width, texture_height, [](int32_t x, int32_t y) {
         return 0xFF000000u | uint32_t((x * 7 + y) & 0xFF) << 16 | uint32_t((x ^ y) & 0xFF) << 8 |
                uint32_t((y * 3) & 0xFF);
     }));

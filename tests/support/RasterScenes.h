@@ -50,7 +50,8 @@ std::vector<SceneTriangle> make_small_triangles(int32_t count, float area, int32
 // Textures, ramps and maps of the materials, and the writer of a frame's TL polygons.
 class SceneResources {
 public:
-    SceneResources();
+    // The layer texture is texture_width x texture_height texels.
+    explicit SceneResources(int32_t texture_width = 256, int32_t texture_height = 256);
     ~SceneResources();
 
     // Appends the triangles as one TL polygon list of the device, `group` triangles per header
