@@ -191,15 +191,16 @@ public:
                 } while (i < n && visible(i));
                 shown += i - begin;
             }
-            pos += float(i - begin);
+            // The position moves on only for a run that another one follows.
             if (i >= n) break;
+            pos += float(i - begin);
             const int32_t hidden = i;
             while (i < n && !visible(i)) {
                 z += dz;
                 ++i;
             }
-            pos += float(i - hidden);
             if (i >= n) break;
+            pos += float(i - hidden);
         }
         return shown;
     }
