@@ -359,7 +359,10 @@ const bool kRegistered = [] {
         void (*peer)(benchmark::State&);
     };
     const auto add = [](const Scene& scene, const std::vector<int64_t>& args) {
-        benchmark::RegisterBenchmark(scene.name.c_str(), scene.ours)->Args(args)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(scene.name.c_str(), scene.ours)
+            ->Args(args)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         if (scene.peer != nullptr)
             benchmark::RegisterBenchmark((scene.name + "_Mesa").c_str(), scene.peer)
                 ->Args(args)

@@ -323,7 +323,8 @@ template <bool kPerspective, class Small>
 }
 
 template <bool kPerspective, class Small>
-[[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right, const Small* small) {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left,
+                                                              const Edge& right, const Small* small) {
     // Rows outside the frame (or outside the destination's half) are never touched; the row
     // centre of a row is its index + 0.5 exactly, as stepping by one from the first row gives.
     const int64_t lo = first > row_first_ ? first : row_first_;
@@ -390,7 +391,8 @@ struct FourRows {
 }  // namespace
 
 template <class Small>
-[[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade) {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left,
+                                                                    const Edge& right, const Small& shade) {
     // Four rows a lane each: the span bounds, first depths and line values come from the row
     // arithmetic of span(), lane by lane; the rows' pixels then go one row at a time.
     const FourRows four(left.slope, left.intercept, right.slope, right.intercept, float(width_), dz_dx_, dz_dy_,

@@ -172,9 +172,8 @@ public:
                 do {
                     if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[i] = int32_t(z);
                     const __m128i high = _mm_srai_epi32(guv, 16);
-                    const uint32_t row = uint32_t(_mm_cvtsi128_si32(
-                                             _mm_shuffle_epi32(_mm_sra_epi32(guv, s.v_shift), _MM_SHUFFLE(2, 2, 2, 2)))) &
-                                         tex.v_mask;
+                    const __m128i v_row = _mm_shuffle_epi32(_mm_sra_epi32(guv, s.v_shift), _MM_SHUFFLE(2, 2, 2, 2));
+                    const uint32_t row = uint32_t(_mm_cvtsi128_si32(v_row)) & tex.v_mask;
                     const uint32_t texel = tex.texels[(uint32_t(_mm_extract_epi16(high, 2)) & tex.u_mask) | row];
                     uint32_t colour;
                     if constexpr (kRamp) {
