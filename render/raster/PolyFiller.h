@@ -76,6 +76,7 @@ private:
     // `walk_small` draws a triangle that the small walk takes.
     template <class WalkSmall>
     bool render_triangle(const uint32_t* vertices, int32_t stride, WalkSmall walk_small);
+    // The small walk of the chain and depth mode picked by Init.
     void call_small_walk() { (this->*small_walk_)(); }
     // RenderRun's loop with the small walk of one chain and depth mode inlined.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
