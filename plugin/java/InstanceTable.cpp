@@ -35,6 +35,12 @@ GateEntry* entry_of(Gates& g, uint32_t handle) {
     return static_cast<GateEntry*>(g.table.lookup(handle, kInstanceKind));
 }
 
+// Closes the entry's gate and waits, under `guard`, until every native inside has left.
+void close_and_drain(Gates& g, std::unique_lock<std::mutex>& guard, GateEntry* e) {
+    e->closed = true;
+    g.left.wait(guard, [e] { return e->inside == 0; });
+}
+
 }  // namespace
 
 uint32_t IssueInstanceHandle(CUnixNSPluginInstance* instance) {
@@ -57,10 +63,7 @@ void ForgetInstanceHandle(uint32_t handle) {
 void CloseInstanceGate(uint32_t handle) {
     Gates& g = gates();
     std::unique_lock<std::mutex> guard(g.lock);
-    GateEntry* e = entry_of(g, handle);
-    if (!e) return;
-    e->closed = true;
-    g.left.wait(guard, [e] { return e->inside == 0; });
+    if (GateEntry* e = entry_of(g, handle)) close_and_drain(g, guard, e);
 }
 
 void OpenInstanceGate(uint32_t handle) {
@@ -74,8 +77,7 @@ void WithdrawInstanceHandle(uint32_t handle) {
     std::unique_lock<std::mutex> guard(g.lock);
     GateEntry* e = entry_of(g, handle);
     if (!e) return;
-    e->closed = true;
-    g.left.wait(guard, [e] { return e->inside == 0; });
+    close_and_drain(g, guard, e);
     g.table.release(handle);
     delete e;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/JavaRuntime.h"
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -179,3 +180,19 @@ constexpr size_t block_words(TypeList<A...>) {
 }
 
 }  // namespace tvx::natives
+
+// The type of one row of a table: its implementation, its default result, its C++ types and its
+// class, with the row's signature checked against those types; `stub` is where a host that binds
+// the row keeps its stub. Expands inside a namespace where Java_<cls>_<method> is declared.
+#define TVX_NATIVE_ROW_TYPE(cls, method, sig, R, def, ...)                                          \
+    struct Row_##cls##_##method {                                                                   \
+        using Result = R;                                                                           \
+        using Args = ::tvx::natives::TypeList<__VA_ARGS__>;                                         \
+        static constexpr auto implementation = &Java_##cls##_##method;                              \
+        static R fallback() { return R(def); }                                                      \
+        static constexpr ::tvx::natives::SlashName java_class{#cls};                                \
+        static inline std::atomic<::tvx::natives::NativeStub> stub{nullptr};                        \
+    };                                                                                              \
+    static_assert(::tvx::natives::signature_matches<R, __VA_ARGS__>(sig),                           \
+                  "the signature of " #cls "." #method " does not match its C++ types");
+

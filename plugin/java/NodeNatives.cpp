@@ -130,6 +130,35 @@ void set_local(NativeFrame& frame, SWmovable& node, const CTvx_Matrix& local, St
     if (step_first == StepFirst::kNo) StepWorldWithoutDrawing(frame);
 }
 
+// A Java matrix turned by `convert(node, m)` and written back; the matrix is read before the
+// native enters and written after it leaves, since Java code never runs inside it.
+template <class Convert>
+void matrix_through(JRIEnv* env, jint tarv, jint node, jref matrix, Convert convert) {
+    if (!matrix) return;
+    CTvx_Matrix m;
+    if (!JavaMatrix2TarvMatrix(env, matrix, m)) return;
+    {
+        NativeFrame frame(tarv);
+        SWmovable* n = movable(frame, node);
+        if (!n) return;
+        m = convert(*n, m);
+    }
+    TarvMatrix2JavaMatrix(env, m, matrix);
+}
+
+// A setter from a Java matrix: `local(node, m, space)` answers the new local transform, or
+// nothing for a value that is not finite or a space it does not know.
+template <class Local>
+void set_from_matrix(JRIEnv* env, jint tarv, jint node, jref matrix, jshort space, Local local) {
+    if (!matrix) return;
+    CTvx_Matrix m;
+    if (!JavaMatrix2TarvMatrix(env, matrix, m)) return;
+    NativeFrame frame(tarv);
+    SWmovable* n = movable(frame, node);
+    if (!n) return;
+    if (const auto transform = local(*n, m, space)) set_local(frame, *n, *transform, StepFirst::kYes);
+}
+
 }  // namespace
 
 // ---- tree ----
@@ -224,29 +253,11 @@ jref Java_com_tarvex_world_NodeUtil_getName(JRIEnv* env, jref, jint tarv, jint n
 // ---- transforms ----
 
 void Java_com_tarvex_world_NodeUtil_worldToNode(JRIEnv* env, jref, jint tarv, jint node, jref matrix) {
-    if (!matrix) return;
-    CTvx_Matrix m;
-    if (!JavaMatrix2TarvMatrix(env, matrix, m)) return;
-    {
-        NativeFrame frame(tarv);
-        SWmovable* n = movable(frame, node);
-        if (!n) return;
-        m = tvx::plugin::WorldToNode(*n, m);
-    }
-    TarvMatrix2JavaMatrix(env, m, matrix);
+    matrix_through(env, tarv, node, matrix, tvx::plugin::WorldToNode);
 }
 
 void Java_com_tarvex_world_NodeUtil_nodeToWorld(JRIEnv* env, jref, jint tarv, jint node, jref matrix) {
-    if (!matrix) return;
-    CTvx_Matrix m;
-    if (!JavaMatrix2TarvMatrix(env, matrix, m)) return;
-    {
-        NativeFrame frame(tarv);
-        SWmovable* n = movable(frame, node);
-        if (!n) return;
-        m = tvx::plugin::NodeToWorld(*n, m);
-    }
-    TarvMatrix2JavaMatrix(env, m, matrix);
+    matrix_through(env, tarv, node, matrix, tvx::plugin::NodeToWorld);
 }
 
 void Java_com_tarvex_world_NodeUtil_getNodePosition(JRIEnv* env, jref, jint tarv, jint node, jref vector,
@@ -283,14 +294,7 @@ void Java_com_tarvex_world_NodeUtil_getNodeOrientation(JRIEnv* env, jref, jint t
 
 void Java_com_tarvex_world_NodeUtil_setNodeOrientation(JRIEnv* env, jref, jint tarv, jint node, jref matrix,
                                                        jshort space) {
-    if (!matrix) return;
-    CTvx_Matrix m;
-    if (!JavaMatrix2TarvMatrix(env, matrix, m)) return;
-    NativeFrame frame(tarv);
-    SWmovable* n = movable(frame, node);
-    if (!n) return;
-    if (const auto local = tvx::plugin::LocalForOrientation(*n, m, space))
-        set_local(frame, *n, *local, StepFirst::kYes);
+    set_from_matrix(env, tarv, node, matrix, space, tvx::plugin::LocalForOrientation);
 }
 
 void Java_com_tarvex_world_NodeUtil_getNodeTransform(JRIEnv* env, jref, jint tarv, jint node, jref matrix,
@@ -300,15 +304,7 @@ void Java_com_tarvex_world_NodeUtil_getNodeTransform(JRIEnv* env, jref, jint tar
 
 void Java_com_tarvex_world_NodeUtil_setNodeTransform(JRIEnv* env, jref, jint tarv, jint node, jref matrix,
                                                      jshort space) {
-    if (!matrix) return;
-    // Read before the native enters, like the other setters: Java code never runs inside it.
-    CTvx_Matrix m;
-    if (!JavaMatrix2TarvMatrix(env, matrix, m)) return;
-    NativeFrame frame(tarv);
-    SWmovable* n = movable(frame, node);
-    if (!n) return;
-    if (const auto local = tvx::plugin::LocalForTransform(*n, m, space))
-        set_local(frame, *n, *local, StepFirst::kYes);
+    set_from_matrix(env, tarv, node, matrix, space, tvx::plugin::LocalForTransform);
 }
 
 void Java_com_tarvex_world_NodeUtil_getMinVertexPosition(JRIEnv* env, jref, jint tarv, jint node, jref vector) {

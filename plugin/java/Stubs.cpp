@@ -6,18 +6,8 @@
 namespace tvx::natives {
 namespace {
 
-// One type per row: its implementation, its default result and its C++ types, with the row's
-// signature checked against those types.
-#define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
-    struct Row_##cls##_##method {                                                                   \
-        using Result = R;                                                                           \
-        using Args = TypeList<__VA_ARGS__>;                                                         \
-        static constexpr auto implementation = &Java_##cls##_##method;                              \
-        static R fallback() { return R(def); }                                                      \
-        static constexpr SlashName java_class{#cls};                                                \
-    };                                                                                              \
-    static_assert(signature_matches<R, __VA_ARGS__>(sig), "the signature of " #cls "." #method      \
-                                                          " does not match its C++ types");
+// One type per row.
+#define TVX_NATIVE(cls, method, sig, R, def, ...) TVX_NATIVE_ROW_TYPE(cls, method, sig, R, def, __VA_ARGS__)
 #include "plugin/java/natives.def"
 #undef TVX_NATIVE
 

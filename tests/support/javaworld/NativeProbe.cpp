@@ -100,15 +100,7 @@ jint Java_tvxtest_NativeProbe_findNode(JRIEnv*, jref, jint tarv, jint node) {
 }
 
 #define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
-    struct Row_##cls##_##method {                                                                   \
-        using Result = R;                                                                           \
-        using Args = tvx::natives::TypeList<__VA_ARGS__>;                                           \
-        static constexpr auto implementation = &Java_##cls##_##method;                              \
-        static R fallback() { return R(def); }                                                      \
-        static constexpr tvx::natives::SlashName java_class{#cls};                                  \
-        static inline std::atomic<tvx::natives::NativeStub> stub{nullptr};                          \
-    };                                                                                              \
-    static_assert(tvx::natives::signature_matches<R, __VA_ARGS__>(sig));                            \
+    TVX_NATIVE_ROW_TYPE(cls, method, sig, R, def, __VA_ARGS__)                                      \
     void* Java_##cls##_##method##_stub(void* block, JRIEnv* env) {                                  \
         using Row = Row_##cls##_##method;                                                           \
         if (std::strcmp(#method, "keep") == 0 && block) {                                           \
