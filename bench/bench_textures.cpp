@@ -60,18 +60,19 @@ void BM_ProceduralTextureBusy(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ProceduralTextureBusy)
-    ->ArgName("blender")
-    ->Arg(CTvx_ColorEnvelope::kLinearGradient)
-    ->Arg(CTvx_ColorEnvelope::kRadialGradient)
-    ->Arg(CTvx_ColorEnvelope::kChecker)
-    ->Arg(CTvx_ColorEnvelope::kCornerGradient)
-    ->Unit(benchmark::kMillisecond);
+namespace {
 
-BENCHMARK(BM_ProceduralTexture)
-    ->ArgName("blender")
-    ->Arg(CTvx_ColorEnvelope::kLinearGradient)
-    ->Arg(CTvx_ColorEnvelope::kRadialGradient)
-    ->Arg(CTvx_ColorEnvelope::kChecker)
-    ->Arg(CTvx_ColorEnvelope::kCornerGradient)
-    ->Unit(benchmark::kMillisecond);
+// Every blender of the procedural textures, one run each.
+void EveryBlender(benchmark::internal::Benchmark* b) {
+    b->ArgName("blender")
+        ->Arg(CTvx_ColorEnvelope::kLinearGradient)
+        ->Arg(CTvx_ColorEnvelope::kRadialGradient)
+        ->Arg(CTvx_ColorEnvelope::kChecker)
+        ->Arg(CTvx_ColorEnvelope::kCornerGradient)
+        ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProceduralTextureBusy)->Apply(EveryBlender);
+BENCHMARK(BM_ProceduralTexture)->Apply(EveryBlender);

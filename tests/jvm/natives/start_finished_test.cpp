@@ -43,6 +43,20 @@ void report_from_java_thread(JavaWorld& w, jint tarv, jint engine, bool ok) {
 
 CJavaEngine* engine_of(JavaWorld& w) { return w.player() ? dynamic_cast<CJavaEngine*>(w.player()->GetJavaEngine()) : nullptr; }
 
+// Starts a world whose start class is `start_class` and turns it until its engine is starting;
+// null, with a failure, when it does not get there.
+CNSJavaEngine* starting_engine(JavaWorld& w, const char* start_class) {
+    if (w.start(java_start_world(start_class)) != 0) {
+        ADD_FAILURE() << "the world did not start";
+        return nullptr;
+    }
+    if (!w.turn_until([&] { return engine_of(w) && engine_of(w)->GetState() == kJavaStarting; }, 10000)) {
+        ADD_FAILURE() << "the engine did not begin starting";
+        return nullptr;
+    }
+    return dynamic_cast<CNSJavaEngine*>(engine_of(w));
+}
+
 TEST(StartFinished, TheStartClassReportingFromItsThreadLetsTheWorldStart) {
     JavaWorld w;
     ASSERT_EQ(w.start(java_start_world("tvxtest\\Starter")), 0);
@@ -56,9 +70,7 @@ TEST(StartFinished, OnlyTheEnginesOwnHandleThroughItsOwnInstanceCompletesAPendin
     JavaWorld w;
     // Opened before the instance goes, so that the start class's thread ends by itself.
     const OpenLatchAtEnd open_at_end;
-    ASSERT_EQ(w.start(java_start_world("tvxtest\\HeldStarter")), 0);
-    ASSERT_TRUE(w.turn_until([&] { return engine_of(w) && engine_of(w)->GetState() == kJavaStarting; }, 10000));
-    auto* engine = dynamic_cast<CNSJavaEngine*>(engine_of(w));
+    auto* engine = starting_engine(w, "tvxtest\\HeldStarter");
     ASSERT_NE(engine, nullptr);
     const jint own = jint(engine->GetHandle());
     ASSERT_NE(own, 0);
@@ -111,9 +123,7 @@ TEST(StartFinished, AFailedStartLeavesTheEngineDeadAndTheWorldStarts) {
     JavaWorld w;
     // Opened before the instance goes, so that the start class's thread ends by itself.
     const OpenLatchAtEnd open_at_end;
-    ASSERT_EQ(w.start(java_start_world("tvxtest\\HeldStarter")), 0);
-    ASSERT_TRUE(w.turn_until([&] { return engine_of(w) && engine_of(w)->GetState() == kJavaStarting; }, 10000));
-    auto* engine = dynamic_cast<CNSJavaEngine*>(engine_of(w));
+    auto* engine = starting_engine(w, "tvxtest\\HeldStarter");
     ASSERT_NE(engine, nullptr);
     report_from_java_thread(w, w.tarv(), jint(engine->GetHandle()), false);
     EXPECT_EQ(engine->GetState(), kJavaDead);
