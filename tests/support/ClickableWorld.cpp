@@ -18,9 +18,7 @@
 
 namespace tvxtest {
 
-namespace {
-
-Bytes triangle_mesh() {
+Bytes clickable_triangle_mesh() {
     MrawFields raw;
     raw.corner_counts = {3};
     raw.vertex_ids = {0, 1, 2};
@@ -30,6 +28,8 @@ Bytes triangle_mesh() {
                            hunk("MMAT", mmat_payload(materials))};
     return mesh3_record(0, hunks);
 }
+
+namespace {
 
 MaterialFields orange_material() {
     MaterialFields orange;
@@ -83,7 +83,7 @@ Bytes clickable_world_with_sound(ClickAction action, std::span<const uint8_t> so
     list.add(plain_record(fourcc("MAT "), 0, material_group_record()));              // 2
     list.add(plain_record(fourcc("MATN"), 2, material_record(orange, "0500")));
     list.add(plain_record(fourcc("CMRA"), 1, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
-    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, triangle_mesh())));
+    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, clickable_triangle_mesh())));
     list.add(plain_record(fourcc("SMTN"), 0, click_block(actions, sound_record)));
     list.end();
     WorldFileOptions o;
@@ -117,7 +117,7 @@ Bytes animated_world(AnimatedAction action, int32_t keyframes, std::span<const u
     list.add(plain_record(fourcc("MAT "), 0, material_group_record()));              // 3
     list.add(plain_record(fourcc("MATN"), 3, material_record(orange, "0500")));
     list.add(plain_record(fourcc("CMRA"), 2, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
-    list.add(plain_record(fourcc("MMES"), 2, mmes_old_payload(2, keyframes, triangle_mesh())));
+    list.add(plain_record(fourcc("MMES"), 2, mmes_old_payload(2, keyframes, clickable_triangle_mesh())));
     list.add(plain_record(fourcc("MEBK"), 0, Bytes(mebk_payload.begin(), mebk_payload.end())));
     list.add(plain_record(fourcc("SMTN"), 0, click_block(actions)));
     list.end();

@@ -30,6 +30,8 @@ enum class ClickAction {
 // With `bell`, the interactivity block also holds a sound list with the wave sound "Bell", stored
 // raw ("7499") as "bell.wav" with those bytes.
 Bytes clickable_world(ClickAction action = ClickAction::kTrigger, std::span<const uint8_t> bell = {});
+// The mesh "tri" of that file alone: its generation-3 payload, the triangle of material 1.
+Bytes clickable_triangle_mesh();
 // The same with a sound list holding the given sound codec record (of any codec) when it is not
 // empty; the play action names the sound "Bell".
 Bytes clickable_world_with_sound(ClickAction action, std::span<const uint8_t> sound_record);

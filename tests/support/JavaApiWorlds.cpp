@@ -2,6 +2,7 @@
 #include "support/JavaApiWorlds.h"
 
 #include "fileformat/Bytes.h"
+#include "support/ClickableWorld.h"
 #include "support/EventRecords.h"
 #include "support/MeshRecords.h"
 #include "support/MovableRecords.h"
@@ -59,17 +60,6 @@ Bytes rgb_png(uint32_t width, uint32_t height, std::span<const uint32_t> rgb) {
 }
 
 namespace {
-
-Bytes triangle() {
-    MrawFields raw;
-    raw.corner_counts = {3};
-    raw.vertex_ids = {0, 1, 2};
-    raw.verts = {Vec3{-5, -5, 0}, Vec3{0, 5, 0}, Vec3{5, -5, 0}};
-    const uint32_t materials[] = {1};
-    const Bytes hunks[] = {hunk("NODE", node_record("tri", translation16(0, 0, 0), 0)), hunk("MRAW", mraw_payload(raw)),
-                           hunk("MMAT", mmat_payload(materials))};
-    return mesh3_record(0, hunks);
-}
 
 Bytes bank_of(const char* name, uint32_t handle, uint8_t red) {
     SpriteSpec s;
@@ -147,7 +137,7 @@ Bytes java_api_world(std::span<const JavaClassEntry> classes) {
     list.add(plain_record(fourcc("MAT "), 0, material_group_record()));              // 2
     list.add(plain_record(fourcc("MATN"), 2, material_record(orange, "0500")));
     list.add(plain_record(fourcc("CMRA"), 1, cmra_old_payload(1, 0, "cam", translation16(0, 0, 10))));
-    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, triangle())));
+    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, clickable_triangle_mesh())));
     list.add(plain_record(fourcc("TXTR"), 0, textures.bytes()));
     list.add(plain_record(fourcc("SMTN"), 0, interactivity(classes)));
     list.end();
