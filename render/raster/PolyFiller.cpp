@@ -404,52 +404,43 @@ template <class Small>
     uint32_t* const masks = masks_;
     const int64_t depth_line = depth_line_, frame_line = frame_line_;
     const uint32_t chunk_mask = chunk_mask_;
-    // One block of four rows' span starts; the next block's is worked out before the rows of
-    // the current one are drawn, so that its long chain of dependent vector steps runs beside
-    // the pixel loop instead of stalling the start of every block.
-    struct Block {
-        alignas(16) int32_t starts[4];
-        alignas(16) int32_t ends[4];
-        alignas(16) int32_t depths[4];
-        alignas(16) float positions[4];
+    // The span starts of up to kRows rows, worked out four rows at a time before their pixels
+    // are drawn: the blocks' chains of dependent vector steps run side by side, and the row loop
+    // reads each row's values at fixed places.
+    constexpr int32_t kRows = Small::kRows;
+    struct Batch {
+        alignas(16) int32_t starts[kRows];
+        alignas(16) int32_t counts[kRows];
+        alignas(16) int32_t depths[kRows];
+        alignas(16) float positions[kRows];
         typename Small::Rows rows;
-    };
-    const auto prepare = [&](Block& b, int64_t r0) {
-        const FourRows::Lanes r = four.at(r0);
-        const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
-        _mm_store_si128(reinterpret_cast<__m128i*>(b.starts), r.start);
-        _mm_store_si128(reinterpret_cast<__m128i*>(b.ends), r.end);
-        _mm_store_si128(reinterpret_cast<__m128i*>(b.depths), _mm_cvttps_epi32(r.depth_start));
-        _mm_store_ps(b.positions, pos);
-        shade.rows(b.rows, r.xl, r.centre, pos);
-    };
+    } b;
     int64_t shaded = 0;
-    Block blocks[2];
-    if (lo < hi) prepare(blocks[0], lo);
-    int32_t current = 0;
-    for (int64_t r0 = lo; r0 < hi; r0 += 4, current ^= 1) {
-        if (r0 + 4 < hi) prepare(blocks[current ^ 1], r0 + 4);
-        const Block& b = blocks[current];
-        const int32_t* const starts = b.starts;
-        const int32_t* const ends = b.ends;
-        const int32_t* const depths = b.depths;
-        const float* const positions = b.positions;
-        const typename Small::Rows& rows = b.rows;
-        const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
-        for (int32_t j = 0; j < lanes; ++j) {
-            const int32_t count = ends[j] - starts[j];
+    for (int64_t r0 = lo; r0 < hi; r0 += kRows) {
+        const int32_t n = hi - r0 < kRows ? int32_t(hi - r0) : kRows;
+        for (int32_t k = 0; k < n; k += 4) {
+            const FourRows::Lanes r = four.at(r0 + k);
+            const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
+            _mm_store_si128(reinterpret_cast<__m128i*>(b.starts + k), r.start);
+            _mm_store_si128(reinterpret_cast<__m128i*>(b.counts + k), _mm_sub_epi32(r.end, r.start));
+            _mm_store_si128(reinterpret_cast<__m128i*>(b.depths + k), _mm_cvttps_epi32(r.depth_start));
+            _mm_store_ps(b.positions + k, pos);
+            shade.rows(b.rows, k, r.xl, r.centre, pos);
+        }
+        int32_t* depth_row = depth_buffer + r0 * depth_line;
+        uint32_t* frame_row = frame + r0 * frame_line;
+        for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
+            const int32_t count = b.counts[j];
             if (count <= 0) continue;
-            const int64_t row = r0 + j;
             if (count >= tvx::render::kShortRun) {
                 // A span longer than the triangle's box promised (rounding): the general way.
                 init_stages();
-                span<false>(row, float(row) + 0.5f, left, right);
+                span<false>(r0 + j, float(r0 + j) + 0.5f, left, right);
                 continue;
             }
-            const int32_t visible = Small::span_row(state, rows, j, depth_buffer + row * depth_line + starts[j],
-                                                    uint32_t(depths[j]), count, frame + row * frame_line + starts[j],
-                                                    positions[j]);
-            if (visible > 0) masks[row] |= chunk_mask;
+            const int32_t visible = Small::span_row(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
+                                                    count, frame_row + b.starts[j], b.positions[j]);
+            if (visible > 0) masks[r0 + j] |= chunk_mask;
             shaded += visible;
         }
     }

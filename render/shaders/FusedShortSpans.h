@@ -96,18 +96,21 @@ public:
         spread<2, 3>(p);
     }
 
-    // The start values of four rows' spans, one row a lane: each value's line start through
+    // The start values of the spans of up to kRows rows: each value's line start through
     // (xl, centre) and its value at the span's first pixel.
+    static constexpr int32_t kRows = 16;
     struct Rows {
-        alignas(16) float start[3][4];  // ramp position, u, v
-        alignas(16) int32_t at[3][4];
+        alignas(16) float start[3][kRows];  // ramp position, u, v
+        alignas(16) int32_t at[3][kRows];
     };
-    void rows(Rows& r, __m128 xl, __m128 centre, __m128 pos) const {
+    // Rows k..k + 3 of `r` from four rows' line starts and first pixels, one row a lane.
+    void rows(Rows& r, int32_t k, __m128 xl, __m128 centre, __m128 pos) const {
         for (int32_t i = 0; i < 3; ++i) {
             if (i == 0 && !kRamp) continue;
             const __m128 start = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx_[i], xl), _mm_mul_ps(gy_[i], centre)), g0_[i]);
-            _mm_store_ps(r.start[i], start);
-            _mm_store_si128(reinterpret_cast<__m128i*>(r.at[i]), _mm_cvttps_epi32(_mm_add_ps(start, _mm_mul_ps(f4_[i], pos))));
+            _mm_store_ps(r.start[i] + k, start);
+            _mm_store_si128(reinterpret_cast<__m128i*>(r.at[i] + k),
+                            _mm_cvttps_epi32(_mm_add_ps(start, _mm_mul_ps(f4_[i], pos))));
         }
     }
 
