@@ -5,6 +5,8 @@
 // pixels are those of the two-pass form.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -84,139 +86,165 @@ public:
 
     // Takes the triangle's planes; a short span's line runs level (slope 0), so the per-unit
     // change of each value along it and the integer steps of a unit pair are the triangle's.
+    // Kept with the lanes turned to ramp position, u, v, depth: the pixel loop's order.
     void set_planes(const Planes4& p, float depth_step) {
-        step_ = _mm_add_ps(p.gx, _mm_mul_ps(p.gy, _mm_setzero_ps()));
-        const __m128i steps = _mm_cvttps_epi32(_mm_mul_ps(step_, _mm_set1_ps(1.0f)));
-        dg_ = uint32_t(lane<1>(steps));
-        du_ = uint32_t(lane<2>(steps));
-        dv_ = uint32_t(lane<3>(steps));
+        constexpr int kTurn = _MM_SHUFFLE(0, 3, 2, 1);
+        gx_ = _mm_shuffle_ps(p.gx, p.gx, kTurn);
+        gy_ = _mm_shuffle_ps(p.gy, p.gy, kTurn);
+        g0_ = _mm_shuffle_ps(p.g0, p.g0, kTurn);
+        step_ = _mm_add_ps(gx_, _mm_mul_ps(gy_, _mm_setzero_ps()));
+        steps_ = _mm_cvttps_epi32(_mm_mul_ps(step_, _mm_set1_ps(1.0f)));
         dz_ = uint32_t(trunc_i32(depth_step));
-        spread<0, 1>(p);
-        spread<1, 2>(p);
-        spread<2, 3>(p);
     }
 
-    // The start values of the spans of up to kRows rows: each value's line start through
-    // (xl, centre) and its value at the span's first pixel.
+    // Whether the ramp position of every pixel of a triangle with corners `corner` (x, y) and
+    // planes `p` lies inside the ramp, so that no entry needs clamping. The plane's values at
+    // the pixel centres, which lie inside the triangle, lie between its values at the corners;
+    // the margin covers a pixel's change either way, the rounding of the plane's evaluation at
+    // the corners and at the row starts (a few units in the last place of the largest term)
+    // and the integer steps along a span (under one unit a pixel).
+    static bool ramp_inside(const float corner[3][4], const Planes4& p) {
+        if constexpr (!kRamp) return false;
+        const auto lane1 = [](__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); };
+        const float gx = lane1(p.gx), gy = lane1(p.gy), g0 = lane1(p.g0);
+        float lowest = 0.0f, highest = 0.0f, reach = 0.0f;
+        for (int32_t k = 0; k < 3; ++k) {
+            const float at = gx * corner[k][0] + gy * corner[k][1] + g0;
+            lowest = k == 0 ? at : std::min(lowest, at);
+            highest = k == 0 ? at : std::max(highest, at);
+            reach = std::max(reach, std::max(std::fabs(corner[k][0]), std::fabs(corner[k][1])));
+        }
+        const float change = std::fabs(gx) + std::fabs(gy);
+        const float margin = 2.0f * change + 0x1p-18f * (change * reach + std::fabs(g0)) + 256.0f;
+        // A NaN or infinite plane makes the margin NaN or infinite and fails both tests.
+        return lowest - margin >= 0.0f && highest + margin < float(kRampEntries) * 65536.0f;
+    }
+
+    // The start values of the spans of up to kRows rows, a row a vector with the lanes of the
+    // pixel loop (ramp position, u, v; the fourth of no meaning): each value's line start
+    // through (xl, centre) and its value at the span's first pixel.
     static constexpr int32_t kRows = 16;
     struct Rows {
-        alignas(16) float start[3][kRows];  // ramp position, u, v
-        alignas(16) int32_t at[3][kRows];
+        __m128 start[kRows];
+        __m128i at[kRows];
     };
     // Rows k..k + 3 of `r` from four rows' line starts and first pixels, one row a lane.
     void rows(Rows& r, int32_t k, __m128 xl, __m128 centre, __m128 pos) const {
-        for (int32_t i = 0; i < 3; ++i) {
-            if (i == 0 && !kRamp) continue;
-            const __m128 start = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx_[i], xl), _mm_mul_ps(gy_[i], centre)), g0_[i]);
-            _mm_store_ps(r.start[i] + k, start);
-            _mm_store_si128(reinterpret_cast<__m128i*>(r.at[i] + k),
-                            _mm_cvttps_epi32(_mm_add_ps(start, _mm_mul_ps(f4_[i], pos))));
-        }
+        const auto row = [&]<int kLane>() {
+            constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
+            const __m128 start = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx_, _mm_shuffle_ps(xl, xl, kAll)),
+                                                       _mm_mul_ps(gy_, _mm_shuffle_ps(centre, centre, kAll))),
+                                            g0_);
+            r.start[k + kLane] = start;
+            r.at[k + kLane] = _mm_cvttps_epi32(_mm_add_ps(start, _mm_mul_ps(step_, _mm_shuffle_ps(pos, pos, kAll))));
+        };
+        row.template operator()<0>();
+        row.template operator()<1>();
+        row.template operator()<2>();
+        row.template operator()<3>();
     }
 
     // What the pixel loop reads, copied out of the object so that a row walk keeps it in
     // registers while it stores pixels.
     struct State {
-        uint32_t dz, dg, du, dv;
+        uint32_t dz;
         TexelAddress tex;
         // RampPairs of the source's ramps (the layer entries, the base entries after them).
         const uint64_t* pairs;
         // Widened as mul_add1_wide takes them.
         __m128i layer_colour, base_colour, blend;
-        float f[3];
-        // The steps of the ramp position, u and v in lanes 0..2, and the texel row's shift count.
+        // The change of the ramp position, u and v along a line and their integer steps (lanes
+        // 0..2), and the texel row's shift count.
+        __m128 f;
         __m128i guv_step, v_shift;
     };
     State state() const {
         return {dz_,
-                dg_,
-                du_,
-                dv_,
                 tex_,
                 pairs_,
                 kRamp ? _mm_setzero_si128() : widen_high(layer_colour_),
                 kRamp ? _mm_setzero_si128() : widen(base_colour_),
                 kTransparent ? widen_high(k_) : _mm_setzero_si128(),
-                {f_[0], f_[1], f_[2]},
-                _mm_setr_epi32(int32_t(dg_), int32_t(du_), int32_t(dv_), 0),
+                step_,
+                steps_,
                 _mm_cvtsi32_si128(tex_.v_shift & 31)};
     }
 
     // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
     // into `out`: the span of row `j` of `r`, whose first pixel lies at `pos` along its level
-    // interpolation line, with the chain's state `s`. Answers the visible pixel count.
+    // interpolation line, with the chain's state `s`. Answers the visible pixel count. Without
+    // kClamp every ramp position of the span lies inside the ramp (see ramp_inside).
+    template <bool kClamp = true>
     [[gnu::always_inline]] static int32_t span_row(const State& s, const Rows& r, int32_t j, int32_t* depth, uint32_t z,
                                                    int32_t n, uint32_t* out, float pos) {
+        // Mostly the whole span shows: its one run starts with the values that came with the row.
+        if (!visible(depth[0], z)) return later_runs(s, r, j, depth, z, n, out, pos, 0);
+        const int32_t end = run<kClamp>(s, depth, z, n, out, 0, r.at[j]);
+        if (end >= n) return n;
+        return end + later_runs(s, r, j, depth, z + uint32_t(end) * s.dz, n, out, pos + float(end), end);
+    }
+
+private:
+    static bool visible(int32_t held, uint32_t z) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > held; }
+
+    // Shades the visible run from pixel i (which shows) with its values `guv`: the ramp position,
+    // u and v in the lanes of one vector, stepped by one addition; the integer parts come out of
+    // its lanes (u's texel column fits 16 bits, as u_mask does). Answers the pixel after the run.
+    template <bool kClamp>
+    [[gnu::always_inline]] static int32_t run(const State& s, int32_t* depth, uint32_t z, int32_t n, uint32_t* out,
+                                              int32_t i, __m128i guv) {
         const uint32_t dz = s.dz;
         const TexelAddress tex = s.tex;
         const uint64_t* const pairs = s.pairs;
         const __m128i layer_colour = s.layer_colour, base_colour = s.base_colour, blend = s.blend;
-        const auto visible = [&](int32_t k) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > depth[k]; };
-        int32_t i = 0, shown = 0;
         while (true) {
-            const int32_t begin = i;
-            if (i < n && visible(i)) {
-                // Each visible run starts from its own position along the line; the first pixel's
-                // values came with the row.
-                uint32_t g, u, v;
-                if (i == 0) {
-                    g = kRamp ? uint32_t(r.at[0][j]) : 0;
-                    u = uint32_t(r.at[1][j]);
-                    v = uint32_t(r.at[2][j]);
-                } else {
-                    g = kRamp ? uint32_t(trunc_i32(r.start[0][j] + s.f[0] * pos)) : 0;
-                    u = uint32_t(trunc_i32(r.start[1][j] + s.f[1] * pos));
-                    v = uint32_t(trunc_i32(r.start[2][j] + s.f[2] * pos));
-                }
-                // The ramp position, u and v in the lanes of one vector, stepped by one addition;
-                // the integer parts come out of its lanes (u's texel column fits 16 bits, as
-                // u_mask does).
-                __m128i guv = _mm_setr_epi32(int32_t(g), int32_t(u), int32_t(v), 0);
-                do {
-                    if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[i] = int32_t(z);
-                    const __m128i high = _mm_srai_epi32(guv, 16);
-                    const __m128i v_row = _mm_shuffle_epi32(_mm_sra_epi32(guv, s.v_shift), _MM_SHUFFLE(2, 2, 2, 2));
-                    const uint32_t row = uint32_t(_mm_cvtsi128_si32(v_row)) & tex.v_mask;
-                    const uint32_t texel = tex.texels[(uint32_t(_mm_extract_epi16(high, 2)) & tex.u_mask) | row];
-                    uint32_t colour;
-                    if constexpr (kRamp) {
-                        const uint64_t* const entry = pairs + ramp_entry(_mm_cvtsi128_si32(high));
-                        colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)),
-                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + kRampEntries)));
-                    } else {
-                        colour = mul_add1_wide(texel, layer_colour, base_colour);
-                    }
-                    out[i] = kTransparent ? mul_add1_wide(out[i], blend, widen(colour)) : colour;
-                    guv = _mm_add_epi32(guv, s.guv_step);
-                    z += dz;
-                    ++i;
-                } while (i < n && visible(i));
-                shown += i - begin;
+            if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[i] = int32_t(z);
+            const __m128i high = _mm_srai_epi32(guv, 16);
+            const __m128i v_row = _mm_shuffle_epi32(_mm_sra_epi32(guv, s.v_shift), _MM_SHUFFLE(2, 2, 2, 2));
+            const uint32_t row = uint32_t(_mm_cvtsi128_si32(v_row)) & tex.v_mask;
+            const uint32_t texel = tex.texels[(uint32_t(_mm_extract_epi16(high, 2)) & tex.u_mask) | row];
+            uint32_t colour;
+            if constexpr (kRamp) {
+                const int32_t position = _mm_cvtsi128_si32(high);
+                const uint64_t* const entry = pairs + (kClamp ? ramp_entry(position) : uint32_t(position));
+                colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + kRampEntries)));
+            } else {
+                colour = mul_add1_wide(texel, layer_colour, base_colour);
             }
-            // The position moves on only for a run that another one follows.
-            if (i >= n) break;
-            pos += float(i - begin);
+            out[i] = kTransparent ? mul_add1_wide(out[i], blend, widen(colour)) : colour;
+            if (++i == n) break;
+            guv = _mm_add_epi32(guv, s.guv_step);
+            z += dz;
+            if (!visible(depth[i], z)) break;
+        }
+        return i;
+    }
+
+    // The runs of the span from pixel i on, where a hidden pixel lies, with z and pos those of
+    // pixel i: each run starts from its own position along the line. Answers their visible pixel
+    // count.
+    [[gnu::noinline]] static int32_t later_runs(const State& s, const Rows& r, int32_t j, int32_t* depth, uint32_t z,
+                                                int32_t n, uint32_t* out, float pos, int32_t i) {
+        int32_t shown = 0;
+        while (true) {
             const int32_t hidden = i;
-            while (i < n && !visible(i)) {
-                z += dz;
+            while (i < n && !visible(depth[i], z)) {
+                z += s.dz;
                 ++i;
             }
             if (i >= n) break;
             pos += float(i - hidden);
+            const int32_t begin = i;
+            i = run<true>(s, depth, z, n, out, i,
+                          _mm_cvttps_epi32(_mm_add_ps(r.start[j], _mm_mul_ps(s.f, _mm_set1_ps(pos)))));
+            shown += i - begin;
+            z += uint32_t(i - begin) * s.dz;
+            // The position moves on only for a run that another one follows.
+            if (i >= n) break;
+            pos += float(i - begin);
         }
         return shown;
-    }
-
-private:
-    // Value kValue's plane and change (vector lane kLane) in every lane.
-    template <int32_t kValue, int kLane>
-    void spread(const Planes4& p) {
-        constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
-        gx_[kValue] = _mm_shuffle_ps(p.gx, p.gx, kAll);
-        gy_[kValue] = _mm_shuffle_ps(p.gy, p.gy, kAll);
-        g0_[kValue] = _mm_shuffle_ps(p.g0, p.g0, kAll);
-        f4_[kValue] = _mm_shuffle_ps(step_, step_, kAll);
-        f_[kValue] = _mm_cvtss_f32(f4_[kValue]);
     }
 
     const CTvx_ShaderTexture32* texture_;
@@ -225,11 +253,10 @@ private:
     const uint64_t* pairs_ = nullptr;
     uint32_t layer_colour_ = 0;
     uint32_t base_colour_ = 0;
-    __m128 step_{};
-    uint32_t dg_ = 0, du_ = 0, dv_ = 0, dz_ = 0;
-    // Per value (ramp position, u, v): the plane and the change along a level line, in every lane.
-    __m128 gx_[3]{}, gy_[3]{}, g0_[3]{}, f4_[3]{};
-    float f_[3]{};
+    // The planes and the change along a level line, lanes turned to ramp position, u, v, depth.
+    __m128 gx_{}, gy_{}, g0_{}, step_{};
+    __m128i steps_{};
+    uint32_t dz_ = 0;
 };
 
 }  // namespace tvx::render
