@@ -283,8 +283,7 @@ template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
     dz_dy_ = _mm_cvtss_f32(p.gy);
     z_origin_ = _mm_cvtss_f32(p.g0);
     shade.set_planes(p, dz_dx_);
-    if (shade.ramp_inside(corner_, p)) walk<false, true>(&shade);
-    else walk<false>(&shade);
+    walk<false>(&shade);
 }
 #else
 template <bool, bool, tvx::render::DepthSpan::Mode>
@@ -293,7 +292,7 @@ template <bool, bool, tvx::render::DepthSpan::Mode>
 void CTvx_PolyFiller::walk_small() {}
 #endif
 
-template <bool kPerspective, bool kInside, class Small>
+template <bool kPerspective, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk(const Small* small) {
     // The small walk's own loop shades its short spans; the stages take their gradients only when
     // a span goes the general way.
@@ -307,23 +306,23 @@ template <bool kPerspective, bool kInside, class Small>
     if (centre <= Y(middle_)) {
         const int64_t n = trunc_sat(Y(middle_) - centre + 1.0f);
         const Edge upper = make_edge(top_, middle_, kPerspective);
-        if (parity_ != 0) walk_rows<kPerspective, kInside>(row, row + n, longest, upper, small);
-        else walk_rows<kPerspective, kInside>(row, row + n, upper, longest, small);
+        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, upper, small);
+        else walk_rows<kPerspective>(row, row + n, upper, longest, small);
         row += n;
         centre = float(row) + 0.5f;
     }
     if (centre <= bottom_y_) {
         const int64_t n = trunc_sat(bottom_y_ - centre + 1.0f);
         const Edge lower = make_edge(middle_, bottom_, kPerspective);
-        if (parity_ != 0) walk_rows<kPerspective, kInside>(row, row + n, longest, lower, small);
-        else walk_rows<kPerspective, kInside>(row, row + n, lower, longest, small);
+        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, lower, small);
+        else walk_rows<kPerspective>(row, row + n, lower, longest, small);
     }
     if (records_ > 0) CreateSpans(records_);
     write_ = 0;
     records_ = 0;
 }
 
-template <bool kPerspective, bool kInside, class Small>
+template <bool kPerspective, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows(int64_t first, int64_t end, const Edge& left,
                                                               const Edge& right, const Small* small) {
     // Rows outside the frame (or outside the destination's half) are never touched; the row
@@ -341,7 +340,7 @@ template <bool kPerspective, bool kInside, class Small>
         for (int64_t row = lo; row < hi; ++row) span<kPerspective>(row, float(row) + 0.5f, left, right);
     } else {
         static_assert(!kPerspective, "small triangles are filled affinely");
-        walk_rows_small<kInside>(lo, hi, left, right, *small);
+        walk_rows_small(lo, hi, left, right, *small);
     }
 }
 
@@ -391,7 +390,7 @@ struct FourRows {
 
 }  // namespace
 
-template <bool kInside, class Small>
+template <class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left,
                                                                     const Edge& right, const Small& shade) {
     // Four rows a lane each: the span bounds, first depths and line values come from the row
@@ -439,7 +438,7 @@ template <bool kInside, class Small>
                 span<false>(r0 + j, float(r0 + j) + 0.5f, left, right);
                 continue;
             }
-            const int32_t visible = Small::template span_row<!kInside>(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
+            const int32_t visible = Small::span_row(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
                                                     count, frame_row + b.starts[j], b.positions[j]);
             if (visible > 0) masks[r0 + j] |= chunk_mask;
             shaded += visible;

@@ -81,10 +81,9 @@ private:
     // RenderRun's loop with the small walk of one chain and depth mode inlined.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
     void render_run(const uint32_t* const* vertices, int32_t count, int32_t stride);
-    // kInside: the small walk's ramp positions all lie inside the ramp.
-    template <bool kPerspective, bool kInside = false, class Small = NoSmall>
+    template <bool kPerspective, class Small = NoSmall>
     void walk(const Small* small = nullptr);
-    template <bool kPerspective, bool kInside, class Small>
+    template <bool kPerspective, class Small>
     void walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right, const Small* small);
     template <bool kPerspective>
     void span(int64_t row, float centre, const Edge& left, const Edge& right);
@@ -97,7 +96,7 @@ private:
     void span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count, float depth_start,
                  const Edge& left, const Edge& right);
     // The rows lo..hi of a small triangle between two edges, four rows' span set-up at a time.
-    template <bool kInside, class Small>
+    template <class Small>
     void walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade);
     // An affine triangle narrower than a short run on a point-sampled fused chain: its planes are
     // set up in one vector pass and its spans tested and shaded in one pass each.

@@ -5,8 +5,6 @@
 // pixels are those of the two-pass form.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -97,29 +95,6 @@ public:
         dz_ = uint32_t(trunc_i32(depth_step));
     }
 
-    // Whether the ramp position of every pixel of a triangle with corners `corner` (x, y) and
-    // planes `p` lies inside the ramp, so that no entry needs clamping. The plane's values at
-    // the pixel centres, which lie inside the triangle, lie between its values at the corners;
-    // the margin covers a pixel's change either way, the rounding of the plane's evaluation at
-    // the corners and at the row starts (a few units in the last place of the largest term)
-    // and the integer steps along a span (under one unit a pixel).
-    static bool ramp_inside(const float corner[3][4], const Planes4& p) {
-        if constexpr (!kRamp) return false;
-        const auto lane1 = [](__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); };
-        const float gx = lane1(p.gx), gy = lane1(p.gy), g0 = lane1(p.g0);
-        float lowest = 0.0f, highest = 0.0f, reach = 0.0f;
-        for (int32_t k = 0; k < 3; ++k) {
-            const float at = gx * corner[k][0] + gy * corner[k][1] + g0;
-            lowest = k == 0 ? at : std::min(lowest, at);
-            highest = k == 0 ? at : std::max(highest, at);
-            reach = std::max(reach, std::max(std::fabs(corner[k][0]), std::fabs(corner[k][1])));
-        }
-        const float change = std::fabs(gx) + std::fabs(gy);
-        const float margin = 2.0f * change + 0x1p-18f * (change * reach + std::fabs(g0)) + 256.0f;
-        // A NaN or infinite plane makes the margin NaN or infinite and fails both tests.
-        return lowest - margin >= 0.0f && highest + margin < float(kRampEntries) * 65536.0f;
-    }
-
     // The start values of the spans of up to kRows rows, a row a vector with the lanes of the
     // pixel loop (ramp position, u, v; the fourth of no meaning): each value's line start
     // through (xl, centre) and its value at the span's first pixel.
@@ -172,14 +147,12 @@ public:
 
     // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
     // into `out`: the span of row `j` of `r`, whose first pixel lies at `pos` along its level
-    // interpolation line, with the chain's state `s`. Answers the visible pixel count. Without
-    // kClamp every ramp position of the span lies inside the ramp (see ramp_inside).
-    template <bool kClamp = true>
+    // interpolation line, with the chain's state `s`. Answers the visible pixel count.
     [[gnu::always_inline]] static int32_t span_row(const State& s, const Rows& r, int32_t j, int32_t* depth, uint32_t z,
                                                    int32_t n, uint32_t* out, float pos) {
         // Mostly the whole span shows: its one run starts with the values that came with the row.
         if (!visible(depth[0], z)) return later_runs(s, r, j, depth, z, n, out, pos, 0);
-        const int32_t end = run<kClamp>(s, depth, z, n, out, 0, r.at[j]);
+        const int32_t end = run(s, depth, z, n, out, 0, r.at[j]);
         if (end >= n) return n;
         return end + later_runs(s, r, j, depth, z + uint32_t(end) * s.dz, n, out, pos + float(end), end);
     }
@@ -190,7 +163,6 @@ private:
     // Shades the visible run from pixel i (which shows) with its values `guv`: the ramp position,
     // u and v in the lanes of one vector, stepped by one addition; the integer parts come out of
     // its lanes (u's texel column fits 16 bits, as u_mask does). Answers the pixel after the run.
-    template <bool kClamp>
     [[gnu::always_inline]] static int32_t run(const State& s, int32_t* depth, uint32_t z, int32_t n, uint32_t* out,
                                               int32_t i, __m128i guv) {
         const uint32_t dz = s.dz;
@@ -205,8 +177,11 @@ private:
             const uint32_t texel = tex.texels[(uint32_t(_mm_extract_epi16(high, 2)) & tex.u_mask) | row];
             uint32_t colour;
             if constexpr (kRamp) {
-                const int32_t position = _mm_cvtsi128_si32(high);
-                const uint64_t* const entry = pairs + (kClamp ? ramp_entry(position) : uint32_t(position));
+                // ramp_entry of the position's integer part, in its 16-bit halves: both clamp to 0..255,
+                // the upper half (0 or -1) to 0.
+                const uint32_t position = uint32_t(_mm_cvtsi128_si32(
+                    _mm_min_epi16(_mm_max_epi16(high, _mm_setzero_si128()), _mm_set1_epi16(kRampEntries - 1))));
+                const uint64_t* const entry = pairs + position;
                 colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)),
                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + kRampEntries)));
             } else {
@@ -236,7 +211,7 @@ private:
             if (i >= n) break;
             pos += float(i - hidden);
             const int32_t begin = i;
-            i = run<true>(s, depth, z, n, out, i,
+            i = run(s, depth, z, n, out, i,
                           _mm_cvttps_epi32(_mm_add_ps(r.start[j], _mm_mul_ps(s.f, _mm_set1_ps(pos)))));
             shown += i - begin;
             z += uint32_t(i - begin) * s.dz;

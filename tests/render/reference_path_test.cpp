@@ -145,6 +145,21 @@ TEST_F(ReferencePath, SmallTrianglesOnEveryTextureShapeAreBitIdentical) {
     }
 }
 
+TEST_F(ReferencePath, SmallTrianglesWithRampPositionsPastTheEndsAreBitIdentical) {
+    // Corners at the ends of the ramp and beyond them: the positions interpolated between them
+    // run onto and past the first and last entries (a cosine of 1 or more sits exactly one past
+    // the last), which every pixel must read as the reference path reads them.
+    std::vector<SceneTriangle> tris = tvxtest::make_small_triangles(2000, 16.0f, 160, 120);
+    const float cosines[] = {0.0f, 1.0f, -0.4f, 1.5f, 0.001f, 0.999f};
+    int32_t k = 0;
+    for (size_t i = 0; i < tris.size(); ++i)
+        for (auto& v : tris[i].v) v.cosine = i % 3 == 0 ? 1.0f + 0.1f * float(k++ % 2) : cosines[k++ % 6];
+    for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent}) {
+        SCOPED_TRACE(testing::Message() << "material " << int(m));
+        expect_same(tris, m, 160, 120, false, res);
+    }
+}
+
 TEST_F(ReferencePath, TrianglesOverAnEarlierDepthAreBitIdentical) {
     // A grid drawn over small triangles that wrote their depth: some of it lies behind them. Those
     // pixels are hidden when the grid tests depth (opaque or transparent) and drawn when it ignores it.
