@@ -303,19 +303,17 @@ template <bool kPerspective, class Small>
     const Edge longest = make_edge(top_, bottom_, kPerspective);
     int64_t row = first_row_;
     float centre = float(row) + 0.5f;
-    if (centre <= Y(middle_)) {
-        const int64_t n = trunc_sat(Y(middle_) - centre + 1.0f);
-        const Edge upper = make_edge(top_, middle_, kPerspective);
-        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, upper, small);
-        else walk_rows<kPerspective>(row, row + n, upper, longest, small);
+    // The upper half, between the longest edge and the top one, then the lower half; the
+    // longest edge lies on the left when the parity says so. One walk serves both halves.
+#pragma GCC unroll 1
+    for (int32_t half = 0; half < 2; ++half) {
+        const float end = half == 0 ? Y(middle_) : bottom_y_;
+        if (!(centre <= end)) continue;
+        const int64_t n = trunc_sat(end - centre + 1.0f);
+        const Edge other = half == 0 ? make_edge(top_, middle_, kPerspective) : make_edge(middle_, bottom_, kPerspective);
+        walk_rows<kPerspective>(row, row + n, parity_ != 0 ? longest : other, parity_ != 0 ? other : longest, small);
         row += n;
         centre = float(row) + 0.5f;
-    }
-    if (centre <= bottom_y_) {
-        const int64_t n = trunc_sat(bottom_y_ - centre + 1.0f);
-        const Edge lower = make_edge(middle_, bottom_, kPerspective);
-        if (parity_ != 0) walk_rows<kPerspective>(row, row + n, longest, lower, small);
-        else walk_rows<kPerspective>(row, row + n, lower, longest, small);
     }
     if (records_ > 0) CreateSpans(records_);
     write_ = 0;
@@ -425,7 +423,7 @@ template <class Small>
             _mm_store_si128(reinterpret_cast<__m128i*>(b.counts + k), _mm_sub_epi32(r.end, r.start));
             _mm_store_si128(reinterpret_cast<__m128i*>(b.depths + k), _mm_cvttps_epi32(r.depth_start));
             _mm_store_ps(b.positions + k, pos);
-            shade.rows(b.rows, k, r.xl, r.centre, pos);
+            shade.rows(b.rows, k, n - k, r.xl, r.centre, pos);
         }
         int32_t* depth_row = depth_buffer + r0 * depth_line;
         uint32_t* frame_row = frame + r0 * frame_line;

@@ -103,8 +103,9 @@ public:
         __m128 start[kRows];
         __m128i at[kRows];
     };
-    // Rows k..k + 3 of `r` from four rows' line starts and first pixels, one row a lane.
-    void rows(Rows& r, int32_t k, __m128 xl, __m128 centre, __m128 pos) const {
+    // Rows k..k + 3 of `r` (the first `count` of them) from four rows' line starts and first
+    // pixels, one row a lane.
+    void rows(Rows& r, int32_t k, int32_t count, __m128 xl, __m128 centre, __m128 pos) const {
         const auto row = [&]<int kLane>() {
             constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
             const __m128 start = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx_, _mm_shuffle_ps(xl, xl, kAll)),
@@ -114,8 +115,11 @@ public:
             r.at[k + kLane] = _mm_cvttps_epi32(_mm_add_ps(start, _mm_mul_ps(step_, _mm_shuffle_ps(pos, pos, kAll))));
         };
         row.template operator()<0>();
+        if (count <= 1) return;
         row.template operator()<1>();
+        if (count <= 2) return;
         row.template operator()<2>();
+        if (count <= 3) return;
         row.template operator()<3>();
     }
 
