@@ -263,9 +263,11 @@ void CTvx_PolyFiller::RenderP() {
 #if defined(__SSE2__)
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
 void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count, int32_t stride) {
+    // The small walk inlined here, its set-up beside the triangle's own: the walk is too large
+    // for the compiler to inline unasked.
+    const auto walk = [this]() __attribute__((always_inline)) { walk_small<kRamp, kTransparent, kMode>(); };
     for (int32_t i = 0; i < count; ++i)
-        if (vertices[i] != nullptr)
-            render_triangle(vertices[i], stride, [this] { walk_small<kRamp, kTransparent, kMode>(); });
+        if (vertices[i] != nullptr) render_triangle(vertices[i], stride, walk);
 }
 
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>

@@ -101,7 +101,7 @@ private:
     // An affine triangle narrower than a short run on a point-sampled fused chain: its planes are
     // set up in one vector pass and its spans tested and shaded in one pass each.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
-    void walk_small();
+    [[gnu::always_inline]] void walk_small();
     // The chain's stages take the triangle's gradients, once per triangle, before its first span
     // that the general path shades.
     void init_stages() {

@@ -105,8 +105,8 @@ public:
     };
     // Rows k..k + 3 of `r` (the first `count` of them) from four rows' line starts and first
     // pixels, one row a lane.
-    void rows(Rows& r, int32_t k, int32_t count, __m128 xl, __m128 centre, __m128 pos) const {
-        const auto row = [&]<int kLane>() {
+    [[gnu::always_inline]] void rows(Rows& r, int32_t k, int32_t count, __m128 xl, __m128 centre, __m128 pos) const {
+        const auto row = [&]<int kLane>() __attribute__((always_inline)) {
             constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
             const __m128 start = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx_, _mm_shuffle_ps(xl, xl, kAll)),
                                                        _mm_mul_ps(gy_, _mm_shuffle_ps(centre, centre, kAll))),
