@@ -312,7 +312,8 @@ template <bool kPerspective, class Small>
         const float end = half == 0 ? Y(middle_) : bottom_y_;
         if (!(centre <= end)) continue;
         const int64_t n = trunc_sat(end - centre + 1.0f);
-        const Edge other = half == 0 ? make_edge(top_, middle_, kPerspective) : make_edge(middle_, bottom_, kPerspective);
+        const Edge other =
+            half == 0 ? make_edge(top_, middle_, kPerspective) : make_edge(middle_, bottom_, kPerspective);
         walk_rows<kPerspective>(row, row + n, parity_ != 0 ? longest : other, parity_ != 0 ? other : longest, small);
         row += n;
         centre = float(row) + 0.5f;

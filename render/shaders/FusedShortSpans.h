@@ -38,12 +38,6 @@ inline Planes4 planes4_of(const CTvx_TriGradientCalc& g, __m128 a0, __m128 a1, _
     return p;
 }
 
-// Lane i of a 32-bit integer vector.
-template <int kLane>
-inline int32_t lane(__m128i v) {
-    return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
-}
-
 template <bool kRamp, bool kTransparent, DepthSpan::Mode kMode>
 class FusedShortSpans {
 public:
@@ -215,8 +209,8 @@ private:
             if (i >= n) break;
             pos += float(i - hidden);
             const int32_t begin = i;
-            i = run(s, depth, z, n, out, i,
-                          _mm_cvttps_epi32(_mm_add_ps(r.start[j], _mm_mul_ps(s.f, _mm_set1_ps(pos)))));
+            const __m128 values = _mm_add_ps(r.start[j], _mm_mul_ps(s.f, _mm_set1_ps(pos)));
+            i = run(s, depth, z, n, out, i, _mm_cvttps_epi32(values));
             shown += i - begin;
             z += uint32_t(i - begin) * s.dz;
             // The position moves on only for a run that another one follows.
