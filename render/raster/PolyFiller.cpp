@@ -264,16 +264,22 @@ void CTvx_PolyFiller::RenderP() {
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
 void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count, int32_t stride) {
     // The small walk inlined here, its set-up beside the triangle's own: the walk is too large
-    // for the compiler to inline unasked.
-    const auto walk = [this]() __attribute__((always_inline)) { walk_small<kRamp, kTransparent, kMode>(); };
+    // for the compiler to inline unasked. The chain's one-pass form is read once for the run.
+    tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
+    const auto walk = [this, &shade]() __attribute__((always_inline)) { walk_small(shade); };
     for (int32_t i = 0; i < count; ++i)
         if (vertices[i] != nullptr) render_triangle(vertices[i], stride, walk);
 }
 
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
-[[gnu::always_inline]] inline void CTvx_PolyFiller::walk_small() {
-    using tvx::render::Planes4;
+void CTvx_PolyFiller::walk_small() {
     tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
+    walk_small(shade);
+}
+
+template <class Small>
+[[gnu::always_inline]] inline void CTvx_PolyFiller::walk_small(Small& shade) {
+    using tvx::render::Planes4;
     // The stages read their vertex words entry-size words apart, from their own data offsets.
     const int32_t stride = entry_size_;
     const uint32_t* ramp_words = vertices_ + 3 + manager_.GetDataOffset(0);

@@ -101,7 +101,10 @@ private:
     // An affine triangle narrower than a short run on a point-sampled fused chain: its planes are
     // set up in one vector pass and its spans tested and shaded in one pass each.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
-    [[gnu::always_inline]] void walk_small();
+    void walk_small();
+    // The same with the chain's one-pass form `shade` read already.
+    template <class Small>
+    [[gnu::always_inline]] void walk_small(Small& shade);
     // The chain's stages take the triangle's gradients, once per triangle, before its first span
     // that the general path shades.
     void init_stages() {
