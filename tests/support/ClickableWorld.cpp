@@ -31,16 +31,6 @@ Bytes clickable_triangle_mesh() {
 
 namespace {
 
-MaterialFields orange_material() {
-    MaterialFields orange;
-    orange.render_method = 2;  // constant shading: no light takes part
-    orange.material_id = 1;
-    orange.k_diffuse = 1;
-    orange.diffuse = {1.0f, 0.5f, 0.25f};
-    orange.name = "orange";
-    return orange;
-}
-
 // The interactivity block: a left-click event on "tri" running the actions, and with a sound
 // codec record a sound list holding it.
 Bytes click_block(const ActionList& actions, std::span<const uint8_t> sound_record = {}) {
@@ -67,7 +57,7 @@ Bytes clickable_world(ClickAction action, std::span<const uint8_t> bell) {
 }
 
 Bytes clickable_world_with_sound(ClickAction action, std::span<const uint8_t> sound_record) {
-    const MaterialFields orange = orange_material();
+    const MaterialFields orange = constant_material(1, {1.0f, 0.5f, 0.25f}, "orange");
     ActionList actions;
     if (action == ClickAction::kHide)
         actions.action(tag("7420"), ActionCommon{0, 1}, ActionBody().texts({"tri"}).u8(0).bytes()).end();
@@ -102,7 +92,7 @@ int32_t load_as_front_end(SWworld& world, std::span<const uint8_t> file) {
 
 Bytes animated_world(AnimatedAction action, int32_t keyframes, std::span<const uint8_t> mebk_payload,
                      std::span<const uint8_t> channel_record) {
-    const MaterialFields orange = orange_material();
+    const MaterialFields orange = constant_material(1, {1.0f, 0.5f, 0.25f}, "orange");
     ByteWriter body;
     body.raw(ActionBody().texts({"tri"}).bytes()).raw(channel_record);
     ActionList actions;

@@ -114,12 +114,7 @@ Bytes interactivity(std::span<const JavaClassEntry> classes) {
 }  // namespace
 
 Bytes java_api_world(std::span<const JavaClassEntry> classes) {
-    MaterialFields orange;
-    orange.render_method = 2;
-    orange.material_id = 1;
-    orange.k_diffuse = 1;
-    orange.diffuse = {1.0f, 0.5f, 0.25f};
-    orange.name = "orange";
+    MaterialFields orange = constant_material(1, {1.0f, 0.5f, 0.25f}, "orange");
     orange.texture_name = kJavaTextureName;
 
     // "sign", 4 x 2: the texels of kJavaTexels as B, G, R triples.

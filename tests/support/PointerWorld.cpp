@@ -93,12 +93,7 @@ Bytes pointer_block(const PointerWorldOptions& o) {
 }  // namespace
 
 Bytes pointer_world(const PointerWorldOptions& options) {
-    MaterialFields orange;
-    orange.render_method = 2;  // constant shading: no light takes part
-    orange.material_id = kPlainMaterial;
-    orange.k_diffuse = 1;
-    orange.diffuse = {1.0f, 0.5f, 0.25f};
-    orange.name = "orange";
+    const MaterialFields orange = constant_material(kPlainMaterial, {1.0f, 0.5f, 0.25f}, "orange");
 
     MaterialFields textured = orange;
     textured.material_id = kTexturedMaterial;

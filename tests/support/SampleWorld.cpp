@@ -34,16 +34,6 @@ Bytes box(const char* name, Vec3 centre, Vec3 half, uint32_t material) {
     return box_mesh_record(b);
 }
 
-MaterialFields constant_material(uint32_t id, Rgb colour, const char* name) {
-    MaterialFields m;
-    m.render_method = 2;  // constant shading: no light takes part
-    m.material_id = id;
-    m.k_diffuse = 1;
-    m.diffuse = colour;
-    m.name = name;
-    return m;
-}
-
 // The checker: 4 x 4 cells of two colours, as B, G, R rows of kCheckerSide texels, large enough
 // for the sample's Java class to paint a word onto it.
 constexpr uint32_t kCheckerSide = 64;

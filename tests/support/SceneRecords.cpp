@@ -45,6 +45,16 @@ Bytes node_group_record(Name name, std::string_view version, std::span<const uin
     return w.take();
 }
 
+MaterialFields constant_material(uint32_t id, Rgb colour, const char* name) {
+    MaterialFields m;
+    m.render_method = 2;  // constant shading: no light takes part
+    m.material_id = id;
+    m.k_diffuse = 1;
+    m.diffuse = colour;
+    m.name = name;
+    return m;
+}
+
 Bytes material_record(const MaterialFields& m, std::string_view version) {
     ByteWriter w(version);
     w.u32(m.render_method).u32(m.flags).u32(m.material_id);

@@ -65,6 +65,9 @@ struct MaterialFields {
     int32_t old_trailer = 0;
 };
 
+// A material of constant shading (no light takes part) in one colour.
+MaterialFields constant_material(uint32_t id, Rgb colour, const char* name);
+
 // "MATN" in the form of the version: the 96 fixed bytes, four strings, and in files older than
 // "0200" the trailing integer.
 Bytes material_record(const MaterialFields& m, std::string_view version = "0300");

@@ -125,12 +125,7 @@ Bytes util_block() {
 }  // namespace
 
 Bytes util_world() {
-    MaterialFields orange;
-    orange.render_method = 2;
-    orange.material_id = 1;
-    orange.k_diffuse = 1;
-    orange.diffuse = {1.0f, 0.5f, 0.25f};
-    orange.name = "orange";
+    const MaterialFields orange = constant_material(1, {1.0f, 0.5f, 0.25f}, "orange");
 
     RecordList list;
     list.add(plain_record(fourcc("OBJ "), 0, node_group_record("scene", "0500")));  // 1
