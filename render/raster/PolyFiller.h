@@ -95,7 +95,8 @@ private:
     template <bool kPerspective>
     void span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count, float depth_start,
                  const Edge& left, const Edge& right);
-    // The rows lo..hi of a small triangle between two edges, four rows' span set-up at a time.
+    // The rows lo..hi of a small triangle between two edges: up to 16 rows' span starts worked out
+    // (four rows at a time) before their pixels are drawn.
     template <class Small>
     void walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade);
     // An affine triangle narrower than a short run on a point-sampled fused chain: its planes are
