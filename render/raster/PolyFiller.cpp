@@ -74,7 +74,8 @@ void CTvx_PolyFiller::Init() {
     small_walk_ = nullptr;
     small_run_ = nullptr;
 #if defined(__SSE2__)
-    if (tested_span_ != nullptr) {
+    if (tested_span_ != nullptr &&
+        tvx::render::small_spans_fit(static_cast<const CTvx_ShaderTexture32*>(fused_->GetTexture())->address())) {
         const bool ramp = fused_->IsRamp(), transparent = fused_->IsTransparent();
         auto pick = [&]<Mode kMode>() {
             auto with = [&]<bool kRamp, bool kTransparent>() {

@@ -38,14 +38,29 @@ inline Planes4 planes4_of(const CTvx_TriGradientCalc& g, __m128 a0, __m128 a1, _
     return p;
 }
 
+// Whether the small walk's texel addressing serves a texture: the row and column of a texel come
+// out of one 16-bit multiply-add, so the width must be a power of two (the column and the row's
+// offset then share no bit, and their sum is their or) of at most 2^14 texels, and the row mask
+// below 2^15 (each factor and term stays a positive 16-bit word).
+inline bool small_spans_fit(const TexelAddress& t) {
+    if (t.v_shift < 2 || t.v_shift > 16) return false;
+    const uint32_t log2w = uint32_t(16 - t.v_shift);
+    const uint32_t w = t.width;
+    return w == (uint32_t(1) << log2w) && t.u_mask == w - 1 && (t.v_mask >> log2w) <= 0x7FFF &&
+           ((t.v_mask >> log2w) << log2w) == t.v_mask;
+}
+
 template <bool kRamp, bool kTransparent, DepthSpan::Mode kMode>
 class FusedShortSpans {
 public:
-    // Lanes: 0 depth, 1 ramp position, 2 u, 3 v.
+    // Lanes: 0 depth, 1 ramp position, 2 u, 3 v. The texture must fit small_spans_fit.
     explicit FusedShortSpans(const FusedChain& chain)
         : texture_(static_cast<const CTvx_ShaderTexture32*>(chain.GetTexture())),
           tex_(texture_->address()),
-          k_(kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(chain.GetBlend())->GetConstant() : 0) {
+          k_(kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(chain.GetBlend())->GetConstant() : 0),
+          word_mask_(_mm_setr_epi16(-1, 0, int16_t(tex_.u_mask), int16_t(tex_.v_mask >> (16 - tex_.v_shift)), 0, 0,
+                                    0, 0)),
+          word_factor_(_mm_setr_epi16(1, 0, 1, int16_t(1 << (16 - tex_.v_shift)), 0, 0, 0, 0)) {
         if constexpr (kRamp) {
             const auto* ramp = static_cast<const RampShader*>(chain.GetSource());
             pairs_ = ramp->pairs().layer;
@@ -78,9 +93,9 @@ public:
 
     // Takes the triangle's planes; a short span's line runs level (slope 0), so the per-unit
     // change of each value along it and the integer steps of a unit pair are the triangle's.
-    // Kept with the lanes turned to ramp position, u, v, depth: the pixel loop's order.
+    // Kept with the lanes turned to ramp position, depth, u, v: the pixel loop's order.
     void set_planes(const Planes4& p, float depth_step) {
-        constexpr int kTurn = _MM_SHUFFLE(0, 3, 2, 1);
+        constexpr int kTurn = _MM_SHUFFLE(3, 2, 0, 1);
         gx_ = _mm_shuffle_ps(p.gx, p.gx, kTurn);
         gy_ = _mm_shuffle_ps(p.gy, p.gy, kTurn);
         g0_ = _mm_shuffle_ps(p.g0, p.g0, kTurn);
@@ -90,7 +105,7 @@ public:
     }
 
     // The start values of the spans of up to kRows rows, a row a vector with the lanes of the
-    // pixel loop (ramp position, u, v; the fourth of no meaning): each value's line start
+    // pixel loop (ramp position, depth, u, v; the depth of no use there): each value's line start
     // through (xl, centre) and its value at the span's first pixel.
     static constexpr int32_t kRows = 16;
     struct Rows {
@@ -126,10 +141,14 @@ public:
         const uint64_t* pairs;
         // Widened as mul_add1_wide takes them.
         __m128i layer_colour, base_colour, blend;
-        // The change of the ramp position, u and v along a line and their integer steps (lanes
-        // 0..2), and the texel row's shift count.
+        // The change of the ramp position, depth, u and v along a line and their integer steps.
         __m128 f;
-        __m128i guv_step, v_shift;
+        __m128i guv_step;
+        // For the integer parts of a pixel's values as 16-bit words (ramp position, depth, u, v):
+        // the ramp position's clamp (the others pass), the masks of the ramp position, texel
+        // column and texel row, and the factors that make words 0..1 the ramp entry and words
+        // 2..3 the texel index.
+        __m128i word_min, word_max, word_mask, word_factor;
     };
     State state() const {
         return {dz_,
@@ -140,7 +159,10 @@ public:
                 kTransparent ? widen_high(k_) : _mm_setzero_si128(),
                 step_,
                 steps_,
-                _mm_cvtsi32_si128(tex_.v_shift & 31)};
+                _mm_setr_epi16(0, -32768, -32768, -32768, 0, 0, 0, 0),
+                _mm_setr_epi16(kRampEntries - 1, 32767, 32767, 32767, 0, 0, 0, 0),
+                word_mask_,
+                word_factor_};
     }
 
     // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
@@ -159,27 +181,30 @@ private:
     static bool visible(int32_t held, uint32_t z) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > held; }
 
     // Shades the visible run from pixel i (which shows) with its values `guv`: the ramp position,
-    // u and v in the lanes of one vector, stepped by one addition; the integer parts come out of
-    // its lanes (u's texel column fits 16 bits, as u_mask does). Answers the pixel after the run.
+    // depth, u and v in the lanes of one vector, stepped by one addition; the ramp entry and the
+    // texel index come out of it together. Answers the pixel after the run.
     [[gnu::always_inline]] static int32_t run(const State& s, int32_t* depth, uint32_t z, int32_t n, uint32_t* out,
                                               int32_t i, __m128i guv) {
         const uint32_t dz = s.dz;
         const TexelAddress tex = s.tex;
         const uint64_t* const pairs = s.pairs;
         const __m128i layer_colour = s.layer_colour, base_colour = s.base_colour, blend = s.blend;
+        const __m128i word_min = s.word_min, word_max = s.word_max, word_mask = s.word_mask;
+        const __m128i word_factor = s.word_factor;
         while (true) {
             if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[i] = int32_t(z);
-            const __m128i high = _mm_srai_epi32(guv, 16);
-            const __m128i v_row = _mm_shuffle_epi32(_mm_sra_epi32(guv, s.v_shift), _MM_SHUFFLE(2, 2, 2, 2));
-            const uint32_t row = uint32_t(_mm_cvtsi128_si32(v_row)) & tex.v_mask;
-            const uint32_t texel = tex.texels[(uint32_t(_mm_extract_epi16(high, 2)) & tex.u_mask) | row];
+            // The integer parts fit 16-bit words as they are, so the pack does not saturate. The
+            // ramp entry is the position clamped to 0..255; the texel index is point()'s: the
+            // column u & u_mask and the row offset (v & (h - 1)) << log2(w), added (they share
+            // no bit).
+            __m128i words = _mm_packs_epi32(_mm_srai_epi32(guv, 16), _mm_srai_epi32(guv, 16));
+            if constexpr (kRamp) words = _mm_min_epi16(_mm_max_epi16(words, word_min), word_max);
+            const uint64_t both =
+                uint64_t(_mm_cvtsi128_si64(_mm_madd_epi16(_mm_and_si128(words, word_mask), word_factor)));
+            const uint32_t texel = tex.texels[uint32_t(both >> 32)];
             uint32_t colour;
             if constexpr (kRamp) {
-                // ramp_entry of the position's integer part, in its 16-bit halves: both clamp to 0..255,
-                // the upper half (0 or -1) to 0.
-                const uint32_t position = uint32_t(_mm_cvtsi128_si32(
-                    _mm_min_epi16(_mm_max_epi16(high, _mm_setzero_si128()), _mm_set1_epi16(kRampEntries - 1))));
-                const uint64_t* const entry = pairs + position;
+                const uint64_t* const entry = pairs + uint32_t(both);
                 colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)),
                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + kRampEntries)));
             } else {
@@ -226,6 +251,7 @@ private:
     const uint64_t* pairs_ = nullptr;
     uint32_t layer_colour_ = 0;
     uint32_t base_colour_ = 0;
+    __m128i word_mask_, word_factor_;
     // The planes and the change along a level line, lanes turned to ramp position, u, v, depth.
     __m128 gx_{}, gy_{}, g0_{}, step_{};
     __m128i steps_{};

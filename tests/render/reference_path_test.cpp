@@ -128,14 +128,17 @@ TEST_F(ReferencePath, BenchmarkSmallTriangleScenesAreBitIdentical) {
 
 TEST_F(ReferencePath, SmallTrianglesOnEveryTextureShapeAreBitIdentical) {
     // Texture sides from 1 to 65536 texels set every texel-row shift from 16 down to 0, and texel
-    // coordinates from -9 to 3 wrap around the texture several times both ways.
+    // coordinates from -9 to 3 wrap around the texture several times both ways. The small walk
+    // takes widths up to 16384 and heights up to 32768; wider or taller textures, and a width
+    // that is not a power of two (whose column and row offset share a bit), go the general way.
     std::vector<SceneTriangle> tris = tvxtest::make_small_triangles(500, 14.0f, 160, 120);
     for (SceneTriangle& t : tris)
         for (auto& v : t.v) {
             v.u = v.u * 3.0f - 9.0f;
             v.v = v.v * 2.5f - 7.0f;
         }
-    const int32_t shapes[][2] = {{1, 1}, {2, 8}, {16, 4}, {128, 1}, {1, 128}, {512, 32}, {65536, 1}, {1, 65536}};
+    const int32_t shapes[][2] = {{1, 1},     {2, 8},     {16, 4},    {128, 1},    {1, 128},  {512, 32},
+                                 {16384, 2}, {2, 32768}, {32768, 2}, {65536, 1}, {1, 65536}, {96, 40}};
     for (const auto& shape : shapes) {
         const tvxtest::SceneResources textured(shape[0], shape[1]);
         for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::Constant}) {
