@@ -104,6 +104,7 @@ void CTvx_PolyFiller::Init() {
         buffer_width_ = w;
     }
     width_ = w;
+    for (float& f : width4_) f = float(w);
     frame_ = t.frame;
     frame_line_ = t.frame_line;
     depth_buffer_ = t.depth;
@@ -366,9 +367,9 @@ struct FourRows {
         __m128 start_f, depth_start;
     };
 
-    FourRows(float left_slope_, float left_intercept_, float right_slope_, float right_intercept_, float width_,
+    FourRows(float left_slope_, float left_intercept_, float right_slope_, float right_intercept_, __m128 width_,
              float dz_dx_, float dz_dy_, float z_origin_)
-        : width(_mm_set1_ps(width_)), left_slope(_mm_set1_ps(left_slope_)),
+        : width(width_), left_slope(_mm_set1_ps(left_slope_)),
           left_intercept(_mm_set1_ps(left_intercept_)), right_slope(_mm_set1_ps(right_slope_)),
           right_intercept(_mm_set1_ps(right_intercept_)), dz_dx(_mm_set1_ps(dz_dx_)), dz_dy(_mm_set1_ps(dz_dy_)),
           z_origin(_mm_set1_ps(z_origin_)), half_dz_dx(_mm_set1_ps(0.5f * dz_dx_)) {}
@@ -377,10 +378,17 @@ struct FourRows {
         return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
     }
 
-    Lanes at(int64_t r0) const {
+    // The centres of rows r0..r0 + 3; those of the next four rows are these + 4, exactly, as
+    // rows lie inside a frame (far below 2^22).
+    static __m128 centres(int64_t r0) {
+        return _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3))),
+                          _mm_set1_ps(0.5f));
+    }
+    static __m128 next(__m128 centres) { return _mm_add_ps(centres, _mm_set1_ps(4.0f)); }
+
+    Lanes at(__m128 centre) const {
         Lanes r;
-        r.centre =
-            _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3))), half);
+        r.centre = centre;
         r.xl = _mm_add_ps(left_intercept, _mm_mul_ps(left_slope, r.centre));
         r.xr = _mm_add_ps(right_intercept, _mm_mul_ps(right_slope, r.centre));
         r.start = column(r.xl);
@@ -403,8 +411,8 @@ template <class Small>
                                                                     const Edge& right, const Small& shade) {
     // Four rows a lane each: the span bounds, first depths and line values come from the row
     // arithmetic of span(), lane by lane; the rows' pixels then go one row at a time.
-    const FourRows four(left.slope, left.intercept, right.slope, right.intercept, float(width_), dz_dx_, dz_dy_,
-                        z_origin_);
+    const FourRows four(left.slope, left.intercept, right.slope, right.intercept, _mm_load_ps(width4_), dz_dx_,
+                        dz_dy_, z_origin_);
     // The chain's state and the buffers in locals: the pixel stores could otherwise alias them.
     const typename Small::State state = shade.state();
     int32_t* const depth_buffer = depth_buffer_;
@@ -426,8 +434,9 @@ template <class Small>
     int64_t shaded = 0;
     for (int64_t r0 = lo; r0 < hi; r0 += kRows) {
         const int32_t n = hi - r0 < kRows ? int32_t(hi - r0) : kRows;
-        for (int32_t k = 0; k < n; k += 4) {
-            const FourRows::Lanes r = four.at(r0 + k);
+        __m128 centres = FourRows::centres(r0);
+        for (int32_t k = 0; k < n; k += 4, centres = FourRows::next(centres)) {
+            const FourRows::Lanes r = four.at(centres);
             const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
             _mm_store_si128(reinterpret_cast<__m128i*>(b.starts + k), r.start);
             _mm_store_si128(reinterpret_cast<__m128i*>(b.counts + k), _mm_sub_epi32(r.end, r.start));
@@ -472,10 +481,11 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
 template <bool kPerspective>
 void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, const Edge& right) {
     // span()'s row arithmetic for four rows at a time, lane by lane.
-    const FourRows four(left.slope, left.intercept, right.slope, right.intercept, float(width_), dz_dx_, dz_dy_,
-                        z_origin_);
-    for (int64_t r0 = lo; r0 < hi; r0 += 4) {
-        const FourRows::Lanes r = four.at(r0);
+    const FourRows four(left.slope, left.intercept, right.slope, right.intercept, _mm_load_ps(width4_), dz_dx_,
+                        dz_dy_, z_origin_);
+    __m128 centres = FourRows::centres(lo);
+    for (int64_t r0 = lo; r0 < hi; r0 += 4, centres = FourRows::next(centres)) {
+        const FourRows::Lanes r = four.at(centres);
         alignas(16) int32_t starts[4], ends[4];
         alignas(16) float centres[4], lefts[4], rights[4], depths[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(starts), r.start);
