@@ -57,7 +57,9 @@ public:
     explicit FusedShortSpans(const FusedChain& chain)
         : texture_(static_cast<const CTvx_ShaderTexture32*>(chain.GetTexture())),
           tex_(texture_->address()),
-          k_(kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(chain.GetBlend())->GetConstant() : 0),
+          blend_(kTransparent
+                     ? widen_high(static_cast<const CTvx_ShaderMultiplyConstAdd*>(chain.GetBlend())->GetConstant())
+                     : _mm_setzero_si128()),
           word_mask_(_mm_setr_epi16(-1, 0, int16_t(tex_.u_mask), int16_t(tex_.v_mask >> (16 - tex_.v_shift)), 0, 0,
                                     0, 0)),
           word_factor_(_mm_setr_epi16(1, 0, 1, int16_t(1 << (16 - tex_.v_shift)), 0, 0, 0, 0)) {
@@ -66,8 +68,8 @@ public:
             pairs_ = ramp->pairs().layer;
         } else {
             const auto* c = static_cast<const CTvx_ShaderConstant2*>(chain.GetSource());
-            layer_colour_ = c->output(0);
-            base_colour_ = c->output(1);
+            layer_colour_ = widen_high(c->output(0));
+            base_colour_ = widen(c->output(1));
         }
     }
 
@@ -136,7 +138,7 @@ public:
     // registers while it stores pixels.
     struct State {
         uint32_t dz;
-        TexelAddress tex;
+        const uint32_t* texels;
         // RampPairs of the source's ramps (the layer entries, the base entries after them).
         const uint64_t* pairs;
         // Widened as mul_add1_wide takes them.
@@ -145,24 +147,12 @@ public:
         __m128 f;
         __m128i guv_step;
         // For the integer parts of a pixel's values as 16-bit words (ramp position, depth, u, v):
-        // the ramp position's clamp (the others pass), the masks of the ramp position, texel
-        // column and texel row, and the factors that make words 0..1 the ramp entry and words
-        // 2..3 the texel index.
-        __m128i word_min, word_max, word_mask, word_factor;
+        // the masks of the ramp position, texel column and texel row, and the factors that make
+        // words 0..1 the ramp entry and words 2..3 the texel index.
+        __m128i word_mask, word_factor;
     };
     State state() const {
-        return {dz_,
-                tex_,
-                pairs_,
-                kRamp ? _mm_setzero_si128() : widen_high(layer_colour_),
-                kRamp ? _mm_setzero_si128() : widen(base_colour_),
-                kTransparent ? widen_high(k_) : _mm_setzero_si128(),
-                step_,
-                steps_,
-                _mm_setr_epi16(0, -32768, -32768, -32768, 0, 0, 0, 0),
-                _mm_setr_epi16(kRampEntries - 1, 32767, 32767, 32767, 0, 0, 0, 0),
-                word_mask_,
-                word_factor_};
+        return {dz_, tex_.texels, pairs_, layer_colour_, base_colour_, blend_, step_, steps_, word_mask_, word_factor_};
     }
 
     // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
@@ -186,11 +176,13 @@ private:
     [[gnu::always_inline]] static int32_t run(const State& s, int32_t* depth, uint32_t z, int32_t n, uint32_t* out,
                                               int32_t i, __m128i guv) {
         const uint32_t dz = s.dz;
-        const TexelAddress tex = s.tex;
+        const uint32_t* const texels = s.texels;
         const uint64_t* const pairs = s.pairs;
         const __m128i layer_colour = s.layer_colour, base_colour = s.base_colour, blend = s.blend;
-        const __m128i word_min = s.word_min, word_max = s.word_max, word_mask = s.word_mask;
-        const __m128i word_factor = s.word_factor;
+        // The ramp position's word clamps to 0..255, the others pass.
+        const __m128i word_min = _mm_setr_epi16(0, -32768, -32768, -32768, 0, 0, 0, 0);
+        const __m128i word_max = _mm_setr_epi16(kRampEntries - 1, 32767, 32767, 32767, 0, 0, 0, 0);
+        const __m128i word_mask = s.word_mask, word_factor = s.word_factor;
         while (true) {
             if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[i] = int32_t(z);
             // The integer parts fit 16-bit words as they are, so the pack does not saturate. The
@@ -201,7 +193,7 @@ private:
             if constexpr (kRamp) words = _mm_min_epi16(_mm_max_epi16(words, word_min), word_max);
             const uint64_t both =
                 uint64_t(_mm_cvtsi128_si64(_mm_madd_epi16(_mm_and_si128(words, word_mask), word_factor)));
-            const uint32_t texel = tex.texels[uint32_t(both >> 32)];
+            const uint32_t texel = texels[uint32_t(both >> 32)];
             uint32_t colour;
             if constexpr (kRamp) {
                 const uint64_t* const entry = pairs + uint32_t(both);
@@ -247,12 +239,11 @@ private:
 
     const CTvx_ShaderTexture32* texture_;
     TexelAddress tex_;
-    uint32_t k_;
     const uint64_t* pairs_ = nullptr;
-    uint32_t layer_colour_ = 0;
-    uint32_t base_colour_ = 0;
+    // The colours and the blend constant widened as mul_add1_wide takes them (0 where unused).
+    __m128i layer_colour_ = _mm_setzero_si128(), base_colour_ = _mm_setzero_si128(), blend_;
     __m128i word_mask_, word_factor_;
-    // The planes and the change along a level line, lanes turned to ramp position, u, v, depth.
+    // The planes and the change along a level line, lanes turned to ramp position, depth, u, v.
     __m128 gx_{}, gy_{}, g0_{}, step_{};
     __m128i steps_{};
     uint32_t dz_ = 0;
