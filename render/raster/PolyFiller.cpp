@@ -378,17 +378,13 @@ struct FourRows {
         return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
     }
 
-    // The centres of rows r0..r0 + 3; those of the next four rows are these + 4, exactly, as
-    // rows lie inside a frame (far below 2^22).
-    static __m128 centres(int64_t r0) {
-        return _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3))),
-                          _mm_set1_ps(0.5f));
-    }
-    static __m128 next(__m128 centres) { return _mm_add_ps(centres, _mm_set1_ps(4.0f)); }
+    // The rows r0..r0 + 3, a lane each; next() gives the four after them.
+    static __m128i rows(int64_t r0) { return _mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3)); }
+    static __m128i next(__m128i rows) { return _mm_add_epi32(rows, _mm_set1_epi32(4)); }
 
-    Lanes at(__m128 centre) const {
+    Lanes at(__m128i rows) const {
         Lanes r;
-        r.centre = centre;
+        r.centre = _mm_add_ps(_mm_cvtepi32_ps(rows), half);
         r.xl = _mm_add_ps(left_intercept, _mm_mul_ps(left_slope, r.centre));
         r.xr = _mm_add_ps(right_intercept, _mm_mul_ps(right_slope, r.centre));
         r.start = column(r.xl);
@@ -434,9 +430,9 @@ template <class Small>
     int64_t shaded = 0;
     for (int64_t r0 = lo; r0 < hi; r0 += kRows) {
         const int32_t n = hi - r0 < kRows ? int32_t(hi - r0) : kRows;
-        __m128 centres = FourRows::centres(r0);
-        for (int32_t k = 0; k < n; k += 4, centres = FourRows::next(centres)) {
-            const FourRows::Lanes r = four.at(centres);
+        __m128i rows = FourRows::rows(r0);
+        for (int32_t k = 0; k < n; k += 4, rows = FourRows::next(rows)) {
+            const FourRows::Lanes r = four.at(rows);
             const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
             _mm_store_si128(reinterpret_cast<__m128i*>(b.starts + k), r.start);
             _mm_store_si128(reinterpret_cast<__m128i*>(b.counts + k), _mm_sub_epi32(r.end, r.start));
@@ -483,9 +479,9 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
     // span()'s row arithmetic for four rows at a time, lane by lane.
     const FourRows four(left.slope, left.intercept, right.slope, right.intercept, _mm_load_ps(width4_), dz_dx_,
                         dz_dy_, z_origin_);
-    __m128 centres = FourRows::centres(lo);
-    for (int64_t r0 = lo; r0 < hi; r0 += 4, centres = FourRows::next(centres)) {
-        const FourRows::Lanes r = four.at(centres);
+    __m128i rows = FourRows::rows(lo);
+    for (int64_t r0 = lo; r0 < hi; r0 += 4, rows = FourRows::next(rows)) {
+        const FourRows::Lanes r = four.at(rows);
         alignas(16) int32_t starts[4], ends[4];
         alignas(16) float centres[4], lefts[4], rights[4], depths[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(starts), r.start);
