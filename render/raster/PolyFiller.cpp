@@ -2,6 +2,7 @@
 #include "render/raster/PolyFiller.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -45,6 +46,18 @@ inline int32_t max_record_words(int32_t width) {
 
 // 2^-122 keeps the slope of a one-point interpolation line finite.
 constexpr float kTinyLength = 0x1p-122f;
+
+// Change-mask bits 0..i, and bits i..31.
+constexpr std::array<uint32_t, 32> kMaskBitsUpTo = [] {
+    std::array<uint32_t, 32> t{};
+    for (uint32_t i = 0; i < 32; ++i) t[i] = uint32_t((uint64_t(2) << i) - 1);
+    return t;
+}();
+constexpr std::array<uint32_t, 32> kMaskBitsFrom = [] {
+    std::array<uint32_t, 32> t{};
+    for (uint32_t i = 0; i < 32; ++i) t[i] = ~uint32_t((uint64_t(1) << i) - 1);
+    return t;
+}();
 
 }  // namespace
 
@@ -198,7 +211,7 @@ template <class WalkSmall>
     int64_t lo = left >> shift, hi = (right - 1) >> shift;
     if (hi > 31) hi = 31;
     if (lo > 31) lo = 31;
-    chunk_mask_ = uint32_t((uint64_t(2) << hi) - 1) & ~uint32_t((uint64_t(1) << lo) - 1);
+    chunk_mask_ = kMaskBitsUpTo[hi] & kMaskBitsFrom[lo];
 
     const float dx1 = X(1) - X(0), dy1 = Y(1) - Y(0);
     const float dx2 = X(2) - X(0), dy2 = Y(2) - Y(0);

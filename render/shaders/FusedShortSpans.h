@@ -102,7 +102,8 @@ public:
         gy_ = _mm_shuffle_ps(p.gy, p.gy, kTurn);
         g0_ = _mm_shuffle_ps(p.g0, p.g0, kTurn);
         step_ = _mm_add_ps(gx_, _mm_mul_ps(gy_, _mm_setzero_ps()));
-        steps_ = _mm_cvttps_epi32(_mm_mul_ps(step_, _mm_set1_ps(1.0f)));
+        // The unit pair's step truncated (a product by a scale of 1 leaves every value as it is).
+        steps_ = _mm_cvttps_epi32(step_);
         dz_ = uint32_t(trunc_i32(depth_step));
     }
 
