@@ -130,11 +130,11 @@ void set_local(NativeFrame& frame, SWmovable& node, const CTvx_Matrix& local, St
     if (step_first == StepFirst::kNo) StepWorldWithoutDrawing(frame);
 }
 
-// A Java matrix turned by `convert(node, m)` and written back; the matrix is read before the
-// native enters and written after it leaves, since Java code never runs inside it.
+// A Java matrix turned by `convert(node, m)` and written back (a null matrix reads as nothing);
+// the matrix is read before the native enters and written after it leaves, since Java code never
+// runs inside it.
 template <class Convert>
 void matrix_through(JRIEnv* env, jint tarv, jint node, jref matrix, Convert convert) {
-    if (!matrix) return;
     CTvx_Matrix m;
     if (!JavaMatrix2TarvMatrix(env, matrix, m)) return;
     {
@@ -150,7 +150,6 @@ void matrix_through(JRIEnv* env, jint tarv, jint node, jref matrix, Convert conv
 // nothing for a value that is not finite or a space it does not know.
 template <class Local>
 void set_from_matrix(JRIEnv* env, jint tarv, jint node, jref matrix, jshort space, Local local) {
-    if (!matrix) return;
     CTvx_Matrix m;
     if (!JavaMatrix2TarvMatrix(env, matrix, m)) return;
     NativeFrame frame(tarv);
