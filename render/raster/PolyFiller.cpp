@@ -114,10 +114,10 @@ void CTvx_PolyFiller::Init() {
     if (w != buffer_width_) {
         span_buffer_.reserve(int64_t(kSpanFlushWords) + max_record_words(w) + 8);
         ReserveRunList(w);
+        for (float& f : width4_) f = float(w);
         buffer_width_ = w;
     }
     width_ = w;
-    for (float& f : width4_) f = float(w);
     frame_ = t.frame;
     frame_line_ = t.frame_line;
     depth_buffer_ = t.depth;

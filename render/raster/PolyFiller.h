@@ -167,7 +167,7 @@ private:
     int32_t depth_line_ = 0;  // words
     uint32_t* masks_ = nullptr;
     int32_t width_ = 0;
-    // The width as a float in each lane, for the row walks' column clamps.
+    // The width as a float in each lane, for the row walks' column clamps (set with buffer_width_).
     alignas(16) float width4_[4] = {};
     // The mapping of vertex x, y, z to the screen: the products, then the sums (-0 for z, which
     // is only scaled: adding -0 keeps every value, a zero's sign included).
