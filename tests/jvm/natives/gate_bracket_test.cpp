@@ -40,6 +40,14 @@ public:
             });
     }
     ~Callers() { stop(); }
+    // Waits until a call was answered, up to `ms`: on a loaded machine the threads may take a
+    // while to reach their first call.
+    bool until_reached(int ms) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (reached == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return reached > 0;
+    }
     void stop() {
         stop_ = true;
         for (std::thread& t : threads_)
@@ -108,6 +116,7 @@ protected:
 TEST_F(GateAndBracket, DestroyingTheInstanceWaitsForTheNativesInside) {
     start(scene_stream_world());
     Callers callers(w, tarv, 2);
+    ASSERT_TRUE(callers.until_reached(10000));
     Holder holder(w, tarv, -1);
     ASSERT_EQ(probe_holding(), 1);
     // The browser's call, made here so that its span is known exactly; the native leaves only
@@ -151,6 +160,7 @@ TEST_F(GateAndBracket, AReplacingStreamWaitsForTheNativesAndTheHandleReachesTheN
     ASSERT_NE(old_root, 0);
     EXPECT_EQ(probe(w, "findNode", tarv, old_root), 1);
     Callers callers(w, tarv, 2);
+    ASSERT_TRUE(callers.until_reached(10000));
     {
         Holder holder(w, tarv, -1);
         ASSERT_EQ(probe_holding(), 1);
