@@ -1,10 +1,12 @@
 // Rasterizer benchmarks: B1, screen-filling textured layers at 640 x 480 (about 10x overdraw)
 // back to front and front to back, with and without 2 x 2 supersampling, for several materials;
-// B2, 20,000 triangles of about 20 pixels; B3, the shape most worlds have: 2,048 bilinear
-// textured Gouraud triangles in 4 screen-filling layers. When the off-screen Mesa library was
-// found at configure time the same scenes also run through it (single-threaded unless
-// LP_NUM_THREADS says otherwise; the label names the renderer Mesa reports, and says so when it
-// may use more than one thread), for a ratio measured on one machine in one run.
+// B2, 20,000 triangles of about 20 pixels; B3, the shape most worlds have: 2,048 textured Gouraud
+// triangles in 4 screen-filling layers, sampled bilinearly or at points, and the same with the
+// bump material. When the off-screen Mesa library was found at configure time the same scenes
+// also run through it at the same sampling (on the calling thread unless LP_NUM_THREADS says
+// otherwise: 0 draws there, while 1 already hands the drawing to a worker thread; the label names
+// the renderer Mesa reports, and says so when it is not drawing on the calling thread alone),
+// for a ratio measured on one machine in one run.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -64,7 +66,8 @@ namespace {
 using tvxtest::SceneMaterial;
 using tvxtest::SceneTriangle;
 
-// Mesa's rasterizer runs single-threaded unless told otherwise before its first context.
+// Mesa's rasterizer draws on the calling thread alone with 0 (1 hands the work to one worker
+// thread), unless told otherwise before its first context.
 const int kSingleThreadedMesa = [] {
     setenv("LP_NUM_THREADS", "0", 0);
     return 0;
@@ -87,9 +90,12 @@ const std::vector<SceneTriangle>& four_layers(bool front_to_back) {
     static const std::vector<SceneTriangle> ftb = tvxtest::make_layers(4, 512, true);
     return front_to_back ? ftb : btf;
 }
-const char* four_layers_label(bool front_to_back) {
-    return front_to_back ? "2048 triangles in 4 layers, bilinear77 front-to-back"
-                         : "2048 triangles in 4 layers, bilinear77 back-to-front";
+// The 4-layer scene's materials: bilinear, point-sampled, bump (point-sampled).
+constexpr SceneMaterial kFourLayerMaterials[] = {SceneMaterial::Bilinear, SceneMaterial::Gouraud, SceneMaterial::Bump};
+const char* const kFourLayerNames[] = {"bilinear77", "gouraud_tex13 (point-sampled)", "bump21"};
+std::string four_layers_label(int material, bool front_to_back) {
+    return std::string("2048 triangles in 4 layers, ") + kFourLayerNames[material] +
+           (front_to_back ? " front-to-back" : " back-to-front");
 }
 
 const std::vector<SceneTriangle>& small_triangles(bool scattered) {
@@ -162,8 +168,9 @@ void BM_B2_SmallTriangles(benchmark::State& state) {
 void BM_B3_FourLayers(benchmark::State& state) {
     const bool front_to_back = state.range(0) != 0;
     const bool supersample = state.range(1) != 0;
-    state.SetLabel(std::string(four_layers_label(front_to_back)) + (supersample ? " 2x2" : ""));
-    run_frames(state, four_layers(front_to_back), SceneMaterial::Bilinear, supersample);
+    const int m = int(state.range(2));
+    state.SetLabel(four_layers_label(m, front_to_back) + (supersample ? " 2x2" : ""));
+    run_frames(state, four_layers(front_to_back), kFourLayerMaterials[m], supersample);
 }
 
 #ifdef TVX_HAVE_OSMESA
@@ -197,8 +204,9 @@ public:
         const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         std::string label = "peer:" + std::string(name != nullptr ? name : "unknown");
         const char* threads = std::getenv("LP_NUM_THREADS");
-        if (threads == nullptr || std::atoi(threads) > 1)
-            label += std::string(" NOT one thread (LP_NUM_THREADS=") + (threads != nullptr ? threads : "unset") + ")";
+        if (threads == nullptr || std::strcmp(threads, "0") != 0)
+            label += std::string(" NOT on the calling thread alone (LP_NUM_THREADS=") +
+                     (threads != nullptr ? threads : "unset") + ")";
         return label;
     }
 
@@ -339,8 +347,9 @@ void BM_B2_SmallTriangles_Mesa(benchmark::State& state) {
 void BM_B3_FourLayers_Mesa(benchmark::State& state) {
     const bool front_to_back = state.range(0) != 0;
     const bool supersample = state.range(1) != 0;
-    run_mesa(state, std::string(four_layers_label(front_to_back)) + (supersample ? " 1280x960" : ""),
-             four_layers(front_to_back), SceneMaterial::Bilinear, supersample ? 1280 : 640, supersample ? 960 : 480);
+    const int m = int(state.range(2));
+    run_mesa(state, four_layers_label(m, front_to_back) + (supersample ? " 1280x960" : ""), four_layers(front_to_back),
+             kFourLayerMaterials[m], supersample ? 1280 : 640, supersample ? 960 : 480);
 }
 
 #endif
@@ -376,8 +385,9 @@ const bool kRegistered = [] {
         for (int64_t order = 0; order < 2; ++order)
             for (int64_t ss = 0; ss < 2; ++ss) add(fill, {m, order, ss});
     for (int64_t scattered = 0; scattered < 2; ++scattered) add(small, {scattered});
-    for (int64_t order = 0; order < 2; ++order)
-        for (int64_t ss = 0; ss < 2; ++ss) add(four, {order, ss});
+    for (int64_t m = 0; m < 3; ++m)
+        for (int64_t order = 0; order < 2; ++order)
+            for (int64_t ss = 0; ss < 2; ++ss) add(four, {order, ss, m});
     return true;
 }();
 #undef TVX_PEER
