@@ -73,6 +73,15 @@ public:
         }
     }
 
+    // The colour source widened for the vector loops: the ramp pair table (null for constant
+    // colours), and the two constants as mul_add1_wide takes them.
+    const RampPairs* pairs() const {
+        if constexpr (kRamp) return &ramp_->pairs();
+        return nullptr;
+    }
+    uint32_t layer_colour() const { return layer_colour_; }
+    uint32_t base_colour() const { return base_colour_; }
+
     // The colour source as the 256-bit loop reads it (null ramps: constant colours).
     void describe(WideBilinearRun& run) const {
         run.layer_ramp = kRamp ? layer_ramp_ : nullptr;
@@ -109,7 +118,16 @@ public:
             const int32_t count = run.pairs[2 * pr].i();
             uint32_t dg, du, dv;
             source_.steps(run.pairs[2 * pr + 1].f(), dg, du, dv);
-            for (int32_t j = 0; j < count; ++j) {
+            int32_t j = 0;
+#if defined(__SSE2__)
+            if (count >= 8 && WideVectors()) {
+                WideBilinearRun wide{tex_, nullptr, nullptr, 0, 0, k_, kTransparent};
+                source_.describe(wide);
+                j = WidePoint(wide, g, dg, u, du, v, dv, out, count);
+            }
+            j += point4(g, dg, u, du, v, dv, out + j, count - j);
+#endif
+            for (; j < count; ++j) {
                 pixel(g, dg, u, v, out + j);
                 u += du;
                 v += dv;
@@ -178,6 +196,74 @@ private:
 public:
 
 private:
+#if defined(__SSE2__)
+    // The pixels of one pair four at a time, with the same integer positions, texels, ramp entries
+    // and colour arithmetic as pixel(): a lane's coordinates start j steps on (wrapping as j single
+    // steps do), and the texel and ramp indices of the four come from one vector computation.
+    // Moves g, u and v on past the pixels shaded and answers their count (a multiple of 4; the
+    // rest is left to pixel()).
+    int32_t point4(uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v, uint32_t dv, uint32_t* out,
+                   int32_t count) const {
+        const int32_t n = count & ~3;
+        if (n == 0) return 0;
+        const __m128i zero = _mm_setzero_si128();
+        __m128i g4 = _mm_add_epi32(_mm_set1_epi32(int32_t(g)), _mm_set_epi32(int32_t(3 * dg), int32_t(2 * dg), int32_t(dg), 0));
+        __m128i u4 = _mm_add_epi32(_mm_set1_epi32(int32_t(u)), _mm_set_epi32(int32_t(3 * du), int32_t(2 * du), int32_t(du), 0));
+        __m128i v4 = _mm_add_epi32(_mm_set1_epi32(int32_t(v)), _mm_set_epi32(int32_t(3 * dv), int32_t(2 * dv), int32_t(dv), 0));
+        const __m128i dg4 = _mm_set1_epi32(int32_t(4 * dg)), du4 = _mm_set1_epi32(int32_t(4 * du));
+        const __m128i dv4 = _mm_set1_epi32(int32_t(4 * dv));
+        const __m128i u_mask = _mm_set1_epi32(int32_t(tex_.u_mask)), v_mask = _mm_set1_epi32(int32_t(tex_.v_mask));
+        const __m128i v_shift = _mm_cvtsi32_si128(tex_.v_shift);
+        const __m128i last_entry = _mm_set1_epi32(kRampEntries - 1);
+        const __m128i k4 = _mm_set1_epi32(int32_t(k_));
+        const uint32_t* const texels = tex_.texels;
+        const RampPairs* const pairs = source_.pairs();
+        // Constant colours: both pixels of a vector take the same widened pair.
+        const __m128i layer_c = _mm_unpacklo_epi64(widen_high(source_.layer_colour()), widen_high(source_.layer_colour()));
+        const __m128i base_c = _mm_unpacklo_epi64(widen(source_.base_colour()), widen(source_.base_colour()));
+        alignas(16) uint32_t texel_index[4];
+        alignas(16) uint32_t entry[4];
+        for (int32_t j = 0; j < n; j += 4) {
+            store4(texel_index, _mm_or_si128(_mm_and_si128(_mm_srai_epi32(u4, 16), u_mask),
+                                             _mm_and_si128(_mm_sra_epi32(v4, v_shift), v_mask)));
+            __m128i layer01 = layer_c, layer23 = layer_c, base01 = base_c, base23 = base_c;
+            if constexpr (kRamp) {
+                // ramp_index in 16-bit lanes: the integer part (|i| < 2^15) clamps to 0..255 in the
+                // low half, and the high half, 0 or -1, goes to 0.
+                const __m128i i = _mm_srai_epi32(g4, 16);
+                store4(entry, _mm_min_epi16(_mm_max_epi16(i, zero), last_entry));
+                const auto pair = [](const uint64_t* table, uint32_t a, uint32_t b) {
+                    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + b)));
+                };
+                layer01 = pair(pairs->layer, entry[0], entry[1]);
+                layer23 = pair(pairs->layer, entry[2], entry[3]);
+                base01 = pair(pairs->base, entry[0], entry[1]);
+                base23 = pair(pairs->base, entry[2], entry[3]);
+                g4 = _mm_add_epi32(g4, dg4);
+            }
+            const __m128i t01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(texels[texel_index[0]])),
+                                                   _mm_cvtsi32_si128(int32_t(texels[texel_index[1]])));
+            const __m128i t23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(texels[texel_index[2]])),
+                                                   _mm_cvtsi32_si128(int32_t(texels[texel_index[3]])));
+            // The high half of a byte times a layer byte shifted up by 8 is floor(product / 256);
+            // the top lanes of the pairs are 0, so the top byte comes out 0, and sums below 510
+            // saturate to 255 in the pack as the scalar clamp does.
+            const __m128i r01 = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(t01, zero), layer01), base01);
+            const __m128i r23 = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(t23, zero), layer23), base23);
+            __m128i colour = _mm_packus_epi16(r01, r23);
+            if constexpr (kTransparent) colour = mul_add4(load4(out + j), k4, colour);
+            store4(out + j, colour);
+            u4 = _mm_add_epi32(u4, du4);
+            v4 = _mm_add_epi32(v4, dv4);
+        }
+        if constexpr (kRamp) g += uint32_t(n) * dg;
+        u += uint32_t(n) * du;
+        v += uint32_t(n) * dv;
+        return n;
+    }
+#endif
+
     // One point-sampled pixel: the texel at (u, v) times the layer colour plus the base colour at
     // ramp position g (which moves on by dg), blended over the frame when transparent.
     void pixel(uint32_t& g, uint32_t dg, uint32_t u, uint32_t v, uint32_t* out) const {
@@ -341,7 +427,11 @@ bool FusedChain::Run(int32_t spans, int32_t pixels, const Union32* records) cons
         return true;
     }
 #endif
+#if !defined(__SSE2__)
     if (pixels >= kShortRun * spans) return false;
+#else
+    (void)pixels;
+#endif
     if (kind_ == Kind::Ramp) transparent_ ? run<true, true>(spans, records) : run<true, false>(spans, records);
     else transparent_ ? run<false, true>(spans, records) : run<false, false>(spans, records);
     return true;

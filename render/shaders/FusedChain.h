@@ -35,8 +35,16 @@ public:
     // Runs the batch; false when this batch should go stage by stage instead.
     bool Run(int32_t spans, int32_t pixels, const Union32* records) const;
     // Whether a span of `count` pixels of an affine triangle is best shaded as soon as its depth
-    // test is done, with no record in between (short runs, and every bilinear run).
-    bool ShadesSpan(int32_t count) const { return kind_ != Kind::None && (bilinear_ || count < kShortRun); }
+    // test is done, with no record in between (every run where the loops are vectors, else short
+    // runs).
+    bool ShadesSpan(int32_t count) const {
+#if defined(__SSE2__)
+        (void)count;
+        return kind_ != Kind::None;
+#else
+        return kind_ != Kind::None && (bilinear_ || count < kShortRun);
+#endif
+    }
     // Shades the visible runs of one affine span as its record would: `row` is the frame at the
     // span's first pixel `start`, the interpolation line runs level through (xl, centre), and the
     // run list is the depth test's. Answers the visible pixel count.

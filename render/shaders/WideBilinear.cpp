@@ -144,9 +144,77 @@ __attribute__((target("avx2"))) int32_t wide_bilinear(const WideBilinearRun& r, 
     return count;
 }
 
+// The point-sampled pixels of one pair eight at a time: the texel at each lane's wrapped
+// coordinates times the layer colour plus the base colour at its ramp entry, as the scalar loop
+// computes them. Shades the largest multiple of 8 pixels of `count` and moves g, u and v on past
+// them.
+template <bool kRamp, bool kTransparent>
+__attribute__((target("avx2"))) int32_t wide_point(const WideBilinearRun& r, uint32_t& g, uint32_t dg, uint32_t& u,
+                                                  uint32_t du, uint32_t& v, uint32_t dv, uint32_t* out, int32_t count) {
+    const int32_t n = count & ~7;
+    __m256i u8 = stepped(u, du), v8 = stepped(v, dv), g8 = stepped(g, dg);
+    const __m256i du8 = _mm256_set1_epi32(int32_t(8 * du)), dv8 = _mm256_set1_epi32(int32_t(8 * dv));
+    const __m256i dg8 = _mm256_set1_epi32(int32_t(8 * dg));
+    const int* const layer_ramp = reinterpret_cast<const int*>(r.layer_ramp);
+    const int* const base_ramp = reinterpret_cast<const int*>(r.base_ramp);
+    const __m256i layer_colour = _mm256_set1_epi32(int32_t(r.layer_colour));
+    const __m256i base_colour = _mm256_set1_epi32(int32_t(r.base_colour));
+    const __m256i blend = _mm256_set1_epi32(int32_t(r.blend));
+    const __m256i u_mask = _mm256_set1_epi32(int32_t(r.tex.u_mask)), v_mask = _mm256_set1_epi32(int32_t(r.tex.v_mask));
+    const __m128i v_shift = _mm_cvtsi32_si128(r.tex.v_shift);
+    const __m256i zero = _mm256_setzero_si256(), last_entry = _mm256_set1_epi32(255);
+    const int* const texels = reinterpret_cast<const int*>(r.tex.texels);
+    for (int32_t j = 0; j < n; j += 8) {
+        const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(u8, 16), u_mask),
+                                              _mm256_and_si256(_mm256_sra_epi32(v8, v_shift), v_mask));
+        const __m256i t = _mm256_i32gather_epi32(texels, index, 4);
+        __m256i layer = layer_colour, base = base_colour;
+        if constexpr (kRamp) {
+            const __m256i entry = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(g8, 16), zero), last_entry);
+            layer = _mm256_i32gather_epi32(layer_ramp, entry, 4);
+            base = _mm256_i32gather_epi32(base_ramp, entry, 4);
+            g8 = _mm256_add_epi32(g8, dg8);
+        }
+        __m256i colour = mul_add8(t, layer, base);
+        __m256i* const target = reinterpret_cast<__m256i*>(out + j);
+        if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), blend, colour);
+        _mm256_storeu_si256(target, colour);
+        u8 = _mm256_add_epi32(u8, du8);
+        v8 = _mm256_add_epi32(v8, dv8);
+    }
+    u += uint32_t(n) * du;
+    v += uint32_t(n) * dv;
+    if constexpr (kRamp) g += uint32_t(n) * dg;
+    return n;
+}
+
 #endif
 
 }  // namespace
+
+int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
+                  uint32_t dv, uint32_t* out, int32_t count) {
+#if defined(TVX_WIDE_BILINEAR)
+    if (!g_wide || count < 8) return 0;
+    if (run.layer_ramp != nullptr) {
+        return run.transparent ? wide_point<true, true>(run, g, dg, u, du, v, dv, out, count)
+                               : wide_point<true, false>(run, g, dg, u, du, v, dv, out, count);
+    }
+    return run.transparent ? wide_point<false, true>(run, g, dg, u, du, v, dv, out, count)
+                           : wide_point<false, false>(run, g, dg, u, du, v, dv, out, count);
+#else
+    (void)run;
+    (void)g;
+    (void)dg;
+    (void)u;
+    (void)du;
+    (void)v;
+    (void)dv;
+    (void)out;
+    (void)count;
+    return 0;
+#endif
+}
 
 bool WideVectors() {
 #if defined(TVX_WIDE_BILINEAR)

@@ -32,4 +32,9 @@ void SetWideVectors(bool on);
 int32_t WideBilinear(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
                      uint32_t dv, uint32_t* out, int32_t count);
 
+// The point-sampled form: shades the largest multiple of 8 of the `count` pixels (none when the
+// 256-bit loops are off), moves u, v and g on past them and answers how many it shaded.
+int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
+                  uint32_t dv, uint32_t* out, int32_t count);
+
 }  // namespace tvx::render

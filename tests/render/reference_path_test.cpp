@@ -108,10 +108,12 @@ TEST_F(ReferencePath, BenchmarkFillScenesAreBitIdentical) {
 TEST_F(ReferencePath, BenchmarkFourLayerScenesAreBitIdentical) {
     for (const bool front_to_back : {false, true}) {
         const std::vector<SceneTriangle> tris = tvxtest::make_layers(4, 512, front_to_back);
-        for (const bool supersample : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (front_to_back ? "front to back" : "back to front") << (supersample ? " 2x2" : ""));
-            expect_same(tris, SceneMaterial::Bilinear, 640, 480, supersample, res);
-        }
+        for (const SceneMaterial m : {SceneMaterial::Bilinear, SceneMaterial::Gouraud, SceneMaterial::Bump})
+            for (const bool supersample : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "material " << int(m) << (front_to_back ? " front to back" : " back to front")
+                                                << (supersample ? " 2x2" : ""));
+                expect_same(tris, m, 640, 480, supersample, res);
+            }
     }
 }
 
@@ -222,9 +224,29 @@ private:
     bool was_;
 };
 
+TEST_F(ReferencePath, LongSpansWithRampPositionsPastTheEndsAreBitIdentical) {
+    // Screen-wide layers whose cosines run from below 0 to above 1, so that the vector loops of
+    // long runs meet ramp positions beyond both ends of the ramp, with the 256-bit loops on and off.
+    std::vector<SceneTriangle> tris = tvxtest::make_layers(3, 32, false);
+    for (SceneTriangle& t : tris)
+        for (auto& v : t.v) v.cosine = 2.5f * v.cosine - 0.75f;
+    for (const bool wide : {true, false}) {
+        const bool was = tvx::render::WideVectors();
+        tvx::render::SetWideVectors(wide);
+        for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::Bilinear})
+            for (const bool supersample : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "material " << int(m) << (wide ? " wide" : " narrow")
+                                                << (supersample ? " 2x2" : ""));
+                expect_same(tris, m, 160, 120, supersample, res);
+            }
+        tvx::render::SetWideVectors(was);
+    }
+}
+
 TEST_F(ReferencePath, BilinearScenesAreBitIdenticalWithTheWideLoopsOff) {
     // Where the processor has 256-bit vectors the other tests check that loop; here the 128-bit one,
-    // which every other processor runs, meets the reference path and the wide loop's frames.
+    // which every other processor runs, meets the reference path and the wide loop's frames (the
+    // point-sampled chains have a 256-bit loop of their own).
     const std::vector<SceneTriangle> four = tvxtest::make_layers(4, 512, false);
     const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
@@ -241,6 +263,9 @@ TEST_F(ReferencePath, BilinearScenesAreBitIdenticalWithTheWideLoopsOff) {
         {&layers, SceneMaterial::BilinearConstant, 160, 120, true},
         {&small, SceneMaterial::Bilinear, 160, 120, true},
         {&small, SceneMaterial::BilinearTransparent, 160, 120, false},
+        {&four, SceneMaterial::Gouraud, 640, 480, false},
+        {&layers, SceneMaterial::Transparent, 160, 120, true},
+        {&layers, SceneMaterial::Constant, 160, 120, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "material " << int(c.material) << " " << c.w << "x" << c.h
