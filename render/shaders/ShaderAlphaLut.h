@@ -9,6 +9,9 @@ class LookupShader : public CTvx_Shader {
 public:
     void DoSpans(int32_t spans, int32_t pixels, const Union32* records) override;
     int32_t GetDataSize(int32_t& words, int32_t& count) const override;
+    // For loops that fuse this stage with others.
+    const uint32_t* table(int32_t output) const { return tables_[output]; }
+    int32_t outputs() const { return outputs_; }
 
 protected:
     explicit LookupShader(int32_t outputs) : outputs_(outputs) {}

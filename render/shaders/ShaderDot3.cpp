@@ -19,6 +19,25 @@ uint32_t dot3_byte(uint32_t a, uint32_t b) {
     return uint32_t(ACosInv[tables::acos_inv_index(m >> 8)] >> 8);
 }
 
+#if defined(__SSE2__)
+__m128i dot3_indices4(__m128i av, __m128i bv) {
+    const __m128i low = _mm_set1_epi32(0xFF), bias = _mm_set1_epi32(0x00800080);
+    const __m128i limit = _mm_set1_epi32(tvx::tables::kCosineSteps);
+    // (x - 128, y - 128) as two signed 16-bit lanes per pixel, multiplied and summed in pairs.
+    const __m128i axy = _mm_sub_epi16(_mm_or_si128(_mm_and_si128(av, low), _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(av, 8), low), 16)), bias);
+    const __m128i bxy = _mm_sub_epi16(_mm_or_si128(_mm_and_si128(bv, low), _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(bv, 8), low), 16)), bias);
+    // z: (a >> 16) - 32768 is the top half with its sign bit flipped; b's red - 128.
+    const __m128i az = _mm_xor_si128(_mm_srli_epi32(av, 16), _mm_set1_epi32(0x8000));
+    const __m128i bz = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bv, 16), low), _mm_set1_epi32(128));
+    const __m128i bz16 = _mm_and_si128(bz, _mm_set1_epi32(0xFFFF));
+    __m128i m = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(axy, bxy), 8), _mm_madd_epi16(az, bz16));
+    m = _mm_and_si128(m, _mm_cmpgt_epi32(m, _mm_setzero_si128()));
+    __m128i i = _mm_srai_epi32(m, 8);
+    const __m128i over = _mm_cmpgt_epi32(i, limit);
+    return _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, limit));
+}
+#endif
+
 }  // namespace tvx::render
 
 namespace {
@@ -27,23 +46,9 @@ namespace {
 void dot3_n(uint32_t* out, const uint32_t* a, const uint32_t* b, int32_t n) {
     int32_t k = 0;
 #if defined(__SSE2__)
-    const __m128i low = _mm_set1_epi32(0xFF), bias = _mm_set1_epi32(0x00800080);
-    const __m128i limit = _mm_set1_epi32(tvx::tables::kCosineSteps);
     for (; k + 4 <= n; k += 4) {
-        const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
-        const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
-        // (x - 128, y - 128) as two signed 16-bit lanes per pixel, multiplied and summed in pairs.
-        const __m128i axy = _mm_sub_epi16(_mm_or_si128(_mm_and_si128(av, low), _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(av, 8), low), 16)), bias);
-        const __m128i bxy = _mm_sub_epi16(_mm_or_si128(_mm_and_si128(bv, low), _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(bv, 8), low), 16)), bias);
-        // z: (a >> 16) - 32768 is the top half with its sign bit flipped; b's red - 128.
-        const __m128i az = _mm_xor_si128(_mm_srli_epi32(av, 16), _mm_set1_epi32(0x8000));
-        const __m128i bz = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bv, 16), low), _mm_set1_epi32(128));
-        const __m128i bz16 = _mm_and_si128(bz, _mm_set1_epi32(0xFFFF));
-        __m128i m = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(axy, bxy), 8), _mm_madd_epi16(az, bz16));
-        m = _mm_and_si128(m, _mm_cmpgt_epi32(m, _mm_setzero_si128()));
-        __m128i i = _mm_srai_epi32(m, 8);
-        const __m128i over = _mm_cmpgt_epi32(i, limit);
-        i = _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, limit));
+        const __m128i i = tvx::render::dot3_indices4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)),
+                                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)));
         alignas(16) uint32_t idx[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(idx), i);
         for (int q = 0; q < 4; ++q) out[k + q] = uint32_t(ACosInv[idx[q]] >> 8) * 0x01010101u;

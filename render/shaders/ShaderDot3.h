@@ -4,12 +4,22 @@
 
 #include "render/shaders/Shader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tvx::render {
 
 // a: X, Y biased by 128 in the low bytes and Z biased by 32768 in the top half; b: X, Y, Z biased
 // by 128 in blue, green and red. Negative products give 0; products of longer than unit vectors
 // read the table's last entry.
 uint32_t dot3_byte(uint32_t a, uint32_t b);
+
+#if defined(__SSE2__)
+// The light-angle table indices of four pixels' products (dot3_byte before its table look-up):
+// lane i is the index of a[i] and b[i].
+__m128i dot3_indices4(__m128i a, __m128i b);
+#endif
 
 }  // namespace tvx::render
 

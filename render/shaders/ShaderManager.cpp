@@ -43,6 +43,7 @@ bool CTvx_ShaderManager::AddMoniker(CTvx_Shader* shader, const int32_t* moniker)
         bindings[i] = &stages_[i].binding;
     }
     fused_.Detect(shaders, bindings, stage_count_);
+    bump_.Detect(shaders, bindings, stage_count_);
     return true;
 }
 
@@ -61,6 +62,7 @@ void CTvx_ShaderManager::DoSpans(int32_t spans, int32_t pixels, const Union32* r
     table_[0] = frame;
     uint32_t* scratch = *scratch_;
     for (int32_t i = 1; i < kSpanBuffers; ++i) table_[i] = scratch + int64_t(i) * pixels;
-    if (!stages_[0].shader->IsReferencePath() && fused_.Run(spans, pixels, records)) return;
+    if (!stages_[0].shader->IsReferencePath() && (fused_.Run(spans, pixels, records) || bump_.Run(spans, records)))
+        return;
     for (int32_t i = 0; i < stage_count_; ++i) stages_[i].shader->DoSpans(spans, pixels, records);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "render/Config.h"
+#include "render/shaders/FusedBump.h"
 #include "render/shaders/FusedChain.h"
 #include "render/shaders/Shader.h"
 
@@ -63,4 +64,5 @@ private:
     int32_t second_count_ = 0;
     // The one-pass form of the chain, when it has one (the specialised path only).
     tvx::render::FusedChain fused_;
+    tvx::render::FusedBump bump_;
 };

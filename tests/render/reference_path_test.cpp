@@ -284,7 +284,7 @@ TEST_F(ReferencePath, EveryMaterialIsBitIdentical) {
                                        SceneMaterial::Transparent, SceneMaterial::Bump,            SceneMaterial::Constant,
                                        SceneMaterial::GouraudTwoLayer, SceneMaterial::TextureAlpha,
                                        SceneMaterial::BilinearTransparent, SceneMaterial::BilinearConstant,
-                                       SceneMaterial::GouraudNoDepth};
+                                       SceneMaterial::GouraudNoDepth, SceneMaterial::BumpTransparent};
     const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
     for (const SceneMaterial m : materials) {

@@ -161,6 +161,7 @@ void SceneResources::Submit(CTvx_RenderDevice& device, const std::vector<SceneTr
         case SceneMaterial::BilinearTransparent: bilinear = true; flags = tl::kTransparent; break;
         case SceneMaterial::BilinearConstant: bilinear = true; kind = tl::kKindConstant; break;
         case SceneMaterial::GouraudNoDepth: flags = tl::kIgnoreDepth; break;
+        case SceneMaterial::BumpTransparent: kind = tl::kKindBump; flags = tl::kTransparent; break;
     }
     const bool transparent = (flags & tl::kTransparent) != 0;
     const int32_t f = tl::vertex_floats(kind, layers);

@@ -36,6 +36,7 @@ enum class SceneMaterial {
     BilinearTransparent, // key 109: key 77 at opacity 160
     BilinearConstant,    // key 73: key 9 sampled bilinearly
     GouraudNoDepth,      // key 13 neither depth-tested nor written
+    BumpTransparent,     // key 53: key 21 at opacity 160
 };
 
 // `layers` screen-filling layers of `per_layer` triangles (a grid of per_layer / 2 quads), each
