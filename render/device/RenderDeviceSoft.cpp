@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fileformat/Bytes.h"
 #include "render/Config.h"
 #include "render/device/View.h"
@@ -199,7 +203,32 @@ void CTvx_RenderDeviceSoft::resolve_line(int32_t out_line, int32_t render_line, 
     const uint32_t* a = supersample_.data() + int64_t(render_line) * render_width_;
     const uint32_t* b = a + render_width_;
     for_each_marked(mask, frame_shift_, width_, [&](int32_t x0, int32_t x1) {
-        for (int32_t x = x0; x < x1; ++x) {
+        int32_t x = x0;
+#if defined(__SSE2__)
+        // Four output pixels at a time: the even and odd pixels of both lines apart, their bytes
+        // widened to 16-bit lanes and summed (below 1,024), then shifted and narrowed as the
+        // scalar form does; the top byte is cleared.
+        const __m128i zero = _mm_setzero_si128();
+        const auto even = [](__m128i p, __m128i q) {
+            return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p), _mm_castsi128_ps(q), _MM_SHUFFLE(2, 0, 2, 0)));
+        };
+        const auto odd = [](__m128i p, __m128i q) {
+            return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(p), _mm_castsi128_ps(q), _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        const auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        for (; x + 4 <= x1; x += 4) {
+            const __m128i a0 = load(a + 2 * x), a1 = load(a + 2 * x + 4);
+            const __m128i b0 = load(b + 2 * x), b1 = load(b + 2 * x + 4);
+            const __m128i s0 = even(a0, a1), s1 = odd(a0, a1), s2 = even(b0, b1), s3 = odd(b0, b1);
+            const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(s0, zero), _mm_unpacklo_epi8(s1, zero)),
+                                             _mm_add_epi16(_mm_unpacklo_epi8(s2, zero), _mm_unpacklo_epi8(s3, zero)));
+            const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(s0, zero), _mm_unpackhi_epi8(s1, zero)),
+                                             _mm_add_epi16(_mm_unpackhi_epi8(s2, zero), _mm_unpackhi_epi8(s3, zero)));
+            const __m128i sum = _mm_packus_epi16(_mm_srli_epi16(lo, 2), _mm_srli_epi16(hi, 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(sum, _mm_set1_epi32(0x00FFFFFF)));
+        }
+#endif
+        for (; x < x1; ++x) {
             const uint32_t p0 = a[2 * x], p1 = a[2 * x + 1], p2 = b[2 * x], p3 = b[2 * x + 1];
             // Red and blue share one word and green has its own: every channel sum fits in 10 bits.
             const uint32_t rb = (p0 & 0xFF00FFu) + (p1 & 0xFF00FFu) + (p2 & 0xFF00FFu) + (p3 & 0xFF00FFu);

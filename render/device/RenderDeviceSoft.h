@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "render/GrowBuffer.h"
+#include "render/PageBuffer.h"
 #include "render/device/RenderDevice.h"
 #include "render/raster/FillTarget.h"
 
@@ -70,10 +71,10 @@ private:
     void resolve_line(int32_t out_line, int32_t render_line, uint32_t mask);
     void clear_depth_line(int32_t render_line, uint32_t mask);
 
-    tvx::render::GrowBuffer<uint32_t> frame_;
+    tvx::render::PageBuffer<uint32_t> frame_;
     uint32_t* render_ = nullptr;
-    tvx::render::GrowBuffer<uint32_t> supersample_;
-    tvx::render::GrowBuffer<int32_t> depth_;
+    tvx::render::PageBuffer<uint32_t> supersample_;
+    tvx::render::PageBuffer<int32_t> depth_;
     tvx::render::GrowBuffer<uint32_t> frame_masks_;   // current, then previous
     tvx::render::GrowBuffer<uint32_t> render_masks_;  // current, then previous (supersampling only)
     uint32_t* render_current_ = nullptr;
