@@ -8,6 +8,7 @@
 #include "render/shaders/ShaderCombine.h"
 #include "render/shaders/ShaderDot3.h"
 #include "render/shaders/ShaderTexture.h"
+#include "render/shaders/WideBilinear.h"
 #include "scene/LightTables.h"
 
 namespace tvx::render {
@@ -146,6 +147,24 @@ void FusedBump::run(int32_t spans, const Union32* records) const {
             texture.steps(scale);
             int32_t j = 0;
 #if defined(__SSE2__)
+            if (WideVectors()) {
+                WideBumpRun wide{{light.tex, normal.tex, texture.tex},
+                                 {light.u, normal.u, texture.u},
+                                 {light.v, normal.v, texture.v},
+                                 {light.du, normal.du, texture.du},
+                                 {light.dv, normal.dv, texture.dv},
+                                 layer,
+                                 base,
+                                 k,
+                                 kTransparent};
+                j = WideBump(wide, out, count);
+                light.u = wide.u[0];
+                normal.u = wide.u[1];
+                texture.u = wide.u[2];
+                light.v = wide.v[0];
+                normal.v = wide.v[1];
+                texture.v = wide.v[2];
+            }
             const __m128i k4 = _mm_set1_epi32(int32_t(k));
             for (; j + 4 <= count; j += 4) {
                 alignas(16) uint32_t angle[4];

@@ -120,7 +120,7 @@ public:
             source_.steps(run.pairs[2 * pr + 1].f(), dg, du, dv);
             int32_t j = 0;
 #if defined(__SSE2__)
-            if (count >= 8 && WideVectors()) {
+            if (WideVectors()) {
                 WideBilinearRun wide{tex_, nullptr, nullptr, 0, 0, k_, kTransparent};
                 source_.describe(wide);
                 j = WidePoint(wide, g, dg, u, du, v, dv, out, count);

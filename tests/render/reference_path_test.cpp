@@ -246,7 +246,7 @@ TEST_F(ReferencePath, LongSpansWithRampPositionsPastTheEndsAreBitIdentical) {
 TEST_F(ReferencePath, BilinearScenesAreBitIdenticalWithTheWideLoopsOff) {
     // Where the processor has 256-bit vectors the other tests check that loop; here the 128-bit one,
     // which every other processor runs, meets the reference path and the wide loop's frames (the
-    // point-sampled chains have a 256-bit loop of their own).
+    // point-sampled and bump chains have 256-bit loops of their own).
     const std::vector<SceneTriangle> four = tvxtest::make_layers(4, 512, false);
     const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
@@ -266,6 +266,8 @@ TEST_F(ReferencePath, BilinearScenesAreBitIdenticalWithTheWideLoopsOff) {
         {&four, SceneMaterial::Gouraud, 640, 480, false},
         {&layers, SceneMaterial::Transparent, 160, 120, true},
         {&layers, SceneMaterial::Constant, 160, 120, false},
+        {&four, SceneMaterial::Bump, 640, 480, false},
+        {&layers, SceneMaterial::BumpTransparent, 160, 120, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "material " << int(c.material) << " " << c.w << "x" << c.h
