@@ -67,9 +67,9 @@ constexpr int32_t kMinSubdivision = 16;
 // Cache lines of the next row that a span prefetches (per buffer): spans of the common triangle
 // sizes fit, while a screen-wide span asks for no more than the hardware can have in flight.
 constexpr int32_t kPrefetchLines = 8;
-// Runs shorter than this on average are shaded in one pass by the fused chains (and spans shorter
-// than this tested and shaded in one); longer ones gain more from the stage-by-stage loops, which
-// combine four pixels at a time.
+// Spans shorter than this are depth-tested and shaded in one pass, pixel by pixel; longer ones gain
+// from a vector depth test first. (Without 128-bit vectors, runs this long or longer on average go
+// stage by stage, whose loops then combine more pixels at a time than the fused ones.)
 constexpr int32_t kShortRun = 12;
 // Ramps, highlight and look-up tables have 256 entries (0x00RRGGBB).
 constexpr int32_t kRampEntries = 256;
