@@ -43,6 +43,13 @@ struct Digest {
         value(a.count);
         if (a.count && a.values) bytes(a.values, size_t(a.count) * A::kComponents * sizeof(*a.values));
     }
+    // An attribute node (whether there is one, and its values) with its index list.
+    template <class Node, class A>
+    void node(const Node* n, A Node::*values, const VRMFInt32& index) {
+        value(uint8_t(n != nullptr));
+        if (n) array(n->*values);
+        array(index);
+    }
 };
 
 bool verbose = false;
@@ -69,18 +76,10 @@ uint64_t decode_digest(const Slots& parts) {
         d.value(count);
         for (uint32_t i = 0; i < count; ++i) {
             const VRIndexedFaceSet& fs = *sets[i];
-            d.value(uint8_t(fs.coord != nullptr));
-            if (fs.coord) d.array(fs.coord->point);
-            d.array(fs.coordIndex);
-            d.value(uint8_t(fs.color != nullptr));
-            if (fs.color) d.array(fs.color->color);
-            d.array(fs.colorIndex);
-            d.value(uint8_t(fs.normal != nullptr));
-            if (fs.normal) d.array(fs.normal->vector);
-            d.array(fs.normalIndex);
-            d.value(uint8_t(fs.texCoord != nullptr));
-            if (fs.texCoord) d.array(fs.texCoord->point);
-            d.array(fs.texCoordIndex);
+            d.node(fs.coord, &VRCoordinate::point, fs.coordIndex);
+            d.node(fs.color, &VRColor::color, fs.colorIndex);
+            d.node(fs.normal, &VRNormal::vector, fs.normalIndex);
+            d.node(fs.texCoord, &VRTextureCoordinate::point, fs.texCoordIndex);
             d.value(fs.faceFlag1);
             d.value(fs.faceFlag2);
             d.value(fs.faceFlag3);
