@@ -1,11 +1,17 @@
 // Whole-file load throughput: worlds of about 20 MB written by the test writer (meshes, 24-bit
 // row textures, or both; every record LZ-compressed or stored) loaded through the world root's
 // Load(path, ...), in MB of world file per second. The first load of each world in the process is
-// reported beside the warm figure: it also pays for fresh pages of every buffer.
+// reported beside the warm figure: it also pays for fresh pages of every buffer. Beside them, the
+// most memory the first load holds at once above what the process held before it, against the
+// file's size, and how much of it the loaded world itself still holds.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <ctime>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +135,8 @@ struct World {
     size_t bytes = 0;
     size_t decoded = 0;  // record payload bytes after decompression
     double first_load_s = -1;  // the first load of this world in the process
+    int64_t peak_above = -1;   // resident bytes the first load added at its peak, -1 unmeasured
+    int64_t held_above = -1;   // and those the loaded world still held when the load returned
 };
 
 World& world(Content content, bool lz) {
@@ -140,6 +148,34 @@ World& world(Content content, bool lz) {
         w.file = std::make_unique<TempFile>(bytes);
     }
     return w;
+}
+
+// A field of /proc/self/status in bytes, or -1.
+int64_t status_bytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string name;
+    int64_t kb = -1;
+    while (in >> name) {
+        if (name == field) {
+            in >> kb;
+            return kb * 1024;
+        }
+        in.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// Starts a peak measurement: the resident size's high-water mark is set back to what is resident
+// now (with freed heap given back first, so that the load cannot hide in it). False where the
+// system cannot do that.
+bool start_peak(int64_t& resident) {
+    malloc_trim(0);
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool reset = std::fputs("5", f) >= 0;
+    if (std::fclose(f) != 0 || !reset) return false;
+    resident = status_bytes("VmRSS:");
+    return resident >= 0;
 }
 
 int32_t load(const World& w, CTvx_Object& root) {
@@ -156,13 +192,20 @@ void BM_Load(benchmark::State& state) {
     const bool lz = state.range(1) != 0;
     World& w = world(content, lz);
     if (w.first_load_s < 0) {
-        CTvx_Object root;
-        const std::clock_t t0 = std::clock();
-        if (load(w, root) != 0) {
-            state.SkipWithError("the world did not load");
-            return;
+        int64_t before = 0;
+        const bool peak = start_peak(before);
+        {
+            CTvx_Object root;
+            const std::clock_t t0 = std::clock();
+            if (load(w, root) != 0) {
+                state.SkipWithError("the world did not load");
+                return;
+            }
+            w.first_load_s = double(std::clock() - t0) / CLOCKS_PER_SEC;
+            if (peak) w.held_above = status_bytes("VmRSS:") - before;
         }
-        w.first_load_s = double(std::clock() - t0) / CLOCKS_PER_SEC;
+        const int64_t high = status_bytes("VmHWM:");
+        if (peak && high >= before) w.peak_above = high - before;
     }
     for (auto _ : state) {
         auto root = std::make_unique<CTvx_Object>();
@@ -176,6 +219,11 @@ void BM_Load(benchmark::State& state) {
     state.counters["file_MB"] = double(w.bytes) / 1e6;
     state.counters["decoded_MB"] = double(w.decoded) / 1e6;
     state.counters["first_load_MB_per_s"] = double(w.bytes) / 1e6 / w.first_load_s;
+    if (w.peak_above >= 0) {
+        state.counters["peak_MB_above_start"] = double(w.peak_above) / 1e6;
+        state.counters["peak_per_file_byte"] = double(w.peak_above) / double(w.bytes);
+        state.counters["held_MB_after_load"] = double(w.held_above) / 1e6;
+    }
     state.SetLabel(std::string(kContentNames[int(content)]) + (lz ? ", LZ records" : ", stored records"));
 }
 // Timed in process CPU time (reading the file from the page cache included): the machines these

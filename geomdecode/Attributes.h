@@ -81,6 +81,7 @@ struct PropBindingScratch {
     tvx::geom::GeomVector<int32_t> starts;  // first sector slot per real vertex
     tvx::geom::GeomVector<PropertySectorType> sectors;
     tvx::geom::GeomVector<std::pair<int32_t, int32_t>> shared, sorting;  // (class, sector)
+    tvx::geom::GeomVector<uint32_t> counts;  // sectors per class while sorting
 };
 bool binaryDecodeTMeshPropBindingArray(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk,
                                        tvx::geom::GeomVector<TMeshGraphRecord>& graphs,

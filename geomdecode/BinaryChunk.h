@@ -3,7 +3,9 @@
 
 #include "geomdecode/DecodeContext.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // A growable byte buffer: used length, capacity (whole blocks of 16384 bytes), read position.
 struct BinaryChunk {
@@ -58,6 +60,76 @@ void skip_bits(BinaryStrReadRec& in, uint64_t n);
 // The width of a field that holds one of x values: ln x / ln 2 + 0.999999, truncated, in double
 // precision as the streams were written (it differs from a ceiling of log2 above 2^21). x >= 1.
 int32_t width_for(uint64_t x);
+}  // namespace tvx::geom
+
+namespace tvx::geom {
+
+// A bit position over a reader's chunk for the block decoders' loops: it takes up to 32 bits at
+// a time from a 64-bit load instead of walking them byte by byte, and hands the reader back, on
+// destruction, the state its own reads of the same bits would have left. Bits past the end of
+// the chunk read as 0, as the reader's do.
+class BitCursor {
+public:
+    explicit BitCursor(BinaryStrReadRec& in) : in_(in) {
+        if (in.chunk) {
+            data_ = in.chunk->data;
+            used_ = in.chunk->used;
+        }
+        // Past the end the reader stands in a zero byte after the chunk; where exactly does not
+        // matter, as every bit from there on is 0.
+        pos_ = in.pastEnd ? uint64_t(used_) * 8 + 8 - in.bitsInByte
+                          : uint64_t(in.chunk ? in.chunk->readPos : 0) * 8 - in.bitsInByte;
+    }
+    ~BitCursor() {
+        const uint64_t bytes = (pos_ + 7) / 8;  // bytes the reader would have fetched
+        const uint32_t rest = uint32_t(bytes * 8 - pos_);
+        in_.bitsInByte = uint8_t(rest);
+        in_.pastEnd = bytes > used_;
+        in_.current = bytes > 0 && bytes <= used_ ? uint8_t(unsigned(data_[bytes - 1]) << (8 - rest)) : 0;
+        if (in_.chunk) in_.chunk->readPos = uint32_t(bytes < used_ ? bytes : used_);
+    }
+    BitCursor(const BitCursor&) = delete;
+    BitCursor& operator=(const BitCursor&) = delete;
+
+    // The next n bits (0 to 32) without taking them.
+    uint32_t peek(int32_t n) const {
+        if (n <= 0) return 0;
+        return uint32_t((window() << (pos_ & 7)) >> (64 - n));
+    }
+    uint32_t take(int32_t n) {
+        const uint32_t v = peek(n);
+        if (n > 0) pos_ += uint32_t(n);
+        return v;
+    }
+    uint32_t bit() { return take(1); }
+    void skip(uint64_t n) { pos_ += n; }
+    // As tvx::geom::bits_left of the reader.
+    uint64_t left() const {
+        const uint64_t end = uint64_t(used_) * 8;
+        return pos_ < end ? end - pos_ : 0;
+    }
+
+private:
+    // The eight bytes from the one that holds the position, most significant first.
+    uint64_t window() const {
+        const uint64_t at = pos_ >> 3;
+        if (at + 8 <= used_) {
+            uint64_t v;
+            std::memcpy(&v, data_ + at, 8);
+            if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+            return v;
+        }
+        uint64_t v = 0;
+        for (uint64_t i = at; i < at + 8; ++i) v = v << 8 | (i < used_ ? data_[i] : 0u);
+        return v;
+    }
+
+    BinaryStrReadRec& in_;
+    const uint8_t* data_ = nullptr;
+    uint32_t used_ = 0;
+    uint64_t pos_ = 0;
+};
+
 }  // namespace tvx::geom
 
 // The bit reader is on every decoding loop's path, so it is defined here to be inlined.

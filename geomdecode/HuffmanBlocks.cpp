@@ -13,6 +13,40 @@ using tvx::geom::GeomVector;
 // depth is bounded by the Fibonacci growth of the weights), and it keeps building a tree linear.
 constexpr uint32_t kMaxCodeLength = 64;
 
+// Blocks of at least this many coded values first walk the tree once for every pattern of their
+// next kLookupBits bits, and then take up to that many bits a value in one step.
+constexpr int32_t kLookupBits = 8;
+constexpr uint32_t kLookupMinValues = 128;
+
+// Where the walk from the root stands after a pattern's bits: the node reached (a leaf, or the
+// node to go on from), the bits it took, and whether a bit led to no child.
+struct Lookup {
+    int32_t node;
+    uint8_t bits;
+    bool refused;
+};
+
+void build_lookup(const TREE& tree, Lookup (&table)[1 << kLookupBits]) {
+    for (uint32_t pattern = 0; pattern < (1u << kLookupBits); ++pattern) {
+        Lookup& e = table[pattern];
+        e.bits = 0;
+        e.refused = false;
+        int32_t at = 0;
+        for (int32_t d = 0; d < kLookupBits; ++d) {
+            const NODE& node = tree.node(at);
+            if (node.left < 0 && node.right < 0) break;
+            const int32_t child = (pattern >> (kLookupBits - 1 - d)) & 1 ? node.right : node.left;
+            ++e.bits;
+            if (child < 0) {
+                e.refused = true;
+                break;
+            }
+            at = child;
+        }
+        e.node = at;
+    }
+}
+
 }  // namespace
 
 TREE::TREE(uint32_t s) : pool_(2ull * s + 5) {
@@ -55,6 +89,7 @@ bool TREE::add_by_length(uint32_t length, int64_t value) {
 }
 
 bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n, HuffmanDataType* entries) {
+    tvx::geom::BitCursor bits(in);
     // 1. Raw values, in entry order.
     uint32_t coded = 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -63,11 +98,11 @@ bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
             continue;
         }
         if (entries[i].width > 32) return ctx.fail_stream();
-        entries[i].value = int32_t(readBits(in, entries[i].width));
+        entries[i].value = int32_t(bits.take(entries[i].width));
     }
     // 2. Minimum and maximum; (1, 0) marks a block without coded values.
-    const int32_t minimum = int32_t(readBits(in, 32));
-    const int32_t maximum = int32_t(readBits(in, 32));
+    const int32_t minimum = int32_t(bits.take(32));
+    const int32_t maximum = int32_t(bits.take(32));
     if (minimum == 1 && maximum == 0) return coded == 0 || ctx.fail_stream();
 
     // 3.-4. Widths, table size and escape index.
@@ -75,21 +110,21 @@ bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
     if (x < 1) return ctx.fail_stream();
     const int32_t w = tvx::geom::width_for(uint64_t(x));
     if (w > 32) return ctx.fail_stream();
-    const uint32_t lengthWidth = readBits(in, 8);
+    const uint32_t lengthWidth = bits.take(8);
     if (lengthWidth > 32) return ctx.fail_stream();
-    const uint32_t m = readBits(in, 32);
-    const uint32_t escape = readBits(in, 32);
+    const uint32_t m = bits.take(32);
+    const uint32_t escape = bits.take(32);
     const uint64_t entryBits = uint64_t(w) + lengthWidth;
     // Every entry's code length must be at least 1, so an entry costs at least one bit.
-    if (m > tvx::geom::kMaxBlockEntries || (m && (entryBits == 0 || uint64_t(m) * entryBits > bits_left(in))))
+    if (m > tvx::geom::kMaxBlockEntries || (m && (entryBits == 0 || uint64_t(m) * entryBits > bits.left())))
         return ctx.fail_stream();
 
     // 5.-6. The table, placed leaf by leaf in non-decreasing order of code length.
     TREE tree(2 * m + 10);
     uint32_t previous = 1;
     for (uint32_t i = 0; i < m; ++i) {
-        const uint32_t offset = readBits(in, w);
-        const uint32_t length = readBits(in, int32_t(lengthWidth));
+        const uint32_t offset = bits.take(w);
+        const uint32_t length = bits.take(int32_t(lengthWidth));
         if (length == 0 || length < previous || length > kMaxCodeLength) return ctx.fail_stream();
         previous = length;
         if (!tree.add_by_length(length, i == escape ? -1 : int64_t(offset))) return ctx.fail_stream();
@@ -97,20 +132,29 @@ bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
 
     // 7.-9. The coded values, straight into the entries of kind 0; any beyond them are read and
     // dropped. Every value costs at least one bit.
-    const uint32_t c = readBits(in, 32);
-    if (c < coded || c > bits_left(in) || (c && m == 0)) return ctx.fail_stream();
+    const uint32_t c = bits.take(32);
+    if (c < coded || c > bits.left() || (c && m == 0)) return ctx.fail_stream();
     uint32_t next = 0;
+    Lookup table[1 << kLookupBits];
+    const bool lookup = c >= kLookupMinValues;
+    if (lookup) build_lookup(tree, table);
     for (uint32_t v = 0; v < c; ++v) {
         int32_t at = 0;
+        if (lookup) {
+            const Lookup& e = table[bits.peek(kLookupBits)];
+            bits.skip(e.bits);
+            if (e.refused) return ctx.fail_stream();
+            at = e.node;
+        }
         for (;;) {
             const NODE& node = tree.node(at);
             if (node.left < 0 && node.right < 0) break;
-            const int32_t child = readBit(in) ? node.right : node.left;
+            const int32_t child = bits.bit() ? node.right : node.left;
             if (child < 0) return ctx.fail_stream();
             at = child;
         }
         const NODE& leaf = tree.node(at);
-        const uint32_t offset = leaf.value < 0 ? readBits(in, w) : uint32_t(leaf.value);
+        const uint32_t offset = leaf.value < 0 ? bits.take(w) : uint32_t(leaf.value);
         // Wraps as the streams' 32-bit arithmetic does.
         const int32_t value = int32_t(uint32_t(minimum) + offset);
         while (next < n && entries[next].kind == tvx::geom::kEntryRaw) ++next;
@@ -151,23 +195,24 @@ bool decompressHuffmanRLE(DecodeContext& ctx, BinaryStrReadRec& in, HuffmanDataT
 
 bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, GeomVector<uint8_t>& out) {
     out.clear();
-    const int32_t n = int32_t(readBits(in, 32));
+    tvx::geom::BitCursor bits(in);
+    const int32_t n = int32_t(bits.take(32));
     if (n <= 0) return true;
     if (uint32_t(n) > maxLength) return ctx.fail_stream();
-    const int32_t zeroWidth = int32_t(readBits(in, 5));
-    const int32_t oneWidth = int32_t(readBits(in, 5));
-    const int32_t literalWidth = int32_t(readBits(in, 5));
+    const int32_t zeroWidth = int32_t(bits.take(5));
+    const int32_t oneWidth = int32_t(bits.take(5));
+    const int32_t literalWidth = int32_t(bits.take(5));
     const uint64_t total = uint32_t(n);
     while (out.size() < total) {
         const uint64_t room = total - out.size();
-        if (readBit(in)) {
-            const uint64_t count = uint64_t(readBits(in, literalWidth)) + 1;
+        if (bits.bit()) {
+            const uint64_t count = uint64_t(bits.take(literalWidth)) + 1;
             const uint64_t take = count < room ? count : room;
-            for (uint64_t i = 0; i < take; ++i) out.push_back(uint8_t(readBit(in)));
-            tvx::geom::skip_bits(in, count - take);
+            for (uint64_t i = 0; i < take; ++i) out.push_back(uint8_t(bits.bit()));
+            bits.skip(count - take);
         } else {
-            const uint8_t bit = uint8_t(readBit(in));
-            const uint64_t run = uint64_t(readBits(in, bit ? oneWidth : zeroWidth)) + 1;
+            const uint8_t bit = uint8_t(bits.bit());
+            const uint64_t run = uint64_t(bits.take(bit ? oneWidth : zeroWidth)) + 1;
             out.insert(out.end(), size_t(run < room ? run : room), bit);
         }
     }
@@ -176,25 +221,26 @@ bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, Ge
 
 bool rle_index_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, GeomVector<int32_t>& out) {
     out.clear();
-    const int32_t n = int32_t(readBits(in, 32));
+    tvx::geom::BitCursor bits(in);
+    const int32_t n = int32_t(bits.take(32));
     if (n <= 0) return true;
     if (uint32_t(n) > maxLength) return ctx.fail_stream();
-    const uint32_t maximum = readBits(in, 32);
-    const int32_t runWidth = int32_t(readBits(in, 5));
-    const int32_t literalWidth = int32_t(readBits(in, 5));
+    const uint32_t maximum = bits.take(32);
+    const int32_t runWidth = int32_t(bits.take(5));
+    const int32_t literalWidth = int32_t(bits.take(5));
     const int32_t v = tvx::geom::width_for(uint64_t(maximum) + 2);
     if (v > 32) return ctx.fail_stream();
     const uint64_t total = uint32_t(n);
     while (out.size() < total) {
         const uint64_t room = total - out.size();
-        const uint32_t f = readBits(in, v);
+        const uint32_t f = bits.take(v);
         if (f > maximum) {
-            const uint64_t count = uint64_t(readBits(in, literalWidth)) + 1;
+            const uint64_t count = uint64_t(bits.take(literalWidth)) + 1;
             const uint64_t take = count < room ? count : room;
-            for (uint64_t i = 0; i < take; ++i) out.push_back(int32_t(readBits(in, v)));
-            tvx::geom::skip_bits(in, (count - take) * uint64_t(v));
+            for (uint64_t i = 0; i < take; ++i) out.push_back(int32_t(bits.take(v)));
+            bits.skip((count - take) * uint64_t(v));
         } else {
-            const uint64_t run = uint64_t(readBits(in, runWidth)) + 1;
+            const uint64_t run = uint64_t(bits.take(runWidth)) + 1;
             out.insert(out.end(), size_t(run < room ? run : room), int32_t(f));
         }
     }

@@ -158,10 +158,32 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
 // Sorts (class, sector) pairs made in increasing sector order by class, then sector: a stable
 // byte-wise radix sort on the class alone keeps the sectors' order within a class, and it stays
 // linear whatever classes a stream chooses.
-void sort_by_class(GeomVector<std::pair<int32_t, int32_t>>& pairs, GeomVector<std::pair<int32_t, int32_t>>& spare) {
+void sort_by_class(GeomVector<std::pair<int32_t, int32_t>>& pairs, GeomVector<std::pair<int32_t, int32_t>>& spare,
+                   GeomVector<uint32_t>& counts) {
     const size_t n = pairs.size();
     if (n < 2) return;
     spare.resize(n);
+    // Classes within a span not much wider than the pairs are many (every stream that numbers
+    // its classes densely): one counting pass by class does what the byte passes would.
+    int32_t lo = pairs[0].first, hi = lo;
+    for (const auto& p : pairs) {
+        lo = std::min(lo, p.first);
+        hi = std::max(hi, p.first);
+    }
+    const uint64_t span = uint64_t(int64_t(hi) - int64_t(lo)) + 1;
+    if (span <= 2 * uint64_t(n) + 1024) {
+        counts.assign(size_t(span), 0u);
+        for (const auto& p : pairs) ++counts[size_t(int64_t(p.first) - lo)];
+        uint32_t at = 0;
+        for (uint32_t& c : counts) {
+            const uint32_t here = c;
+            c = at;
+            at += here;
+        }
+        for (const auto& p : pairs) spare[counts[size_t(int64_t(p.first) - lo)]++] = p;
+        pairs.swap(spare);
+        return;
+    }
     const auto key = [](const std::pair<int32_t, int32_t>& p) { return uint32_t(p.first) ^ 0x80000000u; };
     for (int shift = 0; shift < 32; shift += 8) {
         size_t counts[256] = {};
@@ -179,9 +201,11 @@ void sort_by_class(GeomVector<std::pair<int32_t, int32_t>>& pairs, GeomVector<st
     }
 }
 
+// Numbers the sectors' properties; `properties` is how many there are.
 bool share_sectors(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomVector<int32_t>& c,
                    GeomVector<PropertySectorType>& sectors, GeomVector<std::pair<int32_t, int32_t>>& shared,
-                   GeomVector<std::pair<int32_t, int32_t>>& spare) {
+                   GeomVector<std::pair<int32_t, int32_t>>& spare, GeomVector<uint32_t>& counts,
+                   size_t& properties) {
     if (s.size() < sectors.size()) return ctx.fail_stream();
     // The classes of the shared sectors, sorted, give each shared sector the first sector of its
     // class; class values are 32-bit, so they are never used to index anything.
@@ -193,21 +217,22 @@ bool share_sectors(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomV
     size_t next = 0;
     for (size_t i = 0; i < sectors.size(); ++i)
         if (s[i]) shared.emplace_back(c[next++], int32_t(i));
-    sort_by_class(shared, spare);
+    sort_by_class(shared, spare, counts);
     // Reuses the property field as "the first sector of my class" until numbering.
     for (PropertySectorType& sector : sectors) sector.property = -1;
     for (size_t i = 0; i < shared.size(); ++i) {
         const size_t first = (i > 0 && shared[i - 1].first == shared[i].first) ? size_t(sectors[size_t(shared[i - 1].second)].property) : size_t(shared[i].second);
         sectors[size_t(shared[i].second)].property = int32_t(first);
     }
-    int32_t properties = 0;
+    int32_t numbered = 0;
     for (size_t i = 0; i < sectors.size(); ++i) {
         PropertySectorType& sector = sectors[i];
         if (!s[i] || size_t(sector.property) == i)
-            sector.property = properties++;
+            sector.property = numbered++;
         else
             sector.property = sectors[size_t(sector.property)].property;  // an earlier sector, numbered
     }
+    properties = size_t(numbered);
     return true;
 }
 
@@ -223,7 +248,9 @@ bool buildPropertySectorArray(DecodeContext& ctx, TMeshGraphRecord& graph, const
 bool decodeSharing(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomVector<int32_t>& c,
                    GeomVector<PropertySectorType>& sectors) {
     GeomVector<std::pair<int32_t, int32_t>> shared, spare;
-    return share_sectors(ctx, s, c, sectors, shared, spare);
+    GeomVector<uint32_t> counts;
+    size_t properties = 0;
+    return share_sectors(ctx, s, c, sectors, shared, spare, counts, properties);
 }
 
 bool decodeDiscontinuity(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<PropertySectorType>& sectors,
@@ -250,14 +277,22 @@ bool decodeDiscontinuity(DecodeContext& ctx, TMeshGraphRecord& graph, const Geom
     return true;
 }
 
-void buildPropertyOrderArray(const GeomVector<PropertySectorType>& sectors, PropOrderRecord& order) {
+namespace {
+
+// Numbers are handed out in increasing order along the sectors: a new one is the next.
+void order_properties(const GeomVector<PropertySectorType>& sectors, size_t count, PropOrderRecord& order) {
     order.sectors.clear();
-    // Numbers are handed out in increasing order along the sectors: a new one is the next.
-    size_t count = 0;
-    for (const PropertySectorType& sector : sectors) count += size_t(sector.property) == count;
     order.sectors.reserve(count);
     for (const PropertySectorType& sector : sectors)
         if (size_t(sector.property) == order.sectors.size()) order.sectors.push_back(sector);
+}
+
+}  // namespace
+
+void buildPropertyOrderArray(const GeomVector<PropertySectorType>& sectors, PropOrderRecord& order) {
+    size_t count = 0;
+    for (const PropertySectorType& sector : sectors) count += size_t(sector.property) == count;
+    order_properties(sectors, count, order);
 }
 
 bool binaryDecodeTMeshPropBindingArray(DecodeContext& ctx, BinaryChunk& chunk, GeomVector<TMeshGraphRecord>& graphs,
@@ -295,10 +330,14 @@ bool binaryDecodeTMeshPropBindingArray(DecodeContext& ctx, BinaryChunk& chunk, G
             w.x = w.y = w.flags = GeomVector<uint8_t>();
             w.starts = GeomVector<int32_t>();
         }
-        if (!share_sectors(ctx, w.s, w.c, w.sectors, w.shared, w.sorting)) return false;
-        if (last) w.shared = w.sorting = GeomVector<std::pair<int32_t, int32_t>>();
+        size_t properties = 0;
+        if (!share_sectors(ctx, w.s, w.c, w.sectors, w.shared, w.sorting, w.counts, properties)) return false;
+        if (last) {
+            w.shared = w.sorting = GeomVector<std::pair<int32_t, int32_t>>();
+            w.counts = GeomVector<uint32_t>();
+        }
         if (!decodeDiscontinuity(ctx, g, w.sectors, bindings[i])) return false;
-        buildPropertyOrderArray(w.sectors, orders[i]);
+        order_properties(w.sectors, properties, orders[i]);
     }
     return true;
 }

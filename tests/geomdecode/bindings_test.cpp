@@ -142,6 +142,13 @@ TEST(GeomBindings, SharingGroupsClassesThatDifferInAnyByteOrSign) {
     std::vector<int32_t> got;
     for (const auto& s : sectors) got.push_back(s.property);
     EXPECT_EQ(got, (std::vector<int32_t>{0, 1, 2, 3, 0, 4, 5, 2}));
+
+    // Classes close together, negative ones among them: -3 7 -3 1000 7 give 0 1 0 2 1.
+    GeomVector<PropertySectorType> near(5);
+    ASSERT_TRUE(decodeSharing(ctx, bits({1, 1, 1, 1, 1}), GeomVector<int32_t>({-3, 7, -3, 1000, 7}), near));
+    got.clear();
+    for (const auto& s : near) got.push_back(s.property);
+    EXPECT_EQ(got, (std::vector<int32_t>{0, 1, 0, 2, 1}));
 }
 
 }  // namespace

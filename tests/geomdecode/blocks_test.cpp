@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <map>
 #include <string>
 
 namespace {
@@ -183,6 +185,72 @@ TEST(GeomHuffman, WriterRoundTrips) {
     }
 }
 
+// A block of enough values that its codes are looked up several bits at a time: codes of 1 to 11
+// bits (the longest go past the lookup's bits), escaped values, raw entries and the bits after it
+// decode as the plain walk down the tree gives them.
+TEST(GeomHuffman, LongBlockWithCodesOfOneToTwelveBits) {
+    std::map<int32_t, uint32_t> lengths;
+    for (int32_t v = 0; v <= 10; ++v) lengths[v * 3] = uint32_t(v + 1);  // 1/2 + ... + 1/2048
+    Ints vals;
+    for (int32_t i = 0; i < 600; ++i) vals.push_back(i % 7 == 6 ? 1000 + i : (i * 5 % 11) * 3);
+    tvxtest::HuffmanBlock b = tvxtest::coded_block(vals);
+    b.lengths = lengths;
+    b.escape_length = 11;  // the last free code: every code length is used up
+    b.entries[17] = {0x1234, true, 13};
+    BitWriter w;
+    write_huffman_block(w, b);
+    w.bits(0x2A, 6);
+    Reader r(w);
+    auto e = coded_entries(vals.size());
+    e[17] = {0, tvx::geom::kEntryRaw, 13};
+    ASSERT_TRUE(decompress_by_huffman(r.ctx, r.in, uint32_t(e.size()), e.data()));
+    Ints expect = vals;
+    expect[17] = 0x1234;
+    EXPECT_EQ(values(e), expect);
+    EXPECT_EQ(readBits(r.in, 6), 0x2Au);
+}
+
+// The block cursor leaves the reader exactly where the reader's own reads of the same bits would:
+// from every starting bit (inside the chunk, at its end and past it), for reads and skips of every
+// size, the values, the reader's fields and the bits read after it agree.
+TEST(GeomBits, CursorLeavesTheReaderAsItsOwnReadsWould) {
+    const Bytes bytes = {0xA5, 0x3C, 0xF0, 0x0F, 0x96, 0x69, 0xC3, 0x3C, 0x81, 0x7E, 0x55};
+    for (uint32_t start = 0; start < 8 * bytes.size() + 12; ++start) {
+        for (int32_t width : {0, 1, 3, 8, 13, 24, 32}) {
+            for (bool skip : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "start " << start << " width " << width << " skip " << skip);
+                Reader plain(bytes), fast(bytes);
+                for (uint32_t done = 0; done < start;) {
+                    const int32_t n = int32_t(std::min<uint32_t>(start - done, 7));
+                    readBits(plain.in, n);
+                    readBits(fast.in, n);
+                    done += uint32_t(n);
+                }
+                uint32_t want = 0, got = 0;
+                if (skip) {
+                    tvx::geom::skip_bits(plain.in, uint64_t(width) * 3);
+                    tvx::geom::BitCursor c(fast.in);
+                    c.skip(uint64_t(width) * 3);
+                    EXPECT_EQ(c.left(), tvx::geom::bits_left(plain.in));
+                } else {
+                    want = readBits(plain.in, width);
+                    tvx::geom::BitCursor c(fast.in);
+                    EXPECT_EQ(c.peek(width), want);
+                    got = c.take(width);
+                    EXPECT_EQ(c.left(), tvx::geom::bits_left(plain.in));
+                }
+                EXPECT_EQ(got, want);
+                EXPECT_EQ(fast.in.current, plain.in.current);
+                EXPECT_EQ(fast.in.bitsInByte, plain.in.bitsInByte);
+                EXPECT_EQ(fast.chunk.readPos, plain.chunk.readPos);
+                EXPECT_EQ(tvx::geom::bits_left(fast.in), tvx::geom::bits_left(plain.in));
+                EXPECT_EQ(readBits(fast.in, 11), readBits(plain.in, 11));
+                EXPECT_EQ(readBits(fast.in, 32), readBits(plain.in, 32));
+            }
+        }
+    }
+}
+
 struct Malformed {
     const char* label;
     tvxtest::HuffmanBlock block;
@@ -220,6 +288,16 @@ std::vector<Malformed> malformed_blocks() {
         BitWriter w;
         w.bits(0, 32).bits(3, 32).bits(1, 8).bits(0, 32).bits(0, 32).bits(1, 32).bits(0, 8);
         m.push_back({"coded values without a table", {}, 1, w.bytes()});
+    }
+    {
+        // The same incomplete code in a block long enough to be looked up: 199 good values, then
+        // the code 11.
+        BitWriter w;
+        w.bits(0, 32).bits(3, 32).bits(2, 8).bits(2, 32).bits(0xFFFFFFFF, 32);
+        w.bits(0, 3).bits(1, 2).bits(1, 3).bits(2, 2).bits(200, 32);
+        for (int i = 0; i < 199; ++i) w.bits(i % 2 ? 0 : 2, i % 2 ? 1 : 2);
+        w.bits(3, 2);
+        m.push_back({"long block whose code runs into a missing child", {}, 200, w.bytes()});
     }
     return m;
 }
