@@ -276,7 +276,7 @@ int32_t entry_write(NPP npp, NPStream* s, int32_t offset, int32_t len, void* buf
 void entry_print(NPP, NPPrint* p) {
     if (p == nullptr) return;
     say("print mode=" + std::to_string(p->mode));
-    if (p->mode == NPMode_FullPage) p->pluginPrinted = 0;
+    if (p->mode == NPMode_FullPage) p->print.fullPrint.pluginPrinted = 0;
 }
 
 }  // namespace

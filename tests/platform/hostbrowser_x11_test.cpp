@@ -74,7 +74,8 @@ TEST_F(HostBrowserTest, TablesCarryOurSizesAndVersionZeroPointNine) {
     ASSERT_TRUE(log.open(log_path_));
     HostBrowser host(options({"--frames=1"}), log);
     ASSERT_EQ(host.start(), tvxhost::kExitSuccess);
-    EXPECT_EQ(host.browser_funcs().size, sizeof(NPNetscapeFuncs));
+    // A browser table of the size browsers of today pass, longer than the named entries.
+    EXPECT_EQ(host.browser_funcs().size, 448);
     EXPECT_EQ(np_version_major(host.browser_funcs().version), 0);
     EXPECT_EQ(np_version_minor(host.browser_funcs().version), 9);
     EXPECT_EQ(host.plugin_funcs().size, sizeof(NPPluginFuncs));
@@ -83,9 +84,10 @@ TEST_F(HostBrowserTest, TablesCarryOurSizesAndVersionZeroPointNine) {
     // What the plug-in found when it was initialised: our browser table, and a table to fill that
     // announces its own size.
     const auto l = lines();
-    EXPECT_GE(find_line(l, "plugin NP_Initialize browser size=" + std::to_string(sizeof(NPNetscapeFuncs)) +
-                               " version=9 plugin size=" + std::to_string(sizeof(NPPluginFuncs))),
+    EXPECT_GE(find_line(l, "plugin NP_Initialize browser size=448"
+                           " version=9 plugin size=" + std::to_string(sizeof(NPPluginFuncs))),
               0);
+    EXPECT_LT(find_line(l, "unserved browser entry"), 0) << "the test plug-in calls only the entries served";
     EXPECT_GE(find_line(l, "NP_GetValue 1 -> 0 \"Test Plugin\""), 0);
     EXPECT_GE(find_line(l, "NP_GetMIMEDescription -> \"application/x-Tarvex-object:zo:Tarvex object\""), 0);
 }
