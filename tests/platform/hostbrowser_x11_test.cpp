@@ -252,6 +252,20 @@ TEST_F(HostBrowserTest, ServicesAreLoggedAndJavaIsAbsent) {
     EXPECT_GE(find_line(l, "Status Line\\x0Aone"), 0);  // one log line, whatever the text
 }
 
+TEST_F(HostBrowserTest, EntriesNotServedAreLoggedAndAnswerAnError) {
+    ASSERT_EQ(run({"--frames=1", "unserved=1"}), tvxhost::kExitSuccess);
+    const auto l = lines();
+    EXPECT_GE(find_line(l, "unserved browser entry uagent"), 0);
+    EXPECT_GE(find_line(l, "plugin uagent -> NULL"), 0);
+    EXPECT_GE(find_line(l, "unserved browser entry posturl"), 0);
+    EXPECT_GE(find_line(l, "plugin posturl -> 1"), 0);
+    EXPECT_GE(find_line(l, "unserved browser entry memalloc"), 0);
+    EXPECT_GE(find_line(l, "plugin memalloc -> NULL"), 0);
+    // The first entry that browsers appended after getvalue: the 18th, number 17 from 0.
+    EXPECT_GE(find_line(l, "unserved browser entry 17"), 0);
+    EXPECT_GE(find_line(l, "plugin first later entry -> 0"), 0);
+}
+
 TEST_F(HostBrowserTest, NullEntriesAreNeverCalledAndLoggedOnce) {
     setenv("TVX_TEST_PLUGIN_NULL", "setwindow,print,asfile", 1);
     ASSERT_EQ(run({"--timeout-ms=1000", "--frames=1", "--as-file"}), tvxhost::kExitFramesTimeout);
