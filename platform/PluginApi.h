@@ -186,7 +186,7 @@ struct NPPluginFuncs {
     void* javaClass;
 };
 
-// The end of the last entry of each table that the plug-in uses: the least size it accepts.
+// The least sizes the plug-in accepts: the end of each table as this interface names it.
 constexpr size_t kNPBrowserTableEnd = offsetof(NPNetscapeFuncs, getvalue) + sizeof(NPNetscapeFuncs::getvalue);
 constexpr size_t kNPPluginTableEnd = offsetof(NPPluginFuncs, javaClass) + sizeof(NPPluginFuncs::javaClass);
 
@@ -207,173 +207,97 @@ typedef const char* (*NP_GetMIMEDescriptionFunc)();
 }  // extern "C"
 
 // ---- The layout, as browsers have it -----------------------------------------------------------
+// Each offset and size as a 64-bit browser has it, then as a 32-bit one does.
 
-#define TVX_NP_AT(record, field, at) static_assert(offsetof(record, field) == (at), #record "." #field)
-#if UINTPTR_MAX == UINT64_MAX
-TVX_NP_AT(NPNetscapeFuncs, size, 0);
-TVX_NP_AT(NPNetscapeFuncs, version, 2);
-TVX_NP_AT(NPNetscapeFuncs, geturl, 8);
-TVX_NP_AT(NPNetscapeFuncs, posturl, 16);
-TVX_NP_AT(NPNetscapeFuncs, requestread, 24);
-TVX_NP_AT(NPNetscapeFuncs, newstream, 32);
-TVX_NP_AT(NPNetscapeFuncs, write, 40);
-TVX_NP_AT(NPNetscapeFuncs, destroystream, 48);
-TVX_NP_AT(NPNetscapeFuncs, status, 56);
-TVX_NP_AT(NPNetscapeFuncs, uagent, 64);
-TVX_NP_AT(NPNetscapeFuncs, memalloc, 72);
-TVX_NP_AT(NPNetscapeFuncs, memfree, 80);
-TVX_NP_AT(NPNetscapeFuncs, memflush, 88);
-TVX_NP_AT(NPNetscapeFuncs, reloadplugins, 96);
-TVX_NP_AT(NPNetscapeFuncs, getJavaEnv, 104);
-TVX_NP_AT(NPNetscapeFuncs, getJavaPeer, 112);
-TVX_NP_AT(NPNetscapeFuncs, geturlnotify, 120);
-TVX_NP_AT(NPNetscapeFuncs, posturlnotify, 128);
-TVX_NP_AT(NPNetscapeFuncs, getvalue, 136);
-static_assert(kNPBrowserTableEnd == 144 && sizeof(NPNetscapeFuncs) == 144);
+static_assert(sizeof(void*) == 8 || sizeof(void*) == 4, "the records are laid out for 32- and 64-bit machines");
+#define TVX_NP_AT(record, field, at64, at32) \
+    static_assert(offsetof(record, field) == (sizeof(void*) == 8 ? (at64) : (at32)), #record "." #field)
+#define TVX_NP_SIZE(record, size64, size32) \
+    static_assert(sizeof(record) == (sizeof(void*) == 8 ? (size64) : (size32)), "size of " #record)
 
-TVX_NP_AT(NPPluginFuncs, size, 0);
-TVX_NP_AT(NPPluginFuncs, version, 2);
-TVX_NP_AT(NPPluginFuncs, newp, 8);
-TVX_NP_AT(NPPluginFuncs, destroy, 16);
-TVX_NP_AT(NPPluginFuncs, setwindow, 24);
-TVX_NP_AT(NPPluginFuncs, newstream, 32);
-TVX_NP_AT(NPPluginFuncs, destroystream, 40);
-TVX_NP_AT(NPPluginFuncs, asfile, 48);
-TVX_NP_AT(NPPluginFuncs, writeready, 56);
-TVX_NP_AT(NPPluginFuncs, write, 64);
-TVX_NP_AT(NPPluginFuncs, print, 72);
-TVX_NP_AT(NPPluginFuncs, event, 80);
-TVX_NP_AT(NPPluginFuncs, urlnotify, 88);
-TVX_NP_AT(NPPluginFuncs, javaClass, 96);
-static_assert(kNPPluginTableEnd == 104 && sizeof(NPPluginFuncs) == 104);
+TVX_NP_AT(NPNetscapeFuncs, size, 0, 0);
+TVX_NP_AT(NPNetscapeFuncs, version, 2, 2);
+TVX_NP_AT(NPNetscapeFuncs, geturl, 8, 4);
+TVX_NP_AT(NPNetscapeFuncs, posturl, 16, 8);
+TVX_NP_AT(NPNetscapeFuncs, requestread, 24, 12);
+TVX_NP_AT(NPNetscapeFuncs, newstream, 32, 16);
+TVX_NP_AT(NPNetscapeFuncs, write, 40, 20);
+TVX_NP_AT(NPNetscapeFuncs, destroystream, 48, 24);
+TVX_NP_AT(NPNetscapeFuncs, status, 56, 28);
+TVX_NP_AT(NPNetscapeFuncs, uagent, 64, 32);
+TVX_NP_AT(NPNetscapeFuncs, memalloc, 72, 36);
+TVX_NP_AT(NPNetscapeFuncs, memfree, 80, 40);
+TVX_NP_AT(NPNetscapeFuncs, memflush, 88, 44);
+TVX_NP_AT(NPNetscapeFuncs, reloadplugins, 96, 48);
+TVX_NP_AT(NPNetscapeFuncs, getJavaEnv, 104, 52);
+TVX_NP_AT(NPNetscapeFuncs, getJavaPeer, 112, 56);
+TVX_NP_AT(NPNetscapeFuncs, geturlnotify, 120, 60);
+TVX_NP_AT(NPNetscapeFuncs, posturlnotify, 128, 64);
+TVX_NP_AT(NPNetscapeFuncs, getvalue, 136, 68);
+TVX_NP_SIZE(NPNetscapeFuncs, 144, 72);
+static_assert(kNPBrowserTableEnd == sizeof(NPNetscapeFuncs));
 
-TVX_NP_AT(NPP_t, pdata, 0);
-TVX_NP_AT(NPP_t, ndata, 8);
-static_assert(sizeof(NPP_t) == 16);
+TVX_NP_AT(NPPluginFuncs, size, 0, 0);
+TVX_NP_AT(NPPluginFuncs, version, 2, 2);
+TVX_NP_AT(NPPluginFuncs, newp, 8, 4);
+TVX_NP_AT(NPPluginFuncs, destroy, 16, 8);
+TVX_NP_AT(NPPluginFuncs, setwindow, 24, 12);
+TVX_NP_AT(NPPluginFuncs, newstream, 32, 16);
+TVX_NP_AT(NPPluginFuncs, destroystream, 40, 20);
+TVX_NP_AT(NPPluginFuncs, asfile, 48, 24);
+TVX_NP_AT(NPPluginFuncs, writeready, 56, 28);
+TVX_NP_AT(NPPluginFuncs, write, 64, 32);
+TVX_NP_AT(NPPluginFuncs, print, 72, 36);
+TVX_NP_AT(NPPluginFuncs, event, 80, 40);
+TVX_NP_AT(NPPluginFuncs, urlnotify, 88, 44);
+TVX_NP_AT(NPPluginFuncs, javaClass, 96, 48);
+TVX_NP_SIZE(NPPluginFuncs, 104, 52);
+static_assert(kNPPluginTableEnd == sizeof(NPPluginFuncs));
 
-TVX_NP_AT(NPStream, pdata, 0);
-TVX_NP_AT(NPStream, ndata, 8);
-TVX_NP_AT(NPStream, url, 16);
-TVX_NP_AT(NPStream, end, 24);
-TVX_NP_AT(NPStream, lastmodified, 28);
-TVX_NP_AT(NPStream, notifyData, 32);
-TVX_NP_AT(NPStream, headers, 40);
-static_assert(sizeof(NPStream) == 48);
+TVX_NP_AT(NPP_t, pdata, 0, 0);
+TVX_NP_AT(NPP_t, ndata, 8, 4);
+TVX_NP_SIZE(NPP_t, 16, 8);
 
-TVX_NP_AT(NPWindow, window, 0);
-TVX_NP_AT(NPWindow, x, 8);
-TVX_NP_AT(NPWindow, y, 12);
-TVX_NP_AT(NPWindow, width, 16);
-TVX_NP_AT(NPWindow, height, 20);
-TVX_NP_AT(NPWindow, clipRect.top, 24);
-TVX_NP_AT(NPWindow, clipRect.left, 26);
-TVX_NP_AT(NPWindow, clipRect.bottom, 28);
-TVX_NP_AT(NPWindow, clipRect.right, 30);
-TVX_NP_AT(NPWindow, ws_info, 32);
-TVX_NP_AT(NPWindow, type, 40);
-static_assert(sizeof(NPWindow) == 48);
+TVX_NP_AT(NPStream, pdata, 0, 0);
+TVX_NP_AT(NPStream, ndata, 8, 4);
+TVX_NP_AT(NPStream, url, 16, 8);
+TVX_NP_AT(NPStream, end, 24, 12);
+TVX_NP_AT(NPStream, lastmodified, 28, 16);
+TVX_NP_AT(NPStream, notifyData, 32, 20);
+TVX_NP_AT(NPStream, headers, 40, 24);
+TVX_NP_SIZE(NPStream, 48, 28);
 
-TVX_NP_AT(NPXWindowInfo, type, 0);
-TVX_NP_AT(NPXWindowInfo, display, 8);
-TVX_NP_AT(NPXWindowInfo, visual, 16);
-TVX_NP_AT(NPXWindowInfo, colormap, 24);
-TVX_NP_AT(NPXWindowInfo, depth, 32);
-static_assert(sizeof(NPXWindowInfo) == 40);
+TVX_NP_AT(NPWindow, window, 0, 0);
+TVX_NP_AT(NPWindow, x, 8, 4);
+TVX_NP_AT(NPWindow, y, 12, 8);
+TVX_NP_AT(NPWindow, width, 16, 12);
+TVX_NP_AT(NPWindow, height, 20, 16);
+TVX_NP_AT(NPWindow, clipRect.top, 24, 20);
+TVX_NP_AT(NPWindow, clipRect.left, 26, 22);
+TVX_NP_AT(NPWindow, clipRect.bottom, 28, 24);
+TVX_NP_AT(NPWindow, clipRect.right, 30, 26);
+TVX_NP_AT(NPWindow, ws_info, 32, 28);
+TVX_NP_AT(NPWindow, type, 40, 32);
+TVX_NP_SIZE(NPWindow, 48, 36);
 
-TVX_NP_AT(NPPrint, mode, 0);
-TVX_NP_AT(NPPrint, print.fullPrint.pluginPrinted, 8);
-TVX_NP_AT(NPPrint, print.fullPrint.printOne, 9);
-TVX_NP_AT(NPPrint, print.fullPrint.platformPrint, 16);
-TVX_NP_AT(NPPrint, print.embedPrint.window, 8);
-TVX_NP_AT(NPPrint, print.embedPrint.platformPrint, 56);
-static_assert(sizeof(NPPrint) == 64);
+TVX_NP_AT(NPXWindowInfo, type, 0, 0);
+TVX_NP_AT(NPXWindowInfo, display, 8, 4);
+TVX_NP_AT(NPXWindowInfo, visual, 16, 8);
+TVX_NP_AT(NPXWindowInfo, colormap, 24, 12);
+TVX_NP_AT(NPXWindowInfo, depth, 32, 16);
+TVX_NP_SIZE(NPXWindowInfo, 40, 20);
 
-TVX_NP_AT(NPSavedData, len, 0);
-TVX_NP_AT(NPSavedData, buf, 8);
-static_assert(sizeof(NPSavedData) == 16);
-#elif UINTPTR_MAX == UINT32_MAX
-TVX_NP_AT(NPNetscapeFuncs, size, 0);
-TVX_NP_AT(NPNetscapeFuncs, version, 2);
-TVX_NP_AT(NPNetscapeFuncs, geturl, 4);
-TVX_NP_AT(NPNetscapeFuncs, posturl, 8);
-TVX_NP_AT(NPNetscapeFuncs, requestread, 12);
-TVX_NP_AT(NPNetscapeFuncs, newstream, 16);
-TVX_NP_AT(NPNetscapeFuncs, write, 20);
-TVX_NP_AT(NPNetscapeFuncs, destroystream, 24);
-TVX_NP_AT(NPNetscapeFuncs, status, 28);
-TVX_NP_AT(NPNetscapeFuncs, uagent, 32);
-TVX_NP_AT(NPNetscapeFuncs, memalloc, 36);
-TVX_NP_AT(NPNetscapeFuncs, memfree, 40);
-TVX_NP_AT(NPNetscapeFuncs, memflush, 44);
-TVX_NP_AT(NPNetscapeFuncs, reloadplugins, 48);
-TVX_NP_AT(NPNetscapeFuncs, getJavaEnv, 52);
-TVX_NP_AT(NPNetscapeFuncs, getJavaPeer, 56);
-TVX_NP_AT(NPNetscapeFuncs, geturlnotify, 60);
-TVX_NP_AT(NPNetscapeFuncs, posturlnotify, 64);
-TVX_NP_AT(NPNetscapeFuncs, getvalue, 68);
-static_assert(kNPBrowserTableEnd == 72 && sizeof(NPNetscapeFuncs) == 72);
+TVX_NP_AT(NPPrint, mode, 0, 0);
+TVX_NP_AT(NPPrint, print.fullPrint.pluginPrinted, 8, 4);
+TVX_NP_AT(NPPrint, print.fullPrint.printOne, 9, 5);
+TVX_NP_AT(NPPrint, print.fullPrint.platformPrint, 16, 8);
+TVX_NP_AT(NPPrint, print.embedPrint.window, 8, 4);
+TVX_NP_AT(NPPrint, print.embedPrint.platformPrint, 56, 40);
+TVX_NP_SIZE(NPPrint, 64, 44);
 
-TVX_NP_AT(NPPluginFuncs, size, 0);
-TVX_NP_AT(NPPluginFuncs, version, 2);
-TVX_NP_AT(NPPluginFuncs, newp, 4);
-TVX_NP_AT(NPPluginFuncs, destroy, 8);
-TVX_NP_AT(NPPluginFuncs, setwindow, 12);
-TVX_NP_AT(NPPluginFuncs, newstream, 16);
-TVX_NP_AT(NPPluginFuncs, destroystream, 20);
-TVX_NP_AT(NPPluginFuncs, asfile, 24);
-TVX_NP_AT(NPPluginFuncs, writeready, 28);
-TVX_NP_AT(NPPluginFuncs, write, 32);
-TVX_NP_AT(NPPluginFuncs, print, 36);
-TVX_NP_AT(NPPluginFuncs, event, 40);
-TVX_NP_AT(NPPluginFuncs, urlnotify, 44);
-TVX_NP_AT(NPPluginFuncs, javaClass, 48);
-static_assert(kNPPluginTableEnd == 52 && sizeof(NPPluginFuncs) == 52);
+TVX_NP_AT(NPSavedData, len, 0, 0);
+TVX_NP_AT(NPSavedData, buf, 8, 4);
+TVX_NP_SIZE(NPSavedData, 16, 8);
 
-TVX_NP_AT(NPP_t, pdata, 0);
-TVX_NP_AT(NPP_t, ndata, 4);
-static_assert(sizeof(NPP_t) == 8);
-
-TVX_NP_AT(NPStream, pdata, 0);
-TVX_NP_AT(NPStream, ndata, 4);
-TVX_NP_AT(NPStream, url, 8);
-TVX_NP_AT(NPStream, end, 12);
-TVX_NP_AT(NPStream, lastmodified, 16);
-TVX_NP_AT(NPStream, notifyData, 20);
-TVX_NP_AT(NPStream, headers, 24);
-static_assert(sizeof(NPStream) == 28);
-
-TVX_NP_AT(NPWindow, window, 0);
-TVX_NP_AT(NPWindow, x, 4);
-TVX_NP_AT(NPWindow, y, 8);
-TVX_NP_AT(NPWindow, width, 12);
-TVX_NP_AT(NPWindow, height, 16);
-TVX_NP_AT(NPWindow, clipRect.top, 20);
-TVX_NP_AT(NPWindow, clipRect.left, 22);
-TVX_NP_AT(NPWindow, clipRect.bottom, 24);
-TVX_NP_AT(NPWindow, clipRect.right, 26);
-TVX_NP_AT(NPWindow, ws_info, 28);
-TVX_NP_AT(NPWindow, type, 32);
-static_assert(sizeof(NPWindow) == 36);
-
-TVX_NP_AT(NPXWindowInfo, type, 0);
-TVX_NP_AT(NPXWindowInfo, display, 4);
-TVX_NP_AT(NPXWindowInfo, visual, 8);
-TVX_NP_AT(NPXWindowInfo, colormap, 12);
-TVX_NP_AT(NPXWindowInfo, depth, 16);
-static_assert(sizeof(NPXWindowInfo) == 20);
-
-TVX_NP_AT(NPPrint, mode, 0);
-TVX_NP_AT(NPPrint, print.fullPrint.pluginPrinted, 4);
-TVX_NP_AT(NPPrint, print.fullPrint.printOne, 5);
-TVX_NP_AT(NPPrint, print.fullPrint.platformPrint, 8);
-TVX_NP_AT(NPPrint, print.embedPrint.window, 4);
-TVX_NP_AT(NPPrint, print.embedPrint.platformPrint, 40);
-static_assert(sizeof(NPPrint) == 44);
-
-TVX_NP_AT(NPSavedData, len, 0);
-TVX_NP_AT(NPSavedData, buf, 4);
-static_assert(sizeof(NPSavedData) == 8);
-#else
-#error "the plug-in records are laid out for 32- and 64-bit machines only"
-#endif
 #undef TVX_NP_AT
+#undef TVX_NP_SIZE

@@ -371,8 +371,10 @@ int HostBrowser::create_instance() {
     if (plugin_.size < sizeof(NPPluginFuncs)) {
         log_.line("plug-in table size " + std::to_string(plugin_.size) + " is smaller than " +
                   std::to_string(sizeof(NPPluginFuncs)));
-        // Entries past the size the plug-in answered are not its own: they read as not offered.
-        const size_t kept = std::max<size_t>(plugin_.size, offsetof(NPPluginFuncs, newp));
+        // Entries that do not lie wholly within the size the plug-in answered are not its own:
+        // they read as not offered.
+        const size_t first = offsetof(NPPluginFuncs, newp), slot = sizeof(void (*)());
+        const size_t kept = plugin_.size <= first ? first : first + (plugin_.size - first) / slot * slot;
         std::memset(reinterpret_cast<unsigned char*>(&plugin_) + kept, 0, sizeof(NPPluginFuncs) - kept);
     }
     for (const int32_t variable : {NPVar_PluginName, NPVar_PluginDescription}) {

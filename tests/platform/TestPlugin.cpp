@@ -3,7 +3,8 @@
 //
 // Environment: TVX_TEST_PLUGIN_LOG (file to append to; standard error without it),
 // TVX_TEST_PLUGIN_NULL (comma-separated table entries to leave null), TVX_TEST_PLUGIN_INIT_ERROR
-// (what NP_Initialize answers). Attributes: color=RRGGBB, writeready=A,B,... (answers in turn,
+// (what NP_Initialize answers), TVX_TEST_PLUGIN_SIZE (the table size it answers, whatever it
+// fills). Attributes: color=RRGGBB, writeready=A,B,... (answers in turn,
 // the last repeated), fail_at=BYTE (a write holding that byte answers -1), geturl_in_write=URL and
 // geturl_target=TARGET (a request made from inside the first write), new_error=N, status=TEXT,
 // services=1 (calls memflush, getJavaEnv and getJavaPeer), unserved=1 (calls uagent, posturl,
@@ -322,6 +323,7 @@ __attribute__((visibility("default"))) NPError NP_Initialize(NPNetscapeFuncs* br
     fill("writeready", plugin->writeready, entry_writeready);
     fill("write", plugin->write, entry_write);
     fill("print", plugin->print, entry_print);
+    if (const char* e = getenv("TVX_TEST_PLUGIN_SIZE")) plugin->size = uint16_t(std::atoi(e));
     return NPErr_None;
 }
 

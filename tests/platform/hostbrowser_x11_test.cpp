@@ -39,8 +39,12 @@ protected:
         setenv("TVX_TEST_PLUGIN_LOG", log_path_.c_str(), 1);
         unsetenv("TVX_TEST_PLUGIN_NULL");
         unsetenv("TVX_TEST_PLUGIN_INIT_ERROR");
+        unsetenv("TVX_TEST_PLUGIN_SIZE");
     }
-    void TearDown() override { unsetenv("TVX_TEST_PLUGIN_NULL"); }
+    void TearDown() override {
+        unsetenv("TVX_TEST_PLUGIN_NULL");
+        unsetenv("TVX_TEST_PLUGIN_SIZE");
+    }
 
     // Options for a headless run of a small window; `args` as on the command line.
     HostOptions options(std::vector<std::string> args) {
@@ -274,6 +278,19 @@ TEST_F(HostBrowserTest, NullEntriesAreNeverCalledAndLoggedOnce) {
     EXPECT_EQ(count_lines(l, "plug-in offers no asfile"), 1);
     // Without a window the plug-in arms no timer, so the frame never comes; the stream runs anyway.
     EXPECT_EQ(values_of(l, "destroystream url=", "reason"), std::vector<long long>{0});
+}
+
+TEST_F(HostBrowserTest, EntriesPastThePluginsTableSizeAreNeverCalled) {
+    // A table of a 32-bit plug-in's size: on this machine it ends within the asfile entry, so the
+    // entries from there on are not the plug-in's, though the test plug-in fills them all.
+    setenv("TVX_TEST_PLUGIN_SIZE", "52", 1);
+    ASSERT_EQ(run({kStreamFrames}), tvxhost::kExitSuccess);
+    const auto l = lines();
+    EXPECT_GE(find_line(l, "plug-in table size 52 is smaller than " + std::to_string(sizeof(NPPluginFuncs))), 0);
+    EXPECT_GE(find_line(l, "plugin setwindow window="), 0) << "the entries within the size are called";
+    EXPECT_EQ(count_lines(l, "plug-in offers no writeready"), 1);
+    EXPECT_EQ(count_lines(l, "plugin writeready"), 0);
+    EXPECT_EQ(count_lines(l, "plugin write begin"), 0);
 }
 
 TEST_F(HostBrowserTest, StreamBeforeWindowHandsTheWindowOverAfterTheStreamEnds) {
