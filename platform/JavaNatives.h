@@ -1,7 +1,8 @@
 // The Java natives' side of the boundary between the host and the plug-in: how the host reaches
-// an instance's handle, and the machinery a table of natives (rows of TVX_NATIVE, as in platform/JavaNatives.def) is turned
-// into code with: the argument block's layout, the check of each row's JRI signature against its
-// C++ types, and the stub that unpacks a block, calls the implementation and stores its result.
+// an instance's handle, and the machinery a table of natives (rows of TVX_NATIVE, as in
+// platform/JavaNatives.def) is turned into code with: the argument block's layout, the check of
+// each row's JRI signature against its C++ types, and the stub that unpacks a block, calls the
+// implementation and stores its result.
 // Header only: the plug-in makes its stubs with it, the host its trampolines, tests their own.
 //
 // The argument block holds 32-bit words, one per argument in declared order: I, S, B and C one

@@ -3,7 +3,6 @@
 #include "plugin/PluginEntry.h"
 
 #include "platform/JavaNatives.h"
-
 #include "plugin/BrowserFuncs.h"
 #include "plugin/ErrorManager.h"
 #include "plugin/Limits.h"

@@ -177,10 +177,11 @@ struct XtWindowed {
     Widget shell = nullptr;
     Widget core = nullptr;
 
-    bool open(const char* name, int width, int height) {
+    // On the display that $DISPLAY names.
+    bool open(int width, int height) {
         XtToolkitInitialize();
         app = XtCreateApplicationContext();
-        display = XOpenDisplay(name);
+        display = XOpenDisplay(nullptr);
         if (!display) return false;
         int argc = 0;
         char* argv[] = {nullptr};
@@ -251,14 +252,14 @@ TEST(BrowserInterface, ABrowsersTablesAndRecordsCarryAWorldIntoItsWindow) {
     EXPECT_STREQ(lib.mime(), "application/x-Tarvex-object:zo:Tarvex object");
 
     // ---- an instance ----
-    constexpr int kWidth = 96, kHeight = 72;
+    constexpr int kWidth = 64, kHeight = 48;  // the test server's screen is no larger
     Guarded<NPP_t> npp;
     static_assert(sizeof npp.record == 16 && offsetof(Guarded<NPP_t>, after) == 8 + 16);
     int browser_side = 0;
     npp.record.ndata = &browser_side;
     char type[] = "application/x-Tarvex-object";
     char n0[] = "src", n1[] = "width", n2[] = "height";
-    char v0[] = "sample.zo", v1[] = "96", v2[] = "72";
+    char v0[] = "sample.zo", v1[] = "64", v2[] = "48";
     char* argn[] = {n0, n1, n2};
     char* argv[] = {v0, v1, v2};
     ASSERT_EQ(p.newp(type, &npp.record, NPMode_Embedded, 3, argn, argv, nullptr), NPErr_None);
@@ -291,7 +292,7 @@ TEST(BrowserInterface, ABrowsersTablesAndRecordsCarryAWorldIntoItsWindow) {
 
     // ---- the window, on the test server, with its Xt widget ----
     XtWindowed x;
-    ASSERT_TRUE(x.open(probe.name().c_str(), kWidth, kHeight));
+    ASSERT_TRUE(x.open(kWidth, kHeight));
     XWindowAttributes attrs{};
     XGetWindowAttributes(x.display, XtWindow(x.core), &attrs);
     Guarded<NPXWindowInfo> info;
@@ -313,7 +314,8 @@ TEST(BrowserInterface, ABrowsersTablesAndRecordsCarryAWorldIntoItsWindow) {
 
     // ---- ticks until the window shows the world ----
     std::optional<std::string> fault = "not read";
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Generous: a sanitizer build on a loaded machine decodes slowly.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (fault && std::chrono::steady_clock::now() < give_up) {
         x.pump(100);
         // Read inside a hold: another test's window on the same server cannot cover ours then.
