@@ -229,8 +229,10 @@ TEST(BrowserInterface, ABrowsersTablesAndRecordsCarryAWorldIntoItsWindow) {
     ASSERT_TRUE(lib.initialize && lib.shutdown && lib.get_value && lib.mime);
 
     // ---- the library start: the tables ----
+    // Copies made byte for byte, padding included, are what the records are compared with.
     BrowserTable browser = browser_table();
-    const BrowserTable browser_before = browser;
+    BrowserTable browser_before;
+    std::memcpy(&browser_before, &browser, sizeof browser);
     PluginTable plugin{};
     std::memset(&plugin, 0xA5, sizeof plugin);
     plugin.funcs.size = uint16_t(sizeof plugin);
@@ -341,7 +343,8 @@ TEST(BrowserInterface, ABrowsersTablesAndRecordsCarryAWorldIntoItsWindow) {
     std::memset(&full, 0x3C, sizeof full);
     full.mode = NPMode_FullPage;
     full.print.fullPrint.pluginPrinted = 1;
-    NPPrint full_expected = full;
+    NPPrint full_expected;
+    std::memcpy(&full_expected, &full, sizeof full);
     full_expected.print.fullPrint.pluginPrinted = 0;
     p.print(&npp.record, &full);
     EXPECT_EQ(reinterpret_cast<const unsigned char*>(&full)[8], 0) << "pluginPrinted lies at byte 8";
@@ -352,7 +355,8 @@ TEST(BrowserInterface, ABrowsersTablesAndRecordsCarryAWorldIntoItsWindow) {
     embedded.mode = NPMode_Embedded;
     embedded.print.embedPrint.window = window.record;
     embedded.print.embedPrint.platformPrint = nullptr;
-    const NPPrint embedded_expected = embedded;
+    NPPrint embedded_expected;
+    std::memcpy(&embedded_expected, &embedded, sizeof embedded);
     p.print(&npp.record, &embedded);
     EXPECT_EQ(std::memcmp(&embedded, &embedded_expected, sizeof embedded), 0);
     EXPECT_NE(npp.record.pdata, nullptr) << "still live after printing";
