@@ -117,7 +117,8 @@ struct Run {
         o.java_codebase = kCodebase;
         o.attributes.push_back({"src", path});
         host = std::make_unique<tvxhost::HostBrowser>(std::move(o), log);
-        host->use_linked_plugin({&NP_Initialize, &NP_Shutdown, &NP_GetValue, &NP_GetMIMEDescription, &find_stub});
+        host->use_linked_plugin({&NP_Initialize, &NP_Shutdown, &NP_GetValue, &NP_GetMIMEDescription, &find_stub,
+                                  &Tvx_InstanceJavaHandle});
         if (host->start() != 0) {
             error = "the host did not start";
             return;
@@ -127,7 +128,7 @@ struct Run {
             error = "the world did not start";
             return;
         }
-        tarv = jint(host->instance()->javaHandle);
+        tarv = jint(Tvx_InstanceJavaHandle(host->instance()));
         JNIEnv* env = tvx::jvm::jni_env();
         jclass loader_class = env->FindClass("com/tarvex/NNTarvexClassLoader");
         jobject loader = env->NewObject(loader_class, env->GetMethodID(loader_class, "<init>", "(ILjava/lang/String;)V"),

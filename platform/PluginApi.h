@@ -2,6 +2,7 @@
 // the browser's and the plug-in's function tables, and the four functions the plug-in exports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <X11/Xlib.h>
@@ -50,13 +51,14 @@ constexpr uint16_t np_version_major(uint16_t version) { return uint16_t(version 
 constexpr uint16_t np_version_minor(uint16_t version) { return uint16_t(version & 0xFF); }
 
 // ---- Records -----------------------------------------------------------------------------------
+// The records and tables below are laid out as browsers lay them out on the machine the plug-in
+// is built for; the checks at the end of this file hold every offset to that layout. Nothing of
+// the plug-in's own rides in a record that the browser owns.
 
 // One plug-in instance. `pdata` is the plug-in's (null: no instance), `ndata` the browser's.
 struct NPP_t {
     void* pdata;
     void* ndata;
-    // The plug-in's: the handle by which the instance's Java code names it, 0 for none.
-    uint32_t javaHandle;
 };
 typedef NPP_t* NPP;
 
@@ -68,6 +70,7 @@ struct NPStream {
     uint32_t end;          // length in bytes when known, else 0
     uint32_t lastmodified; // seconds since 1970, 0 when unknown
     void* notifyData;
+    const char* headers;   // the response headers when the browser gives them, else null
 };
 
 struct NPRect {
@@ -77,15 +80,15 @@ struct NPRect {
     uint16_t right;
 };
 
-constexpr int32_t NPInfo_SetWindow = 1;  // the `type` of an NPXWindowInfo
-
 // Platform part of a window hand-over on X11: what the plug-in needs to draw into the window.
+// Browsers fill `type` inconsistently: it is never relied on.
+constexpr int32_t NPInfo_SetWindow = 1;
 struct NPXWindowInfo {
     int32_t type;
     Display* display;
     Visual* visual;
     Colormap colormap;
-    uint32_t depth;
+    unsigned int depth;
 };
 
 constexpr int32_t NPWindowType_Window = 1;
@@ -94,8 +97,8 @@ constexpr int32_t NPWindowType_Drawable = 2;
 // The window handed to an instance. `window` holds the X window id; 0 means no window.
 struct NPWindow {
     void* window;
-    uint32_t x;  // position in the page
-    uint32_t y;
+    int32_t x;  // position in the page
+    int32_t y;
     uint32_t width;
     uint32_t height;
     NPRect clipRect;
@@ -103,37 +106,67 @@ struct NPWindow {
     int32_t type;
 };
 
-// A print request. Full page: the plug-in answers in `pluginPrinted` whether it printed the page
-// itself. Embedded: it prints into `window` through the platform's `platformPrint`.
-struct NPPrint {
-    uint16_t mode;  // NPMode_Embedded or NPMode_FullPage
+// Full-page printing: the plug-in answers in `pluginPrinted` whether it printed the page itself.
+struct NPFullPrint {
     NPBool pluginPrinted;
+    NPBool printOne;  // print one copy without asking the user
+    void* platformPrint;
+};
+
+// Embedded printing: the plug-in prints into `window` through the platform's `platformPrint`.
+struct NPEmbedPrint {
     NPWindow window;
     void* platformPrint;
 };
 
+// A print request; `mode` (NPMode_Embedded or NPMode_FullPage) says which of the two it carries.
+struct NPPrint {
+    uint16_t mode;
+    union {
+        NPFullPrint fullPrint;
+        NPEmbedPrint embedPrint;
+    } print;
+};
+
 // Data an instance may leave to its successor on the same page.
 struct NPSavedData {
-    void* buf;
     int32_t len;
+    void* buf;
 };
 
 // ---- Function tables ---------------------------------------------------------------------------
 
-// Services of the browser, handed to NP_Initialize. `size` is sizeof(NPNetscapeFuncs).
+struct NPByteRange;  // of the seek requests, which this plug-in never makes
+
+// Services of the browser, handed to NP_Initialize. Browsers append entries after `getvalue`
+// and say so in `size`: the plug-in reads the entries it uses, and refuses a table whose size
+// does not reach the end of this record.
 struct NPNetscapeFuncs {
     uint16_t size;
     uint16_t version;
     // Null target: the URL comes back later as a new stream. A target: navigation.
     NPError (*geturl)(NPP instance, const char* url, const char* target);
+    NPError (*posturl)(NPP instance, const char* url, const char* target, uint32_t len, const char* buf,
+                       NPBool file);
+    NPError (*requestread)(NPStream* stream, NPByteRange* ranges);
+    NPError (*newstream)(NPP instance, NPMIMEType type, const char* target, NPStream** stream);
+    int32_t (*write)(NPP instance, NPStream* stream, int32_t len, void* buffer);
+    NPError (*destroystream)(NPP instance, NPStream* stream, NPReason reason);
     void (*status)(NPP instance, const char* message);
+    const char* (*uagent)(NPP instance);
+    void* (*memalloc)(uint32_t size);
+    void (*memfree)(void* ptr);
+    uint32_t (*memflush)(uint32_t size);
+    void (*reloadplugins)(NPBool reloadPages);
     JRIEnv* (*getJavaEnv)();
     jref (*getJavaPeer)(NPP instance);
-    uint32_t (*memflush)(uint32_t size);
+    NPError (*geturlnotify)(NPP instance, const char* url, const char* target, void* notifyData);
+    NPError (*posturlnotify)(NPP instance, const char* url, const char* target, uint32_t len, const char* buf,
+                             NPBool file, void* notifyData);
+    NPError (*getvalue)(NPP instance, int32_t variable, void* value);
 };
 
-// Entries of the plug-in, filled by NP_Initialize. `size` is sizeof(NPPluginFuncs). A null
-// entry is one the plug-in does not offer.
+// Entries of the plug-in, filled by NP_Initialize. A null entry is one the plug-in does not offer.
 struct NPPluginFuncs {
     uint16_t size;
     uint16_t version;
@@ -149,8 +182,13 @@ struct NPPluginFuncs {
     void (*print)(NPP instance, NPPrint* print);
     int16_t (*event)(NPP instance, void* event);
     void (*urlnotify)(NPP instance, const char* url, NPReason reason, void* notifyData);
-    jref javaClass;
+    // A pointer-sized slot: the global reference to the peer class widened into it; null for none.
+    void* javaClass;
 };
+
+// The least sizes the plug-in accepts: the end of each table as this interface names it.
+constexpr size_t kNPBrowserTableEnd = offsetof(NPNetscapeFuncs, getvalue) + sizeof(NPNetscapeFuncs::getvalue);
+constexpr size_t kNPPluginTableEnd = offsetof(NPPluginFuncs, javaClass) + sizeof(NPPluginFuncs::javaClass);
 
 // ---- Exported by the plug-in -------------------------------------------------------------------
 
@@ -167,3 +205,99 @@ typedef NPError (*NP_GetValueFunc)(NPP, int32_t, void*);
 typedef const char* (*NP_GetMIMEDescriptionFunc)();
 
 }  // extern "C"
+
+// ---- The layout, as browsers have it -----------------------------------------------------------
+// Each offset and size as a 64-bit browser has it, then as a 32-bit one does.
+
+static_assert(sizeof(void*) == 8 || sizeof(void*) == 4, "the records are laid out for 32- and 64-bit machines");
+#define TVX_NP_AT(record, field, at64, at32) \
+    static_assert(offsetof(record, field) == (sizeof(void*) == 8 ? (at64) : (at32)), #record "." #field)
+#define TVX_NP_SIZE(record, size64, size32) \
+    static_assert(sizeof(record) == (sizeof(void*) == 8 ? (size64) : (size32)), "size of " #record)
+
+TVX_NP_AT(NPNetscapeFuncs, size, 0, 0);
+TVX_NP_AT(NPNetscapeFuncs, version, 2, 2);
+TVX_NP_AT(NPNetscapeFuncs, geturl, 8, 4);
+TVX_NP_AT(NPNetscapeFuncs, posturl, 16, 8);
+TVX_NP_AT(NPNetscapeFuncs, requestread, 24, 12);
+TVX_NP_AT(NPNetscapeFuncs, newstream, 32, 16);
+TVX_NP_AT(NPNetscapeFuncs, write, 40, 20);
+TVX_NP_AT(NPNetscapeFuncs, destroystream, 48, 24);
+TVX_NP_AT(NPNetscapeFuncs, status, 56, 28);
+TVX_NP_AT(NPNetscapeFuncs, uagent, 64, 32);
+TVX_NP_AT(NPNetscapeFuncs, memalloc, 72, 36);
+TVX_NP_AT(NPNetscapeFuncs, memfree, 80, 40);
+TVX_NP_AT(NPNetscapeFuncs, memflush, 88, 44);
+TVX_NP_AT(NPNetscapeFuncs, reloadplugins, 96, 48);
+TVX_NP_AT(NPNetscapeFuncs, getJavaEnv, 104, 52);
+TVX_NP_AT(NPNetscapeFuncs, getJavaPeer, 112, 56);
+TVX_NP_AT(NPNetscapeFuncs, geturlnotify, 120, 60);
+TVX_NP_AT(NPNetscapeFuncs, posturlnotify, 128, 64);
+TVX_NP_AT(NPNetscapeFuncs, getvalue, 136, 68);
+TVX_NP_SIZE(NPNetscapeFuncs, 144, 72);
+static_assert(kNPBrowserTableEnd == sizeof(NPNetscapeFuncs));
+
+TVX_NP_AT(NPPluginFuncs, size, 0, 0);
+TVX_NP_AT(NPPluginFuncs, version, 2, 2);
+TVX_NP_AT(NPPluginFuncs, newp, 8, 4);
+TVX_NP_AT(NPPluginFuncs, destroy, 16, 8);
+TVX_NP_AT(NPPluginFuncs, setwindow, 24, 12);
+TVX_NP_AT(NPPluginFuncs, newstream, 32, 16);
+TVX_NP_AT(NPPluginFuncs, destroystream, 40, 20);
+TVX_NP_AT(NPPluginFuncs, asfile, 48, 24);
+TVX_NP_AT(NPPluginFuncs, writeready, 56, 28);
+TVX_NP_AT(NPPluginFuncs, write, 64, 32);
+TVX_NP_AT(NPPluginFuncs, print, 72, 36);
+TVX_NP_AT(NPPluginFuncs, event, 80, 40);
+TVX_NP_AT(NPPluginFuncs, urlnotify, 88, 44);
+TVX_NP_AT(NPPluginFuncs, javaClass, 96, 48);
+TVX_NP_SIZE(NPPluginFuncs, 104, 52);
+static_assert(kNPPluginTableEnd == sizeof(NPPluginFuncs));
+
+TVX_NP_AT(NPP_t, pdata, 0, 0);
+TVX_NP_AT(NPP_t, ndata, 8, 4);
+TVX_NP_SIZE(NPP_t, 16, 8);
+
+TVX_NP_AT(NPStream, pdata, 0, 0);
+TVX_NP_AT(NPStream, ndata, 8, 4);
+TVX_NP_AT(NPStream, url, 16, 8);
+TVX_NP_AT(NPStream, end, 24, 12);
+TVX_NP_AT(NPStream, lastmodified, 28, 16);
+TVX_NP_AT(NPStream, notifyData, 32, 20);
+TVX_NP_AT(NPStream, headers, 40, 24);
+TVX_NP_SIZE(NPStream, 48, 28);
+
+TVX_NP_AT(NPWindow, window, 0, 0);
+TVX_NP_AT(NPWindow, x, 8, 4);
+TVX_NP_AT(NPWindow, y, 12, 8);
+TVX_NP_AT(NPWindow, width, 16, 12);
+TVX_NP_AT(NPWindow, height, 20, 16);
+TVX_NP_AT(NPWindow, clipRect.top, 24, 20);
+TVX_NP_AT(NPWindow, clipRect.left, 26, 22);
+TVX_NP_AT(NPWindow, clipRect.bottom, 28, 24);
+TVX_NP_AT(NPWindow, clipRect.right, 30, 26);
+TVX_NP_AT(NPWindow, ws_info, 32, 28);
+TVX_NP_AT(NPWindow, type, 40, 32);
+TVX_NP_SIZE(NPWindow, 48, 36);
+
+TVX_NP_AT(NPXWindowInfo, type, 0, 0);
+TVX_NP_AT(NPXWindowInfo, display, 8, 4);
+TVX_NP_AT(NPXWindowInfo, visual, 16, 8);
+TVX_NP_AT(NPXWindowInfo, colormap, 24, 12);
+TVX_NP_AT(NPXWindowInfo, depth, 32, 16);
+TVX_NP_SIZE(NPXWindowInfo, 40, 20);
+
+TVX_NP_AT(NPPrint, mode, 0, 0);
+TVX_NP_AT(NPPrint, print.fullPrint.pluginPrinted, 8, 4);
+TVX_NP_AT(NPPrint, print.fullPrint.printOne, 9, 5);
+TVX_NP_AT(NPPrint, print.fullPrint.platformPrint, 16, 8);
+TVX_NP_AT(NPPrint, print.embedPrint.window, 8, 4);
+TVX_NP_AT(NPPrint, print.embedPrint.platformPrint, 56, 40);
+TVX_NP_SIZE(NPPrint, 64, 44);
+
+TVX_NP_AT(NPSavedData, len, 0, 0);
+TVX_NP_AT(NPSavedData, buf, 8, 4);
+TVX_NP_SIZE(NPSavedData, 16, 8);
+
+#undef TVX_NP_AT
+#undef TVX_NP_SIZE

@@ -72,6 +72,10 @@ public:
 
     const NSEmbedParams& GetParams() const { return params_; }
     NPP_t* GetNPP() const { return npp_; }
+    // The handle by which the instance's Java code names it; 0 for none (before it is issued,
+    // after it is withdrawn, or none left to issue).
+    uint32_t GetJavaHandle() const { return javahandle_; }
+    void SetJavaHandle(uint32_t handle) { javahandle_ = handle; }
     int32_t GetStreamMode() const { return streammode_; }
 
     // ---- world streams and browser requests ----
@@ -125,6 +129,7 @@ protected:
     void RunScript(const char* script);
 
     NPP_t* npp_;
+    uint32_t javahandle_ = 0;
     NPWindow* npwindow_ = nullptr;
     int32_t streammode_ = NSStreamNone;
     NSEmbedParams params_;

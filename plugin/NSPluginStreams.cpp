@@ -72,7 +72,7 @@ int16_t CNSPluginInstance::DestroyStream(NPStream* stream, int16_t reason) {
 }
 
 void CNSPluginInstance::Print(NPPrint* print) {
-    if (print && print->mode == NPMode_FullPage) print->pluginPrinted = false;
+    if (print && print->mode == NPMode_FullPage) print->print.fullPrint.pluginPrinted = false;
 }
 
 void CNSPluginInstance::ParseSettings() {

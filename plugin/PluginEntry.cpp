@@ -2,6 +2,7 @@
 // instance entry points; the four exported functions of the shared object live here too.
 #include "plugin/PluginEntry.h"
 
+#include "platform/JavaNatives.h"
 #include "plugin/BrowserFuncs.h"
 #include "plugin/ErrorManager.h"
 #include "plugin/Limits.h"
@@ -37,10 +38,6 @@ constexpr char kShortVersion[] = "5.2";
 // The cache the library start asks the browser to free.
 constexpr uint32_t kMemFlushBytes = 100000;
 
-// Our tables' sizes are checked against the end of the last slot the plug-in uses.
-constexpr size_t kBrowserTableEnd = offsetof(NPNetscapeFuncs, memflush) + sizeof(NPNetscapeFuncs::memflush);
-constexpr size_t kPluginTableEnd = offsetof(NPPluginFuncs, javaClass) + sizeof(NPPluginFuncs::javaClass);
-
 // The runtime machine reaches each instance's peer through the browser.
 std::unique_ptr<CJavaMachine> make_runtime_machine(JRIEnv* env) {
     return std::make_unique<CNSJavaMachine>(env, NPN_GetJavaPeer);
@@ -50,12 +47,11 @@ JavaMachineMaker g_runtime_machine_maker = make_runtime_machine;
 jref g_java_class = 0;
 tvx::plugin::InstanceMaker g_instance_maker = nullptr;
 
-// A forgotten instance with the handle it was forgotten from and its Java handle, which is
-// withdrawn when the instance is deleted.
+// A forgotten instance with the handle it was forgotten from; its Java handle is withdrawn when
+// the instance is deleted.
 struct Parked {
     NPP handle;
     CUnixNSPluginInstance* instance;
-    uint32_t javahandle;
 };
 std::vector<Parked>& parked() {
     static std::vector<Parked> list;
@@ -87,10 +83,9 @@ void delete_parked(NPP handle, bool all) {
             continue;
         }
         CUnixNSPluginInstance* instance = list[i].instance;
-        const uint32_t javahandle = list[i].javahandle;
         list.erase(list.begin() + std::ptrdiff_t(i));
         // Natives that entered before the instance was forgotten leave first.
-        tvx::natives::WithdrawInstanceHandle(javahandle);
+        tvx::natives::WithdrawInstanceHandle(instance->GetJavaHandle());
         try {
             delete_instance(instance);
         } catch (...) {
@@ -117,11 +112,11 @@ void ForgetInstance(NPP instance) {
     if (!live) return;
     instance->pdata = nullptr;
     // No native may reach it from now on, nor any tick or X event.
-    tvx::natives::ForgetInstanceHandle(instance->javaHandle);
+    tvx::natives::ForgetInstanceHandle(live->GetJavaHandle());
     live->DetachFromX();
     TheTextMailbox().instance_gone();
     try {
-        parked().push_back(Parked{instance, live, instance->javaHandle});
+        parked().push_back(Parked{instance, live});
     } catch (...) {
         // No room to keep it: the instance is left as it is, never touched again (its Java
         // handle stays, reaching no instance).
@@ -270,7 +265,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* arg
         instance->pdata = created;
         // The handle Java names the instance by (0 when none is left: its natives then do
         // nothing).
-        instance->javaHandle = tvx::natives::IssueInstanceHandle(created);
+        created->SetJavaHandle(tvx::natives::IssueInstanceHandle(created));
         tvx::plugin::TheTextMailbox().instance_created();
         return NPErr_None;
     } catch (const std::bad_alloc&) {
@@ -298,8 +293,8 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
     }
     instance->pdata = nullptr;
     // Natives inside leave, and none enters again, before anything of the instance goes.
-    tvx::natives::WithdrawInstanceHandle(instance->javaHandle);
-    instance->javaHandle = 0;
+    tvx::natives::WithdrawInstanceHandle(live->GetJavaHandle());
+    live->SetJavaHandle(0);
     // With the last instance gone no tick serves the text mailbox: its posters are let go.
     tvx::plugin::TheTextMailbox().instance_gone();
     try {
@@ -370,7 +365,9 @@ void NPP_URLNotify(NPP instance, const char* url, NPReason reason, void* data) {
 // ---- the four exported functions ----
 
 NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin) {
-    if (!browser || !plugin || browser->size < kBrowserTableEnd || plugin->size < kPluginTableEnd)
+    // Later browsers append entries to their table, and read ours by its size: each side's size
+    // only has to reach the end of what the plug-in reads or fills.
+    if (!browser || !plugin || browser->size < kNPBrowserTableEnd || plugin->size < kNPPluginTableEnd)
         return NPErr_InvalidFuncTable;
     if (np_version_major(browser->version) != 0) return NPErr_IncompatibleVersion;
     // The thread that initialises the plug-in is the browser's GUI thread: text drawn from it
@@ -390,11 +387,11 @@ NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin) {
     plugin->print = NPP_Print;
     plugin->event = nullptr;
     plugin->urlnotify = nullptr;
-    plugin->javaClass = 0;
+    plugin->javaClass = nullptr;
     if (const jref cls = NPP_GetJavaClass()) {
         JRIEnv* env = NPN_GetJavaEnv();
         g_java_class = env ? env->functions->NewGlobalRef(env, cls) : 0;
-        plugin->javaClass = g_java_class;
+        plugin->javaClass = reinterpret_cast<void*>(uintptr_t(g_java_class));
     }
     return NPP_Initialize();
 }
@@ -414,3 +411,10 @@ NPError NP_Shutdown() {
 NPError NP_GetValue(NPP instance, int32_t variable, void* value) { return NPP_GetValue(instance, variable, value); }
 
 const char* NP_GetMIMEDescription() { return NPP_GetMIMEDescription(); }
+
+// ---- the project's own export, outside the browser interface ----
+
+uint32_t Tvx_InstanceJavaHandle(NPP instance) {
+    const CUnixNSPluginInstance* live = tvx::plugin::InstanceOf(instance);
+    return live ? live->GetJavaHandle() : 0;
+}

@@ -1,7 +1,6 @@
 // The X11 instance's ownership of its player.
 #include "plugin/UnixNSPluginInstance.h"
 
-#include "platform/PluginApi.h"
 #include "plugin/java/InstanceTable.h"
 
 CUnixNSPluginInstance::~CUnixNSPluginInstance() {
@@ -14,7 +13,7 @@ CUnixNSPluginInstance::~CUnixNSPluginInstance() {
 
 void CUnixNSPluginInstance::NewBrowser() {
     // No native may be inside while the old player and world go and the new ones come.
-    const tvx::natives::ClosedGate closed(GetNPP() ? GetNPP()->javaHandle : 0);
+    const tvx::natives::ClosedGate closed(GetJavaHandle());
     player_.reset();
     player_ = std::make_unique<CUnixNSBrowser>(this, GetTempPath(), GetJavaPath(), false);
 }

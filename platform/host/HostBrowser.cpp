@@ -15,9 +15,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
@@ -116,6 +118,27 @@ std::string file_url_path(const std::string& url) {
     return path;
 }
 
+void log_unserved(const std::string& entry) {
+    if (g_current_log != nullptr) g_current_log->line("unserved browser entry " + entry);
+}
+
+// The entries that browsers append after the named ones. Their types are not this host's to
+// know: each takes nothing, which the calling convention allows whatever its caller passes, and
+// answers 0, which reads as null or false to a caller of any of them.
+constexpr size_t kNamedBrowserEntries =
+    (sizeof(NPNetscapeFuncs) - offsetof(NPNetscapeFuncs, geturl)) / sizeof(void (*)());
+
+template <size_t I>
+uintptr_t unserved_later_entry() {
+    log_unserved(std::to_string(kNamedBrowserEntries + I));
+    return 0;
+}
+
+template <size_t... I>
+void fill_later_entries(void (*(&entries)[sizeof...(I)])(), std::index_sequence<I...>) {
+    ((entries[I] = reinterpret_cast<void (*)()>(&unserved_later_entry<I>)), ...);
+}
+
 std::string mask_name(int type) {
     switch (type) {
         case KeyPress: return "KeyPress";
@@ -148,13 +171,28 @@ struct HostBrowser::StreamJob {
 };
 
 HostBrowser::HostBrowser(HostOptions options, HostLog& log) : options_(std::move(options)), log_(log) {
-    browser_.size = sizeof(NPNetscapeFuncs);
-    browser_.version = np_version(NPVersion_Major, NPVersion_Minor);
-    browser_.geturl = on_geturl;
-    browser_.status = on_status;
-    browser_.getJavaEnv = on_get_java_env;
-    browser_.getJavaPeer = on_get_java_peer;
-    browser_.memflush = on_memflush;
+    static_assert(sizeof(BrowserTable) == kBrowserTableBytes);
+    NPNetscapeFuncs& f = browser_.funcs;
+    f.size = uint16_t(sizeof(BrowserTable));
+    f.version = np_version(NPVersion_Major, NPVersion_Minor);
+    f.geturl = on_geturl;
+    f.posturl = on_posturl;
+    f.requestread = on_requestread;
+    f.newstream = on_newstream;
+    f.write = on_write;
+    f.destroystream = on_destroystream;
+    f.status = on_status;
+    f.uagent = on_uagent;
+    f.memalloc = on_memalloc;
+    f.memfree = on_memfree;
+    f.memflush = on_memflush;
+    f.reloadplugins = on_reloadplugins;
+    f.getJavaEnv = on_get_java_env;
+    f.getJavaPeer = on_get_java_peer;
+    f.geturlnotify = on_geturlnotify;
+    f.posturlnotify = on_posturlnotify;
+    f.getvalue = on_getvalue;
+    fill_later_entries(browser_.later, std::make_index_sequence<kLaterBrowserEntries>{});
     npp_.ndata = this;
 }
 
@@ -199,6 +237,7 @@ void HostBrowser::use_linked_plugin(const LinkedPlugin& entries) {
     np_get_value_ = entries.get_value;
     np_get_mime_description_ = entries.get_mime_description;
     find_stub_ = entries.find_stub;
+    java_handle_ = entries.java_handle;
     linked_ = true;
 }
 
@@ -309,6 +348,8 @@ void HostBrowser::bind_java_natives() {
         set_stub_resolver(find_stub_ ? stub_by_table : nullptr, reinterpret_cast<void*>(find_stub_));
     else
         set_stub_resolver(stub_by_dlsym, library_);
+    if (!linked_) java_handle_ = reinterpret_cast<Tvx_InstanceJavaHandleFunc>(dlsym(library_, "Tvx_InstanceJavaHandle"));
+    if (java_handle_ == nullptr) log_.line("the plug-in exports no Java handles: every peer gets handle 0");
     if (!bind_startup_natives(tvx::jvm::jni_env())) log_.line("Java natives of the peer not bound");
 }
 
@@ -319,7 +360,7 @@ int HostBrowser::create_instance() {
     plugin_ = NPPluginFuncs{};
     plugin_.size = sizeof(NPPluginFuncs);
     plugin_.version = np_version(NPVersion_Major, NPVersion_Minor);
-    const NPError init = np_initialize_(&browser_, &plugin_);
+    const NPError init = np_initialize_(&browser_.funcs, &plugin_);
     log_.line("NP_Initialize -> " + std::to_string(init) + " (plug-in table size=" + std::to_string(plugin_.size) +
               " version=" + hex(plugin_.version) + ")");
     if (init != NPErr_None) {
@@ -327,9 +368,15 @@ int HostBrowser::create_instance() {
         return kExitPlugin;
     }
     initialised_ = true;
-    if (plugin_.size < sizeof(NPPluginFuncs))
+    if (plugin_.size < sizeof(NPPluginFuncs)) {
         log_.line("plug-in table size " + std::to_string(plugin_.size) + " is smaller than " +
                   std::to_string(sizeof(NPPluginFuncs)));
+        // Entries that do not lie wholly within the size the plug-in answered are not its own:
+        // they read as not offered.
+        const size_t first = offsetof(NPPluginFuncs, newp), slot = sizeof(void (*)());
+        const size_t kept = plugin_.size <= first ? first : first + (plugin_.size - first) / slot * slot;
+        std::memset(reinterpret_cast<unsigned char*>(&plugin_) + kept, 0, sizeof(NPPluginFuncs) - kept);
+    }
     for (const int32_t variable : {NPVar_PluginName, NPVar_PluginDescription}) {
         const char* value = nullptr;
         const NPError e = np_get_value_(nullptr, variable, &value);
@@ -435,6 +482,60 @@ jref HostBrowser::on_get_java_peer(NPP instance) {
 uint32_t HostBrowser::on_memflush(uint32_t size) {
     if (g_current_log != nullptr) g_current_log->line("MemFlush " + std::to_string(size));
     return 0;
+}
+
+NPError HostBrowser::on_posturl(NPP, const char*, const char*, uint32_t, const char*, NPBool) {
+    log_unserved("posturl");
+    return NPErr_Generic;
+}
+
+NPError HostBrowser::on_requestread(NPStream*, NPByteRange*) {
+    log_unserved("requestread");
+    return NPErr_Generic;
+}
+
+NPError HostBrowser::on_newstream(NPP, NPMIMEType, const char*, NPStream**) {
+    log_unserved("newstream");
+    return NPErr_Generic;
+}
+
+int32_t HostBrowser::on_write(NPP, NPStream*, int32_t, void*) {
+    log_unserved("write");
+    return -1;
+}
+
+NPError HostBrowser::on_destroystream(NPP, NPStream*, NPReason) {
+    log_unserved("destroystream");
+    return NPErr_Generic;
+}
+
+const char* HostBrowser::on_uagent(NPP) {
+    log_unserved("uagent");
+    return nullptr;
+}
+
+void* HostBrowser::on_memalloc(uint32_t) {
+    log_unserved("memalloc");
+    return nullptr;
+}
+
+void HostBrowser::on_memfree(void*) { log_unserved("memfree"); }
+
+void HostBrowser::on_reloadplugins(NPBool) { log_unserved("reloadplugins"); }
+
+NPError HostBrowser::on_geturlnotify(NPP, const char*, const char*, void*) {
+    log_unserved("geturlnotify");
+    return NPErr_Generic;
+}
+
+NPError HostBrowser::on_posturlnotify(NPP, const char*, const char*, uint32_t, const char*, NPBool, void*) {
+    log_unserved("posturlnotify");
+    return NPErr_Generic;
+}
+
+NPError HostBrowser::on_getvalue(NPP, int32_t, void*) {
+    log_unserved("getvalue");
+    return NPErr_Generic;
 }
 
 int HostBrowser::on_x_error(Display* display, XErrorEvent* event) {
@@ -782,11 +883,12 @@ void HostBrowser::run_command(const ScriptCommand& c) {
             if (!offers(reinterpret_cast<const void*>(plugin_.print), "print")) break;
             NPPrint print{};
             print.mode = c.verb == ScriptVerb::PrintFull ? NPMode_FullPage : NPMode_Embedded;
-            if (print.mode == NPMode_Embedded) print.window = np_window_;
+            if (print.mode == NPMode_Embedded) print.print.embedPrint.window = np_window_;
             plugin_.print(&npp_, &print);
             log_.line("print mode=" + std::to_string(print.mode) +
-                      (print.mode == NPMode_FullPage ? " -> pluginPrinted=" + std::to_string(int(print.pluginPrinted))
-                                                     : std::string()));
+                      (print.mode == NPMode_FullPage
+                           ? " -> pluginPrinted=" + std::to_string(int(print.print.fullPrint.pluginPrinted))
+                           : std::string()));
             break;
         }
         default:
@@ -902,7 +1004,8 @@ jref HostBrowser::java_peer() {
     if (env == nullptr) return 0;
     jclass cls = env->FindClass(options_.java_peer_class.c_str());
     jmethodID make = cls != nullptr ? env->GetMethodID(cls, "<init>", "(I)V") : nullptr;
-    jobject peer = make != nullptr ? env->NewObject(cls, make, jint(npp_.javaHandle)) : nullptr;
+    const jint handle = java_handle_ != nullptr ? jint(java_handle_(&npp_)) : 0;
+    jobject peer = make != nullptr ? env->NewObject(cls, make, handle) : nullptr;
     if (env->ExceptionCheck()) {
         env->ExceptionDescribe();
         peer = nullptr;
@@ -910,7 +1013,7 @@ jref HostBrowser::java_peer() {
     if (peer != nullptr) java_peer_ = tvx::jvm::make_global(env, peer);
     if (peer != nullptr) env->DeleteLocalRef(peer);
     if (cls != nullptr) env->DeleteLocalRef(cls);
-    log_.line("JavaPeer handle=" + std::to_string(npp_.javaHandle) + (java_peer_ != 0 ? "" : " failed"));
+    log_.line("JavaPeer handle=" + std::to_string(handle) + (java_peer_ != 0 ? "" : " failed"));
     return java_peer_;
 }
 

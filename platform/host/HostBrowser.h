@@ -17,8 +17,8 @@
 
 #include <X11/Intrinsic.h>
 
+#include "platform/JavaNatives.h"
 #include "platform/PluginApi.h"
-#include "plugin/java/NativeTable.h"
 #include "platform/host/HostLog.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/PrivateXServer.h"
@@ -34,6 +34,10 @@ enum ExitCode : int {
     kExitFramesTimeout = 4,
     kExitJava = 5,  // --java=jvm and the Java runtime cannot start
 };
+
+// The size of the browser table the host hands the plug-in, as browsers of today hand it.
+constexpr size_t kBrowserTableBytes = 448;
+constexpr size_t kLaterBrowserEntries = (kBrowserTableBytes - sizeof(NPNetscapeFuncs)) / sizeof(void (*)());
 
 class HostBrowser {
 public:
@@ -74,6 +78,8 @@ public:
         // every native unbound.
         using FindStub = tvx::natives::NativeStub (*)(const char* name);
         FindStub find_stub = nullptr;
+        // The instances' Java handles; null makes every peer with handle 0.
+        Tvx_InstanceJavaHandleFunc java_handle = nullptr;
     };
     void use_linked_plugin(const LinkedPlugin& entries);
     // The instance handle the host created the instance with.
@@ -81,7 +87,8 @@ public:
     // The Core widget whose window the instance draws into; none before start() or after the end.
     Widget widget() const { return widget_; }
 
-    const NPNetscapeFuncs& browser_funcs() const { return browser_; }
+    // The named entries of the browser's table, which the plug-in is handed kBrowserTableBytes of.
+    const NPNetscapeFuncs& browser_funcs() const { return browser_.funcs; }
     const NPPluginFuncs& plugin_funcs() const { return plugin_; }
     Display* display() const { return display_; }
     // The window handed to the instance: the Core widget's window.
@@ -100,6 +107,19 @@ private:
     static JRIEnv* on_get_java_env();
     static jref on_get_java_peer(NPP instance);
     static uint32_t on_memflush(uint32_t size);
+    // The entries a plug-in of this viewer never calls: each is logged and answers an error.
+    static NPError on_posturl(NPP, const char*, const char*, uint32_t, const char*, NPBool);
+    static NPError on_requestread(NPStream*, NPByteRange*);
+    static NPError on_newstream(NPP, NPMIMEType, const char*, NPStream**);
+    static int32_t on_write(NPP, NPStream*, int32_t, void*);
+    static NPError on_destroystream(NPP, NPStream*, NPReason);
+    static const char* on_uagent(NPP);
+    static void* on_memalloc(uint32_t);
+    static void on_memfree(void*);
+    static void on_reloadplugins(NPBool);
+    static NPError on_geturlnotify(NPP, const char*, const char*, void*);
+    static NPError on_posturlnotify(NPP, const char*, const char*, uint32_t, const char*, NPBool, void*);
+    static NPError on_getvalue(NPP, int32_t, void*);
     static int on_x_error(Display* display, XErrorEvent* event);
     static int on_x_io_error(Display* display);
     static void on_client_message(Widget, XtPointer self, XEvent* event, Boolean*);
@@ -135,8 +155,15 @@ private:
     bool linked_ = false;
     bool java_env_logged_ = false;
     bool initialised_ = false;
-    NPNetscapeFuncs browser_{};
+    // The browser's table as browsers of today pass it: the named entries, then those appended
+    // later, which this host does not serve.
+    struct BrowserTable {
+        NPNetscapeFuncs funcs;
+        void (*later[kLaterBrowserEntries])();
+    };
+    BrowserTable browser_{};
     NPPluginFuncs plugin_{};
+    Tvx_InstanceJavaHandleFunc java_handle_ = nullptr;
 
     XtAppContext app_ = nullptr;
     Display* display_ = nullptr;

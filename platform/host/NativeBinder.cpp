@@ -16,7 +16,7 @@ namespace {
         static constexpr tvx::natives::SlashName java_class{#cls};                                  \
     };                                                                                              \
     static_assert(tvx::natives::signature_matches<R, __VA_ARGS__>(sig));
-#include "plugin/java/natives.def"
+#include "platform/JavaNatives.def"
 #undef TVX_NATIVE
 
 const BinderRow g_viewer_rows[] = {
@@ -25,7 +25,7 @@ const BinderRow g_viewer_rows[] = {
      reinterpret_cast<void*>(                                                                       \
          &Trampoline<HostRow_##cls##_##method, R, HostRow_##cls##_##method::Args>::call),           \
      &HostRow_##cls##_##method::stub},
-#include "plugin/java/natives.def"
+#include "platform/JavaNatives.def"
 #undef TVX_NATIVE
 };
 

@@ -3,9 +3,9 @@
 // unpacks the result. Header only, so that test tables of natives make theirs the same way.
 #pragma once
 
+#include "platform/JavaNatives.h"
 #include "platform/JavaRuntime.h"
 #include "platform/jvm/Runtime.h"
-#include "plugin/java/NativeTable.h"
 
 #include <jni.h>
 

@@ -4,7 +4,7 @@
 //
 // How to write a native
 // ---------------------
-// 1. Add its row to plugin/java/natives.def, in its class's block:
+// 1. Add its row to platform/JavaNatives.def, in its class's block:
 //        TVX_NATIVE(com_tarvex_NNTarvexMain, startFinished, "(IIZ)V", void, 0, jint, jint, jbool)
 //    The row declares the implementation (plugin/java/Natives.h), makes the exported stub
 //    Java_com_tarvex_NNTarvexMain_startFinished_stub, its registration string and the host's

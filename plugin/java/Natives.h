@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/JavaRuntime.h"
-#include "plugin/java/NativeTable.h"
+#include "platform/JavaNatives.h"
 
 #include <cstddef>
 #include <span>
@@ -12,7 +12,7 @@
 namespace tvx::natives {
 
 #define TVX_NATIVE(cls, method, sig, R, def, ...) R Java_##cls##_##method(JRIEnv* env, jref clazz, __VA_ARGS__);
-#include "plugin/java/natives.def"
+#include "platform/JavaNatives.def"
 #undef TVX_NATIVE
 
 // One row of the table as the binding sees it.
@@ -36,6 +36,6 @@ NativeStub FindNativeStub(const char* stub_name);
 // The exported stubs, with C linkage.
 extern "C" {
 #define TVX_NATIVE(cls, method, sig, R, def, ...) void* Java_##cls##_##method##_stub(void* block, JRIEnv* env);
-#include "plugin/java/natives.def"
+#include "platform/JavaNatives.def"
 #undef TVX_NATIVE
 }

@@ -1,4 +1,4 @@
-// The plug-in's exported stubs and the rows of the table of natives, made from natives.def.
+// The plug-in's exported stubs and the rows of the table of natives, made from platform/JavaNatives.def.
 #include "plugin/java/Natives.h"
 
 #include <cstring>
@@ -8,7 +8,7 @@ namespace {
 
 // One type per row.
 #define TVX_NATIVE(cls, method, sig, R, def, ...) TVX_NATIVE_ROW_TYPE(cls, method, sig, R, def, __VA_ARGS__)
-#include "plugin/java/natives.def"
+#include "platform/JavaNatives.def"
 #undef TVX_NATIVE
 
 }  // namespace
@@ -20,7 +20,7 @@ extern "C" {
         using Row = tvx::natives::Row_##cls##_##method;                                             \
         return tvx::natives::run_stub<Row, R>(block, env, Row::Args{});                             \
     }
-#include "plugin/java/natives.def"
+#include "platform/JavaNatives.def"
 #undef TVX_NATIVE
 }
 
@@ -31,7 +31,7 @@ std::span<const NativeRow> NativeRows() {
 #define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
     {Row_##cls##_##method::java_class.text, #method, sig, #method sig, "Java_" #cls "_" #method "_stub", \
      &Java_##cls##_##method##_stub, double(def)},
-#include "plugin/java/natives.def"
+#include "platform/JavaNatives.def"
 #undef TVX_NATIVE
     };
     return rows;

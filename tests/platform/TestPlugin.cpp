@@ -3,11 +3,13 @@
 //
 // Environment: TVX_TEST_PLUGIN_LOG (file to append to; standard error without it),
 // TVX_TEST_PLUGIN_NULL (comma-separated table entries to leave null), TVX_TEST_PLUGIN_INIT_ERROR
-// (what NP_Initialize answers). Attributes: color=RRGGBB, writeready=A,B,... (answers in turn,
+// (what NP_Initialize answers), TVX_TEST_PLUGIN_SIZE (the table size it answers, whatever it
+// fills). Attributes: color=RRGGBB, writeready=A,B,... (answers in turn,
 // the last repeated), fail_at=BYTE (a write holding that byte answers -1), geturl_in_write=URL and
 // geturl_target=TARGET (a request made from inside the first write), new_error=N, status=TEXT,
-// services=1 (calls memflush, getJavaEnv and getJavaPeer), stype=N, bad_x=1 (one bad X request
-// on the first tick).
+// services=1 (calls memflush, getJavaEnv and getJavaPeer), unserved=1 (calls uagent, posturl,
+// memalloc and the first entry past getvalue, when the table has one), stype=N, bad_x=1 (one bad
+// X request on the first tick).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,6 +29,9 @@
 namespace {
 
 NPNetscapeFuncs g_browser{};
+// The first entry past the named ones, taken as a browser of today lays its table out; null when
+// the table ends with the named ones.
+uintptr_t (*g_first_later_entry)() = nullptr;
 int g_log_fd = 2;
 
 void say(const std::string& text) {
@@ -170,6 +175,11 @@ NPError entry_newp(NPMIMEType type, NPP npp, uint16_t mode, int16_t argc, char* 
             say("memflush -> " + std::to_string(g_browser.memflush(100000)));
             say(std::string("getJavaEnv -> ") + (g_browser.getJavaEnv() == nullptr ? "NULL" : "set"));
             say("getJavaPeer -> " + std::to_string(g_browser.getJavaPeer(npp)));
+        } else if (n == "unserved") {
+            say(std::string("uagent -> ") + shown(g_browser.uagent(npp)));
+            say("posturl -> " + std::to_string(g_browser.posturl(npp, "http://example.invalid/", nullptr, 1, "x", 0)));
+            say(std::string("memalloc -> ") + (g_browser.memalloc(16) == nullptr ? "NULL" : "set"));
+            if (g_first_later_entry != nullptr) say("first later entry -> " + std::to_string(g_first_later_entry()));
         } else if (n == "stype") {
             in->stype = uint16_t(std::atoi(value));
         } else if (n == "bad_x") {
@@ -276,7 +286,7 @@ int32_t entry_write(NPP npp, NPStream* s, int32_t offset, int32_t len, void* buf
 void entry_print(NPP, NPPrint* p) {
     if (p == nullptr) return;
     say("print mode=" + std::to_string(p->mode));
-    if (p->mode == NPMode_FullPage) p->pluginPrinted = 0;
+    if (p->mode == NPMode_FullPage) p->print.fullPrint.pluginPrinted = 0;
 }
 
 }  // namespace
@@ -295,6 +305,9 @@ __attribute__((visibility("default"))) NPError NP_Initialize(NPNetscapeFuncs* br
     if (np_version_major(browser->version) != 0) return NPErr_IncompatibleVersion;
     if (const char* e = getenv("TVX_TEST_PLUGIN_INIT_ERROR")) return NPError(std::atoi(e));
     g_browser = *browser;
+    if (browser->size >= sizeof(NPNetscapeFuncs) + sizeof g_first_later_entry)
+        std::memcpy(&g_first_later_entry, reinterpret_cast<const unsigned char*>(browser) + sizeof(NPNetscapeFuncs),
+                    sizeof g_first_later_entry);
     *plugin = NPPluginFuncs{};
     plugin->size = sizeof(NPPluginFuncs);
     plugin->version = np_version(NPVersion_Major, NPVersion_Minor);
@@ -310,6 +323,7 @@ __attribute__((visibility("default"))) NPError NP_Initialize(NPNetscapeFuncs* br
     fill("writeready", plugin->writeready, entry_writeready);
     fill("write", plugin->write, entry_write);
     fill("print", plugin->print, entry_print);
+    if (const char* e = getenv("TVX_TEST_PLUGIN_SIZE")) plugin->size = uint16_t(std::atoi(e));
     return NPErr_None;
 }
 

@@ -39,8 +39,12 @@ protected:
         setenv("TVX_TEST_PLUGIN_LOG", log_path_.c_str(), 1);
         unsetenv("TVX_TEST_PLUGIN_NULL");
         unsetenv("TVX_TEST_PLUGIN_INIT_ERROR");
+        unsetenv("TVX_TEST_PLUGIN_SIZE");
     }
-    void TearDown() override { unsetenv("TVX_TEST_PLUGIN_NULL"); }
+    void TearDown() override {
+        unsetenv("TVX_TEST_PLUGIN_NULL");
+        unsetenv("TVX_TEST_PLUGIN_SIZE");
+    }
 
     // Options for a headless run of a small window; `args` as on the command line.
     HostOptions options(std::vector<std::string> args) {
@@ -74,7 +78,8 @@ TEST_F(HostBrowserTest, TablesCarryOurSizesAndVersionZeroPointNine) {
     ASSERT_TRUE(log.open(log_path_));
     HostBrowser host(options({"--frames=1"}), log);
     ASSERT_EQ(host.start(), tvxhost::kExitSuccess);
-    EXPECT_EQ(host.browser_funcs().size, sizeof(NPNetscapeFuncs));
+    // A browser table of the size browsers of today pass, longer than the named entries.
+    EXPECT_EQ(host.browser_funcs().size, 448);
     EXPECT_EQ(np_version_major(host.browser_funcs().version), 0);
     EXPECT_EQ(np_version_minor(host.browser_funcs().version), 9);
     EXPECT_EQ(host.plugin_funcs().size, sizeof(NPPluginFuncs));
@@ -83,9 +88,10 @@ TEST_F(HostBrowserTest, TablesCarryOurSizesAndVersionZeroPointNine) {
     // What the plug-in found when it was initialised: our browser table, and a table to fill that
     // announces its own size.
     const auto l = lines();
-    EXPECT_GE(find_line(l, "plugin NP_Initialize browser size=" + std::to_string(sizeof(NPNetscapeFuncs)) +
-                               " version=9 plugin size=" + std::to_string(sizeof(NPPluginFuncs))),
+    EXPECT_GE(find_line(l, "plugin NP_Initialize browser size=448"
+                           " version=9 plugin size=" + std::to_string(sizeof(NPPluginFuncs))),
               0);
+    EXPECT_LT(find_line(l, "unserved browser entry"), 0) << "the test plug-in calls only the entries served";
     EXPECT_GE(find_line(l, "NP_GetValue 1 -> 0 \"Test Plugin\""), 0);
     EXPECT_GE(find_line(l, "NP_GetMIMEDescription -> \"application/x-Tarvex-object:zo:Tarvex object\""), 0);
 }
@@ -250,6 +256,20 @@ TEST_F(HostBrowserTest, ServicesAreLoggedAndJavaIsAbsent) {
     EXPECT_GE(find_line(l, "Status Line\\x0Aone"), 0);  // one log line, whatever the text
 }
 
+TEST_F(HostBrowserTest, EntriesNotServedAreLoggedAndAnswerAnError) {
+    ASSERT_EQ(run({"--frames=1", "unserved=1"}), tvxhost::kExitSuccess);
+    const auto l = lines();
+    EXPECT_GE(find_line(l, "unserved browser entry uagent"), 0);
+    EXPECT_GE(find_line(l, "plugin uagent -> NULL"), 0);
+    EXPECT_GE(find_line(l, "unserved browser entry posturl"), 0);
+    EXPECT_GE(find_line(l, "plugin posturl -> 1"), 0);
+    EXPECT_GE(find_line(l, "unserved browser entry memalloc"), 0);
+    EXPECT_GE(find_line(l, "plugin memalloc -> NULL"), 0);
+    // The first entry that browsers appended after getvalue: the 18th, number 17 from 0.
+    EXPECT_GE(find_line(l, "unserved browser entry 17"), 0);
+    EXPECT_GE(find_line(l, "plugin first later entry -> 0"), 0);
+}
+
 TEST_F(HostBrowserTest, NullEntriesAreNeverCalledAndLoggedOnce) {
     setenv("TVX_TEST_PLUGIN_NULL", "setwindow,print,asfile", 1);
     ASSERT_EQ(run({"--timeout-ms=1000", "--frames=1", "--as-file"}), tvxhost::kExitFramesTimeout);
@@ -258,6 +278,19 @@ TEST_F(HostBrowserTest, NullEntriesAreNeverCalledAndLoggedOnce) {
     EXPECT_EQ(count_lines(l, "plug-in offers no asfile"), 1);
     // Without a window the plug-in arms no timer, so the frame never comes; the stream runs anyway.
     EXPECT_EQ(values_of(l, "destroystream url=", "reason"), std::vector<long long>{0});
+}
+
+TEST_F(HostBrowserTest, EntriesPastThePluginsTableSizeAreNeverCalled) {
+    // A table of a 32-bit plug-in's size: on this machine it ends within the asfile entry, so the
+    // entries from there on are not the plug-in's, though the test plug-in fills them all.
+    setenv("TVX_TEST_PLUGIN_SIZE", "52", 1);
+    ASSERT_EQ(run({kStreamFrames}), tvxhost::kExitSuccess);
+    const auto l = lines();
+    EXPECT_GE(find_line(l, "plug-in table size 52 is smaller than " + std::to_string(sizeof(NPPluginFuncs))), 0);
+    EXPECT_GE(find_line(l, "plugin setwindow window="), 0) << "the entries within the size are called";
+    EXPECT_EQ(count_lines(l, "plug-in offers no writeready"), 1);
+    EXPECT_EQ(count_lines(l, "plugin writeready"), 0);
+    EXPECT_EQ(count_lines(l, "plugin write begin"), 0);
 }
 
 TEST_F(HostBrowserTest, StreamBeforeWindowHandsTheWindowOverAfterTheStreamEnds) {

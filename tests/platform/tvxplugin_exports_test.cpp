@@ -10,6 +10,8 @@ TEST(PluginExports, OnlyTheFourEntryPointsAreVisible) {
     ASSERT_NE(library, nullptr) << dlerror();
     for (const char* name : {"NP_Initialize", "NP_Shutdown", "NP_GetValue", "NP_GetMIMEDescription"})
         EXPECT_NE(dlsym(library, name), nullptr) << name;
+    // The one export of ours beside the natives' stubs, for a host that offers Java.
+    EXPECT_NE(dlsym(library, "Tvx_InstanceJavaHandle"), nullptr);
     // The instance entries reach the browser through the table only; the engine root, the
     // error manager and a mangled engine class stay hidden.
     for (const char* name : {"NPP_New", "NPP_Initialize", "NPN_GetURL", "gTarvexBaseObject", "TvxErrorManager",

@@ -190,9 +190,9 @@ TEST_P(EntryFailure, ForgetsTheInstanceReportsAndAnswersItsCode) {
     EXPECT_EQ(NPP_WriteReady(&page.npp, &s.stream), 0);
     EXPECT_EQ(NPP_Write(&page.npp, &s.stream, 0, 4, bytes), -1);
     EXPECT_EQ(NPP_DestroyStream(&page.npp, &s.stream, NPReason_Done), NPErr_InvalidInstance);
-    print.pluginPrinted = 1;
+    print.print.fullPrint.pluginPrinted = 1;
     NPP_Print(&page.npp, &print);
-    EXPECT_EQ(print.pluginPrinted, 1);
+    EXPECT_EQ(print.print.fullPrint.pluginPrinted, 1);
     EXPECT_TRUE(errors.calls.empty());
 
     const int deleted = g_deleted;

@@ -1,6 +1,6 @@
 // The table machinery the stubs and trampolines are made with: the check of a row's JRI signature
 // against its C++ types, the argument block's word layout, and every row of the viewer's table.
-#include "plugin/java/NativeTable.h"
+#include "platform/JavaNatives.h"
 #include "plugin/java/Natives.h"
 
 #include <gtest/gtest.h>

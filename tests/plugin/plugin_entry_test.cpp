@@ -27,9 +27,11 @@ using namespace tvxtest;
 
 namespace {
 
-// The table sizes our structures need: everything up to the last slot the plug-in uses.
-constexpr uint16_t kBrowserNeeds = offsetof(NPNetscapeFuncs, memflush) + sizeof(void*);
-constexpr uint16_t kPluginNeeds = offsetof(NPPluginFuncs, javaClass) + sizeof(jref);
+// The least sizes of the tables on this machine: up to the end of the browser's getvalue entry
+// (17 entries after the two 16-bit words padded to a pointer) and of the plug-in's Java class
+// slot (12 slots after them).
+constexpr uint16_t kBrowserNeeds = sizeof(void*) + 17 * sizeof(void*);
+constexpr uint16_t kPluginNeeds = sizeof(void*) + 12 * sizeof(void*);
 
 // ---- the library start ----
 
@@ -74,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
                   NPErr_InvalidFuncTable},
         TableCase{"PluginTableOneByteShort", true, true, sizeof(NPNetscapeFuncs), kPluginNeeds - 1, kV09,
                   NPErr_InvalidFuncTable},
-        // Our tables laid out with 4-byte pointers: two 16-bit words and the pointer slots.
-        TableCase{"ThirtyTwoBitBrowserTable", true, true, 2 + 2 + 5 * 4, sizeof(NPPluginFuncs), kV09,
-                  NPErr_InvalidFuncTable},
-        TableCase{"ThirtyTwoBitPluginTable", true, true, sizeof(NPNetscapeFuncs), 2 + 2 + 11 * 4 + 4, kV09,
-                  NPErr_InvalidFuncTable},
+        // The tables of a 32-bit browser, which a 64-bit plug-in cannot read.
+        TableCase{"ThirtyTwoBitBrowserTable", true, true, 72, sizeof(NPNetscapeFuncs), kV09, NPErr_InvalidFuncTable},
+        TableCase{"ThirtyTwoBitPluginTable", true, true, sizeof(NPNetscapeFuncs), 52, kV09, NPErr_InvalidFuncTable},
+        // A later browser's tables, with entries appended to both.
+        TableCase{"LargerTables", true, true, 448, 200, np_version(0, 19), NPErr_None},
         TableCase{"MajorVersionOne", true, true, sizeof(NPNetscapeFuncs), sizeof(NPPluginFuncs), np_version(1, 0),
                   NPErr_IncompatibleVersion},
         TableCase{"ShortTableBeforeVersion", true, true, 8, sizeof(NPPluginFuncs), np_version(1, 0),
@@ -107,7 +109,7 @@ TEST(LibraryStart, FillsThePluginTableAndStartsTheGlobals) {
         EXPECT_NE(p.print, nullptr);
         EXPECT_EQ(p.event, nullptr);
         EXPECT_EQ(p.urlnotify, nullptr);
-        EXPECT_EQ(p.javaClass, jref(0));
+        EXPECT_EQ(p.javaClass, nullptr);
         // The Java class is asked for first (it needs the browser's Java environment), then the
         // cache flush of the library start.
         EXPECT_EQ(library.browser.log, (std::vector<std::string>{"javaenv", "memflush 100000"}));
@@ -285,9 +287,9 @@ TEST(InstanceGuards, CallsWithoutAnInstanceHandleTakeTheGuardAnswers) {
     EXPECT_EQ(NPP_DestroyStream(nullptr, &s.stream, NPReason_Done), NPErr_InvalidInstance);
     NPPrint print{};
     print.mode = NPMode_FullPage;
-    print.pluginPrinted = 1;
+    print.print.fullPrint.pluginPrinted = 1;
     NPP_Print(nullptr, &print);
-    EXPECT_EQ(print.pluginPrinted, 1) << "no instance: nothing done";
+    EXPECT_EQ(print.print.fullPrint.pluginPrinted, 1) << "no instance: nothing done";
     NPP_URLNotify(nullptr, "http://x.test/", NPReason_Done, nullptr);
     NPP_StreamAsFile(nullptr, &s.stream, "/nonexistent");
 }

@@ -50,7 +50,7 @@ protected:
         TVX_REQUIRE_HOST_DISPLAY();
         ASSERT_EQ(h.start(util_world()), tvxhost::kExitSuccess);
         ASSERT_TRUE(h.turn_until([&] { return h.running(); }));
-        tarv = jint(h.instance()->GetNPP()->javaHandle);
+        tarv = jint(h.instance()->GetJavaHandle());
         ASSERT_NE(tarv, 0);
     }
 

@@ -1,7 +1,7 @@
 // Every native of the table of natives, called with instance handles that reach no player (0, 1,
 // never issued, the gate closed, the instance forgotten, the instance destroyed), answers its
 // default result, raises no Java exception and leaves the data objects it was given as they were.
-// The table extends itself: each row added to natives.def is called here.
+// The table extends itself: each row added to JavaNatives.def is called here.
 #include "support/javaworld/JavaWorld.h"
 
 #include "plugin/PluginEntry.h"

@@ -136,7 +136,7 @@ int JavaWorld::start(const Bytes& world, std::vector<tvxhost::Attribute> attribu
     for (auto& a : attributes) o.attributes.push_back(std::move(a));
     host_ = std::make_unique<tvxhost::HostBrowser>(std::move(o), log_);
     host_->use_linked_plugin(
-        {&NP_Initialize, &NP_Shutdown, &NP_GetValue, &NP_GetMIMEDescription, &find_stub});
+        {&NP_Initialize, &NP_Shutdown, &NP_GetValue, &NP_GetMIMEDescription, &find_stub, &Tvx_InstanceJavaHandle});
     return host_->start();
 }
 
@@ -177,7 +177,7 @@ TvxPWorld* JavaWorld::world() {
     return p ? p->GetWorld() : nullptr;
 }
 
-jint JavaWorld::tarv() { return host_ ? jint(host_->instance()->javaHandle) : 0; }
+jint JavaWorld::tarv() { return host_ ? jint(Tvx_InstanceJavaHandle(host_->instance())) : 0; }
 
 jobject JavaWorld::class_space() {
     if (space_) return space_;

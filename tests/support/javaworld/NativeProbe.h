@@ -3,7 +3,7 @@
 // block, one that throws, and a row whose stub is missing.
 #pragma once
 
-#include "plugin/java/NativeTable.h"
+#include "platform/JavaNatives.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,8 @@
-// The machinery a table of natives (rows of TVX_NATIVE, as in plugin/java/natives.def) is turned
-// into code with: the argument block's layout, the check of each row's JRI signature against its
-// C++ types, and the stub that unpacks a block, calls the implementation and stores its result.
+// The Java natives' side of the boundary between the host and the plug-in: how the host reaches
+// an instance's handle, and the machinery a table of natives (rows of TVX_NATIVE, as in
+// platform/JavaNatives.def) is turned into code with: the argument block's layout, the check of
+// each row's JRI signature against its C++ types, and the stub that unpacks a block, calls the
+// implementation and stores its result.
 // Header only: the plug-in makes its stubs with it, the host its trampolines, tests their own.
 //
 // The argument block holds 32-bit words, one per argument in declared order: I, S, B and C one
@@ -20,6 +22,19 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+struct NPP_t;
+
+extern "C" {
+
+// The handle by which the instance's Java code names it, the first argument of every native; 0
+// for no live instance. The host that offers the Java runtime makes the instance's peer with it.
+// Exported by the plug-in beside the stubs and, like them, outside the browser interface: a
+// browser that knows nothing of it never calls it.
+uint32_t Tvx_InstanceJavaHandle(NPP_t* instance);
+typedef uint32_t (*Tvx_InstanceJavaHandleFunc)(NPP_t*);
+
+}  // extern "C"
 
 namespace tvx::natives {
 
