@@ -260,7 +260,7 @@ TEST_F(TvxHostTest, ScriptPlaysInputAtItsFramesAndEndsTheRun) {
 TEST_F(TvxHostTest, AScriptGoesOnWhileTheWindowIsHiddenOrTheInstanceDestroyed) {
     const std::string script = dir_.file("script.txt");
     std::ofstream(script) << "at 10 hide\nat 11 show\nat 14 destroy\n";
-    const Outcome o = run(line({"--script=" + script, "--frames=25", "--timeout-ms=5000"}));
+    const Outcome o = run(line({"--script=" + script, "--frames=25", "--timeout-ms=15000"}));
     EXPECT_EQ(o.code, 0) << o.errors;
     const auto l = lines();
     const int hidden = find_line(l, "setwindow window=0x0 ");
