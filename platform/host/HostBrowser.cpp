@@ -601,9 +601,9 @@ void HostBrowser::end_run(int code) {
 }
 
 void HostBrowser::count_frame() {
-    ++ticks_;
-    if (options_.frames && ticks_ >= *options_.frames) {
-        log_.line("Reached frame " + std::to_string(ticks_));
+    ++frames_;
+    if (options_.frames && frames_ >= *options_.frames) {
+        log_.line("Reached frame " + std::to_string(frames_));
         end_run(world_failed_ ? kExitNoWorld : kExitSuccess);
     }
 }
@@ -621,6 +621,7 @@ void HostBrowser::dispatch_pending(bool& did_something) {
     // The host arms no Xt timers of its own, so every timer dispatched here is the plug-in's.
     if (XtAppPending(app_) & XtIMTimer) {
         XtAppProcessEvent(app_, XtIMTimer);
+        ++ticks_;
         did_something = true;
         if (!windowless_) count_frame();
         if (ended_) return;
@@ -646,7 +647,7 @@ bool HostBrowser::turn() {
         return false;
     }
     bool did_something = false;
-    while (next_command_ < options_.script.size() && options_.script[next_command_].frame <= ticks_ && !ended_) {
+    while (next_command_ < options_.script.size() && options_.script[next_command_].frame <= frames_ && !ended_) {
         run_command(options_.script[next_command_++]);
         did_something = true;
     }
@@ -670,7 +671,7 @@ bool HostBrowser::turn() {
     if (ended_) return false;
     if (options_.frames && now_ms() - started_ms_ > int64_t(options_.timeout_ms)) {
         log_.error("frame " + std::to_string(*options_.frames) + " not reached within " +
-                   std::to_string(options_.timeout_ms) + " ms (" + std::to_string(ticks_) + " ticks)");
+                   std::to_string(options_.timeout_ms) + " ms (" + std::to_string(frames_) + " frames)");
         end_run(kExitFramesTimeout);
         return false;
     }
@@ -774,7 +775,7 @@ void HostBrowser::send_input(const ScriptCommand& c) {
 void HostBrowser::run_command(const ScriptCommand& c) {
     const std::string where = "script line " + std::to_string(c.line) + ": ";
     if (c.verb == ScriptVerb::Quit) {
-        log_.line("Quit at frame " + std::to_string(ticks_));
+        log_.line("Quit at frame " + std::to_string(frames_));
         end_run(kExitSuccess);
         return;
     }

@@ -90,9 +90,12 @@ public:
     Display* display() const { return display_; }
     // The window handed to the instance: the Core widget's window.
     Window window() const;
-    // The frames of the run so far: the plug-in's timer ticks while it has the window, and the
-    // host's own frames while it has none (the plug-in then arms no timer).
+    // The plug-in's timer ticks dispatched so far.
     uint64_t ticks() const { return ticks_; }
+    // The frames of the run so far, which the script and --frames count: the plug-in's timer
+    // ticks while it has the window, and the host's own frames while it has none (the plug-in
+    // then arms no timer).
+    uint64_t frames() const { return frames_; }
     bool has_instance() const { return instance_created_; }
     pid_t server_pid() const { return server_.pid(); }
     bool ended() const { return ended_; }
@@ -171,6 +174,7 @@ private:
     size_t next_command_ = 0;
     unsigned held_buttons_ = 0;
     uint64_t ticks_ = 0;
+    uint64_t frames_ = 0;
     // The plug-in has no window to tick in (hidden or destroyed): the host counts frames itself.
     bool windowless_ = false;
     int64_t windowless_since_ms_ = 0;
