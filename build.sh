@@ -136,7 +136,6 @@ case "${1:-test}" in
       rm -f build/show/sample.png
       "${host[@]}" --headless --fixed-step --frames=90 --screenshot=build/show/sample.png \
         --log=build/show/host.log src=build/show/sample.zo
-      echo "build/show/sample.png"
     else
       "${host[@]}" src=build/show/sample.zo
     fi

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include <X11/Shell.h>
@@ -39,6 +41,8 @@ constexpr const char* kMimeType = "application/x-Tarvex-object";
 constexpr int kEventsPerTurn = 256;
 // How long an idle turn waits for the X connection.
 constexpr int kIdleWaitMs = 1;
+// The host's own frame rate while the plug-in has no window to tick in.
+constexpr int64_t kHostFramesPerSecond = 30;
 
 volatile sig_atomic_t g_stop_signal = 0;
 // The one running browser, for the services that carry no instance and for the X error handlers.
@@ -387,7 +391,10 @@ int HostBrowser::create_instance() {
 
     make_widget(options_.width, options_.height);
 
-    if (!offers(reinterpret_cast<const void*>(plugin_.newp), "newp")) return kExitPlugin;
+    if (plugin_.newp == nullptr) {
+        log_.error("plug-in offers no newp");
+        return kExitPlugin;
+    }
     arg_storage_.clear();
     for (const Attribute& a : options_.attributes) arg_storage_.push_back(a.name);
     for (const Attribute& a : options_.attributes) arg_storage_.push_back(a.value.value_or(""));
@@ -415,6 +422,7 @@ int HostBrowser::create_instance() {
 void HostBrowser::hand_over_window(bool with_window) {
     if (!instance_created_) return;
     window_handed_over_ = true;
+    set_windowless(!with_window);
     if (!offers(reinterpret_cast<const void*>(plugin_.setwindow), "setwindow")) return;
     Dimension w = 0, h = 0;
     XtVaGetValues(widget_, XtNwidth, &w, XtNheight, &h, nullptr);
@@ -590,6 +598,7 @@ bool HostBrowser::step_stream(StreamJob& job) {
         struct stat st{};
         if (job.file == nullptr || fstat(fileno(job.file), &st) != 0) {
             log_.line("stream " + printable(job.url.c_str()) + ": cannot read " + printable(job.path.c_str()));
+            if (job.main) world_not_loaded("the host cannot read " + printable(job.path.c_str()));
             return false;
         }
         job.size = uint64_t(st.st_size);
@@ -598,19 +607,25 @@ bool HostBrowser::step_stream(StreamJob& job) {
         job.stream.end = job.size > UINT32_MAX ? 0 : uint32_t(job.size);
         job.stream.lastmodified = st.st_mtime > 0 && uint64_t(st.st_mtime) <= UINT32_MAX ? uint32_t(st.st_mtime) : 0;
         job.buffer.resize(size_t(kMaxWriteBytes));
-        if (!offers(reinterpret_cast<const void*>(plugin_.newstream), "newstream")) return false;
+        if (!offers(reinterpret_cast<const void*>(plugin_.newstream), "newstream")) {
+            if (job.main) world_not_loaded("the plug-in takes no streams");
+            return false;
+        }
         std::string type = kMimeType;
         uint16_t stype = NPStreamType_Normal;
         const NPError e = plugin_.newstream(&npp_, type.data(), &job.stream, 0, &stype);
         log_.line("newstream url=" + printable(job.url.c_str()) + " end=" + std::to_string(job.stream.end) + " -> " +
                   std::to_string(e) + " stype=" + std::to_string(stype));
-        if (e != NPErr_None) return false;  // refused: the browser drops the stream without ending it
+        if (e != NPErr_None) {  // refused: the browser drops the stream without ending it
+            if (job.main) world_not_loaded("the plug-in refused its stream (error " + std::to_string(e) + ")");
+            return false;
+        }
         if (stype != NPStreamType_Normal) log_.line("stream type " + std::to_string(stype) + " is not normal");
         return true;
     }
     const bool aborting = job.main && options_.abort_at && job.offset >= *options_.abort_at;
     if (aborting) {
-        end_stream(job, NPReason_UserBreak);
+        end_stream(job, NPReason_UserBreak, "broken off by --abort-at");
         return false;
     }
     if (job.offset >= job.size) {
@@ -619,11 +634,12 @@ bool HostBrowser::step_stream(StreamJob& job) {
             log_.line("asfile url=" + printable(job.url.c_str()) + " fname=" + printable(job.path.c_str()));
         }
         end_stream(job, NPReason_Done);
+        if (job.main && job.size == 0) world_not_loaded("its stream was empty");
         return false;
     }
     if (!offers(reinterpret_cast<const void*>(plugin_.writeready), "writeready") ||
         !offers(reinterpret_cast<const void*>(plugin_.write), "write")) {
-        end_stream(job, NPReason_NetworkError);
+        end_stream(job, NPReason_NetworkError, "the plug-in takes no data");
         return false;
     }
     job.ready = plugin_.writeready(&npp_, &job.stream);
@@ -635,7 +651,7 @@ bool HostBrowser::step_stream(StreamJob& job) {
     const size_t got = fread(job.buffer.data(), 1, size_t(n), job.file);
     if (got != n) {
         log_.line("stream " + printable(job.url.c_str()) + ": read failed at byte " + std::to_string(job.offset));
-        end_stream(job, NPReason_NetworkError);
+        end_stream(job, NPReason_NetworkError, "the host could not read the file");
         return false;
     }
     const int32_t offset = job.offset > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(job.offset);
@@ -643,24 +659,32 @@ bool HostBrowser::step_stream(StreamJob& job) {
     log_.line("write url=" + printable(job.url.c_str()) + " offset=" + std::to_string(job.offset) +
               " len=" + std::to_string(n) + " -> " + std::to_string(answer));
     if (answer < 0) {
-        end_stream(job, NPReason_NetworkError);
+        end_stream(job, NPReason_NetworkError, "the plug-in refused its data");
         return false;
     }
     // A partial answer: the rest is offered again from where the plug-in stopped.
     const uint64_t taken = std::min<uint64_t>(uint64_t(answer), n);
     job.offset += taken;
     if (taken < n && fseeko(job.file, off_t(job.offset), SEEK_SET) != 0) {
-        end_stream(job, NPReason_NetworkError);
+        end_stream(job, NPReason_NetworkError, "the host could not read the file");
         return false;
     }
     return true;
 }
 
-void HostBrowser::end_stream(StreamJob& job, NPReason reason) {
+void HostBrowser::end_stream(StreamJob& job, NPReason reason, const char* why) {
+    if (job.main && why != nullptr)
+        world_not_loaded("its stream was destroyed at byte " + std::to_string(job.offset) + " with reason " +
+                         std::to_string(reason) + ": " + why);
     if (!offers(reinterpret_cast<const void*>(plugin_.destroystream), "destroystream")) return;
     const NPError e = plugin_.destroystream(&npp_, &job.stream, reason);
     log_.line("destroystream url=" + printable(job.url.c_str()) + " reason=" + std::to_string(reason) + " -> " +
               std::to_string(e));
+}
+
+void HostBrowser::world_not_loaded(const std::string& why) {
+    if (world_failed_.exchange(true)) return;
+    log_.error("no world shown: " + printable(options_.url.c_str()) + ": " + why);
 }
 
 // ---- The loop ----------------------------------------------------------------------------------
@@ -677,6 +701,22 @@ void HostBrowser::end_run(int code) {
     end_code_ = code;
 }
 
+void HostBrowser::count_frame() {
+    ++frames_;
+    if (options_.frames && frames_ >= *options_.frames) {
+        log_.line("Reached frame " + std::to_string(frames_));
+        end_run(world_failed_ ? kExitNoWorld : kExitSuccess);
+    }
+}
+
+void HostBrowser::set_windowless(bool windowless) {
+    if (windowless && !windowless_) {
+        windowless_since_ms_ = now_ms();
+        host_frames_ = 0;
+    }
+    windowless_ = windowless;
+}
+
 void HostBrowser::dispatch_pending(bool& did_something) {
     if (app_ == nullptr) return;
     // The host arms no Xt timers of its own, so every timer dispatched here is the plug-in's.
@@ -684,11 +724,15 @@ void HostBrowser::dispatch_pending(bool& did_something) {
         XtAppProcessEvent(app_, XtIMTimer);
         ++ticks_;
         did_something = true;
-        if (options_.frames && ticks_ >= *options_.frames) {
-            log_.line("Reached frame " + std::to_string(ticks_));
-            end_run(kExitSuccess);
-            return;
-        }
+        if (!windowless_) count_frame();
+        if (ended_) return;
+    }
+    // Without a window the plug-in does not tick: the script and --frames go on at the host's rate.
+    if (windowless_ && (now_ms() - windowless_since_ms_) * kHostFramesPerSecond >= int64_t(host_frames_ + 1) * 1000) {
+        ++host_frames_;
+        count_frame();
+        did_something = true;
+        if (ended_) return;
     }
     for (int i = 0; i < kEventsPerTurn && !ended_ && (XtAppPending(app_) & (XtIMXEvent | XtIMAlternateInput)); ++i) {
         XtAppProcessEvent(app_, XtIMXEvent | XtIMAlternateInput);
@@ -700,11 +744,11 @@ bool HostBrowser::turn() {
     if (ended_) return false;
     if (g_stop_signal != 0) {
         log_.line("Stopped by signal " + std::to_string(int(g_stop_signal)));
-        end_run(kExitSuccess);
+        end_run(kExitSignalBase + int(g_stop_signal));
         return false;
     }
     bool did_something = false;
-    while (next_command_ < options_.script.size() && options_.script[next_command_].frame <= ticks_ && !ended_) {
+    while (next_command_ < options_.script.size() && options_.script[next_command_].frame <= frames_ && !ended_) {
         run_command(options_.script[next_command_++]);
         did_something = true;
     }
@@ -728,7 +772,7 @@ bool HostBrowser::turn() {
     if (ended_) return false;
     if (options_.frames && now_ms() - started_ms_ > int64_t(options_.timeout_ms)) {
         log_.error("frame " + std::to_string(*options_.frames) + " not reached within " +
-                   std::to_string(options_.timeout_ms) + " ms (" + std::to_string(ticks_) + " ticks)");
+                   std::to_string(options_.timeout_ms) + " ms (" + std::to_string(frames_) + " frames)");
         end_run(kExitFramesTimeout);
         return false;
     }
@@ -832,7 +876,7 @@ void HostBrowser::send_input(const ScriptCommand& c) {
 void HostBrowser::run_command(const ScriptCommand& c) {
     const std::string where = "script line " + std::to_string(c.line) + ": ";
     if (c.verb == ScriptVerb::Quit) {
-        log_.line("Quit at frame " + std::to_string(ticks_));
+        log_.line("Quit at frame " + std::to_string(frames_));
         end_run(kExitSuccess);
         return;
     }
@@ -901,7 +945,7 @@ bool HostBrowser::screenshot(const std::string& path) {
     if (display_ == nullptr || widget_ == nullptr) {
         error = "no window";
     } else if (write_window_png(display_, XtWindow(widget_), path, error)) {
-        log_.line("Screenshot " + path);
+        log_.notice("Screenshot " + path);
         return true;
     }
     log_.error("screenshot " + path + " failed: " + error);
@@ -923,6 +967,7 @@ void HostBrowser::destroy_instance() {
         log_.line("destroy -> " + std::to_string(e));
     }
     npp_.pdata = nullptr;
+    set_windowless(true);
     release_java_peer();
     if (shell_ != nullptr) {
         XtDestroyWidget(shell_);
@@ -975,12 +1020,6 @@ int HostBrowser::finish(int code) {
 
 // ---- Java ----------------------------------------------------------------------------------
 
-namespace {
-
-void java_log_line(void* log, const char* line) { static_cast<HostLog*>(log)->line(line); }
-
-}  // namespace
-
 int HostBrowser::start_java() {
     tvx::jvm::RuntimeSettings settings;
     settings.class_path = options_.java_classpath;
@@ -993,9 +1032,24 @@ int HostBrowser::start_java() {
         return kExitJava;
     }
     java_started_ = true;
-    tvx::jvm::set_log_sink(java_log_line, &log_);
+    for (const Attribute& a : options_.attributes)
+        if (strcasecmp(a.name.c_str(), "ONLOADABORTED") == 0) onloadaborted_ = a.value.value_or("");
+    tvx::jvm::set_log_sink(on_java_line, this);
     log_.line("Java runtime started");
     return kExitSuccess;
+}
+
+void HostBrowser::on_java_line(void* self, const char* line) {
+    auto* host = static_cast<HostBrowser*>(self);
+    constexpr std::string_view kScript = "Script ";
+    const std::string_view text = line;
+    if (text.substr(0, kScript.size()) != kScript) {
+        host->log_.line(line);
+        return;
+    }
+    host->log_.notice(line);
+    if (!host->onloadaborted_.empty() && text.substr(kScript.size()) == host->onloadaborted_)
+        host->world_not_loaded("the plug-in signalled the load aborted (ONLOADABORTED)");
 }
 
 jref HostBrowser::java_peer() {

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -33,6 +34,9 @@ enum ExitCode : int {
     kExitNoDisplay = 3,
     kExitFramesTimeout = 4,
     kExitJava = 5,  // --java=jvm and the Java runtime cannot start
+    kExitNoWorld = 6,  // --frames reached, but the world's load failed and no world was shown
+    // Stopped by a signal: 128 and its number, as a shell reports a process the signal ended.
+    kExitSignalBase = 128,
 };
 
 // The size of the browser table the host hands the plug-in, as browsers of today hand it.
@@ -95,6 +99,10 @@ public:
     Window window() const;
     // The plug-in's timer ticks dispatched so far.
     uint64_t ticks() const { return ticks_; }
+    // The frames of the run so far, which the script and --frames count: the plug-in's timer
+    // ticks while it has the window, and the host's own frames while it has none (the plug-in
+    // then arms no timer).
+    uint64_t frames() const { return frames_; }
     bool has_instance() const { return instance_created_; }
     pid_t server_pid() const { return server_.pid(); }
     bool ended() const { return ended_; }
@@ -135,7 +143,13 @@ private:
     std::string resolve_url(const std::string& url) const;
     // Advances a stream by one step; answers false when it is over.
     bool step_stream(StreamJob& job);
-    void end_stream(StreamJob& job, NPReason reason);
+    // Ends a stream. `why` names a failure; the main stream's is the world's failure.
+    void end_stream(StreamJob& job, NPReason reason, const char* why = nullptr);
+    // Tells the user, once a run, that the world's load failed and what the host saw of it.
+    void world_not_loaded(const std::string& why);
+    // Counts one frame; ends the run when it is the last --frames asks for.
+    void count_frame();
+    void set_windowless(bool windowless);
     void destroy_instance();
     void send_input(const ScriptCommand& command);
     bool screenshot(const std::string& path);
@@ -187,6 +201,13 @@ private:
     size_t next_command_ = 0;
     unsigned held_buttons_ = 0;
     uint64_t ticks_ = 0;
+    uint64_t frames_ = 0;
+    // The plug-in has no window to tick in (hidden or destroyed): the host counts frames itself.
+    bool windowless_ = false;
+    int64_t windowless_since_ms_ = 0;
+    uint64_t host_frames_ = 0;  // counted since windowless_since_ms_
+    // Set from the load-aborted script too, which a Java thread may run.
+    std::atomic<bool> world_failed_{false};
     int64_t started_ms_ = 0;
     std::set<std::string> missing_logged_;
     bool screenshot_failed_ = false;
@@ -209,6 +230,10 @@ private:
     // The instance's peer, made on first use; 0 without Java.
     jref java_peer();
     void release_java_peer();
+    // A line of the host's Java classes: a page script's call is shown to the user, and the
+    // page's load-aborted script is the world's failure.
+    static void on_java_line(void* self, const char* line);
+    std::string onloadaborted_;  // the page's ONLOADABORTED script; empty for none
 
     bool java_started_ = false;
     jref java_peer_ = 0;

@@ -23,22 +23,29 @@ void write_all(int fd, const std::string& text) {
 }  // namespace
 
 HostLog::~HostLog() {
-    if (fd_ > 2) close(fd_);
+    if (fd_ >= 0) close(fd_);
 }
 
 bool HostLog::open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    if (fd_ > 2) close(fd_);
+    if (fd_ >= 0) close(fd_);
     fd_ = fd;
     return true;
 }
 
-void HostLog::line(const std::string& text) { write_all(fd_, text + "\n"); }
+void HostLog::line(const std::string& text) {
+    if (fd_ >= 0) write_all(fd_, text + "\n");
+}
 
 void HostLog::error(const std::string& text) {
     line(text);
-    if (fd_ != 2) write_all(2, "tvxhost: " + text + "\n");
+    write_all(2, "tvxhost: " + text + "\n");
+}
+
+void HostLog::notice(const std::string& text) {
+    line(text);
+    write_all(1, text + "\n");
 }
 
 }  // namespace tvxhost

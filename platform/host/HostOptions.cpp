@@ -86,31 +86,91 @@ std::optional<uint64_t> parse_decimal(const std::string& text, uint64_t min, uin
     return v;
 }
 
+namespace {
+
+// The script's commands: the form of each, as --help shows it and as a mistake names it.
+struct CommandForm {
+    const char* verb;
+    const char* form;
+    const char* meaning;
+};
+constexpr CommandForm kCommandForms[] = {
+    {"press", "press BUTTON X Y", "press BUTTON (1 to 5) at pixel X,Y of the window"},
+    {"release", "release BUTTON X Y", "release BUTTON at X,Y"},
+    {"move", "move X Y [HELD]", "move the pointer to X,Y; HELD: the buttons held, as digits (13)"},
+    {"key", "key KEYSYM [shift]", "press the key of an X keysym name (a, Left, Return, F1)"},
+    {"keyup", "keyup KEYSYM [shift]", "release it; shift: with Shift held"},
+    {"expose", "expose", "expose the whole window"},
+    {"resize", "resize W H", "resize the window to W x H (1 to 4096) and hand it over"},
+    {"hide", "hide", "hand the plug-in no window"},
+    {"show", "show", "hand the window over again"},
+    {"stream", "stream URL", "stream URL to the instance (a --map URL or a file: URL)"},
+    {"print", "print full|embed", "ask the plug-in to print, full page or embedded"},
+    {"destroy", "destroy", "destroy the instance"},
+    {"shot", "shot FILE.png", "write the window to FILE.png"},
+    {"quit", "quit", "end the run"},
+};
+
+const CommandForm* form_of(const std::string& verb) {
+    for (const CommandForm& f : kCommandForms)
+        if (verb == f.verb) return &f;
+    return nullptr;
+}
+
+// A script line as a message quotes it: control bytes shown as '?', at most 80 bytes.
+std::string quoted_line(const std::string& text) {
+    std::string out;
+    for (const char c : text.substr(0, 80)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    if (text.size() > 80) out += "...";
+    return quoted(out);
+}
+
+}  // namespace
+
 const char* usage_text() {
-    return "usage: tvxhost --plugin=PATH [options] NAME=VALUE ...\n"
-           "  Attributes are passed to the plug-in as an embed tag's: src names the world file,\n"
-           "  width and height the window size (default 640 x 480). NAME alone passes no value.\n"
-           "options:\n"
-           "  --headless              run on a private Xvfb even when DISPLAY is set\n"
-           "  --visual-depth=D        depth of the private server's screen: 8, 15, 16 or 24 (24)\n"
-           "  --window-size=W,H       window size, passed as the width and height attributes\n"
-           "  --url=URL               URL of the world's stream (default file:// and the path of src)\n"
-           "  --map=URL=FILE          answer requests for URL with FILE\n"
-           "  --stream-before-window  start the world's stream before the window is handed over\n"
-           "  --as-file               also hand the stream's file to the plug-in before it ends\n"
-           "  --chunk=N               largest write in bytes, 1 to 16384 (16384)\n"
-           "  --abort-at=BYTES        break the world's stream off after BYTES bytes\n"
-           "  --frames=N              end after the plug-in's N-th timer tick\n"
-           "  --timeout-ms=N          give up waiting for --frames after N ms (30000)\n"
-           "  --fixed-step            pass FRAMESKIP=0: the world advances 1000/30 ms per frame\n"
-           "  --screenshot=FILE.png   write the window to FILE.png at the end of the run\n"
-           "  --script=FILE           play the lines \"at <frame> <command>\" of FILE\n"
-           "  --log=FILE              log calls to FILE instead of standard error\n"
-           "  --java=jvm|none         offer the plug-in a Java runtime (none)\n"
-           "  --java-codebase=DIR     the page's Java classes, sandboxed like the world's\n"
-           "  --java-classpath=PATH   add PATH (':'-separated) to the Java runtime's class path\n"
-           "exit codes: 0 success, 1 usage or attribute error, 2 plug-in not loaded or refused,\n"
-           "  3 no display, 4 --frames not reached in time, 5 the Java runtime cannot start\n";
+    static const std::string text = [] {
+        std::string t =
+            "usage: tvxhost --plugin=PATH [options] NAME=VALUE ...\n"
+            "  Attributes are passed to the plug-in as an embed tag's: src names the world file,\n"
+            "  width and height the window size (default 640 x 480). NAME alone passes no value.\n"
+            "options:\n"
+            "  --headless              run on a private Xvfb even when DISPLAY is set\n"
+            "  --visual-depth=D        depth of the private server's screen: 8, 15, 16 or 24 (24)\n"
+            "  --window-size=W,H       window size, passed as the width and height attributes\n"
+            "  --url=URL               URL of the world's stream (default file:// and the path of src)\n"
+            "  --map=URL=FILE          answer requests for URL with FILE\n"
+            "  --stream-before-window  start the world's stream before the window is handed over\n"
+            "  --as-file               also hand the stream's file to the plug-in before it ends\n"
+            "  --chunk=N               largest write in bytes, 1 to 16384 (16384)\n"
+            "  --abort-at=BYTES        break the world's stream off after BYTES bytes\n"
+            "  --frames=N              end once the run has reached frame N (see FRAMES below)\n"
+            "  --timeout-ms=N          give up waiting for --frames after N ms (30000)\n"
+            "  --fixed-step            pass FRAMESKIP=0: the world advances 1000/30 ms per frame,\n"
+            "                          however long the frame took (headless: faster than real time)\n"
+            "  --screenshot=FILE.png   write the window to FILE.png at the end of the run\n"
+            "  --script=FILE           play the lines of FILE (see SCRIPT below)\n"
+            "  --log=FILE              log every call between host and plug-in to FILE; without it\n"
+            "                          only errors, page scripts and screenshots are shown\n"
+            "  --java=jvm|none         offer the plug-in a Java runtime (none)\n"
+            "  --java-codebase=DIR     the page's Java classes, sandboxed like the world's\n"
+            "  --java-classpath=PATH   add PATH (':'-separated) to the Java runtime's class path\n"
+            "FRAMES: a frame is one tick of the plug-in's timer while it has the window, and 1000/30 ms\n"
+            "  of the host's own clock while it has none (after hide or destroy, until show or resize).\n"
+            "SCRIPT: one command a line, \"at FRAME COMMAND\"; FRAME 0 runs before the first frame, the\n"
+            "  commands of one frame run in file order, and a line starting with # is a comment.\n"
+            "  X and Y are window pixels from -32767 to 32767. COMMAND is one of:\n";
+        for (const CommandForm& f : kCommandForms) {
+            std::string form = f.form;
+            form.resize(std::max<size_t>(form.size() + 1, 23), ' ');
+            t += "    " + form + f.meaning + "\n";
+        }
+        t += "exit codes: 0 success, 1 usage or attribute error, 2 plug-in not loaded or refused,\n"
+             "  3 no display, 4 --frames not reached in time, 5 the Java runtime cannot start,\n"
+             "  6 --frames reached but no world shown (its load failed: see the message),\n"
+             "  130 and 143 stopped by SIGINT and SIGTERM\n";
+        return t;
+    }();
+    return text.c_str();
 }
 
 std::optional<std::string> parse_script(const std::string& text, std::vector<ScriptCommand>& commands) {
@@ -126,9 +186,9 @@ std::optional<std::string> parse_script(const std::string& text, std::vector<Scr
         for (std::string word; words_in >> word;) w.push_back(word);
         if (w.empty() || w[0][0] == '#') continue;
         const auto fail = [&](const std::string& why) {
-            return "script line " + std::to_string(line) + ": " + why;
+            return "script line " + std::to_string(line) + " " + quoted_line(line_text) + ": " + why;
         };
-        if (w[0] != "at" || w.size() < 3) return fail("expected \"at <frame> <command>\"");
+        if (w[0] != "at" || w.size() < 3) return fail("expected \"at FRAME COMMAND\"");
         const auto frame = parse_decimal(w[1], 0, kMaxFrames);
         if (!frame) return fail("frame " + quoted(w[1]) + " is not a number from 0 to " + std::to_string(kMaxFrames));
         ScriptCommand c;
@@ -137,7 +197,9 @@ std::optional<std::string> parse_script(const std::string& text, std::vector<Scr
         const std::string& verb = w[2];
         const std::vector<std::string> args(w.begin() + 3, w.end());
         const auto arity = [&](size_t lo, size_t hi) { return args.size() >= lo && args.size() <= hi; };
-        const auto bad_args = [&] { return fail("wrong arguments for " + verb); };
+        const CommandForm* form = form_of(verb);
+        if (form == nullptr) return fail("unknown command " + quoted(verb) + "; see tvxhost --help");
+        const auto bad_args = [&] { return fail("expected \"at FRAME " + std::string(form->form) + "\""); };
         if (verb == "press" || verb == "release") {
             if (!arity(3, 3)) return bad_args();
             const auto b = parse_decimal(args[0], 1, 5);
@@ -166,7 +228,7 @@ std::optional<std::string> parse_script(const std::string& text, std::vector<Scr
         } else if (verb == "key" || verb == "keyup") {
             if (!arity(1, 2) || (args.size() == 2 && args[1] != "shift")) return bad_args();
             const KeySym sym = XStringToKeysym(args[0].c_str());
-            if (sym == NoSymbol) return fail("unknown key " + quoted(args[0]));
+            if (sym == NoSymbol) return fail("unknown key " + quoted(args[0]) + ", expected an X keysym name");
             c.verb = verb == "key" ? ScriptVerb::PressKey : ScriptVerb::ReleaseKey;
             c.keysym = sym;
             c.shift = args.size() == 2;
@@ -191,7 +253,6 @@ std::optional<std::string> parse_script(const std::string& text, std::vector<Scr
                 {"destroy", ScriptVerb::Destroy}, {"quit", ScriptVerb::Quit},
             };
             const auto it = std::find_if(std::begin(plain), std::end(plain), [&](const auto& p) { return verb == p.first; });
-            if (it == std::end(plain)) return fail("unknown command " + quoted(verb));
             if (!arity(0, 0)) return bad_args();
             c.verb = it->second;
         }

@@ -20,7 +20,8 @@ enum class ScriptVerb {
     Shot, Quit,
 };
 
-// "at <frame> <command>": the command runs once the plug-in's timer has ticked `frame` times.
+// "at FRAME COMMAND": the command runs once the run has reached frame FRAME: the plug-in's timer
+// ticks while it has the window, the host's own frames while it has none.
 struct ScriptCommand {
     uint64_t frame = 0;
     int line = 0;

@@ -6,8 +6,11 @@
 #include "platform/jvm/Limits.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -170,6 +173,57 @@ jobject resolve_object(JNIEnv* env, ThreadState* t, jref r) {
 
 using namespace detail;
 
+namespace {
+
+// Holds what is written to standard error while it lives, then passes it on without the
+// runtime's note that installing a security manager is deprecated: a note for the maintainers of
+// the installing class, printed on every start, that would reach every user's terminal. The
+// runtime writes it to the process's standard error whatever System.err is, so it is held at
+// the descriptor. Anything else written meanwhile, from any thread, is passed on.
+class HeldStandardError {
+public:
+    HeldStandardError() {
+        std::fflush(stderr);
+        held_ = std::tmpfile();
+        saved_ = held_ ? dup(2) : -1;
+        if (saved_ < 0 || dup2(fileno(held_), 2) < 0) release_file();
+    }
+    ~HeldStandardError() {
+        if (!held_) return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        std::rewind(held_);
+        char line[1024];
+        while (std::fgets(line, sizeof line, held_)) {
+            if (!deprecation_note(line)) std::fputs(line, stderr);
+        }
+        std::fflush(stderr);
+        release_file();
+    }
+    HeldStandardError(const HeldStandardError&) = delete;
+    HeldStandardError& operator=(const HeldStandardError&) = delete;
+
+private:
+    static bool deprecation_note(const char* line) {
+        if (std::strncmp(line, "WARNING: ", 9) != 0) return false;
+        for (const char* part : {"terminally deprecated method in java.lang.System", "System::setSecurityManager",
+                                 "maintainers of com.tarvex.host.Sandbox"})
+            if (std::strstr(line, part)) return true;
+        return false;
+    }
+    void release_file() {
+        if (saved_ >= 0) close(saved_);
+        if (held_) std::fclose(held_);
+        saved_ = -1;
+        held_ = nullptr;
+    }
+
+    std::FILE* held_ = nullptr;
+    int saved_ = -1;
+};
+
+}  // namespace
+
 void throw_java(JNIEnv* env, const char* class_name, const char* message) {
     if (env->ExceptionCheck()) return;
     jclass cls = env->FindClass(class_name);
@@ -261,7 +315,10 @@ StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
         if (settings.sandbox) {
             jclass sandbox = env->FindClass("com/tarvex/host/Sandbox");
             jmethodID install = sandbox ? env->GetStaticMethodID(sandbox, "install", "()V") : nullptr;
-            if (install) env->CallStaticVoidMethod(sandbox, install);
+            if (install) {
+                const HeldStandardError held;
+                env->CallStaticVoidMethod(sandbox, install);
+            }
             if (!install || env->ExceptionCheck()) {
                 env->ExceptionDescribe();
                 error = "the host's sandbox could not be installed";

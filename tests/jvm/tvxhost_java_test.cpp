@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,15 @@ namespace {
 struct HostRun {
     int code = -1;
     std::vector<std::string> log;
+    std::string errors;  // standard error
+    std::string output;  // standard output
+    std::string world;   // the world file's path
 };
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // Runs tvxhost headless on a world (the small scene unless given) with the arguments given and the
 // host script given (none when empty), until its 20th frame; its log is read back.
@@ -29,6 +38,7 @@ HostRun run_host(const std::vector<std::string>& more, const tvxtest::Bytes& byt
     char dir_template[] = "/tmp/tvxjavahostXXXXXX";
     const std::string dir = mkdtemp(dir_template);
     const std::string world = dir + "/world.zo", log = dir + "/log.txt", script_path = dir + "/script.txt";
+    const std::string errors = dir + "/errors.txt", output = dir + "/output.txt";
     std::ofstream(world, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     std::vector<std::string> args = {TVX_TVXHOST_PATH, std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless",
                                      "--log=" + log, "--frames=20", "--timeout-ms=20000", "src=" + world};
@@ -43,6 +53,10 @@ HostRun run_host(const std::vector<std::string>& more, const tvxtest::Bytes& byt
     HostRun run;
     const pid_t pid = fork();
     if (pid == 0) {
+        const int err_fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out_fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err_fd >= 0) dup2(err_fd, 2);
+        if (out_fd >= 0) dup2(out_fd, 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -51,6 +65,11 @@ HostRun run_host(const std::vector<std::string>& more, const tvxtest::Bytes& byt
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) run.log.push_back(line);
+    run.errors = read_all(errors);
+    run.output = read_all(output);
+    run.world = world;
+    std::remove(errors.c_str());
+    std::remove(output.c_str());
     std::remove(world.c_str());
     std::remove(log.c_str());
     std::remove(script_path.c_str());
@@ -94,6 +113,25 @@ TEST(TvxHostJava, WithJavaTheRuntimeStartsBeforeThePluginAndThePagesScriptsReach
     EXPECT_GT(done, scene);
     EXPECT_GE(index_of(run.log, "NP_Shutdown -> 0"), 0);
     EXPECT_EQ(run.code, 0);
+}
+
+// The user's terminal gets the page's scripts, and none of the runtime's notes for the maintainers
+// of the host's classes.
+TEST(TvxHostJava, TheTerminalGetsThePagesScriptsAndNoRuntimeWarnings) {
+    const HostRun run = run_host({"--java=jvm", "ONSCENELOADED=scene()", "ONLOADFINISHED=done()"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, "Script scene()\nScript done()\n");
+}
+
+// A stream that is not a world: the plug-in aborts the load, and the page's load-aborted script is
+// the signal the host reports, once.
+TEST(TvxHostJava, ALoadAbortedSignalIsReportedAndTheRunEndsWithItsCode) {
+    const HostRun run = run_host({"--java=jvm", "ONLOADABORTED=aborted()"}, tvxtest::scene_stream_world("ZZZZ"));
+    EXPECT_EQ(run.code, 6);
+    EXPECT_EQ(run.errors, "tvxhost: no world shown: file://" + run.world +
+                              ": the plug-in signalled the load aborted (ONLOADABORTED)\n");
+    EXPECT_GE(index_of(run.log, "Script aborted()"), 0);
 }
 
 TEST(TvxHostJava, AWorldsStartClassFromThePagesCodeBaseRuns) {

@@ -6,7 +6,8 @@
 // (what NP_Initialize answers), TVX_TEST_PLUGIN_SIZE (the table size it answers, whatever it
 // fills). Attributes: color=RRGGBB, writeready=A,B,... (answers in turn,
 // the last repeated), fail_at=BYTE (a write holding that byte answers -1), geturl_in_write=URL and
-// geturl_target=TARGET (a request made from inside the first write), new_error=N, status=TEXT,
+// geturl_target=TARGET (a request made from inside the first write), new_error=N,
+// newstream_error=N (what newstream answers), status=TEXT,
 // services=1 (calls memflush, getJavaEnv and getJavaPeer), unserved=1 (calls uagent, posturl,
 // memalloc and the first entry past getvalue, when the table has one), stype=N, bad_x=1 (one bad
 // X request on the first tick).
@@ -65,6 +66,7 @@ struct Instance {
     bool geturl_target_given = false;
     bool geturl_done = false;
     uint16_t stype = NPStreamType_Normal;
+    NPError newstream_error = NPErr_None;
     bool bad_x = false;
     Display* display = nullptr;
     Window window = 0;
@@ -180,6 +182,8 @@ NPError entry_newp(NPMIMEType type, NPP npp, uint16_t mode, int16_t argc, char* 
             say("posturl -> " + std::to_string(g_browser.posturl(npp, "http://example.invalid/", nullptr, 1, "x", 0)));
             say(std::string("memalloc -> ") + (g_browser.memalloc(16) == nullptr ? "NULL" : "set"));
             if (g_first_later_entry != nullptr) say("first later entry -> " + std::to_string(g_first_later_entry()));
+        } else if (n == "newstream_error") {
+            in->newstream_error = NPError(std::atoi(value));
         } else if (n == "stype") {
             in->stype = uint16_t(std::atoi(value));
         } else if (n == "bad_x") {
@@ -243,7 +247,7 @@ NPError entry_newstream(NPP npp, NPMIMEType type, NPStream* s, NPBool seekable, 
         " end=" + std::to_string(s != nullptr ? s->end : 0) + " seekable=" + std::to_string(seekable));
     if (in == nullptr || s == nullptr || stype == nullptr) return NPErr_InvalidInstance;
     *stype = in->stype;
-    return NPErr_None;
+    return in->newstream_error;
 }
 
 NPError entry_destroystream(NPP npp, NPStream* s, NPReason reason) {

@@ -127,8 +127,9 @@ class HostBrowserWrites : public HostBrowserTest, public ::testing::WithParamInt
 TEST_P(HostBrowserWrites, NeverExceedTheLastAnswerTheChunkOr16384) {
     const WriteCase& c = GetParam();
     world_ = dir_.make_file("sized.zo", size_t(c.file_size));
+    // An empty stream is no world: the run says so in its code.
     ASSERT_EQ(run({kStreamFrames, "--chunk=" + std::to_string(c.chunk), std::string("writeready=") + c.writeready}),
-              tvxhost::kExitSuccess);
+              c.file_size == 0 ? tvxhost::kExitNoWorld : tvxhost::kExitSuccess);
     const auto l = lines();
     EXPECT_EQ(values_of(l, "write url=", "len"), c.write_sizes);
     EXPECT_EQ(count_lines(l, "plugin write longer than allowed"), 0);
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostBrowserWrites, ::testing::ValuesIn(kWriteCas
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HostBrowserTest, RefusedWriteEndsTheStreamWithANonZeroReason) {
-    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "fail_at=2500"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "fail_at=2500"}), tvxhost::kExitNoWorld);
     const auto l = lines();
     EXPECT_EQ(values_of(l, "write url=", "offset"), (std::vector<long long>{0, 1000, 2000}));
     const int refused = find_line(l, "write url=file://" + world_ + " offset=2000 len=1000 -> -1");
@@ -169,7 +170,7 @@ TEST_F(HostBrowserTest, RefusedWriteEndsTheStreamWithANonZeroReason) {
 }
 
 TEST_F(HostBrowserTest, AbortAtBreaksTheStreamOffAfterThatManyBytes) {
-    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "--abort-at=2300", "--as-file"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "--abort-at=2300", "--as-file"}), tvxhost::kExitNoWorld);
     const auto l = lines();
     EXPECT_EQ(values_of(l, "write url=", "len"), (std::vector<long long>{1000, 1000, 300}));
     EXPECT_EQ(values_of(l, "destroystream url=", "reason"), std::vector<long long>{NPReason_UserBreak});

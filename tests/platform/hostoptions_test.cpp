@@ -193,19 +193,29 @@ TEST_F(HostOptionsTest, ScriptCommandsAreReadAndOrderedByFrame) {
     EXPECT_EQ(o.script[9].verb, ScriptVerb::Quit);
 }
 
-TEST_F(HostOptionsTest, ScriptMistakesNameTheirLine) {
+// A mistake names the line by number and text, and the form the command takes.
+TEST_F(HostOptionsTest, ScriptMistakesNameTheirLineAndTheExpectedForm) {
     const std::pair<const char*, const char*> cases[] = {
-        {"at 1 jump\n", "script line 1: unknown command \"jump\""},
-        {"\nat x quit\n", "script line 2: frame \"x\""},
-        {"at 1 press 6 0 0\n", "script line 1: wrong arguments for press"},
-        {"at 1 press 1 0\n", "script line 1: wrong arguments for press"},
-        {"at 1 move 1 2 9\n", "script line 1: wrong arguments for move"},
-        {"at 1 key NoSuchKeyName\n", "script line 1: unknown key"},
-        {"at 1 resize 0 10\n", "script line 1: wrong arguments for resize"},
-        {"at 1 print half\n", "script line 1: wrong arguments for print"},
-        {"at 1 quit now\n", "script line 1: wrong arguments for quit"},
-        {"quit\n", "script line 1: expected"},
-        {"at 1 move 99999 0\n", "script line 1: wrong arguments for move"},
+        {"at 1 jump\n", "script line 1 \"at 1 jump\": unknown command \"jump\"; see tvxhost --help"},
+        {"\nat x quit\n", "script line 2 \"at x quit\": frame \"x\" is not a number"},
+        {"at 1 press 6 0 0\n", "script line 1 \"at 1 press 6 0 0\": expected \"at FRAME press BUTTON X Y\""},
+        {"# c\nat 1 press 1 0\n", "script line 2 \"at 1 press 1 0\": expected \"at FRAME press BUTTON X Y\""},
+        {"at 1 release 1\n", "script line 1 \"at 1 release 1\": expected \"at FRAME release BUTTON X Y\""},
+        {"at 1 move 1 2 9\n", "script line 1 \"at 1 move 1 2 9\": expected \"at FRAME move X Y [HELD]\""},
+        {"at 1 key NoSuchKeyName\n", "script line 1 \"at 1 key NoSuchKeyName\": unknown key \"NoSuchKeyName\""},
+        {"at 1 key a ctrl\n", "script line 1 \"at 1 key a ctrl\": expected \"at FRAME key KEYSYM [shift]\""},
+        {"at 1 keyup\n", "script line 1 \"at 1 keyup\": expected \"at FRAME keyup KEYSYM [shift]\""},
+        {"at 1 resize 0 10\n", "script line 1 \"at 1 resize 0 10\": expected \"at FRAME resize W H\""},
+        {"at 1 print half\n", "script line 1 \"at 1 print half\": expected \"at FRAME print full|embed\""},
+        {"at 1 stream\n", "script line 1 \"at 1 stream\": expected \"at FRAME stream URL\""},
+        {"at 1\n", "script line 1 \"at 1\": expected \"at FRAME COMMAND\""},
+        {"at 1 stream a b\n", "script line 1 \"at 1 stream a b\": expected \"at FRAME stream URL\""},
+        {"at 1 shot a b\n", "script line 1 \"at 1 shot a b\": expected \"at FRAME shot FILE.png\""},
+        {"at 1 quit now\n", "script line 1 \"at 1 quit now\": expected \"at FRAME quit\""},
+        {"at 1 hide x\n", "script line 1 \"at 1 hide x\": expected \"at FRAME hide\""},
+        {"quit\n", "script line 1 \"quit\": expected \"at FRAME COMMAND\""},
+        {"at 1 move 99999 0\n", "script line 1 \"at 1 move 99999 0\": expected \"at FRAME move X Y [HELD]\""},
+        {"at 1 jump\x01\n", "script line 1 \"at 1 jump?\": unknown command"},
     };
     for (const auto& [text, message] : cases) {
         std::vector<ScriptCommand> commands;
@@ -213,6 +223,19 @@ TEST_F(HostOptionsTest, ScriptMistakesNameTheirLine) {
         ASSERT_TRUE(error.has_value()) << text;
         EXPECT_NE(error->find(message), std::string::npos) << *error;
     }
+}
+
+// --help gives the form of every command the script reads, and what a frame is.
+TEST(HostOptionsHelp, GivesTheFormOfEveryScriptCommand) {
+    const std::string help = tvxhost::usage_text();
+    for (const char* form : {"press BUTTON X Y", "release BUTTON X Y", "move X Y [HELD]", "key KEYSYM [shift]",
+                             "keyup KEYSYM [shift]", "expose", "resize W H", "hide", "show", "stream URL",
+                             "print full|embed", "destroy", "shot FILE.png", "quit"})
+        EXPECT_NE(help.find(std::string("\n    ") + form), std::string::npos) << form;
+    EXPECT_NE(help.find("\"at FRAME COMMAND\""), std::string::npos);
+    EXPECT_NE(help.find("FRAMES: a frame is one tick of the plug-in's timer while it has the window"), std::string::npos);
+    EXPECT_NE(help.find("6 --frames reached but no world shown"), std::string::npos);
+    EXPECT_NE(help.find("130 and 143"), std::string::npos);
 }
 
 // Hostile command lines and scripts: random bytes around the words the readers look for. Each

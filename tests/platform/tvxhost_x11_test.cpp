@@ -24,6 +24,7 @@ using tvxtest::read_lines;
 struct Outcome {
     int code = -1;        // exit code, or -1 when the program did not exit normally
     std::string errors;   // standard error
+    std::string output;   // standard output
     pid_t pid = -1;
 };
 
@@ -51,6 +52,8 @@ Outcome run_tvxhost(const std::vector<std::string>& args, const std::vector<std:
         }
         const int fd = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) dup2(fd, 2);
+        const int out_fd = open((errors_path + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out_fd >= 0) dup2(out_fd, 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -63,6 +66,7 @@ Outcome run_tvxhost(const std::vector<std::string>& args, const std::vector<std:
         if (r == pid) {
             out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             out.errors = tvxtest::read_text(errors_path);
+            out.output = tvxtest::read_text(errors_path + ".out");
             return out;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -185,7 +189,8 @@ TEST_P(TvxHostSignals, EndTheRunInOrderAndStopTheServer) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         kill(pid, GetParam());
     });
-    EXPECT_EQ(o.code, 0) << o.errors;
+    // As a shell reports a process the signal ended: 130 and 143.
+    EXPECT_EQ(o.code, 128 + GetParam()) << o.errors;
     const auto l = lines();
     const int stopped = find_line(l, "Stopped by signal " + std::to_string(GetParam()));
     const int destroyed = find_line(l, "destroy -> 0");
@@ -249,6 +254,72 @@ TEST_F(TvxHostTest, ScriptPlaysInputAtItsFramesAndEndsTheRun) {
     EXPECT_EQ(pixels[0].g, 255);
     expect_server_gone(l);
 }
+
+// The plug-in arms no timer while it has no window: the frames go on at the host's own rate, so
+// that a later command and --frames are still reached.
+TEST_F(TvxHostTest, AScriptGoesOnWhileTheWindowIsHiddenOrTheInstanceDestroyed) {
+    const std::string script = dir_.file("script.txt");
+    std::ofstream(script) << "at 10 hide\nat 11 show\nat 14 destroy\n";
+    const Outcome o = run(line({"--script=" + script, "--frames=25", "--timeout-ms=15000"}));
+    EXPECT_EQ(o.code, 0) << o.errors;
+    const auto l = lines();
+    const int hidden = find_line(l, "setwindow window=0x0 ");
+    ASSERT_GE(hidden, 0);
+    const int shown = find_line(l, "setwindow window=0x", hidden + 1);
+    ASSERT_GT(shown, hidden);
+    EXPECT_EQ(l[size_t(shown)].find("window=0x0 "), std::string::npos);
+    const int destroyed = find_line(l, "destroy -> 0", shown);
+    EXPECT_GT(destroyed, shown);
+    EXPECT_GT(find_line(l, "Reached frame 25", destroyed), destroyed);
+}
+
+// Without --log the terminal gets what the user ran the host for, not the calls.
+TEST_F(TvxHostTest, WithoutALogOnlyErrorsAndResultsReachTheTerminal) {
+    const std::string shot = dir_.file("shot.png");
+    const Outcome o = run({std::string("--plugin=") + TVX_TEST_PLUGIN_PATH, "--headless", "src=" + world_, "width=40",
+                           "height=30", "--frames=3", "--screenshot=" + shot});
+    EXPECT_EQ(o.code, 0) << o.errors;
+    EXPECT_EQ(o.errors, "");
+    EXPECT_EQ(o.output, "Screenshot " + shot + "\n");
+    // An error still shows, once, named as the host's.
+    const Outcome bad = run({std::string("--plugin=") + TVX_TEST_PLUGIN_PATH, "--headless", "src=" + world_,
+                             "new_error=5"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.errors, "tvxhost: the plug-in refused the instance (5)\n");
+    EXPECT_EQ(bad.output, "");
+}
+
+struct LoadFailureCase {
+    const char* label;
+    std::vector<std::string> args;
+    bool empty_world;
+    const char* message;  // after "tvxhost: no world shown: <url>: "
+};
+
+class TvxHostLoadFailures : public TvxHostTest, public ::testing::WithParamInterface<LoadFailureCase> {};
+
+// A world the plug-in does not take is one line on standard error, and --frames ends with a code
+// of its own.
+TEST_P(TvxHostLoadFailures, AreReportedInOneLineAndEndTheRunWithTheirCode) {
+    if (GetParam().empty_world) std::ofstream(world_, std::ios::trunc);
+    std::vector<std::string> args = line({"--frames=10"});
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const Outcome o = run(args);
+    EXPECT_EQ(o.code, 6) << o.errors;
+    EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ + ": " + GetParam().message + "\n");
+    EXPECT_GE(find_line(lines(), "Reached frame 10"), 0);
+}
+
+const LoadFailureCase kLoadFailures[] = {
+    {"StreamRefused", {"newstream_error=1"}, false, "the plug-in refused its stream (error 1)"},
+    {"DataRefused", {"--chunk=1000", "fail_at=2500"}, false,
+     "its stream was destroyed at byte 2000 with reason 1: the plug-in refused its data"},
+    {"BrokenOff", {"--abort-at=100"}, false, "its stream was destroyed at byte 100 with reason 2: broken off by --abort-at"},
+    {"EmptyStream", {}, true, "its stream was empty"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TvxHostLoadFailures, ::testing::ValuesIn(kLoadFailures),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TvxHostTest, ResizeHandsOverTheNewSizeAndTheScreenHoldsIt) {
     const std::string script = dir_.file("script.txt");
