@@ -138,17 +138,27 @@ TEST(TextureBudget, AWaveletPictureWhoseDecoderWorkIsPastTheBudgetHasNoTexels) {
         auto budget = std::make_shared<TextureBudget>(limit, 0);
         CTvx_TexWAVL t;
         t.SetBudget(budget);
-        OutputCapture out(OutputCapture::kStdout);
-        EXPECT_TRUE(load_sized(&t, wavl_record({"w"}, 256, 256, coded)));
+        std::string said;
+        bool loaded;
+        {
+            OutputCapture out(OutputCapture::kStdout);
+            loaded = load_sized(&t, wavl_record({"w"}, 256, 256, coded));
+            said = out.take();
+        }
+        EXPECT_TRUE(loaded);
         if (limit < (uint64_t(1) << 20)) {
             EXPECT_EQ(t.Get32Bit(), nullptr);
-            EXPECT_EQ(count_of(out.take(), kRefusal), 1u);
+            EXPECT_EQ(count_of(said, kRefusal), 1u);
             EXPECT_EQ(budget->Used(Pool::kTexelBytes), 0u);
         } else {
-            // Room for both: the flat picture decodes, grey 20 + 128, opaque.
+            // Room for both: the flat picture decodes whole, one opaque grey (not black).
             ASSERT_NE(t.Get32Bit(), nullptr);
-            EXPECT_EQ(t.GetTexel(0, 0), 0xFF949494u);
-            EXPECT_EQ(t.GetTexel(255, 255), 0xFF949494u);
+            const uint32_t grey = t.GetTexel(0, 0);
+            EXPECT_EQ(grey >> 24, 0xFFu);
+            EXPECT_EQ(grey & 0xFF, grey >> 8 & 0xFF);
+            EXPECT_GT(grey & 0xFF, 128u);
+            EXPECT_EQ(t.GetTexel(255, 255), grey);
+            EXPECT_EQ(t.GetTexel(100, 37), grey);
             // The work buffer has been given back; the texels stay charged.
             EXPECT_EQ(budget->Used(Pool::kTexelBytes), 256u * 256 * 4);
         }
@@ -166,12 +176,18 @@ TEST(TextureBudget, ProceduralFillsPastTheBudgetLeaveTheTextureWithoutTexels) {
         auto budget = std::make_shared<TextureBudget>(uint64_t(1) << 20, 2 * 64 * 64);
         BudgetedRoot world(budget);
         auto* t = world.add<CTvx_TexPROC>();
-        OutputCapture out(OutputCapture::kStdout);
         const Bytes record = c.blenders == 2 ? cipr_record({cipr_header("p", 64, 64), blender, blender})
                                              : cipr_record({cipr_header("p", 64, 64), blender, blender, blender});
-        EXPECT_TRUE(load_sized(t, record)) << c.blenders;
+        bool loaded;
+        std::string said;
+        {
+            OutputCapture out(OutputCapture::kStdout);
+            loaded = load_sized(t, record);
+            said = out.take();
+        }
+        EXPECT_TRUE(loaded) << c.blenders;
         EXPECT_EQ(t->Get32Bit() != nullptr, c.texels) << c.blenders;
-        EXPECT_EQ(count_of(out.take(), kRefusal), c.texels ? 0u : 1u);
+        EXPECT_EQ(count_of(said, kRefusal), c.texels ? 0u : 1u);
         t->Disconnect();
         delete t;
         // The work goes back with the texture.

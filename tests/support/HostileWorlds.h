@@ -11,8 +11,8 @@
 namespace tvxtest {
 
 // A grey "CIS3.0" stream of side x side pixels in `levels` wavelet levels, all of them free of
-// detail bands: only level 0's low band is coded, every sample `value`, so a few dozen bytes
-// describe the whole picture, of grey value + 128 (clamped).
+// detail bands: only level 0's low band is coded, every coefficient `value`, so a few dozen bytes
+// describe the whole picture, one flat grey (above 128 for a positive value).
 Bytes flat_wavelet_stream(uint16_t side, int levels, int32_t value = 0);
 
 // The material colour of material k of a hostile world (0x00RRGGBB), and the names used.
