@@ -4,6 +4,7 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "media/LSObj.h"
+#include "media/Limits.h"
 #include "media/LsDecode.h"
 
 #include <algorithm>
@@ -12,25 +13,20 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-// Pictures larger than this are skipped: their pixel and work buffers would pass the fuzzer's
-// memory limit.
-constexpr uint32_t kMaxPixels = 1u << 20;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > (1u << 20)) return 0;
     const size_t step = size_t(1) << (data[0] % 12);
     const size_t n = size - 1;
     unsigned short w = 0, h = 0;
     if (CLsDecode::GetImageWidthHeight(reinterpret_cast<const char*>(data + 1), int32_t(n), &w, &h) != 0) return 0;
-    const uint32_t pixels = uint32_t(w) * h;
-    if (pixels > kMaxPixels) return 0;
+    // A picture within the still-image cap (lowered in the fuzz build) gets a caller's pixel buffer,
+    // as the wavelet texture gives one; a larger one none, so that the decoder's own allocation
+    // meets the cap instead of the target skipping the sizes near it.
+    const uint64_t pixels = uint64_t(w) * h;
+    const bool caller_pixels = pixels <= tvx::media::kMaxStillImagePixels;
     std::vector<char> stream(n, 0);
-    std::vector<uint32_t> out(std::max<uint32_t>(pixels, 1));
-    LSObj obj(stream.data(), reinterpret_cast<char*>(out.data()));
+    std::vector<uint32_t> out(caller_pixels ? std::max<uint64_t>(pixels, 1) : 0);
+    LSObj obj(stream.data(), caller_pixels ? reinterpret_cast<char*>(out.data()) : nullptr);
     obj.SetPixelBufferSize(w, h);
     obj.SetCodedBuffer(stream.data(), int32_t(n));
     size_t have = 0;

@@ -8,20 +8,14 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-// Bitmaps larger than this are skipped: with the planes beside them they would pass the fuzzer's
-// memory limit.
-constexpr int32_t kMaxBitmapBytes = 8 << 20;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     std::vector<char> stream(data, data + size);
     const int32_t length = int32_t(size);
     const int32_t need = CLsDecode::GetImageDataSize(stream.data(), length);
-    if (need <= 0 || need > kMaxBitmapBytes) return 0;
+    // The size query refuses pictures past the still-image cap (lowered in the fuzz build), so
+    // the buffer of every size it answers is made, near the cap too.
+    if (need <= 0) return 0;
     std::unique_ptr<char[]> out(new char[size_t(need)]);
     const int32_t r = CLsDecode::DecodeMemory(stream.data(), length, out.get(), need);
     if (r != 0 && r != -1) std::abort();

@@ -22,22 +22,25 @@ public:
     int PresentMajorVersionErrorDialog(const TarvexError&) override { return 0; }
 };
 
-// The library is started once per process, as a browser starts it once.
-tvxtest::PluginLibraryScope& library() {
-    static tvxtest::PluginLibraryScope* started = [] {
-        auto* scope = new tvxtest::PluginLibraryScope();
-        delete TvxErrorManager;
-        TvxErrorManager = new QuietErrorManager();
-        return scope;
-    }();
-    return *started;
-}
+// The library is started and shut down for each input, as a browser may load and unload it, so
+// that nothing an input made outlives it and the fuzzer can check every input for leaks. The
+// quiet manager goes in first: the library keeps a manager it finds, and deletes it at shutdown.
+struct QuietLibrary {
+    QuietLibrary() : manager(new QuietErrorManager()) { TvxErrorManager = manager; }
+    ~QuietLibrary() {
+        // A library that did not start leaves its manager to its caller.
+        if (TvxErrorManager == manager) {
+            TvxErrorManager = nullptr;
+            delete manager;
+        }
+    }
+    QuietErrorManager* manager;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > kMaxInput) return 0;
-    library();
     const size_t count = 1 + (data[0] & 7);
     const bool breaks_off = (data[0] & 0x80) != 0;
     if (size < 1 + count) return 0;
@@ -46,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < count; ++i) sizes.push_back(data[1 + i] == 0 ? 16384 : data[1 + i]);
     const std::span<const uint8_t> stream(data + 1 + count, size - 1 - count);
 
+    QuietLibrary quiet;
+    tvxtest::PluginLibraryScope library;
+    if (library.init_answer != NPErr_None) return 0;
     tvxtest::StreamPage page;
     if (page.created != NPErr_None) return 0;
     page.give_window();

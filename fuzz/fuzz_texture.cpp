@@ -1,12 +1,11 @@
 // Fuzz target of the texture records: the first byte picks the format (or the texture group) and
-// how the payload
-// arrives (one piece over a sized or an unsized reader, or streamed in pieces), the rest is the
-// record's payload.
+// how the payload arrives (one piece over a sized or an unsized reader, or streamed in pieces),
+// the rest is the record's payload. Wavelet textures run the real still-image decoder.
 #include "fuzz/FuzzTarget.h"
 
 #include "fileformat/FileBuffer.h"
 #include "fileformat/HunkFile.h"
-#include "media/LSObj.h"
+#include "scene/Object.h"
 #include "scene/TexCI24.h"
 #include "scene/TexCI32.h"
 #include "scene/TexCIG8.h"
@@ -21,35 +20,13 @@
 
 namespace {
 
-// A stand-in decoder that takes its answers from the coded bytes, so that previews, completion
-// and failures all reach the texture's loops.
-class ByteDrivenDecoder : public LSObj {
-public:
-    using LSObj::LSObj;
-    int32_t DecodeIncremental() override {
-        if (available <= calls_) return 11;
-        const uint8_t b = uint8_t(stream[calls_++]);
-        const size_t n = size_t(buffer_width) * buffer_height;
-        if (n) reinterpret_cast<uint32_t*>(pixels)[b % n] = b * 0x010101u;
-        return b < 64 ? 11 : b < 192 ? 10 : b < 250 ? 0 : -1;
-    }
-
-private:
-    int32_t calls_ = 0;
-};
-
-class FuzzWAVL : public CTvx_TexWAVL {
-protected:
-    LSObj* NewDecoder(char* s, char* p) override { return new ByteDrivenDecoder(s, p); }
-};
-
 CTvx_Container* make(int kind) {
     switch (kind) {
     case 0: return new CTvx_TexCI24;
     case 1: return new CTvx_TexCI32;
     case 2: return new CTvx_TexCIG8;
     case 3: return new CTvx_TexCIMG;
-    case 4: return new FuzzWAVL;
+    case 4: return new CTvx_TexWAVL;
     case 5: return new CTvx_TexPROC;
     default: return new CTvx_TextureContainer;
     }
@@ -75,7 +52,11 @@ void read_all(CTvx_Container* c) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
     const uint8_t mode = data[0];
-    std::unique_ptr<CTvx_Container> texture(make(mode % 7));
+    // Under a world root of its own, so that every texture draws on a fresh world budget (in the
+    // fuzz build its limits are low enough for small inputs to reach).
+    CTvx_Object root;
+    CTvx_Container* texture = make(mode % 7);
+    root.AddChild(texture);
     CTvx_FileBuffer buffer;
     const int how = (mode / 7) % 3;  // 0 sized, 1 unsized, 2 streamed
     if (how == 2) {
@@ -102,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             texture->Load(&reader);
         }
     }
-    read_all(texture.get());
+    read_all(texture);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "interact/Expression.h"
 #include "interact/Limits.h"
 #include "interact/RecordReading.h"
+#include "scene/Object.h"
 #include "scene/TexPROC.h"
 #include "world/World.h"
 
@@ -64,6 +65,9 @@ bool load_background(SWsetbackgroundactionnode* node, CTvx_HunkFile* file, uint3
             node->SetTextureName(read_text(&record).get());
         } else if (tag == fourcc("CIPR")) {
             auto texture = std::make_unique<CTvx_TexPROC>();
+            // Held by the action, outside the world's tree: it is given the world's budget.
+            if (auto* world = dynamic_cast<SWworld*>(node->world); world && world->getobj())
+                texture->SetBudget(world->getobj()->GetTextureBudget());
             if (!texture->Load(&record)) return false;
             texture->Update();
             node->SetOwnedTexture(texture.release());

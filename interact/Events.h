@@ -65,7 +65,9 @@ public:
     void changeeventname(const char* from, const char* to);
     // The first action node with the id, events in list order.
     SWactionnode* findactionbyid(int32_t id) const;
-    int32_t getnextactionid() { return nextactionid_++; }
+    // Ids count up to the largest 32-bit value; past it a new node gets -1, the id of a node
+    // outside any engine, rather than the counter overflowing.
+    int32_t getnextactionid() { return nextactionid_ <= INT32_MAX ? int32_t(nextactionid_++) : -1; }
 
     // Reads the payload of the events record: the next action id, then the event records. False
     // when the first word cannot be read or an event fails; the failing event is removed.
@@ -147,7 +149,8 @@ private:
 
     SWevent* firstevent_ = nullptr;
     SWevent* lastevent_ = nullptr;
-    int32_t nextactionid_ = 0;
+    // Wider than an id, so that handing out the largest id leaves a value past it.
+    int64_t nextactionid_ = 0;
 
     tvx::interact::Text names_[tvx::interact::kEventKinds];
     bool hidden_[tvx::interact::kEventKinds] = {};

@@ -7,6 +7,7 @@
 #include "media/LsDecode.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -53,7 +54,21 @@ LSObj::LSObj(char* stream_buffer, char* pixel_buffer) : stream(stream_buffer), p
 
 LSObj::~LSObj() = default;
 
+void LSObj::FreeDeleter::operator()(char* p) const noexcept { std::free(p); }
+
+bool LSObj::make_work(int32_t size) {
+    if (size <= 0 || !ReserveWork(uint64_t(size))) return false;
+    work_.reset(static_cast<char*>(std::calloc(size_t(size), 1)));
+    if (!work_) {
+        ReleaseWork();
+        return false;
+    }
+    work_size_ = size;
+    return true;
+}
+
 void LSObj::free_work() {
+    if (work_) ReleaseWork();
     work_.reset();
     work_size_ = 0;
 }
@@ -95,15 +110,12 @@ int32_t LSObj::CheckHeader() {
         buffer_height = height_;
     }
     if (progressive_) {
-        const int32_t size = CLsDecode::GetImageDataSize(stream, avail, 0);
-        if (size > 0) work_.reset(new (std::nothrow) char[size_t(size)]());
         rows_.reset(new (std::nothrow) uint32_t[2 * size_t(width_) + 2]);
-        if (size <= 0 || !work_ || !rows_) {
+        if (!rows_ || !make_work(CLsDecode::GetImageDataSize(stream, avail, 0))) {
             free_work();
             failed_ = true;
             return -1;
         }
-        work_size_ = size;
         levels_ = image_.GetWaveletLevels();
         colour_ = image_.Colour();
         chroma_shift_ = colour_ ? image_.Plane(1).Shift() : 0;
@@ -116,13 +128,7 @@ int32_t LSObj::CheckHeader() {
 
 int32_t LSObj::Decode() {
     if (done_) return 0;
-    if (!work_) {
-        const int32_t size = CLsDecode::GetImageDataSize(stream, coded_size_);
-        if (size <= 0) return -1;
-        work_.reset(new (std::nothrow) char[size_t(size)]);
-        if (!work_) return -1;
-        work_size_ = size;
-    }
+    if (!work_ && !make_work(CLsDecode::GetImageDataSize(stream, coded_size_))) return -1;
     const int32_t r = CLsDecode::DecodeMemory(stream, coded_size_, work_.get(), work_size_);
     if (r != 0) {
         free_work();

@@ -65,14 +65,30 @@ protected:
     uint32_t buffer_height = 0;
     int32_t coded_length = 0;
 
+    // Asked before the work buffer of `bytes` is made, and told once it is freed: a caller that
+    // holds the decoder's memory to a budget refuses a buffer past it, and the decode fails.
+    virtual bool ReserveWork(uint64_t bytes) {
+        (void)bytes;
+        return true;
+    }
+    virtual void ReleaseWork() {}
+
 private:
+    // Work buffers come zeroed from calloc: the system hands out large blocks as untouched zero
+    // pages, so only the parts that decoded levels write cost memory.
+    struct FreeDeleter {
+        void operator()(char* p) const noexcept;
+    };
+    // A zeroed work buffer of `size` bytes once ReserveWork grants it; false otherwise.
+    bool make_work(int32_t size);
+
     uint32_t sample_colour(const int16_t* y, const int16_t* i, const int16_t* q, int32_t stride,
                            int32_t chroma_stride, int32_t r, int32_t c, int32_t b, int32_t chroma_shift) const;
     void free_work();
 
     std::unique_ptr<uint32_t[]> own_pixels_;
     uint16_t height_ = 0, width_ = 0;
-    std::unique_ptr<char[]> work_;
+    std::unique_ptr<char[], FreeDeleter> work_;
     int32_t work_size_ = 0;
     int32_t counter_ = 0;
     int32_t coded_size_ = 0;

@@ -16,7 +16,13 @@ constexpr int32_t kMaxFixedTotal = 16383;
 constexpr int32_t kMaxWaveletLevels = 9;
 // Pixels of one still image: the wavelet texture's own texel cap, which also keeps the 32-bit
 // buffer sizes of a decode from overflowing.
+// The fuzz build (TVX_FUZZ_LIMITS) lowers it with the texture caps, so that its still-image
+// targets reach it with small inputs.
+#ifdef TVX_FUZZ_LIMITS
+constexpr uint64_t kMaxStillImagePixels = uint64_t(1) << 16;
+#else
 constexpr uint64_t kMaxStillImagePixels = uint64_t(1) << 26;
+#endif
 // Colours of a byte-plane palette: the bitmap leaves room for a 1,024-byte colour table.
 constexpr int32_t kMaxBytePlanePalette = 256;
 

@@ -6,6 +6,14 @@
 
 namespace tvx::scene {
 
+// The fuzz build (TVX_FUZZ_LIMITS) lowers the size caps and the world budgets below, so that its
+// targets reach them with inputs of a few bytes instead of skipping the sizes near them.
+#ifdef TVX_FUZZ_LIMITS
+constexpr bool kFuzzLimits = true;
+#else
+constexpr bool kFuzzLimits = false;
+#endif
+
 // Largest smoothness a material takes, whether read from a file or set by Java code: the one
 // bound for both, so that a script can set nothing that a file cannot.
 constexpr float kMaxSmoothness = 100.0f;
@@ -16,11 +24,22 @@ constexpr uint32_t kMaxTextureSide = 65536;
 
 // Largest number of texels of one texture (256 MB of texels): bounds what a streamed record,
 // which announces no size, can make the loader allocate.
-constexpr uint64_t kMaxTextureTexels = uint64_t(1) << 26;
+constexpr uint64_t kMaxTextureTexels = uint64_t(1) << (kFuzzLimits ? 16 : 26);
 
 // Largest procedural texture: its blender computes every texel, so its cost follows its size and
 // not the record's bytes. 2048 x 2048 is far beyond any texture of the format's era.
-constexpr uint64_t kMaxProceduralTexels = uint64_t(1) << 22;
+constexpr uint64_t kMaxProceduralTexels = uint64_t(1) << (kFuzzLimits ? 14 : 22);
+
+// ---- the world's texture budget (scene/TextureBudget.h) ----
+// Texel memory of one world with its sub-worlds: the texels of its textures, their copies and
+// the still-image decoder's work buffers. Real worlds of this format hold a few tens of MB of
+// textures; 192 MiB leaves room for those many times over, and keeps a whole world load, with
+// everything else it builds, under 256 MiB whatever the file claims.
+constexpr uint64_t kWorldTexelBytes = kFuzzLimits ? uint64_t(1) << 20 : uint64_t(192) << 20;
+// Texels the procedural blenders of one world may compute while their textures live: each costs a
+// blender evaluation whatever the record's bytes, and a record may hold any number of blenders.
+// Sixteen fills of the largest procedural texture, about a second of work.
+constexpr uint64_t kWorldProceduralTexels = kFuzzLimits ? uint64_t(1) << 16 : uint64_t(1) << 26;
 
 // Largest coded wavelet image accepted from a record (half the raw size of the largest accepted
 // picture, far above what the format's compression yields).

@@ -437,6 +437,11 @@ CTvx_Texture* CTvx_MaterialManager::DuplicateTexture(CTvx_Material*, CTvx_Textur
     // A texture without texels has nothing to copy.
     if (!texture->Get32Bit()) return nullptr;
     auto* copy = new CTvx_TexCI24(texture->GetName(), texture->GetWidth(), texture->GetHeight(), texture->Get32Bit());
+    // The copy takes its share of the world's texture budget; past it there is no copy.
+    if (!copy->ChargeTexels(world_->GetTextureBudget())) {
+        delete copy;
+        return nullptr;
+    }
     SetTextureUniqueName(copy, texture->GetName());
     world_->AddTexture(copy);
     copy->MessageHandler(tvx::kMsgInitialise, 0, nullptr, copy);

@@ -7,6 +7,7 @@
 #include "scene/ShadingMath.h"
 #include "scene/TexCI32.h"
 #include "scene/Texture.h"
+#include "scene/WorldRootServices.h"
 
 #include <algorithm>
 #include <array>
@@ -307,6 +308,10 @@ void CTvx_Material::CreateDot3Texture() {
     if (!dot3_ || dot3_->GetWidth() != w || dot3_->GetHeight() != h) {
         dot3_.reset();
         dot3_ = std::make_unique<CTvx_TexCI32>("Dot3", w, h, src);
+        // The map is a copy of the bump texture's size: it takes its share of the world's budget,
+        // and past it the material goes without, as when memory is short.
+        if (const tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(this))
+            dot3_->ChargeTexels(root->GetTextureBudget());
     }
     uint32_t* dst = dot3_->Get32Bit();
     if (!dst || dot3_->GetWidth() != w || dot3_->GetHeight() != h) return;

@@ -93,7 +93,12 @@ bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
             SetBlender(blender);
             CTvx_HunkFile sub(file);
             blender->Load(&sub);
-            blender->Update();
+            // Every blender of the record fills the whole texture again: past the world's
+            // procedural budget the texture is left without texels, as one past its memory is.
+            if (work_share_.Add(GetBudget(), uint64_t(GetWidth()) * GetHeight()))
+                blender->Update();
+            else
+                ClearTexels();
         } else {
             file->SkipHunk();
         }

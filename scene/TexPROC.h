@@ -30,6 +30,9 @@ public:
 
 private:
     CTvx_ColorEnvelope* blender_ = nullptr;
+    // The blender fills its record made, charged to the budget's procedural pool while the texture
+    // lives.
+    tvx::scene::BudgetShare work_share_{tvx::scene::TextureBudget::Pool::kProceduralTexels};
 };
 
 void* _TvxHiddenCTvx_TexPROCFactory();

@@ -23,13 +23,36 @@ enum : int32_t {
     kFailed = 4,
 };
 
+// The decoder whose work buffer takes its share of the texture's budget.
+class BudgetedDecoder : public LSObj {
+public:
+    BudgetedDecoder(char* stream, char* pixels, std::shared_ptr<tvx::scene::TextureBudget> budget,
+                    bool& refused)
+        : LSObj(stream, pixels), budget_(std::move(budget)), refused_(refused) {}
+
+protected:
+    bool ReserveWork(uint64_t bytes) override {
+        if (share_.Add(budget_, bytes)) return true;
+        refused_ = true;
+        return false;
+    }
+    void ReleaseWork() override { share_.Reset(); }
+
+private:
+    std::shared_ptr<tvx::scene::TextureBudget> budget_;
+    bool& refused_;
+    tvx::scene::BudgetShare share_{tvx::scene::TextureBudget::Pool::kTexelBytes};
+};
+
 }  // namespace
 
 CTvx_TexWAVL::CTvx_TexWAVL() { AddID(tvx::fourcc("WAVL")); }
 
 CTvx_TexWAVL::~CTvx_TexWAVL() { end_decoder(); }
 
-LSObj* CTvx_TexWAVL::NewDecoder(char* stream, char* pixels) { return new (std::nothrow) LSObj(stream, pixels); }
+LSObj* CTvx_TexWAVL::NewDecoder(char* stream, char* pixels) {
+    return new (std::nothrow) BudgetedDecoder(stream, pixels, GetBudget(), over_budget_);
+}
 
 void CTvx_TexWAVL::drop_coded() {
     coded_.reset();
@@ -62,6 +85,7 @@ bool CTvx_TexWAVL::begin(uint32_t width, uint32_t height, int32_t coded_length) 
     drop_coded();
     ClearTexels();
     received_ = 0;
+    over_budget_ = false;
     if (coded_length < 0 || coded_length > kMaxWaveletCodedBytes || !texture_size_ok(width, height)) return false;
     // The coded-byte buffer starts small and grows with the bytes that arrive: the header alone
     // may claim 2^27 bytes.
@@ -75,8 +99,8 @@ bool CTvx_TexWAVL::begin(uint32_t width, uint32_t height, int32_t coded_length) 
     return coded_ && texels;
 }
 
-void CTvx_TexWAVL::decode() {
-    if (!decoder_) return;
+bool CTvx_TexWAVL::decode() {
+    if (!decoder_) return !over_budget_;
     for (;;) {
         const int32_t r = decoder_->DecodeIncremental();
         if (r == 10 || r == 0) {
@@ -90,6 +114,11 @@ void CTvx_TexWAVL::decode() {
         // for bytes, is complete, or failed.
         if (r != 10) break;
     }
+    if (!over_budget_) return true;
+    end_decoder();
+    drop_coded();
+    ClearTexels();
+    return false;
 }
 
 bool CTvx_TexWAVL::Load(CTvx_HunkFile* file) {
@@ -150,7 +179,9 @@ bool CTvx_TexWAVL::Load(CTvx_HunkFile* file) {
         }
         received_ += piece;
         if (decoder_) decoder_->available = received_;
-        decode();
+        // Past the budget the texture is loaded without texels; the rest of the record is
+        // skipped when it closes.
+        if (!decode()) return true;
     }
     decode();
     end_decoder();
@@ -212,7 +243,10 @@ bool CTvx_TexWAVL::Stream(CTvx_HunkFile* file, int32_t unread, int32_t, bool las
                 break;
             }
             decoder_->available = received_;
-            decode();
+            if (!decode()) {
+                state_ = kFailed;
+                break;
+            }
             if (last)
                 state_ = kFinish;
             else

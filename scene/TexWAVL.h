@@ -26,13 +26,16 @@ public:
     int32_t GetCodedCapacity() const { return coded_capacity_; }
 
 protected:
-    // The decoder over the coded-byte buffer and the texels.
+    // The decoder over the coded-byte buffer and the texels; its work buffer is charged to the
+    // texture's budget.
     virtual LSObj* NewDecoder(char* stream, char* pixels);
 
 private:
     // Calls the decoder until it needs bytes, completes or fails; a preview or the complete image
-    // counts as a change, the first one is announced with 1002.
-    void decode();
+    // counts as a change, the first one is announced with 1002. A decoder refused its work buffer
+    // by the budget leaves the texture without texels, as one past the budget is; answers false
+    // then.
+    bool decode();
     // Drops what an earlier picture left and allocates the coded-byte buffer and the texels;
     // false when the sizes are refused (nothing allocated) or memory is short.
     bool begin(uint32_t width, uint32_t height, int32_t coded_length);
@@ -50,6 +53,8 @@ private:
     tvx::scene::StreamedName name_;
     LSObj* decoder_ = nullptr;
     bool announced_ = false;
+    // Set by the decoder when the budget refuses its work buffer.
+    bool over_budget_ = false;
 };
 
 void* _TvxHiddenCTvx_TexWAVLFactory();

@@ -6,6 +6,7 @@
 #include "fileformat/HunkFile.h"
 #include "scene/Limits.h"
 #include "scene/TextureLink.h"
+#include "scene/WorldRootServices.h"
 
 #include <algorithm>
 #include <bit>
@@ -212,12 +213,37 @@ void tvx::scene::TexelDeleter::operator()(uint32_t* p) const noexcept {
         delete[] p;
 }
 
+std::shared_ptr<tvx::scene::TextureBudget> CTvx_Texture::GetBudget() const {
+    if (budget_) return budget_;
+    const tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(this);
+    return root ? root->GetTextureBudget() : nullptr;
+}
+
+bool CTvx_Texture::ChargeTexels(const std::shared_ptr<tvx::scene::TextureBudget>& budget) {
+    if (!texels_) return false;
+    const uint64_t bytes = uint64_t(width_) * height_ * sizeof(uint32_t);
+    tvx::scene::BudgetShare share(tvx::scene::TextureBudget::Pool::kTexelBytes);
+    if (!share.Add(budget, bytes)) {
+        ClearTexels();
+        return false;
+    }
+    texel_share_ = std::move(share);
+    return true;
+}
+
+bool CTvx_Texture::charge_texels(uint32_t width, uint32_t height) {
+    return texel_share_.Add(GetBudget(), uint64_t(width) * height * sizeof(uint32_t));
+}
+
 bool CTvx_Texture::AllocateTexels(uint32_t width, uint32_t height) {
     ClearTexels();
-    if (!tvx::scene::texture_size_ok(width, height)) return false;
+    if (!tvx::scene::texture_size_ok(width, height) || !charge_texels(width, height)) return false;
     const size_t n = size_t(width) * height;
     auto* t = static_cast<uint32_t*>(std::calloc(n ? n : 1, sizeof(uint32_t)));
-    if (!t) return false;
+    if (!t) {
+        texel_share_.Reset();
+        return false;
+    }
     texels_ = tvx::scene::TexelBuffer(t, tvx::scene::TexelDeleter{true});
     width_ = width;
     height_ = height;
@@ -226,9 +252,12 @@ bool CTvx_Texture::AllocateTexels(uint32_t width, uint32_t height) {
 
 bool CTvx_Texture::AllocateTexelsForOverwrite(uint32_t width, uint32_t height) {
     ClearTexels();
-    if (!tvx::scene::texture_size_ok(width, height)) return false;
+    if (!tvx::scene::texture_size_ok(width, height) || !charge_texels(width, height)) return false;
     auto t = tvx::scene::try_alloc_for_overwrite<uint32_t>(uint64_t(width) * height);
-    if (!t) return false;
+    if (!t) {
+        texel_share_.Reset();
+        return false;
+    }
     texels_ = tvx::scene::TexelBuffer(t.release());
     width_ = width;
     height_ = height;
@@ -236,6 +265,8 @@ bool CTvx_Texture::AllocateTexelsForOverwrite(uint32_t width, uint32_t height) {
 }
 
 void CTvx_Texture::SetTexels(uint32_t width, uint32_t height, uint32_t* texels) {
+    // The caller's texels were not charged here.
+    texel_share_.Reset();
     texels_ = tvx::scene::TexelBuffer(texels);
     width_ = width;
     height_ = height;
@@ -243,6 +274,7 @@ void CTvx_Texture::SetTexels(uint32_t width, uint32_t height, uint32_t* texels) 
 
 void CTvx_Texture::ClearTexels() {
     texels_.reset();
+    texel_share_.Reset();
     width_ = height_ = 0;
 }
 

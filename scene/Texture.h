@@ -5,11 +5,13 @@
 #include "fileformat/HandleTable.h"
 #include "fileformat/Container.h"
 #include "fileformat/WeakLink.h"
+#include "scene/TextureBudget.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace tvx::scene {
 class RowStream;
@@ -50,6 +52,16 @@ public:
     // Stores a copy; null is ignored.
     void SetName(const char* name);
 
+    // The budget the texture's allocations are charged to: the one set here, else that of the
+    // world root whose tree holds the texture, else none (no limit beyond the texture caps). A
+    // texture built outside a tree for a world is given the world's.
+    void SetBudget(std::shared_ptr<tvx::scene::TextureBudget> budget) { budget_ = std::move(budget); }
+    std::shared_ptr<tvx::scene::TextureBudget> GetBudget() const;
+    // Charges the texels the texture holds to `budget` (a copy made before it had one); when they
+    // do not fit, the texture drops them, as one past the budget loads without texels. Answers
+    // whether texels remain.
+    bool ChargeTexels(const std::shared_ptr<tvx::scene::TextureBudget>& budget);
+
     // Every change of the texels counts; consumers rebuild what they derived when it moves.
     void Invalidate() { touch_count_ = int32_t(uint32_t(touch_count_) + 1u); }
     int32_t GetTouchCount() const { return touch_count_; }
@@ -82,9 +94,9 @@ public:
     static void CopyTexture32To32(int32_t width, int32_t height, const uint32_t* src, uint32_t* dst);
 
 protected:
-    // Replaces the texels with a new zero-filled array of width x height words. A size beyond the
-    // texture limits, or memory running short, leaves the texture without texels and with a 0 x 0
-    // size; answers whether the texels exist.
+    // Replaces the texels with a new zero-filled array of width x height words, charged to the
+    // budget. A size beyond the texture limits or the budget, or memory running short, leaves the
+    // texture without texels and with a 0 x 0 size; answers whether the texels exist.
     bool AllocateTexels(uint32_t width, uint32_t height);
     // The same without the zero fill, for a loader that writes every texel next.
     bool AllocateTexelsForOverwrite(uint32_t width, uint32_t height);
@@ -113,11 +125,16 @@ private:
     friend tvx::WeakLinkBase** weak_link_head(CTvx_Texture* texture);
 
     uint32_t* texel_at(int32_t x, int32_t y);
+    // Takes the share of width x height texels from the budget; false when it does not fit.
+    bool charge_texels(uint32_t width, uint32_t height);
 
     std::unique_ptr<char[]> name_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     tvx::scene::TexelBuffer texels_;
+    std::shared_ptr<tvx::scene::TextureBudget> budget_;
+    // The share of the budget the texels hold; given back with them.
+    tvx::scene::BudgetShare texel_share_{tvx::scene::TextureBudget::Pool::kTexelBytes};
     int32_t touch_count_ = 0;
     // The links bound to this texture, newest first.
     tvx::WeakLinkBase* links_ = nullptr;

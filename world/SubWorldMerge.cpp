@@ -159,6 +159,9 @@ void CTvx_SubWorlds::MergeTextureNodes(SWworld* temporary, CTvx_SubWorldInstance
         rename_record(*record, instance->textures, [&](const char* n) { return world_->gettexture(n) != nullptr; });
         CTvx_Texture* copy = DuplicateTexture(texture);
         if (!copy) return;  // a class that cannot be copied is not merged
+        // The copy's texels are charged to the world's budget; past it the texture is merged
+        // without them, and the materials naming it show their colour.
+        copy->ChargeTexels(world_->getobj()->GetTextureBudget());
         copy->SetName(record->GetNewName());
         world_->getobj()->AddTexture(copy);
         copy->MessageHandler(tvx::kMsgInitialise, 0, nullptr, copy);

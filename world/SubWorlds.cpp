@@ -135,6 +135,8 @@ CTvx_Stream* CTvx_SubWorlds::InitDownload() {
         auto temporary = std::make_unique<CTvx_SubworldExtendedWorld>();
         temporary->settemppath(world_->gettemppath());
         temporary->begindownload(tvx::fourcc("0940"));
+        // The sub-world's textures take their share of the world's one budget.
+        temporary->getobj()->SetTextureBudget(world_->getobj()->GetTextureBudget());
         tempworld_ = temporary.release();
         subworld->SetTemporaryWorld(tempworld_);
         subworld->SetStream(stream.get());

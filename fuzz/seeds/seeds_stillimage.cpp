@@ -3,6 +3,7 @@
 // chroma.
 #include "fuzz/seeds/Seeds.h"
 #include "support/ArithmeticEncoder.h"
+#include "support/HostileWorlds.h"
 #include "support/StillImageWriter.h"
 
 #include <random>
@@ -106,13 +107,19 @@ TVX_SEEDS(ccode) {
     add(ccode_input(0, 16384, 10, Bytes(8, 0x55)));
 }
 
+// Flat pictures at the pixel cap of the fuzz build (256 x 256) and past it, in a few dozen bytes.
+static std::vector<Bytes> near_the_cap() { return {flat_wavelet_stream(256, 4, 9), flat_wavelet_stream(512, 5, -9)}; }
+
 TVX_SEEDS(cis_whole) {
     for (const Bytes& s : images()) add(s);
+    for (const Bytes& s : near_the_cap()) add(s);
 }
 
 TVX_SEEDS(cis_progressive) {
     uint8_t step = 0;
-    for (const Bytes& s : images()) {
+    std::vector<Bytes> all = images();
+    for (Bytes& s : near_the_cap()) all.push_back(std::move(s));
+    for (const Bytes& s : all) {
         Bytes in = {uint8_t(step++ * 3 % 12)};
         in.insert(in.end(), s.begin(), s.end());
         add(in);

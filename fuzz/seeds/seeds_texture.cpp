@@ -1,6 +1,7 @@
 // Seed corpus of the texture records, written by the test world writer: every format in each way
 // of arriving, and a procedural record with each blender.
 #include "fuzz/seeds/Seeds.h"
+#include "support/HostileWorlds.h"
 #include "support/TextureRecords.h"
 
 #include <vector>
@@ -45,16 +46,16 @@ TVX_SEEDS(texture) {
     add(input(3, 0, 0, cimg_record({"pal"}, 3, 3, ramp(768, 3), ramp(9, 40))));
     add(input(3, 1, 0, cimg_record({"pal"}, 3, 3, ramp(768, 3), ramp(5, 40))));
 
-    // The stand-in decoder reads its answers from the coded bytes: waits, previews, completion.
-    Bytes coded = ramp(1300, 1);
-    coded[0] = 10;
-    coded[1] = 100;
-    coded[2] = 200;
-    add(input(4, 0, 0, wavl_record({"wave"}, 4, 4, coded)));
-    add(input(4, 1, 0, wavl_record({"wave"}, 4, 4, ramp(700, 1), 1200)));
-    add(input(4, 2, 0, wavl_record({"wave", "0300", true}, 4, 4, coded)));
-    add(input(4, 2, 6, wavl_record({"wave", "0300", true}, 4, 4, coded)));
-
+    // Real still-image streams: a flat picture of two levels whole, with a longer coded length
+    // than the record holds, and in pieces; and pictures at and past the texel cap and the
+    // world budget (both low in the fuzz build).
+    const Bytes coded = flat_wavelet_stream(16, 2, 30);
+    add(input(4, 0, 0, wavl_record({"wave"}, 16, 16, coded)));
+    add(input(4, 1, 0, wavl_record({"wave"}, 16, 16, coded, int32_t(coded.size() + 500))));
+    add(input(4, 2, 0, wavl_record({"wave", "0300", true}, 16, 16, coded)));
+    add(input(4, 2, 6, wavl_record({"wave", "0300", true}, 16, 16, coded)));
+    add(input(4, 0, 0, wavl_record({"wide"}, 256, 256, flat_wavelet_stream(256, 4, -12))));
+    add(input(4, 0, 0, wavl_record({"huge"}, 8192, 8192, flat_wavelet_stream(8192, 9))));
     const Bytes linear = linear_parameters(rgb(255, 0, 0), rgb(0, 0, 255), rgb(0, 255, 0), 0.5f, 0.4f, true);
     const Bytes radial = radial_parameters(rgb(1, 2, 3), rgb(200, 100, 0), 0, 0.3f, 0.6f, 0.5f, false);
     const Bytes checker = checker_parameters(rgb(0, 0, 255), rgb(255, 255, 255), 0.1f, 0.2f, 0.7f);
@@ -64,6 +65,9 @@ TVX_SEEDS(texture) {
     add(input(5, 1, 0, cipr_record({cipr_header("proc", 8, 6), blender_hunk("7480", &checker)})));
     add(input(5, 0, 0,
               cipr_record({other_hunk("JUNK", ramp(5, 1)), cipr_header("proc", 5, 7), blender_hunk("7481", &corner)})));
+    // Blenders filling a large texture again and again: past the procedural budget.
+    const Bytes fill = blender_hunk("7479", &radial);
+    add(input(5, 0, 0, cipr_record({cipr_header("proc", 128, 128), fill, fill, fill, fill, fill, fill})));
 
     // The group: nested member records (tag, payload block), one of an unknown kind.
     ByteWriter group;

@@ -1,0 +1,45 @@
+// Loads each hostile world of the texture report in a child process of its own and prints its file
+// size, load time, peak resident memory and the textures that kept texels:
+//   tvx_hostile_load [--limit-as=MiB] [name ...]
+// With names, only those fixtures; with --write=DIR, writes the fixture files there instead.
+#include "support/HostileLoad.h"
+#include "support/HostileWorlds.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::optional<uint64_t> limit;
+    std::string write_dir;
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--limit-as=", 11) == 0)
+            limit = std::strtoull(argv[i] + 11, nullptr, 10);
+        else if (std::strncmp(argv[i], "--write=", 8) == 0)
+            write_dir = argv[i] + 8;
+        else
+            names.emplace_back(argv[i]);
+    }
+    int failures = 0;
+    std::printf("%-22s %9s %9s %10s %9s\n", "world", "bytes", "seconds", "peak MiB", "textured");
+    for (const tvxtest::HostileFixture& f : tvxtest::hostile_fixtures()) {
+        if (!names.empty() && std::find(names.begin(), names.end(), f.name) == names.end()) continue;
+        if (!write_dir.empty()) {
+            const std::string path = write_dir + "/" + f.name + ".zo";
+            std::FILE* out = std::fopen(path.c_str(), "wb");
+            if (!out || std::fwrite(f.file.data(), 1, f.file.size(), out) != f.file.size()) ++failures;
+            if (out) std::fclose(out);
+            continue;
+        }
+        const tvxtest::ChildLoad r = tvxtest::load_in_child(f.file, limit);
+        std::printf("%-22s %9zu %9.3f %10.1f %5d/%-3d %s\n", f.name.c_str(), f.file.size(), r.seconds,
+                    double(r.peak_kib) / 1024.0, r.textures_with_texels, f.textures, r.failure.c_str());
+        if (!r.exited_ok) ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
