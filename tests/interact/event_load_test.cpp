@@ -494,7 +494,7 @@ TEST_F(EventRecords, ParameterParts) {
 // also shows in the rows after it.
 struct TailCase {
     const char* label;
-    const char* tag;
+    uint32_t tag;
     Bytes body;
     std::function<void(SWactionnode*)> check;
 };
@@ -509,7 +509,7 @@ T* as(SWactionnode* a) {
 
 std::vector<TailCase> tail_cases() {
     return {
-        {"legacy play", "7402",
+        {"legacy play", tag("7402"),
          ActionBody().texts({"Door"}).u8(1).u8(1).u8(0).i32(3).u8(1).u8(1).u8(0).u32(9).i32(10).i32(-1).u8(6).u8(1)
              .f64(1.5).f64(0.25).bytes(),
          [](SWactionnode* a) {
@@ -531,14 +531,14 @@ std::vector<TailCase> tail_cases() {
              EXPECT_EQ(play->retargettime, 1.5);
              EXPECT_EQ(play->morphtime, 0.25);
          }},
-        {"arcball variant 1", "7432", ActionBody().texts({}).u8(1).u8(2).u8(4).bytes(),
+        {"arcball variant 1", tag("7432"), ActionBody().texts({}).u8(1).u8(2).u8(4).bytes(),
          [](SWactionnode* a) {
              auto* arc = as<SWarcballactionnode>(a);
              if (!arc) return;
              EXPECT_EQ(std::vector<int>(arc->buttonmodes, arc->buttonmodes + 3), (std::vector<int>{1, 2, 4}));
              EXPECT_EQ(arc->speeds[0], 100.0f);  // variant 1 has no speeds
          }},
-        {"arcball variant 2", "7441",
+        {"arcball variant 2", tag("7441"),
          ActionBody().texts({}).u8(5).u8(6).u8(7).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).bytes(),
          [](SWactionnode* a) {
              auto* arc = as<SWarcballactionnode>(a);
@@ -546,7 +546,7 @@ std::vector<TailCase> tail_cases() {
              EXPECT_EQ(std::vector<int>(arc->buttonmodes, arc->buttonmodes + 3), (std::vector<int>{5, 6, 7}));
              EXPECT_EQ(std::vector<float>(arc->speeds, arc->speeds + 6), (std::vector<float>{1, 2, 3, 4, 5, 6}));
          }},
-        {"play sound", "7407", ActionBody().texts({"Bell"}).u8(1).i32(4).u32(100).u32(200).bytes(),
+        {"play sound", tag("7407"), ActionBody().texts({"Bell"}).u8(1).i32(4).u32(100).u32(200).bytes(),
          [](SWactionnode* a) {
              auto* sound = as<SWplaysoundactionnode>(a);
              if (!sound) return;
@@ -555,7 +555,7 @@ std::vector<TailCase> tail_cases() {
              EXPECT_EQ(sound->startposition, 100u);
              EXPECT_EQ(sound->endposition, 200u);
          }},
-        {"conditional on a property", "7424", ActionBody().u32(11).u32(12).u8(8).u8(1).bytes(),
+        {"conditional on a property", tag("7424"), ActionBody().u32(11).u32(12).u8(8).u8(1).bytes(),
          [](SWactionnode* a) {
              auto* cmp = as<SWconditionalactionnode>(a);
              if (!cmp) return;
@@ -565,7 +565,7 @@ std::vector<TailCase> tail_cases() {
              EXPECT_EQ(cmp->testoperator, 8);
              EXPECT_TRUE(cmp->onlywhenchanged);
          }},
-        {"conditional on a value", "7424", ActionBody().u32(11).u32(0).f32(-2.5f).u8(2).u8(0).bytes(),
+        {"conditional on a value", tag("7424"), ActionBody().u32(11).u32(0).f32(-2.5f).u8(2).u8(0).bytes(),
          [](SWactionnode* a) {
              auto* val = as<SWconditionalactionnode>(a);
              if (!val) return;
@@ -575,7 +575,7 @@ std::vector<TailCase> tail_cases() {
              EXPECT_EQ(val->testoperator, 2);
              EXPECT_FALSE(val->onlywhenchanged);
          }},
-        {"legacy jump-to", "7431", ActionBody().texts({}).u8(0).u32(3).i32(12).u8(2).f64(0.5).bytes(),
+        {"legacy jump-to", tag("7431"), ActionBody().texts({}).u8(0).u32(3).i32(12).u8(2).f64(0.5).bytes(),
          [](SWactionnode* a) {
              auto* seek = as<SWseekactionnode>(a);
              if (!seek) return;
@@ -585,14 +585,14 @@ std::vector<TailCase> tail_cases() {
              EXPECT_EQ(seek->morphmask, 2);
              EXPECT_EQ(seek->morphtime, 0.5);
          }},
-        {"legacy full reset", "7434", ActionBody().texts({}).u8(0).bytes(),
+        {"legacy full reset", tag("7434"), ActionBody().texts({}).u8(0).bytes(),
          [](SWactionnode* a) {
              auto* full = as<SWresetactionnode>(a);
              if (!full) return;
              EXPECT_TRUE(full->legacyfull);
              EXPECT_FALSE(full->subtree);
          }},
-        {"explicit reset", "7437", ActionBody().texts({}).u8(1).u8(0).u8(1).bytes(),
+        {"explicit reset", tag("7437"), ActionBody().texts({}).u8(1).u8(0).u8(1).bytes(),
          [](SWactionnode* a) {
              auto* partial = as<SWresetactionnode>(a);
              if (!partial) return;
@@ -601,7 +601,7 @@ std::vector<TailCase> tail_cases() {
              EXPECT_FALSE(partial->resetrotation);
              EXPECT_TRUE(partial->resettranslation);
          }},
-        {"stereo without the disparity pair", "7438", ActionBody().texts({}).u8(3).u8(0).bytes(),
+        {"stereo without the disparity pair", tag("7438"), ActionBody().texts({}).u8(3).u8(0).bytes(),
          [](SWactionnode* a) {
              auto* st = as<SWstereocameraactionnode>(a);
              if (!st) return;
@@ -609,7 +609,7 @@ std::vector<TailCase> tail_cases() {
              EXPECT_FALSE(st->on);
              EXPECT_EQ(st->gradient, 1.0f / 6.0f);  // the default stays
          }},
-        {"stereo with the disparity pair", "7464", ActionBody().texts({}).u8(2).u8(1).f32(0.5f).f32(2.0f).bytes(),
+        {"stereo with the disparity pair", tag("7464"), ActionBody().texts({}).u8(2).u8(1).f32(0.5f).f32(2.0f).bytes(),
          [](SWactionnode* a) {
              auto* st = as<SWstereocameraactionnode>(a);
              if (!st) return;
@@ -618,15 +618,15 @@ std::vector<TailCase> tail_cases() {
              EXPECT_EQ(st->gradient, 0.5f);
              EXPECT_EQ(st->offset, 2.0f);
          }},
-        {"message to host, variant 0", "7442", ActionBody().texts({"Hi"}).bytes(),
+        {"message to host, variant 0", tag("7442"), ActionBody().texts({"Hi"}).bytes(),
          [](SWactionnode* a) {
              if (auto* msg = as<SWmessagetohostactionnode>(a)) EXPECT_FALSE(msg->isreference);
          }},
-        {"message to host, variant 1", "7487", ActionBody().texts({"Obj.p"}).u8(1).bytes(),
+        {"message to host, variant 1", tag("7487"), ActionBody().texts({"Obj.p"}).u8(1).bytes(),
          [](SWactionnode* a) {
              if (auto* msg = as<SWmessagetohostactionnode>(a)) EXPECT_TRUE(msg->isreference);
          }},
-        {"stop channel, duplicates listed once", "7455", ActionBody().texts({}).u8(1).ids({5, 7, 5, 9, 7}).bytes(),
+        {"stop channel, duplicates listed once", tag("7455"), ActionBody().texts({}).u8(1).ids({5, 7, 5, 9, 7}).bytes(),
          [](SWactionnode* a) {
              auto* stop = as<SWstoptransformactionnode>(a);
              if (!stop) return;
@@ -635,21 +635,21 @@ std::vector<TailCase> tail_cases() {
              for (SWlistnode* n = stop->ids.getfirst(); n; n = n->next) ids.push_back(static_cast<SWstannode*>(n)->id);
              EXPECT_EQ(ids, (std::vector<int32_t>{5, 7, 9}));
          }},
-        {"start particles", "7459", ActionBody().texts({"Fire"}).u8(0).f64(3.0).bytes(),
+        {"start particles", tag("7459"), ActionBody().texts({"Fire"}).u8(0).f64(3.0).bytes(),
          [](SWactionnode* a) {
              auto* particles = as<SWparticlesactionnode>(a);
              if (!particles) return;
              EXPECT_FALSE(particles->start);
              EXPECT_EQ(particles->unused, 3.0);
          }},
-        {"unload world", "7473", ActionBody().texts({}).u8(1).u8(0).bytes(),
+        {"unload world", tag("7473"), ActionBody().texts({}).u8(1).u8(0).bytes(),
          [](SWactionnode* a) {
              auto* unload = as<SWunloadzoactionnode>(a);
              if (!unload) return;
              EXPECT_TRUE(unload->first);
              EXPECT_FALSE(unload->second);
          }},
-        {"hide/unhide world", "7474", ActionBody().texts({}).u8(0).u8(1).u8(0).bytes(),
+        {"hide/unhide world", tag("7474"), ActionBody().texts({}).u8(0).u8(1).u8(0).bytes(),
          [](SWactionnode* a) {
              auto* hideworld = as<SWhideunhidezoactionnode>(a);
              if (!hideworld) return;
@@ -657,11 +657,11 @@ std::vector<TailCase> tail_cases() {
              EXPECT_TRUE(hideworld->first);
              EXPECT_FALSE(hideworld->second);
          }},
-        {"alter ego", "7483", ActionBody().texts({}).u8(0).bytes(),
+        {"alter ego", tag("7483"), ActionBody().texts({}).u8(0).bytes(),
          [](SWactionnode* a) {
              if (auto* alter = as<SWsetalteregoactionnode>(a)) EXPECT_EQ(alter->mode, 0);
          }},
-        {"sequence", "7429", ActionBody().u8(1).bytes(),
+        {"sequence", tag("7429"), ActionBody().u8(1).bytes(),
          [](SWactionnode* a) {
              if (auto* seq = as<SWsequenceactionnode>(a)) EXPECT_TRUE(seq->loop);
          }},
@@ -671,7 +671,7 @@ std::vector<TailCase> tail_cases() {
 TEST_F(EventRecords, TailsOfTheKinds) {
     const std::vector<TailCase> cases = tail_cases();
     ActionList a;
-    for (size_t k = 0; k < cases.size(); ++k) a.action(tag(cases[k].tag), ActionCommon{0, int32_t(k + 1)}, cases[k].body);
+    for (size_t k = 0; k < cases.size(); ++k) a.action(cases[k].tag, ActionCommon{0, int32_t(k + 1)}, cases[k].body);
     a.end();
     ASSERT_TRUE(load_actions(a));
     const std::vector<SWactionnode*> loaded = actions();
