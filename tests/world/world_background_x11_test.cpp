@@ -155,6 +155,9 @@ TEST_P(WorldBackground, TheLoadedColourShowsFromTheFirstFrameASetColourWinsAndAS
         EXPECT_EQ(loaded, Corners(std::size(kCorners), kLoaded));
         EXPECT_EQ(set, Corners(std::size(kCorners), kSet));
     }
+    // 5-6-5 under the 2 x 2 dither, [line AND 1][column AND 1]: 0x220C, 0x220B / 0x19EB, 0x220C
+    // (the first-picture test's values for this colour).
+    if (GetParam() == 16) EXPECT_EQ(loaded, (Corners{0x220C, 0x220B, 0x19EB, 0x220C}));
 
     const Window native = x_.create_window(screen_, kWidth, kHeight);
     Tvx_XWindow record = x_.record(native, kWidth, kHeight);
@@ -165,6 +168,7 @@ TEST_P(WorldBackground, TheLoadedColourShowsFromTheFirstFrameASetColourWinsAndAS
     auto* camera = static_cast<SWcameranode*>(world.getrootnode()->findbyname("cam"));
     ASSERT_NE(camera, nullptr);
     window->setcamera(camera);
+    world.setsimulationstatus(true, false);  // as the front end starts a loaded world
 
     // Steps once, forced, and answers the window's pixels.
     const auto frame = [&] {
