@@ -15,7 +15,9 @@ public:
     CTvx_TimedControl(const CTvx_TimedControl&) = delete;
     CTvx_TimedControl& operator=(const CTvx_TimedControl&) = delete;
 
-    // The virtual operations, in the order the design gives their slots.
+    // The virtual operations. Every call reaches them by name inside the one program, never by
+    // table position, so their order carries no meaning: they are grouped as a time base is used
+    // (the update hook, resets and the end, stepping, transport, then the settings).
     virtual void Update() {}
     // Reset(true) is the hook of every wrap; Reset(false) restarts the local time.
     virtual void Reset(bool soft);

@@ -199,12 +199,10 @@ bool render_setbackgroundcolor(SWevent*, SWworld* world, void*, void* argument) 
     CTvx_Object* object = world ? world->getobj() : nullptr;
     if (!node || !object) return true;
     CTvx_Background* background = make_background(world, node);
-    background->SetUpdate(true);
     // The object deletes the background the window managers still hold: each gets the new one
     // before anything can draw.
     object->SetBackground(background);
-    for (SWwindow* w = world->getfirstwindow(); w; w = world->getnextwindow(w))
-        if (CTvx_WindowManagerX11* manager = w->getwindowsmanager()) manager->SetBackground(background);
+    world->showbackground(background);
     world->InvalidateAntialiasing(false);
     return true;
 }

@@ -523,6 +523,9 @@ public:
     void checkoriginalbackground();
     // The background the world started with (owned), or none.
     CTvx_Background* getoriginalbackground() const { return initialbackground_.get(); }
+    // Hands the engine object's background to every window (marked for update), and to every
+    // window made from now on; none changes nothing.
+    void showbackground(CTvx_Background* background);
     void resetnodes();
     void resetnode(SWnode* node);
 
@@ -700,6 +703,9 @@ private:
     bool stereoreinit_ = false;
     // Background.
     CTvx_Background* windowbackground_ = nullptr;
+    // Whether the windows have been given the engine object's background since the load began:
+    // the loaded one at the first drawing step, unless an action or a stop gave one before.
+    bool backgroundshown_ = false;
     // Loading.
     uint32_t loadfileversion_ = 0;
     int32_t fileversion_ = 0;

@@ -70,6 +70,7 @@ void SWworld::registerlinktwin(SWmovable* twin) {
 
 void SWworld::begindownload(uint32_t version) {
     initialised_ = false;
+    backgroundshown_ = false;
     signalled_ = false;
     loadingsuccessful_ = true;
     fileversion_ = version;

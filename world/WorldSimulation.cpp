@@ -175,14 +175,18 @@ void SWworld::restoreoriginalbackground() {
     if (obj_) {
         obj_->SetBackground(initialbackground_ ? copy_background(initialbackground_.get()).release()
                                                : new CTvx_Background(0));
-        if (CTvx_Background* background = obj_->GetBackground()) {
-            background->SetUpdate(true);
-            for (SWwindow* w = getfirstwindow(); w; w = getnextwindow(w))
-                if (CTvx_WindowManagerX11* m = w->getwindowsmanager()) m->SetBackground(background);
-        }
+        showbackground(obj_->GetBackground());
     }
     // The idle high level ends with the picture it was reached for.
     if (aahighreached_ && aaidlemode_) InvalidateAntialiasing(false);
+}
+
+void SWworld::showbackground(CTvx_Background* background) {
+    if (!background) return;
+    background->SetUpdate(true);
+    for (SWwindow* w = getfirstwindow(); w; w = getnextwindow(w))
+        if (CTvx_WindowManagerX11* m = w->getwindowsmanager()) m->SetBackground(background);
+    backgroundshown_ = true;
 }
 
 void SWworld::setoriginalbackground(CTvx_Background* background) {

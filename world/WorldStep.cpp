@@ -94,6 +94,8 @@ bool SWworld::step(bool render, bool force) {
 
     bool presented = false;
     if (render) {
+        // The loaded background fills what the scene leaves from the first drawn frame on.
+        if (!backgroundshown_ && obj_) showbackground(obj_->GetBackground());
         bool forced = force;
         // A scene that fails to begin holds the presenting back for the rest of this step; the
         // forced resize waits for the next one.

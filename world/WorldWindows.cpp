@@ -15,8 +15,12 @@
 SWwindow* SWworld::newwindow(Tvx_XWindow* window, bool stereo, int32_t flags) {
     auto w = std::make_unique<SWwindow>(this, window, stereo, flags);
     w->setobject(obj_.get());
-    if (aamode_ == 2)
-        if (CTvx_WindowManagerX11* m = w->getwindowsmanager()) m->SetSuperSampling(2, 2);
+    if (CTvx_WindowManagerX11* m = w->getwindowsmanager()) {
+        if (aamode_ == 2) m->SetSuperSampling(2, 2);
+        // A window made once the world shows its background (a window handed over again) shows
+        // it too.
+        if (backgroundshown_ && obj_ && obj_->GetBackground()) m->SetBackground(obj_->GetBackground());
+    }
     SWwindow* made = w.release();
     windows_->add(made);
     return made;

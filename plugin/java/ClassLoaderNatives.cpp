@@ -1,5 +1,6 @@
 // The native of the class loader com/tarvex/NNTarvexClassLoader: the bytes of a class the world
 // knows, first the viewer's own API classes, then those the world file carries.
+#include "plugin/EmbeddedClasses.h"
 #include "plugin/HostWorld.h"
 #include "plugin/Limits.h"
 #include "plugin/java/Conversions.h"
@@ -15,6 +16,13 @@ namespace tvx::natives {
 jref Java_com_tarvex_NNTarvexClassLoader_getClass(JRIEnv* env, jref, jint tarv, jref name) {
     const CText text = Java2CText(env, name);
     if (!text) return 0;
+    // The API classes are the viewer's and live as long as it: they are served without the
+    // instance, so that Java code still running when its instance goes (a start class's thread,
+    // interrupted) finds them and its calls fail as the API says, with IllegalStateException,
+    // instead of its class space losing the classes it has not loaded yet.
+    for (const EmbeddedJavaClass& c : embedded_java_classes())
+        if (std::strcmp(c.name, text.get()) == 0)
+            return ByteArrayOut(env, reinterpret_cast<const int8_t*>(c.image), jint(c.size));
     std::unique_ptr<int8_t[]> bytes;
     uint32_t size = 0;
     {

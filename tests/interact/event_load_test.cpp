@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -488,154 +489,201 @@ TEST_F(EventRecords, ParameterParts) {
     EXPECT_EQ(all[4]->parameters.getnumelements(), 0);
 }
 
+// One row per kind whose record ends in a tail of its own: the action, its body, and what the
+// loaded node must hold. The rows are read from one list, so a tail read too short or too long
+// also shows in the rows after it.
+struct TailCase {
+    const char* label;
+    uint32_t tag;
+    Bytes body;
+    std::function<void(SWactionnode*)> check;
+};
+
+// The loaded node as the kind the row expects; a failure (and null) when it is another.
+template <class T>
+T* as(SWactionnode* a) {
+    T* t = dynamic_cast<T*>(a);
+    EXPECT_NE(t, nullptr) << "another kind of node";
+    return t;
+}
+
+std::vector<TailCase> tail_cases() {
+    return {
+        {"legacy play", tag("7402"),
+         ActionBody().texts({"Door"}).u8(1).u8(1).u8(0).i32(3).u8(1).u8(1).u8(0).u32(9).i32(10).i32(-1).u8(6).u8(1)
+             .f64(1.5).f64(0.25).bytes(),
+         [](SWactionnode* a) {
+             auto* play = as<SWplayactionnode>(a);
+             if (!play) return;
+             EXPECT_EQ(texts(play), (std::vector<std::string>{"Door"}));
+             EXPECT_TRUE(play->repeat);
+             EXPECT_TRUE(play->legacya);
+             EXPECT_FALSE(play->legacyb);
+             EXPECT_EQ(play->repeatcount, 3);
+             EXPECT_TRUE(play->legacyc);
+             EXPECT_TRUE(play->fromcurrent);
+             EXPECT_FALSE(play->subtree);
+             EXPECT_EQ(play->submotion, 9u);
+             EXPECT_EQ(play->startframe, 10);
+             EXPECT_EQ(play->endframe, -1);
+             EXPECT_EQ(play->morphmask, 6);
+             EXPECT_TRUE(play->useretarget);
+             EXPECT_EQ(play->retargettime, 1.5);
+             EXPECT_EQ(play->morphtime, 0.25);
+         }},
+        {"arcball variant 1", tag("7432"), ActionBody().texts({}).u8(1).u8(2).u8(4).bytes(),
+         [](SWactionnode* a) {
+             auto* arc = as<SWarcballactionnode>(a);
+             if (!arc) return;
+             EXPECT_EQ(std::vector<int>(arc->buttonmodes, arc->buttonmodes + 3), (std::vector<int>{1, 2, 4}));
+             EXPECT_EQ(arc->speeds[0], 100.0f);  // variant 1 has no speeds
+         }},
+        {"arcball variant 2", tag("7441"),
+         ActionBody().texts({}).u8(5).u8(6).u8(7).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).bytes(),
+         [](SWactionnode* a) {
+             auto* arc = as<SWarcballactionnode>(a);
+             if (!arc) return;
+             EXPECT_EQ(std::vector<int>(arc->buttonmodes, arc->buttonmodes + 3), (std::vector<int>{5, 6, 7}));
+             EXPECT_EQ(std::vector<float>(arc->speeds, arc->speeds + 6), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+         }},
+        {"play sound", tag("7407"), ActionBody().texts({"Bell"}).u8(1).i32(4).u32(100).u32(200).bytes(),
+         [](SWactionnode* a) {
+             auto* sound = as<SWplaysoundactionnode>(a);
+             if (!sound) return;
+             EXPECT_TRUE(sound->loop);
+             EXPECT_EQ(sound->times, 4);
+             EXPECT_EQ(sound->startposition, 100u);
+             EXPECT_EQ(sound->endposition, 200u);
+         }},
+        {"conditional on a property", tag("7424"), ActionBody().u32(11).u32(12).u8(8).u8(1).bytes(),
+         [](SWactionnode* a) {
+             auto* cmp = as<SWconditionalactionnode>(a);
+             if (!cmp) return;
+             EXPECT_EQ(cmp->totesthandle, 11u);
+             EXPECT_EQ(cmp->tocomparehandle, 12u);
+             EXPECT_FALSE(cmp->valuetotest.has_value());
+             EXPECT_EQ(cmp->testoperator, 8);
+             EXPECT_TRUE(cmp->onlywhenchanged);
+         }},
+        {"conditional on a value", tag("7424"), ActionBody().u32(11).u32(0).f32(-2.5f).u8(2).u8(0).bytes(),
+         [](SWactionnode* a) {
+             auto* val = as<SWconditionalactionnode>(a);
+             if (!val) return;
+             EXPECT_EQ(val->tocomparehandle, 0u);
+             ASSERT_TRUE(val->valuetotest.has_value());
+             EXPECT_EQ(*val->valuetotest, -2.5f);
+             EXPECT_EQ(val->testoperator, 2);
+             EXPECT_FALSE(val->onlywhenchanged);
+         }},
+        {"legacy jump-to", tag("7431"), ActionBody().texts({}).u8(0).u32(3).i32(12).u8(2).f64(0.5).bytes(),
+         [](SWactionnode* a) {
+             auto* seek = as<SWseekactionnode>(a);
+             if (!seek) return;
+             EXPECT_FALSE(seek->subtree);
+             EXPECT_EQ(seek->submotion, 3u);
+             EXPECT_EQ(seek->keyframe, 12);
+             EXPECT_EQ(seek->morphmask, 2);
+             EXPECT_EQ(seek->morphtime, 0.5);
+         }},
+        {"legacy full reset", tag("7434"), ActionBody().texts({}).u8(0).bytes(),
+         [](SWactionnode* a) {
+             auto* full = as<SWresetactionnode>(a);
+             if (!full) return;
+             EXPECT_TRUE(full->legacyfull);
+             EXPECT_FALSE(full->subtree);
+         }},
+        {"explicit reset", tag("7437"), ActionBody().texts({}).u8(1).u8(0).u8(1).bytes(),
+         [](SWactionnode* a) {
+             auto* partial = as<SWresetactionnode>(a);
+             if (!partial) return;
+             EXPECT_FALSE(partial->legacyfull);
+             EXPECT_TRUE(partial->subtree);
+             EXPECT_FALSE(partial->resetrotation);
+             EXPECT_TRUE(partial->resettranslation);
+         }},
+        {"stereo without the disparity pair", tag("7438"), ActionBody().texts({}).u8(3).u8(0).bytes(),
+         [](SWactionnode* a) {
+             auto* st = as<SWstereocameraactionnode>(a);
+             if (!st) return;
+             EXPECT_EQ(st->stereotype, 3);
+             EXPECT_FALSE(st->on);
+             EXPECT_EQ(st->gradient, 1.0f / 6.0f);  // the default stays
+         }},
+        {"stereo with the disparity pair", tag("7464"), ActionBody().texts({}).u8(2).u8(1).f32(0.5f).f32(2.0f).bytes(),
+         [](SWactionnode* a) {
+             auto* st = as<SWstereocameraactionnode>(a);
+             if (!st) return;
+             EXPECT_EQ(st->stereotype, 2);
+             EXPECT_TRUE(st->on);
+             EXPECT_EQ(st->gradient, 0.5f);
+             EXPECT_EQ(st->offset, 2.0f);
+         }},
+        {"message to host, variant 0", tag("7442"), ActionBody().texts({"Hi"}).bytes(),
+         [](SWactionnode* a) {
+             if (auto* msg = as<SWmessagetohostactionnode>(a)) EXPECT_FALSE(msg->isreference);
+         }},
+        {"message to host, variant 1", tag("7487"), ActionBody().texts({"Obj.p"}).u8(1).bytes(),
+         [](SWactionnode* a) {
+             if (auto* msg = as<SWmessagetohostactionnode>(a)) EXPECT_TRUE(msg->isreference);
+         }},
+        {"stop channel, duplicates listed once", tag("7455"), ActionBody().texts({}).u8(1).ids({5, 7, 5, 9, 7}).bytes(),
+         [](SWactionnode* a) {
+             auto* stop = as<SWstoptransformactionnode>(a);
+             if (!stop) return;
+             EXPECT_TRUE(stop->stopall);
+             std::vector<int32_t> ids;
+             for (SWlistnode* n = stop->ids.getfirst(); n; n = n->next) ids.push_back(static_cast<SWstannode*>(n)->id);
+             EXPECT_EQ(ids, (std::vector<int32_t>{5, 7, 9}));
+         }},
+        {"start particles", tag("7459"), ActionBody().texts({"Fire"}).u8(0).f64(3.0).bytes(),
+         [](SWactionnode* a) {
+             auto* particles = as<SWparticlesactionnode>(a);
+             if (!particles) return;
+             EXPECT_FALSE(particles->start);
+             EXPECT_EQ(particles->unused, 3.0);
+         }},
+        {"unload world", tag("7473"), ActionBody().texts({}).u8(1).u8(0).bytes(),
+         [](SWactionnode* a) {
+             auto* unload = as<SWunloadzoactionnode>(a);
+             if (!unload) return;
+             EXPECT_TRUE(unload->first);
+             EXPECT_FALSE(unload->second);
+         }},
+        {"hide/unhide world", tag("7474"), ActionBody().texts({}).u8(0).u8(1).u8(0).bytes(),
+         [](SWactionnode* a) {
+             auto* hideworld = as<SWhideunhidezoactionnode>(a);
+             if (!hideworld) return;
+             EXPECT_FALSE(hideworld->hide);
+             EXPECT_TRUE(hideworld->first);
+             EXPECT_FALSE(hideworld->second);
+         }},
+        {"alter ego", tag("7483"), ActionBody().texts({}).u8(0).bytes(),
+         [](SWactionnode* a) {
+             if (auto* alter = as<SWsetalteregoactionnode>(a)) EXPECT_EQ(alter->mode, 0);
+         }},
+        {"sequence", tag("7429"), ActionBody().u8(1).bytes(),
+         [](SWactionnode* a) {
+             if (auto* seq = as<SWsequenceactionnode>(a)) EXPECT_TRUE(seq->loop);
+         }},
+    };
+}
+
 TEST_F(EventRecords, TailsOfTheKinds) {
+    const std::vector<TailCase> cases = tail_cases();
     ActionList a;
-    // 0: legacy play (kind 2).
-    a.action(tag("7402"), ActionCommon{0, 1},
-             ActionBody().texts({"Door"}).u8(1).u8(1).u8(0).i32(3).u8(1).u8(1).u8(0).u32(9).i32(10).i32(-1).u8(6).u8(1)
-                 .f64(1.5).f64(0.25).bytes())
-        // 1: arcball variant 1, 2: variant 2.
-        .action(tag("7432"), ActionCommon{0, 2}, ActionBody().texts({}).u8(1).u8(2).u8(4).bytes())
-        .action(tag("7441"), ActionCommon{0, 3},
-                ActionBody().texts({}).u8(5).u8(6).u8(7).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).bytes())
-        // 3: play sound.
-        .action(tag("7407"), ActionCommon{0, 4}, ActionBody().texts({"Bell"}).u8(1).i32(4).u32(100).u32(200).bytes())
-        // 4, 5: conditional with a property to compare, and with a value.
-        .action(tag("7424"), ActionCommon{0, 5}, ActionBody().u32(11).u32(12).u8(8).u8(1).bytes())
-        .action(tag("7424"), ActionCommon{0, 6}, ActionBody().u32(11).u32(0).f32(-2.5f).u8(2).u8(0).bytes())
-        // 6: legacy jump-to.
-        .action(tag("7431"), ActionCommon{0, 7}, ActionBody().texts({}).u8(0).u32(3).i32(12).u8(2).f64(0.5).bytes())
-        // 7, 8: reset, legacy full and explicit.
-        .action(tag("7434"), ActionCommon{0, 8}, ActionBody().texts({}).u8(0).bytes())
-        .action(tag("7437"), ActionCommon{0, 9}, ActionBody().texts({}).u8(1).u8(0).u8(1).bytes())
-        // 9, 10: stereo without and with the disparity pair.
-        .action(tag("7438"), ActionCommon{0, 10}, ActionBody().texts({}).u8(3).u8(0).bytes())
-        .action(tag("7464"), ActionCommon{0, 11}, ActionBody().texts({}).u8(2).u8(1).f32(0.5f).f32(2.0f).bytes())
-        // 11, 12: message to host, variant 0 and 1.
-        .action(tag("7442"), ActionCommon{0, 12}, ActionBody().texts({"Hi"}).bytes())
-        .action(tag("7487"), ActionCommon{0, 13}, ActionBody().texts({"Obj.p"}).u8(1).bytes())
-        // 13: stop channel, duplicates listed once.
-        .action(tag("7455"), ActionCommon{0, 14}, ActionBody().texts({}).u8(1).ids({5, 7, 5, 9, 7}).bytes())
-        // 14: start particles.
-        .action(tag("7459"), ActionCommon{0, 15}, ActionBody().texts({"Fire"}).u8(0).f64(3.0).bytes())
-        // 15: unload world, 16: hide/unhide world, 17: alter ego.
-        .action(tag("7473"), ActionCommon{0, 16}, ActionBody().texts({}).u8(1).u8(0).bytes())
-        .action(tag("7474"), ActionCommon{0, 17}, ActionBody().texts({}).u8(0).u8(1).u8(0).bytes())
-        .action(tag("7483"), ActionCommon{0, 18}, ActionBody().texts({}).u8(0).bytes())
-        // 18: sequence.
-        .action(tag("7429"), ActionCommon{0, 19}, ActionBody().u8(1).bytes())
-        .end();
+    for (size_t k = 0; k < cases.size(); ++k) a.action(cases[k].tag, ActionCommon{0, int32_t(k + 1)}, cases[k].body);
+    a.end();
     ASSERT_TRUE(load_actions(a));
-    ASSERT_EQ(actions().size(), 19u);
-
-    auto* play = action<SWplayactionnode>(0);
-    ASSERT_NE(play, nullptr);
-    EXPECT_EQ(texts(play), (std::vector<std::string>{"Door"}));
-    EXPECT_TRUE(play->repeat);
-    EXPECT_TRUE(play->legacya);
-    EXPECT_FALSE(play->legacyb);
-    EXPECT_EQ(play->repeatcount, 3);
-    EXPECT_TRUE(play->legacyc);
-    EXPECT_TRUE(play->fromcurrent);
-    EXPECT_FALSE(play->subtree);
-    EXPECT_EQ(play->submotion, 9u);
-    EXPECT_EQ(play->startframe, 10);
-    EXPECT_EQ(play->endframe, -1);
-    EXPECT_EQ(play->morphmask, 6);
-    EXPECT_TRUE(play->useretarget);
-    EXPECT_EQ(play->retargettime, 1.5);
-    EXPECT_EQ(play->morphtime, 0.25);
-
-    auto* arc1 = action<SWarcballactionnode>(1);
-    auto* arc2 = action<SWarcballactionnode>(2);
-    ASSERT_TRUE(arc1 && arc2);
-    EXPECT_EQ(std::vector<int>(arc1->buttonmodes, arc1->buttonmodes + 3), (std::vector<int>{1, 2, 4}));
-    EXPECT_EQ(arc1->speeds[0], 100.0f);  // variant 1 has no speeds
-    EXPECT_EQ(std::vector<int>(arc2->buttonmodes, arc2->buttonmodes + 3), (std::vector<int>{5, 6, 7}));
-    EXPECT_EQ(std::vector<float>(arc2->speeds, arc2->speeds + 6), (std::vector<float>{1, 2, 3, 4, 5, 6}));
-
-    auto* sound = action<SWplaysoundactionnode>(3);
-    ASSERT_NE(sound, nullptr);
-    EXPECT_TRUE(sound->loop);
-    EXPECT_EQ(sound->times, 4);
-    EXPECT_EQ(sound->startposition, 100u);
-    EXPECT_EQ(sound->endposition, 200u);
-
-    auto* cmp = action<SWconditionalactionnode>(4);
-    auto* val = action<SWconditionalactionnode>(5);
-    ASSERT_TRUE(cmp && val);
-    EXPECT_EQ(cmp->totesthandle, 11u);
-    EXPECT_EQ(cmp->tocomparehandle, 12u);
-    EXPECT_FALSE(cmp->valuetotest.has_value());
-    EXPECT_EQ(cmp->testoperator, 8);
-    EXPECT_TRUE(cmp->onlywhenchanged);
-    EXPECT_EQ(val->tocomparehandle, 0u);
-    ASSERT_TRUE(val->valuetotest.has_value());
-    EXPECT_EQ(*val->valuetotest, -2.5f);
-    EXPECT_EQ(val->testoperator, 2);
-    EXPECT_FALSE(val->onlywhenchanged);
-
-    auto* seek = action<SWseekactionnode>(6);
-    ASSERT_NE(seek, nullptr);
-    EXPECT_FALSE(seek->subtree);
-    EXPECT_EQ(seek->submotion, 3u);
-    EXPECT_EQ(seek->keyframe, 12);
-    EXPECT_EQ(seek->morphmask, 2);
-    EXPECT_EQ(seek->morphtime, 0.5);
-
-    auto* full = action<SWresetactionnode>(7);
-    auto* partial = action<SWresetactionnode>(8);
-    ASSERT_TRUE(full && partial);
-    EXPECT_TRUE(full->legacyfull);
-    EXPECT_FALSE(full->subtree);
-    EXPECT_FALSE(partial->legacyfull);
-    EXPECT_TRUE(partial->subtree);
-    EXPECT_FALSE(partial->resetrotation);
-    EXPECT_TRUE(partial->resettranslation);
-
-    auto* st0 = action<SWstereocameraactionnode>(9);
-    auto* st1 = action<SWstereocameraactionnode>(10);
-    ASSERT_TRUE(st0 && st1);
-    EXPECT_EQ(st0->stereotype, 3);
-    EXPECT_FALSE(st0->on);
-    EXPECT_EQ(st0->gradient, 1.0f / 6.0f);  // the default stays
-    EXPECT_EQ(st1->stereotype, 2);
-    EXPECT_TRUE(st1->on);
-    EXPECT_EQ(st1->gradient, 0.5f);
-    EXPECT_EQ(st1->offset, 2.0f);
-
-    auto* msg0 = action<SWmessagetohostactionnode>(11);
-    auto* msg1 = action<SWmessagetohostactionnode>(12);
-    ASSERT_TRUE(msg0 && msg1);
-    EXPECT_FALSE(msg0->isreference);
-    EXPECT_TRUE(msg1->isreference);
-
-    auto* stop = action<SWstoptransformactionnode>(13);
-    ASSERT_NE(stop, nullptr);
-    EXPECT_TRUE(stop->stopall);
-    std::vector<int32_t> ids;
-    for (SWlistnode* n = stop->ids.getfirst(); n; n = n->next) ids.push_back(static_cast<SWstannode*>(n)->id);
-    EXPECT_EQ(ids, (std::vector<int32_t>{5, 7, 9}));
-
-    auto* particles = action<SWparticlesactionnode>(14);
-    ASSERT_NE(particles, nullptr);
-    EXPECT_FALSE(particles->start);
-    EXPECT_EQ(particles->unused, 3.0);
-
-    auto* unload = action<SWunloadzoactionnode>(15);
-    auto* hideworld = action<SWhideunhidezoactionnode>(16);
-    auto* alter = action<SWsetalteregoactionnode>(17);
-    ASSERT_TRUE(unload && hideworld && alter);
-    EXPECT_TRUE(unload->first);
-    EXPECT_FALSE(unload->second);
-    EXPECT_FALSE(hideworld->hide);
-    EXPECT_TRUE(hideworld->first);
-    EXPECT_FALSE(hideworld->second);
-    EXPECT_EQ(alter->mode, 0);
-
-    auto* seq = action<SWsequenceactionnode>(18);
-    ASSERT_NE(seq, nullptr);
-    EXPECT_TRUE(seq->loop);
+    const std::vector<SWactionnode*> loaded = actions();
+    EXPECT_EQ(loaded.size(), cases.size());
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].label);
+        if (k >= loaded.size()) {
+            ADD_FAILURE() << "not loaded";
+            continue;
+        }
+        cases[k].check(loaded[k]);
+    }
 }
 
 TEST_F(EventRecords, LoadWorldUsesItsPlacementOnlyWhenTheCornerIsOne) {

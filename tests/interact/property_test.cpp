@@ -3,6 +3,7 @@
 #include "Samples.h"
 
 #include "interact/Properties.h"
+#include "support/AllocationCounter.h"
 
 #include <stdexcept>
 
@@ -380,15 +381,36 @@ TEST(PropertyList, ResetBringsEveryCurrentValueBack) {
 }
 
 TEST(PropertyList, DestroyingTheListWithReferencesInAnyOrder) {
-    // A reference before and after its referenced property: neither order touches freed values.
-    auto list = std::make_unique<SWproperties2>();
-    SWproperty2* v = property_of(vec(1, 2, 3)).release();
-    SWproperty2* before = new SWproperty2(8, v, 1);
-    list->add(&before);
-    list->add(&v);
-    SWproperty2* after = new SWproperty2(8, v, 2);
-    list->add(&after);
-    list.reset();
+    // A reference before and after its referenced property: both read through it while the list
+    // stands, and the list frees all three, neither order touching freed values (which the
+    // sanitizer build checks). Counted on a second list, once the first has made whatever the
+    // program keeps for good.
+    const auto run = [](bool check) {
+        auto list = std::make_unique<SWproperties2>();
+        SWproperty2* v = property_of(vec(1, 2, 3)).release();
+        SWproperty2* before = new SWproperty2(8, v, 1);
+        list->add(&before);
+        list->add(&v);
+        SWproperty2* after = new SWproperty2(8, v, 2);
+        list->add(&after);
+        if (check) {
+            EXPECT_EQ(before->getreference(), v);
+            EXPECT_EQ(after->getreference(), v);
+            EXPECT_TRUE(holds(current(*before), 2.0f));
+            EXPECT_TRUE(holds(current(*after), 3.0f));
+        }
+        list.reset();
+    };
+    run(true);
+    uint64_t made = 0, released = 0;
+    {
+        const AllocationCounter counter;
+        run(false);
+        made = counter.count();
+        released = counter.releases();
+    }
+    EXPECT_GE(made, 4u);  // the list and its three properties at least
+    EXPECT_EQ(released, made);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <memory>
 
 using namespace tvxtest;
@@ -505,12 +506,17 @@ TEST_F(Shading, EvaluatorsReadTheTablesAtTheLightAngleByte) {
     EXPECT_FLOAT_EQ(a2.g, 255.0f * 0.003921569f);
     a2 = m.EvalAColor2(0.0f);
     EXPECT_FLOAT_EQ(a2.b, 12.75f * 0.003921569f);
+    // The texture's factor: the diffuse term at byte 255, sin(255 pi / 512), times the texture
+    // opacity 0.4 of make_m2, grey.
+    const float texture_factor = float(std::sin(255.0 * std::numbers::pi / 512.0) * double(0.4f));
     CTvx_Color mc = m.EvalMColor(1.0f);
-    EXPECT_FLOAT_EQ(mc.r, 0.399992466f);
-    EXPECT_FLOAT_EQ(mc.b, 0.399992466f);
+    EXPECT_FLOAT_EQ(mc.r, texture_factor);
+    EXPECT_FLOAT_EQ(mc.b, texture_factor);
+    // The reflection's factor: the reflection 0.6 times the specular colour (0.9, 0.9, 1.0), the
+    // same at every angle.
     CTvx_Color m2 = m.EvalMColor2(0.5f);
-    EXPECT_FLOAT_EQ(m2.r, 0.540000021f);
-    EXPECT_FLOAT_EQ(m2.b, 0.600000024f);
+    EXPECT_FLOAT_EQ(m2.r, float(double(0.6f) * double(0.9f)));
+    EXPECT_FLOAT_EQ(m2.b, float(double(0.6f) * double(1.0f)));
     // Half way: the byte of ACosInv[8191].
     const int b = ACosInv[8191] >> 8;
     EXPECT_FLOAT_EQ(m.EvalAColor(0.5f).g, float((m.GetShade()[b] >> 8) & 0xFF) / 255.0f);

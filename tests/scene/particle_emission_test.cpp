@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -215,8 +216,12 @@ TEST(ParticleEmission, DrawsFollowTheListedOrder) {
     f.step(s, 200);
     ASSERT_EQ(s.GetLiveParticleCount(), 1);
     const CTvx_Particle* p = s.GetFirstParticle();
+    // A draw is an integer below 2^31: `unit` makes it a fraction of 1, `turn` an angle of a
+    // whole turn, and a phase is kept in 2^25 steps per turn.
     const double unit = 1.0 / 2147483648.0;
-    const double phi = r[0] * 2.9258429e-9;
+    const double turn = 2.0 * std::numbers::pi * unit;
+    const double phase_steps_per_radian = 33554432.0 / (2.0 * std::numbers::pi);
+    const double phi = r[0] * turn;
     const double theta = 0.5 + r[1] * unit * 1.0;
     const double speed = 4.0 + 1.0 * (2.0 * r[2] * unit - 1.0);
     EXPECT_NEAR(p->velocity.x, speed * std::sin(phi) * std::sin(theta), 1e-4);
@@ -225,11 +230,11 @@ TEST(ParticleEmission, DrawsFollowTheListedOrder) {
     EXPECT_NEAR(p->position.x, 0.2 * (2.0 * r[3] * unit - 1.0), 1e-6);
     EXPECT_NEAR(p->position.y, 0.2 * (2.0 * r[4] * unit - 1.0), 1e-6);
     EXPECT_NEAR(p->position.z, 0.2 * (2.0 * r[5] * unit - 1.0), 1e-6);
-    const double omega = r[6] * 2.9258429e-9;
+    const double omega = r[6] * turn;
     EXPECT_NEAR(p->wobble.x, 0.03 * std::cos(omega), 1e-6);
     EXPECT_NEAR(p->wobble.z, 0.03 * std::sin(omega), 1e-6);
-    EXPECT_NEAR(p->phase, r[7] * 2.9258429e-9 * 5340354.0, 64.0);
-    EXPECT_NEAR(p->phase_step, (r[8] * unit * 2.0 + 2.0) * 0.5 * 5340354.0, 64.0);
+    EXPECT_NEAR(p->phase, r[7] * turn * phase_steps_per_radian, 64.0);
+    EXPECT_NEAR(p->phase_step, (r[8] * unit * 2.0 + 2.0) * 0.5 * phase_steps_per_radian, 64.0);
 }
 
 // ---- ageing, motion and the ramp ----

@@ -51,10 +51,10 @@ std::vector<uint8_t> checker_bgr() {
     return bgr;
 }
 
-// The interactivity block: the world's start shows its background colour (the loaded background
-// reaches the windows only through an action or a stop), and a left click on the orange box
-// changes it.
-Bytes interactivity_block(std::span<const uint8_t> start_class) {
+// The interactivity block: the world's start sets its background colour, and a left click on the
+// orange box changes it. With a start class, the world names it and carries its image (none when
+// the image is empty).
+Bytes interactivity_block(const JavaClassEntry* start_class) {
     ActionList start;
     start.action(tag("7418"), ActionCommon{0, 1}, background_colour(kSampleBackground)).end();
     ActionList actions;
@@ -67,17 +67,12 @@ Bytes interactivity_block(std::span<const uint8_t> start_class) {
                         .end())
         .end();
     TaggedBlock block;
-    if (!start_class.empty()) {
-        const JavaClassEntry entry{kSampleStartClass, Bytes(start_class.begin(), start_class.end())};
-        block.record("SMJC", smjc_payload(kSampleStartClass, {&entry, 1}));
-    }
+    if (start_class) block.record("SMJC", smjc_payload(start_class->name, {start_class, 1}));
     block.record("72ES", events.bytes()).end();
     return block.bytes();
 }
 
-}  // namespace
-
-Bytes sample_world(std::span<const uint8_t> start_class) {
+Bytes world_of(const JavaClassEntry* start_class, const char* green_name) {
     MaterialFields panel = constant_material(1, {0.4f, 0.8f, 1.0f}, "panel");
     panel.tex_opacity = 0.5f;
     panel.texture_name = "checker";
@@ -99,7 +94,7 @@ Bytes sample_world(std::span<const uint8_t> start_class) {
     // At the panel (13 units away) the view reaches about 5.4 units to each side.
     list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(2, 0, box("panel", {0, 0, -3}, {4.0f, 2.6f, 0.2f}, 1))));
     list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(3, 0, box("orange", {-2.2f, -0.6f, 0}, {0.9f, 0.9f, 0.9f}, 2))));
-    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(4, 0, box("green", {0.3f, 0.9f, 1}, {0.7f, 0.7f, 0.7f}, 3))));
+    list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(4, 0, box(green_name, {0.3f, 0.9f, 1}, {0.7f, 0.7f, 0.7f}, 3))));
     list.add(plain_record(fourcc("MMES"), 1, mmes_old_payload(5, 0, box("violet", {2.4f, -0.8f, 0.5f}, {0.8f, 0.5f, 0.8f}, 4))));
     // Parents are named by their 1-based place in the list.
     const int32_t background = int32_t(list.add(plain_record(fourcc("BGND"), 0, background_group_record()))) + 1;
@@ -110,6 +105,19 @@ Bytes sample_world(std::span<const uint8_t> start_class) {
     WorldFileOptions o;
     o.version = kVersion;
     return world_file(list.bytes(), o);
+}
+
+}  // namespace
+
+Bytes sample_world(std::span<const uint8_t> start_class) {
+    if (start_class.empty()) return world_of(nullptr, "green");
+    const JavaClassEntry entry{kSampleStartClass, Bytes(start_class.begin(), start_class.end())};
+    return world_of(&entry, "green");
+}
+
+Bytes readme_example_world() {
+    const JavaClassEntry entry{kReadmeStartClass, Bytes{}};
+    return world_of(&entry, kReadmeBox);
 }
 
 }  // namespace tvxtest

@@ -25,4 +25,11 @@ Bytes sample_world(std::span<const uint8_t> start_class = {});
 // The name of the sample's Java start class.
 inline constexpr const char* kSampleStartClass = "tvxsample/SampleStart";
 
+// The world the README's Java example runs on: the sample world with its green box named
+// kReadmeBox, naming kReadmeStartClass as its start class without carrying it (an empty class
+// image is never served, so the class comes from the page's code base).
+Bytes readme_example_world();
+inline constexpr const char* kReadmeStartClass = "Spin";
+inline constexpr const char* kReadmeBox = "box";
+
 }  // namespace tvxtest

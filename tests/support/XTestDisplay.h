@@ -101,8 +101,8 @@ private:
                               << ::tvxtest::XTestDisplay::tried();                                         \
     } while (0)
 
-// Skips the current test when the server lacks what it needs (a screen or visual of some depth),
-// unless a display is required: the test servers are made to offer all of them.
+// Skips the current test when the server lacks what it needs (a screen or visual of some depth,
+// a font), unless a display is required: the test servers are made to offer all of them.
 #define TVX_REQUIRE_VISUAL(available, what)                                                               \
     do {                                                                                                  \
         if (!(available)) {                                                                               \

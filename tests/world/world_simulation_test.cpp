@@ -24,6 +24,7 @@
 #include "scene/TexCIMG.h"
 #include "scene/TexPROC.h"
 #include "scene/TexWAVL.h"
+#include "support/AllocationCounter.h"
 #include "support/InteractivityRecords.h"
 #include "support/MemoryReader.h"
 #include "support/RecordingHostWorld.h"
@@ -627,13 +628,28 @@ TEST(WorldEndDownload, SignalsTheStartOnlyWhenNoCloningIsPending) {
 
 TEST(WorldSimulationStop, ARunningWorldStopsWhenItGoes) {
     // The node's own channel swept from the running list is the node's alone; the stop at
-    // destruction frees it (a leak under the sanitizer otherwise).
-    auto s = std::make_unique<WorldTwinScene>();
-    s->world.setsimulationstatus(true, false);
-    s->left_node->sync_rotate(&s->world, CTvx_Vector(0, 1, 0), 50, false, nullptr);
-    s->left_node->sync_stoprotation();
-    s->world.getmotionchannels()->KillTheDoomed();
-    s.reset();
+    // destruction frees it. Counted on a second scene, once the first has made whatever the
+    // program keeps for good: everything the second makes must go with it.
+    const auto run = [] {
+        auto s = std::make_unique<WorldTwinScene>();
+        s->world.setsimulationstatus(true, false);
+        s->left_node->sync_rotate(&s->world, CTvx_Vector(0, 1, 0), 50, false, nullptr);
+        s->left_node->sync_stoprotation();
+        s->world.getmotionchannels()->KillTheDoomed();
+        const bool swept_but_held = s->left_node->getrotationchannel() != nullptr;
+        s.reset();
+        return swept_but_held;
+    };
+    ASSERT_TRUE(run()) << "the node keeps its swept channel until the stop";
+    uint64_t made = 0, released = 0;
+    {
+        const AllocationCounter counter;
+        run();
+        made = counter.count();
+        released = counter.releases();
+    }
+    EXPECT_GT(made, 0u);
+    EXPECT_EQ(released, made);
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ using tvxtest::Picture;
 Picture picture(const SWsurface* s) { return tvxtest::surface_picture(s, kInk); }
 Picture blank() { return tvxtest::blank_picture(kWidth, kHeight); }
 
+// What a server without the core fonts that build.sh installs lacks.
+constexpr const char* kNoFont =
+    "neither the \"fixed\" nor the \"times\" font (build.sh installs xfonts-base and xfonts-75dpi)";
+
 // Records the names asked and the font found; with `refuse` every font is missing.
 struct FontLog {
     static FontLog*& current() {
@@ -220,7 +224,7 @@ TEST_F(SurfaceText, EmptyOversizedAndMissingTextsDrawNothing) {
     g_->setfont("fixed", 0, 13);
     g_->drawtext(2, 20, "");
     g_->drawtext(2, 20, nullptr);
-    if (log.loads == 0) GTEST_SKIP() << "the server holds neither \"fixed\" nor \"times\"";
+    TVX_REQUIRE_VISUAL(log.loads != 0, kNoFont);
     // Wider than 1000 pixels in any font of 11 pixels or more.
     g_->drawtext(0, 20, std::string(400, 'M').c_str());
     EXPECT_EQ(picture(surface_), blank());
@@ -231,7 +235,7 @@ TEST_F(SurfaceText, ALoadedFontIsKeptUntilItChanges) {
     FontLog log;
     g_->setfont("fixed", 0, 13);
     g_->drawtext(2, 20, "a");
-    if (log.loads == 0) GTEST_SKIP() << "the server holds neither \"fixed\" nor \"times\"";
+    TVX_REQUIRE_VISUAL(log.loads != 0, kNoFont);
     const size_t asked = log.asked.size();
     g_->drawtext(2, 20, "b");
     EXPECT_EQ(log.asked.size(), asked);
@@ -258,7 +262,7 @@ TEST_F(SurfaceText, AnXErrorWhileDrawingMeansNoTextAndTheProcessGoesOn) {
     log.break_font = true;
     g_->setfont("fixed", 0, 13);
     g_->drawtext(2, 20, "broken");
-    if (log.loads == 0) GTEST_SKIP() << "the server holds neither \"fixed\" nor \"times\"";
+    TVX_REQUIRE_VISUAL(log.loads != 0, kNoFont);
     EXPECT_EQ(picture(surface_), blank());
     // Freeing the font the server forgot is an error too, trapped as well.
     surface_->deletegraphics(g_);

@@ -147,6 +147,20 @@ TEST_F(ClassLoading, MalformedImagesAreClassesNotFoundAndTheHostLivesOn) {
     EXPECT_EQ(load("tvxtest.WorldOwn"), "");
 }
 
+// Java code still running when its instance goes (a start class's thread, interrupted) may load
+// an API class for the first time then: the viewer's own classes are still served to the class
+// space of the gone instance, so that the call it makes throws the API's IllegalStateException;
+// the world's classes have gone with the world.
+TEST_F(ClassLoading, TheApiClassesAreStillServedOnceTheInstanceHasGone) {
+    w.finish();
+    ASSERT_EQ(w.instance(), nullptr);
+    for (const EmbeddedJavaClass& c : embedded_java_classes()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(served(c.name, tarv), read_file(std::string(TVX_JAVA_API_CLASSES) + "/" + c.name + ".class"));
+    }
+    EXPECT_EQ(served("tvxtest/WorldOwn", tarv), std::nullopt);
+}
+
 TEST_F(ClassLoading, AWorldsClassRunsFromItsOwnBytes) {
     jclass c = w.find_class("tvxtest/WorldOwn");
     ASSERT_NE(c, nullptr);

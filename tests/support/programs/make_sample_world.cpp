@@ -1,19 +1,22 @@
 // Writes the sample world that `./build.sh show` opens, with the Java start class when its class
-// file is given.
+// file is given; or, with --readme, the world that the README's Java example runs on.
 #include "support/SampleWorld.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s FILE.zo [START.class]\n", argv[0]);
+    const bool readme = argc == 3 && std::strcmp(argv[1], "--readme") == 0;
+    if (!readme && argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s FILE.zo [START.class]\n       %s --readme FILE.zo\n", argv[0], argv[0]);
         return 1;
     }
+    const char* path = readme ? argv[2] : argv[1];
     std::vector<uint8_t> start_class;
-    if (argc == 3) {
+    if (!readme && argc == 3) {
         std::ifstream in(argv[2], std::ios::binary);
         start_class.assign(std::istreambuf_iterator<char>(in), {});
         if (!in.good() && !in.eof()) start_class.clear();
@@ -22,15 +25,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const tvxtest::Bytes world = tvxtest::sample_world(start_class);
-    FILE* out = std::fopen(argv[1], "wb");
+    const tvxtest::Bytes world = readme ? tvxtest::readme_example_world() : tvxtest::sample_world(start_class);
+    FILE* out = std::fopen(path, "wb");
     if (!out) {
-        std::perror(argv[1]);
+        std::perror(path);
         return 1;
     }
     const bool written = std::fwrite(world.data(), 1, world.size(), out) == world.size();
     if (std::fclose(out) != 0 || !written) {
-        std::perror(argv[1]);
+        std::perror(path);
         return 1;
     }
     return 0;
