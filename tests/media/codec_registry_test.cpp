@@ -5,6 +5,7 @@
 #include "media/MotionCodecs.h"
 #include "media/SoundCodecs.h"
 #include "media/VertexCodecs.h"
+#include "scene/MeshCodecs.h"
 #include "support/MemoryReader.h"
 #include "world/World.h"
 
