@@ -4,13 +4,13 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "interact/Action.h"
+#include "interact/EventHost.h"
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "interact/Expression.h"
 #include "interact/Limits.h"
 #include "interact/RecordReading.h"
 #include "scene/TexPROC.h"
-#include "world/World.h"
 
 #include <memory>
 #include <unordered_set>
@@ -26,7 +26,7 @@ constexpr uint32_t kVersionSubtreeAndStopIds = 900;
 constexpr uint32_t kVersionBackgroundRecords = 929;
 
 uint32_t load_version(const SWactionnode* node) {
-    auto* world = dynamic_cast<SWworld*>(node->world);
+    SWeventhost* world = node->world ? node->world->gethost() : nullptr;
     return world ? world->GetLoadFileVersion() : 0;
 }
 
@@ -92,7 +92,7 @@ bool load_texts(SWactionnode* node, CTvx_HunkFile* file) {
 bool load_expressions(SWactionnode* node, CTvx_HunkFile* file) {
     int32_t n = 0;
     if (!read_count(file, n, 4, tvx::limits::kMaxActionParameters)) return false;
-    auto* world = dynamic_cast<SWworld*>(node->world);
+    SWeventhost* world = node->world ? node->world->gethost() : nullptr;
     for (int32_t i = 0; i < n && file->IsError() == 0; ++i) {
         uint32_t handle = 0;
         file->Get(handle);

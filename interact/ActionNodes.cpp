@@ -6,9 +6,9 @@
 #include "anim/MotionKinds.h"
 #include "anim/MotionTrackball.h"
 #include "fileformat/Bytes.h"
+#include "interact/EventHost.h"
 #include "interact/Events.h"
 #include "scene/TexPROC.h"
-#include "world/World.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void SWconditionalactionnode::setproptocomparewith(SWproperty2* p) {
 
 SWproperty2* SWconditionalactionnode::resolve(tvx::interact::PropertyLink& cache, uint32_t handle) {
     if (!cache)
-        if (auto* w = dynamic_cast<SWworld*>(world)) cache.set(w->getpropertyfromhandle(handle));
+        if (SWeventhost* w = world ? world->gethost() : nullptr) cache.set(w->getpropertyfromhandle(handle));
     return cache.get();
 }
 

@@ -6,6 +6,7 @@
 #include "anim/MotionOrientationTrackTarget.h"
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
+#include "interact/EventHost.h"
 #include "interact/Limits.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
@@ -13,7 +14,6 @@
 #include "world/Keyboard.h"
 #include "world/Movable.h"
 #include "world/Node.h"
-#include "world/World.h"
 
 #include <cmath>
 #include <cstring>
@@ -143,7 +143,7 @@ bool SWevents::retired(const SWevent* event) const {
 }
 
 void SWevents::release_sequence(SWrunningsequence* sequence) {
-    if (auto* world = dynamic_cast<SWworld*>(this))
+    if (SWeventhost* world = gethost())
         if (CTvx_MotionChannels* channels = world->getmotionchannels())
             for (CTvx_MotionChannel* c = channels->GetFirstMotion(); c; c = channels->GetNextMotion(c))
                 if (c->GetRunningSequence() == sequence) c->SetRunningSequence(nullptr);
@@ -242,9 +242,9 @@ void SWevents::cleanpendingactions() {
 // ---------------------------------------------------------------------------------------------
 // Running actions
 
-SWevents::ObjectRef SWevents::classify(void* object) const {
+SWevents::ObjectRef SWevents::classify(void* object) {
     if (!object) return {};
-    if (auto* world = dynamic_cast<const SWworld*>(this))
+    if (SWeventhost* world = gethost())
         if (CTvx_Keyboard* keyboard = world->getkeyboard())
             for (CTvx_Key* k = keyboard->GetFirst(); k; k = k->GetNext())
                 if (k == object) return {object, false};
@@ -295,7 +295,7 @@ void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, 
     SWaction* kind = node->kind;
     const int32_t type = kind ? kind->gettype() : -1;
     if (type == kTypeJavaCallback) {
-        ExecuteJavaMethod(event, dynamic_cast<SWworld*>(this), kind->getjavaclass(), kind->getjavamethod(), nullptr);
+        ExecuteJavaMethod(event, gethost() ? gethost()->getworld() : nullptr, kind->getjavaclass(), kind->getjavamethod(), nullptr);
         return;
     }
     if (type == kTypeSequence) {
@@ -325,7 +325,7 @@ void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef obje
     SWaction* kind = node->kind;
     if (!kind) return;
     const int32_t type = kind->gettype();
-    SWworld* world = dynamic_cast<SWworld*>(this);
+    SWeventhost* world = gethost();
     auto* sequence = static_cast<SWrunningsequence*>(node->sequence);
 
     // The argument, and for the cloned channel kinds the template each call copies.
@@ -371,7 +371,7 @@ void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef obje
             }
             arg = clone;
         }
-        procedure(event, world, parameter, arg);
+        procedure(event, world ? world->getworld() : nullptr, parameter, arg);
         if (clone && !*weak_link_head(clone)) {
             if (world)
                 world->getmotionchannels()->remove(clone);
@@ -382,7 +382,7 @@ void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef obje
     if (type == kTypeLoadUrl) {
         SWactionparameter_node* first = node->getfirstparameter();
         auto* second = first ? static_cast<SWactionparameter_node*>(first->next) : nullptr;
-        procedure(event, world, first ? first->getcontent() : nullptr, second ? second->getcontent() : nullptr);
+        procedure(event, world ? world->getworld() : nullptr, first ? first->getcontent() : nullptr, second ? second->getcontent() : nullptr);
     } else if (node->applytohit) {
         call(binary_parameter_kind(type) ? nullptr : object.pointer, argument);
     } else if (!node->parameters.getfirst()) {
@@ -484,7 +484,7 @@ void SWevents::run_top_level(SWevent* event, ObjectRef object) {
     }
 }
 
-bool SWevents::test_trigger(SWevent* e, SWworld* world, ObjectRef& pass) {
+bool SWevents::test_trigger(SWevent* e, SWeventhost* world, ObjectRef& pass) {
     switch (e->kind_) {
         case kEventWorldStart:
             if (world && world->getstarttrigger()) {
@@ -625,7 +625,7 @@ void SWevents::run_keys(CTvx_KeyQueue& keys) {
 void SWevents::executeevents() {
     Busy busy(*this);
     executependingactions();
-    auto* world = dynamic_cast<SWworld*>(this);
+    SWeventhost* world = gethost();
     CTvx_KeyQueue keys;
     if (world) world->getkeyqueue()->Transfer(&keys);
     keyevents_.clear();
