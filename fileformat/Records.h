@@ -1,6 +1,6 @@
-// The loop shared by the world's readers of tagged sub-record lists: each sub-record is a tag
-// and a sized block, the list ends at "END " (left for the caller), and tags a reader does not
-// take are skipped whole.
+// The record loop that readers of tagged sub-record lists share: each sub-record is a tag and a
+// sized block, the list ends at "END " (left for the caller), and tags a reader does not take are
+// skipped whole.
 #pragma once
 
 #include "fileformat/Bytes.h"
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace tvx::world {
+namespace tvx {
 
 // `takes(tag)` says whether the reader handles the tag; `read(tag, sub)` reads one taken
 // sub-record through a sub-reader on its block (closed after it, which skips what it left) and
@@ -31,4 +31,4 @@ bool read_tagged_records(CTvx_HunkFile* file, Takes&& takes, Read&& read) {
     }
 }
 
-}  // namespace tvx::world
+}  // namespace tvx
