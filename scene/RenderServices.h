@@ -1,6 +1,7 @@
 // What the scene needs of the renderer, declared here because scene/ stands below render/: the
 // drawer every mesh owns, the world root's layers and load progress bar, the root's scene-layer
-// draw, and the device's clock and the particles' quads. The engine root implements it; render_services() is defined beside it.
+// draw, and the device's clock and the particles' quads. The engine root implements it;
+// render_services() is defined beside it.
 #pragma once
 
 #include "fileformat/Vector.h"
