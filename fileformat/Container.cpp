@@ -4,6 +4,7 @@
 #include "fileformat/ContainerBase.h"
 #include "fileformat/FileBuffer.h"
 #include "fileformat/HunkFile.h"
+#include "fileformat/Records.h"
 
 #include "fileformat/Bytes.h"
 
@@ -12,14 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kEndTag = tvx::fourcc("END ");
-// Versions compare as little-endian values: only "0200" files carry list blocks, and anything
-// below "0300" is an old-generation file.
-constexpr uint32_t kVersion0200 = tvx::fourcc("0200");
-constexpr uint32_t kVersion0300 = tvx::fourcc("0300");
-// Flags byte of a generation-"0300" record.
-constexpr uint8_t kFlagAttachment = 0x80;
-constexpr uint8_t kFlagCompression = 0x7F;
+using namespace tvx::records;
 
 // Piece size of the default Load: how much of a record reaches Stream at a time.
 constexpr int32_t kDefaultLoadPiece = 500;

@@ -6,6 +6,7 @@
 #include "fileformat/File.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/MultiStream.h"
+#include "fileformat/Records.h"
 #include "fileformat/Stream.h"
 
 #include <algorithm>
@@ -13,14 +14,11 @@
 
 namespace {
 
-constexpr uint32_t kEndTag = tvx::fourcc("END ");
+using namespace tvx::records;
+
 constexpr uint32_t kMultiStreamTag = tvx::fourcc("MSTR");
-// Below this (as little-endian values) the body is one LZ stream of nested record lists.
-constexpr uint32_t kVersion0300 = tvx::fourcc("0300");
 // The magic and the four version digits: the part of a world file that is not scrambled.
 constexpr uint32_t kClearLength = 8;
-// Record flags: the payload compression.
-constexpr uint8_t kFlagCompression = 0x7F;
 // The progress fraction never reaches 1 while loading.
 constexpr float kMaxProgress = 0.99f;
 
@@ -116,6 +114,7 @@ int32_t CTvx_ContainerBase::load_world(CTvx_File* file, const CTvx_Stream* pipe,
 
     int32_t answer = 0;
     bool complete = true;
+    // Below "0300" the body is one LZ stream of nested record lists.
     if (v < kVersion0300) {
         answer = load_old_generation(top, file) ? 1 : 0;
         complete = top.IsError() != -1;

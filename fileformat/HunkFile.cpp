@@ -6,6 +6,7 @@
 #include "fileformat/Compressor.h"
 #include "fileformat/File.h"
 #include "fileformat/FileBuffer.h"
+#include "fileformat/Records.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,10 +18,7 @@
 namespace {
 
 using namespace tvx::limits;
-
-constexpr uint32_t kEndTag = tvx::fourcc("END ");
-constexpr uint32_t kVersion0100 = tvx::fourcc("0100");
-constexpr uint32_t kVersion0300 = tvx::fourcc("0300");
+using namespace tvx::records;
 
 // The unsigned word of a value's width, on which its little-endian form is built.
 template <class T>

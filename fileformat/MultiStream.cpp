@@ -7,6 +7,7 @@
 #include "fileformat/FileBuffer.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
+#include "fileformat/Records.h"
 
 #include <algorithm>
 #include <map>
@@ -16,14 +17,14 @@ TVX_CONTAINER_FACTORY(CTvx_MultiStream, "MSTR");
 
 namespace {
 
-constexpr uint32_t kEndTag = tvx::fourcc("END ");
+using namespace tvx::records;
+
 constexpr uint32_t kMultiStreamTag = tvx::fourcc("MSTR");
 // The embedded record header: tag, size, parent index (4 bytes each) and the flags byte. An
 // object is created once more than the first three words have arrived, and streamed once more
 // than the whole header has.
 constexpr int32_t kCreateAfter = 12;
 constexpr int32_t kStreamAfter = 13;
-constexpr uint8_t kFlagAttachment = 0x80;
 // Save priority of interleaved records.
 constexpr int32_t kPriority = 100;
 

@@ -4,9 +4,8 @@
 
 #include "fileformat/Timer.h"
 #include "interact/Action.h"
+#include "interact/EventHost.h"
 #include "interact/Events.h"
-#include "world/Node.h"
-#include "world/World.h"
 
 #include <cstring>
 #include <unordered_set>
@@ -47,7 +46,7 @@ bool SWevent::is_hit_kind() const {
            kind_ == kEventMotionCompletion;
 }
 
-SWworld* SWevent::world() const { return dynamic_cast<SWworld*>(parent_); }
+SWeventhost* SWevent::host() const { return parent_ ? parent_->gethost() : nullptr; }
 
 void SWevent::set_defaults() {
     switch (kind_) {
@@ -110,8 +109,8 @@ void SWevent::setsignal(const char* text) {
     if (kind_ == kEventManual) {
         javaparameter_ = copy_text(text);
     } else if (is_hit_kind() || kind_ == kEventLeftDoubleClickObject) {
-        SWworld* w = world();
-        if (SWnode* n = w ? w->getrootnode()->findbyname(text) : nullptr) hit_ = n;
+        SWeventhost* h = host();
+        if (SWnode* n = h ? h->findeventnode(text) : nullptr) hit_ = n;
     }
 }
 
@@ -122,8 +121,8 @@ void SWevent::setname(const char* name) {
 
 void SWevent::addhittarget(const char* name) {
     if (!is_hit_kind() || !name) return;
-    SWworld* w = world();
-    if (!w || !w->getrootnode()->findbyname(name)) return;
+    SWeventhost* h = host();
+    if (!h || !h->findeventnode(name)) return;
     if (!hittargets_) hittargets_ = std::make_unique<SWlist>();
     auto* t = new totest_node(name);
     hittargets_->add(t);
@@ -208,7 +207,7 @@ namespace {
 
 // A link that is unset resolves its pending name (retried on every call); once resolved the name
 // is dropped.
-SWproperty2* resolve(PropertyLink& link, Text& name, SWworld* world) {
+SWproperty2* resolve(PropertyLink& link, Text& name, SWeventhost* world) {
     if (!link && name && world) {
         int32_t error = 0;
         if (SWproperty2* p = world->getpropertyfromstring(name.get(), &error)) {
@@ -222,7 +221,7 @@ SWproperty2* resolve(PropertyLink& link, Text& name, SWworld* world) {
 }  // namespace
 
 SWproperty2* SWevent::getpropertytotest() {
-    return kind_ == kEventPropertyChange ? resolve(totest_, totestname_, world()) : nullptr;
+    return kind_ == kEventPropertyChange ? resolve(totest_, totestname_, host()) : nullptr;
 }
 
 void SWevent::setpropertytocompare(SWproperty2* p) {
@@ -235,7 +234,7 @@ void SWevent::setpropertytocomparename(const char* name) {
 }
 
 SWproperty2* SWevent::getpropertytocompare() {
-    return kind_ == kEventPropertyChange ? resolve(tocompare_, tocomparename_, world()) : nullptr;
+    return kind_ == kEventPropertyChange ? resolve(tocompare_, tocomparename_, host()) : nullptr;
 }
 
 void SWevent::setvaluetotest(const float* v) {

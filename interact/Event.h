@@ -16,9 +16,9 @@ class CTvx_HunkFile;
 class CTvx_Key;
 class SWaction;
 class SWactionnode;
+class SWeventhost;
 class SWevents;
 class SWnode;
-class SWworld;
 
 namespace tvx::interact {
 // Event kinds.
@@ -201,7 +201,7 @@ private:
 
     bool is_hit_kind() const;
     void set_defaults();
-    SWworld* world() const;
+    SWeventhost* host() const;
 
     uint32_t handle_ = 0;
     SWevents* parent_ = nullptr;

@@ -16,6 +16,7 @@ class CTvx_HunkFile;
 class CTvx_KeyQueue;
 class CTvx_MotionChannel;
 class SWactionnode;
+class SWeventhost;
 class SWproperty2;
 class SWworld;
 
@@ -116,6 +117,10 @@ public:
     // Events are never written.
     bool Save(void*) { return true; }
 
+    // The world that runs these events; none for a list on its own, and none while the world is
+    // being made or taken down.
+    virtual SWeventhost* gethost() { return nullptr; }
+
 protected:
     // Destroys every event and its actions.
     void destroyevents();
@@ -134,7 +139,7 @@ private:
     // parent is the id.
     static SWactionnode* next_child(SWevent* event, SWactionnode* after, int32_t id);
     void run_top_level(SWevent* event, ObjectRef object);
-    bool test_trigger(SWevent* event, SWworld* world, ObjectRef& pass);
+    bool test_trigger(SWevent* event, SWeventhost* world, ObjectRef& pass);
     void run_keys(CTvx_KeyQueue& keys);
     // Whether the event was removed while the engine was busy: none of its actions run any more.
     bool retired(const SWevent* event) const;
@@ -145,7 +150,7 @@ private:
     void settle();
     // The pointer's object for keeping: keys of the world's keyboard stay keys, anything else is
     // the text of a clicked node.
-    ObjectRef classify(void* object) const;
+    ObjectRef classify(void* object);
 
     SWevent* firstevent_ = nullptr;
     SWevent* lastevent_ = nullptr;

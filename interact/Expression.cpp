@@ -5,7 +5,7 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "interact/Handles.h"
-#include "world/World.h"
+#include "interact/EventHost.h"
 
 #include <cstring>
 #include <string>

@@ -11,7 +11,7 @@
 #include <memory>
 
 class CTvx_HunkFile;
-class SWworld;
+class SWeventhost;
 
 enum TEXPR : int32_t { TEXPR_OPERAND = 1, TEXPR_OPERATOR = 2, TEXPR_OPEN = 3, TEXPR_CLOSE = 4 };
 
@@ -57,12 +57,12 @@ private:
 
 class SWexpression : public SWlist {
 public:
-    explicit SWexpression(SWworld* world) : world_(world) {}
+    explicit SWexpression(SWeventhost* world) : world_(world) {}
     // A copy for the same world: the tokens (operands copied as clone() copies them), the maximum
     // depth and the destination. Name, source and destination text stay empty.
     explicit SWexpression(SWexpression* other);
 
-    SWworld* getworld() const { return world_; }
+    SWeventhost* getworld() const { return world_; }
     SWexpr* getfirsttoken() const { return static_cast<SWexpr*>(getfirst()); }
 
     // When consistent and there is a destination, the destination's current value takes the
@@ -94,7 +94,7 @@ public:
 private:
     friend class SWworld;
 
-    SWworld* world_;
+    SWeventhost* world_;
     tvx::interact::PropertyLink dest_;
     bool consistent_ = true;
     tvx::interact::Text name_;
@@ -114,7 +114,7 @@ public:
 
 class SWexpressions : public SWlist {
 public:
-    explicit SWexpressions(SWworld* world) : world_(world) {}
+    explicit SWexpressions(SWeventhost* world) : world_(world) {}
 
     SWexpressionnode* getfirstentry() const { return static_cast<SWexpressionnode*>(getfirst()); }
     // Reads the payload of an expression-list record; answers whether the reader reported no error.
@@ -128,5 +128,5 @@ public:
 private:
     void load_entry(CTvx_HunkFile* file, SWexpressionnode* entry);
 
-    SWworld* world_;
+    SWeventhost* world_;
 };

@@ -1,9 +1,8 @@
-// The codec registry and the mesh codecs.
+// The codec registry.
 #include "media/Codec.h"
 
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
-#include "scene/MovableMesh.h"
 
 #include <cstring>
 
@@ -18,35 +17,6 @@ void SWcodec::describe(const char (&id)[5], uint8_t kind, const char* name, cons
     setdescription(description);
     setflag(flag);
     setdefault(is_default);
-}
-
-SWcodec_mesh_uncompressed::SWcodec_mesh_uncompressed() {
-    describe("UMES", kMesh, "None", "No compression", 1, true);
-}
-
-bool SWcodec_mesh_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
-    CTvx_MovableMesh* mesh = target.as_movable_mesh();
-    if (!mesh || !file) return false;
-    mesh->getmovable()->Load(file);
-    mesh->LoadTarvexMesh(file);
-    return true;
-}
-
-SWcodec_mesh_israeli::SWcodec_mesh_israeli() {
-    describe("IMES", kMesh, "Rarude", "Rarude compression", 1, false);
-}
-
-SWcodec_mesh_clone::SWcodec_mesh_clone() { describe("CMES", kMesh, "Clone", "Clone compression", 0, false); }
-
-bool SWcodec_mesh_clone::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
-    CTvx_MovableMesh* mesh = target.as_movable_mesh();
-    if (!mesh || !file) return false;
-    mesh->getmovable()->Load(file);
-    mesh->LoadTarvexRawNode(file);
-    int32_t cloner = -1;
-    file->Get(cloner);
-    mesh->SetClonerID(cloner);
-    return true;
 }
 
 bool SWcodecs::loadfilter(uint32_t tag, CTvx_HunkFile* file, SWcodecTarget target, void* extra) {
@@ -75,10 +45,4 @@ SWcodec* SWcodecs::getcodecbyid(uint32_t id) const {
     for (SWcodec* c = getfirstcodec(); c; c = static_cast<SWcodec*>(c->next))
         if (c->getid() == id) return c;
     return nullptr;
-}
-
-void SWcodecs::addmeshcodecs() {
-    addcodec(new SWcodec_mesh_uncompressed);
-    addcodec(new SWcodec_mesh_israeli);
-    addcodec(new SWcodec_mesh_clone);
 }

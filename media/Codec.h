@@ -1,9 +1,9 @@
 // The world's codec registry: one codec object per stored encoding, found by the tag of the
-// record it reads, and the three mesh codecs that hand their record to the movable mesh's own
-// readers.
+// record it reads. The three mesh codecs that hand their record to the movable mesh's own readers
+// live with the mesh (scene/MeshCodecs.h).
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "interact/Text.h"
 
 #include <cstdint>
@@ -87,27 +87,6 @@ private:
     uint8_t default_ = 0;
 };
 
-// Mesh stored plain ("UMES") or with compressed geometry ("IMES"): movable record, mesh body.
-class SWcodec_mesh_uncompressed : public SWcodec {
-public:
-    SWcodec_mesh_uncompressed();
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
-};
-
-class SWcodec_mesh_israeli : public SWcodec_mesh_uncompressed {
-public:
-    SWcodec_mesh_israeli();
-};
-
-// Mesh stored as a clone of another ("CMES"): movable record, node record, cloner id.
-class SWcodec_mesh_clone : public SWcodec {
-public:
-    SWcodec_mesh_clone();
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
-};
-
 class SWcodecs : public SWlist {
 public:
     // Appends; the registry owns its codecs.
@@ -124,6 +103,6 @@ public:
     SWcodec* getcodecbyid(uint32_t id) const;
 
     // Appends the three mesh codecs in their registration order (the last three of the world's
-    // table), for hosts that read meshes without a whole world.
+    // table), for hosts that read meshes without a whole world. Defined with the mesh codecs.
     void addmeshcodecs();
 };

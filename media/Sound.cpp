@@ -5,11 +5,11 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
+#include "fileformat/Records.h"
 #include "interact/Action.h"
 #include "interact/Event.h"
 #include "media/Codec.h"
 #include "scene/Object.h"
-#include "world/TaggedRecords.h"
 #include "world/World.h"
 
 #include <cstdio>
@@ -342,7 +342,7 @@ void CTvx_Sounds::StepAll() {
 
 bool CTvx_Sounds::Load(CTvx_HunkFile* file) {
     using tvx::fourcc;
-    return tvx::world::read_tagged_records(
+    return tvx::read_tagged_records(
         file, [](uint32_t tag) { return tag == fourcc("7401") || tag == fourcc("7402"); },
         [this](uint32_t tag, CTvx_HunkFile& sub) {
             auto* sound = new CTvx_Sound();

@@ -5,11 +5,8 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/ContainerBase.h"
 #include "fileformat/HunkFile.h"
-#include "render/device/RenderDevice.h"
-#include "render/tlpolygon/TLLayout.h"
-#include "render/tlpolygon/TLPolygonList.h"
-#include "render/tlpolygon/VVClipper.h"
 #include "scene/Limits.h"
+#include "scene/RenderServices.h"
 #include "scene/Texture.h"
 
 #include <algorithm>
@@ -30,15 +27,6 @@ constexpr float kDrawToUnit = 4.6566129e-10f;
 constexpr float kAngleToPhase = 5340354.0f;
 // Ramp position per lifetime: 63 entries of 256 steps.
 constexpr float kRampSteps = 16128.0f;
-
-// Header words of a particle's two triangles: textured (5 floats per vertex, 2 colour words,
-// constant shading, one texture layer, texture alpha, an alpha word) and plain (3 floats, 1 colour
-// word, constant shading, an alpha word).
-constexpr uint32_t kTexturedHeader = 0xA0001245u;
-constexpr uint32_t kPlainHeader = 0x80000223u;
-static_assert(kTexturedHeader == tvx::tl::make_header(tvx::tl::kKindConstant, 1, 5, 2,
-                                                      tvx::tl::kTransparent | tvx::tl::kTextureAlpha));
-static_assert(kPlainHeader == tvx::tl::make_header(tvx::tl::kKindConstant, 0, 3, 1, tvx::tl::kTransparent));
 
 struct CosineTable {
     float v[CTvx_ParticleSystem::kCosineSize];
@@ -440,8 +428,9 @@ bool CTvx_ParticleSystem::TestBoundBoxWholeInside(const CTvx_Matrix& m, float z_
 // ---- drawing and motion ----
 
 struct CTvx_ParticleSystem::DrawFrame {
+    CTvx_RenderDevice* device;
     CTvx_TLPolygonList* list;
-    CTvx_VVClipper* clipper;  // null on the inside path
+    bool clip;  // false on the inside path
     const CTvx_Matrix* view;
     CTvx_Vector right, up;
     CTvx_Texture* texture;
@@ -449,9 +438,8 @@ struct CTvx_ParticleSystem::DrawFrame {
 };
 
 void CTvx_ParticleSystem::draw(DrawFrame& f, const CTvx_Particle& p) const {
-    using namespace tvx::tl;
     const CTvx_Matrix& view = *f.view;
-    if (f.clipper) {
+    if (f.clip) {
         const float z = apply(view, p.position).z;
         if (!(z > -1.0f && z < f.z_min)) return;
     }
@@ -463,22 +451,14 @@ void CTvx_ParticleSystem::draw(DrawFrame& f, const CTvx_Particle& p) const {
                                     {c.x + r.x + u.x, c.y + r.y + u.y, c.z + r.z + u.z},
                                     {c.x + r.x - u.x, c.y + r.y - u.y, c.z + r.z - u.z},
                                     {c.x - r.x - u.x, c.y - r.y - u.y, c.z - r.z - u.z}};
-    static constexpr float kUV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    CTvx_Vector projected[4];
-    uint8_t codes[4];
+    tvx::scene::ParticleQuad quad;
     for (int k = 0; k < 4; ++k) {
         const CTvx_Vector t = apply(view, corners[k]);
-        projected[k] = CTvx_Vector(t.x / t.z, t.y / t.z, 1.0f / t.z);
+        quad.corners[k] = CTvx_Vector(t.x / t.z, t.y / t.z, 1.0f / t.z);
         // A corner that is not finite would reach the filler: the particle is not drawn.
-        if (!finite(projected[k])) return;
-        uint8_t code = tvx::outcode::kProjected;
-        if (projected[k].x > 1.0f) code |= 1;
-        else if (projected[k].x < -1.0f) code |= 2;
-        if (projected[k].y > 1.0f) code |= 4;
-        else if (projected[k].y < -1.0f) code |= 8;
-        codes[k] = code;
+        if (!finite(quad.corners[k])) return;
     }
-    if (!f.texture && !f.clipper) return;
+    if (!f.texture && !f.clip) return;
 
     // k over the lifetime picks two neighbouring ramp entries and the blend between them.
     const int32_t k = tvx::ftoi(p.age * kRampSteps / p.ttl);
@@ -486,53 +466,9 @@ void CTvx_ParticleSystem::draw(DrawFrame& f, const CTvx_Particle& p) const {
     const int32_t j = std::clamp(k >> 8, 0, kRampSize - 2);
     const int32_t a = ramp_[j];
     const int32_t b = ramp_[j + 1];
-    const uint32_t colour = uint32_t(blend(a, b, w, 16) | blend(a, b, w, 8) | blend(a, b, w, 0));
-
-    CTvx_TLPolygonList* list = f.list;
-    const bool textured = f.texture != nullptr;
-    Slot* block = list->AllocTLHeader(textured ? polygon_block_slots(kKindConstant, 1, true)
-                                               : polygon_block_slots(kKindConstant, 0, true));
-    block[kHeaderSlot].set_word(textured ? kTexturedHeader : kPlainHeader);
-    block[alpha_slot(kKindConstant)].set_word(0);
-    if (textured) {
-        block[layer_bilinear_slot(kKindConstant, 0, true)].set_word(0);
-        block[layer_texture_slot(kKindConstant, 0, true)].set_pointer(f.texture);
-    }
-    static constexpr int kCorners[2][3] = {{0, 1, 2}, {2, 3, 0}};
-    CTvx_TLPolygon* polygons[2];
-    polygons[0] = list->AllocTLPolygons(2);
-    polygons[1] = polygons[0]->next;
-    list->AddTLPolygons(polygons[0]);
-    const int32_t colours = textured ? 2 : 1;
-    const int32_t floats = textured ? 5 : 3;
-    for (int i = 0; i < 2; ++i) {
-        uint32_t* words = list->AllocTLData(colours + 3 * floats);
-        if (textured) {
-            words[0] = 0;
-            words[1] = colour;
-        } else {
-            words[0] = colour;
-        }
-        uint32_t* vertex = words + colours;
-        for (int corner : kCorners[i]) {
-            set_float(vertex, kVertexX, projected[corner].x);
-            set_float(vertex, kVertexY, projected[corner].y);
-            set_float(vertex, kVertexW, projected[corner].z);
-            if (textured) {
-                set_float(vertex, 3, kUV[corner][0]);
-                set_float(vertex, 4, kUV[corner][1]);
-            }
-            vertex += floats;
-        }
-        polygons[i]->header = block;
-        polygons[i]->vertices = words;
-    }
-    if (f.clipper) {
-        for (int i = 0; i < 2; ++i) {
-            const uint8_t tri[3] = {codes[kCorners[i][0]], codes[kCorners[i][1]], codes[kCorners[i][2]]};
-            f.clipper->Clip(polygons[i], tri, list);
-        }
-    }
+    quad.colour = uint32_t(blend(a, b, w, 16) | blend(a, b, w, 8) | blend(a, b, w, 0));
+    quad.texture = f.texture;
+    tvx::scene::render_services().DrawParticle(f.device, f.list, quad, f.clip);
 }
 
 void CTvx_ParticleSystem::move(float h) {
@@ -558,8 +494,9 @@ bool CTvx_ParticleSystem::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList*,
                                  const CTvx_Matrix& view) {
     if (map_stale_) GenerateMap();
     if (!device) return true;
+    const tvx::scene::DeviceFrame frame = tvx::scene::render_services().GetDeviceFrame(device);
     previous_render_ = current_render_;
-    current_render_ = device->GetTime();
+    current_render_ = frame.time;
     if (previous_render_ == 0) previous_render_ = current_render_;
     const float h = particle_seconds(current_render_ - previous_render_, time_scale_);
     frame_step_ = h;
@@ -568,17 +505,18 @@ bool CTvx_ParticleSystem::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList*,
     if (particles_ && !GetHiddenFlag() && transparent && box_finite(box_)) {
         const CTvx_Matrix camera = view.Inv();
         DrawFrame f;
+        f.device = device;
         f.list = transparent;
         f.view = &view;
         f.right = normalised(CTvx_Vector(camera(0, 0), camera(1, 0), camera(2, 0)));
         f.up = normalised(CTvx_Vector(camera(0, 1), camera(1, 1), camera(2, 1)));
         f.texture = texture_.get() ? texture_.get() : map_.get();
-        f.z_min = device->GetZClipNear();
+        f.z_min = frame.z_clip_near;
         const CTvx_Matrix m = view * GetTransformMatrix();
         if (TestBoundBox(m, f.z_min)) {
             const bool inside = TestBoundBoxWholeInside(m, f.z_min);
-            f.clipper = inside ? nullptr : device->GetVVClipper();
-            if (inside || f.clipper)
+            f.clip = !inside && frame.can_clip;
+            if (inside || f.clip)
                 for (const CTvx_Particle* p = particles_; p; p = p->next) draw(f, *p);
         }
     }

@@ -1,7 +1,10 @@
 // What the scene needs of the renderer, declared here because scene/ stands below render/: the
-// drawer every mesh owns, the world root's layers and load progress bar, and the root's scene-layer
-// draw. The engine root implements it; render_services() is defined beside it.
+// drawer every mesh owns, the world root's layers and load progress bar, the root's scene-layer
+// draw, and the device's clock and the particles' quads. The engine root implements it;
+// render_services() is defined beside it.
 #pragma once
+
+#include "fileformat/Vector.h"
 
 #include <cstdint>
 
@@ -10,6 +13,7 @@ class CTvx_Mesh;
 class CTvx_Node;
 class CTvx_RenderDevice;
 class CTvx_TLPolygonList;
+class CTvx_Texture;
 class CTvxStretchItem;
 
 namespace tvx::scene {
@@ -44,6 +48,22 @@ public:
     virtual CTvxStretchItem* GetRemainderItem() const = 0;
 };
 
+// What a particle system reads of the device it draws on.
+struct DeviceFrame {
+    uint32_t time;      // the device's clock
+    float z_clip_near;  // its near clip plane
+    bool can_clip;      // whether it has a view-volume clipper
+};
+
+// One particle's camera-facing quad, projected to (x/w, y/w, 1/w): the corners clockwise from the
+// top left take the texture's corners in that order. The colour is 0x00RRGGBB; without a texture
+// the quad is drawn plain.
+struct ParticleQuad {
+    CTvx_Vector corners[4];
+    uint32_t colour;
+    CTvx_Texture* texture;
+};
+
 class RenderServices {
 public:
     virtual ~RenderServices() = default;
@@ -59,6 +79,11 @@ public:
     // Draws the node tree under `node` as the scene layer: fresh opaque and back-to-front
     // transparent lists and the frame's view matrix.
     virtual void DrawScene(CTvx_RenderDevice* device, CTvx_Node* node) = 0;
+    virtual DeviceFrame GetDeviceFrame(CTvx_RenderDevice* device) = 0;
+    // Writes a particle's two transparent triangles into `list`, clipped against the device's view
+    // volume when `clip`.
+    virtual void DrawParticle(CTvx_RenderDevice* device, CTvx_TLPolygonList* list, const ParticleQuad& quad,
+                              bool clip) = 0;
 };
 
 // The engine root, which serves every world in the process.

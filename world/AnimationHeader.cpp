@@ -4,7 +4,7 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
-#include "world/TaggedRecords.h"
+#include "fileformat/Records.h"
 
 TVX_CONTAINER_FACTORY(CTvx_AnimationHeader, "AHEA");
 
@@ -19,7 +19,7 @@ CTvx_AnimationHeader::~CTvx_AnimationHeader() = default;
 bool CTvx_AnimationHeader::Load(CTvx_HunkFile* file) {
     if (!file) return false;
     // Reads past a sub-record's end give zeros, and the header never fails.
-    tvx::world::read_tagged_records(
+    tvx::read_tagged_records(
         file,
         [](uint32_t tag) { return tag == tvx::fourcc("AHE1") || tag == tvx::fourcc("AHE2") || tag == tvx::fourcc("AHSB"); },
         [this](uint32_t tag, CTvx_HunkFile& sub) {

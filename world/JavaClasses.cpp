@@ -1,10 +1,10 @@
 // The world's readers of the embedded Java classes and of the per-node property records.
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
+#include "fileformat/Records.h"
 #include "world/JavaClass.h"
 #include "world/Limits.h"
 #include "world/Node.h"
-#include "world/TaggedRecords.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ bool SWworld::LoadJavaClasses(CTvx_HunkFile* file) {
 }
 
 bool SWworld::LoadObjectProperties(CTvx_HunkFile* file) {
-    return tvx::world::read_tagged_records(
+    return tvx::read_tagged_records(
         file, [](uint32_t tag) { return tag == fourcc("OPSB"); },
         [this](uint32_t, CTvx_HunkFile& sub) {
             std::string name;

@@ -5,8 +5,8 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/Path.h"
+#include "fileformat/Records.h"
 #include "world/Limits.h"
-#include "world/TaggedRecords.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ SWresource::~SWresource() {
 const char* SWresource::getname() const { return path_.empty() ? nullptr : GetFileName(path_.c_str()); }
 
 bool SWresource::Load(CTvx_HunkFile* file) {
-    return tvx::world::read_tagged_records(
+    return tvx::read_tagged_records(
         file, [](uint32_t tag) { return tag == fourcc("7699") || tag == fourcc("72PS"); },
         [this](uint32_t tag, CTvx_HunkFile& sub) {
             if (tag == fourcc("7699")) return load_file(&sub);
@@ -137,7 +137,7 @@ void SWresources::append(std::unique_ptr<SWresource> resource) {
 }
 
 bool SWresources::Load(CTvx_HunkFile* file) {
-    return tvx::world::read_tagged_records(
+    return tvx::read_tagged_records(
         file, [](uint32_t tag) { return tag == fourcc("7601"); },
         [this](uint32_t, CTvx_HunkFile& sub) {
             // Listed before it loads: a resource that fails stays in the list.

@@ -6,6 +6,7 @@
 #include "fileformat/Handles.h"
 #include "fileformat/HunkFile.h"
 #include "fileformat/PersistenceBase.h"
+#include "fileformat/Records.h"
 #include "media/Sound.h"
 #include "scene/CloneManager.h"
 #include "scene/SpriteBank.h"
@@ -14,7 +15,6 @@
 #include "world/Node.h"
 #include "world/Resources.h"
 #include "world/SubWorlds.h"
-#include "world/TaggedRecords.h"
 #include "world/ToolTips.h"
 #include "world/World.h"
 
@@ -144,7 +144,7 @@ bool SWsimulationinterface::Load(CTvx_HunkFile* file) {
     // Outside a world's tree no motion link gave the block its world: the payload is left to
     // the caller to skip.
     if (!file || !world_) return false;
-    return tvx::world::read_tagged_records(
+    return tvx::read_tagged_records(
         file, [](uint32_t tag) { return find_row(tag) != nullptr; },
         [this](uint32_t tag, CTvx_HunkFile& sub) {
             const Row* row = find_row(tag);

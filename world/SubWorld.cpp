@@ -3,10 +3,10 @@
 
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
+#include "fileformat/Records.h"
 #include "scene/Header.h"
 #include "scene/Node.h"
 #include "world/Movable.h"
-#include "world/TaggedRecords.h"
 
 #include <cstring>
 #include <limits>
@@ -120,7 +120,7 @@ void CTvx_SubWorld::SetFilename(const char* name) { filename_ = tvx::interact::c
 
 bool CTvx_SubWorld::Load(CTvx_HunkFile* file) {
     using tvx::fourcc;
-    return tvx::world::read_tagged_records(
+    return tvx::read_tagged_records(
         file, [](uint32_t tag) { return tag == fourcc("WRL1"); },
         [this](uint32_t, CTvx_HunkFile& sub) {
             // Each text is owned at once, so that a read that fails half-way leaks nothing.

@@ -4,10 +4,10 @@
 
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
+#include "fileformat/Records.h"
 #include "render/overlay/LayerSprites.h"
 #include "scene/TexCI32.h"
 #include "world/Limits.h"
-#include "world/TaggedRecords.h"
 
 #include <cmath>
 
@@ -21,7 +21,7 @@ CTvx_ToolTip::~CTvx_ToolTip() {
 
 bool CTvx_ToolTip::Load(CTvx_HunkFile* file) {
     using tvx::fourcc;
-    return tvx::world::read_tagged_records(
+    return tvx::read_tagged_records(
         file, [](uint32_t tag) { return tag == fourcc("TTI1") || tag == fourcc("CI32"); },
         [this](uint32_t tag, CTvx_HunkFile& sub) {
             if (tag == fourcc("TTI1")) {

@@ -115,3 +115,5 @@ uint32_t* SWworld::gettexture(const char* name, uint32_t* width, uint32_t* heigh
     if (height) *height = t->GetHeight();
     return t->Get32Bit();
 }
+
+SWnode* SWworld::findeventnode(const char* name) { return getrootnode()->findbyname(name); }

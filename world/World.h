@@ -4,6 +4,7 @@
 
 #include "fileformat/Timer.h"
 #include "interact/ActionNodes.h"
+#include "interact/EventHost.h"
 #include "interact/Events.h"
 #include "interact/Expression.h"
 #include "interact/Text.h"
@@ -56,14 +57,19 @@ struct Tvx_XWindow;
 class SWsurfaces;
 struct _XDisplay;
 
-class SWworld : public SWevents, public tvx::scene::TwinHost {
+class SWworld : public SWevents, public tvx::scene::TwinHost, public SWeventhost {
 public:
     SWworld();
     ~SWworld() override;
     SWworld(const SWworld&) = delete;
     SWworld& operator=(const SWworld&) = delete;
 
-    SWrootnode* getrootnode() const { return root_.get(); }
+    // The world runs its own events.
+    SWeventhost* gethost() override { return this; }
+    SWworld* getworld() override { return this; }
+    SWnode* findeventnode(const char* name) override;
+
+    SWrootnode* getrootnode() const override { return root_.get(); }
     SWrootnode* getrootnode() override { return root_.get(); }
     // The root of the engine container tree; none before one exists.
     CTvx_Object* getobj() const { return obj_.get(); }
@@ -74,40 +80,40 @@ public:
     // (and nothing written) when no texture has the name.
     uint32_t* gettexture(const char* name, uint32_t* width, uint32_t* height) const;
     // The sound list; releasing the sounds empties it, so it is never none.
-    CTvx_Sounds* getsounds() const { return sounds_.get(); }
-    SWexpressions* getexpressions() const { return expressions_.get(); }
+    CTvx_Sounds* getsounds() const override { return sounds_.get(); }
+    SWexpressions* getexpressions() const override { return expressions_.get(); }
     // The catalogue of action kinds; it outlives every action node of the world.
-    SWactions* getactions() const { return actions_.get(); }
+    SWactions* getactions() const override { return actions_.get(); }
     // The key table; it lives as long as the world.
-    CTvx_Keyboard* getkeyboard() const { return keyboard_.get(); }
+    CTvx_Keyboard* getkeyboard() const override { return keyboard_.get(); }
     // Keys the front end reported that the event engine has not taken yet.
-    CTvx_KeyQueue* getkeyqueue() { return &keyqueue_; }
+    CTvx_KeyQueue* getkeyqueue() override { return &keyqueue_; }
     // The input devices Java code created.
     CTvx_Devices* getdevices() { return &devices_; }
     // The click the event engine's click triggers see: the node the last click hit (none when it
     // hit nothing or the engine has taken it) and its button (1 right, 2 left, 4 middle).
-    SWnode* geteventhitnode() const { return eventhit_; }
-    void seteventhitnode(SWnode* node) { eventhit_ = node; }
-    int32_t gethitbutton() const { return hitbutton_; }
+    SWnode* geteventhitnode() const override { return eventhit_; }
+    void seteventhitnode(SWnode* node) override { eventhit_ = node; }
+    int32_t gethitbutton() const override { return hitbutton_; }
     void sethitbutton(int32_t button) { hitbutton_ = button; }
     // Set when the simulation starts; the first world-start event of the next pass takes it.
-    bool getstarttrigger() const { return starttrigger_; }
-    void setstarttrigger(bool on) { starttrigger_ = on; }
+    bool getstarttrigger() const override { return starttrigger_; }
+    void setstarttrigger(bool on) override { starttrigger_ = on; }
     // Set when the simulation is asked to stop; world-stop events fire while it is set.
-    bool getstoppending() const { return stoppending_; }
+    bool getstoppending() const override { return stoppending_; }
     void setstoppending(bool on) { stoppending_ = on; }
     // The channels the world steps every frame.
-    CTvx_MotionChannels* getmotionchannels() const { return motionchannels_.get(); }
+    CTvx_MotionChannels* getmotionchannels() const override { return motionchannels_.get(); }
 
     // Fills the catalogue (the constructor does).
     void InitGroundActions();
 
     // Compiles the text into a new expression (the caller owns it). On failure: none, with *error
     // set to the code. No text: none, *error untouched. `unused` is never written.
-    SWexpression* makeexpression(const char* text, int32_t* error, int32_t* unused = nullptr);
+    SWexpression* makeexpression(const char* text, int32_t* error, int32_t* unused = nullptr) override;
     // The property a reference "[prefix:]object.property" names, with *error (optional) set to 0
     // or the code.
-    SWproperty2* getpropertyfromstring(const char* text, int32_t* error);
+    SWproperty2* getpropertyfromstring(const char* text, int32_t* error) override;
     // The value of the expression as a new property for the caller, or none.
     SWproperty2* solveexpression(SWexpression* expression);
     // Compiles the expression's source into its own tokens again, cutting references that do not
@@ -115,7 +121,7 @@ public:
     void checkcleanexpression(SWexpression* expression);
     // The property with the handle: nodes (depth first), events, sounds, then resources; none when
     // none has it.
-    SWproperty2* getpropertyfromhandle(uint32_t handle);
+    SWproperty2* getpropertyfromhandle(uint32_t handle) override;
 
     // ---- the scene loaders' view of the world: each twin operation is the node's own ----
     // World state that the world's later parts own answers as a world without a window, codecs,
@@ -558,7 +564,7 @@ public:
     void checkloadcallback();
     // Makes a world that was not loaded from a file ready, and signals it once.
     void forceinit();
-    int32_t getanimationversion() const { return animversion_; }
+    int32_t getanimationversion() const override { return animversion_; }
     // Taken only while compatibility is allowed (always).
     void setoldcameracompatibility(bool on) {
         if (compatibilityallowed_) oldcamera_ = on;

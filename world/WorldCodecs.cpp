@@ -1,8 +1,8 @@
 // The world's codec registry, filled once when the world is made.
+#include "anim/MotionCodecs.h"
+#include "anim/VertexCodecs.h"
 #include "media/Codec.h"
-#include "media/MotionCodecs.h"
 #include "media/SoundCodecs.h"
-#include "media/VertexCodecs.h"
 #include "world/World.h"
 
 // The order is the registration order stored files and lookups see: a lookup by name takes the

@@ -9,6 +9,7 @@
 #include "render/mesh/MeshProcessor.h"
 #include "render/overlay/ProgressBar.h"
 #include "render/overlay/RenderLayer.h"
+#include "render/tlpolygon/ParticleQuad.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "scene/LightTables.h"
 #include "scene/Node.h"
@@ -51,6 +52,15 @@ void CTvx_Tarvex::DrawScene(CTvx_RenderDevice* device, CTvx_Node* node) {
     transparent->SetSortMode(CTvx_TLPolygonList::kBackToFront);
     const CTvx_Matrix view = device->CreateMatrix();
     node->RenderRecurse(device, opaque, transparent, view);
+}
+
+tvx::scene::DeviceFrame CTvx_Tarvex::GetDeviceFrame(CTvx_RenderDevice* device) {
+    return {device->GetTime(), device->GetZClipNear(), device->GetVVClipper() != nullptr};
+}
+
+void CTvx_Tarvex::DrawParticle(CTvx_RenderDevice* device, CTvx_TLPolygonList* list,
+                               const tvx::scene::ParticleQuad& quad, bool clip) {
+    tvx::tl::add_particle_quad(list, clip ? device->GetVVClipper() : nullptr, quad);
 }
 
 void CTvx_Tarvex::GenerateTables() {

@@ -27,12 +27,16 @@ public:
     bool IsInitialized() const { return initialized_; }
 
     // What the scene asks of the renderer: the mesh processor above as a mesh's drawer, overlay
-    // layers, the load progress bar out of stretch items, and the scene layer's lists and matrix.
+    // layers, the load progress bar out of stretch items, the scene layer's lists and matrix, and the
+    // particles' quads.
     tvx::scene::MeshDrawer* CreateMeshDrawer() override;
     tvx::scene::Layer* CreateLayer() override;
     tvx::scene::ProgressBar* CreateProgressBar(tvx::scene::Layer* layer) override;
     void MapScreen(CTvx_RenderDevice* device) override;
     void DrawScene(CTvx_RenderDevice* device, CTvx_Node* node) override;
+    tvx::scene::DeviceFrame GetDeviceFrame(CTvx_RenderDevice* device) override;
+    void DrawParticle(CTvx_RenderDevice* device, CTvx_TLPolygonList* list, const tvx::scene::ParticleQuad& quad,
+                      bool clip) override;
 
     // Fills ACosInv and ACosByteMaskedLong; running it again writes the same values.
     static void GenerateTables();

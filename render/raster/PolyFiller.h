@@ -15,7 +15,7 @@
 extern const int8_t gTab[16];
 extern const int8_t gMTab[16];
 
-class CTvx_PolyFiller : public CTvx_ZBufferCheck {
+class CTvx_PolyFiller : public CTvx_ZBufferCheck, public CTvx_ChainEntrySink {
 public:
     CTvx_PolyFiller();
     ~CTvx_PolyFiller() override;
@@ -26,7 +26,7 @@ public:
     CTvx_ShaderManager* GetShaderManager() { return &manager_; }
     int32_t GetEntrySize() const { return entry_size_; }
     // n data words per vertex after x, y, z.
-    void SetEntrySize(int32_t n) {
+    void SetEntrySize(int32_t n) override {
         entry_size_ = n + 3;
         data_size_ = n;
     }

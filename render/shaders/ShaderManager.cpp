@@ -1,8 +1,6 @@
 // The shader manager: chain building, stage binding and the per-batch buffer layout.
 #include "render/shaders/ShaderManager.h"
 
-#include "render/raster/PolyFiller.h"
-
 using tvx::render::kMaxBindings;
 using tvx::render::kMaxStages;
 using tvx::render::kSpanBuffers;

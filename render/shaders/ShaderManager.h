@@ -9,7 +9,15 @@
 #include "render/shaders/FusedChain.h"
 #include "render/shaders/Shader.h"
 
-class CTvx_PolyFiller;
+// The rasterizer that runs a chain learns the chain's entry size from it when a stage is added; it
+// implements this, so that the chain never reaches back into the rasterizer.
+class CTvx_ChainEntrySink {
+public:
+    virtual void SetEntrySize(int32_t n) = 0;
+
+protected:
+    ~CTvx_ChainEntrySink() = default;
+};
 
 class CTvx_ShaderManager {
 public:
@@ -17,7 +25,7 @@ public:
     CTvx_ShaderManager(const CTvx_ShaderManager&) = delete;
     CTvx_ShaderManager& operator=(const CTvx_ShaderManager&) = delete;
 
-    void SetPolyFiller(CTvx_PolyFiller* filler) { filler_ = filler; }
+    void SetPolyFiller(CTvx_ChainEntrySink* filler) { filler_ = filler; }
     // The span buffer table the stages are bound to (slot 0 the frame base, 1-7 scratch) and the
     // location of the scratch block pointer that backs slots 1-7.
     void SetBuffers(uint32_t** table, uint32_t* const* scratch);
@@ -53,7 +61,7 @@ private:
         int32_t count_offset = 0;
     };
 
-    CTvx_PolyFiller* filler_ = nullptr;
+    CTvx_ChainEntrySink* filler_ = nullptr;
     uint32_t* const* scratch_ = nullptr;
     uint32_t** table_ = nullptr;
     Stage stages_[tvx::render::kMaxStages];

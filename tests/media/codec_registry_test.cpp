@@ -1,10 +1,11 @@
 // The world's codec registry: the table of its 20 codecs, the lookups, the typed targets and the
 // way a record is handed to a codec and skipped past.
+#include "anim/MotionCodecs.h"
+#include "anim/VertexCodecs.h"
 #include "fileformat/Bytes.h"
 #include "media/Codec.h"
-#include "media/MotionCodecs.h"
 #include "media/SoundCodecs.h"
-#include "media/VertexCodecs.h"
+#include "scene/MeshCodecs.h"
 #include "support/MemoryReader.h"
 #include "world/World.h"
 

@@ -5,7 +5,9 @@
 #include "anim/MotionChannel.h"
 #include "anim/MotionOrientationTrackTarget.h"
 #include "interact/Action.h"
+#include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"
+#include "interact/EventHost.h"
 #include "interact/Limits.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
@@ -13,7 +15,6 @@
 #include "world/Keyboard.h"
 #include "world/Movable.h"
 #include "world/Node.h"
-#include "world/World.h"
 
 #include <cmath>
 #include <cstring>
@@ -51,21 +52,29 @@ constexpr const char* kKindNames[kEventKinds] = {
 bool hidden_kind(int32_t kind) { return (kind >= 8 && kind <= 15) || kind == 18 || kind == 21; }
 
 // Action kinds by what their procedure receives as its argument.
-bool legacy_motion_kind(int32_t t) { return t == 0 || t == 2 || (t >= 26 && t <= 29) || t == 32; }
+bool legacy_motion_kind(int32_t t) {
+    return t == kActionUnlistedPlay || t == kActionOldAnimationPlay || t == kActionOldTranslation ||
+           t == kActionOldRotation || t == kActionOldStopTranslation || t == kActionOldStopRotation ||
+           t == kActionOldAnimationJumpTo;
+}
 
 bool node_argument_kind(int32_t t) {
     switch (t) {
-        case 4: case 7: case 19: case 21: case 22: case 25: case 31: case 33: case 34: case 37: case 40: case 46:
-        case 48: case 49: case 54: case 55: case 56: case 57: case 58: return true;
+        case kActionOldBindArcball: case kActionPlaySound: case kActionSetBackground: case kActionHideObject:
+        case kActionUnhideObject: case kActionConditionalTest: case kActionStopSequenceActions:
+        case kActionUnlistedMorph: case kActionReset: case kActionStereoscopicFeatures: case kActionSendMessageToHost:
+        case kActionStopChannel: case kActionStartParticleEmission: case kActionStopParticleEmission:
+        case kActionLoadWorld: case kActionUnloadWorld: case kActionHideUnhideWorld: case kActionUnlistedAlterEgo:
+        case kActionToggleHotspotAlterEgo: return true;
         default: return false;
     }
 }
 
 // Kinds whose parameter is a byte, a bank handle or an expression entry: a clicked node's name
 // or a key cannot stand in for it, and read as one it would be read past its end or followed.
-bool binary_parameter_kind(int32_t t) { return t == 23 || t == 35 || t == 39; }
-
-bool channel_kind(int32_t t) { return (t >= 41 && t <= 45) || t == 47 || (t >= 50 && t <= 53) || t == 59 || t == 60; }
+bool binary_parameter_kind(int32_t t) {
+    return t == kActionBilinearFilter || t == kActionExecuteExpression || t == kActionSetMousePointer;
+}
 
 // Channel types that run as the action's own channel rather than as a clone.
 bool shared_channel_type(uint8_t t) {
@@ -75,10 +84,6 @@ bool shared_channel_type(uint8_t t) {
     }
 }
 
-constexpr int32_t kTypeLoadUrl = 10;
-constexpr int32_t kTypeJavaCallback = 16;
-constexpr int32_t kTypeConditional = 25;
-constexpr int32_t kTypeSequence = 30;
 constexpr uint8_t kChannelLookAt = 4;
 
 bool top_level(const SWactionnode* a) { return a->thenparent == -1 && a->elseparent == -1 && a->sequenceparent == -1; }
@@ -143,7 +148,7 @@ bool SWevents::retired(const SWevent* event) const {
 }
 
 void SWevents::release_sequence(SWrunningsequence* sequence) {
-    if (auto* world = dynamic_cast<SWworld*>(this))
+    if (SWeventhost* world = gethost())
         if (CTvx_MotionChannels* channels = world->getmotionchannels())
             for (CTvx_MotionChannel* c = channels->GetFirstMotion(); c; c = channels->GetNextMotion(c))
                 if (c->GetRunningSequence() == sequence) c->SetRunningSequence(nullptr);
@@ -151,7 +156,7 @@ void SWevents::release_sequence(SWrunningsequence* sequence) {
         for (SWactionnode* a = e->firstaction_; a; a = a->next) {
             if (a->sequence == sequence) a->sequence = nullptr;
             if (a->legacysequence == sequence) a->legacysequence = nullptr;
-            if (!channel_kind(a->kind ? a->kind->gettype() : -1)) continue;
+            if (!is_channel_kind(a->kind ? a->kind->gettype() : -1)) continue;
             if (auto* t = dynamic_cast<SWtransformactionnode*>(a))
                 if (CTvx_MotionChannel* c = t->GetController(); c && c->GetRunningSequence() == sequence)
                     c->SetRunningSequence(nullptr);
@@ -242,9 +247,9 @@ void SWevents::cleanpendingactions() {
 // ---------------------------------------------------------------------------------------------
 // Running actions
 
-SWevents::ObjectRef SWevents::classify(void* object) const {
+SWevents::ObjectRef SWevents::classify(void* object) {
     if (!object) return {};
-    if (auto* world = dynamic_cast<const SWworld*>(this))
+    if (SWeventhost* world = gethost())
         if (CTvx_Keyboard* keyboard = world->getkeyboard())
             for (CTvx_Key* k = keyboard->GetFirst(); k; k = k->GetNext())
                 if (k == object) return {object, false};
@@ -294,11 +299,11 @@ void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, 
     }
     SWaction* kind = node->kind;
     const int32_t type = kind ? kind->gettype() : -1;
-    if (type == kTypeJavaCallback) {
-        ExecuteJavaMethod(event, dynamic_cast<SWworld*>(this), kind->getjavaclass(), kind->getjavamethod(), nullptr);
+    if (type == kActionJavaCallback) {
+        ExecuteJavaMethod(event, gethost() ? gethost()->getworld() : nullptr, kind->getjavaclass(), kind->getjavamethod(), nullptr);
         return;
     }
-    if (type == kTypeSequence) {
+    if (type == kActionSequenceActions) {
         if (sequences_.getnumelements() >= tvx::limits::kMaxRunningSequences) return;
         auto* s = new SWrunningsequence(node, object.keep());
         sequences_.add(s);
@@ -308,7 +313,7 @@ void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, 
     call_procedure(event, node, object);
     // A procedure that removed the event took the node with it.
     if (event && retired(event)) return;
-    if (type == kTypeConditional) {
+    if (type == kActionConditionalTest) {
         auto* c = dynamic_cast<SWconditionalactionnode*>(node);
         const bool result = c && c->result;
         if (c) c->result = false;
@@ -325,7 +330,7 @@ void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef obje
     SWaction* kind = node->kind;
     if (!kind) return;
     const int32_t type = kind->gettype();
-    SWworld* world = dynamic_cast<SWworld*>(this);
+    SWeventhost* world = gethost();
     auto* sequence = static_cast<SWrunningsequence*>(node->sequence);
 
     // The argument, and for the cloned channel kinds the template each call copies.
@@ -336,7 +341,7 @@ void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef obje
         argument = node;
     } else if (node_argument_kind(type)) {
         argument = node;
-    } else if (channel_kind(type)) {
+    } else if (is_channel_kind(type)) {
         auto* t = dynamic_cast<SWtransformactionnode*>(node);
         CTvx_MotionChannel* channel = t ? t->GetController() : nullptr;
         if (channel && channel->GetType() != 0) {
@@ -371,7 +376,7 @@ void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef obje
             }
             arg = clone;
         }
-        procedure(event, world, parameter, arg);
+        procedure(event, world ? world->getworld() : nullptr, parameter, arg);
         if (clone && !*weak_link_head(clone)) {
             if (world)
                 world->getmotionchannels()->remove(clone);
@@ -379,10 +384,10 @@ void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef obje
                 delete clone;
         }
     };
-    if (type == kTypeLoadUrl) {
+    if (type == kActionLoadUrl) {
         SWactionparameter_node* first = node->getfirstparameter();
         auto* second = first ? static_cast<SWactionparameter_node*>(first->next) : nullptr;
-        procedure(event, world, first ? first->getcontent() : nullptr, second ? second->getcontent() : nullptr);
+        procedure(event, world ? world->getworld() : nullptr, first ? first->getcontent() : nullptr, second ? second->getcontent() : nullptr);
     } else if (node->applytohit) {
         call(binary_parameter_kind(type) ? nullptr : object.pointer, argument);
     } else if (!node->parameters.getfirst()) {
@@ -484,7 +489,7 @@ void SWevents::run_top_level(SWevent* event, ObjectRef object) {
     }
 }
 
-bool SWevents::test_trigger(SWevent* e, SWworld* world, ObjectRef& pass) {
+bool SWevents::test_trigger(SWevent* e, SWeventhost* world, ObjectRef& pass) {
     switch (e->kind_) {
         case kEventWorldStart:
             if (world && world->getstarttrigger()) {
@@ -625,7 +630,7 @@ void SWevents::run_keys(CTvx_KeyQueue& keys) {
 void SWevents::executeevents() {
     Busy busy(*this);
     executependingactions();
-    auto* world = dynamic_cast<SWworld*>(this);
+    SWeventhost* world = gethost();
     CTvx_KeyQueue keys;
     if (world) world->getkeyqueue()->Transfer(&keys);
     keyevents_.clear();

@@ -2,8 +2,8 @@
 // named mesh node exactly, the matching of tracks to rest positions, refused records read to
 // their end, truncated records, and a block without its world.
 #include "anim/VertExpBlock.h"
+#include "anim/VertexCodecs.h"
 #include "fileformat/PersistenceBase.h"
-#include "media/VertexCodecs.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/MemoryReader.h"

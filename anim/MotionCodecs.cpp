@@ -1,5 +1,5 @@
 // The motion codecs' identities and record readers.
-#include "media/MotionCodecs.h"
+#include "anim/MotionCodecs.h"
 
 #include "anim/Limits.h"
 #include "anim/MotExpBlock.h"

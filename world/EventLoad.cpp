@@ -6,12 +6,12 @@
 #include "fileformat/HunkFile.h"
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
+#include "interact/EventHost.h"
 #include "interact/Events.h"
 #include "interact/Limits.h"
 #include "interact/RecordReading.h"
 #include "world/Key.h"
 #include "world/Keyboard.h"
-#include "world/World.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -89,7 +89,7 @@ bool read_names(CTvx_HunkFile* file, Use&& use) {
     return true;
 }
 
-CTvx_Key* find_key(SWworld* world, int32_t code) {
+CTvx_Key* find_key(SWeventhost* world, int32_t code) {
     CTvx_Keyboard* keyboard = world ? world->getkeyboard() : nullptr;
     return keyboard ? keyboard->Get(code) : nullptr;
 }
@@ -99,7 +99,7 @@ bool load_event_data(SWevent* event, CTvx_HunkFile* file) {
     uint32_t handle = 0;
     file->Get(handle);
     event->setid(handle);
-    auto* world = dynamic_cast<SWworld*>(event->getparent());
+    SWeventhost* world = event->getparent() ? event->getparent()->gethost() : nullptr;
     bool counts_fit = true;
     switch (event->gettype()) {
         case kEventTimer: {
@@ -301,7 +301,7 @@ bool SWevent::Load(CTvx_HunkFile* file) {
 
 bool SWevent::LoadActions(CTvx_HunkFile* file) {
     if (!file) return false;
-    auto* world = dynamic_cast<SWworld*>(parent_);
+    SWeventhost* world = host();
     SWactions* catalogue = world ? world->getactions() : nullptr;
     // A delay patch reaches only a node of its own list.
     lastloaded = nullptr;
@@ -344,7 +344,7 @@ void SWevent::ConvertOldActions() {
     constexpr float kFrameMs = 33.33333f;
     // Animation versions from this one on store the XYZ generators in milliseconds.
     constexpr int32_t kPerMillisecondVersion = 4000;
-    SWworld* w = world();
+    SWeventhost* w = host();
     const int32_t version = w ? w->getanimationversion() : 0;
     for (SWactionnode* a = firstaction_; a; a = a->next) {
         const int32_t type = a->kind ? a->kind->gettype() : -1;

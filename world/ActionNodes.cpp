@@ -6,9 +6,12 @@
 #include "anim/MotionKinds.h"
 #include "anim/MotionTrackball.h"
 #include "fileformat/Bytes.h"
+#include "interact/ActionKinds.h"
+#include "interact/EventHost.h"
 #include "interact/Events.h"
 #include "scene/TexPROC.h"
-#include "world/World.h"
+
+using namespace tvx::interact;
 
 namespace {
 
@@ -84,7 +87,7 @@ void SWconditionalactionnode::setproptocomparewith(SWproperty2* p) {
 
 SWproperty2* SWconditionalactionnode::resolve(tvx::interact::PropertyLink& cache, uint32_t handle) {
     if (!cache)
-        if (auto* w = dynamic_cast<SWworld*>(world)) cache.set(w->getpropertyfromhandle(handle));
+        if (SWeventhost* w = world ? world->gethost() : nullptr) cache.set(w->getpropertyfromhandle(handle));
     return cache.get();
 }
 
@@ -221,33 +224,33 @@ namespace {
 
 CTvx_MotionChannel* make_channel(int32_t type) {
     switch (type) {
-        case 41: {
+        case kActionRotationXYZ: {
             auto* c = new CTvx_MotionXYZ();
             c->ChangeType(2);
             return c;
         }
-        case 42: return new CTvx_MotionOrientationTrackTarget();
-        case 43: {
+        case kActionRotationLookAt: return new CTvx_MotionOrientationTrackTarget();
+        case kActionTranslationXYZ: {
             auto* c = new CTvx_MotionXYZ();
             c->ChangeType(3);
             return c;
         }
-        case 44: return new CTvx_MotionKeyframes();
-        case 45: return new CTvx_MotionTrackball();
-        case 47: return new CTvx_MotionKeyframesJumpTo();
-        case 50: return new CTvx_MotionVertexKeyframes();
-        case 51: {
+        case kActionAnimationPlay: return new CTvx_MotionKeyframes();
+        case kActionArcball: return new CTvx_MotionTrackball();
+        case kActionAnimationJumpTo: return new CTvx_MotionKeyframesJumpTo();
+        case kActionVertexAnimationPlay: return new CTvx_MotionVertexKeyframes();
+        case kActionVertexAnimationJumpTo: {
             auto* c = new CTvx_MotionVertexKeyframes();
             c->ChangeType(8);
             return c;
         }
-        case 53: {
+        case kActionScaleXYZ: {
             auto* c = new CTvx_MotionXYZ();
             c->ChangeType(11);
             return c;
         }
-        case 59: return new CTvx_MotionMaterial();
-        case 60: return new CTvx_MotionBVSpeech();
+        case kActionUnlistedMaterialChannel: return new CTvx_MotionMaterial();
+        case kActionSpeechScript: return new CTvx_MotionBVSpeech();
         default: return nullptr;  // 52
     }
 }
@@ -255,37 +258,36 @@ CTvx_MotionChannel* make_channel(int32_t type) {
 }  // namespace
 
 SWactionnode* make_action_node(int32_t type) {
+    if (is_channel_kind(type)) return new SWtransformactionnode();
     switch (type) {
-        case 0:
-        case 2: return new SWplayactionnode();
-        case 32: return new SWseekactionnode();
-        case 4: return new SWarcballactionnode();
-        case 26: return new SWtranslateactionnode();
-        case 27: return new SWrotateactionnode();
-        case 30: return new SWsequenceactionnode();
-        case 31: return new SWstopsequenceactionnode();
-        case 25: return new SWconditionalactionnode();
-        case 41: case 42: case 43: case 44: case 45: case 47:
-        case 50: case 51: case 52: case 53: case 59: case 60: return new SWtransformactionnode();
-        case 46: return new SWstoptransformactionnode();
-        case 19: return new SWsetbackgroundactionnode();
-        case 21: return new SWhideunhideactionnode(true);
-        case 22: return new SWhideunhideactionnode(false);
-        case 34: return new SWresetactionnode();
-        case 37: return new SWstereocameraactionnode();
-        case 33: return new SWmorphactionnode();
-        case 48: return new SWparticlesactionnode(true);
-        case 49: return new SWparticlesactionnode(false);
-        case 7: return new SWplaysoundactionnode();
-        case 40: return new SWmessagetohostactionnode();
-        case 54: return new SWimportzoactionnode();
-        case 55: return new SWunloadzoactionnode();
-        case 56: return new SWhideunhidezoactionnode();
-        case 57: return new SWsetalteregoactionnode(1);
-        case 58: return new SWsetalteregoactionnode(2);
+        case kActionUnlistedPlay:
+        case kActionOldAnimationPlay: return new SWplayactionnode();
+        case kActionOldAnimationJumpTo: return new SWseekactionnode();
+        case kActionOldBindArcball: return new SWarcballactionnode();
+        case kActionOldTranslation: return new SWtranslateactionnode();
+        case kActionOldRotation: return new SWrotateactionnode();
+        case kActionSequenceActions: return new SWsequenceactionnode();
+        case kActionStopSequenceActions: return new SWstopsequenceactionnode();
+        case kActionConditionalTest: return new SWconditionalactionnode();
+        case kActionStopChannel: return new SWstoptransformactionnode();
+        case kActionSetBackground: return new SWsetbackgroundactionnode();
+        case kActionHideObject: return new SWhideunhideactionnode(true);
+        case kActionUnhideObject: return new SWhideunhideactionnode(false);
+        case kActionReset: return new SWresetactionnode();
+        case kActionStereoscopicFeatures: return new SWstereocameraactionnode();
+        case kActionUnlistedMorph: return new SWmorphactionnode();
+        case kActionStartParticleEmission: return new SWparticlesactionnode(true);
+        case kActionStopParticleEmission: return new SWparticlesactionnode(false);
+        case kActionPlaySound: return new SWplaysoundactionnode();
+        case kActionSendMessageToHost: return new SWmessagetohostactionnode();
+        case kActionLoadWorld: return new SWimportzoactionnode();
+        case kActionUnloadWorld: return new SWunloadzoactionnode();
+        case kActionHideUnhideWorld: return new SWhideunhidezoactionnode();
+        case kActionUnlistedAlterEgo: return new SWsetalteregoactionnode(1);
+        case kActionToggleHotspotAlterEgo: return new SWsetalteregoactionnode(2);
         default: {
             auto* n = new SWactionnode();
-            if (type == 39) {
+            if (type == tvx::interact::kActionSetMousePointer) {
                 uint32_t zero = 0;
                 n->addparameter(&zero, tvx::interact::kParamWord, true);
             }

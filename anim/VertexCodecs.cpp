@@ -1,5 +1,5 @@
 // The vertex animation codecs' identities.
-#include "media/VertexCodecs.h"
+#include "anim/VertexCodecs.h"
 
 #include "anim/Limits.h"
 #include "anim/VertExpBlock.h"

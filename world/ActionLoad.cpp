@@ -4,14 +4,15 @@
 #include "fileformat/Bytes.h"
 #include "fileformat/HunkFile.h"
 #include "interact/Action.h"
+#include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"
+#include "interact/EventHost.h"
 #include "interact/Events.h"
 #include "interact/Expression.h"
 #include "interact/Limits.h"
 #include "interact/RecordReading.h"
 #include "scene/Object.h"
 #include "scene/TexPROC.h"
-#include "world/World.h"
 
 #include <memory>
 #include <unordered_set>
@@ -27,7 +28,7 @@ constexpr uint32_t kVersionSubtreeAndStopIds = 900;
 constexpr uint32_t kVersionBackgroundRecords = 929;
 
 uint32_t load_version(const SWactionnode* node) {
-    auto* world = dynamic_cast<SWworld*>(node->world);
+    SWeventhost* world = node->world ? node->world->gethost() : nullptr;
     return world ? world->GetLoadFileVersion() : 0;
 }
 
@@ -96,7 +97,7 @@ bool load_texts(SWactionnode* node, CTvx_HunkFile* file) {
 bool load_expressions(SWactionnode* node, CTvx_HunkFile* file) {
     int32_t n = 0;
     if (!read_count(file, n, 4, tvx::limits::kMaxActionParameters)) return false;
-    auto* world = dynamic_cast<SWworld*>(node->world);
+    SWeventhost* world = node->world ? node->world->gethost() : nullptr;
     for (int32_t i = 0; i < n && file->IsError() == 0; ++i) {
         uint32_t handle = 0;
         file->Get(handle);
@@ -203,15 +204,24 @@ void load_import(SWimportzoactionnode* n, CTvx_HunkFile* file) {
 // The kind's tail; false when a count does not fit or the channel record fails.
 bool load_tail(SWactionnode* node, int32_t type, int32_t variant, CTvx_HunkFile* file) {
     const uint32_t version = load_version(node);
+    if (is_channel_kind(type)) {
+        auto* n = dynamic_cast<SWtransformactionnode*>(node);
+        CTvx_MotionChannel* channel = n ? n->GetController() : nullptr;
+        if (!channel) return true;
+        const bool ok = channel->Load(file);
+        // The channel answers to the node's stored id.
+        channel->SetActionID(node->id);
+        return ok;
+    }
     switch (type) {
-        case 0:
-        case 2:
+        case kActionUnlistedPlay:
+        case kActionOldAnimationPlay:
             if (auto* n = dynamic_cast<SWplayactionnode*>(node)) load_play(n, file);
             return true;
-        case 4:
+        case kActionOldBindArcball:
             if (auto* n = dynamic_cast<SWarcballactionnode*>(node)) load_arcball(n, file, variant);
             return true;
-        case 7:
+        case kActionPlaySound:
             if (auto* n = dynamic_cast<SWplaysoundactionnode*>(node)) {
                 n->loop = get_flag(file);
                 file->Get(n->times);
@@ -219,12 +229,12 @@ bool load_tail(SWactionnode* node, int32_t type, int32_t variant, CTvx_HunkFile*
                 file->Get(n->endposition);
             }
             return true;
-        case 21:
-        case 22:
+        case kActionHideObject:
+        case kActionUnhideObject:
             if (auto* n = dynamic_cast<SWhideunhideactionnode*>(node); n && version >= kVersionSubtreeAndStopIds)
                 n->subtree = get_flag(file);
             return true;
-        case 25:
+        case kActionConditionalTest:
             if (auto* n = dynamic_cast<SWconditionalactionnode*>(node)) {
                 file->Get(n->totesthandle);
                 file->Get(n->tocomparehandle);
@@ -237,7 +247,7 @@ bool load_tail(SWactionnode* node, int32_t type, int32_t variant, CTvx_HunkFile*
                 n->onlywhenchanged = get_flag(file);
             }
             return true;
-        case 26:
+        case kActionOldTranslation:
             if (auto* n = dynamic_cast<SWtranslateactionnode*>(node)) {
                 file->Get(n->vector.x);
                 file->Get(n->vector.y);
@@ -246,7 +256,7 @@ bool load_tail(SWactionnode* node, int32_t type, int32_t variant, CTvx_HunkFile*
                 n->repeat = get_flag(file);
             }
             return true;
-        case 27:
+        case kActionOldRotation:
             if (auto* n = dynamic_cast<SWrotateactionnode*>(node)) {
                 file->Get(n->rotation.x);
                 file->Get(n->rotation.y);
@@ -256,14 +266,14 @@ bool load_tail(SWactionnode* node, int32_t type, int32_t variant, CTvx_HunkFile*
                 n->repeat = get_flag(file);
             }
             return true;
-        case 30:
+        case kActionSequenceActions:
             if (auto* n = dynamic_cast<SWsequenceactionnode*>(node)) n->loop = get_flag(file);
             return true;
-        case 31:
+        case kActionStopSequenceActions:
             if (auto* n = dynamic_cast<SWstopsequenceactionnode*>(node); n && version >= kVersionSubtreeAndStopIds)
                 return load_stop_sequence(n, file);
             return true;
-        case 32:
+        case kActionOldAnimationJumpTo:
             if (auto* n = dynamic_cast<SWseekactionnode*>(node)) {
                 n->subtree = get_flag(file);
                 file->Get(n->submotion);
@@ -272,7 +282,7 @@ bool load_tail(SWactionnode* node, int32_t type, int32_t variant, CTvx_HunkFile*
                 file->Get(n->morphtime);
             }
             return true;
-        case 34:
+        case kActionReset:
             if (auto* n = dynamic_cast<SWresetactionnode*>(node)) {
                 n->subtree = get_flag(file);
                 if (variant == 0) {
@@ -283,7 +293,7 @@ bool load_tail(SWactionnode* node, int32_t type, int32_t variant, CTvx_HunkFile*
                 }
             }
             return true;
-        case 37:
+        case kActionStereoscopicFeatures:
             if (auto* n = dynamic_cast<SWstereocameraactionnode*>(node)) {
                 file->Get(n->stereotype);
                 n->on = get_flag(file);
@@ -293,47 +303,37 @@ bool load_tail(SWactionnode* node, int32_t type, int32_t variant, CTvx_HunkFile*
                 }
             }
             return true;
-        case 40:
+        case kActionSendMessageToHost:
             if (auto* n = dynamic_cast<SWmessagetohostactionnode*>(node); n && variant == 1)
                 n->isreference = get_flag(file);
             return true;
-        case 41: case 42: case 43: case 44: case 45: case 47:
-        case 50: case 51: case 52: case 53: case 59: case 60: {
-            auto* n = dynamic_cast<SWtransformactionnode*>(node);
-            CTvx_MotionChannel* channel = n ? n->GetController() : nullptr;
-            if (!channel) return true;
-            const bool ok = channel->Load(file);
-            // The channel answers to the node's stored id.
-            channel->SetActionID(node->id);
-            return ok;
-        }
-        case 46:
+        case kActionStopChannel:
             if (auto* n = dynamic_cast<SWstoptransformactionnode*>(node)) return load_stop_channel(n, file);
             return true;
-        case 48:
+        case kActionStartParticleEmission:
             if (auto* n = dynamic_cast<SWparticlesactionnode*>(node)) {
                 n->start = get_flag(file);
                 file->Get(n->unused);
             }
             return true;
-        case 54:
+        case kActionLoadWorld:
             if (auto* n = dynamic_cast<SWimportzoactionnode*>(node)) load_import(n, file);
             return true;
-        case 55:
+        case kActionUnloadWorld:
             if (auto* n = dynamic_cast<SWunloadzoactionnode*>(node)) {
                 n->first = get_flag(file);
                 n->second = get_flag(file);
             }
             return true;
-        case 56:
+        case kActionHideUnhideWorld:
             if (auto* n = dynamic_cast<SWhideunhidezoactionnode*>(node)) {
                 n->hide = get_flag(file);
                 n->first = get_flag(file);
                 n->second = get_flag(file);
             }
             return true;
-        case 57:
-        case 58:
+        case kActionUnlistedAlterEgo:
+        case kActionToggleHotspotAlterEgo:
             if (auto* n = dynamic_cast<SWsetalteregoactionnode*>(node)) file->Get(n->mode);
             return true;
         default: return true;
