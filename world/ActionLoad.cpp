@@ -13,6 +13,7 @@
 #include "interact/RecordReading.h"
 #include "scene/Object.h"
 #include "scene/TexPROC.h"
+#include "world/World.h"
 
 #include <memory>
 #include <unordered_set>
@@ -67,7 +68,8 @@ bool load_background(SWsetbackgroundactionnode* node, CTvx_HunkFile* file, uint3
         } else if (tag == fourcc("CIPR")) {
             auto texture = std::make_unique<CTvx_TexPROC>();
             // Held by the action, outside the world's tree: it is given the world's budget.
-            if (auto* world = dynamic_cast<SWworld*>(node->world); world && world->getobj())
+            SWeventhost* host = node->world != nullptr ? node->world->gethost() : nullptr;
+            if (SWworld* world = host != nullptr ? host->getworld() : nullptr; world && world->getobj())
                 texture->SetBudget(world->getobj()->GetTextureBudget());
             if (!texture->Load(&record)) return false;
             texture->Update();
