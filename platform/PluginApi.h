@@ -204,6 +204,16 @@ typedef NPError (*NP_ShutdownFunc)();
 typedef NPError (*NP_GetValueFunc)(NPP, int32_t, void*);
 typedef const char* (*NP_GetMIMEDescriptionFunc)();
 
+// ---- Exported by the plug-in for this project's host only --------------------------------------
+// Outside the browser interface: a browser that knows nothing of it never calls it, and the
+// plug-in needs no call to it.
+
+// Whether the instance's player has aborted the load of its world, whatever made it abort (a
+// refused or broken-off stream, or a world that failed to decode after its stream ended, which
+// the page hears nothing of); false for no live instance. Only reads.
+NPBool Tvx_InstanceLoadAborted(NPP instance);
+typedef NPBool (*Tvx_InstanceLoadAbortedFunc)(NPP);
+
 }  // extern "C"
 
 // ---- The layout, as browsers have it -----------------------------------------------------------

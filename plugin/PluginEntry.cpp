@@ -412,9 +412,16 @@ NPError NP_GetValue(NPP instance, int32_t variable, void* value) { return NPP_Ge
 
 const char* NP_GetMIMEDescription() { return NPP_GetMIMEDescription(); }
 
-// ---- the project's own export, outside the browser interface ----
+// ---- the project's own exports, outside the browser interface ----
 
 uint32_t Tvx_InstanceJavaHandle(NPP instance) {
     const CUnixNSPluginInstance* live = tvx::plugin::InstanceOf(instance);
     return live ? live->GetJavaHandle() : 0;
+}
+
+NPBool Tvx_InstanceLoadAborted(NPP instance) {
+    CUnixNSPluginInstance* live = tvx::plugin::InstanceOf(instance);
+    const TvxPBrowser* player = live ? live->GetBrowser() : nullptr;
+    // The bit stays raised once the player has aborted, so that a look at any later tick sees it.
+    return player && (player->GetPendingStates() & RvxStateLoadAborted) ? 1 : 0;
 }

@@ -242,6 +242,7 @@ void HostBrowser::use_linked_plugin(const LinkedPlugin& entries) {
     np_get_mime_description_ = entries.get_mime_description;
     find_stub_ = entries.find_stub;
     java_handle_ = entries.java_handle;
+    load_aborted_ = entries.load_aborted;
     linked_ = true;
 }
 
@@ -278,6 +279,8 @@ int HostBrowser::load_plugin() {
             return kExitPlugin;
         }
     }
+    // Optional: a plug-in without it still runs, and only its failed decodes go unreported.
+    load_aborted_ = reinterpret_cast<Tvx_InstanceLoadAbortedFunc>(dlsym(library_, "Tvx_InstanceLoadAborted"));
     log_.line("Loaded plug-in " + options_.plugin_path);
     return kExitSuccess;
 }
@@ -701,6 +704,11 @@ void HostBrowser::end_run(int code) {
     end_code_ = code;
 }
 
+void HostBrowser::check_load_aborted() {
+    if (load_aborted_ == nullptr || !instance_created_ || world_failed_) return;
+    if (load_aborted_(&npp_)) world_not_loaded("the plug-in aborted the load");
+}
+
 void HostBrowser::count_frame() {
     ++frames_;
     if (options_.frames && frames_ >= *options_.frames) {
@@ -724,6 +732,7 @@ void HostBrowser::dispatch_pending(bool& did_something) {
         XtAppProcessEvent(app_, XtIMTimer);
         ++ticks_;
         did_something = true;
+        check_load_aborted();
         if (!windowless_) count_frame();
         if (ended_) return;
     }

@@ -84,6 +84,9 @@ public:
         FindStub find_stub = nullptr;
         // The instances' Java handles; null makes every peer with handle 0.
         Tvx_InstanceJavaHandleFunc java_handle = nullptr;
+        // Whether an instance's load was aborted; null leaves the host blind to a world that fails
+        // to decode after its stream ended.
+        Tvx_InstanceLoadAbortedFunc load_aborted = nullptr;
     };
     void use_linked_plugin(const LinkedPlugin& entries);
     // The instance handle the host created the instance with.
@@ -147,6 +150,8 @@ private:
     void end_stream(StreamJob& job, NPReason reason, const char* why = nullptr);
     // Tells the user, once a run, that the world's load failed and what the host saw of it.
     void world_not_loaded(const std::string& why);
+    // Reports, once, a load the plug-in aborted by itself (a world that failed to decode).
+    void check_load_aborted();
     // Counts one frame; ends the run when it is the last --frames asks for.
     void count_frame();
     void set_windowless(bool windowless);
@@ -178,6 +183,7 @@ private:
     BrowserTable browser_{};
     NPPluginFuncs plugin_{};
     Tvx_InstanceJavaHandleFunc java_handle_ = nullptr;
+    Tvx_InstanceLoadAbortedFunc load_aborted_ = nullptr;
 
     XtAppContext app_ = nullptr;
     Display* display_ = nullptr;

@@ -285,7 +285,8 @@ TEST_F(HostBrowserTest, EntriesPastThePluginsTableSizeAreNeverCalled) {
     // A table of a 32-bit plug-in's size: on this machine it ends within the asfile entry, so the
     // entries from there on are not the plug-in's, though the test plug-in fills them all.
     setenv("TVX_TEST_PLUGIN_SIZE", "52", 1);
-    ASSERT_EQ(run({kStreamFrames}), tvxhost::kExitSuccess);
+    // Without its writeready the plug-in takes none of the world, which the run ends by.
+    ASSERT_EQ(run({kStreamFrames}), tvxhost::kExitNoWorld);
     const auto l = lines();
     EXPECT_GE(find_line(l, "plug-in table size 52 is smaller than " + std::to_string(sizeof(NPPluginFuncs))), 0);
     EXPECT_GE(find_line(l, "plugin setwindow window="), 0) << "the entries within the size are called";

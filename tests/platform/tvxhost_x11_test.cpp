@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/StreamWorlds.h"
 #include "tests/platform/HostTestSupport.h"
 
 namespace {
@@ -320,6 +321,43 @@ const LoadFailureCase kLoadFailures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TvxHostLoadFailures, ::testing::ValuesIn(kLoadFailures),
                          [](const auto& info) { return std::string(info.param.label); });
+
+#ifdef TVX_PLUGIN_PATH
+struct DecodeCase {
+    const char* label;
+    bool cut;  // the world ends half-way through its body
+    int code;
+    const char* errors;  // after "tvxhost: no world shown: <url>: "; null for none
+};
+
+class TvxHostDecodeFailures : public TvxHostTest, public ::testing::WithParamInterface<DecodeCase> {};
+
+// The real plug-in takes a cut world's stream whole and fails only in decoding it, which it tells
+// neither the page nor the stream: the host hears of it from the plug-in all the same.
+TEST_P(TvxHostDecodeFailures, AreReportedInOneLineAndEndTheRunWithTheirCode) {
+    tvxtest::Bytes file = tvxtest::scene_stream_world();
+    if (GetParam().cut) file.resize(file.size() / 2);
+    std::ofstream(world_, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
+                           "src=" + world_, "width=40", "height=30", "--frames=20"});
+    EXPECT_EQ(o.code, GetParam().code) << o.errors;
+    EXPECT_EQ(o.errors, GetParam().errors ? "tvxhost: no world shown: file://" + world_ + ": " + GetParam().errors + "\n"
+                                          : std::string());
+    const auto l = lines();
+    // The whole stream reached the plug-in and was ended normally.
+    EXPECT_GE(find_line(l, "destroystream url=file://" + world_ + " reason=0 -> 0"), 0);
+    EXPECT_GE(find_line(l, "Reached frame 20"), 0);
+}
+
+const DecodeCase kDecodeCases[] = {
+    {"Cut", true, 6, "the plug-in aborted the load"},
+    {"Whole", false, 0, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TvxHostDecodeFailures, ::testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+#endif
 
 TEST_F(TvxHostTest, ResizeHandsOverTheNewSizeAndTheScreenHoldsIt) {
     const std::string script = dir_.file("script.txt");

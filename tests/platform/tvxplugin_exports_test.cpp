@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/PluginApi.h"
+
 namespace {
 
 TEST(PluginExports, OnlyTheFourEntryPointsAreVisible) {
@@ -10,8 +12,15 @@ TEST(PluginExports, OnlyTheFourEntryPointsAreVisible) {
     ASSERT_NE(library, nullptr) << dlerror();
     for (const char* name : {"NP_Initialize", "NP_Shutdown", "NP_GetValue", "NP_GetMIMEDescription"})
         EXPECT_NE(dlsym(library, name), nullptr) << name;
-    // The one export of ours beside the natives' stubs, for a host that offers Java.
+    // Our exports beside the natives' stubs: for a host that offers Java, and for our host.
     EXPECT_NE(dlsym(library, "Tvx_InstanceJavaHandle"), nullptr);
+    using LoadAborted = NPBool (*)(NPP);
+    auto aborted = reinterpret_cast<LoadAborted>(dlsym(library, "Tvx_InstanceLoadAborted"));
+    ASSERT_NE(aborted, nullptr);
+    // No instance, or one the plug-in never made, has aborted nothing.
+    NPP_t unknown{};
+    EXPECT_EQ(aborted(nullptr), 0);
+    EXPECT_EQ(aborted(&unknown), 0);
     // The instance entries reach the browser through the table only; the engine root, the
     // error manager and a mangled engine class stay hidden.
     for (const char* name : {"NPP_New", "NPP_Initialize", "NPN_GetURL", "gTarvexBaseObject", "TvxErrorManager",
