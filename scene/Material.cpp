@@ -136,7 +136,12 @@ int32_t CTvx_Material::MessageHandler(int32_t message, int32_t, void*, CTvx_Cont
         break;
     case tvx::kMsgTextureChanged:
         if (sender != this)
-            if (CTvx_Texture* t = as_texture(sender)) AttachTexture(t);
+            if (CTvx_Texture* t = as_texture(sender)) {
+                if (t->Get32Bit())
+                    AttachTexture(t);
+                else
+                    release_texelless(t);
+            }
         break;
     default:
         break;
@@ -291,6 +296,19 @@ uint32_t CTvx_Material::AttachTexture(CTvx_Texture* t) {
     }
     texture_layers_ = (texture_ ? 1u : 0u) + (ref_texture_ ? 2u : 0u) + (bump_texture_ ? 4u : 0u);
     return texture_layers_;
+}
+
+void CTvx_Material::release_texelless(CTvx_Texture* t) {
+    bool released = false;
+    for (tvx::scene::TextureLink* link : {&texture_, &attached_texture_, &ref_texture_, &attached_ref_texture_, &bump_texture_})
+        if (link->get() == t) {
+            *link = nullptr;
+            released = true;
+        }
+    if (!released) return;
+    bump_stamp_ = -1;
+    texture_layers_ = (texture_ ? 1u : 0u) + (ref_texture_ ? 2u : 0u) + (bump_texture_ ? 4u : 0u);
+    Invalidate();
 }
 
 void CTvx_Material::texture_gone(void* material) {

@@ -169,6 +169,9 @@ private:
     void build_specular_map(float t, CTvx_Color h, float smoothness);
     // A deleted texture has cleared one of the links: shade again without it at the next use.
     static void texture_gone(void* material);
+    // Lets go of a texture that no longer has texels (its load ran past the world's budget): the
+    // material then draws in its own colour, as with a texture that never came.
+    void release_texelless(CTvx_Texture* t);
 
     using PackedTable = std::unique_ptr<uint32_t[]>;
     using FloatTable = std::unique_ptr<float[]>;

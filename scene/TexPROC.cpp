@@ -95,10 +95,12 @@ bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
             blender->Load(&sub);
             // Every blender of the record fills the whole texture again: past the world's
             // procedural budget the texture is left without texels, as one past its memory is.
-            if (work_share_.Add(GetBudget(), uint64_t(GetWidth()) * GetHeight()))
+            if (work_share_.Add(GetBudget(), uint64_t(GetWidth()) * GetHeight())) {
                 blender->Update();
-            else
+            } else if (Texels()) {
                 ClearTexels();
+                SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
+            }
         } else {
             file->SkipHunk();
         }
