@@ -38,8 +38,9 @@ constexpr uint64_t kMaxProceduralTexels = uint64_t(1) << (kFuzzLimits ? 14 : 22)
 constexpr uint64_t kWorldTexelBytes = kFuzzLimits ? uint64_t(1) << 20 : uint64_t(192) << 20;
 // Texels the procedural blenders of one world may compute while their textures live: each costs a
 // blender evaluation whatever the record's bytes, and a record may hold any number of blenders.
-// Sixteen fills of the largest procedural texture, about a second of work.
-constexpr uint64_t kWorldProceduralTexels = kFuzzLimits ? uint64_t(1) << 16 : uint64_t(1) << 26;
+// 8 M texels: two fills of the largest procedural texture, or over a hundred of 256 x 256, well
+// under a second of work where sixteen of the largest took several.
+constexpr uint64_t kWorldProceduralTexels = kFuzzLimits ? uint64_t(1) << 16 : uint64_t(1) << 23;
 
 // Largest coded wavelet image accepted from a record (half the raw size of the largest accepted
 // picture, far above what the format's compression yields).

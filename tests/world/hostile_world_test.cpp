@@ -46,7 +46,7 @@ TEST(HostileWorlds, EachLoadsWithinTheBudgetInWellUnderASecond) {
     for (const HostileFixture& f : hostile_fixtures()) {
         SCOPED_TRACE(f.name);
         const bool wavelet = f.name.rfind("wavelet", 0) == 0;
-        // The procedural worlds fill 12 textures of 2048 x 2048 each: seconds of work under the
+        // The procedural worlds fill two textures of 2048 x 2048 each: seconds of work under the
         // sanitizer, which the small procedural cases of the scene tests cover instead.
         if (kAddressSanitizer && !wavelet) continue;
         HostileLoadResult r;
