@@ -1,7 +1,7 @@
 // The mesh writer of the vertex-level animations.
 #include "anim/MeshWriter.h"
 
-#include "fileformat/BoundBox.h"
+#include "fileformat/math/BoundBox.h"
 #include "scene/Mesh.h"
 #include "scene/MovableMesh.h"
 #include "world/MeshNode.h"

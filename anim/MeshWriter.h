@@ -3,7 +3,7 @@
 // rebuilt once the positions are in.
 #pragma once
 
-#include "fileformat/Vector.h"
+#include "fileformat/math/Vector.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 
 #include "anim/Limits.h"
 #include "anim/MotKeyInfo.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "media/Codec.h"
 #include "scene/Movable.h"
 #include "scene/Node.h"

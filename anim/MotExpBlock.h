@@ -5,8 +5,8 @@
 // blocks that found their motions already filled. It also holds the spline decoder proper.
 #pragma once
 
-#include "fileformat/Container.h"
-#include "fileformat/Quaternion.h"
+#include "fileformat/records/Container.h"
+#include "fileformat/math/Quaternion.h"
 
 #include <cstdint>
 #include <vector>

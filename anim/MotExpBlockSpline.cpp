@@ -5,9 +5,9 @@
 #include "anim/MotExpBlock.h"
 #include "anim/Motion.h"
 #include "anim/Polynomial.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/Matrix.h"
-#include "fileformat/Quaternion.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Quaternion.h"
 #include "world/Movable.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "anim/Limits.h"
 #include "anim/Motion.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 
 #include <algorithm>
 

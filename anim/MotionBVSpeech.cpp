@@ -2,8 +2,8 @@
 #include "anim/MotionBVSpeech.h"
 
 #include "anim/MeshWriter.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/MovableMesh.h"
 #include "world/MeshNode.h"
 #include "world/Movable.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "anim/MotionVertexKeyframes.h"
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
 #include "interact/Text.h"
 #include "media/BVSpeech.h"

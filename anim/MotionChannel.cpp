@@ -2,8 +2,8 @@
 // and the running list.
 #include "anim/MotionChannel.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
 #include "world/CameraNode.h"

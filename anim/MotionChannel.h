@@ -4,7 +4,7 @@
 #pragma once
 
 #include "anim/TimedControl.h"
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
 #include "interact/List.h"
 #include "interact/Text.h"

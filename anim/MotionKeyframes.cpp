@@ -1,8 +1,8 @@
 // Keyframe play and jump-to channels: their timing, the start blend, the resets and the records.
 #include "anim/MotionKeyframes.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/Property.h"
 #include "world/Movable.h"
 

@@ -4,8 +4,8 @@
 
 #include "anim/Motion.h"
 #include "anim/MotionChannel.h"
-#include "fileformat/Quaternion.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Quaternion.h"
+#include "fileformat/math/Vector.h"
 #include "interact/Text.h"
 #include "world/MovableLink.h"
 

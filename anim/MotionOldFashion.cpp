@@ -3,7 +3,7 @@
 #include "anim/MotionOldFashion.h"
 
 #include "anim/MeshWriter.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/RunningSequence.h"

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "anim/MotionChannel.h"
-#include "fileformat/Matrix.h"
-#include "fileformat/Quaternion.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Quaternion.h"
+#include "fileformat/math/Vector.h"
 #include "fileformat/WeakLink.h"
 #include "world/MovableLink.h"
 

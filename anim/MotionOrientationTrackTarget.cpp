@@ -2,8 +2,8 @@
 // that turns the chosen axis onto that direction.
 #include "anim/MotionOrientationTrackTarget.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "world/Movable.h"
 #include "world/Node.h"
 

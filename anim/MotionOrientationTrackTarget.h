@@ -3,8 +3,8 @@
 #pragma once
 
 #include "anim/MotionChannel.h"
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 #include "interact/Text.h"
 #include "world/MovableLink.h"
 

@@ -2,8 +2,8 @@
 // the steps out, and the channel's records.
 #include "anim/MotionTrackball.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "world/World.h"
 
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "anim/MotionChannel.h"
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 #include "world/Devices.h"
 #include "world/DragStep.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "anim/MotionChannel.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Vector.h"
 #include "fileformat/WeakLink.h"
 #include "world/MovableLink.h"
 

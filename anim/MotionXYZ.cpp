@@ -2,8 +2,8 @@
 // from their outputs.
 #include "anim/MotionXYZ.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 #include "anim/ParticleSystemDummy.h"
 
 #include "anim/ValueGenerator.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 
 TVX_CONTAINER_FACTORY(CTvx_ParticleSystemDummy, "PSDY");
 

@@ -3,8 +3,8 @@
 #include "anim/ValueGenerator.h"
 
 #include "anim/MotionChannel.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The vertex expression block's identity and its record loop.
 #include "anim/VertExpBlock.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "media/Codec.h"
 #include "world/MeshNode.h"
 #include "world/World.h"

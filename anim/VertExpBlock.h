@@ -3,7 +3,7 @@
 // the mesh node it names.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 #include "world/MovableLink.h"
 
 class CTvx_HunkFile;

@@ -3,9 +3,9 @@
 
 #include "anim/Limits.h"
 #include "anim/VertExpBlock.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/Unzip.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/io/Unzip.h"
 #include "scene/Mesh.h"
 #include "world/MeshNode.h"
 #include "world/VertexAnim.h"

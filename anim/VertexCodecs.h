@@ -5,7 +5,7 @@
 
 #include "media/Codec.h"
 
-#include "fileformat/Vector.h"
+#include "fileformat/math/Vector.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fileformat/Bytes.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 
 namespace tvxfuzz {
 

@@ -7,7 +7,7 @@
 #include "fuzz/FramedRecord.h"
 #include "fuzz/SoundFolder.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Sound.h"
 #include "media/SoundCodecs.h"
 #include "world/World.h"

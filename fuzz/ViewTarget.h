@@ -2,8 +2,8 @@
 // buffer, read back through a decompressing view with a bounded amount of output.
 #pragma once
 
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 
 #include <cstddef>
 #include <cstdint>

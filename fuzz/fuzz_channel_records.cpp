@@ -19,7 +19,7 @@
 #include "anim/MotionVertexKeyframes.h"
 #include "anim/MotionXYZ.h"
 #include "anim/ValueGenerator.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
 #include "support/VertexFixtures.h"

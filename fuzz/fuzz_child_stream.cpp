@@ -4,7 +4,7 @@
 // and the bytes written must stop at the header's data size, or at the file's end before it.
 #include "fuzz/FuzzTarget.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/SoundChild.h"
 #include "media/WaveFile.h"
 #include "support/MemorySoundDevice.h"

@@ -6,8 +6,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/LoadWorld.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/Object.h"
 #include "world/MeshNode.h"
 #include "world/Movable.h"

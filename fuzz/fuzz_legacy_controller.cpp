@@ -6,7 +6,7 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "anim/MotionOldFashion.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/ActionNodes.h"
 #include "interact/RunningSequence.h"
 #include "scene/MovableMesh.h"

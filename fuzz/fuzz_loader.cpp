@@ -4,11 +4,11 @@
 // target's own registered beside whatever the engine registers.
 #include "fuzz/FuzzTarget.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/ContainerBase.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/Keystream.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/ContainerBase.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/io/Keystream.h"
+#include "fileformat/io/Stream.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ViewTarget.h"
 
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 
 #include <cstdlib>
 #include <vector>

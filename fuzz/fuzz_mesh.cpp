@@ -5,9 +5,9 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/FramedRecord.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 #include "geomdecode/VCIFSList.h"
 #include "geomdecode/VRNode.h"
 #include "render/engineroot/Tarvex.h"

@@ -8,9 +8,9 @@
 
 #include "anim/MotExpBlock.h"
 #include "anim/Motion.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"
 #include "world/AnimationHeader.h"

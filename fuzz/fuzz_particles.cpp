@@ -7,7 +7,7 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "anim/ParticleSystemDummy.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "scene/Object.h"
 #include "support/RecordingDevice.h"

@@ -7,7 +7,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/SoundFolder.h"
 
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "media/Sound.h"
 #include "scene/Object.h"
 #include "world/World.h"

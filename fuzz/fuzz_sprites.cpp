@@ -4,8 +4,8 @@
 // has its colours counted and reduced.
 #include "fuzz/FuzzTarget.h"
 
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/SpriteBank.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include "fuzz/SoundRecordTarget.h"
 #include "fuzz/FuzzTarget.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 64u * 1024u) return 0;

@@ -3,8 +3,8 @@
 // the rest is the record's payload. Wavelet textures run the real still-image decoder.
 #include "fuzz/FuzzTarget.h"
 
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/Object.h"
 #include "scene/TexCI24.h"
 #include "scene/TexCI32.h"

@@ -5,7 +5,7 @@
 #include "fuzz/FramedRecord.h"
 #include "fuzz/FuzzTarget.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "fileformat/Timer.h"
 #include "render/device/RenderDeviceSoft.h"
 #include "render/engineroot/Tarvex.h"

@@ -7,7 +7,7 @@
 #include "fuzz/FramedRecord.h"
 #include "fuzz/FuzzTarget.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/device/View.h"
 #include "render/engineroot/Tarvex.h"
 #include "render/tlpolygon/TLPolygonList.h"

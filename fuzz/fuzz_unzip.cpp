@@ -1,7 +1,7 @@
 // Fuzz target: inflating a deflate block, then draining the stream it answers.
 #include "fuzz/FuzzTarget.h"
 
-#include "fileformat/Unzip.h"
+#include "fileformat/io/Unzip.h"
 
 #include <memory>
 

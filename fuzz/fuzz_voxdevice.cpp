@@ -4,8 +4,8 @@
 // plain reference history delivers, with the same answer and count.
 #include "fuzz/FuzzTarget.h"
 
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 #include "media/VoxDevice.h"
 #include "support/VoxHistoryModel.h"
 

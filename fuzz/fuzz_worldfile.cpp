@@ -1,10 +1,10 @@
 // Fuzz target of the world file byte source: file bytes through the download pipe into the
 // byte source and a top reader, walking the records' tags and sizes until "END ".
 #include "fuzz/FuzzTarget.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/File.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/File.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/io/Stream.h"
 
 namespace {
 

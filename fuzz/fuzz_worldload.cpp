@@ -4,8 +4,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/LoadWorld.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/Stream.h"
 #include "scene/Object.h"
 #include "world/WorldLookups.h"
 

@@ -2,9 +2,9 @@
 // other kind uses the plain SWactionnode.
 #pragma once
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Quaternion.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Quaternion.h"
+#include "fileformat/math/Vector.h"
 #include "interact/Action.h"
 #include "interact/PropertyLink.h"
 #include "scene/TextureLink.h"

@@ -1,8 +1,8 @@
 // Speech scripts: tracks, the record and the factory.
 #include "media/BVSpeech.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "media/Limits.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // weights and of head angles, which a speech channel plays on a skinned face mesh.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 #include "fileformat/WeakLink.h"
 #include "interact/Text.h"
 

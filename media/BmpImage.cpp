@@ -1,7 +1,7 @@
 // Bitmap headers, colour conversion from the planes, and the byte-plane and palette decodes.
 #include "media/BmpImage.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/CodImage.h"
 #include "media/Limits.h"
 #include "media/YIQ.h"

@@ -1,7 +1,7 @@
 // The still-image header parse with its bounds, and the whole and level decodes over the planes.
 #include "media/CodImage.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Limits.h"
 
 namespace {

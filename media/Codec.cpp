@@ -1,8 +1,8 @@
 // The codec registry.
 #include "media/Codec.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 
 #include <cstring>
 

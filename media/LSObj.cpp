@@ -2,7 +2,7 @@
 // after level decoding of the others with enlarged previews, and the enlargement itself.
 #include "media/LSObj.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/BmpImage.h"
 #include "media/LsDecode.h"
 

@@ -2,7 +2,7 @@
 // caller says it may read and by the buffer it gives.
 #include "media/LsDecode.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/BmpImage.h"
 #include "media/CodImage.h"
 

@@ -2,8 +2,8 @@
 // variants.
 #include "media/SoundCodecs.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "media/Sound.h"
 #include "media/SoundFile.h"
 #include "media/WaveDecompress.h"

@@ -4,7 +4,7 @@
 #include "audiodecode/Rt24.h"
 #include "audiodecode/Sc.h"
 #include "audiodecode/Tarsound.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Limits.h"
 #include "media/VoxDevice.h"
 

@@ -1,9 +1,9 @@
 // The decoder endpoints: hunk, wave file and raw file, reading and writing.
 #include "media/VoxDevice.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/io/Stream.h"
 
 #include <algorithm>
 #include <cstring>

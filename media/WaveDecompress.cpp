@@ -1,7 +1,7 @@
 // The "7498" data step: block stream decoding from the record into the sound's wave file.
 #include "media/WaveDecompress.h"
 
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 #include "media/Limits.h"
 #include "media/MStream.h"
 #include "media/WaveFile.h"

@@ -1,7 +1,7 @@
 // The temporary wave file format: header bytes, finishing and the player's view of the header.
 #include "media/WaveFile.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Limits.h"
 
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // inverse wavelets, all on 16-bit values with arithmetic right shifts.
 #include "media/YIQ.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Limits.h"
 
 #include <algorithm>

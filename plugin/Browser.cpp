@@ -1,7 +1,7 @@
 // The player's load and start state machine, its signals and the forwarding to the instance.
 #include "plugin/Browser.h"
 
-#include "fileformat/ContainerBase.h"
+#include "fileformat/records/ContainerBase.h"
 #include "interact/ActionNodes.h"
 #include "plugin/ErrorManager.h"
 #include "plugin/HostWorld.h"

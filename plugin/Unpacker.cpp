@@ -1,8 +1,8 @@
 // The header check of a world stream and the two unpackers.
 #include "plugin/Unpacker.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/ContainerBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/ContainerBase.h"
 #include "plugin/Browser.h"
 #include "plugin/ErrorManager.h"
 #include "plugin/HostWorld.h"

@@ -3,7 +3,7 @@
 // one piece at the end, the sub-world unpacker hands its bytes to the world's sub-world download.
 #pragma once
 
-#include "fileformat/Stream.h"
+#include "fileformat/io/Stream.h"
 
 #include <cstdint>
 

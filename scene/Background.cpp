@@ -1,9 +1,9 @@
 // The background: its record and the binding of its child textures.
 #include "scene/Background.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/TexCIG8.h"
 #include "scene/Texture.h"
 

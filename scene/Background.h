@@ -2,7 +2,7 @@
 // tiled one texel per pixel or stretched over the frame.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 #include "scene/TextureLink.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The background group; it turns the bare background texture of old files into a background.
 #include "scene/BackgroundContainer.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/Background.h"
 #include "scene/RecordVersions.h"
 #include "scene/Texture.h"

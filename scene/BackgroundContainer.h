@@ -1,7 +1,7 @@
 // The background group ("BGND"): holds a world's background.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 
 class CTvx_BackgroundContainer : public CTvx_Container {
 public:

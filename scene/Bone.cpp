@@ -1,8 +1,8 @@
 // The bone node: its wireframe, record and twin binding.
 #include "scene/Bone.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 
 TVX_CONTAINER_FACTORY(CTvx_Bone, "BNEY");
 

@@ -1,8 +1,8 @@
 // The camera node: construction, its record in both layouts and the binding of its twin.
 #include "scene/Camera.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/RecordVersions.h"
 
 #include <cmath>

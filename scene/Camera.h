@@ -2,7 +2,7 @@
 // from which each window's view is set up, mono or per eye, bound to its scene-graph twin.
 #pragma once
 
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "scene/Movable.h"
 #include "scene/Node.h"
 

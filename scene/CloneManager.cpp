@@ -1,7 +1,7 @@
 // The clone manager and the cloning operations of the movable mesh.
 #include "scene/CloneManager.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Codec.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"

@@ -5,8 +5,8 @@
 // they decide as the extended ones do, and runs of equal texels are found rather than computed.
 #include "scene/ColorEnvelope.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/Texture.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // four-corner gradient, each filling its target texture's texels from a few parameters.
 #pragma once
 
-#include "fileformat/Color.h"
+#include "fileformat/math/Color.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The dummy node: its record and twin binding.
 #include "scene/Dummy.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 
 TVX_CONTAINER_FACTORY(CTvx_Dummy, "DMMY");
 

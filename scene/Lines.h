@@ -2,9 +2,9 @@
 // wireframe of bound boxes and is the base of skeleton bones.
 #pragma once
 
-#include "fileformat/BoundBox.h"
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/BoundBox.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 #include "scene/Node.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The material record, its accessors, and how a material finds and attaches its textures.
 #include "scene/Material.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/ContainerBase.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/ContainerBase.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/Limits.h"
 #include "scene/RecordVersions.h"
 #include "scene/ShadingMath.h"

@@ -3,8 +3,8 @@
 // tables, specular map, packed colours, Dot3 normal map) the renderer reads.
 #pragma once
 
-#include "fileformat/Color.h"
-#include "fileformat/Container.h"
+#include "fileformat/math/Color.h"
+#include "fileformat/records/Container.h"
 #include "scene/TextureLink.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The material group.
 #include "scene/MaterialContainer.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/RecordVersions.h"
 
 TVX_CONTAINER_FACTORY(CTvx_MaterialContainer, "MAT ");

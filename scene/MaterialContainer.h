@@ -1,7 +1,7 @@
 // The material group ("MAT "): holds a world's materials.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 
 class CTvx_MaterialContainer : public CTvx_Container {
 public:

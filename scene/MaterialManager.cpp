@@ -2,8 +2,8 @@
 // and textures that gives one object materials of its own.
 #include "scene/MaterialManager.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/ContainerBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/ContainerBase.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/Object.h"

@@ -2,7 +2,7 @@
 // packed colours, the Dot3 normal map of the bump texture, and the table evaluators.
 #include "scene/Material.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/LightTables.h"
 #include "scene/ShadingMath.h"
 #include "scene/TexCI32.h"

@@ -1,8 +1,8 @@
 // The mesh's life cycle, accessors and setters, drawing hand-over and box.
 #include "scene/Mesh.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
 
 TVX_CONTAINER_FACTORY(CTvx_Mesh, "MESH");
 

@@ -3,10 +3,10 @@
 // generations, triangulation, normal sharing, the ray hit test and the view-volume box tests.
 #pragma once
 
-#include "fileformat/BoundBox.h"
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
-#include "fileformat/Vector2D.h"
+#include "fileformat/math/BoundBox.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
+#include "fileformat/math/Vector2D.h"
 #include "fileformat/WeakLink.h"
 #include "scene/GenericPolygon.h"
 #include "scene/Node.h"

@@ -1,7 +1,7 @@
 // The mesh codecs.
 #include "scene/MeshCodecs.h"
 
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/MovableMesh.h"
 
 SWcodec_mesh_uncompressed::SWcodec_mesh_uncompressed() {

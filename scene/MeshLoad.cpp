@@ -4,8 +4,8 @@
 // world loads on.
 #include "scene/Mesh.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "geomdecode/VCIFSList.h"
 #include "geomdecode/VRNode.h"
 #include "scene/Limits.h"

@@ -1,8 +1,8 @@
 // Morph targets: their record, the look-ups and the index check.
 #include "scene/MorphTargets.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/Limits.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The movable mixin: its record and the twin binding shared by the movable node kinds.
 #include "scene/Movable.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/Node.h"
 #include "scene/RecordVersions.h"
 

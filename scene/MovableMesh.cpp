@@ -1,8 +1,8 @@
 // The movable mesh: construction, its record in both layouts, skin and geometry setters.
 #include "scene/MovableMesh.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "media/Codec.h"
 #include "scene/CloneManager.h"
 #include "scene/Limits.h"

@@ -1,9 +1,9 @@
 // The scene node, its record and the walks over sibling chains and their subtrees.
 #include "scene/Node.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/Lines.h"
 #include "scene/WorldRootServices.h"
 

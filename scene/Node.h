@@ -3,9 +3,9 @@
 // every frame, and the hit record every scene hit test answers.
 #pragma once
 
-#include "fileformat/BoundBox.h"
-#include "fileformat/Container.h"
-#include "fileformat/Matrix.h"
+#include "fileformat/math/BoundBox.h"
+#include "fileformat/records/Container.h"
+#include "fileformat/math/Matrix.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 // The node group and its record.
 #include "scene/NodeContainer.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/RecordVersions.h"
 
 TVX_CONTAINER_FACTORY(CTvx_NodeContainer, "OBJ ");

@@ -1,7 +1,7 @@
 // The node group ("OBJ "): holds the top-level nodes of a world.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/Background.h"
 #include "scene/BackgroundContainer.h"
 #include "scene/Header.h"

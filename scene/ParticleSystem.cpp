@@ -2,9 +2,9 @@
 // motion, and the particle pool.
 #include "scene/ParticleSystem.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/ContainerBase.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/ContainerBase.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/Limits.h"
 #include "scene/RenderServices.h"
 #include "scene/Texture.h"

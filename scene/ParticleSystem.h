@@ -3,9 +3,9 @@
 // their lifetime and draws each as a camera-facing textured square.
 #pragma once
 
-#include "fileformat/BoundBox.h"
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/BoundBox.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 #include "scene/Node.h"
 #include "scene/TextureLink.h"
 

@@ -1,7 +1,7 @@
 // Row-delta decoding and the stream state machine of the row formats.
 #include "scene/RowStream.h"
 
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/Limits.h"
 #include "scene/Texture.h"
 

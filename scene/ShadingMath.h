@@ -3,7 +3,7 @@
 // wild, makes the conversion undefined.
 #pragma once
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 
 #include <cstdint>
 

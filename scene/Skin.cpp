@@ -1,7 +1,7 @@
 // The skin: per-vertex bone entries, their record and the kind test.
 #include "scene/Skin.h"
 
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 
 CTvx_SkinInfo::CTvx_SkinInfo(const CTvx_SkinInfo* other)
     : vector(other->vector), bone(other->bone), weight(other->weight), single(other->single) {}

@@ -1,7 +1,7 @@
 // The skin of a movable mesh: for every vertex the bones that move it and their weights.
 #pragma once
 
-#include "fileformat/Vector.h"
+#include "fileformat/math/Vector.h"
 #include "fileformat/List.h"
 #include "fileformat/WeakLink.h"
 

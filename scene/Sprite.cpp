@@ -1,8 +1,8 @@
 // Cursor sprites: set-up, copies, the "72ST" record and resizing.
 #include "scene/Sprite.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/Limits.h"
 #include "scene/Palette.h"
 #include "scene/SpriteRecordWalk.h"

@@ -1,9 +1,9 @@
 // Sprite banks and the world's list of them: their records, best fit and naming.
 #include "scene/SpriteBank.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "fileformat/Handles.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/SpriteRecordWalk.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Sprite masks: storage, records, colour counting, reduction and resizing.
 #include "scene/SpriteMask.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/Limits.h"
 #include "scene/Palette.h"
 #include "scene/SpriteRecordWalk.h"

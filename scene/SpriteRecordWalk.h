@@ -2,8 +2,8 @@
 // reader of one kind, unknown ones skipped, a reader error ending the walk with false.
 #pragma once
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 
 #include <cstdint>
 

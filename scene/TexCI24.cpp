@@ -1,9 +1,9 @@
 // The 24-bit row texture: one-piece load and progressive rows.
 #include "scene/TexCI24.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/Limits.h"
 
 TVX_CONTAINER_FACTORY(CTvx_TexCI24, "CI24");

@@ -2,8 +2,8 @@
 // which feeds the record to the stream machine.
 #include "scene/TexCI32.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
 
 TVX_CONTAINER_FACTORY(CTvx_TexCI32, "CI32");
 

@@ -1,9 +1,9 @@
 // The grey texture: grey plane from the record or from texels, texels built from the plane.
 #include "scene/TexCIG8.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/Limits.h"
 
 TVX_CONTAINER_FACTORY(CTvx_TexCIG8, "CIG8");

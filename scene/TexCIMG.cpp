@@ -1,9 +1,9 @@
 // The palettised texture: one-piece load, and the palettised copy of a texel picture.
 #include "scene/TexCIMG.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/Limits.h"
 #include "scene/Quantize.h"
 

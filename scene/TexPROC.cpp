@@ -1,9 +1,9 @@
 // The procedural texture: its record of sub-hunks (name and size, then blenders) and its copies.
 #include "scene/TexPROC.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/ColorEnvelope.h"
 #include "scene/Limits.h"
 

@@ -2,9 +2,9 @@
 // the still-image decoder as its bytes arrive.
 #include "scene/TexWAVL.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "media/LSObj.h"
 #include "scene/Limits.h"
 

@@ -2,8 +2,8 @@
 // conversions shared by the stored formats.
 #include "scene/Texture.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/Limits.h"
 #include "scene/TextureLink.h"
 #include "scene/WorldRootServices.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileformat/HandleTable.h"
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 #include "fileformat/WeakLink.h"
 #include "scene/TextureBudget.h"
 

@@ -1,7 +1,7 @@
 // The texture group ("TXTR"): the container under which a world's textures hang.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 
 class CTvx_TextureContainer : public CTvx_Container {
 public:

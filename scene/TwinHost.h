@@ -3,7 +3,7 @@
 // implements the host; a node without twin or host is a scene-only node and never calls it.
 #pragma once
 
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "anim/MotionKeyframes.h"
 #include "anim/MotionKinds.h"
 #include "anim/MotionTrackball.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/ActionKinds.h"
 #include "interact/EventHost.h"
 #include "interact/Events.h"

@@ -7,7 +7,7 @@
 #include "anim/MotionOldFashion.h"
 #include "anim/MotionTrackball.h"
 #include "anim/MotionVertexKeyframes.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/ActionNodes.h"
 #include "interact/Property.h"
 #include "interact/RunningSequence.h"

@@ -1,10 +1,10 @@
 // The animation header record and the text form of four-character codes.
 #include "world/AnimationHeader.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
-#include "fileformat/Records.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
+#include "fileformat/records/Records.h"
 
 TVX_CONTAINER_FACTORY(CTvx_AnimationHeader, "AHEA");
 

@@ -2,8 +2,8 @@
 // old-format compatibility, and the start camera's matrix.
 #pragma once
 
-#include "fileformat/Container.h"
-#include "fileformat/Matrix.h"
+#include "fileformat/records/Container.h"
+#include "fileformat/math/Matrix.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "fileformat/HandleTable.h"
-#include "fileformat/Quaternion.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Quaternion.h"
+#include "fileformat/math/Vector.h"
 #include "interact/List.h"
 
 #include <cstddef>

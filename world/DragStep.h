@@ -2,8 +2,8 @@
 // the trackball channels so that both move a node alike for the same drag.
 #pragma once
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 
 #include <cstdint>
 

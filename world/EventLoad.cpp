@@ -2,8 +2,8 @@
 // patches and properties, and the conversion of legacy timings after each event.
 #include "anim/MotionXYZ.h"
 #include "anim/ValueGenerator.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/EventHost.h"

@@ -2,7 +2,7 @@
 // scene-graph node under the point, hotspots before the meshes that carry their texture.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 
 #include <cstdint>
 

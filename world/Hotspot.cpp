@@ -1,8 +1,8 @@
 // Hotspots: the "TXHS" record, the hit test and the clipped swap of the alter ego.
 #include "world/Hotspot.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
 #include "scene/TexCI24.h"

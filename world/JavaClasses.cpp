@@ -1,7 +1,7 @@
 // The world's readers of the embedded Java classes and of the per-node property records.
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/Records.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "world/JavaClass.h"
 #include "world/Limits.h"
 #include "world/Node.h"

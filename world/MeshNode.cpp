@@ -1,7 +1,7 @@
 // Mesh nodes: vertex capture and restore, the mesh info, the bound-box wire frame and the copy.
 #include "world/MeshNode.h"
 
-#include "fileformat/BoundBox.h"
+#include "fileformat/math/BoundBox.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
 #include "scene/Lines.h"

@@ -3,7 +3,7 @@
 // properties every mesh carries for the world's own scripts.
 #pragma once
 
-#include "fileformat/Vector.h"
+#include "fileformat/math/Vector.h"
 #include "world/Movable.h"
 #include "world/VertexAnim.h"
 

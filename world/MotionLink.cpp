@@ -4,7 +4,7 @@
 
 #include "anim/MotExpBlock.h"
 #include "anim/VertExpBlock.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "world/SimulationInterface.h"
 
 namespace {

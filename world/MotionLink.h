@@ -2,7 +2,7 @@
 // expression blocks) as each joins the world's container tree.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 
 #include <cstdint>
 

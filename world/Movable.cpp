@@ -3,8 +3,8 @@
 #include "world/Movable.h"
 
 #include "anim/MotionChannel.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/Quaternion.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/math/Quaternion.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
 #include "scene/Node.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "anim/Motion.h"
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
 #include "interact/List.h"
 #include "world/MovableLink.h"

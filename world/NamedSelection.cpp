@@ -1,7 +1,7 @@
 // Named selections: the member list, the "NSCN" record and the walks handed on to the members.
 #include "world/NamedSelection.h"
 
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 #include "world/Limits.h"
 #include "world/NodeRecord.h"
 #include "world/World.h"

@@ -2,7 +2,7 @@
 #include "world/Node.h"
 
 #include "anim/Motion.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 #include "world/Movable.h"
 
 #include <cstring>

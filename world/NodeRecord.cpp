@@ -1,7 +1,7 @@
 // The name and id with which the interactivity block's node records begin.
 #include "world/NodeRecord.h"
 
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 #include "world/Node.h"
 
 #include <memory>

@@ -2,9 +2,9 @@
 // file without interactivity reads to place, scale, spin and colour the object.
 #pragma once
 
-#include "fileformat/BoundBox.h"
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/BoundBox.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 #include "interact/Text.h"
 
 #include <cstdint>

@@ -2,10 +2,10 @@
 // the lookups and reads that serve it back.
 #include "world/Resources.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/Path.h"
-#include "fileformat/Records.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/io/Path.h"
+#include "fileformat/records/Records.h"
 #include "world/Limits.h"
 #include "world/World.h"
 

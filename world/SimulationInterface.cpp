@@ -2,11 +2,11 @@
 // raises the world's initialised flag, and the rule by which it fails.
 #include "world/SimulationInterface.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "fileformat/Handles.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
-#include "fileformat/Records.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
+#include "fileformat/records/Records.h"
 #include "media/Sound.h"
 #include "scene/CloneManager.h"
 #include "scene/SpriteBank.h"

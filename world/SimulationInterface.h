@@ -2,7 +2,7 @@
 // order, to the parts of the world that own their data.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Sub-world definitions, their instances and the merge records.
 #include "world/SubWorld.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/Records.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "scene/Header.h"
 #include "scene/Node.h"
 #include "world/Movable.h"

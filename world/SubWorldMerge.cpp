@@ -3,8 +3,8 @@
 // tooltips, sounds and sprite banks.
 #include "world/SubWorlds.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/Container.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/Container.h"
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fileformat/List.h"
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "interact/Text.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // to the world, and the whole scene hung under its placement node.
 #include "world/SubWorlds.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/Dummy.h"
 #include "scene/GenericPolygon.h"
 #include "scene/Material.h"

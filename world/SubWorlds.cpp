@@ -2,8 +2,8 @@
 // the host, the front end's stream and the merge.
 #include "world/SubWorlds.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/Stream.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "scene/CloneManager.h"

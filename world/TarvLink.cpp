@@ -2,7 +2,7 @@
 // header and loaded meshes, and material registration for meshes whose data changed.
 #include "world/TarvLink.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Sound.h"
 #include "scene/MaterialManager.h"
 #include "scene/Movable.h"

@@ -3,7 +3,7 @@
 // tree, records the animation header, and registers loaded meshes and their materials.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // at an opacity, and its targets.
 #include "world/ToolTip.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/Records.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "render/overlay/LayerSprites.h"
 #include "scene/TexCI32.h"
 #include "world/Limits.h"

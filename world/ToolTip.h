@@ -4,7 +4,7 @@
 
 #include "fileformat/List.h"
 #include "fileformat/Timer.h"
-#include "fileformat/Vector2D.h"
+#include "fileformat/math/Vector2D.h"
 #include "interact/Text.h"
 
 #include <cstdint>

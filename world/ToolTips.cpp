@@ -1,7 +1,7 @@
 // A world's tooltip list: names, sprites on the world's sprite layer, fades and clones.
 #include "world/ToolTips.h"
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 #include "render/overlay/LayerSprites.h"
 #include "scene/TexCI32.h"
 #include "world/Node.h"

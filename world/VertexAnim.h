@@ -2,7 +2,7 @@
 // mesh node owns once it is given the store.
 #pragma once
 
-#include "fileformat/Vector.h"
+#include "fileformat/math/Vector.h"
 #include "fileformat/WeakLink.h"
 #include "interact/Text.h"
 

@@ -1,7 +1,7 @@
 // World windows: the camera a window looks through, its size and the raycast from its pixels.
 #include "world/Window.h"
 
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "render/device/View.h"
 #include "render/display/WindowManagerX11.h"
 #include "render/display/XWindow.h"

@@ -2,7 +2,7 @@
 #include "world/World.h"
 
 #include "anim/MotionChannel.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/Action.h"
 #include "media/Codec.h"
 #include "media/Sound.h"

@@ -5,8 +5,8 @@
 
 #include "anim/MotionChannel.h"
 #include "anim/MotionOldFashion.h"
-#include "fileformat/BoundBox.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/math/BoundBox.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/RunningSequence.h"
 #include "scene/Camera.h"
 #include "scene/MovableMesh.h"

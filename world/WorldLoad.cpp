@@ -1,8 +1,8 @@
 // The world's loading state and the lookups loaders and actions use: downloads and the start
 // signal, the parts that tie the engine tree to the scene graph, mesh entries, backgrounds,
 // filtering, and the searches between engine nodes and scene-graph nodes.
-#include "fileformat/Bytes.h"
-#include "fileformat/Path.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/Path.h"
 #include "scene/Background.h"
 #include "scene/CloneManager.h"
 #include "scene/Material.h"

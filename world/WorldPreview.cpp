@@ -3,8 +3,8 @@
 // optionally as a stereo pair.
 #include "world/World.h"
 
-#include "fileformat/BoundBox.h"
-#include "fileformat/Container.h"
+#include "fileformat/math/BoundBox.h"
+#include "fileformat/records/Container.h"
 #include "render/device/View.h"
 #include "render/display/WindowManagerX11.h"
 #include "scene/Background.h"

@@ -2,7 +2,7 @@
 // and the Java class lookups.
 #include "world/World.h"
 
-#include "fileformat/Path.h"
+#include "fileformat/io/Path.h"
 #include "interact/Action.h"
 #include "media/Sound.h"
 #include "world/JavaClass.h"

@@ -2,7 +2,7 @@
 #include "world/WorldReset.h"
 
 #include "anim/MotionOldFashion.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/List.h"
 #include "scene/ParticleSystem.h"
 #include "world/MeshNode.h"

@@ -6,7 +6,7 @@
 #include "anim/MotExpBlock.h"
 #include "anim/MotionChannel.h"
 #include "anim/MotionXYZ.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/Action.h"
 #include "media/Sound.h"
 #include "render/display/WindowManagerX11.h"

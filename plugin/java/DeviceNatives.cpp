@@ -1,5 +1,5 @@
 // The natives of com/tarvex/device/Device: mouse input devices that Java makes, reads and drops.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "plugin/HostWorld.h"
 #include "plugin/Limits.h"
 #include "plugin/NSJavaMachine.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/Texture.h"
 
 namespace {

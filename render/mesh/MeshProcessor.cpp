@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/Config.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/View.h"

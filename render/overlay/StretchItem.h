@@ -1,7 +1,7 @@
 // The flat, screen-aligned rectangle that overlay layers are built from.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 #include "scene/Layer.h"
 #include "scene/TextureLink.h"
 

@@ -3,7 +3,7 @@
 // rotations over periods, replaced actions, and vertex frames shown on a mesh node.
 #include "anim/MotionOldFashion.h"
 
-#include "fileformat/BoundBox.h"
+#include "fileformat/math/BoundBox.h"
 #include "interact/ActionNodes.h"
 #include "interact/RunningSequence.h"
 #include "scene/MovableMesh.h"

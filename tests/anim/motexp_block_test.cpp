@@ -2,7 +2,7 @@
 // fields and the kept-existing flag.
 #include "anim/MotExpBlock.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "anim/ParticleSystemDummy.h"
 
 #include "anim/ValueGenerator.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/Dummy.h"
 #include "support/MathExpect.h"
 #include "support/MeshFixture.h"

@@ -4,7 +4,7 @@
 // channel's record, clone and reset.
 #include "anim/MotionBVSpeech.h"
 
-#include "fileformat/BoundBox.h"
+#include "fileformat/math/BoundBox.h"
 #include "scene/MovableMesh.h"
 #include "scene/Skin.h"
 #include "support/ChannelRecords.h"

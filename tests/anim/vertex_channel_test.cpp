@@ -2,7 +2,7 @@
 // morph of a jump, frames the store lacks, the store's own count, a replaced store, the record.
 #include "anim/MotionVertexKeyframes.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/ChannelRecords.h"

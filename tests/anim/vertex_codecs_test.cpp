@@ -3,7 +3,7 @@
 // their end, truncated records, and a block without its world.
 #include "anim/VertExpBlock.h"
 #include "anim/VertexCodecs.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/MemoryReader.h"

@@ -5,7 +5,7 @@
 #include "anim/MotionXYZ.h"
 #include "anim/ValueGenerator.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "support/ChannelRecords.h"
 #include "support/MathExpect.h"
 #include "support/MotionScene.h"

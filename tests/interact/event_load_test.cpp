@@ -2,8 +2,8 @@
 // tag with their parameter parts, tails and the file-version thresholds, delay patches, the Java
 // callback, the legacy timing conversion, and broken, truncated and hostile records.
 #include "anim/MotionChannel.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "interact/Expression.h"

@@ -2,7 +2,7 @@
 // way a record is handed to a codec and skipped past.
 #include "anim/MotionCodecs.h"
 #include "anim/VertexCodecs.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Codec.h"
 #include "media/SoundCodecs.h"
 #include "scene/MeshCodecs.h"

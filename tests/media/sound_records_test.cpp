@@ -3,8 +3,8 @@
 // the codec heads, the safe names of the temporary files and the raw copy.
 #include "media/Sound.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "interact/Properties.h"
 #include "media/Codec.h"
 #include "media/SoundCodecs.h"

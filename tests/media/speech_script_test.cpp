@@ -2,8 +2,8 @@
 // may not claim, and the track accessors.
 #include "media/BVSpeech.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "support/MemoryReader.h"
 #include "support/SoundRecords.h"
 #include "support/SpeechRecords.h"

@@ -1,7 +1,7 @@
 // The still-image stream end to end: header geometry, placed coefficients, exact round trips of
 // the lossless, byte-plane and palette forms, the level-by-level call sequence, the progressive
 // front end, and hostile headers and blocks.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/CodImage.h"
 #include "media/LSObj.h"
 #include "media/LsDecode.h"

@@ -2,8 +2,8 @@
 // and finished, the wave and raw files read back, the hunk written, and the wrong directions.
 #include "media/VoxDevice.h"
 
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"
 #include "support/SoundRecords.h"

@@ -4,7 +4,7 @@
 #include "media/VoxDecode.h"
 
 #include "audiodecode/Tarsound.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Limits.h"
 #include "media/VoxDevice.h"
 #include "support/MemoryReader.h"

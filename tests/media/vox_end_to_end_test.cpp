@@ -4,7 +4,7 @@
 // audio device.
 #include "media/Sound.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/SounderUnix.h"
 #include "media/VoxDecode.h"
 #include "support/MemoryReader.h"

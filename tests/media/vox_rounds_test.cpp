@@ -3,7 +3,7 @@
 // frames continued over several calls, the cap on calls, and the SC choices kept between sounds.
 #include "media/VoxDecode.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Limits.h"
 #include "media/VoxDevice.h"
 #include "support/AllocationCounter.h"

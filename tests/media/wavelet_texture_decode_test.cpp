@@ -1,7 +1,7 @@
 // The wavelet texture of the scene model with the real still-image decoder: previews refresh the
 // texture as bytes arrive, the final picture is the stream's, and the coded-byte buffer grows
 // with the bytes rather than with the length a record claims.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/LSObj.h"
 #include "media/LsDecode.h"
 #include "scene/Limits.h"

@@ -1,7 +1,7 @@
 // The player's load and start state machine driven pass by pass without X or a browser: the
 // roads of a current and a version-1 world, the Java start, the world status watch, the load
 // abort, and the pending word raised from another thread; the forwarding to the instance.
-#include "fileformat/ContainerBase.h"
+#include "fileformat/records/ContainerBase.h"
 #include "plugin/Browser.h"
 #include "scene/Object.h"
 #include "scene/SpriteBank.h"

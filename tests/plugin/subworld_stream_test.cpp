@@ -5,7 +5,7 @@
 // Test framework first: the browser records' header brings in Xlib, whose None macro it uses.
 #include <gtest/gtest.h>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/ActionNodes.h"
 #include "plugin/HostWorld.h"
 #include "plugin/Limits.h"

@@ -4,10 +4,10 @@
 // Test framework first: the browser records' header brings in Xlib, whose None macro it uses.
 #include <gtest/gtest.h>
 
-#include "fileformat/Bytes.h"
-#include "fileformat/Container.h"
-#include "fileformat/ContainerBase.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/Container.h"
+#include "fileformat/records/ContainerBase.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "plugin/HostWorld.h"
 #include "plugin/Limits.h"
 #include "plugin/Loader.h"

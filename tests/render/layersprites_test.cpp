@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/overlay/RenderLayer.h"
 #include "scene/Texture.h"
 #include "support/PolygonProbe.h"

@@ -1,6 +1,6 @@
 // The camera record in both layouts: fields of view with and without the legacy conversion,
 // degenerate angles, the twin's initialisation and the window-camera rule, and the accessors.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/Camera.h"
 #include "scene/Dummy.h"
 #include "support/MathExpect.h"

@@ -1,7 +1,7 @@
 // Mesh cloning: clones and originals loaded in either order, clones of clones, originals that
 // never load, entries of deleted meshes, the geometry a clone receives, the equality test and the
 // manager's flags.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Codec.h"
 #include "scene/CloneManager.h"
 #include "scene/Material.h"

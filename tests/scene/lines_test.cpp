@@ -1,7 +1,7 @@
 // The lines node: chain order, box growth, and the triangles each segment becomes (cuts at the
 // far and near planes, projection, pixel-width offset, header words, outcodes, clipping into the
 // line's own list). Expected corners are worked out from the segment rules by hand.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/device/View.h"
 #include "render/tlpolygon/TLLayout.h"
 #include "render/tlpolygon/TLPolygonList.h"

@@ -1,7 +1,7 @@
 // Material shading set-up: the render-mode word, the shade and highlight tables (against values
 // worked out from the formulas with the light terms in extended precision), the specular map and
 // bounds, the packed colour words, the Dot3 normal map and the table evaluators.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/LightTables.h"
 #include "scene/Material.h"
 #include "scene/Texture.h"

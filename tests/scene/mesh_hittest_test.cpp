@@ -2,7 +2,7 @@
 // the tests of its box against the view volume.
 #include "scene/Mesh.h"
 
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "support/MathExpect.h"
 #include "support/MeshFixture.h"
 #include "support/TestNames.h"

@@ -2,8 +2,8 @@
 // world coordinates, and meshes read by the world loader next to other records.
 #include "scene/Mesh.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "render/mesh/MeshProcessor.h"
 #include "scene/Material.h"
 #include "scene/NodeContainer.h"

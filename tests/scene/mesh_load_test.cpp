@@ -2,7 +2,7 @@
 // through a stand-in decoder.
 #include "scene/Mesh.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/Material.h"
 #include "support/FakeGeometryDecoder.h"
 #include "support/GeomAttributeStreams.h"

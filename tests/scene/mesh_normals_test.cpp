@@ -2,7 +2,7 @@
 // materials, face normals, vertex normals, and what initialisation announces.
 #include "scene/Mesh.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/Material.h"
 #include "support/MathExpect.h"
 #include "support/MeshFixture.h"

@@ -1,7 +1,7 @@
 // The movable mesh record: both layouts by file version, mesh codecs offered only their own kind,
 // skins of every kind with short and hostile counts, morph targets and their index check, and the
 // skin and geometry operations.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Codec.h"
 #include "scene/MovableMesh.h"
 #include "support/MovableRecords.h"

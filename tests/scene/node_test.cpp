@@ -1,10 +1,10 @@
 // Scene nodes: the node record, the flags, and the walks over sibling chains (order, nearest hit,
 // scene box, find, flattening); the node group's record.
-#include "fileformat/Bytes.h"
-#include "fileformat/ContainerBase.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/ContainerBase.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/NodeContainer.h"
 #include "scene/Node.h"
 #include "support/MathExpect.h"

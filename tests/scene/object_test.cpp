@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/overlay/RenderLayer.h"
 #include "render/overlay/StretchGroup.h"
 #include "render/overlay/StretchItem.h"

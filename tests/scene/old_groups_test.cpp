@@ -1,8 +1,8 @@
 // Groups of "0100" files carry their members as records nested in the group's own record: the
 // material group, the node group and the background group (whose bare texture is wrapped).
-#include "fileformat/Bytes.h"
-#include "fileformat/ContainerBase.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/ContainerBase.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/Background.h"
 #include "scene/BackgroundContainer.h"
 #include "scene/Material.h"

@@ -4,7 +4,7 @@
 // record in both string forms and the steady frame without allocation.
 #include "scene/ParticleSystem.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/device/RenderDeviceSoft.h"
 #include "render/device/View.h"
 #include "render/tlpolygon/TLLayout.h"

@@ -2,7 +2,7 @@
 // id chain, start, stop, kill and the live count, the down vector and the particle map flag.
 #include "scene/ParticleSystem.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "support/MathExpect.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // angles and balances that reach every direction case and increments outside the 32-bit range,
 // and over tables of random parameters and sizes: the fill may table, hoist and skip runs of equal
 // texels, but not one texel may differ.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/ColorEnvelope.h"
 #include "scene/TexPROC.h"
 

@@ -1,7 +1,7 @@
 // Procedural textures "CIPR" and their colour blenders, against texel tables worked out by hand
 // from the blender rules (positions, slopes, the increment rule and the precision points).
-#include "fileformat/Bytes.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/ColorEnvelope.h"
 #include "scene/TexPROC.h"
 #include "support/StreamDriver.h"

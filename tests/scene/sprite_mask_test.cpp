@@ -1,7 +1,7 @@
 // Sprite masks: the stored monochrome layout, pixel access, colour counting, reduction to fewer
 // colours, resizing and the picture records.
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 #include "scene/Limits.h"
 #include "scene/Palette.h"
 #include "scene/SpriteMask.h"

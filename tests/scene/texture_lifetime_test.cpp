@@ -1,6 +1,6 @@
 // Textures deleted under the feet of the objects that found them by name: the material, the
 // background, the overlay item and the sprite then see no texture instead of freed memory.
-#include "fileformat/ContainerBase.h"
+#include "fileformat/records/ContainerBase.h"
 #include "render/overlay/LayerSprites.h"
 #include "render/overlay/StretchItem.h"
 #include "render/tlpolygon/TLPolygonList.h"

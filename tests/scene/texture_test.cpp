@@ -1,10 +1,10 @@
 // Textures: texel addressing and conversions, and the stored formats "CI24", "CI32", "CIG8" and
 // "CIMG" loaded in one piece and streamed, against texels worked out from the record layouts.
-#include "fileformat/Bytes.h"
-#include "fileformat/ContainerBase.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/ContainerBase.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "scene/TexCI24.h"
 #include "scene/TexCI32.h"
 #include "scene/TexCIG8.h"

@@ -2,7 +2,7 @@
 // tables over the kinds against the twin host, so that the world runtime can run the same cases
 // against the real world: the order of each kind's binding steps, where the twin goes in the
 // scene graph, its transforms, and nodes loaded without a twin.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/Object.h"
 #include "scene/Bone.h"
 #include "scene/Camera.h"

@@ -1,9 +1,9 @@
 // The wavelet texture "WAVL", driven through a scripted still-image decoder that answers 11 (more
 // bytes), 10 (a preview) and 0 (complete) at byte counts a test chooses.
-#include "fileformat/Bytes.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "media/LSObj.h"
 #include "scene/Limits.h"
 #include "scene/TexWAVL.h"

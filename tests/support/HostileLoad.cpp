@@ -1,8 +1,8 @@
 // Test-only hostile world loading, in process and in a measured child.
 #include "support/HostileLoad.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/Stream.h"
 #include "scene/Material.h"
 #include "scene/Object.h"
 #include "scene/Texture.h"

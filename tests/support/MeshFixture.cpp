@@ -1,8 +1,8 @@
 // Test-only mesh set-up.
 #include "support/MeshFixture.h"
 
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 #include "render/mesh/MeshProcessor.h"
 #include "scene/Material.h"
 #include "support/SceneRecords.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
-#include "fileformat/Vector2D.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
+#include "fileformat/math/Vector2D.h"
 #include "scene/Mesh.h"
 
 class CTvx_Material;

@@ -5,7 +5,7 @@
 
 #include "anim/MotionChannel.h"
 #include "support/ByteWriter.h"
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "interact/RunningSequence.h"
 #include "world/CameraNode.h"
 #include "world/Movable.h"

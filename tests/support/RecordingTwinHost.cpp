@@ -1,7 +1,7 @@
 // Test-only recording world for twin-bound nodes.
 #include "support/RecordingTwinHost.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/Codec.h"
 #include "scene/Bone.h"
 #include "scene/Camera.h"

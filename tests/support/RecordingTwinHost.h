@@ -4,7 +4,7 @@
 // order, and a container link that gives each new movable node of a tree its twin and this host.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 #include "scene/TwinHost.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // that log what the walks ask of them.
 #pragma once
 
-#include "fileformat/ContainerBase.h"
+#include "fileformat/records/ContainerBase.h"
 #include "scene/Node.h"
 #include "scene/Texture.h"
 #include "scene/WorldRootServices.h"

@@ -1,7 +1,7 @@
 // The test speech face.
 #include "support/SpeechFace.h"
 
-#include "fileformat/Vector.h"
+#include "fileformat/math/Vector.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/VertexFixtures.h"

@@ -1,8 +1,8 @@
 // Test-only whole sub-world files.
 #include "support/SubWorldFiles.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/Stream.h"
 #include "scene/Object.h"
 #include "support/Delivery.h"
 #include "support/MovableRecords.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 #include "scene/Texture.h"
 #include "support/TestContainers.h"
 

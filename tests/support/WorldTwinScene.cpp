@@ -1,8 +1,8 @@
 // Test-only scene bound to a real world through the world's own container link.
 #include "support/WorldTwinScene.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/Container.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/Container.h"
 #include "scene/Camera.h"
 #include "scene/Dummy.h"
 #include "scene/MovableMesh.h"

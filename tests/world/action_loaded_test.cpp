@@ -1,7 +1,7 @@
 // Loaded actions do what their records say: an events record written by the test writer is read
 // into a world with the real catalogue, and clicks then hide and show nodes, queue sounds and
 // hand messages to the host through the procedures.
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/Events.h"
 #include "media/Sound.h"
 #include "support/ActionRig.h"

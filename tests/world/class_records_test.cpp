@@ -1,7 +1,7 @@
 // The world's readers of embedded Java classes ("SMJC") and per-node properties ("SMOP"):
 // file names, the start-up class over the whole list, bounded images, and properties that land
 // on the named nodes only.
-#include "fileformat/Vector.h"
+#include "fileformat/math/Vector.h"
 #include "interact/Property.h"
 #include "support/InteractivityRecords.h"
 #include "support/MemoryReader.h"

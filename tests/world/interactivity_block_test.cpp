@@ -1,10 +1,10 @@
 // The interactivity block read into a world: the table's owners in file order, which rows raise
 // the initialised flag, the failure rules, the handle counter's max rule, and a block that
 // never learnt its world.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "fileformat/Handles.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "interact/Expression.h"
 #include "scene/CloneManager.h"
 #include "scene/Object.h"

@@ -1,6 +1,6 @@
 // Mesh nodes: vertex capture and the mesh info, restore into the mesh's current array, the
 // bound-box wire frame, the catalogue properties, the copy and the owned vertex animation.
-#include "fileformat/BoundBox.h"
+#include "fileformat/math/BoundBox.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
 #include "scene/Lines.h"

@@ -2,8 +2,8 @@
 // loaded namesakes, the transform helpers, hide state and dummy kinds, reparenting of the node
 // and its engine node, copies, and camera copies.
 #include "anim/Motion.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/Quaternion.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/math/Quaternion.h"
 #include "interact/Property.h"
 #include "scene/Bone.h"
 #include "scene/Camera.h"

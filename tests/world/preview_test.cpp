@@ -1,7 +1,7 @@
 // The version-1 preview run by the step of a world that never becomes initialised: the fit of
 // the object's box to the view, the turntable rotation, the stereo requests, the background and
 // the drawing, mono and stereo, into recorded windows.
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 #include "render/device/View.h"
 #include "scene/Background.h"
 #include "scene/Layer.h"

@@ -1,6 +1,6 @@
 // The version-1 browse state: its defaults after construction and after a reset of the front
 // end's navigation, which keeps the preview's fit box and object transform.
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "support/MathExpect.h"
 #include "world/RawBrowseInfo.h"
 

@@ -1,8 +1,8 @@
 // Sub-world definitions and their download queue: the "WRLD" record, naming, the instance limit,
 // the host requests with their URL gate, the stream from the front end into the temporary
 // world, the merge's event, refusals, aborts and cancellations.
-#include "fileformat/Bytes.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/Stream.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "scene/Header.h"

@@ -1,7 +1,7 @@
 // Downloaded sub-worlds merged into a loaded world: the wrapper dissolved, names and ids moved off
 // the world's, the placement node, events and actions translated, and instances hidden, shown
 // and unloaded without leaving a pointer to what went.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"

@@ -1,7 +1,7 @@
 // The resource stages of a sub-world merge, driven on a temporary world filled in code:
 // textures, materials, definitions, expressions, tooltips, sounds and sprite banks renamed and
 // re-identified against the world's, references following them, and what is left behind.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"

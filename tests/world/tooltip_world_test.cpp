@@ -1,8 +1,8 @@
 // Tooltips in their world: read from the interactivity block, fixed when the simulation starts,
 // shown, moved and hidden by the hover test over a scene of two triangles, faded by every step,
 // hidden at once by a stop, and drawn by the world's own sprite layer into the software device.
-#include "fileformat/Bytes.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "render/device/RenderDeviceSoft.h"
 #include "render/overlay/LayerSprites.h"
 #include "scene/Layer.h"

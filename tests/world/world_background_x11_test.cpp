@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/device/View.h"
 #include "render/display/WindowManagerX11.h"
 #include "render/engineroot/Tarvex.h"

@@ -3,7 +3,7 @@
 // controller's share, the engine matrices, and the immediate moves of rotate and translate.
 #include "anim/MotionChannel.h"
 #include "anim/MotionOldFashion.h"
-#include "fileformat/Quaternion.h"
+#include "fileformat/math/Quaternion.h"
 #include "interact/RunningSequence.h"
 #include "scene/MovableMesh.h"
 #include "scene/Node.h"

@@ -2,9 +2,9 @@
 // twin-bound engine node its scene-graph twin, the animation header steers compatibility and the
 // start camera, the interactivity block's sub-records take effect in file order, and the files
 // the world wrote go when it is destroyed.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "fileformat/Handles.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/Stream.h"
 #include "interact/Events.h"
 #include "interact/Expression.h"
 #include "scene/CloneManager.h"

@@ -2,7 +2,7 @@
 // engine nodes by name in any case, scene-graph nodes by engine node, mesh entries, backgrounds,
 // bilinear filtering, new motions, and the version and header answers.
 #include "anim/Motion.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/Background.h"
 #include "scene/Camera.h"
 #include "scene/Dummy.h"

@@ -6,7 +6,7 @@
 #include "anim/MotionChannel.h"
 #include "anim/MotionOldFashion.h"
 #include "anim/MotionXYZ.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "fileformat/Timer.h"
 #include "interact/Action.h"
 #include "interact/Property.h"

@@ -3,7 +3,7 @@
 // node's own, and the bound scene works with lookups, named key ranges and reparenting.
 #include "anim/Motion.h"
 #include "anim/MotionKeyframes.h"
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "scene/Bone.h"
 #include "scene/Camera.h"
 #include "scene/Dummy.h"

@@ -1,7 +1,7 @@
 // World windows and their views: the view's making and resizing, the window's camera, size and
 // raycast, the world's window operations and camera list, and the host's fixed rate, callbacks
 // and debug clock. Window managers come from the recording seam.
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "render/device/View.h"
 #include "scene/Dummy.h"
 #include "scene/Object.h"

@@ -9,7 +9,7 @@
 #include "support/JavaApiWorlds.h"
 #include "support/SampleWorld.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/Event.h"
 #include "plugin/HostWorld.h"
 #include "scene/Object.h"
