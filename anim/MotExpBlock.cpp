@@ -6,7 +6,7 @@
 #include "anim/MotKeyInfo.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "scene/Movable.h"
 #include "scene/Node.h"
 #include "world/Movable.h"

@@ -8,7 +8,7 @@
 #include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
 #include "interact/Text.h"
-#include "media/BVSpeech.h"
+#include "mediadecode/BVSpeech.h"
 #include "world/MovableLink.h"
 
 class CTvx_MotionBVSpeech : public CTvx_VertexMotionChannel {

@@ -3,7 +3,7 @@
 // block reaches through its world.
 #pragma once
 
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "world/MeshNode.h"
 #include "world/World.h"
 

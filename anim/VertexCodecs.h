@@ -3,7 +3,7 @@
 // mesh or its data cannot back is read to its end and leaves no animation.
 #pragma once
 
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 
 #include "fileformat/math/Vector.h"
 

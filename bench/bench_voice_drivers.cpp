@@ -4,8 +4,8 @@
 // allocations of one whole sound and per frame (counted by the test allocation counter): a sound
 // costs a fixed few (the file, its header, the decoder), never any per frame or per byte.
 #include "fileformat/io/Bytes.h"
-#include "media/VoxDecode.h"
-#include "media/VoxDevice.h"
+#include "mediadecode/VoxDecode.h"
+#include "mediadecode/VoxDevice.h"
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"
 #include "support/VoiceRecords.h"

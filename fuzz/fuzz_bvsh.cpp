@@ -7,7 +7,7 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "anim/MotionBVSpeech.h"
-#include "media/BVSpeech.h"
+#include "mediadecode/BVSpeech.h"
 #include "support/SpeechFace.h"
 #include "world/World.h"
 

@@ -3,7 +3,7 @@
 // either ends at its end symbol or fails.
 #include "fuzz/FuzzTarget.h"
 
-#include "media/Code.h"
+#include "mediadecode/Code.h"
 
 #include <cstdlib>
 #include <memory>

@@ -6,7 +6,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "media/SoundChild.h"
-#include "media/WaveFile.h"
+#include "mediadecode/WaveFile.h"
 #include "support/MemorySoundDevice.h"
 
 #include <sys/mman.h>

@@ -3,9 +3,9 @@
 // 10, 0, -1 or -19.
 #include "fuzz/FuzzTarget.h"
 
-#include "media/LSObj.h"
-#include "media/Limits.h"
-#include "media/LsDecode.h"
+#include "mediadecode/LSObj.h"
+#include "mediadecode/Limits.h"
+#include "mediadecode/LsDecode.h"
 
 #include <algorithm>
 #include <cstdlib>

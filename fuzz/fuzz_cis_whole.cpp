@@ -2,7 +2,7 @@
 // size the size query answers. The answer is 0 or -1, and nothing is written outside the buffer.
 #include "fuzz/FuzzTarget.h"
 
-#include "media/LsDecode.h"
+#include "mediadecode/LsDecode.h"
 
 #include <cstdlib>
 #include <memory>

@@ -3,8 +3,8 @@
 // cap, no stream more than the stream cap; once ended, a stream answers 17 with no samples.
 #include "fuzz/FuzzTarget.h"
 
-#include "media/Limits.h"
-#include "media/MStream.h"
+#include "mediadecode/Limits.h"
+#include "mediadecode/MStream.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
-#include "media/VoxDevice.h"
+#include "mediadecode/VoxDevice.h"
 #include "support/VoxHistoryModel.h"
 
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "fileformat/records/Records.h"
 #include "interact/Action.h"
 #include "interact/Event.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "scene/Object.h"
 #include "world/World.h"
 

@@ -2,7 +2,7 @@
 #include "scene/CloneManager.h"
 
 #include "fileformat/io/Bytes.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"
 

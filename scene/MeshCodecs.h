@@ -2,7 +2,7 @@
 // mesh's own readers.
 #pragma once
 
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 
 // Mesh stored plain ("UMES") or with compressed geometry ("IMES"): movable record, mesh body.
 class SWcodec_mesh_uncompressed : public SWcodec {

@@ -3,7 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "scene/CloneManager.h"
 #include "scene/Limits.h"
 #include "scene/RecordVersions.h"

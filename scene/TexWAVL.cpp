@@ -5,7 +5,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/PersistenceBase.h"
-#include "media/LSObj.h"
+#include "mediadecode/LSObj.h"
 #include "scene/Limits.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "interact/ActionNodes.h"
 #include "interact/Property.h"
 #include "interact/RunningSequence.h"
-#include "media/BVSpeech.h"
+#include "mediadecode/BVSpeech.h"
 #include "media/Sound.h"
 #include "scene/Camera.h"
 #include "scene/Object.h"

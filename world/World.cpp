@@ -4,7 +4,7 @@
 #include "anim/MotionChannel.h"
 #include "fileformat/io/Bytes.h"
 #include "interact/Action.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "media/Sound.h"
 #include "render/overlay/LayerSprites.h"
 #include "render/overlay/RenderLayer.h"

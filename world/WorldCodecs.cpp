@@ -1,7 +1,7 @@
 // The world's codec registry, filled once when the world is made.
 #include "anim/MotionCodecs.h"
 #include "anim/VertexCodecs.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "media/SoundCodecs.h"
 #include "world/World.h"
 

@@ -6,7 +6,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
 #include "interact/Properties.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "media/SoundCodecs.h"
 #include "media/SoundFile.h"
 #include "scene/Object.h"

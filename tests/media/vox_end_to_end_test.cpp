@@ -6,7 +6,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "media/SounderUnix.h"
-#include "media/VoxDecode.h"
+#include "mediadecode/VoxDecode.h"
 #include "support/MemoryReader.h"
 #include "support/RecordingSoundDevice.h"
 #include "support/SoundRecords.h"

@@ -2,7 +2,7 @@
 // never load, entries of deleted meshes, the geometry a clone receives, the equality test and the
 // manager's flags.
 #include "fileformat/io/Bytes.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "scene/CloneManager.h"
 #include "scene/Material.h"
 #include "scene/MovableMesh.h"

@@ -2,7 +2,7 @@
 // skins of every kind with short and hostile counts, morph targets and their index check, and the
 // skin and geometry operations.
 #include "fileformat/io/Bytes.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "scene/MovableMesh.h"
 #include "support/MovableRecords.h"
 #include "support/TwinFixture.h"

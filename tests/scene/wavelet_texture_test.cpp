@@ -4,7 +4,7 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/PersistenceBase.h"
-#include "media/LSObj.h"
+#include "mediadecode/LSObj.h"
 #include "scene/Limits.h"
 #include "scene/TexWAVL.h"
 #include "support/StreamDriver.h"

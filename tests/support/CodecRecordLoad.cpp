@@ -1,7 +1,7 @@
 // Test-only loading of one codec record for a new sound.
 #include "support/CodecRecordLoad.h"
 
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "media/Sound.h"
 #include "support/MemoryReader.h"
 #include "world/World.h"

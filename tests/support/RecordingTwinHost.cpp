@@ -2,7 +2,7 @@
 #include "support/RecordingTwinHost.h"
 
 #include "fileformat/io/Bytes.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "scene/Bone.h"
 #include "scene/Camera.h"
 #include "scene/CloneManager.h"

@@ -10,7 +10,7 @@
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
-#include "media/BVSpeech.h"
+#include "mediadecode/BVSpeech.h"
 #include "media/Sound.h"
 #include "scene/Camera.h"
 #include "scene/MovableMesh.h"

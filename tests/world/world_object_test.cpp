@@ -7,7 +7,7 @@
 #include "interact/Action.h"
 #include "interact/Event.h"
 #include "interact/Property.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "media/Sound.h"
 #include "render/overlay/LayerSprites.h"
 #include "render/overlay/RenderLayer.h"
