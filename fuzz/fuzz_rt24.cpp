@@ -2,7 +2,7 @@
 // from the input whenever the decoder wants a frame, a warp factor taken from the input, and
 // decode calls until the decoder needs input again. Every call must answer 0 with 0 or 180
 // samples within +-32000; anything else (6500 above all) is a finding.
-#include "audiodecode/Rt24.h"
+#include "audiodecode/rt24/Rt24.h"
 #include "fuzz/FuzzTarget.h"
 
 #include <cstdio>

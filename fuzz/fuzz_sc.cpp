@@ -3,7 +3,7 @@
 // frame count from the input, and decode calls until the decoder needs input. Findings: 6500 (or
 // any status a caller cannot cause), samples other than 0 or 160, a loop that does not end, and
 // 6185 for a frame whose enhancement layer claims no third layer.
-#include "audiodecode/Sc.h"
+#include "audiodecode/sc/Sc.h"
 #include "fuzz/FuzzTarget.h"
 
 #include <cstdio>

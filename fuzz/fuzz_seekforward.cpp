@@ -1,7 +1,7 @@
 // Fuzz target of the SC frame search: random rings, positions and frame counts. The answer must be
 // -2, -1 or a byte of the ring; the ring is exactly as long as its length, so a read outside it
 // shows under the sanitizers.
-#include "audiodecode/Sc.h"
+#include "audiodecode/sc/Sc.h"
 #include "fuzz/FuzzTarget.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // position, the rest is the bit buffer, decoded frame after frame. Every call must answer 0 with a
 // whole frame of samples, move the read position by exactly one frame (4 bits for a lost one),
 // and leave the NaN and arena-overflow counters at 0; anything else is a finding.
-#include "audiodecode/Tarsound.h"
-#include "audiodecode/TarsoundState.h"
+#include "audiodecode/tarsound/Tarsound.h"
+#include "audiodecode/tarsound/TarsoundState.h"
 #include "fuzz/FuzzTarget.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Fuzz target of the speech decoders' bit reader: reads at positions, widths and ring sizes from
 // the input, each checked against a bit-by-bit reference; refused reads must change nothing.
-#include "audiodecode/TarvoiceSignal.h"
+#include "audiodecode/tarvoice/TarvoiceSignal.h"
 #include "fuzz/FuzzTarget.h"
 
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The Tarsound, RT24 and SC drivers.
 #include "mediadecode/VoxDecode.h"
 
-#include "audiodecode/Rt24.h"
-#include "audiodecode/Sc.h"
-#include "audiodecode/Tarsound.h"
+#include "audiodecode/rt24/Rt24.h"
+#include "audiodecode/sc/Sc.h"
+#include "audiodecode/tarsound/Tarsound.h"
 #include "fileformat/io/Bytes.h"
 #include "mediadecode/Limits.h"
 #include "mediadecode/VoxDevice.h"

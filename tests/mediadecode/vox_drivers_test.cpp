@@ -3,7 +3,7 @@
 // several calls, the cap on calls per round, and the SC choices kept from sound to sound.
 #include "mediadecode/VoxDecode.h"
 
-#include "audiodecode/Tarsound.h"
+#include "audiodecode/tarsound/Tarsound.h"
 #include "fileformat/io/Bytes.h"
 #include "mediadecode/Limits.h"
 #include "mediadecode/VoxDevice.h"
