@@ -1,7 +1,7 @@
 // The particle-system node: its generator slots, its record and its twin binding.
 #include "anim/ParticleSystemDummy.h"
 
-#include "anim/ValueGenerator.h"
+#include "anim/generators/ValueGenerator.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 

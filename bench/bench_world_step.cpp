@@ -2,7 +2,7 @@
 // a frozen still picture (the step keeps its bookkeeping and draws nothing), and a moving scene
 // where each cube's movable node is turned by a channel of its own and every step draws. Both
 // report heap allocations per step, which must be 0, and the moving scene the time per node.
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "scene/Camera.h"
 #include "scene/Mesh.h"
 #include "scene/Object.h"

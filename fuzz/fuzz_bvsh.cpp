@@ -6,7 +6,7 @@
 #include "fuzz/FramedRecord.h"
 #include "fuzz/FuzzTarget.h"
 
-#include "anim/MotionBVSpeech.h"
+#include "anim/channels/MotionBVSpeech.h"
 #include "mediadecode/BVSpeech.h"
 #include "support/SpeechFace.h"
 #include "world/World.h"

@@ -6,7 +6,7 @@
 // release and the motion channels the actions started stepped, under a clock that moves 40 ms a
 // pass.
 #include "anim/Motion.h"
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "fileformat/Timer.h"
 #include "fuzz/ExpressionWorld.h"
 #include "fuzz/FramedRecord.h"

@@ -5,7 +5,7 @@
 // and with a camera in the first window, and the controller steps and finalises the node.
 #include "fuzz/FuzzTarget.h"
 
-#include "anim/MotionOldFashion.h"
+#include "anim/channels/MotionOldFashion.h"
 #include "fileformat/io/Bytes.h"
 #include "interact/ActionNodes.h"
 #include "interact/RunningSequence.h"

@@ -6,7 +6,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/LoadWorld.h"
 
-#include "anim/MotExpBlock.h"
+#include "anim/blocks/MotExpBlock.h"
 #include "anim/Motion.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/FileBuffer.h"

@@ -4,9 +4,9 @@
 #include "fuzz/FramedRecord.h"
 #include "fuzz/FuzzTarget.h"
 
-#include "anim/MotionOldFashion.h"
-#include "anim/MotionVertexKeyframes.h"
-#include "anim/VertExpBlock.h"
+#include "anim/channels/MotionOldFashion.h"
+#include "anim/channels/MotionVertexKeyframes.h"
+#include "anim/blocks/VertExpBlock.h"
 #include "interact/ActionNodes.h"
 #include "scene/MovableMesh.h"
 #include "scene/Object.h"

@@ -3,7 +3,7 @@
 // after each frame (cursor, links and worlds that actions asked for).
 #include "plugin/RvxBrowser.h"
 
-#include "anim/MotionTrackball.h"
+#include "anim/channels/MotionTrackball.h"
 #include "plugin/HostWorld.h"
 #include "world/MeshNode.h"
 #include "world/Node.h"

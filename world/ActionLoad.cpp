@@ -1,6 +1,6 @@
 // Reading one action record into its node: the common part, the parameters by kind, the kind's
 // tail (with the background data of the set-background kind), and the delay patch.
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "interact/Action.h"

@@ -2,9 +2,9 @@
 // transform node's channel, the background node's texture, and the factory by type id.
 #include "interact/ActionNodes.h"
 
-#include "anim/MotionKeyframes.h"
-#include "anim/MotionKinds.h"
-#include "anim/MotionTrackball.h"
+#include "anim/channels/MotionKeyframes.h"
+#include "anim/channels/MotionKinds.h"
+#include "anim/channels/MotionTrackball.h"
 #include "fileformat/io/Bytes.h"
 #include "interact/ActionKinds.h"
 #include "interact/EventHost.h"

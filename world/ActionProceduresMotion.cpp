@@ -1,12 +1,12 @@
 // The motion and camera procedures of the action catalogue, with the node steps they apply.
 #include "world/ActionProcedures.h"
 
-#include "anim/MotionChannel.h"
-#include "anim/MotionKeyframes.h"
-#include "anim/MotionKinds.h"
-#include "anim/MotionOldFashion.h"
-#include "anim/MotionTrackball.h"
-#include "anim/MotionVertexKeyframes.h"
+#include "anim/channels/MotionChannel.h"
+#include "anim/channels/MotionKeyframes.h"
+#include "anim/channels/MotionKinds.h"
+#include "anim/channels/MotionOldFashion.h"
+#include "anim/channels/MotionTrackball.h"
+#include "anim/channels/MotionVertexKeyframes.h"
 #include "fileformat/io/Bytes.h"
 #include "interact/ActionNodes.h"
 #include "interact/Property.h"

@@ -2,7 +2,7 @@
 // emission, with the channel that animates its parameters while it emits.
 #include "world/ActionProcedures.h"
 
-#include "anim/MotionParticles.h"
+#include "anim/channels/MotionParticles.h"
 #include "anim/ParticleSystemDummy.h"
 #include "interact/ActionNodes.h"
 #include "world/Movable.h"

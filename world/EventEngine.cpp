@@ -2,8 +2,8 @@
 // events, status changes and running sequences, with removal deferred while any of it runs.
 #include "interact/Events.h"
 
-#include "anim/MotionChannel.h"
-#include "anim/MotionOrientationTrackTarget.h"
+#include "anim/channels/MotionChannel.h"
+#include "anim/channels/MotionOrientationTrackTarget.h"
 #include "interact/Action.h"
 #include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"

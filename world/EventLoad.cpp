@@ -1,7 +1,7 @@
 // Reading the events record: the event records with their trigger data, action lists, delay
 // patches and properties, and the conversion of legacy timings after each event.
-#include "anim/MotionXYZ.h"
-#include "anim/ValueGenerator.h"
+#include "anim/channels/MotionXYZ.h"
+#include "anim/generators/ValueGenerator.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "interact/Action.h"

@@ -2,8 +2,8 @@
 // tree.
 #include "world/MotionLink.h"
 
-#include "anim/MotExpBlock.h"
-#include "anim/VertExpBlock.h"
+#include "anim/blocks/MotExpBlock.h"
+#include "anim/blocks/VertExpBlock.h"
 #include "fileformat/io/Bytes.h"
 #include "world/SimulationInterface.h"
 

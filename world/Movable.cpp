@@ -2,7 +2,7 @@
 // entries that tie channels to the node.
 #include "world/Movable.h"
 
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/math/Quaternion.h"
 #include "interact/Property.h"

@@ -1,8 +1,8 @@
 // The movable node's legacy controller on demand, and the Java-driven moves on its own XYZ
 // channels.
-#include "anim/MotionOldFashion.h"
-#include "anim/MotionXYZ.h"
-#include "anim/ValueGenerator.h"
+#include "anim/channels/MotionOldFashion.h"
+#include "anim/channels/MotionXYZ.h"
+#include "anim/generators/ValueGenerator.h"
 #include "world/Movable.h"
 #include "world/World.h"
 

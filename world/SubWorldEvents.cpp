@@ -3,7 +3,7 @@
 // through the instance's records.
 #include "world/SubWorlds.h"
 
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"

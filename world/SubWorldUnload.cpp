@@ -2,7 +2,7 @@
 // that leaves no reference to what is gone, and removing whole definitions.
 #include "world/SubWorlds.h"
 
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "interact/Event.h"
 #include "interact/Expression.h"
 #include "media/Sound.h"

@@ -1,7 +1,7 @@
 // The world's construction and destruction: the parts it owns and the order they go in.
 #include "world/World.h"
 
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "fileformat/io/Bytes.h"
 #include "interact/Action.h"
 #include "mediadecode/Codec.h"

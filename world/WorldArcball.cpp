@@ -2,7 +2,7 @@
 // settings, and the scene radius that scales pan and zoom.
 #include "world/World.h"
 
-#include "anim/MotionTrackball.h"
+#include "anim/channels/MotionTrackball.h"
 #include "world/DragStep.h"
 #include "world/MeshNode.h"
 #include "world/Movable.h"

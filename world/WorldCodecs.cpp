@@ -1,6 +1,6 @@
 // The world's codec registry, filled once when the world is made.
-#include "anim/MotionCodecs.h"
-#include "anim/VertexCodecs.h"
+#include "anim/codecs/MotionCodecs.h"
+#include "anim/codecs/VertexCodecs.h"
 #include "mediadecode/Codec.h"
 #include "media/SoundCodecs.h"
 #include "world/World.h"

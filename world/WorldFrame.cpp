@@ -3,8 +3,8 @@
 // framed to the depth of the scene in front of it.
 #include "world/World.h"
 
-#include "anim/MotionChannel.h"
-#include "anim/MotionOldFashion.h"
+#include "anim/channels/MotionChannel.h"
+#include "anim/channels/MotionOldFashion.h"
 #include "fileformat/math/BoundBox.h"
 #include "fileformat/io/Bytes.h"
 #include "interact/RunningSequence.h"

@@ -2,7 +2,7 @@
 // trackball channels, releases, and the mouse state the input devices keep for Java code.
 #include "world/World.h"
 
-#include "anim/MotionTrackball.h"
+#include "anim/channels/MotionTrackball.h"
 
 using tvx::world::SWmousebutton;
 

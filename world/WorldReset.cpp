@@ -1,7 +1,7 @@
 // The node walks that put the scene graph back as it was loaded, and the world's own node resets.
 #include "world/WorldReset.h"
 
-#include "anim/MotionOldFashion.h"
+#include "anim/channels/MotionOldFashion.h"
 #include "fileformat/io/Bytes.h"
 #include "interact/List.h"
 #include "scene/ParticleSystem.h"

@@ -3,9 +3,9 @@
 // property reset of the whole world, and the end of a world file's load.
 #include "world/World.h"
 
-#include "anim/MotExpBlock.h"
-#include "anim/MotionChannel.h"
-#include "anim/MotionXYZ.h"
+#include "anim/blocks/MotExpBlock.h"
+#include "anim/channels/MotionChannel.h"
+#include "anim/channels/MotionXYZ.h"
 #include "fileformat/io/Bytes.h"
 #include "interact/Action.h"
 #include "media/Sound.h"

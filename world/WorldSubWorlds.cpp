@@ -1,8 +1,8 @@
 // The world's side of unloading merged objects: no reference it keeps may outlive them.
 #include "world/World.h"
 
-#include "anim/MotionChannel.h"
-#include "anim/MotionXYZ.h"
+#include "anim/channels/MotionChannel.h"
+#include "anim/channels/MotionXYZ.h"
 #include "interact/Event.h"
 #include "world/NamedSelection.h"
 #include "world/Movable.h"

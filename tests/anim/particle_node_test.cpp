@@ -4,7 +4,7 @@
 // the twin binding without motion or global pivot.
 #include "anim/ParticleSystemDummy.h"
 
-#include "anim/ValueGenerator.h"
+#include "anim/generators/ValueGenerator.h"
 #include "fileformat/io/Bytes.h"
 #include "scene/Dummy.h"
 #include "support/MathExpect.h"

@@ -1,8 +1,8 @@
 // Action node classes: the class and defaults addaction gives each kind, copies, the transform
 // node's channel and duration, the stop lists, the conditional's property cache and the
 // background node's textures.
-#include "anim/MotionKeyframes.h"
-#include "anim/MotionKinds.h"
+#include "anim/channels/MotionKeyframes.h"
+#include "anim/channels/MotionKinds.h"
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "scene/TexPROC.h"

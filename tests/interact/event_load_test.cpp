@@ -1,7 +1,7 @@
 // Reading the events record: event kinds by tag and their trigger data, action records of every
 // tag with their parameter parts, tails and the file-version thresholds, delay patches, the Java
 // callback, the legacy timing conversion, and broken, truncated and hostile records.
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "interact/ActionNodes.h"

@@ -1,7 +1,7 @@
 // The world's codec registry: the table of its 20 codecs, the lookups, the typed targets and the
 // way a record is handed to a codec and skipped past.
-#include "anim/MotionCodecs.h"
-#include "anim/VertexCodecs.h"
+#include "anim/codecs/MotionCodecs.h"
+#include "anim/codecs/VertexCodecs.h"
 #include "fileformat/io/Bytes.h"
 #include "mediadecode/Codec.h"
 #include "media/SoundCodecs.h"

@@ -1,7 +1,7 @@
 // The player's pointer operations on a current world, driven with explicit times: the busy cursor
 // before the start, presses that queue clicks on objects that react to them and choose the
 // cursor, releases, the trackball channels, the arcball drag and the mouse devices.
-#include "anim/MotionTrackball.h"
+#include "anim/channels/MotionTrackball.h"
 #include "support/PointerPage.h"
 #include "support/TestNames.h"
 #include "world/Movable.h"

@@ -4,7 +4,7 @@
 // the motion link hands them the world.
 #pragma once
 
-#include "anim/MotExpBlock.h"
+#include "anim/blocks/MotExpBlock.h"
 #include "scene/MovableMesh.h"
 #include "support/ByteWriter.h"
 #include "world/AnimationHeader.h"

@@ -3,7 +3,7 @@
 // motions of known keys, and the attach step of a started channel.
 #pragma once
 
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "support/ByteWriter.h"
 #include "fileformat/math/Matrix.h"
 #include "interact/RunningSequence.h"

@@ -2,7 +2,7 @@
 // trackball playing on its own clock, at 250 ms.
 #pragma once
 
-#include "anim/MotionTrackball.h"
+#include "anim/channels/MotionTrackball.h"
 #include "scene/MovableMesh.h"
 #include "support/EngineTablesFixture.h"
 #include "world/MeshNode.h"

@@ -3,7 +3,7 @@
 // that waits for each, finishes the sequence of an action it replaces and resumes the sequence of
 // an action that stops.
 #include "anim/Motion.h"
-#include "anim/MotionOldFashion.h"
+#include "anim/channels/MotionOldFashion.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"

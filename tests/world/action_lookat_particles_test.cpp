@@ -1,8 +1,8 @@
 // Actions that run the look-at channel (the target found by name at every run) and the particle
 // emission actions (start with the channel that animates the system, one channel per system, stop,
 // and nodes that are not particle systems).
-#include "anim/MotionOrientationTrackTarget.h"
-#include "anim/MotionParticles.h"
+#include "anim/channels/MotionOrientationTrackTarget.h"
+#include "anim/channels/MotionParticles.h"
 #include "anim/ParticleSystemDummy.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"

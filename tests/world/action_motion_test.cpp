@@ -2,11 +2,11 @@
 // the real catalogue: camera selection and stereo settings, node resets, the user trackball
 // binding and the stop of running sequences.
 #include "anim/Motion.h"
-#include "anim/MotionKeyframes.h"
-#include "anim/MotionKinds.h"
-#include "anim/MotionOldFashion.h"
-#include "anim/MotionTrackball.h"
-#include "anim/MotionXYZ.h"
+#include "anim/channels/MotionKeyframes.h"
+#include "anim/channels/MotionKinds.h"
+#include "anim/channels/MotionOldFashion.h"
+#include "anim/channels/MotionTrackball.h"
+#include "anim/channels/MotionXYZ.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"

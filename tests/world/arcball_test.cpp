@@ -4,7 +4,7 @@
 // scales pan and zoom.
 #include "world/World.h"
 
-#include "anim/MotionTrackball.h"
+#include "anim/channels/MotionTrackball.h"
 #include "scene/MovableMesh.h"
 #include "support/EngineTablesFixture.h"
 #include "support/TurnMatrices.h"

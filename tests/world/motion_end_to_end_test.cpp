@@ -2,7 +2,7 @@
 // motion record placed on its frames by key info, played by a clicked "Animation play"; and a
 // clicked "Arcball" whose drag turns the node.
 #include "anim/Motion.h"
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "support/ChannelRecords.h"
 #include "support/ClickableWorld.h"
 #include "support/EventStandIns.h"

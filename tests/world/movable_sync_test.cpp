@@ -1,9 +1,9 @@
 // Java-driven moves on a node's own XYZ channels: the translation and rotation over a duration,
 // the reduction of angles by whole turns, attaching once, stopping one channel alone, and a node
 // without its channels.
-#include "anim/MotionOldFashion.h"
-#include "anim/MotionXYZ.h"
-#include "anim/ValueGenerator.h"
+#include "anim/channels/MotionOldFashion.h"
+#include "anim/channels/MotionXYZ.h"
+#include "anim/generators/ValueGenerator.h"
 #include "interact/Event.h"
 #include "support/AllocationCounter.h"
 #include "support/MathExpect.h"

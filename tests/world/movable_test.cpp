@@ -1,6 +1,6 @@
 // Movable and camera nodes: the global transform through movable ancestors, the mirrored
 // transform properties, the controller entries, the camera's field-of-view check and its death.
-#include "anim/MotionKeyframes.h"
+#include "anim/channels/MotionKeyframes.h"
 #include "interact/Property.h"
 #include "interact/RunningSequence.h"
 #include "support/MotionScene.h"

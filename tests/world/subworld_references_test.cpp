@@ -14,7 +14,7 @@
 #include "support/SubWorldDownload.h"
 #include "support/SubWorldFiles.h"
 #include "support/SubWorldRecords.h"
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "world/Key.h"
 #include "world/Keyboard.h"
 #include "world/SubWorlds.h"

@@ -1,8 +1,8 @@
 // The motion part of the frame: the frames-per-second count, channels stepped, composed and
 // retired, the node transforms under movable and other parents, the arcball step, the legacy
 // controller's share, the engine matrices, and the immediate moves of rotate and translate.
-#include "anim/MotionChannel.h"
-#include "anim/MotionOldFashion.h"
+#include "anim/channels/MotionChannel.h"
+#include "anim/channels/MotionOldFashion.h"
 #include "fileformat/math/Quaternion.h"
 #include "interact/RunningSequence.h"
 #include "scene/MovableMesh.h"

@@ -2,8 +2,8 @@
 // hotspots on a mesh's texture before the mesh's twin, overlay records passed over; which nodes
 // the click events make interactive; the queued-click drain of a drawing step; the generic click
 // entry; and the hover test's cursor.
-#include "anim/MotionChannel.h"
-#include "anim/MotionTrackball.h"
+#include "anim/channels/MotionChannel.h"
+#include "anim/channels/MotionTrackball.h"
 #include "render/device/View.h"
 #include "scene/Layer.h"
 #include "scene/Material.h"

@@ -2,10 +2,10 @@
 // walks, the hierarchy record, the per-node channels), the stop that puts hierarchy, hidden
 // state, vertices, hotspots, particles, properties and the background back, the saved background
 // with its texture copy, and the end of a world file's load.
-#include "anim/MotExpBlock.h"
-#include "anim/MotionChannel.h"
-#include "anim/MotionOldFashion.h"
-#include "anim/MotionXYZ.h"
+#include "anim/blocks/MotExpBlock.h"
+#include "anim/channels/MotionChannel.h"
+#include "anim/channels/MotionOldFashion.h"
+#include "anim/channels/MotionXYZ.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/Timer.h"
 #include "interact/Action.h"

@@ -2,7 +2,7 @@
 // record binds to a real scene-graph node through the world, each host operation reaches the
 // node's own, and the bound scene works with lookups, named key ranges and reparenting.
 #include "anim/Motion.h"
-#include "anim/MotionKeyframes.h"
+#include "anim/channels/MotionKeyframes.h"
 #include "fileformat/io/Bytes.h"
 #include "scene/Bone.h"
 #include "scene/Camera.h"

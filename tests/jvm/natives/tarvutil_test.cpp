@@ -13,7 +13,7 @@
 #include "scene/Texture.h"
 #include "support/UtilWorld.h"
 #include "interact/Event.h"
-#include "anim/MotionXYZ.h"
+#include "anim/channels/MotionXYZ.h"
 #include "world/Movable.h"
 #include "world/Node.h"
 #include "world/Resources.h"
