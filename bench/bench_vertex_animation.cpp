@@ -8,7 +8,7 @@
 #include "anim/blocks/VertExpBlock.h"
 #include "anim/codecs/VertexCodecs.h"
 #include "interact/ActionNodes.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"

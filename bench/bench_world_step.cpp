@@ -3,8 +3,8 @@
 // where each cube's movable node is turned by a channel of its own and every step draws. Both
 // report heap allocations per step, which must be 0, and the moving scene the time per node.
 #include "anim/channels/MotionChannel.h"
-#include "scene/Camera.h"
-#include "scene/Mesh.h"
+#include "scene/nodes/Camera.h"
+#include "scene/mesh/Mesh.h"
 #include "scene/Object.h"
 #include "support/AllocationCounter.h"
 #include "support/EventStandIns.h"

@@ -9,7 +9,7 @@
 #include "fileformat/io/Bytes.h"
 #include "interact/ActionNodes.h"
 #include "interact/RunningSequence.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "world/CameraNode.h"
 #include "world/MeshNode.h"

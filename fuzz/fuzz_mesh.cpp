@@ -11,8 +11,8 @@
 #include "geomdecode/VCIFSList.h"
 #include "geomdecode/VRNode.h"
 #include "render/engineroot/Tarvex.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
+#include "scene/materials/Material.h"
+#include "scene/mesh/Mesh.h"
 #include "scene/Object.h"
 
 #include <cstring>

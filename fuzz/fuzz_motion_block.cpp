@@ -11,7 +11,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/PersistenceBase.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "world/AnimationHeader.h"
 #include "world/MeshNode.h"

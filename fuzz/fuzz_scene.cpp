@@ -9,14 +9,14 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "render/engineroot/Tarvex.h"
-#include "scene/Background.h"
-#include "scene/BackgroundContainer.h"
+#include "scene/nodes/Background.h"
+#include "scene/nodes/BackgroundContainer.h"
 #include "scene/Header.h"
-#include "scene/Material.h"
-#include "scene/MaterialContainer.h"
-#include "scene/Node.h"
-#include "scene/NodeContainer.h"
-#include "scene/Texture.h"
+#include "scene/materials/Material.h"
+#include "scene/materials/MaterialContainer.h"
+#include "scene/nodes/Node.h"
+#include "scene/nodes/NodeContainer.h"
+#include "scene/textures/Texture.h"
 
 #include <memory>
 #include <mutex>

@@ -6,7 +6,7 @@
 
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;

@@ -6,13 +6,13 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "scene/Object.h"
-#include "scene/TexCI24.h"
-#include "scene/TexCI32.h"
-#include "scene/TexCIG8.h"
-#include "scene/TexCIMG.h"
-#include "scene/TexPROC.h"
-#include "scene/TexWAVL.h"
-#include "scene/TextureContainer.h"
+#include "scene/textures/TexCI24.h"
+#include "scene/textures/TexCI32.h"
+#include "scene/textures/TexCIG8.h"
+#include "scene/textures/TexCIMG.h"
+#include "scene/textures/TexPROC.h"
+#include "scene/textures/TexWAVL.h"
+#include "scene/textures/TextureContainer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "anim/channels/MotionVertexKeyframes.h"
 #include "anim/blocks/VertExpBlock.h"
 #include "interact/ActionNodes.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/VertexFixtures.h"
 #include "world/MeshNode.h"

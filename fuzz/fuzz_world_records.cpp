@@ -7,7 +7,7 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "scene/Object.h"
-#include "scene/TexCI24.h"
+#include "scene/textures/TexCI24.h"
 #include "anim/Motion.h"
 #include "world/Hotspot.h"
 #include "world/Movable.h"

@@ -7,7 +7,7 @@
 #include "fileformat/math/Vector.h"
 #include "interact/Action.h"
 #include "interact/PropertyLink.h"
-#include "scene/TextureLink.h"
+#include "scene/textures/TextureLink.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 // The world's codec registry: one codec object per stored encoding, found by the tag of the
 // record it reads. The three mesh codecs that hand their record to the movable mesh's own readers
-// live with the mesh (scene/MeshCodecs.h).
+// live with the mesh (scene/mesh/MeshCodecs.h).
 #pragma once
 
 #include "fileformat/List.h"

@@ -10,7 +10,7 @@
 #include "plugin/Loader.h"
 #include "plugin/PluginInstance.h"
 #include "scene/Object.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 #include "world/JavaClass.h"
 #include "world/Url.h"
 #include "world/UrlCheck.h"

@@ -2,7 +2,7 @@
 #include "plugin/UnixCursorBag.h"
 
 #include "plugin/Limits.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 
 #include <array>
 #include <utility>

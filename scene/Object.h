@@ -7,7 +7,7 @@
 #include "fileformat/math/Matrix.h"
 #include "scene/Limits.h"
 #include "scene/RenderServices.h"
-#include "scene/TextureBudget.h"
+#include "scene/textures/TextureBudget.h"
 #include "scene/WorldRootServices.h"
 
 #include <cstdint>

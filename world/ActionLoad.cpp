@@ -12,7 +12,7 @@
 #include "interact/Limits.h"
 #include "interact/RecordReading.h"
 #include "scene/Object.h"
-#include "scene/TexPROC.h"
+#include "scene/textures/TexPROC.h"
 #include "world/World.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 #include "interact/ActionKinds.h"
 #include "interact/EventHost.h"
 #include "interact/Events.h"
-#include "scene/TexPROC.h"
+#include "scene/textures/TexPROC.h"
 
 using namespace tvx::interact;
 

@@ -13,7 +13,7 @@
 #include "interact/RunningSequence.h"
 #include "mediadecode/BVSpeech.h"
 #include "media/Sound.h"
-#include "scene/Camera.h"
+#include "scene/nodes/Camera.h"
 #include "scene/Object.h"
 #include "world/CameraNode.h"
 #include "world/MeshNode.h"

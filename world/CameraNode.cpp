@@ -1,7 +1,7 @@
 // Camera nodes: construction, copying and the field-of-view check.
 #include "world/CameraNode.h"
 
-#include "scene/Camera.h"
+#include "scene/nodes/Camera.h"
 
 #include <numbers>
 

@@ -1,9 +1,9 @@
 // Hit records to scene-graph nodes.
 #include "world/HitHandler.h"
 
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/Node.h"
+#include "scene/materials/Material.h"
+#include "scene/mesh/Mesh.h"
+#include "scene/nodes/Node.h"
 #include "world/Hotspot.h"
 #include "world/Node.h"
 #include "world/World.h"

@@ -5,8 +5,8 @@
 #include "fileformat/records/HunkFile.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
-#include "scene/TexCI24.h"
-#include "scene/Texture.h"
+#include "scene/textures/TexCI24.h"
+#include "scene/textures/Texture.h"
 #include "world/NodeRecord.h"
 #include "world/World.h"
 

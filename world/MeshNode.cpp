@@ -4,9 +4,9 @@
 #include "fileformat/math/BoundBox.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
-#include "scene/Lines.h"
-#include "scene/Mesh.h"
-#include "scene/MovableMesh.h"
+#include "scene/nodes/Lines.h"
+#include "scene/mesh/Mesh.h"
+#include "scene/mesh/MovableMesh.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "fileformat/math/Quaternion.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
-#include "scene/Node.h"
+#include "scene/nodes/Node.h"
 #include "scene/Object.h"
 #include "world/World.h"
 

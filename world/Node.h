@@ -5,7 +5,7 @@
 #include "fileformat/HandleTable.h"
 #include "interact/Properties.h"
 #include "interact/Text.h"
-#include "scene/TwinHost.h"
+#include "scene/nodes/TwinHost.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/Records.h"
 #include "scene/Header.h"
-#include "scene/Node.h"
+#include "scene/nodes/Node.h"
 #include "world/Movable.h"
 
 #include <cstring>

@@ -4,9 +4,9 @@
 
 #include "fileformat/io/Bytes.h"
 #include "media/Sound.h"
-#include "scene/MaterialManager.h"
-#include "scene/Movable.h"
-#include "scene/MovableMesh.h"
+#include "scene/materials/MaterialManager.h"
+#include "scene/nodes/Movable.h"
+#include "scene/mesh/MovableMesh.h"
 #include "world/AnimationHeader.h"
 #include "world/CameraNode.h"
 #include "world/MeshNode.h"

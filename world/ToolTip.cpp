@@ -6,7 +6,7 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/Records.h"
 #include "render/overlay/LayerSprites.h"
-#include "scene/TexCI32.h"
+#include "scene/textures/TexCI32.h"
 #include "world/Limits.h"
 
 #include <cmath>

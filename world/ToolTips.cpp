@@ -3,7 +3,7 @@
 
 #include "fileformat/records/Container.h"
 #include "render/overlay/LayerSprites.h"
-#include "scene/TexCI32.h"
+#include "scene/textures/TexCI32.h"
 #include "world/Node.h"
 #include "world/World.h"
 

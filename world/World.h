@@ -8,7 +8,7 @@
 #include "interact/Events.h"
 #include "interact/Expression.h"
 #include "interact/Text.h"
-#include "scene/TwinHost.h"
+#include "scene/nodes/TwinHost.h"
 #include "fileformat/List.h"
 #include "world/ClickQueue.h"
 #include "world/Devices.h"

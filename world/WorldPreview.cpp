@@ -7,7 +7,7 @@
 #include "fileformat/records/Container.h"
 #include "render/device/View.h"
 #include "render/display/WindowManagerX11.h"
-#include "scene/Background.h"
+#include "scene/nodes/Background.h"
 #include "scene/Object.h"
 #include "world/RawBrowseInfo.h"
 #include "world/Window.h"

@@ -4,7 +4,7 @@
 #include "anim/channels/MotionOldFashion.h"
 #include "fileformat/io/Bytes.h"
 #include "interact/List.h"
-#include "scene/ParticleSystem.h"
+#include "scene/particles/ParticleSystem.h"
 #include "world/MeshNode.h"
 #include "world/Movable.h"
 #include "world/World.h"

@@ -6,7 +6,7 @@
 #include "media/Sound.h"
 #include "render/device/RenderDevice.h"
 #include "render/display/WindowManagerX11.h"
-#include "scene/CloneManager.h"
+#include "scene/mesh/CloneManager.h"
 #include "scene/Object.h"
 #include "world/CameraNode.h"
 #include "world/View.h"

@@ -3,7 +3,7 @@
 #include "world/World.h"
 
 #include "render/display/WindowManagerX11.h"
-#include "scene/Node.h"
+#include "scene/nodes/Node.h"
 #include "scene/Object.h"
 #include "world/CameraNode.h"
 #include "world/View.h"

@@ -2,8 +2,8 @@
 #include "anim/channels/MeshWriter.h"
 
 #include "fileformat/math/BoundBox.h"
-#include "scene/Mesh.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/Mesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "world/MeshNode.h"
 
 namespace tvx::anim {

@@ -4,7 +4,7 @@
 #include "anim/channels/MeshWriter.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "world/MeshNode.h"
 #include "world/Movable.h"
 

@@ -1,7 +1,7 @@
 // The material animation channel's clone.
 #include "anim/channels/MotionMaterial.h"
 
-#include "scene/Material.h"
+#include "scene/materials/Material.h"
 
 CTvx_MotionChannel* CTvx_MotionMaterial::Clone() {
     auto* c = new CTvx_MotionMaterial();

@@ -7,7 +7,7 @@
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/RunningSequence.h"
-#include "scene/Mesh.h"
+#include "scene/mesh/Mesh.h"
 #include "world/CameraNode.h"
 #include "world/MeshNode.h"
 #include "world/Movable.h"

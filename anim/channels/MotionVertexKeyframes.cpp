@@ -4,7 +4,7 @@
 #include "anim/channels/MeshWriter.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
-#include "scene/Mesh.h"
+#include "scene/mesh/Mesh.h"
 #include "world/MeshNode.h"
 #include "world/VertexAnim.h"
 

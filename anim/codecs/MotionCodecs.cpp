@@ -10,7 +10,7 @@
 #include "fileformat/math/Quaternion.h"
 #include "fileformat/io/Unzip.h"
 #include "fileformat/math/Vector.h"
-#include "scene/Node.h"
+#include "scene/nodes/Node.h"
 #include "world/Movable.h"
 #include "world/World.h"
 

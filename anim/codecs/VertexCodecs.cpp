@@ -6,7 +6,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Unzip.h"
-#include "scene/Mesh.h"
+#include "scene/mesh/Mesh.h"
 #include "world/MeshNode.h"
 #include "world/VertexAnim.h"
 #include "world/World.h"

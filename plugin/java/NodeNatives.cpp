@@ -6,7 +6,7 @@
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/NodeEdits.h"
 #include "plugin/java/Natives.h"
-#include "scene/MaterialManager.h"
+#include "scene/materials/MaterialManager.h"
 #include "world/MeshNode.h"
 #include "world/Movable.h"
 #include "world/Node.h"

@@ -3,7 +3,7 @@
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 
 namespace tvx::natives {
 

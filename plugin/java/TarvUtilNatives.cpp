@@ -11,7 +11,7 @@
 #include "plugin/UnixNSBrowser.h"
 #include "render/surface/Surface.h"
 #include "scene/Object.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 #include "world/CameraNode.h"
 #include "world/Movable.h"
 #include "world/Node.h"

@@ -3,7 +3,7 @@
 // the view, which the scene layer below the renderer does not see.
 #include "fileformat/io/Bytes.h"
 #include "render/device/View.h"
-#include "scene/Camera.h"
+#include "scene/nodes/Camera.h"
 #include "scene/Object.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "fileformat/io/Bytes.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "render/mesh/MeshProcessor.h"
 #include "render/mesh/PolygonBucket.h"
 #include "render/mesh/Vec3.h"
-#include "scene/Mesh.h"
+#include "scene/mesh/Mesh.h"
 
 namespace tvx::render {
 

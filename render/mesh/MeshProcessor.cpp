@@ -16,8 +16,8 @@
 #include "render/mesh/Vec3.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "render/tlpolygon/VVClipper.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
+#include "scene/materials/Material.h"
+#include "scene/mesh/Mesh.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "render/tlpolygon/TLLayout.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "render/tlpolygon/VVClipper.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/tlpolygon/TLLayout.h"
 #include "render/tlpolygon/TLPolygonList.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 
 TVX_CONTAINER_FACTORY(CTvxStretchItem, "STRI");
 

@@ -3,7 +3,7 @@
 
 #include "fileformat/records/Container.h"
 #include "scene/Layer.h"
-#include "scene/TextureLink.h"
+#include "scene/textures/TextureLink.h"
 
 #include <cstdint>
 #include <memory>

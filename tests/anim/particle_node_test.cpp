@@ -6,7 +6,7 @@
 
 #include "anim/generators/ValueGenerator.h"
 #include "fileformat/io/Bytes.h"
-#include "scene/Dummy.h"
+#include "scene/nodes/Dummy.h"
 #include "support/MathExpect.h"
 #include "support/MeshFixture.h"
 #include "support/MeshRecords.h"

@@ -5,7 +5,7 @@
 #include "anim/channels/MotionKinds.h"
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
-#include "scene/TexPROC.h"
+#include "scene/textures/TexPROC.h"
 #include "world/Node.h"
 #include "world/World.h"
 

@@ -11,7 +11,7 @@
 #include "interact/Property.h"
 #include "media/Sound.h"
 #include "scene/Object.h"
-#include "scene/TexPROC.h"
+#include "scene/textures/TexPROC.h"
 #include "support/ChannelRecords.h"
 #include "support/EventRecords.h"
 #include "support/ExpressionRecords.h"

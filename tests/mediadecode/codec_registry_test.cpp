@@ -5,7 +5,7 @@
 #include "fileformat/io/Bytes.h"
 #include "mediadecode/Codec.h"
 #include "media/SoundCodecs.h"
-#include "scene/MeshCodecs.h"
+#include "scene/mesh/MeshCodecs.h"
 #include "support/MemoryReader.h"
 #include "world/World.h"
 

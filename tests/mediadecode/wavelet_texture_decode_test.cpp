@@ -5,7 +5,7 @@
 #include "mediadecode/LSObj.h"
 #include "mediadecode/LsDecode.h"
 #include "scene/Limits.h"
-#include "scene/TexWAVL.h"
+#include "scene/textures/TexWAVL.h"
 #include "support/StillImageWriter.h"
 #include "support/StreamDriver.h"
 #include "support/TextureRecords.h"

@@ -1,7 +1,7 @@
 // The Unix cursor bag: the recorded native choice, sprite cursors that fall back to the arrow,
 // and the banks it shrinks to cursor size.
 #include "plugin/UnixCursorBag.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 #include "support/SpriteFixtures.h"
 #include "support/SpriteRecords.h"
 

@@ -4,7 +4,7 @@
 #include "fileformat/records/ContainerBase.h"
 #include "plugin/Browser.h"
 #include "scene/Object.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 #include "support/InteractivityRecords.h"
 #include "support/MemoryReader.h"
 #include "support/PlayerPage.h"

@@ -11,7 +11,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "render/overlay/RenderLayer.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 #include "support/PolygonProbe.h"
 #include "support/RecordingDevice.h"
 

@@ -16,7 +16,7 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/PersistenceBase.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 #include "support/MemoryReader.h"
 #include "support/OverlayRecords.h"
 #include "support/PolygonProbe.h"

@@ -3,7 +3,7 @@
 
 #include "interact/Action.h"
 #include "interact/Property.h"
-#include "scene/Dummy.h"
+#include "scene/nodes/Dummy.h"
 #include "scene/Object.h"
 #include "world/Movable.h"
 

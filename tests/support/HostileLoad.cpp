@@ -3,10 +3,10 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/Stream.h"
-#include "scene/Material.h"
+#include "scene/materials/Material.h"
 #include "scene/Object.h"
-#include "scene/Texture.h"
-#include "scene/TextureContainer.h"
+#include "scene/textures/Texture.h"
+#include "scene/textures/TextureContainer.h"
 #include "world/World.h"
 #include "world/WorldLookups.h"
 

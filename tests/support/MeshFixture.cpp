@@ -4,7 +4,7 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "render/mesh/MeshProcessor.h"
-#include "scene/Material.h"
+#include "scene/materials/Material.h"
 #include "support/SceneRecords.h"
 
 namespace tvxtest {

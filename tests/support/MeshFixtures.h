@@ -9,7 +9,7 @@
 #include "fileformat/math/Matrix.h"
 #include "fileformat/math/Vector.h"
 #include "fileformat/math/Vector2D.h"
-#include "scene/Mesh.h"
+#include "scene/mesh/Mesh.h"
 
 class CTvx_Material;
 

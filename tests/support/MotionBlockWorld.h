@@ -5,7 +5,7 @@
 #pragma once
 
 #include "anim/blocks/MotExpBlock.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "support/ByteWriter.h"
 #include "world/AnimationHeader.h"
 #include "world/MeshNode.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "fileformat/records/Container.h"
-#include "scene/TwinHost.h"
+#include "scene/nodes/TwinHost.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "fileformat/records/ContainerBase.h"
-#include "scene/Node.h"
-#include "scene/Texture.h"
+#include "scene/nodes/Node.h"
+#include "scene/textures/Texture.h"
 #include "scene/WorldRootServices.h"
 #include "support/ByteWriter.h"
 

@@ -2,7 +2,7 @@
 #include "support/SpeechFace.h"
 
 #include "fileformat/math/Vector.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/VertexFixtures.h"
 #include "world/MeshNode.h"

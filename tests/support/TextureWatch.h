@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fileformat/records/Container.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 #include "support/TestContainers.h"
 
 namespace tvxtest {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "anim/channels/MotionTrackball.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "support/EngineTablesFixture.h"
 #include "world/MeshNode.h"
 #include "world/World.h"

@@ -1,7 +1,7 @@
 // The mesh node with vertex frames.
 #include "support/VertexFixtures.h"
 
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "world/MeshNode.h"
 #include "world/VertexAnim.h"

@@ -3,9 +3,9 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/Container.h"
-#include "scene/Camera.h"
-#include "scene/Dummy.h"
-#include "scene/MovableMesh.h"
+#include "scene/nodes/Camera.h"
+#include "scene/nodes/Dummy.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/MeshFixture.h"
 #include "support/MeshRecords.h"

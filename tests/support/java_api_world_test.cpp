@@ -6,7 +6,7 @@
 #include "interact/Event.h"
 #include "interact/Properties.h"
 #include "interact/Property.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 #include "world/JavaClass.h"
 #include "world/Node.h"
 #include "world/Resources.h"

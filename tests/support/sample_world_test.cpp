@@ -4,7 +4,7 @@
 #include "support/EventStandIns.h"
 #include "support/RecordingWindowManager.h"
 #include "support/SampleWorld.h"
-#include "scene/Background.h"
+#include "scene/nodes/Background.h"
 #include "world/Window.h"
 #include "world/World.h"
 

@@ -5,7 +5,7 @@
 #include "interact/Property.h"
 #include "media/Sound.h"
 #include "scene/Object.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 #include "support/SubWorldFiles.h"
 #include "support/TempDir.h"
 #include "world/Node.h"

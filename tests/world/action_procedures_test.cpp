@@ -6,7 +6,7 @@
 #include "interact/Expression.h"
 #include "interact/Property.h"
 #include "media/Sound.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 #include "support/ActionRig.h"
 #include "support/EventStandIns.h"
 #include "support/ScriptedSoundPlayer.h"

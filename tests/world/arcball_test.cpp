@@ -5,7 +5,7 @@
 #include "world/World.h"
 
 #include "anim/channels/MotionTrackball.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "support/EngineTablesFixture.h"
 #include "support/TurnMatrices.h"
 #include "world/Hotspot.h"

@@ -3,7 +3,7 @@
 #include "interact/Property.h"
 #include "support/MemoryReader.h"
 #include "scene/Object.h"
-#include "scene/TexCI24.h"
+#include "scene/textures/TexCI24.h"
 #include "support/MeshRecords.h"
 #include "support/SelectionRecords.h"
 #include "support/TextureRecords.h"

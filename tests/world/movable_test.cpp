@@ -6,7 +6,7 @@
 #include "support/MotionScene.h"
 #include "world/CameraNode.h"
 #include "world/Movable.h"
-#include "scene/Camera.h"
+#include "scene/nodes/Camera.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // the drawing, mono and stereo, into recorded windows.
 #include "fileformat/records/Container.h"
 #include "render/device/View.h"
-#include "scene/Background.h"
+#include "scene/nodes/Background.h"
 #include "scene/Layer.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
+#include "scene/materials/Material.h"
+#include "scene/mesh/Mesh.h"
 #include "scene/Object.h"
 #include "support/MathExpect.h"
 #include "support/MeshFixtures.h"

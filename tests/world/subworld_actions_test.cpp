@@ -3,7 +3,7 @@
 // the very event whose action runs it.
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
-#include "scene/Node.h"
+#include "scene/nodes/Node.h"
 #include "support/ActionRig.h"
 #include "support/EventRecords.h"
 #include "support/SubWorldDownload.h"

@@ -1,7 +1,7 @@
 // What a sub-world merge hands over besides its scene: the first speech script, and the
 // wrapper's children of every kind when the wrapper is dissolved.
 #include "mediadecode/BVSpeech.h"
-#include "scene/Dummy.h"
+#include "scene/nodes/Dummy.h"
 #include "scene/Object.h"
 #include "support/MathExpect.h"
 #include "support/MovableRecords.h"

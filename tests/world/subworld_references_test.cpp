@@ -4,7 +4,7 @@
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 #include "support/EventRecords.h"
 #include "support/EventStandIns.h"
 #include "support/ChannelRecords.h"

@@ -1,7 +1,7 @@
 // A skinned mesh merged from a sub-world: its bones are named by node id, so the skin must
 // follow the nodes' new ids and bind its weak bone links to the merged bones.
-#include "scene/MovableMesh.h"
-#include "scene/Skin.h"
+#include "scene/mesh/MovableMesh.h"
+#include "scene/mesh/Skin.h"
 #include "support/MovableRecords.h"
 #include "support/RecordWriter.h"
 #include "support/RecordingHostWorld.h"

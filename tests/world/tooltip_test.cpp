@@ -2,7 +2,7 @@
 // makes, the fader's texels at an opacity, the fades on the test clock, hiding and removing, the
 // fade step of the list and the clones a merge makes.
 #include "render/overlay/LayerSprites.h"
-#include "scene/TexCI32.h"
+#include "scene/textures/TexCI32.h"
 #include "support/AllocationCounter.h"
 #include "support/EventStandIns.h"
 #include "support/MemoryReader.h"

@@ -17,7 +17,7 @@
 #include "render/device/View.h"
 #include "render/display/WindowManagerX11.h"
 #include "render/engineroot/Tarvex.h"
-#include "scene/Background.h"
+#include "scene/nodes/Background.h"
 #include "support/BoxMesh.h"
 #include "support/ClickableWorld.h"
 #include "support/EventRecords.h"

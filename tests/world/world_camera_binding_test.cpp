@@ -2,7 +2,7 @@
 // world's camera list, and the first window, when there is one, ends up looking through the last
 // camera bound, with every window asked to redraw; without a window nothing else happens.
 #include "render/device/View.h"
-#include "scene/Camera.h"
+#include "scene/nodes/Camera.h"
 #include "scene/Object.h"
 #include "support/MeshFixture.h"
 #include "support/MovableRecords.h"

@@ -2,8 +2,8 @@
 // camera, the engine camera's focal values and projection, the old-camera frame, the aspect
 // guard, and a stereo window's two eyes.
 #include "render/device/View.h"
-#include "scene/Camera.h"
-#include "scene/Mesh.h"
+#include "scene/nodes/Camera.h"
+#include "scene/mesh/Mesh.h"
 #include "scene/Object.h"
 #include "render/overlay/RenderLayer.h"
 #include "support/EventStandIns.h"

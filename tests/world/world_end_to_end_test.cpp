@@ -2,7 +2,7 @@
 // whose left-click event triggers an action; the frame step draws it into the software device,
 // hit-tests the click queued through mouseclick, tells the host and runs the event.
 #include "render/device/RenderDeviceSoft.h"
-#include "scene/Node.h"
+#include "scene/nodes/Node.h"
 #include "support/ClickableWorld.h"
 #include "support/EventStandIns.h"
 #include "support/RecordingHostWorld.h"

@@ -12,7 +12,7 @@
 #include "render/overlay/LayerSprites.h"
 #include "render/overlay/RenderLayer.h"
 #include "scene/Object.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 #include "support/ActionTexts.h"
 #include "support/RecordingHostWorld.h"
 #include "support/ScriptedSoundPlayer.h"

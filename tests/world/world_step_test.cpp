@@ -2,7 +2,7 @@
 // sound queues, drawing and presenting with change counters, failed scenes and frozen pictures,
 // the end of a load and a pending stop.
 #include "media/Sound.h"
-#include "scene/CloneManager.h"
+#include "scene/mesh/CloneManager.h"
 #include "support/EventStandIns.h"
 #include "support/RecordingHostWorld.h"
 #include "support/RecordingWindowManager.h"

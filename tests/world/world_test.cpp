@@ -4,10 +4,10 @@
 #include "world/Movable.h"
 #include "world/Node.h"
 
-#include "scene/Dummy.h"
+#include "scene/nodes/Dummy.h"
 #include "scene/Object.h"
-#include "scene/TexCI24.h"
-#include "scene/TextureContainer.h"
+#include "scene/textures/TexCI24.h"
+#include "scene/textures/TextureContainer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and debug clock. Window managers come from the recording seam.
 #include "fileformat/math/Matrix.h"
 #include "render/device/View.h"
-#include "scene/Dummy.h"
+#include "scene/nodes/Dummy.h"
 #include "scene/Object.h"
 #include "support/RecordingWindowManager.h"
 #include "world/CameraNode.h"

@@ -6,7 +6,7 @@
 #include "fileformat/math/BoundBox.h"
 #include "interact/ActionNodes.h"
 #include "interact/RunningSequence.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/MathExpect.h"
 #include "support/MotionScene.h"

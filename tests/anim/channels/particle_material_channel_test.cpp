@@ -9,7 +9,7 @@
 
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
-#include "scene/Material.h"
+#include "scene/materials/Material.h"
 #include "support/ChannelRecords.h"
 #include "support/GeneratorChannelRecords.h"
 #include "support/MeshFixture.h"

@@ -5,8 +5,8 @@
 #include "anim/channels/MotionBVSpeech.h"
 
 #include "fileformat/math/BoundBox.h"
-#include "scene/MovableMesh.h"
-#include "scene/Skin.h"
+#include "scene/mesh/MovableMesh.h"
+#include "scene/mesh/Skin.h"
 #include "support/ChannelRecords.h"
 #include "support/MathExpect.h"
 #include "support/MotionScene.h"

@@ -2,7 +2,7 @@
 // that shrinks to a stop, the endless spin, resets, cloning and the channel's own records.
 #include "anim/channels/MotionTrackball.h"
 
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "support/ChannelRecords.h"
 #include "support/TrackballWorld.h"
 #include "support/MotionScene.h"

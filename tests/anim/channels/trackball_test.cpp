@@ -3,7 +3,7 @@
 // turns the last drag into a spin timed on the channel's own clock.
 #include "anim/channels/MotionTrackball.h"
 
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "support/EngineTablesFixture.h"
 #include "support/TrackballWorld.h"
 #include "support/TurnMatrices.h"

@@ -3,7 +3,7 @@
 #include "anim/channels/MotionVertexKeyframes.h"
 
 #include "fileformat/io/Bytes.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/ChannelRecords.h"
 #include "support/MotionScene.h"

@@ -4,7 +4,7 @@
 #include "anim/blocks/VertExpBlock.h"
 #include "anim/codecs/VertexCodecs.h"
 #include "fileformat/records/PersistenceBase.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/MemoryReader.h"
 #include "support/VertexFixtures.h"

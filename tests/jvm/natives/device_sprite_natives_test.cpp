@@ -8,7 +8,7 @@
 #include "plugin/JavaHandles.h"
 #include "plugin/Limits.h"
 #include "plugin/UnixCursorBag.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 #include "support/JavaApiWorlds.h"
 #include "world/Devices.h"
 

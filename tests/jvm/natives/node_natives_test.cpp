@@ -5,9 +5,9 @@
 
 #include "plugin/HostWorld.h"
 #include "plugin/JavaHandles.h"
-#include "scene/Material.h"
-#include "scene/MaterialManager.h"
-#include "scene/Texture.h"
+#include "scene/materials/Material.h"
+#include "scene/materials/MaterialManager.h"
+#include "scene/textures/Texture.h"
 #include "support/NodeWorlds.h"
 #include "world/MeshNode.h"
 #include "world/Movable.h"

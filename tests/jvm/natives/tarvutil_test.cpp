@@ -10,7 +10,7 @@
 #include "plugin/HostWorld.h"
 #include "plugin/JavaHandles.h"
 #include "plugin/Limits.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 #include "support/UtilWorld.h"
 #include "interact/Event.h"
 #include "anim/channels/MotionXYZ.h"

@@ -13,7 +13,7 @@
 #include "interact/Event.h"
 #include "plugin/HostWorld.h"
 #include "scene/Object.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 #include "world/Movable.h"
 #include "world/Node.h"
 
