@@ -5,8 +5,8 @@
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"
 #include "support/TooltipRecords.h"
-#include "world/ToolTips.h"
-#include "world/World.h"
+#include "world/ui/ToolTips.h"
+#include "world/core/World.h"
 
 #include <benchmark/benchmark.h>
 

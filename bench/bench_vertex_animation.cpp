@@ -13,9 +13,9 @@
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"
 #include "support/VertexRecords.h"
-#include "world/MeshNode.h"
-#include "world/VertexAnim.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/VertexAnim.h"
+#include "world/core/World.h"
 
 #include <benchmark/benchmark.h>
 

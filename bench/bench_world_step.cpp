@@ -10,10 +10,10 @@
 #include "support/EventStandIns.h"
 #include "support/MeshFixtures.h"
 #include "support/RecordingWindowManager.h"
-#include "world/CameraNode.h"
-#include "world/Movable.h"
-#include "world/Window.h"
-#include "world/World.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/Movable.h"
+#include "world/ui/Window.h"
+#include "world/core/World.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "media/Sound.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <memory>
 

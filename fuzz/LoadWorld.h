@@ -2,7 +2,7 @@
 // writes, made once per process, and a world that uses it.
 #pragma once
 
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <cstdlib>
 #include <memory>

@@ -10,8 +10,8 @@
 #include "fileformat/io/Bytes.h"
 #include "media/Sound.h"
 #include "media/SoundCodecs.h"
-#include "world/World.h"
-#include "world/WorldEntries.h"
+#include "world/core/World.h"
+#include "world/core/WorldEntries.h"
 
 #include <cstdlib>
 

@@ -9,7 +9,7 @@
 #include "anim/channels/MotionBVSpeech.h"
 #include "mediadecode/BVSpeech.h"
 #include "support/SpeechFace.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <cstdlib>
 

@@ -23,11 +23,11 @@
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
 #include "support/VertexFixtures.h"
-#include "world/CameraNode.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
-#include "world/Window.h"
-#include "world/World.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/ui/Window.h"
+#include "world/core/World.h"
 
 #include <cstring>
 #include <memory>

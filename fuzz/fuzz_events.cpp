@@ -14,9 +14,9 @@
 #include "scene/nodes/Dummy.h"
 #include "scene/Object.h"
 #include "scene/textures/TexCI24.h"
-#include "world/Hotspot.h"
-#include "world/Keyboard.h"
-#include "world/Movable.h"
+#include "world/nodes/Hotspot.h"
+#include "world/input/Keyboard.h"
+#include "world/nodes/Movable.h"
 
 namespace {
 

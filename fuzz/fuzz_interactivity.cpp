@@ -9,9 +9,9 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
 #include "scene/Object.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
-#include "world/Resources.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/resources/Resources.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "interact/RunningSequence.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "world/CameraNode.h"
-#include "world/MeshNode.h"
-#include "world/VertexAnim.h"
-#include "world/Window.h"
-#include "world/World.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/VertexAnim.h"
+#include "world/ui/Window.h"
+#include "world/core/World.h"
 
 #include <bit>
 #include <cstring>

@@ -13,8 +13,8 @@
 #include "fileformat/records/PersistenceBase.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "world/AnimationHeader.h"
-#include "world/MeshNode.h"
+#include "world/core/AnimationHeader.h"
+#include "world/nodes/MeshNode.h"
 
 #include <memory>
 #include <vector>

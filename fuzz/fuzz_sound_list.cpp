@@ -10,8 +10,8 @@
 #include "fileformat/records/PersistenceBase.h"
 #include "media/Sound.h"
 #include "scene/Object.h"
-#include "world/World.h"
-#include "world/WorldEntries.h"
+#include "world/core/World.h"
+#include "world/core/WorldEntries.h"
 
 #include <cstdlib>
 

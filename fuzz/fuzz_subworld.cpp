@@ -6,8 +6,8 @@
 
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
-#include "world/Movable.h"
-#include "world/SubWorlds.h"
+#include "world/nodes/Movable.h"
+#include "world/subworld/SubWorlds.h"
 
 #include <algorithm>
 

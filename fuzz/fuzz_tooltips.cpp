@@ -12,9 +12,9 @@
 #include "render/overlay/LayerSprites.h"
 #include "scene/Layer.h"
 #include "scene/Object.h"
-#include "world/Node.h"
-#include "world/ToolTips.h"
-#include "world/World.h"
+#include "world/nodes/Node.h"
+#include "world/ui/ToolTips.h"
+#include "world/core/World.h"
 
 namespace {
 

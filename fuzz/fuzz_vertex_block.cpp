@@ -11,9 +11,9 @@
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/VertexFixtures.h"
-#include "world/MeshNode.h"
-#include "world/VertexAnim.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/VertexAnim.h"
+#include "world/core/World.h"
 
 #include <memory>
 #include <vector>

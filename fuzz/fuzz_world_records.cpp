@@ -9,10 +9,10 @@
 #include "scene/Object.h"
 #include "scene/textures/TexCI24.h"
 #include "anim/Motion.h"
-#include "world/Hotspot.h"
-#include "world/Movable.h"
-#include "world/NamedSelection.h"
-#include "world/World.h"
+#include "world/nodes/Hotspot.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/NamedSelection.h"
+#include "world/core/World.h"
 
 #include <cstdio>
 #include <vector>

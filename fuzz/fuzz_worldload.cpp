@@ -7,7 +7,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/Stream.h"
 #include "scene/Object.h"
-#include "world/WorldLookups.h"
+#include "world/core/WorldLookups.h"
 
 namespace {
 

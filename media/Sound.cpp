@@ -10,7 +10,7 @@
 #include "interact/Event.h"
 #include "mediadecode/Codec.h"
 #include "scene/Object.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <cstdio>
 #include <cstring>

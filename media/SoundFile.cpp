@@ -4,7 +4,7 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Path.h"
 #include "media/Sound.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <fcntl.h>
 #include <unistd.h>

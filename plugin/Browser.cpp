@@ -11,10 +11,10 @@
 #include "plugin/PluginInstance.h"
 #include "scene/Object.h"
 #include "scene/sprites/SpriteBank.h"
-#include "world/JavaClass.h"
+#include "world/resources/JavaClass.h"
 #include "world/Url.h"
 #include "world/UrlCheck.h"
-#include "world/Window.h"
+#include "world/ui/Window.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "plugin/HostWorld.h"
 #include "plugin/JavaHandles.h"
 #include "plugin/Limits.h"
-#include "world/SubWorlds.h"
+#include "world/subworld/SubWorlds.h"
 
 #include <chrono>
 #include <mutex>

@@ -4,7 +4,7 @@
 #include "plugin/Browser.h"
 #include "plugin/EmbeddedClasses.h"
 #include "plugin/JavaHandles.h"
-#include "world/JavaClass.h"
+#include "world/resources/JavaClass.h"
 
 TvxPWorld::TvxPWorld(TvxPBrowser* player, const char* temppath, const char* javapath) : player_(player) {
     if (temppath) settemppath(temppath);

@@ -3,7 +3,7 @@
 // thread's access to the world exclusive of the player's own steps.
 #pragma once
 
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <atomic>
 #include <chrono>

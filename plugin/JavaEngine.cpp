@@ -5,8 +5,8 @@
 #include "plugin/Browser.h"
 #include "plugin/ErrorManager.h"
 #include "plugin/Limits.h"
-#include "world/Key.h"
-#include "world/Node.h"
+#include "world/input/Key.h"
+#include "world/nodes/Node.h"
 
 namespace {
 

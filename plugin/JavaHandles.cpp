@@ -8,10 +8,10 @@
 #include "render/surface/Surface.h"
 #include "scene/sprites/SpriteBank.h"
 #include "scene/textures/Texture.h"
-#include "world/Devices.h"
-#include "world/Node.h"
-#include "world/Resources.h"
-#include "world/SubWorld.h"
+#include "world/input/Devices.h"
+#include "world/nodes/Node.h"
+#include "world/resources/Resources.h"
+#include "world/subworld/SubWorld.h"
 
 tvx::HandleTable& JavaHandles() {
     static tvx::HandleTable table;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "plugin/CursorBag.h"
-#include "world/Devices.h"
-#include "world/RawBrowseInfo.h"
+#include "world/input/Devices.h"
+#include "world/core/RawBrowseInfo.h"
 
 #include <cstdint>
 #include <list>

@@ -1,8 +1,8 @@
 // The player's frame step, its redraw request and the keys it hands to the world.
 #include "plugin/HostWorld.h"
 #include "plugin/RvxBrowser.h"
-#include "world/Keyboard.h"
-#include "world/Window.h"
+#include "world/input/Keyboard.h"
+#include "world/ui/Window.h"
 
 bool CRvxBrowser::StepWorld(bool noDraw, bool force) {
     if (!world_) return false;

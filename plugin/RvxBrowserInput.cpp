@@ -5,9 +5,9 @@
 
 #include "anim/channels/MotionTrackball.h"
 #include "plugin/HostWorld.h"
-#include "world/MeshNode.h"
-#include "world/Node.h"
-#include "world/Window.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Node.h"
+#include "world/ui/Window.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include "plugin/Limits.h"
 #include "plugin/XKeys.h"
 #include "render/display/XWindow.h"
-#include "world/Keyboard.h"
-#include "world/Window.h"
+#include "world/input/Keyboard.h"
+#include "world/ui/Window.h"
 
 #include <sys/time.h>
 

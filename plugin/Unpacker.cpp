@@ -8,7 +8,7 @@
 #include "plugin/HostWorld.h"
 #include "plugin/Limits.h"
 #include "scene/Object.h"
-#include "world/SubWorlds.h"
+#include "world/subworld/SubWorlds.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,9 +9,9 @@
 #include "mediadecode/Codec.h"
 #include "scene/nodes/Movable.h"
 #include "scene/nodes/Node.h"
-#include "world/Movable.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 namespace {
 // Where the block stands among the world's containers when they are ordered for writing.

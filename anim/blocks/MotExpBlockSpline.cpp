@@ -8,7 +8,7 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/math/Matrix.h"
 #include "fileformat/math/Quaternion.h"
-#include "world/Movable.h"
+#include "world/nodes/Movable.h"
 
 #include <algorithm>
 

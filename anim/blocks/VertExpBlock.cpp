@@ -4,8 +4,8 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "mediadecode/Codec.h"
-#include "world/MeshNode.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/core/World.h"
 
 namespace {
 // Where the block stands among the world's containers when they are ordered for writing.

@@ -9,7 +9,7 @@
 #include "fileformat/WeakLink.h"
 #include "interact/Text.h"
 #include "mediadecode/BVSpeech.h"
-#include "world/MovableLink.h"
+#include "world/nodes/MovableLink.h"
 
 class CTvx_MotionBVSpeech : public CTvx_VertexMotionChannel {
 public:

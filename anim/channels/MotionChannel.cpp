@@ -6,10 +6,10 @@
 #include "fileformat/records/HunkFile.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
-#include "world/CameraNode.h"
-#include "world/Movable.h"
-#include "world/Window.h"
-#include "world/World.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/Movable.h"
+#include "world/ui/Window.h"
+#include "world/core/World.h"
 
 #include <cfloat>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "fileformat/WeakLink.h"
 #include "interact/List.h"
 #include "interact/Text.h"
-#include "world/MovableLink.h"
+#include "world/nodes/MovableLink.h"
 
 #include <cstdint>
 

@@ -8,13 +8,13 @@
 #include "interact/ActionNodes.h"
 #include "interact/RunningSequence.h"
 #include "scene/mesh/Mesh.h"
-#include "world/CameraNode.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
-#include "world/Node.h"
-#include "world/VertexAnim.h"
-#include "world/Window.h"
-#include "world/World.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
+#include "world/nodes/VertexAnim.h"
+#include "world/ui/Window.h"
+#include "world/core/World.h"
 
 #include <algorithm>
 #include <cmath>

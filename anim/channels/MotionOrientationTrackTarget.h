@@ -6,7 +6,7 @@
 #include "fileformat/math/Matrix.h"
 #include "fileformat/math/Vector.h"
 #include "interact/Text.h"
-#include "world/MovableLink.h"
+#include "world/nodes/MovableLink.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <cstdlib>
 

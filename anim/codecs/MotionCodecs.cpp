@@ -11,8 +11,8 @@
 #include "fileformat/io/Unzip.h"
 #include "fileformat/math/Vector.h"
 #include "scene/nodes/Node.h"
-#include "world/Movable.h"
-#include "world/World.h"
+#include "world/nodes/Movable.h"
+#include "world/core/World.h"
 
 #include <algorithm>
 #include <bit>

@@ -7,9 +7,9 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Unzip.h"
 #include "scene/mesh/Mesh.h"
-#include "world/MeshNode.h"
-#include "world/VertexAnim.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/VertexAnim.h"
+#include "world/core/World.h"
 
 #include <algorithm>
 #include <bit>

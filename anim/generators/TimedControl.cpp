@@ -3,7 +3,7 @@
 
 #include "anim/Limits.h"
 #include "media/Sound.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <algorithm>
 #include <cmath>

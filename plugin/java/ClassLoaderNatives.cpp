@@ -6,7 +6,7 @@
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
-#include "world/JavaClass.h"
+#include "world/resources/JavaClass.h"
 
 #include <cstring>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "plugin/Browser.h"
 #include "plugin/HostWorld.h"
 #include "plugin/UnixNSPluginInstance.h"
-#include "world/Node.h"
+#include "world/nodes/Node.h"
 
 namespace tvx::natives {
 

@@ -8,10 +8,10 @@
 #include "scene/nodes/Node.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <cmath>
 #include <memory>

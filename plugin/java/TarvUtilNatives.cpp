@@ -12,12 +12,12 @@
 #include "render/surface/Surface.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"
-#include "world/CameraNode.h"
-#include "world/Movable.h"
-#include "world/Node.h"
-#include "world/Resources.h"
-#include "world/Window.h"
-#include "world/World.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
+#include "world/resources/Resources.h"
+#include "world/ui/Window.h"
+#include "world/core/World.h"
 
 #include <algorithm>
 #include <cmath>

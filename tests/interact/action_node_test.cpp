@@ -6,8 +6,8 @@
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "scene/textures/TexPROC.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

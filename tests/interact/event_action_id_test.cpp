@@ -5,7 +5,7 @@
 #include "interact/Events.h"
 #include "support/EventRecords.h"
 #include "support/MemoryReader.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

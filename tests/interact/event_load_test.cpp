@@ -21,9 +21,9 @@
 #include "support/RecordWriter.h"
 #include "support/TextureRecords.h"
 #include "support/WorldFile.h"
-#include "world/Key.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/input/Key.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "media/Sound.h"
 #include "support/ExpressionRecords.h"
 #include "support/MemoryReader.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

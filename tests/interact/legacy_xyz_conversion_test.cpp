@@ -13,8 +13,8 @@
 #include "support/MeshFixture.h"
 #include "support/ParticleRecords.h"
 #include "support/TestNames.h"
-#include "world/AnimationHeader.h"
-#include "world/World.h"
+#include "world/core/AnimationHeader.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

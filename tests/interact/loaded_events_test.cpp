@@ -7,8 +7,8 @@
 #include "support/EventRecords.h"
 #include "support/EventStandIns.h"
 #include "support/MemoryReader.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

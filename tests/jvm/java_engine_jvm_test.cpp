@@ -8,7 +8,7 @@
 #include "plugin/ErrorManager.h"
 #include "plugin/JavaHandles.h"
 #include "support/EventStandIns.h"
-#include "world/Movable.h"
+#include "world/nodes/Movable.h"
 
 #include <atomic>
 #include <string>

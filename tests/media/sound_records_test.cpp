@@ -18,7 +18,7 @@
 #include "support/ScriptedSoundPlayer.h"
 #include "support/SoundRecords.h"
 #include "support/TempDir.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

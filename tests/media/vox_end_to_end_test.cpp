@@ -12,7 +12,7 @@
 #include "support/SoundRecords.h"
 #include "support/TempDir.h"
 #include "support/VoiceRecords.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

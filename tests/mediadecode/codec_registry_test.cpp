@@ -7,7 +7,7 @@
 #include "media/SoundCodecs.h"
 #include "scene/mesh/MeshCodecs.h"
 #include "support/MemoryReader.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

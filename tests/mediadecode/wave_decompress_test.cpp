@@ -13,7 +13,7 @@
 #include "support/TempDir.h"
 #include "support/TestNames.h"
 #include "support/WaveletSoundRecords.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

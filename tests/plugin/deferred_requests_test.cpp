@@ -14,7 +14,7 @@
 #include "support/StreamPage.h"
 #include "support/StreamWorlds.h"
 #include "support/TempDir.h"
-#include "world/SubWorlds.h"
+#include "world/subworld/SubWorlds.h"
 
 #include <atomic>
 #include <functional>

@@ -8,8 +8,8 @@
 #include "support/PlayerPage.h"
 #include "support/TestNames.h"
 #include "plugin/Strings.h"
-#include "world/Keyboard.h"
-#include "world/Movable.h"
+#include "world/input/Keyboard.h"
+#include "world/nodes/Movable.h"
 
 #include <gtest/gtest.h>
 

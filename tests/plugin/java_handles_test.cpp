@@ -5,9 +5,9 @@
 #include "plugin/JavaHandles.h"
 #include "plugin/java/InstanceTable.h"
 
-#include "world/CameraNode.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
 
 #include <gtest/gtest.h>
 

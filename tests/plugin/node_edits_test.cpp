@@ -12,9 +12,9 @@
 #include "support/MathExpect.h"
 #include "support/NodeWorlds.h"
 #include "support/SubWorldFiles.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "support/EventStandIns.h"
 #include "support/PlayerPage.h"
 #include "support/RecordingWindowManager.h"
-#include "world/Keyboard.h"
-#include "world/Window.h"
+#include "world/input/Keyboard.h"
+#include "world/ui/Window.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "support/SpriteRecords.h"
 #include "support/TestNames.h"
 #include "render/display/XWindow.h"
-#include "world/JavaClass.h"
+#include "world/resources/JavaClass.h"
 
 #include <gtest/gtest.h>
 

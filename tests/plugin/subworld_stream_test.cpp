@@ -23,7 +23,7 @@
 #include "support/TestNames.h"
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
-#include "world/SubWorlds.h"
+#include "world/subworld/SubWorlds.h"
 
 #include <string>
 #include <vector>

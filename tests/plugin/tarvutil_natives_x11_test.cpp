@@ -17,12 +17,12 @@
 #include "scene/textures/Texture.h"
 #include "support/HostedPlugin.h"
 #include "support/UtilWorld.h"
-#include "world/CameraNode.h"
-#include "world/Movable.h"
-#include "world/Node.h"
-#include "world/SubWorld.h"
-#include "world/SubWorlds.h"
-#include "world/Window.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
+#include "world/subworld/SubWorld.h"
+#include "world/subworld/SubWorlds.h"
+#include "world/ui/Window.h"
 
 #include <climits>
 #include <cmath>

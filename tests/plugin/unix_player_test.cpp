@@ -12,7 +12,7 @@
 #include "support/ClickableWorld.h"
 #include "support/FakeBrowser.h"
 #include "support/RecordingWindowManager.h"
-#include "world/Window.h"
+#include "world/ui/Window.h"
 
 #include <sys/time.h>
 

@@ -10,8 +10,8 @@
 #include "render/display/XWindow.h"
 #include "support/ClickableWorld.h"
 #include "support/HostedPlugin.h"
-#include "world/Keyboard.h"
-#include "world/Window.h"
+#include "world/input/Keyboard.h"
+#include "world/ui/Window.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>

@@ -14,7 +14,7 @@
 #include "support/SoundRecords.h"
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 namespace tvxtest {
 

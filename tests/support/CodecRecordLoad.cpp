@@ -4,7 +4,7 @@
 #include "mediadecode/Codec.h"
 #include "media/Sound.h"
 #include "support/MemoryReader.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/Timer.h"
 #include "interact/Action.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <cstdint>
 #include <string>

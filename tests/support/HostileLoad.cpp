@@ -7,8 +7,8 @@
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"
 #include "scene/textures/TextureContainer.h"
-#include "world/World.h"
-#include "world/WorldLookups.h"
+#include "world/core/World.h"
+#include "world/core/WorldLookups.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,9 +7,9 @@
 #include "anim/blocks/MotExpBlock.h"
 #include "scene/mesh/MovableMesh.h"
 #include "support/ByteWriter.h"
-#include "world/AnimationHeader.h"
-#include "world/MeshNode.h"
-#include "world/World.h"
+#include "world/core/AnimationHeader.h"
+#include "world/nodes/MeshNode.h"
+#include "world/core/World.h"
 
 #include <memory>
 #include <vector>

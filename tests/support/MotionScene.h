@@ -7,9 +7,9 @@
 #include "support/ByteWriter.h"
 #include "fileformat/math/Matrix.h"
 #include "interact/RunningSequence.h"
-#include "world/CameraNode.h"
-#include "world/Movable.h"
-#include "world/World.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/Movable.h"
+#include "world/core/World.h"
 
 #include <cstdint>
 #include <initializer_list>

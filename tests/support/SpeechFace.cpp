@@ -5,9 +5,9 @@
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/VertexFixtures.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/core/World.h"
 
 namespace tvxtest {
 

@@ -9,7 +9,7 @@
 #include "support/SceneRecords.h"
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 namespace tvxtest {
 

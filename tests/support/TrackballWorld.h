@@ -5,8 +5,8 @@
 #include "anim/channels/MotionTrackball.h"
 #include "scene/mesh/MovableMesh.h"
 #include "support/EngineTablesFixture.h"
-#include "world/MeshNode.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/core/World.h"
 
 #include <memory>
 

@@ -3,9 +3,9 @@
 
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "world/MeshNode.h"
-#include "world/VertexAnim.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/VertexAnim.h"
+#include "world/core/World.h"
 
 namespace tvxtest {
 

@@ -7,10 +7,10 @@
 #include "interact/Properties.h"
 #include "interact/Property.h"
 #include "scene/sprites/SpriteBank.h"
-#include "world/JavaClass.h"
-#include "world/Node.h"
-#include "world/Resources.h"
-#include "world/World.h"
+#include "world/resources/JavaClass.h"
+#include "world/nodes/Node.h"
+#include "world/resources/Resources.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "support/RecordingWindowManager.h"
 #include "support/SampleWorld.h"
 #include "scene/nodes/Background.h"
-#include "world/Window.h"
-#include "world/World.h"
+#include "world/ui/Window.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "interact/RunningSequence.h"
 #include "support/ChannelRecords.h"
 #include "support/MotionScene.h"
-#include "world/Window.h"
+#include "world/ui/Window.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include "support/MotionScene.h"
 #include "support/TestNames.h"
 
-#include "world/CameraNode.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
 
 #include <gtest/gtest.h>
 

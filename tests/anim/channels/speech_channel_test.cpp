@@ -12,9 +12,9 @@
 #include "support/MotionScene.h"
 #include "support/SpeechFace.h"
 #include "support/TurnMatrices.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

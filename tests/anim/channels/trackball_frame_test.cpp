@@ -8,8 +8,8 @@
 #include "support/MotionScene.h"
 #include "support/TrackballRecords.h"
 #include "support/TurnMatrices.h"
-#include "world/MeshNode.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "support/EngineTablesFixture.h"
 #include "support/TrackballWorld.h"
 #include "support/TurnMatrices.h"
-#include "world/MeshNode.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

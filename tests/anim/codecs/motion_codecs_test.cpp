@@ -10,7 +10,7 @@
 #include "scene/nodes/Dummy.h"
 #include "scene/nodes/Lines.h"
 #include "scene/mesh/MovableMesh.h"
-#include "world/Movable.h"
+#include "world/nodes/Movable.h"
 #include "support/KeyMath.h"
 #include "support/MotionBlockWorld.h"
 #include "support/MotionRecords.h"

@@ -9,9 +9,9 @@
 #include "support/MemoryReader.h"
 #include "support/VertexFixtures.h"
 #include "support/VertexRecords.h"
-#include "world/MeshNode.h"
-#include "world/VertexAnim.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/VertexAnim.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

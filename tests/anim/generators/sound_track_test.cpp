@@ -7,8 +7,8 @@
 #include "interact/RunningSequence.h"
 #include "support/ActionRig.h"
 #include "support/EventStandIns.h"
-#include "world/Movable.h"
-#include "world/World.h"
+#include "world/nodes/Movable.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "plugin/HostWorld.h"
 #include "plugin/Limits.h"
 #include "support/JavaApiWorlds.h"
-#include "world/JavaClass.h"
+#include "world/resources/JavaClass.h"
 
 #include <algorithm>
 #include <fstream>

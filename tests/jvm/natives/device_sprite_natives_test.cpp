@@ -10,7 +10,7 @@
 #include "plugin/UnixCursorBag.h"
 #include "scene/sprites/SpriteBank.h"
 #include "support/JavaApiWorlds.h"
-#include "world/Devices.h"
+#include "world/input/Devices.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "plugin/Browser.h"
 #include "plugin/HostWorld.h"
 #include "support/JavaApiWorlds.h"
-#include "world/Movable.h"
-#include "world/Node.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
 
 #include <cmath>
 #include <limits>

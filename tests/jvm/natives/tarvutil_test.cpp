@@ -14,11 +14,11 @@
 #include "support/UtilWorld.h"
 #include "interact/Event.h"
 #include "anim/channels/MotionXYZ.h"
-#include "world/Movable.h"
-#include "world/Node.h"
-#include "world/Resources.h"
-#include "world/SubWorld.h"
-#include "world/SubWorlds.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
+#include "world/resources/Resources.h"
+#include "world/subworld/SubWorld.h"
+#include "world/subworld/SubWorlds.h"
 
 #include <cstdint>
 #include <fstream>

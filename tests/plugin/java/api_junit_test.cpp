@@ -14,8 +14,8 @@
 #include "plugin/HostWorld.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"
-#include "world/Movable.h"
-#include "world/Node.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
 
 #include <atomic>
 #include <chrono>
