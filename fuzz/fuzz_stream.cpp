@@ -4,8 +4,8 @@
 // NPP_DestroyStream, so a stream that is accepted is unpacked whole into the instance's world.
 #include "fuzz/FuzzTarget.h"
 
-#include "plugin/ErrorManager.h"
-#include "plugin/UnixNSPluginInstance.h"
+#include "plugin/browser/ErrorManager.h"
+#include "plugin/unix/UnixNSPluginInstance.h"
 #include "support/FakeBrowser.h"
 #include "support/StreamPage.h"
 

@@ -1,8 +1,8 @@
 // The natives of com/tarvex/device/Device: mouse input devices that Java makes, reads and drops.
 #include "fileformat/io/Bytes.h"
-#include "plugin/HostWorld.h"
+#include "plugin/player/HostWorld.h"
 #include "plugin/Limits.h"
-#include "plugin/NSJavaMachine.h"
+#include "plugin/java/engine/NSJavaMachine.h"
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"

@@ -1,7 +1,7 @@
 // The natives of com/tarvex/world/NodeUtil: walking and rebuilding the scene graph, node
 // transforms in local and world space, visibility, and the materials of meshes.
-#include "plugin/HostWorld.h"
-#include "plugin/NSJavaMachine.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/java/engine/NSJavaMachine.h"
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/NodeEdits.h"

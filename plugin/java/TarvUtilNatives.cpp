@@ -5,10 +5,10 @@
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
 
-#include "plugin/Browser.h"
-#include "plugin/HostWorld.h"
+#include "plugin/player/Browser.h"
+#include "plugin/player/HostWorld.h"
 #include "plugin/Limits.h"
-#include "plugin/UnixNSBrowser.h"
+#include "plugin/unix/UnixNSBrowser.h"
 #include "render/surface/Surface.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"

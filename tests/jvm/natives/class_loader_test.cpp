@@ -4,8 +4,8 @@
 // host living on.
 #include "support/javaworld/JavaWorld.h"
 
-#include "plugin/EmbeddedClasses.h"
-#include "plugin/HostWorld.h"
+#include "plugin/java/engine/EmbeddedClasses.h"
+#include "plugin/player/HostWorld.h"
 #include "plugin/Limits.h"
 #include "support/JavaApiWorlds.h"
 #include "world/resources/JavaClass.h"

@@ -3,8 +3,8 @@
 // parent of the node world, visibility, and mesh materials kept apart from other meshes.
 #include "support/javaworld/JavaWorld.h"
 
-#include "plugin/HostWorld.h"
-#include "plugin/JavaHandles.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/java/engine/JavaHandles.h"
 #include "scene/materials/Material.h"
 #include "scene/materials/MaterialManager.h"
 #include "scene/textures/Texture.h"

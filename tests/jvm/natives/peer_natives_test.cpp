@@ -4,8 +4,8 @@
 #include "support/javaworld/JavaWorld.h"
 
 #include "interact/Event.h"
-#include "plugin/Browser.h"
-#include "plugin/HostWorld.h"
+#include "plugin/player/Browser.h"
+#include "plugin/player/HostWorld.h"
 #include "support/JavaApiWorlds.h"
 #include "world/nodes/Movable.h"
 #include "world/nodes/Node.h"

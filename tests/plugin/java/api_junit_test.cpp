@@ -11,7 +11,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "interact/Event.h"
-#include "plugin/HostWorld.h"
+#include "plugin/player/HostWorld.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"
 #include "world/nodes/Movable.h"

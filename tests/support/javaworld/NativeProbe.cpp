@@ -2,7 +2,7 @@
 #include "support/javaworld/NativeProbe.h"
 
 #include "platform/host/NativeBinder.h"
-#include "plugin/HostWorld.h"
+#include "plugin/player/HostWorld.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
 #include "world/nodes/Node.h"
