@@ -1,7 +1,7 @@
 // Keyframe motions: ordered insertion, the cursor walk of the lookup by frame, and the ranges.
 #include "anim/Motion.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 
 #include <cstring>
 

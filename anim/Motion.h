@@ -2,7 +2,7 @@
 // at 30 frames per second, their named frame ranges, and a node's list of motions.
 #pragma once
 
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
 #include "interact/List.h"
 #include "interact/Text.h"

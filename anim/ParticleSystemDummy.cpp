@@ -1,9 +1,9 @@
 // The particle-system node: its generator slots, its record and its twin binding.
 #include "anim/ParticleSystemDummy.h"
 
-#include "anim/ValueGenerator.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "anim/generators/ValueGenerator.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 
 TVX_CONTAINER_FACTORY(CTvx_ParticleSystemDummy, "PSDY");
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "fileformat/WeakLink.h"
-#include "scene/Movable.h"
-#include "scene/ParticleSystem.h"
+#include "scene/nodes/Movable.h"
+#include "scene/particles/ParticleSystem.h"
 
 #include <cstdint>
 

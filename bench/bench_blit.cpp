@@ -9,8 +9,8 @@
 
 #include "render/device/RenderDeviceSoft.h"
 #include "render/display/BlitterSoft.h"
-#include "scene/Background.h"
-#include "scene/Texture.h"
+#include "scene/nodes/Background.h"
+#include "scene/textures/Texture.h"
 #include "support/BlitWiring.h"
 
 namespace {

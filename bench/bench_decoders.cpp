@@ -1,9 +1,9 @@
 // Decode throughput of the payload decoders (LZ, RLE32, RLE8 over LZ) and of the world file
 // byte source's descrambling, over a few megabytes of mixed data.
-#include "fileformat/File.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/File.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/io/Stream.h"
 #include "support/ByteWriter.h"
 #include "support/Encoders.h"
 #include "support/WorldFile.h"

@@ -5,8 +5,8 @@
 #include "interact/Action.h"
 #include "interact/Events.h"
 #include "support/AllocationCounter.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Throughput of the hunk reader from a memory buffer: scalar reads, array reads, raw blocks and
 // a walk over many small records, both on a top reader and inside a sized record.
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 #include "support/ByteWriter.h"
 
 #include <benchmark/benchmark.h>

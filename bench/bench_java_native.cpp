@@ -6,15 +6,15 @@
 #include "platform/host/HostBrowser.h"
 #include "platform/host/NativeBinder.h"
 #include "platform/jvm/Runtime.h"
-#include "plugin/HostWorld.h"
-#include "plugin/PluginEntry.h"
-#include "plugin/UnixNSPluginInstance.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/browser/PluginEntry.h"
+#include "plugin/unix/UnixNSPluginInstance.h"
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
 #include "support/StreamWorlds.h"
 #include "support/TempDir.h"
-#include "world/Node.h"
+#include "world/nodes/Node.h"
 
 #include <benchmark/benchmark.h>
 

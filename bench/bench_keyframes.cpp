@@ -2,7 +2,7 @@
 // playing a looping motion of 300 keys, stepped one frame per iteration through the test frame
 // driver (every running channel's time, the composition into each node, the node matrices and the
 // removal pass). Reports heap allocations per frame, which must be 0, and items = channel-frames.
-#include "anim/MotionKeyframes.h"
+#include "anim/channels/MotionKeyframes.h"
 #include "support/AllocationCounter.h"
 #include "support/MotionScene.h"
 

@@ -7,9 +7,9 @@
 
 #include "render/device/View.h"
 #include "render/tlpolygon/TLPolygonList.h"
-#include "scene/CloneManager.h"
-#include "scene/Lines.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/CloneManager.h"
+#include "scene/nodes/Lines.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/AllocationCounter.h"
 #include "support/EngineTables.h"

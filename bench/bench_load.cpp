@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/engineroot/Tarvex.h"
 #include "scene/Object.h"
 #include "support/Delivery.h"

@@ -1,10 +1,10 @@
 // Cost of registering a world's materials: one mesh of 500,000 triangles over 200 materials, as
 // the end of a load builds the register. Must stay linear in the triangles (one lookup per run of
 // equal materials, since a mesh keeps its triangles grouped by material).
-#include "scene/GenericPolygon.h"
-#include "scene/Material.h"
-#include "scene/MaterialManager.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/GenericPolygon.h"
+#include "scene/materials/Material.h"
+#include "scene/materials/MaterialManager.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 
 #include <benchmark/benchmark.h>

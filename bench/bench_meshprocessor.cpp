@@ -15,8 +15,8 @@
 
 #include "render/device/View.h"
 #include "render/mesh/MeshProcessor.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
+#include "scene/materials/Material.h"
+#include "scene/mesh/Mesh.h"
 #include "support/EngineTables.h"
 #include "support/MeshFixtures.h"
 #include "support/RecordingDevice.h"

@@ -3,9 +3,9 @@
 // frames on every channel); and the trackball's frame step. Items are keys; the counters report
 // the heap allocations beyond the one key node that each added key takes (a few per record,
 // none per key), and the trackball's allocations per frame, which must be 0.
-#include "anim/MotExpBlock.h"
+#include "anim/blocks/MotExpBlock.h"
 #include "anim/Motion.h"
-#include "anim/MotionTrackball.h"
+#include "anim/channels/MotionTrackball.h"
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"
 #include "support/MotionBlockWorld.h"

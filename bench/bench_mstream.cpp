@@ -1,8 +1,8 @@
 // Decode speed of the sample block stream by method, as a sound of 22,050 samples a second
 // arrives in 8,192-byte pieces, with the allocations per block once the stream runs; and the
 // arithmetic decoder's symbols per second for its 8-bit and 16-bit adaptive forms.
-#include "media/Code.h"
-#include "media/MStream.h"
+#include "mediadecode/Code.h"
+#include "mediadecode/MStream.h"
 #include "support/AllocationCounter.h"
 #include "support/ArithmeticEncoder.h"
 #include "support/SampleBlockWriter.h"

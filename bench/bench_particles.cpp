@@ -3,7 +3,7 @@
 // live particle; after warm-up a frame allocates nothing (the particles come from the system's
 // pool and the polygon lists keep their buffers).
 #include "render/tlpolygon/TLPolygonList.h"
-#include "scene/ParticleSystem.h"
+#include "scene/particles/ParticleSystem.h"
 #include "support/RecordingDevice.h"
 
 #include <benchmark/benchmark.h>

@@ -21,7 +21,7 @@
 #include "render/device/View.h"
 #include "render/engineroot/Tarvex.h"
 #include "render/raster/TLPolygonRasterizerSoft.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 #include "support/RasterScenes.h"
 
 #ifdef TVX_HAVE_OSMESA

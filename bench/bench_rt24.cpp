@@ -2,7 +2,7 @@
 // sequence with slowly varying pitch and mixed voicing). Reports the real-time factor (decoded
 // audio seconds per wall-clock second on one core), allocations per decode call (counted by the
 // test allocation counter), and the cost of creating and releasing a decoder.
-#include "audiodecode/Rt24.h"
+#include "audiodecode/rt24/Rt24.h"
 #include "support/AllocationCounter.h"
 #include "support/Rt24Frames.h"
 

@@ -3,7 +3,7 @@
 // layers. Reports the real-time factor (decoded audio seconds per wall-clock second on one core),
 // allocations per decode call (counted by the test allocation counter) and the cost of creating and
 // releasing a decoder.
-#include "audiodecode/Sc.h"
+#include "audiodecode/sc/Sc.h"
 #include "support/AllocationCounter.h"
 #include "support/ScFrames.h"
 

@@ -1,7 +1,7 @@
 // Cost of counting a sprite picture's colours, which the cursor bag's best fit asks of every
 // sprite: side x side pictures where every pixel has its own colour, the worst case. The count
 // must stay linear in the pixels (time per pixel flat from 64 x 64 to 1024 x 1024).
-#include "scene/SpriteMask.h"
+#include "scene/sprites/SpriteMask.h"
 
 #include <benchmark/benchmark.h>
 

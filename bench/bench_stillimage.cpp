@@ -1,9 +1,9 @@
 // Still-image decoding speed: whole decodes of a lossy colour and a lossless grey 1024 x 1024
 // image, the progressive decode in 1,000-byte arrivals, the allocations per decode, and the
 // arithmetic decoder's symbols per second.
-#include "media/Code.h"
-#include "media/LSObj.h"
-#include "media/LsDecode.h"
+#include "mediadecode/Code.h"
+#include "mediadecode/LSObj.h"
+#include "mediadecode/LsDecode.h"
 #include "support/AllocationCounter.h"
 #include "support/ArithmeticEncoder.h"
 #include "support/StillImageWriter.h"

@@ -2,8 +2,8 @@
 // type, the lost-frame marker included) for the five codecs. Reports the real-time factor
 // (decoded audio seconds per wall-clock second on one core), allocations per decode call, the
 // scratch arena's high-water mark, and the cost of creating and releasing a decoder.
-#include "audiodecode/Tarsound.h"
-#include "audiodecode/TarsoundState.h"
+#include "audiodecode/tarsound/Tarsound.h"
+#include "audiodecode/tarsound/TarsoundState.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

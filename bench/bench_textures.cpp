@@ -1,8 +1,8 @@
 // Cost of a procedural texture: a 1024 x 1024 texture computed by each blender with its default
 // parameters, and with parameters that make most texels differ from their neighbours. A record can ask for up to 2^22 texels, so one blender pass must stay cheap (well
 // under a tenth of a second at this size).
-#include "scene/ColorEnvelope.h"
-#include "scene/TexPROC.h"
+#include "scene/textures/ColorEnvelope.h"
+#include "scene/textures/TexPROC.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // still picture has frozen (the world steps, nothing is drawn or sent to the server), against a
 // tick that draws and puts the whole picture on the window. Both report heap allocations per
 // tick, which must be 0.
-#include "plugin/UnixNSPluginInstance.h"
+#include "plugin/unix/UnixNSPluginInstance.h"
 #include "support/AllocationCounter.h"
 #include "support/HostedPlugin.h"
 #include "support/SampleWorld.h"

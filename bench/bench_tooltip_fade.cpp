@@ -1,12 +1,12 @@
 // Cost of one fade step of a tooltip: SetOpacity rewrites every texel of the fader from the
 // picture, once per frame while the tooltip fades. A 256 x 64 picture of varied alphas and
 // colours; the report gives the time per texel and the heap allocations per call (none wanted).
-#include "scene/TexCI32.h"
+#include "scene/textures/TexCI32.h"
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"
 #include "support/TooltipRecords.h"
-#include "world/ToolTips.h"
-#include "world/World.h"
+#include "world/ui/ToolTips.h"
+#include "world/core/World.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,19 +3,19 @@
 // playing vertex frames with a morph into every pass (allocations per frame must be 0), the
 // matching of 10,000 rest positions to 10,000 tracks, and the decoding of a vertex record
 // (items = positions).
-#include "anim/MotionOldFashion.h"
-#include "anim/MotionVertexKeyframes.h"
-#include "anim/VertExpBlock.h"
-#include "anim/VertexCodecs.h"
+#include "anim/channels/MotionOldFashion.h"
+#include "anim/channels/MotionVertexKeyframes.h"
+#include "anim/blocks/VertExpBlock.h"
+#include "anim/codecs/VertexCodecs.h"
 #include "interact/ActionNodes.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"
 #include "support/VertexRecords.h"
-#include "world/MeshNode.h"
-#include "world/VertexAnim.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/VertexAnim.h"
+#include "world/core/World.h"
 
 #include <benchmark/benchmark.h>
 

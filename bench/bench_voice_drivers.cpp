@@ -3,9 +3,9 @@
 // Reports the real-time factor (seconds of sound per wall-clock second on one core) and the
 // allocations of one whole sound and per frame (counted by the test allocation counter): a sound
 // costs a fixed few (the file, its header, the decoder), never any per frame or per byte.
-#include "fileformat/Bytes.h"
-#include "media/VoxDecode.h"
-#include "media/VoxDevice.h"
+#include "fileformat/io/Bytes.h"
+#include "mediadecode/VoxDecode.h"
+#include "mediadecode/VoxDevice.h"
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"
 #include "support/VoiceRecords.h"

@@ -2,18 +2,18 @@
 // a frozen still picture (the step keeps its bookkeeping and draws nothing), and a moving scene
 // where each cube's movable node is turned by a channel of its own and every step draws. Both
 // report heap allocations per step, which must be 0, and the moving scene the time per node.
-#include "anim/MotionChannel.h"
-#include "scene/Camera.h"
-#include "scene/Mesh.h"
+#include "anim/channels/MotionChannel.h"
+#include "scene/nodes/Camera.h"
+#include "scene/mesh/Mesh.h"
 #include "scene/Object.h"
 #include "support/AllocationCounter.h"
 #include "support/EventStandIns.h"
 #include "support/MeshFixtures.h"
 #include "support/RecordingWindowManager.h"
-#include "world/CameraNode.h"
-#include "world/Movable.h"
-#include "world/Window.h"
-#include "world/World.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/Movable.h"
+#include "world/ui/Window.h"
+#include "world/core/World.h"
 
 #include <benchmark/benchmark.h>
 

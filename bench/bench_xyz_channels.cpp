@@ -2,8 +2,8 @@
 // clock), with periodic generators (sine waves under an envelope, rotation) or static ramps
 // (translation). Reports nanoseconds per channel and frame and heap allocations per frame, which
 // must be 0.
-#include "anim/MotionXYZ.h"
-#include "anim/ValueGenerator.h"
+#include "anim/channels/MotionXYZ.h"
+#include "anim/generators/ValueGenerator.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

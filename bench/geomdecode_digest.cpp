@@ -4,7 +4,7 @@
 // digests mean that no decoded value, result or face-set field moved.
 //
 //   geomdecode_digest [-v] [corpus files or directories (whole-decoder framing)...]
-#include "fuzz/GeomStreamSet.h"
+#include "fuzz/support/GeomStreamSet.h"
 #include "geomdecode/BinaryChunk.h"
 #include "geomdecode/Limits.h"
 #include "geomdecode/Topology.h"

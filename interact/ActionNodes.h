@@ -2,12 +2,12 @@
 // other kind uses the plain SWactionnode.
 #pragma once
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Quaternion.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Quaternion.h"
+#include "fileformat/math/Vector.h"
 #include "interact/Action.h"
 #include "interact/PropertyLink.h"
-#include "scene/TextureLink.h"
+#include "scene/textures/TextureLink.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 // its records.
 #include "interact/Expression.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/Handles.h"
 #include "interact/EventHost.h"
 

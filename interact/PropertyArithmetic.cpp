@@ -1,7 +1,7 @@
 // Property arithmetic and comparison: compose, relationship and the change test.
 #include "interact/Property.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Property-list records: the list payload, one property's value, handle and reference records,
 // and the binding of references after the list is read.
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/Limits.h"
 #include "interact/Properties.h"
 

@@ -2,8 +2,8 @@
 // left, and strings taken over as owned texts.
 #pragma once
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/Text.h"
 
 #include <cstdint>

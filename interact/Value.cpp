@@ -2,7 +2,7 @@
 // operations of every kind over it.
 #include "interact/Value.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/Limits.h"
 #include "interact/NumberText.h"
 

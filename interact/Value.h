@@ -2,9 +2,9 @@
 // channel, views of another value and mirrors of an owner's variable.
 #pragma once
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Quaternion.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Quaternion.h"
+#include "fileformat/math/Vector.h"
 #include "interact/Text.h"
 
 #include <cstdint>

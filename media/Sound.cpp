@@ -2,15 +2,15 @@
 // sound list with its playing list.
 #include "media/Sound.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
-#include "fileformat/Records.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
+#include "fileformat/records/Records.h"
 #include "interact/Action.h"
 #include "interact/Event.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "scene/Object.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // the world's sound list with the list of sounds playing now.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 #include "interact/List.h"
 #include "interact/Properties.h"
 #include "interact/Text.h"

@@ -1,7 +1,7 @@
 // The sound child's streaming loop.
 #include "media/SoundChild.h"
 
-#include "media/WaveFile.h"
+#include "mediadecode/WaveFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

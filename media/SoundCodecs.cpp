@@ -2,13 +2,13 @@
 // variants.
 #include "media/SoundCodecs.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "media/Sound.h"
 #include "media/SoundFile.h"
-#include "media/WaveDecompress.h"
-#include "media/VoxDecode.h"
-#include "media/VoxDevice.h"
+#include "mediadecode/WaveDecompress.h"
+#include "mediadecode/VoxDecode.h"
+#include "mediadecode/VoxDevice.h"
 
 #include <memory>
 

@@ -5,8 +5,8 @@
 // their frames through their drivers into a temporary wave file.
 #pragma once
 
-#include "media/Codec.h"
-#include "media/WaveFile.h"
+#include "mediadecode/Codec.h"
+#include "mediadecode/WaveFile.h"
 
 #include <cstdio>
 

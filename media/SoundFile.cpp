@@ -1,10 +1,10 @@
 // Temporary sound files: the record head, the safe name, the output and the raw copy.
 #include "media/SoundFile.h"
 
-#include "fileformat/HunkFile.h"
-#include "fileformat/Path.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/io/Path.h"
 #include "media/Sound.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // the safe naming of the file inside the world's private temporary folder, and the raw copy.
 #pragma once
 
-#include "media/Limits.h"
+#include "mediadecode/Limits.h"
 
 #include <cstdint>
 #include <cstdio>

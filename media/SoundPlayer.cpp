@@ -3,7 +3,7 @@
 
 #include "media/Sound.h"
 #include "media/SounderUnix.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The Unix platform player: the fork, the poll, the stop and the MIDI hand-over.
 #include "media/SounderUnix.h"
 
-#include "media/Limits.h"
+#include "mediadecode/Limits.h"
 #include "media/Sound.h"
 #include "media/SoundChild.h"
-#include "media/WaveFile.h"
+#include "mediadecode/WaveFile.h"
 #include "platform/SoundDevice.h"
 
 #include <signal.h>

@@ -1,6 +1,6 @@
 // Sizes, limits and tunables of the software renderer (pools, clipper, mesh buckets, rasterizer,
 // fillers, span shaders, render frame), each with the reason it has its value. The light-angle
-// tables keep their sizes beside them in scene/LightTables.h.
+// tables keep their sizes beside them in scene/materials/LightTables.h.
 #pragma once
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>

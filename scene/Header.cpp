@@ -1,9 +1,9 @@
 // The world header record.
 #include "scene/Header.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 
 TVX_CONTAINER_FACTORY(CTvx_Header, "HEAD");
 

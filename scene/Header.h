@@ -1,7 +1,7 @@
 // The world header record ("HEAD"): counts of a world's contents and its descriptive texts.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // the root walks its stack without naming a render class; also the record an overlay hit answers.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 
 #include <cstdint>
 

@@ -30,7 +30,7 @@ constexpr uint64_t kMaxTextureTexels = uint64_t(1) << (kFuzzLimits ? 16 : 26);
 // not the record's bytes. 2048 x 2048 is far beyond any texture of the format's era.
 constexpr uint64_t kMaxProceduralTexels = uint64_t(1) << (kFuzzLimits ? 14 : 22);
 
-// ---- the world's texture budget (scene/TextureBudget.h) ----
+// ---- the world's texture budget (scene/textures/TextureBudget.h) ----
 // Texel memory of one world with its sub-worlds: the texels of its textures, their copies and
 // the still-image decoder's work buffers. Real worlds of this format hold a few tens of MB of
 // textures; 192 MiB leaves room for those many times over, and keeps a whole world load, with

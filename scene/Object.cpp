@@ -5,17 +5,17 @@
 #include <cstring>
 #include <utility>
 
-#include "fileformat/Bytes.h"
-#include "scene/Background.h"
-#include "scene/BackgroundContainer.h"
+#include "fileformat/io/Bytes.h"
+#include "scene/nodes/Background.h"
+#include "scene/nodes/BackgroundContainer.h"
 #include "scene/Header.h"
 #include "scene/Layer.h"
-#include "scene/Material.h"
-#include "scene/MaterialContainer.h"
-#include "scene/Node.h"
-#include "scene/NodeContainer.h"
-#include "scene/TexCI24.h"
-#include "scene/TextureContainer.h"
+#include "scene/materials/Material.h"
+#include "scene/materials/MaterialContainer.h"
+#include "scene/nodes/Node.h"
+#include "scene/nodes/NodeContainer.h"
+#include "scene/textures/TexCI24.h"
+#include "scene/textures/TextureContainer.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // the load progress bar, the front-to-back hit test, the material id table and the group records.
 #pragma once
 
-#include "fileformat/BoundBox.h"
-#include "fileformat/ContainerBase.h"
-#include "fileformat/Matrix.h"
+#include "fileformat/math/BoundBox.h"
+#include "fileformat/records/ContainerBase.h"
+#include "fileformat/math/Matrix.h"
 #include "scene/Limits.h"
 #include "scene/RenderServices.h"
-#include "scene/TextureBudget.h"
+#include "scene/textures/TextureBudget.h"
 #include "scene/WorldRootServices.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // File-version tests of the scene records.
 #pragma once
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // render_services() is defined beside it.
 #pragma once
 
-#include "fileformat/Vector.h"
+#include "fileformat/math/Vector.h"
 
 #include <cstdint>
 

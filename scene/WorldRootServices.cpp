@@ -1,8 +1,8 @@
 // Finding the world root behind a container's tree.
 #include "scene/WorldRootServices.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/ContainerBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/ContainerBase.h"
 
 namespace tvx::scene {
 

@@ -1,6 +1,6 @@
 // Seed corpora of the geometry decoder's block and connectivity targets, written by the test
 // stream writers.
-#include "fuzz/GeomStreamSet.h"
+#include "fuzz/support/GeomStreamSet.h"
 #include "fuzz/seeds/Seeds.h"
 #include "support/GeomFullStreams.h"
 #include "support/GeomStreams.h"

@@ -1,7 +1,7 @@
 // Seed corpus of the drawing-surface operations: hand-written sequences of clips, lines,
 // rectangles, surfaces drawn onto others and onto themselves, pixels in and out, and the
 // arguments that overflow 32-bit sums.
-#include "fuzz/SurfaceOps.h"
+#include "fuzz/support/SurfaceOps.h"
 #include "fuzz/seeds/Seeds.h"
 
 #include <cstdint>

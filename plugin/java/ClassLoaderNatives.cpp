@@ -1,12 +1,12 @@
 // The native of the class loader com/tarvex/NNTarvexClassLoader: the bytes of a class the world
 // knows, first the viewer's own API classes, then those the world file carries.
-#include "plugin/EmbeddedClasses.h"
-#include "plugin/HostWorld.h"
+#include "plugin/java/engine/EmbeddedClasses.h"
+#include "plugin/player/HostWorld.h"
 #include "plugin/Limits.h"
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
-#include "world/JavaClass.h"
+#include "world/resources/JavaClass.h"
 
 #include <cstring>
 #include <memory>

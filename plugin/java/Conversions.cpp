@@ -1,9 +1,9 @@
 // The conversions between Java values and the engine's.
 #include "plugin/java/Conversions.h"
 
-#include "plugin/JavaMachine.h"
+#include "plugin/java/engine/JavaMachine.h"
 #include "plugin/Limits.h"
-#include "plugin/NSJavaMachine.h"
+#include "plugin/java/engine/NSJavaMachine.h"
 
 #include <cmath>
 #include <cstring>

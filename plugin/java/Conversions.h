@@ -6,8 +6,8 @@
 // answers failure).
 #pragma once
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 #include "platform/JavaRuntime.h"
 
 #include <cstddef>

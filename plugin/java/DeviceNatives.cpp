@@ -1,12 +1,12 @@
 // The natives of com/tarvex/device/Device: mouse input devices that Java makes, reads and drops.
-#include "fileformat/Bytes.h"
-#include "plugin/HostWorld.h"
+#include "fileformat/io/Bytes.h"
+#include "plugin/player/HostWorld.h"
 #include "plugin/Limits.h"
-#include "plugin/NSJavaMachine.h"
+#include "plugin/java/engine/NSJavaMachine.h"
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
-#include "world/Devices.h"
+#include "world/input/Devices.h"
 
 #include <new>
 

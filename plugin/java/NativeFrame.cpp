@@ -1,10 +1,10 @@
 // The native frame: gate, instance, player, world, bracket, and the typed handle look-ups.
 #include "plugin/java/NativeFrame.h"
 
-#include "plugin/Browser.h"
-#include "plugin/HostWorld.h"
-#include "plugin/UnixNSPluginInstance.h"
-#include "world/Node.h"
+#include "plugin/player/Browser.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/unix/UnixNSPluginInstance.h"
+#include "world/nodes/Node.h"
 
 namespace tvx::natives {
 

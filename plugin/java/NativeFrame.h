@@ -41,7 +41,7 @@
 #pragma once
 
 #include "platform/JavaRuntime.h"
-#include "plugin/JavaHandles.h"
+#include "plugin/java/engine/JavaHandles.h"
 #include "plugin/java/InstanceTable.h"
 
 #include <cstdint>

@@ -2,16 +2,16 @@
 #include "plugin/java/NodeEdits.h"
 
 #include "scene/Limits.h"
-#include "scene/Material.h"
-#include "scene/MaterialManager.h"
-#include "scene/Mesh.h"
-#include "scene/Node.h"
+#include "scene/materials/Material.h"
+#include "scene/materials/MaterialManager.h"
+#include "scene/mesh/Mesh.h"
+#include "scene/nodes/Node.h"
 #include "scene/Object.h"
-#include "scene/Texture.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "scene/textures/Texture.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <cmath>
 #include <memory>

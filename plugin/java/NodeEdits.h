@@ -3,9 +3,9 @@
 // materials of meshes. Nothing here knows Java; the natives call these inside the world bracket.
 #pragma once
 
-#include "fileformat/Color.h"
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Color.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 
 #include <array>
 #include <cstdint>

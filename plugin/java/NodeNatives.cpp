@@ -1,15 +1,15 @@
 // The natives of com/tarvex/world/NodeUtil: walking and rebuilding the scene graph, node
 // transforms in local and world space, visibility, and the materials of meshes.
-#include "plugin/HostWorld.h"
-#include "plugin/NSJavaMachine.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/java/engine/NSJavaMachine.h"
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/NodeEdits.h"
 #include "plugin/java/Natives.h"
-#include "scene/MaterialManager.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
-#include "world/Node.h"
+#include "scene/materials/MaterialManager.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
 // The natives of the peer class com/tarvex/NNTarvexMain.
-#include "plugin/JavaEngine.h"
+#include "plugin/java/engine/JavaEngine.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
 

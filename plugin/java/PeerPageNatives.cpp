@@ -1,9 +1,9 @@
 // The natives of the peer class com/tarvex/NNTarvexMain other than the start report: the
 // anti-aliasing settings, events and actions by name, the version, the last message, the frame
 // count and the focus.
-#include "plugin/HostWorld.h"
-#include "plugin/UnixNSBrowser.h"
-#include "plugin/UnixNSPluginInstance.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/unix/UnixNSBrowser.h"
+#include "plugin/unix/UnixNSPluginInstance.h"
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"

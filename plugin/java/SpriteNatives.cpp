@@ -1,9 +1,9 @@
 // The natives of com/tarvex/world/SpriteUtil: the world's sprite banks and the sprite cursor.
-#include "plugin/HostWorld.h"
+#include "plugin/player/HostWorld.h"
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
-#include "scene/SpriteBank.h"
+#include "scene/sprites/SpriteBank.h"
 
 namespace tvx::natives {
 

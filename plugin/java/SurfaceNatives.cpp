@@ -1,10 +1,10 @@
 // The natives of com/tarvex/SurfaceGfx: off-screen drawing surfaces and drawing contexts for
 // Java's drawing classes, and the GUI thread's side of the text mailbox. Every native takes the
 // world bracket, so that a context or surface that another thread deletes is never drawn into.
-#include "plugin/HostWorld.h"
-#include "plugin/JavaHandles.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/java/engine/JavaHandles.h"
 #include "plugin/Limits.h"
-#include "plugin/NSJavaMachine.h"
+#include "plugin/java/engine/NSJavaMachine.h"
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"

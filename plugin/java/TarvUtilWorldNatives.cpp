@@ -10,13 +10,13 @@
 #include "interact/Property.h"
 #include "interact/Value.h"
 #include "media/Sound.h"
-#include "plugin/Browser.h"
-#include "plugin/HostWorld.h"
-#include "world/Node.h"
-#include "world/SubWorld.h"
-#include "world/SubWorldScheduler.h"
-#include "world/SubWorlds.h"
-#include "world/World.h"
+#include "plugin/player/Browser.h"
+#include "plugin/player/HostWorld.h"
+#include "world/nodes/Node.h"
+#include "world/subworld/SubWorld.h"
+#include "world/subworld/SubWorldScheduler.h"
+#include "world/subworld/SubWorlds.h"
+#include "world/core/World.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,9 +1,9 @@
 // How a camera node sets up a window's view: the current skeleton with its stereo eye models, the
 // legacy projection-plane skeleton, and the depth fit over the scene's mesh boxes. Kept beside
 // the view, which the scene layer below the renderer does not see.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/device/View.h"
-#include "scene/Camera.h"
+#include "scene/nodes/Camera.h"
 #include "scene/Object.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fileformat/Bytes.h"
-#include "scene/Texture.h"
+#include "fileformat/io/Bytes.h"
+#include "scene/textures/Texture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector2D.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector2D.h"
 #include "render/Config.h"
 #include "render/tlpolygon/TLPolygonManager.h"
 #include "render/tlpolygon/VVClipper.h"

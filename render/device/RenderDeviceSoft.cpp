@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/Config.h"
 #include "render/device/View.h"
 #include "render/raster/TLPolygonRasterizerSoft.h"

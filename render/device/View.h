@@ -2,8 +2,8 @@
 // the canonical view volume.
 #pragma once
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 
 class CTvx_View {
 public:

@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstring>
 
-#include "scene/Background.h"
-#include "scene/Texture.h"
+#include "scene/nodes/Background.h"
+#include "scene/textures/Texture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "render/overlay/RenderLayer.h"
 #include "render/tlpolygon/ParticleQuad.h"
 #include "render/tlpolygon/TLPolygonList.h"
-#include "scene/LightTables.h"
-#include "scene/Node.h"
+#include "scene/materials/LightTables.h"
+#include "scene/nodes/Node.h"
 
 CTvx_TarvexX11 gTarvexBaseObject;
 

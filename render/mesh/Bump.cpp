@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/mesh/MeshProcessor.h"
 #include "render/mesh/PolygonBucket.h"
 #include "render/mesh/Vec3.h"
-#include "scene/Mesh.h"
+#include "scene/mesh/Mesh.h"
 
 namespace tvx::render {
 

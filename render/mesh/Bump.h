@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "fileformat/Vector.h"
+#include "fileformat/math/Vector.h"
 
 class CTvx_PolygonBucket;
 

@@ -9,15 +9,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/Config.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/View.h"
 #include "render/mesh/Vec3.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "render/tlpolygon/VVClipper.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
+#include "scene/materials/Material.h"
+#include "scene/mesh/Mesh.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 #include "render/GrowBuffer.h"
 #include "render/mesh/PolygonBucket.h"
 #include "render/tlpolygon/TLLayout.h"

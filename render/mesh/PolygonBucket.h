@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "fileformat/Vector.h"
+#include "fileformat/math/Vector.h"
 #include "render/tlpolygon/TLLayout.h"
 
 class CTvx_Material;

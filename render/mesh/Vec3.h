@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 
 namespace tvx::render {
 

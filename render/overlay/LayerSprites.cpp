@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/device/RenderDevice.h"
 #include "render/tlpolygon/TLLayout.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "render/tlpolygon/VVClipper.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // on top of the scene, clipped to the render area, hit-tested with the texel under the pointer.
 #pragma once
 
-#include "fileformat/Vector2D.h"
+#include "fileformat/math/Vector2D.h"
 #include "render/overlay/StretchItem.h"
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "render/device/RenderDevice.h"
 #include "render/overlay/StretchItem.h"
 

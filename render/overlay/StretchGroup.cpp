@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fileformat/Bytes.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "render/device/RenderDevice.h"
 
 TVX_CONTAINER_FACTORY(CTvxStretchGroup, "STRG");

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "fileformat/Bytes.h"
-#include "fileformat/ContainerBase.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/ContainerBase.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "render/device/RenderDevice.h"
 #include "render/tlpolygon/TLLayout.h"
 #include "render/tlpolygon/TLPolygonList.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 
 TVX_CONTAINER_FACTORY(CTvxStretchItem, "STRI");
 

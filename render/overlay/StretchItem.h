@@ -1,9 +1,9 @@
 // The flat, screen-aligned rectangle that overlay layers are built from.
 #pragma once
 
-#include "fileformat/Container.h"
+#include "fileformat/records/Container.h"
 #include "scene/Layer.h"
-#include "scene/TextureLink.h"
+#include "scene/textures/TextureLink.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,7 +9,7 @@
 #include "render/shaders/ShaderDot3.h"
 #include "render/shaders/ShaderTexture.h"
 #include "render/shaders/WideBilinear.h"
-#include "scene/LightTables.h"
+#include "scene/materials/LightTables.h"
 
 namespace tvx::render {
 

@@ -1,7 +1,7 @@
 // The bump lighting stage.
 #include "render/shaders/ShaderDot3.h"
 
-#include "scene/LightTables.h"
+#include "scene/materials/LightTables.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

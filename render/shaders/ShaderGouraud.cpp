@@ -3,7 +3,7 @@
 
 #include "render/Truncate.h"
 #include "render/shaders/PixelVectors.h"
-#include "scene/LightTables.h"
+#include "scene/materials/LightTables.h"
 
 namespace tvx::render {
 

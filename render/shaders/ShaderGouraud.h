@@ -10,7 +10,7 @@
 
 #include "render/Truncate.h"
 #include "render/shaders/Shader.h"
-#include "scene/LightTables.h"
+#include "scene/materials/LightTables.h"
 
 namespace tvx::render {
 

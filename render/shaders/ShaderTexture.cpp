@@ -4,7 +4,7 @@
 #include "render/Truncate.h"
 
 #include "render/Config.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The 256-bit bilinear loop and the run-time choice of it.
 #include "render/shaders/WideBilinear.h"
 
-#include "scene/LightTables.h"
+#include "scene/materials/LightTables.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

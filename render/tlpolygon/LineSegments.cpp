@@ -4,7 +4,7 @@
 #include "render/tlpolygon/TLLayout.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "render/tlpolygon/VVClipper.h"
-#include "scene/Lines.h"
+#include "scene/nodes/Lines.h"
 
 #include <cmath>
 

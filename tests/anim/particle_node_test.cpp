@@ -4,9 +4,9 @@
 // the twin binding without motion or global pivot.
 #include "anim/ParticleSystemDummy.h"
 
-#include "anim/ValueGenerator.h"
-#include "fileformat/Bytes.h"
-#include "scene/Dummy.h"
+#include "anim/generators/ValueGenerator.h"
+#include "fileformat/io/Bytes.h"
+#include "scene/nodes/Dummy.h"
 #include "support/MathExpect.h"
 #include "support/MeshFixture.h"
 #include "support/MeshRecords.h"

@@ -1,7 +1,7 @@
 // The world's catalogue of action kinds against the published table: every group and kind in
 // order with its type id, the lookups, and the ids that have no entry.
 #include "interact/Action.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Action node classes: the class and defaults addaction gives each kind, copies, the transform
 // node's channel and duration, the stop lists, the conditional's property cache and the
 // background node's textures.
-#include "anim/MotionKeyframes.h"
-#include "anim/MotionKinds.h"
+#include "anim/channels/MotionKeyframes.h"
+#include "anim/channels/MotionKinds.h"
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
-#include "scene/TexPROC.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "scene/textures/TexPROC.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The next action id at the edge of its range: a stored next id at the largest 32-bit value hands
 // that id out once, then -1 (the id of a node outside any engine), and never overflows.
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "support/EventRecords.h"
 #include "support/MemoryReader.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "support/AllocationCounter.h"
 #include "support/EventStandIns.h"
 #include "support/TestNames.h"
-#include "world/Keyboard.h"
-#include "world/Movable.h"
-#include "world/Node.h"
+#include "world/input/Keyboard.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Reading the events record: event kinds by tag and their trigger data, action records of every
 // tag with their parameter parts, tails and the file-version thresholds, delay patches, the Java
 // callback, the legacy timing conversion, and broken, truncated and hostile records.
-#include "anim/MotionChannel.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/HunkFile.h"
+#include "anim/channels/MotionChannel.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "interact/Expression.h"
@@ -11,7 +11,7 @@
 #include "interact/Property.h"
 #include "media/Sound.h"
 #include "scene/Object.h"
-#include "scene/TexPROC.h"
+#include "scene/textures/TexPROC.h"
 #include "support/ChannelRecords.h"
 #include "support/EventRecords.h"
 #include "support/ExpressionRecords.h"
@@ -21,9 +21,9 @@
 #include "support/RecordWriter.h"
 #include "support/TextureRecords.h"
 #include "support/WorldFile.h"
-#include "world/Key.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/input/Key.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "fileformat/Timer.h"
 #include "interact/Action.h"
 #include "interact/Events.h"
-#include "world/Key.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/input/Key.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Expressions: the compiler's codes, depths and values as one table, property references as one
 // table, evaluation against live and dead properties, destinations, cleaning, copies, and the
 // expression-list records.
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/Expression.h"
 #include "interact/Handles.h"
 #include "media/Sound.h"
 #include "support/ExpressionRecords.h"
 #include "support/MemoryReader.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The conversion of rotation and translation XYZ actions from worlds of older animation versions:
 // per-frame static amounts of generators shorter than a frame, and every shorter generator held
 // until the longest one ends; newer versions, other kinds and worlds without a header untouched.
-#include "anim/MotionXYZ.h"
-#include "anim/ValueGenerator.h"
+#include "anim/channels/MotionXYZ.h"
+#include "anim/generators/ValueGenerator.h"
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "support/ChannelRecords.h"
@@ -13,8 +13,8 @@
 #include "support/MeshFixture.h"
 #include "support/ParticleRecords.h"
 #include "support/TestNames.h"
-#include "world/AnimationHeader.h"
-#include "world/World.h"
+#include "world/core/AnimationHeader.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

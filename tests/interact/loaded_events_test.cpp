@@ -1,14 +1,14 @@
 // Loaded events run: events read from an events record fire in the engine as their records say
 // (clicks on listed objects, keys of the keyboard, delays from patches, sequences and Java
 // callbacks), and records that would recurse or wait forever do neither.
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 #include "interact/Events.h"
 #include "interact/Limits.h"
 #include "support/EventRecords.h"
 #include "support/EventStandIns.h"
 #include "support/MemoryReader.h"
-#include "world/Node.h"
-#include "world/World.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

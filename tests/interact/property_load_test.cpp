@@ -2,7 +2,7 @@
 // binding, name clashes, built-in properties, broken records; in both string forms.
 #include "Samples.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/Handles.h"
 #include "interact/Limits.h"
 #include "interact/Properties.h"

@@ -5,10 +5,10 @@
 
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
-#include "plugin/ErrorManager.h"
-#include "plugin/JavaHandles.h"
+#include "plugin/browser/ErrorManager.h"
+#include "plugin/java/engine/JavaHandles.h"
 #include "support/EventStandIns.h"
-#include "world/Movable.h"
+#include "world/nodes/Movable.h"
 
 #include <atomic>
 #include <string>

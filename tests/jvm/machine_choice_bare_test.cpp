@@ -2,7 +2,7 @@
 // with the failure's description, and nothing left pending in Java.
 #include "support/jvm/JvmFixture.h"
 
-#include "plugin/ErrorManager.h"
+#include "plugin/browser/ErrorManager.h"
 
 namespace {
 

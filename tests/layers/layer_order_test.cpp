@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A path of the tier table: a folder ("scene/") or one class's pair ("media/YIQ").
+// A path of the tier table: a folder ("scene/") or one class's pair ("mediadecode/YIQ").
 struct TierPath {
     std::string path;
     int tier;
@@ -145,8 +145,8 @@ TEST(LayerOrder, TheTierTableNamesEveryEngineFolder) {
     const Tiers tiers = read_tiers(source_root() / "ARCHITECTURE.md");
     ASSERT_GE(tiers.names.size(), 5u) << "no tier table found in ARCHITECTURE.md";
     EXPECT_EQ(tiers.barred.size(), 1u) << "the host's bar on the plug-in is not read";
-    for (const char* folder : {"fileformat", "audiodecode", "geomdecode", "media", "scene", "render", "interact",
-                               "world", "anim", "plugin", "platform/host", "platform/jvm"})
+    for (const char* folder : {"fileformat", "audiodecode", "geomdecode", "mediadecode", "media", "scene", "render",
+                               "interact", "world", "anim", "plugin", "platform/host", "platform/jvm"})
         EXPECT_GE(tier_of(tiers, std::string(folder) + "/Any.h"), 0) << folder << " has no tier";
 }
 

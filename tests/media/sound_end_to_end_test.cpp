@@ -6,7 +6,7 @@
 #include "support/SoundRecords.h"
 #include "support/TempDir.h"
 #include "media/Sound.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

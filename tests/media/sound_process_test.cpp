@@ -9,7 +9,7 @@
 #include "media/Sound.h"
 #include "platform/SoundDevice.h"
 #include "support/EventStandIns.h"
-#include "world/World.h"
+#include "world/core/World.h"
 #include "support/RecordingSoundDevice.h"
 #include "support/SoundRecords.h"
 #include "support/TempDir.h"

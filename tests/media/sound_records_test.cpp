@@ -3,10 +3,10 @@
 // the codec heads, the safe names of the temporary files and the raw copy.
 #include "media/Sound.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "interact/Properties.h"
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "media/SoundCodecs.h"
 #include "media/SoundFile.h"
 #include "scene/Object.h"
@@ -18,7 +18,7 @@
 #include "support/ScriptedSoundPlayer.h"
 #include "support/SoundRecords.h"
 #include "support/TempDir.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

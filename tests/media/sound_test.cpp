@@ -9,7 +9,7 @@
 #include "support/RecordingHostWorld.h"
 #include "support/ScratchDir.h"
 #include "support/ScriptedSoundPlayer.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

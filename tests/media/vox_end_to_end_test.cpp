@@ -4,15 +4,15 @@
 // audio device.
 #include "media/Sound.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "media/SounderUnix.h"
-#include "media/VoxDecode.h"
+#include "mediadecode/VoxDecode.h"
 #include "support/MemoryReader.h"
 #include "support/RecordingSoundDevice.h"
 #include "support/SoundRecords.h"
 #include "support/TempDir.h"
 #include "support/VoiceRecords.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "support/TempDir.h"
 #include "support/WaveletSoundRecords.h"
 #include "media/Sound.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "render/display/BlitterSoft.h"
-#include "scene/Background.h"
-#include "scene/Texture.h"
+#include "scene/nodes/Background.h"
+#include "scene/textures/Texture.h"
 
 namespace {
 

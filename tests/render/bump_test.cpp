@@ -10,8 +10,8 @@
 
 #include "render/mesh/MeshProcessor.h"
 #include "render/mesh/PolygonBucket.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
+#include "scene/materials/Material.h"
+#include "scene/mesh/Mesh.h"
 #include "support/EngineTablesFixture.h"
 #include "support/MeshFixture.h"
 #include "support/MeshFixtures.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "golden/GoldenFrame.h"
 #include "render/device/View.h"
 #include "render/display/WindowManagerX11.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/overlay/RenderLayer.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 #include "support/PolygonProbe.h"
 #include "support/RecordingDevice.h"
 

@@ -10,8 +10,8 @@
 #include "render/device/View.h"
 #include "render/raster/TLPolygonRasterizerSoft.h"
 #include "render/tlpolygon/TLLayout.h"
-#include "scene/LightTables.h"
-#include "scene/Texture.h"
+#include "scene/materials/LightTables.h"
+#include "scene/textures/Texture.h"
 #include "support/EngineTablesFixture.h"
 
 namespace {

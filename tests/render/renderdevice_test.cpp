@@ -2,7 +2,7 @@
 // a test device that records what reaches Rasterize.
 #include "render/device/RenderDevice.h"
 #include "render/device/View.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 #include "support/RecordingDevice.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/device/RenderDeviceSoft.h"
 #include "render/device/View.h"
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "fileformat/Bytes.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "render/overlay/StretchGroup.h"
 #include "render/overlay/StretchItem.h"
 #include "support/MemoryReader.h"

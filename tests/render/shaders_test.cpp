@@ -16,8 +16,8 @@
 #include "render/shaders/ShaderPhong.h"
 #include "render/shaders/ShaderTexture.h"
 #include "render/tlpolygon/TLLayout.h"
-#include "scene/LightTables.h"
-#include "scene/Texture.h"
+#include "scene/materials/LightTables.h"
+#include "scene/textures/Texture.h"
 #include "support/EngineTablesFixture.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "fileformat/Bytes.h"
-#include "fileformat/ContainerBase.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
-#include "scene/Texture.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/ContainerBase.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
+#include "scene/textures/Texture.h"
 #include "support/MemoryReader.h"
 #include "support/OverlayRecords.h"
 #include "support/PolygonProbe.h"

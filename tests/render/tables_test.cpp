@@ -1,7 +1,7 @@
 // The global lookup tables against values worked out independently from their formulas (exact
 // rational arithmetic with extended-precision and single-precision rounding steps).
 #include "render/engineroot/Tarvex.h"
-#include "scene/LightTables.h"
+#include "scene/materials/LightTables.h"
 #include "support/EngineTablesFixture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "render/mesh/MeshProcessor.h"
-#include "scene/Mesh.h"
+#include "scene/mesh/Mesh.h"
 #include "support/MeshFixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "render/device/RenderDeviceSoft.h"
 #include "render/display/WindowHandlerX11.h"
-#include "scene/Background.h"
+#include "scene/nodes/Background.h"
 #include "support/XTestDisplay.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/device/RenderDeviceSoft.h"
 #include "render/display/WindowHandlerX11.h"
 #include "render/display/WindowManagerX11.h"

@@ -3,9 +3,9 @@
 
 #include "interact/Action.h"
 #include "interact/Property.h"
-#include "scene/Dummy.h"
+#include "scene/nodes/Dummy.h"
 #include "scene/Object.h"
-#include "world/Movable.h"
+#include "world/nodes/Movable.h"
 
 namespace tvxtest {
 

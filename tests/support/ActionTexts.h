@@ -4,7 +4,7 @@
 
 #include "interact/Action.h"
 #include "interact/Event.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <cstdint>
 #include <string>

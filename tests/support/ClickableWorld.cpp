@@ -1,8 +1,8 @@
 // Test-only world file of a running scene with one clickable triangle.
 #include "support/ClickableWorld.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/Stream.h"
 #include "scene/Object.h"
 #include "support/Delivery.h"
 #include "support/EventRecords.h"
@@ -14,7 +14,7 @@
 #include "support/SoundRecords.h"
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 namespace tvxtest {
 

@@ -1,10 +1,10 @@
 // Test-only loading of one codec record for a new sound.
 #include "support/CodecRecordLoad.h"
 
-#include "media/Codec.h"
+#include "mediadecode/Codec.h"
 #include "media/Sound.h"
 #include "support/MemoryReader.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Test-only delivery of writer output into a pipe or a temporary file.
 #include "support/Delivery.h"
 
-#include "fileformat/Stream.h"
+#include "fileformat/io/Stream.h"
 
 #include <algorithm>
 #include <cstdio>

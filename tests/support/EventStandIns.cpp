@@ -2,9 +2,9 @@
 #include "support/EventStandIns.h"
 
 #include "interact/ActionNodes.h"
-#include "world/Keyboard.h"
-#include "world/Movable.h"
-#include "world/Node.h"
+#include "world/input/Keyboard.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
 
 #include <utility>
 

@@ -3,10 +3,10 @@
 // channel whose end the test decides.
 #pragma once
 
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "fileformat/Timer.h"
 #include "interact/Action.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <cstdint>
 #include <string>

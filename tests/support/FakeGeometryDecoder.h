@@ -4,7 +4,7 @@
 #pragma once
 
 #include "geomdecode/VCIFSList.h"
-#include "scene/Mesh.h"
+#include "scene/mesh/Mesh.h"
 #include "support/MeshRecords.h"
 
 #include <array>

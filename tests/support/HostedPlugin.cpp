@@ -1,7 +1,7 @@
 // Test-only run of the linked plug-in code in the host browser.
 #include "support/HostedPlugin.h"
 
-#include "plugin/PluginEntry.h"
+#include "plugin/browser/PluginEntry.h"
 
 #include <chrono>
 #include <fstream>

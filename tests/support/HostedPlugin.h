@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/host/HostBrowser.h"
-#include "plugin/UnixNSPluginInstance.h"
+#include "plugin/unix/UnixNSPluginInstance.h"
 #include "support/ByteWriter.h"
 #include "support/TempDir.h"
 #include "support/XTestDisplay.h"

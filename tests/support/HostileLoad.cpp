@@ -1,14 +1,14 @@
 // Test-only hostile world loading, in process and in a measured child.
 #include "support/HostileLoad.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/Stream.h"
-#include "scene/Material.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/Stream.h"
+#include "scene/materials/Material.h"
 #include "scene/Object.h"
-#include "scene/Texture.h"
-#include "scene/TextureContainer.h"
-#include "world/World.h"
-#include "world/WorldLookups.h"
+#include "scene/textures/Texture.h"
+#include "scene/textures/TextureContainer.h"
+#include "world/core/World.h"
+#include "world/core/WorldLookups.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Test-only hostile worlds of claimed huge textures.
 #include "support/HostileWorlds.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "support/RecordWriter.h"
 #include "support/SceneRecords.h"
 #include "support/StillImageWriter.h"

@@ -1,7 +1,7 @@
 // The Java API tests' world.
 #include "support/JavaApiWorlds.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "support/ClickableWorld.h"
 #include "support/EventRecords.h"
 #include "support/MeshRecords.h"

@@ -1,10 +1,10 @@
 // Loader test classes and their registration.
 #include "support/LoaderContainers.h"
 
-#include "fileformat/File.h"
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/File.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
+#include "fileformat/io/Stream.h"
 #include "support/Delivery.h"
 
 #include <cassert>

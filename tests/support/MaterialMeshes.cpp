@@ -1,8 +1,8 @@
 // Test-only meshes for the material manager.
 #include "support/MaterialMeshes.h"
 
-#include "scene/GenericPolygon.h"
-#include "scene/MovableMesh.h"
+#include "scene/mesh/GenericPolygon.h"
+#include "scene/mesh/MovableMesh.h"
 
 #include <gtest/gtest.h>
 

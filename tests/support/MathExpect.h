@@ -2,8 +2,8 @@
 // element differs.
 #pragma once
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
 
 #include <gtest/gtest.h>
 

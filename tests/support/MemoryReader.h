@@ -2,8 +2,8 @@
 // reading past the bytes gives status -1), and hex strings for fixtures.
 #pragma once
 
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 #include "support/ByteWriter.h"
 
 #include <stdexcept>

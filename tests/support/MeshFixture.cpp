@@ -1,10 +1,10 @@
 // Test-only mesh set-up.
 #include "support/MeshFixture.h"
 
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 #include "render/mesh/MeshProcessor.h"
-#include "scene/Material.h"
+#include "scene/materials/Material.h"
 #include "support/SceneRecords.h"
 
 namespace tvxtest {

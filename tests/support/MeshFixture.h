@@ -3,7 +3,7 @@
 // file of the given version).
 #pragma once
 
-#include "scene/Mesh.h"
+#include "scene/mesh/Mesh.h"
 #include "scene/Object.h"
 #include "support/ByteWriter.h"
 

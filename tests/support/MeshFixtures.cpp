@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "scene/GenericPolygon.h"
+#include "scene/mesh/GenericPolygon.h"
 
 namespace tvxtest {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "fileformat/Matrix.h"
-#include "fileformat/Vector.h"
-#include "fileformat/Vector2D.h"
-#include "scene/Mesh.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
+#include "fileformat/math/Vector2D.h"
+#include "scene/mesh/Mesh.h"
 
 class CTvx_Material;
 

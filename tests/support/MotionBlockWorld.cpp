@@ -2,8 +2,8 @@
 #include "support/MotionBlockWorld.h"
 
 #include "anim/Motion.h"
-#include "fileformat/Bytes.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
 #include "support/InteractivityRecords.h"
 #include "support/MemoryReader.h"
 #include "scene/Object.h"

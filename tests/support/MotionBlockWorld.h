@@ -4,12 +4,12 @@
 // the motion link hands them the world.
 #pragma once
 
-#include "anim/MotExpBlock.h"
-#include "scene/MovableMesh.h"
+#include "anim/blocks/MotExpBlock.h"
+#include "scene/mesh/MovableMesh.h"
 #include "support/ByteWriter.h"
-#include "world/AnimationHeader.h"
-#include "world/MeshNode.h"
-#include "world/World.h"
+#include "world/core/AnimationHeader.h"
+#include "world/nodes/MeshNode.h"
+#include "world/core/World.h"
 
 #include <memory>
 #include <vector>

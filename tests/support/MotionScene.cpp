@@ -3,7 +3,7 @@
 
 #include "anim/Motion.h"
 #include "support/MemoryReader.h"
-#include "world/Window.h"
+#include "world/ui/Window.h"
 
 namespace tvxtest {
 

@@ -3,13 +3,13 @@
 // motions of known keys, and the attach step of a started channel.
 #pragma once
 
-#include "anim/MotionChannel.h"
+#include "anim/channels/MotionChannel.h"
 #include "support/ByteWriter.h"
-#include "fileformat/Matrix.h"
+#include "fileformat/math/Matrix.h"
 #include "interact/RunningSequence.h"
-#include "world/CameraNode.h"
-#include "world/Movable.h"
-#include "world/World.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/Movable.h"
+#include "world/core/World.h"
 
 #include <cstdint>
 #include <initializer_list>

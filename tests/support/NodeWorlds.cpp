@@ -1,7 +1,7 @@
 // Test-only world for the node and surface natives.
 #include "support/NodeWorlds.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "support/MeshRecords.h"
 #include "support/MovableRecords.h"
 #include "support/RecordWriter.h"

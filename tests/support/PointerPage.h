@@ -7,10 +7,10 @@
 #include "support/PlayerPage.h"
 #include "support/PointerWorld.h"
 #include "support/RecordingWindowManager.h"
-#include "world/CameraNode.h"
-#include "world/Devices.h"
-#include "world/MeshNode.h"
-#include "world/Window.h"
+#include "world/nodes/CameraNode.h"
+#include "world/input/Devices.h"
+#include "world/nodes/MeshNode.h"
+#include "world/ui/Window.h"
 
 #include <gtest/gtest.h>
 

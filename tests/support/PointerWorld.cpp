@@ -1,7 +1,7 @@
 // Test-only world file of the player's pointer tests: two triangles and the click events on them.
 #include "support/PointerWorld.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "support/EventRecords.h"
 #include "support/InteractivityRecords.h"
 #include "support/MeshRecords.h"

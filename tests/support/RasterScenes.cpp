@@ -5,7 +5,7 @@
 
 #include "render/device/RenderDevice.h"
 #include "render/tlpolygon/TLLayout.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 
 namespace tvxtest {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "render/device/View.h"
 
 namespace tvxtest {

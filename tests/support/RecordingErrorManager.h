@@ -3,7 +3,7 @@
 // its lifetime.
 #pragma once
 
-#include "plugin/ErrorManager.h"
+#include "plugin/browser/ErrorManager.h"
 
 #include <string>
 #include <vector>

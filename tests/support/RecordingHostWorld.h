@@ -2,7 +2,7 @@
 // whose depth tests check, and scriptable answers for the two loaders.
 #pragma once
 
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <cstdint>
 #include <mutex>

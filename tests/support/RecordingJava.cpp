@@ -1,7 +1,7 @@
 // The recording Java engine and machine of the front-end tests.
 #include "support/RecordingJava.h"
 
-#include "plugin/ErrorManager.h"
+#include "plugin/browser/ErrorManager.h"
 
 #include <new>
 #include <stdexcept>

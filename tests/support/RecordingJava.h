@@ -3,8 +3,8 @@
 // machine for a scope.
 #pragma once
 
-#include "plugin/JavaEngine.h"
-#include "plugin/JavaMachine.h"
+#include "plugin/java/engine/JavaEngine.h"
+#include "plugin/java/engine/JavaMachine.h"
 
 #include <string>
 #include <vector>

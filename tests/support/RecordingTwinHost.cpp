@@ -1,13 +1,13 @@
 // Test-only recording world for twin-bound nodes.
 #include "support/RecordingTwinHost.h"
 
-#include "fileformat/Bytes.h"
-#include "media/Codec.h"
-#include "scene/Bone.h"
-#include "scene/Camera.h"
-#include "scene/CloneManager.h"
-#include "scene/Dummy.h"
-#include "scene/MovableMesh.h"
+#include "fileformat/io/Bytes.h"
+#include "mediadecode/Codec.h"
+#include "scene/nodes/Bone.h"
+#include "scene/nodes/Camera.h"
+#include "scene/mesh/CloneManager.h"
+#include "scene/nodes/Dummy.h"
+#include "scene/mesh/MovableMesh.h"
 
 #include <algorithm>
 #include <numbers>

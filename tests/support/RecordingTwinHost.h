@@ -4,8 +4,8 @@
 // order, and a container link that gives each new movable node of a tree its twin and this host.
 #pragma once
 
-#include "fileformat/Container.h"
-#include "scene/TwinHost.h"
+#include "fileformat/records/Container.h"
+#include "scene/nodes/TwinHost.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 // functions, so the doubles share one recorder, reset by each test.
 #pragma once
 
-#include "media/VoxDecode.h"
+#include "mediadecode/VoxDecode.h"
 #include "support/ByteWriter.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Test-only sample world of a few boxes and a textured panel.
 #include "support/SampleWorld.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "support/BoxMesh.h"
 #include "support/EventRecords.h"
 #include "support/InteractivityRecords.h"

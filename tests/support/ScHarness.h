@@ -2,8 +2,8 @@
 // ring by successive calls, and the envelope codebook set installed while a test needs it.
 #pragma once
 
-#include "audiodecode/Sc.h"
-#include "audiodecode/ScDecoder.h"
+#include "audiodecode/sc/Sc.h"
+#include "audiodecode/sc/ScDecoder.h"
 #include "audiodecode/codebooks/ScCodebooks.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Test-only stand-ins around the scene objects.
 #include "support/SceneTestObjects.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 
 namespace tvxtest {
 

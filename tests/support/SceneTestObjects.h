@@ -3,9 +3,9 @@
 // that log what the walks ask of them.
 #pragma once
 
-#include "fileformat/ContainerBase.h"
-#include "scene/Node.h"
-#include "scene/Texture.h"
+#include "fileformat/records/ContainerBase.h"
+#include "scene/nodes/Node.h"
+#include "scene/textures/Texture.h"
 #include "scene/WorldRootServices.h"
 #include "support/ByteWriter.h"
 

@@ -3,8 +3,8 @@
 
 #include "support/ClickableWorld.h"
 #include "support/SoundRecords.h"
-#include "world/CameraNode.h"
-#include "world/Window.h"
+#include "world/nodes/CameraNode.h"
+#include "world/ui/Window.h"
 
 #include <chrono>
 #include <fstream>

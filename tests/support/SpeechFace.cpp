@@ -1,13 +1,13 @@
 // The test speech face.
 #include "support/SpeechFace.h"
 
-#include "fileformat/Vector.h"
-#include "scene/MovableMesh.h"
+#include "fileformat/math/Vector.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/VertexFixtures.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/core/World.h"
 
 namespace tvxtest {
 

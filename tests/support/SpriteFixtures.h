@@ -2,7 +2,7 @@
 // number of distinct colours (which decides their depth).
 #pragma once
 
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/HunkFile.h"
 #include "support/MemoryReader.h"
 #include "support/SpriteRecords.h"
 

@@ -1,9 +1,9 @@
 // Test-only drivers of a record's reading through the memory buffer and hunk readers.
 #include "support/StreamDriver.h"
 
-#include "fileformat/Container.h"
-#include "fileformat/FileBuffer.h"
-#include "fileformat/HunkFile.h"
+#include "fileformat/records/Container.h"
+#include "fileformat/io/FileBuffer.h"
+#include "fileformat/records/HunkFile.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The page of one real plug-in instance.
 #include "support/StreamPage.h"
 
-#include "plugin/PluginEntry.h"
-#include "plugin/UnixNSPluginInstance.h"
+#include "plugin/browser/PluginEntry.h"
+#include "plugin/unix/UnixNSPluginInstance.h"
 #include "support/WritePlan.h"
 
 namespace tvxtest {

@@ -2,8 +2,8 @@
 #include "support/SubWorldDownload.h"
 
 #include "support/TempDir.h"
-#include "world/SubWorlds.h"
-#include "world/World.h"
+#include "world/subworld/SubWorlds.h"
+#include "world/core/World.h"
 
 #include <algorithm>
 #include <fstream>

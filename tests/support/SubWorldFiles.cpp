@@ -1,15 +1,15 @@
 // Test-only whole sub-world files.
 #include "support/SubWorldFiles.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/Stream.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/io/Stream.h"
 #include "scene/Object.h"
 #include "support/Delivery.h"
 #include "support/MovableRecords.h"
 #include "support/SceneRecords.h"
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 namespace tvxtest {
 

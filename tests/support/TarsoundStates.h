@@ -2,7 +2,7 @@
 // that releases the state, and creation over the shipped or the test codebooks.
 #pragma once
 
-#include "audiodecode/TarsoundState.h"
+#include "audiodecode/tarsound/TarsoundState.h"
 #include "support/TarsoundCodebookSets.h"
 #include "support/TarsoundFrames.h"
 

@@ -1,8 +1,8 @@
 // Logging test containers and their registration under the test tags.
 #include "support/TestContainers.h"
 
-#include "fileformat/HunkFile.h"
-#include "fileformat/PersistenceBase.h"
+#include "fileformat/records/HunkFile.h"
+#include "fileformat/records/PersistenceBase.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // into one shared log and can be told to act (unsubscribe, subscribe, anything) during delivery.
 #pragma once
 
-#include "fileformat/ContainerBase.h"
+#include "fileformat/records/ContainerBase.h"
 
 #include <cstdint>
 #include <functional>

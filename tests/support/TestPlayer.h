@@ -3,9 +3,9 @@
 // request, script signal and status text the player forwards to it.
 #pragma once
 
-#include "plugin/Browser.h"
-#include "plugin/HostWorld.h"
-#include "plugin/NSPluginInstance.h"
+#include "plugin/player/Browser.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/browser/NSPluginInstance.h"
 #include "support/RecordingJava.h"
 
 #include <memory>

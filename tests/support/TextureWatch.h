@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "fileformat/Container.h"
-#include "scene/Texture.h"
+#include "fileformat/records/Container.h"
+#include "scene/textures/Texture.h"
 #include "support/TestContainers.h"
 
 namespace tvxtest {

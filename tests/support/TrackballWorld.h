@@ -2,11 +2,11 @@
 // trackball playing on its own clock, at 250 ms.
 #pragma once
 
-#include "anim/MotionTrackball.h"
-#include "scene/MovableMesh.h"
+#include "anim/channels/MotionTrackball.h"
+#include "scene/mesh/MovableMesh.h"
 #include "support/EngineTablesFixture.h"
-#include "world/MeshNode.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/core/World.h"
 
 #include <memory>
 

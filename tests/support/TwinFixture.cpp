@@ -1,7 +1,7 @@
 // Test-only set-up for twin-bound nodes.
 #include "support/TwinFixture.h"
 
-#include "scene/Movable.h"
+#include "scene/nodes/Movable.h"
 
 namespace tvxtest {
 

@@ -1,7 +1,7 @@
 // Test-only worlds of the engine utilities' Java tests.
 #include "support/UtilWorld.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "support/EventRecords.h"
 #include "support/InteractivityRecords.h"
 #include "support/MovableRecords.h"

@@ -1,11 +1,11 @@
 // The mesh node with vertex frames.
 #include "support/VertexFixtures.h"
 
-#include "scene/MovableMesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "world/MeshNode.h"
-#include "world/VertexAnim.h"
-#include "world/World.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/VertexAnim.h"
+#include "world/core/World.h"
 
 namespace tvxtest {
 

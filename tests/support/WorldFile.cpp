@@ -1,7 +1,7 @@
 // Test-only assembly of whole world files.
 #include "support/WorldFile.h"
 
-#include "fileformat/Keystream.h"
+#include "fileformat/io/Keystream.h"
 
 #include <algorithm>
 #include <cassert>

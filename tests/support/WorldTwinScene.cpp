@@ -1,18 +1,18 @@
 // Test-only scene bound to a real world through the world's own container link.
 #include "support/WorldTwinScene.h"
 
-#include "fileformat/Bytes.h"
-#include "fileformat/Container.h"
-#include "scene/Camera.h"
-#include "scene/Dummy.h"
-#include "scene/MovableMesh.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/Container.h"
+#include "scene/nodes/Camera.h"
+#include "scene/nodes/Dummy.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/MeshFixture.h"
 #include "support/MeshRecords.h"
 #include "support/MovableRecords.h"
-#include "world/CameraNode.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
 
 namespace tvxtest {
 

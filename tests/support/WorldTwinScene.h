@@ -7,7 +7,7 @@
 #include "support/ByteWriter.h"
 #include "support/RecordWriter.h"
 #include "support/SceneRecords.h"
-#include "world/World.h"
+#include "world/core/World.h"
 
 #include <array>
 #include <cstdint>

@@ -6,11 +6,11 @@
 #include "interact/Event.h"
 #include "interact/Properties.h"
 #include "interact/Property.h"
-#include "scene/SpriteBank.h"
-#include "world/JavaClass.h"
-#include "world/Node.h"
-#include "world/Resources.h"
-#include "world/World.h"
+#include "scene/sprites/SpriteBank.h"
+#include "world/resources/JavaClass.h"
+#include "world/nodes/Node.h"
+#include "world/resources/Resources.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "support/EventStandIns.h"
 #include "support/RecordingWindowManager.h"
 #include "support/SampleWorld.h"
-#include "scene/Background.h"
-#include "world/Window.h"
-#include "world/World.h"
+#include "scene/nodes/Background.h"
+#include "world/ui/Window.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,14 @@
 #include "interact/Property.h"
 #include "media/Sound.h"
 #include "scene/Object.h"
-#include "scene/Texture.h"
+#include "scene/textures/Texture.h"
 #include "support/SubWorldFiles.h"
 #include "support/TempDir.h"
-#include "world/Node.h"
-#include "world/Resources.h"
-#include "world/SubWorld.h"
-#include "world/SubWorlds.h"
-#include "world/World.h"
+#include "world/nodes/Node.h"
+#include "world/resources/Resources.h"
+#include "world/subworld/SubWorld.h"
+#include "world/subworld/SubWorlds.h"
+#include "world/core/World.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // host living on.
 #include "support/javaworld/JavaWorld.h"
 
-#include "plugin/EmbeddedClasses.h"
-#include "plugin/HostWorld.h"
+#include "plugin/java/engine/EmbeddedClasses.h"
+#include "plugin/player/HostWorld.h"
 #include "plugin/Limits.h"
 #include "support/JavaApiWorlds.h"
-#include "world/JavaClass.h"
+#include "world/resources/JavaClass.h"
 
 #include <algorithm>
 #include <fstream>

@@ -3,14 +3,14 @@
 // foreign handles, the device cap, sprite banks by name and the cursor they select.
 #include "support/javaworld/JavaWorld.h"
 
-#include "plugin/Browser.h"
-#include "plugin/HostWorld.h"
-#include "plugin/JavaHandles.h"
+#include "plugin/player/Browser.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/java/engine/JavaHandles.h"
 #include "plugin/Limits.h"
-#include "plugin/UnixCursorBag.h"
-#include "scene/SpriteBank.h"
+#include "plugin/unix/UnixCursorBag.h"
+#include "scene/sprites/SpriteBank.h"
 #include "support/JavaApiWorlds.h"
-#include "world/Devices.h"
+#include "world/input/Devices.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "support/javaworld/JavaWorld.h"
 #include "support/javaworld/NativeProbe.h"
 
-#include "plugin/Browser.h"
-#include "plugin/PluginEntry.h"
+#include "plugin/player/Browser.h"
+#include "plugin/browser/PluginEntry.h"
 #include "support/PointerWorld.h"
 #include "support/StreamWorlds.h"
 

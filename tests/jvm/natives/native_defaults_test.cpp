@@ -4,7 +4,7 @@
 // The table extends itself: each row added to JavaNatives.def is called here.
 #include "support/javaworld/JavaWorld.h"
 
-#include "plugin/PluginEntry.h"
+#include "plugin/browser/PluginEntry.h"
 #include "plugin/java/InstanceTable.h"
 #include "plugin/java/Natives.h"
 #include "support/StreamWorlds.h"

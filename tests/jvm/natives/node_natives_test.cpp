@@ -3,14 +3,14 @@
 // parent of the node world, visibility, and mesh materials kept apart from other meshes.
 #include "support/javaworld/JavaWorld.h"
 
-#include "plugin/HostWorld.h"
-#include "plugin/JavaHandles.h"
-#include "scene/Material.h"
-#include "scene/MaterialManager.h"
-#include "scene/Texture.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/java/engine/JavaHandles.h"
+#include "scene/materials/Material.h"
+#include "scene/materials/MaterialManager.h"
+#include "scene/textures/Texture.h"
 #include "support/NodeWorlds.h"
-#include "world/MeshNode.h"
-#include "world/Movable.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
 
 #include <array>
 #include <cmath>

@@ -4,11 +4,11 @@
 #include "support/javaworld/JavaWorld.h"
 
 #include "interact/Event.h"
-#include "plugin/Browser.h"
-#include "plugin/HostWorld.h"
+#include "plugin/player/Browser.h"
+#include "plugin/player/HostWorld.h"
 #include "support/JavaApiWorlds.h"
-#include "world/Movable.h"
-#include "world/Node.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
 
 #include <cmath>
 #include <limits>

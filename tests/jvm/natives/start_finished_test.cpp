@@ -3,10 +3,10 @@
 // instance handle that reaches no player).
 #include "support/javaworld/JavaWorld.h"
 
-#include "plugin/Browser.h"
-#include "plugin/HostWorld.h"
-#include "plugin/JavaHandles.h"
-#include "plugin/NSJavaMachine.h"
+#include "plugin/player/Browser.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/java/engine/JavaHandles.h"
+#include "plugin/java/engine/NSJavaMachine.h"
 #include "support/JavaWorlds.h"
 
 #include <thread>

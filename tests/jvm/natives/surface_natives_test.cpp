@@ -3,12 +3,12 @@
 // from the GUI thread at once and from Java threads through the mailbox that the ticks serve.
 #include "support/javaworld/JavaWorld.h"
 
-#include "plugin/Browser.h"
-#include "plugin/HostWorld.h"
-#include "plugin/JavaEngine.h"
-#include "plugin/JavaHandles.h"
+#include "plugin/player/Browser.h"
+#include "plugin/player/HostWorld.h"
+#include "plugin/java/engine/JavaEngine.h"
+#include "plugin/java/engine/JavaHandles.h"
 #include "plugin/Limits.h"
-#include "plugin/NSJavaMachine.h"
+#include "plugin/java/engine/NSJavaMachine.h"
 #include "plugin/java/TextMailbox.h"
 #include "render/surface/Graphics.h"
 #include "render/surface/Surface.h"

@@ -9,13 +9,13 @@
 #include "support/JavaApiWorlds.h"
 #include "support/SampleWorld.h"
 
-#include "fileformat/Bytes.h"
+#include "fileformat/io/Bytes.h"
 #include "interact/Event.h"
-#include "plugin/HostWorld.h"
+#include "plugin/player/HostWorld.h"
 #include "scene/Object.h"
-#include "scene/Texture.h"
-#include "world/Movable.h"
-#include "world/Node.h"
+#include "scene/textures/Texture.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,8 +2,8 @@
 #include "support/javaworld/JavaWorld.h"
 
 #include "platform/jvm/Runtime.h"
-#include "plugin/Browser.h"
-#include "plugin/PluginEntry.h"
+#include "plugin/player/Browser.h"
+#include "plugin/browser/PluginEntry.h"
 #include "plugin/java/Natives.h"
 
 #include <chrono>

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/HostBrowser.h"
-#include "plugin/UnixNSPluginInstance.h"
+#include "plugin/unix/UnixNSPluginInstance.h"
 #include "plugin/java/Natives.h"
 #include "support/ByteWriter.h"
 #include "support/TempDir.h"

@@ -2,10 +2,10 @@
 #include "support/javaworld/NativeProbe.h"
 
 #include "platform/host/NativeBinder.h"
-#include "plugin/HostWorld.h"
+#include "plugin/player/HostWorld.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
-#include "world/Node.h"
+#include "world/nodes/Node.h"
 #include "support/javaworld/JavaWorld.h"
 
 #include <atomic>

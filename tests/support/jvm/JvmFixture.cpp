@@ -2,7 +2,7 @@
 #include "support/jvm/JvmFixture.h"
 
 #include "platform/jvm/Runtime.h"
-#include "plugin/JavaHandles.h"
+#include "plugin/java/engine/JavaHandles.h"
 
 #include <gtest/gtest.h>
 

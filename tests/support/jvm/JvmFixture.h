@@ -8,7 +8,7 @@
 
 #include "platform/JavaRuntime.h"
 #include "platform/PluginApi.h"
-#include "plugin/NSJavaMachine.h"
+#include "plugin/java/engine/NSJavaMachine.h"
 #include "support/RecordingErrorManager.h"
 #include "support/RecordingJava.h"
 #include "support/TestPlayer.h"

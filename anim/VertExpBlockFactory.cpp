@@ -1,4 +1,0 @@
-// The loader's factory for the vertex expression block, registered once at start-up.
-#include "anim/VertExpBlock.h"
-
-TVX_CONTAINER_FACTORY(CTvx_VertExpBlock, "VEBK");

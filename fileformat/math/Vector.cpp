@@ -1,0 +1,15 @@
+// The vector record.
+#include "fileformat/math/Vector.h"
+
+#include "fileformat/records/HunkFile.h"
+
+bool CTvx_Vector::Load(CTvx_HunkFile* hunk) {
+    if (hunk) {
+        hunk->Get(x);
+        hunk->Get(y);
+        hunk->Get(z);
+    }
+    return true;
+}
+
+bool CTvx_Vector::Save(CTvx_HunkFile*) const { return true; }

@@ -1,0 +1,8 @@
+// Fuzz target of the RLE8 (over LZ) payload decoder: arbitrary bytes read through a view of compression 3.
+#include "fuzz/support/FuzzTarget.h"
+#include "fuzz/support/ViewTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    tvxfuzz::read_view(data, size, char(3));
+    return 0;
+}

@@ -1,8 +1,0 @@
-// Fuzz target of the RLE32 payload decoder: arbitrary bytes read through a view of compression 2.
-#include "fuzz/FuzzTarget.h"
-#include "fuzz/ViewTarget.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tvxfuzz::read_view(data, size, char(2));
-    return 0;
-}

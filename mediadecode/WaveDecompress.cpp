@@ -1,0 +1,41 @@
+// The "7498" data step: block stream decoding from the record into the sound's wave file.
+#include "mediadecode/WaveDecompress.h"
+
+#include "fileformat/records/HunkFile.h"
+#include "mediadecode/Limits.h"
+#include "mediadecode/MStream.h"
+#include "mediadecode/WaveFile.h"
+
+#include <cstdint>
+
+void WaveDecompress(CTvx_HunkFile* file, std::FILE* out) {
+    if (!file || !out) return;
+    uint16_t channels = 0;
+    int16_t unused = 0;
+    uint32_t rate = 0;
+    file->Get(channels);
+    file->Get(unused);
+    file->Get(rate);
+    RIFFFileHeader header(tvx::media::pcm_format(channels, rate, 16));
+    if (std::fwrite(header.bytes(), 1, RIFFFileHeader::kSize, out) != RIFFFileHeader::kSize) return;
+
+    mstream stream;
+    stream.startdecompress();
+    char piece[tvx::media::kCodedSoundPiece];
+    bool written = true;
+    int32_t got = 0;
+    while (written && (got = file->Get(piece, int32_t(sizeof piece))) > 0) {
+        // The decoder's answers are not looked at: an ended stream hands out nothing more, and a
+        // call that ran out of memory hands out nothing, while the record is read to its end.
+        int answer = stream.decompressdata(piece, unsigned(got));
+        written = tvx::media::write_le16_samples(out, stream.getsamples(), stream.getsamplecount());
+        // Blocks held back by the per-call cap come out of calls that bring no new bytes, until
+        // one hands out nothing: then every complete block is out.
+        while (written && answer == 0 && stream.getsamplecount() != 0) {
+            answer = stream.decompressdata(nullptr, 0);
+            written = tvx::media::write_le16_samples(out, stream.getsamples(), stream.getsamplecount());
+        }
+    }
+    if (written) tvx::media::finish_wave_file(out, header);
+    stream.enddecompress();
+}

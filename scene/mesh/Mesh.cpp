@@ -1,0 +1,133 @@
+// The mesh's life cycle, accessors and setters, drawing hand-over and box.
+#include "scene/mesh/Mesh.h"
+
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/PersistenceBase.h"
+
+TVX_CONTAINER_FACTORY(CTvx_Mesh, "MESH");
+
+CTvx_Mesh::CTvx_Mesh() : CTvx_Mesh(tvx::scene::render_services().CreateMeshDrawer()) {}
+
+CTvx_Mesh::CTvx_Mesh(tvx::scene::MeshDrawer* processor) {
+    AddID(tvx::fourcc("MESH"));
+    SetSaveable(true);
+    SetMeshProcessor(processor);
+}
+
+CTvx_Mesh::~CTvx_Mesh() {
+    tvx::WeakLinkBase::ClearAll(links_);
+    delete processor_;
+    processor_ = nullptr;
+}
+
+tvx::WeakLinkBase** weak_link_head(CTvx_Mesh* mesh) { return &mesh->links_; }
+
+void CTvx_Mesh::SetMeshProcessor(tvx::scene::MeshDrawer* processor) {
+    if (processor == processor_) return;
+    delete processor_;
+    processor_ = processor;
+    if (processor_) processor_->SetMesh(this);
+}
+
+bool CTvx_Mesh::Save(CTvx_HunkFile*) { return false; }
+
+int32_t CTvx_Mesh::MessageHandler(int32_t message, int32_t, void*, CTvx_Container*) {
+    if (message == tvx::kMsgInitialise) Init();
+    return 0;
+}
+
+void CTvx_Mesh::Init() {
+    // Normal building can reach the processor, which may call back here.
+    if (in_init_) return;
+    in_init_ = true;
+    if (verts_ && triangles_ && num_verts_ != 0 && num_triangles_ != 0 && !loading_) {
+        CreateNormals();
+        initialized_ = true;
+        SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
+    }
+    in_init_ = false;
+}
+
+bool CTvx_Mesh::GetBoundBox(CTvx_BoundBox& box) {
+    if (loading_) return false;
+    box = box_;
+    return true;
+}
+
+CTvx_BoundBox* CTvx_Mesh::GetBoundBox() { return loading_ ? nullptr : &box_; }
+
+void CTvx_Mesh::CreateBoundBox() {
+    if (num_verts_ != 0 && verts_) box_ = CTvx_BoundBox(verts_.get(), num_verts_);
+}
+
+void CTvx_Mesh::Transform() { box_.TransformVerts(GetTransformMatrix()); }
+
+bool CTvx_Mesh::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
+                       const CTvx_Matrix& view) {
+    if (num_verts_ <= 0 || num_triangles_ <= 0) return true;
+    if (!processor_) return false;
+    const bool flat_changed = processor_->NeedUpdate();
+    // Triangles rebuilt after initialisation (a movable mesh, a merge) must not reach the
+    // processor with normal slots of the old ones.
+    if (flat_changed || (initialized_ && !normals_valid_)) CreateNormals();
+    return processor_->Render(device, opaque, transparent, view);
+}
+
+void CTvx_Mesh::MeshRemap(uint32_t, uint32_t*, uint32_t, uint32_t*, uint32_t, uint32_t*) {}
+
+CTvx_Vector CTvx_Mesh::GetVertice(int32_t i) const {
+    if (i < 0 || i >= num_verts_ || !verts_) return CTvx_Vector(0.0f, 0.0f, 0.0f);
+    return verts_[size_t(i)];
+}
+
+bool CTvx_Mesh::SetVerts(CTvx_Vector* v, int32_t n) {
+    if (v && n != 0) {
+        verts_.reset(v);
+        num_verts_ = n;
+    }
+    return verts_ != nullptr;
+}
+
+bool CTvx_Mesh::SetVertsUV(CTvx_Vector2D* uv, int32_t n) {
+    if (uv && n != 0) {
+        uvs_.reset(uv);
+        num_verts_uv_ = n;
+    }
+    return uvs_ != nullptr;
+}
+
+bool CTvx_Mesh::SetTriangles(CTvx_Triangle* t, int32_t n) {
+    if (t && n != 0) {
+        triangles_.reset(t);
+        num_triangles_ = n;
+        normals_valid_ = false;
+    }
+    return triangles_ != nullptr;
+}
+
+bool CTvx_Mesh::SetVertIdx(int32_t* idx) {
+    if (idx) {
+        index_.reset(idx);
+        normals_valid_ = false;
+    }
+    return index_ != nullptr;
+}
+
+void CTvx_Mesh::free_triangles() {
+    triangles_.reset();
+    index_.reset();
+    num_triangles_ = 0;
+    normals_valid_ = false;
+}
+
+void CTvx_Mesh::free_geometry() {
+    free_triangles();
+    verts_.reset();
+    uvs_.reset();
+    fnorms_.reset();
+    vnorms_.reset();
+    num_verts_ = 0;
+    num_verts_uv_ = 0;
+    num_vert_norms_ = 0;
+    uv_slots_ = false;
+}

@@ -1,0 +1,245 @@
+// The triangle mesh of the scene: vertices, texture coordinates, triangles with their materials
+// and smooth-edge bits, the normals derived from them, the readers of its three record
+// generations, triangulation, normal sharing, the ray hit test and the view-volume box tests.
+#pragma once
+
+#include "fileformat/math/BoundBox.h"
+#include "fileformat/math/Matrix.h"
+#include "fileformat/math/Vector.h"
+#include "fileformat/math/Vector2D.h"
+#include "fileformat/WeakLink.h"
+#include "scene/mesh/GenericPolygon.h"
+#include "scene/nodes/Node.h"
+#include "scene/RenderServices.h"
+#include "scene/mesh/Sort.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CTvx_HunkFile;
+class CTvx_Material;
+class CTvx_Object;
+class CTvx_RenderDevice;
+class CTvx_TLPolygonList;
+class VCIFSList;
+class VCIFSListCompressed;
+
+// One triangle of a mesh (plain record). Sorting moves these records only; the index data they
+// point into stays where it is.
+class CTvx_Triangle {
+public:
+    // Null when the record named no known material.
+    CTvx_Material* material;
+    // 0 from every builder.
+    uint8_t flag;
+    // Bit k (k = 0, 1, 2) set: the edge from corner k to corner k + 1 (corner 2 to corner 0 for
+    // k = 2) is smooth, so normals may be shared across it.
+    uint32_t edges;
+    // The triangle's entries in the mesh's index data (CTvx_Mesh::kIdx*).
+    int32_t* index;
+};
+
+// Triangle records sort by the address of their material, as an unsigned number.
+template <>
+struct CTvx_SortDown<CTvx_Triangle> {
+    static bool First(const CTvx_Triangle& a, const CTvx_Triangle& b) {
+        return reinterpret_cast<uintptr_t>(a.material) < reinterpret_cast<uintptr_t>(b.material);
+    }
+};
+
+class CTvx_Mesh;
+// The head of a mesh's weak links (defined with the mesh): registers that never own a mesh hold
+// it through these, and its deletion clears them.
+tvx::WeakLinkBase** weak_link_head(CTvx_Mesh* mesh);
+
+class CTvx_Mesh : public CTvx_Node {
+public:
+    // Positions of a triangle's entries in the index data: vertex ids of corners 0..2, their
+    // normal slots, and (only when the mesh has uv slots) their texture-coordinate ids.
+    static constexpr int kIdxVert = 0;
+    static constexpr int kIdxNormal = 3;
+    static constexpr int kIdxUV = 6;
+    static constexpr int kStrideNoUV = 6;
+    static constexpr int kStrideUV = 9;
+
+    // How the streams of a compressed geometry hunk become face sets: the geometry decoder, or
+    // a stand-in that hands out known face sets. Answers the decoder's result code.
+    using GeometryDecoder = int32_t (*)(VCIFSListCompressed& in, VCIFSList& out);
+    // Replaces the decoder every mesh uses (null restores the real one); answers the previous.
+    static GeometryDecoder SetGeometryDecoder(GeometryDecoder decoder);
+
+    // Processor from the engine root, told its mesh.
+    CTvx_Mesh();
+    // Takes over `processor` (which may be null: the mesh then draws nothing) and tells it its
+    // mesh; for kinds of mesh and tests that bring their own.
+    explicit CTvx_Mesh(tvx::scene::MeshDrawer* processor);
+    // Deletes the processor, then the arrays.
+    ~CTvx_Mesh() override;
+
+    // Reads the mesh record of the reader's generation. False without a reader, without a world
+    // root above the mesh (the loading flag stays set), or when the reader reports an error.
+    bool Load(CTvx_HunkFile* file) override;
+    // The viewer writes no files.
+    bool Save(CTvx_HunkFile* file) override;
+    // 1001 initialises; every message answers 0.
+    int32_t MessageHandler(int32_t message, int32_t param, void* data, CTvx_Container* sender) override;
+
+    // Builds the normals and announces 1002 once the mesh has geometry and is not loading;
+    // does nothing when called again from inside itself.
+    void Init() override;
+    CTvx_Node* Copy() override { return nullptr; }
+    // Nothing while loading.
+    bool GetBoundBox(CTvx_BoundBox& box) override;
+    CTvx_BoundBox* GetBoundBox() override;
+    // The box of the vertices, when there are any.
+    void CreateBoundBox() override;
+    // The box corners into world coordinates.
+    void Transform() override;
+    // Nothing to draw answers true; otherwise the processor draws (rebuilding the normals first
+    // when it asks for it).
+    bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
+                const CTvx_Matrix& view) override;
+    // The nearest front-facing triangle under (x, y); m maps world coordinates into the
+    // normalised view frame.
+    CTvx_NodeHit HitTest(const CTvx_Matrix& m, float x, float y, float front) override;
+
+    // Kinds of mesh that keep vertex maps remap them here; the plain mesh keeps none.
+    virtual void MeshRemap(uint32_t numVerts, uint32_t* vertMap, uint32_t numUV, uint32_t* uvMap, uint32_t numNorms,
+                           uint32_t* normMap);
+    // m maps the mesh's own frame into the normalised view frame. False when the box lies wholly
+    // outside one plane of the view volume.
+    virtual bool TestBoundBox(const CTvx_Matrix& m, float front);
+    // True when the whole box lies inside the view volume.
+    virtual bool TestBoundBoxWholeInside(const CTvx_Matrix& m, float front);
+
+    // ---- data ----
+    CTvx_Vector* GetVerts() const { return verts_.get(); }
+    CTvx_Vector2D* GetVertsUV() const { return uvs_.get(); }
+    CTvx_Triangle* GetTriangles() const { return triangles_.get(); }
+    // The index data: GetIndexStride() entries per triangle.
+    int32_t* GetVertIdx() const { return index_.get(); }
+    CTvx_Vector* GetFNorm() const { return fnorms_.get(); }
+    CTvx_Vector* GetVNorm() const { return vnorms_.get(); }
+    int32_t GetNumVerts() const { return num_verts_; }
+    int32_t GetNumVertsUV() const { return num_verts_uv_; }
+    int32_t GetNumTriangles() const { return num_triangles_; }
+    int32_t GetNumVertNorms() const { return num_vert_norms_; }
+    bool GetInitialized() const { return initialized_; }
+    int32_t GetTouchCount() const { return touch_count_; }
+    bool GetLoading() const { return loading_; }
+    uint32_t GetFlags() const { return flags_; }
+    // Whether the index data carries texture-coordinate ids (entries 6..8), whatever the number
+    // of texture coordinates.
+    bool GetHasUVSlots() const { return uv_slots_; }
+    int GetIndexStride() const { return uv_slots_ ? kStrideUV : kStrideNoUV; }
+    // Vertex i, or (0, 0, 0) outside the array.
+    CTvx_Vector GetVertice(int32_t i) const;
+    tvx::scene::MeshDrawer* GetMeshProcessor() const { return processor_; }
+    // Replaces (and deletes) the processor and tells the new one its mesh.
+    void SetMeshProcessor(tvx::scene::MeshDrawer* processor);
+
+    // The setters take over arrays made with new[] when the pointer is not null and n is not 0
+    // (the old array is freed); otherwise they change nothing. Each answers whether the mesh now
+    // has such an array. The caller guarantees that the ids in the triangles and index data
+    // stay within the counts.
+    bool SetVerts(CTvx_Vector* v, int32_t n);
+    bool SetVertsUV(CTvx_Vector2D* uv, int32_t n);
+    bool SetTriangles(CTvx_Triangle* t, int32_t n);
+    // Keeps the current layout (GetHasUVSlots).
+    bool SetVertIdx(int32_t* idx);
+    void Invalidate() { ++touch_count_; }
+
+    // ---- triangulation, cleaning, sorting, normals ----
+    // Replaces the triangles and index data by the triangulation of the list; false for a null
+    // list (the mesh is left without triangles) or when memory runs out.
+    bool SetPolygons(CTvx_GenericPolygon* list);
+    // Repairs out-of-range ids to 0 and drops degenerate triangles; true when no id was changed.
+    bool IndexCleaning();
+    // A new list, one 3-corner polygon per triangle in triangle order; the caller deletes it.
+    CTvx_GenericPolygon* GetGenericPolygons() const;
+    // Groups the triangle records by material address, ascending.
+    void SortPolygons();
+    // Fills the normal slots of every corner and sets the slot count.
+    void CreateVNormalMap();
+    // Rebuilds the normal slots, face and vertex normals; moves the touch count.
+    void CreateNormals();
+
+private:
+    friend tvx::WeakLinkBase** weak_link_head(CTvx_Mesh* mesh);
+    tvx::WeakLinkBase* links_ = nullptr;
+
+    bool load_gen1(CTvx_HunkFile* file, CTvx_Object* root);
+    bool load_gen2(CTvx_HunkFile* file, CTvx_Object* root);
+    bool load_gen3(CTvx_HunkFile* file, CTvx_Object* root);
+    // What a hunk of the record asks of the reading loop: go on, end the loop (as "END " would),
+    // or end it and leave the mesh empty (a count or id failed its check).
+    enum class HunkStep { Next, EndLoop, Reject };
+    // The polygons of a record on their way to becoming triangles: what a list of
+    // CTvx_GenericPolygon holds, kept side by side in a few arrays rather than in a list node and
+    // two id arrays per polygon.
+    struct PolygonTable {
+        std::vector<size_t> first;  // each polygon's first entry in the id arrays
+        std::vector<int32_t> count;
+        std::vector<uint8_t> has_uv;
+        std::vector<uint32_t> edges;
+        std::vector<CTvx_Material*> material;
+        std::vector<int32_t> vids;
+        std::vector<int32_t> uvids;  // an entry per corner, also of polygons without coordinates
+        size_t size() const { return count.size(); }
+        void clear();
+        // One polygon of n corners with no edge bits and no material; w may be null.
+        void add(int32_t n, bool uv, const int32_t* v, const int32_t* w);
+    };
+    HunkStep read_mraw(CTvx_HunkFile* hunk, PolygonTable& list);
+    HunkStep read_mcps(CTvx_HunkFile* hunk, PolygonTable& list);
+    // Takes over the vertices and texture coordinates of every face set of a decode, one after
+    // the other with their ids offset, and appends their polygons to the list. A face set's
+    // texture coordinates count when its index list matches its corners or, without an index
+    // list, when it has one pair per position.
+    HunkStep take_face_set(const VCIFSList& decoded, bool texCoordBytes, PolygonTable& list);
+    // SetPolygons for the polygons of a table, in table order.
+    bool set_polygons(const PolygonTable& table);
+    // The triangulation behind both: `for_each(f)` calls f with a PolygonView of every polygon.
+    struct PolygonView;
+    template <class ForEach>
+    bool triangulate(const ForEach& for_each);
+    HunkStep read_pgon(CTvx_HunkFile* hunk, int32_t channels, int32_t corners, int32_t polygons,
+                       const std::vector<int32_t>& vids, const std::vector<int32_t>& uvids, CTvx_Object* root);
+    // "VERT" and "VTUV" of the old generations: false (and no array) unless read whole.
+    bool read_vert(CTvx_HunkFile* hunk);
+    bool read_vtuv(CTvx_HunkFile* hunk);
+    // Empties the mesh: vertices, coordinates, triangles, index data, normals.
+    void free_geometry();
+    void free_triangles();
+    // The triangle pass of the hit test for a ray from o along d.
+    void hit_triangles(const CTvx_Matrix& mw, const CTvx_Vector& o, const CTvx_Vector& d, float front,
+                       CTvx_NodeHit& best);
+    // The outside flags of the eight box corners under m, AND-ed (all) and OR-ed (any).
+    void box_outcodes(const CTvx_Matrix& m, float front, uint32_t& all, uint32_t& any) const;
+
+    tvx::scene::MeshDrawer* processor_ = nullptr;
+    bool initialized_ = false;
+    bool in_init_ = false;
+    CTvx_BoundBox box_;
+    uint32_t flags_ = 0;
+    int32_t num_vert_norms_ = 0;
+    int32_t num_verts_ = 0;
+    int32_t num_verts_uv_ = 0;
+    int32_t num_triangles_ = 0;
+    std::unique_ptr<CTvx_Vector[]> verts_;
+    std::unique_ptr<CTvx_Vector2D[]> uvs_;
+    std::unique_ptr<CTvx_Triangle[]> triangles_;
+    std::unique_ptr<int32_t[]> index_;
+    std::unique_ptr<CTvx_Vector[]> fnorms_;
+    std::unique_ptr<CTvx_Vector[]> vnorms_;
+    bool loading_ = false;
+    int32_t touch_count_ = 0;
+    // The index data has 9 entries per triangle (texture-coordinate ids) rather than 6.
+    bool uv_slots_ = false;
+    // The normal slots and normals belong to the current triangles; a rebuild of the triangles
+    // clears it, and drawing an initialised mesh rebuilds them first.
+    bool normals_valid_ = false;
+};
+
+void* _TvxHiddenCTvx_MeshFactory();

@@ -1,0 +1,26 @@
+// The three mesh codecs of the world's codec registry: they hand their record to the movable
+// mesh's own readers.
+#pragma once
+
+#include "mediadecode/Codec.h"
+
+// Mesh stored plain ("UMES") or with compressed geometry ("IMES"): movable record, mesh body.
+class SWcodec_mesh_uncompressed : public SWcodec {
+public:
+    SWcodec_mesh_uncompressed();
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
+    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+};
+
+class SWcodec_mesh_israeli : public SWcodec_mesh_uncompressed {
+public:
+    SWcodec_mesh_israeli();
+};
+
+// Mesh stored as a clone of another ("CMES"): movable record, node record, cloner id.
+class SWcodec_mesh_clone : public SWcodec {
+public:
+    SWcodec_mesh_clone();
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
+    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+};

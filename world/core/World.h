@@ -1,0 +1,886 @@
+// One loaded world: the owner of the engine object tree, the scene graph, the events and actions,
+// the sounds, the clocks and the queues; it reaches its host only through its host operations.
+#pragma once
+
+#include "fileformat/Timer.h"
+#include "interact/ActionNodes.h"
+#include "interact/EventHost.h"
+#include "interact/Events.h"
+#include "interact/Expression.h"
+#include "interact/Text.h"
+#include "scene/nodes/TwinHost.h"
+#include "fileformat/List.h"
+#include "world/input/ClickQueue.h"
+#include "world/input/Devices.h"
+#include "world/input/Keyboard.h"
+#include "world/nodes/MovableLink.h"
+#include "world/nodes/Node.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CTvx_AnimationHeader;
+class CTvx_Background;
+class CTvx_HunkFile;
+class CTvx_LayerSprites;
+class CTvx_Material;
+class CTvx_MaterialManager;
+class CTvx_MotionChannels;
+class CTvx_Object;
+class CTvx_Texture;
+class CTvx_ToolTips;
+class CTvx_Sound;
+class CTvx_Sounds;
+class CTvx_SpriteBank;
+class CTvx_SubWorlds;
+class CTvx_Sprites;
+class CTvx_View;
+class CTvxRenderLayer;
+class SWRawBrowseInfo;
+class SWactions;
+class SWcameranode;
+class SWevent;
+class SWjavaclassnode;
+class SWmeshnode;
+class SWmotion;
+class SWmovable;
+class SWresources;
+class SWskinnode;
+class SWproperty2;
+class SWnode;
+class SWrootnode;
+class SWwindow;
+struct Tvx_XWindow;
+class SWsurfaces;
+struct _XDisplay;
+
+class SWworld : public SWevents, public tvx::scene::TwinHost, public SWeventhost {
+public:
+    SWworld();
+    ~SWworld() override;
+    SWworld(const SWworld&) = delete;
+    SWworld& operator=(const SWworld&) = delete;
+
+    // The world runs its own events.
+    SWeventhost* gethost() override { return this; }
+    SWworld* getworld() override { return this; }
+    SWnode* findeventnode(const char* name) override;
+
+    SWrootnode* getrootnode() const override { return root_.get(); }
+    SWrootnode* getrootnode() override { return root_.get(); }
+    // The root of the engine container tree; none before one exists.
+    CTvx_Object* getobj() const { return obj_.get(); }
+    CTvx_Object* getobj() override { return obj_.get(); }
+    // The first texture of the engine tree whose name equals the text exactly; none for no text.
+    CTvx_Texture* gettexture(const char* name) const;
+    // As above, and writes the texture's width and height and answers its 32-bit texels; none
+    // (and nothing written) when no texture has the name.
+    uint32_t* gettexture(const char* name, uint32_t* width, uint32_t* height) const;
+    // The sound list; releasing the sounds empties it, so it is never none.
+    CTvx_Sounds* getsounds() const override { return sounds_.get(); }
+    SWexpressions* getexpressions() const override { return expressions_.get(); }
+    // The catalogue of action kinds; it outlives every action node of the world.
+    SWactions* getactions() const override { return actions_.get(); }
+    // The key table; it lives as long as the world.
+    CTvx_Keyboard* getkeyboard() const override { return keyboard_.get(); }
+    // Keys the front end reported that the event engine has not taken yet.
+    CTvx_KeyQueue* getkeyqueue() override { return &keyqueue_; }
+    // The input devices Java code created.
+    CTvx_Devices* getdevices() { return &devices_; }
+    // The click the event engine's click triggers see: the node the last click hit (none when it
+    // hit nothing or the engine has taken it) and its button (1 right, 2 left, 4 middle).
+    SWnode* geteventhitnode() const override { return eventhit_; }
+    void seteventhitnode(SWnode* node) override { eventhit_ = node; }
+    int32_t gethitbutton() const override { return hitbutton_; }
+    void sethitbutton(int32_t button) { hitbutton_ = button; }
+    // Set when the simulation starts; the first world-start event of the next pass takes it.
+    bool getstarttrigger() const override { return starttrigger_; }
+    void setstarttrigger(bool on) override { starttrigger_ = on; }
+    // Set when the simulation is asked to stop; world-stop events fire while it is set.
+    bool getstoppending() const override { return stoppending_; }
+    void setstoppending(bool on) { stoppending_ = on; }
+    // The channels the world steps every frame.
+    CTvx_MotionChannels* getmotionchannels() const override { return motionchannels_.get(); }
+
+    // Fills the catalogue (the constructor does).
+    void InitGroundActions();
+
+    // Compiles the text into a new expression (the caller owns it). On failure: none, with *error
+    // set to the code. No text: none, *error untouched. `unused` is never written.
+    SWexpression* makeexpression(const char* text, int32_t* error, int32_t* unused = nullptr) override;
+    // The property a reference "[prefix:]object.property" names, with *error (optional) set to 0
+    // or the code.
+    SWproperty2* getpropertyfromstring(const char* text, int32_t* error) override;
+    // The value of the expression as a new property for the caller, or none.
+    SWproperty2* solveexpression(SWexpression* expression);
+    // Compiles the expression's source into its own tokens again, cutting references that do not
+    // resolve out of the source.
+    void checkcleanexpression(SWexpression* expression);
+    // The property with the handle: nodes (depth first), events, sounds, then resources; none when
+    // none has it.
+    SWproperty2* getpropertyfromhandle(uint32_t handle) override;
+
+    // ---- the scene loaders' view of the world: each twin operation is the node's own ----
+    // World state that the world's later parts own answers as a world without a window, codecs,
+    // clone manager or animation header does.
+    void setinitialised() override { initialised_ = true; }
+    bool getinitialised() const { return initialised_; }
+    // The four version digits of the loaded file read as a decimal number ("0940" gives 940),
+    // worked out once from the root object and then cached.
+    uint32_t GetLoadFileVersion() override;
+    // Sets the cached version (0 lets it be worked out again).
+    void ForceLoadFileVersion(uint32_t version) { loadfileversion_ = version; }
+    SWcodecs* getcodecs() override { return codecs_.get(); }
+    // The clone manager of the current download (made by begindownload), or none.
+    CTvx_CloneManager* getclonemanager() override { return clonemanager_.get(); }
+    // The old-camera compatibility flag, set from the animation header of old files.
+    bool getlegacyprojection() override { return oldcamera_; }
+    // The animation header's camera flag; -1 without a header.
+    int32_t getstartcameraid() override;
+    tvx::scene::Twin* findbyname(tvx::scene::Twin* from, const char* name) override;
+    // Detaches the twin first, so the tree never holds a node twice; a parent inside the twin's
+    // own subtree is refused.
+    void add(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
+    tvx::scene::Twin* getparent(tvx::scene::Twin* twin) override;
+    void setoriginalparent(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
+    void setid(tvx::scene::Twin* twin, int32_t id) override;
+    int32_t getid(tvx::scene::Twin* twin) override;
+    void setname(tvx::scene::Twin* twin, const char* name) override;
+    const char* getname(tvx::scene::Twin* twin) override;
+    void setendusersvisibility(tvx::scene::Twin* twin, bool visible) override;
+    void addmotion(tvx::scene::Twin* twin, const char* target_name) override;
+    void setmesh(tvx::scene::Twin* twin, CTvx_Node* node) override;
+    void setpivot(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
+    void settransform(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
+    void setreferencematrix(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
+    void settransforminitialvalue(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
+    CTvx_Matrix computeglobalxform(tvx::scene::Twin* twin) override;
+    CTvx_Matrix getglobalxform(tvx::scene::Twin* twin) override;
+    void setglobalxform(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
+    void setyon(tvx::scene::Twin* twin, float yon) override;
+    void setfov(tvx::scene::Twin* twin, float fov) override;
+    // Lists a camera twin in the camera list (once), then attaches the twin under the parent (the
+    // root for none).
+    void addcamera(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
+    // Gives the first window the camera and redraws every window; nothing without a window or
+    // for a twin that is no camera.
+    void setwindowcamera(tvx::scene::Twin* twin) override;
+
+    // ---- world object: host operations, state, accessors and lookups ----
+    // The host operations, the only way the world reaches its host. The world's own versions do
+    // nothing and its two loaders refuse.
+    virtual void SimulationCanStart() {}
+    virtual void StreamComplete() {}
+    virtual void AdjustCursorPos(int32_t& /*x*/, int32_t& /*y*/) {}
+    virtual void SetSpriteCursor(CTvx_SpriteBank* /*bank*/) {}
+    virtual void SetInteractiveCursor(bool /*on*/) {}
+    virtual void SendMessageToHost(const char* /*text*/) {}
+    // Taken before any change of the world made outside the frame step and released after it;
+    // the world's own calls nest.
+    virtual void getviewobjcontrol() {}
+    virtual void releaseviewobjcontrol() {}
+    // False: the host refused.
+    virtual bool LoadSubWorld(const char* /*url*/, SWnode* /*node*/) { return false; }
+    virtual bool ImportZO(const char* /*url*/, const char* /*target*/) { return false; }
+    virtual void NotifyObjectHit(SWnode* /*node*/, tvx::world::SWmousebutton /*button*/) {}
+
+    // Holds the world's access bracket for a scope and releases it on every path; nothing for no
+    // world.
+    class ViewControl {
+    public:
+        explicit ViewControl(SWworld* world) : world_(world) {
+            if (world_) world_->getviewobjcontrol();
+        }
+        ~ViewControl() {
+            if (world_) world_->releaseviewobjcontrol();
+        }
+        ViewControl(const ViewControl&) = delete;
+        ViewControl& operator=(const ViewControl&) = delete;
+
+    private:
+        SWworld* world_;
+    };
+
+    // The clock the frame step reads; started when the world is made.
+    CTvx_Timer* getclock() { return &clock_; }
+    CTvx_Timer* gethovertimer() { return &hovertimer_; }
+    // The world time of the current step, in milliseconds.
+    double getnow() const { return now_; }
+    // Frames counted in the last full second.
+    int32_t getfps() const { return fps_; }
+    bool GetUnrestrained() const { return fixedrate_; }
+    double GetUnrestrainedFPS() const { return framerate_; }
+    double getfixedstep() const { return fixedstep_; }
+    bool getsimulationstatus() const { return running_; }
+    bool getprepared() const { return prepared_; }
+    bool getreleasesounds() const { return releasesounds_; }
+    bool getsignalled() const { return signalled_; }
+    int32_t getdebugcount() const { return debugcount_; }
+    bool loadingwassuccesful() const { return loadingsuccessful_; }
+    bool exportedbyeditor() const { return exportedbyeditor_; }
+    // The scene is complete: false from the start of a load until its cloning is resolved.
+    bool filewasexportedbyeditor() const { return initialised_; }
+    bool GetDirtyFlag() const { return dirty_; }
+    void SetDirtyFlag(bool on) { dirty_ = on; }
+    bool GetEnableRenderFreeze() const { return renderfreeze_; }
+    void SetEnableRenderFreeze(bool on) { renderfreeze_ = on; }
+    // The options a stop of the simulation restores by.
+    bool getrestorehierarchy() const { return restorehierarchy_; }
+    bool getresetvertices() const { return resetvertices_; }
+    bool getrestorebackground() const { return restorebackground_; }
+    bool getnodevisibilityreset() const { return resethidden_; }
+    void setnodevisibilityreset(bool on) { resethidden_ = on; }
+    bool getoldcameracompatibility() const { return oldcamera_; }
+    bool getcompatibilityallowed() const { return compatibilityallowed_; }
+    bool isvertexmotionenabled() const { return !vertexmotiondisabled_; }
+    void enablevertexmotion() { vertexmotiondisabled_ = false; }
+    void disablevertexmotion() { vertexmotiondisabled_ = true; }
+    bool getautoplay() const { return autoplay_; }
+    void setautoplay(bool on) { autoplay_ = on; }
+    void setprojectsave(bool on) { projectsave_ = on; }
+    bool getprojectsave() const { return projectsave_; }
+    // Stereo requests, carried out by the next preview step.
+    void setstereoview(bool on) { (on ? stereoonrequest_ : stereooffrequest_) = true; }
+    void switchstereoview() { stereoswitch_ = true; }
+    bool getstereoview() const { return stereoon_; }
+    // The next camera set-up works out the stereo parameters again (a camera went stereo).
+    void requeststereoreinit() { stereoreinit_ = true; }
+    bool getstereoreinitrequest() const { return stereoreinit_; }
+    // The version-1 browse state the host hands over (not owned here).
+    SWRawBrowseInfo* getrawfilebrowseinfo() const { return browseinfo_; }
+    void setrawfilebrowseinfo(SWRawBrowseInfo* info) { browseinfo_ = info; }
+    SWjavaclassnode* getjavastartupclass() const { return javastartupclass_; }
+    void setjavastartupclass(SWjavaclassnode* javaclass) { javastartupclass_ = javaclass; }
+    void* getuserdata() const { return userdata_; }
+    void setuserdata(void* data) { userdata_ = data; }
+    void SetCursorHotspot(int32_t x, int32_t y) {
+        cursorhotx_ = x;
+        cursorhoty_ = y;
+    }
+    int32_t getcursorhotspotx() const { return cursorhotx_; }
+    int32_t getcursorhotspoty() const { return cursorhoty_; }
+    // Where the hover test looks, and how often.
+    int32_t gethoverx() const { return hoverx_; }
+    int32_t gethovery() const { return hovery_; }
+    double gethoverinterval() const { return hoverinterval_; }
+    // The background handed to the windows last (not owned).
+    CTvx_Background* getwindowbackground() const { return windowbackground_; }
+    int32_t getfileversion() const { return fileversion_; }
+    bool getbrowsefilter() const { return browsefilter_; }
+    // The animation version the world speaks, whatever was loaded.
+    static int32_t getanimversion() { return 4002; }
+    void acquirevertexmutex() {}
+    void releasevertexmutex() {}
+    // An array of that many bytes for the host's natives; freemem takes it back (none: nothing).
+    static void* allocmem(uint32_t size) { return new uint8_t[size]; }
+    static void freemem(void* memory) { delete[] static_cast<uint8_t*>(memory); }
+
+    CTvx_Sprites* getsprites() const { return sprites_.get(); }
+    CTvxRenderLayer* getspritelayer() const { return spritelayer_; }
+    CTvx_LayerSprites* getlayersprites() const { return layersprites_; }
+    SWlist* getskins() { return &skins_; }
+    SWlist* getresethierarchy() { return &resethierarchy_; }
+    // Fills the codec registry with the codecs the world reads records with.
+    void InitCodecs();
+    // Names the property by its owner, "NODE:node.property" or "SOUND:sound.property", as a new
+    // text of at most 255 characters; `out` is left untouched when no node or sound owns it.
+    void getstringfromproperty(const SWproperty2* property, tvx::interact::Text* out);
+
+    // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
+    // Sound operations wait in their queue for the next frame step, which carries them out in the
+    // order remove, initialise, play, stop. A sound may stand in a queue more than once.
+    void asyninit(CTvx_Sound* sound);
+    void asynplaysound(CTvx_Sound* sound);
+    void asynstopsound(CTvx_Sound* sound);
+    // Takes the sound out of the interactivity before the next step removes it: sound-completion
+    // events stop naming it, in every event the first sound action naming it loses that
+    // parameter, and its play leaves the playing list.
+    void asynremove(CTvx_Sound* sound);
+    // Drops every queued operation for a sound that is going away.
+    void forgetsound(const CTvx_Sound* sound);
+    // Works the queues off, once per frame step of an initialised world: removals, then
+    // initialisations up to the first sound that cannot be made ready (it stays first, and the
+    // sounds behind it wait for a later step), then plays, then stops, then one poll of every
+    // playing sound; last, when the sounds are to be released, every sound is stopped and
+    // destroyed and the queues emptied (the list itself stays).
+    void runsoundqueues();
+    SWlist* getinitqueue() { return &initqueue_; }
+    SWlist* getplayqueue() { return &playqueue_; }
+    SWlist* getstopqueue() { return &stopqueue_; }
+    SWlist* getremovequeue() { return &removequeue_; }
+
+    // Files deleted when the world goes. Entries may repeat; removal takes the first equal path
+    // (case matters) off the list and leaves the file alone.
+    void addfiletoremove(const char* path);
+    void removefiletoremove(const char* path);
+    // Deletes every listed file, in list order, ignoring failures; the entries stay listed.
+    void cleanfilestoremove();
+    const SWlist* getfilestoremove() const { return &filestoremove_; }
+
+    // Paths the host gives: a setter stores a copy (none for none), a getter answers the copy.
+    // File names are appended to the temporary and Java folders directly.
+    void settemppath(const char* path) { temppath_ = tvx::interact::copy_text(path); }
+    const char* gettemppath() const { return temppath_.get(); }
+    void setjavapath(const char* path) { javapath_ = tvx::interact::copy_text(path); }
+    const char* getjavapath() const { return javapath_.get(); }
+    void setbaseurl(const char* url) { baseurl_ = tvx::interact::copy_text(url); }
+    const char* getbaseurl() const { return baseurl_.get(); }
+
+    // Mailboxes through which actions hand the host a link to open and a world file to load. A
+    // taker gets the value once, as its own copy, and the mailbox is empty afterwards. A value
+    // that may not leave the viewer (checked against the base URL) is not stored, and a target
+    // frame is kept only while a URL waits with it.
+    void seturltoload(const char* url);
+    tvx::interact::Text geturltoload();
+    void seturltarget(const char* target);
+    tvx::interact::Text geturltarget();
+    void settvxtoload(const char* url);
+    tvx::interact::Text gettvxtoload();
+
+    // The Java classes the world knows, in registration order; the list owns them.
+    SWlist* getjavaclasses() { return &javaclasses_; }
+    SWjavaclassnode* getfirstjavaclass() const;
+    // The first class whose name equals the text (case matters).
+    SWjavaclassnode* findjavaclass(const char* name) const;
+    // The first class whose file name equals the text.
+    SWjavaclassnode* findjavaclassbyfilename(const char* path) const;
+    // The first class whose file name, or the part of it after the last '/' or '\\', equals the text.
+    SWjavaclassnode* findjavaclass_nopath(const char* path) const;
+    // The world carries no classes of its own; the host's world registers the viewer's.
+    void loadsystemclasses() {}
+
+    // ---- windows, views, cameras and anti-aliasing ----
+    // A new window on the native window, after the others, showing the engine object; at 2 x 2
+    // supersampling when the anti-aliasing mode is 2.
+    SWwindow* newwindow(Tvx_XWindow* window, bool stereo, int32_t flags);
+    // Resizes the window's view to the native window's rectangle (the two sizes are not used);
+    // when that changed the view, anti-aliasing starts over.
+    void resizewindow(SWwindow* window, int32_t width, int32_t height, bool force);
+    // Removes and destroys the window; nothing for none or for a window of another world.
+    void deletewindow(SWwindow* window);
+    SWwindow* getfirstwindow() const;
+    // The window after the given one; none for none or at the end.
+    SWwindow* getnextwindow(SWwindow* window) const;
+    // Raises every window's change counter.
+    void refreshwindows();
+
+    // Lists the camera unless it is listed already; nothing for none.
+    void addcamera(SWcameranode* camera);
+    // Lists the camera unless listed, then in every case makes it the last child of the parent
+    // (the root for none), as the twin form does.
+    void addcamera(SWcameranode* camera, SWnode* parent);
+    // Destroys the camera's engine node, unlists it, takes it from every window that shows it,
+    // takes it out of the scene graph (its children move up) and destroys it; nothing for none.
+    void removecamera(SWcameranode* camera);
+    // The camera list in order; cameras destroyed elsewhere have left it. Next and previous
+    // answer none at either end and for a camera that is not listed.
+    SWcameranode* getfirstcamera();
+    SWcameranode* getnextcamera(SWcameranode* camera);
+    SWcameranode* getprevcamera(SWcameranode* camera);
+    // The first listed camera with exactly this name; none for no name.
+    SWcameranode* findcamerabyname(const char* name);
+
+    // With `now`, one more frame is drawn (the countdown becomes 1). Otherwise the high level is
+    // dropped (the windows go back to 1 x 1 when idleness had raised them), the countdown becomes
+    // 3 and the idle period starts over.
+    void InvalidateAntialiasing(bool now);
+    // 0 idle mode, 1 fixed normal level, 2 fixed high level; other values are stored and keep
+    // the previous behaviour.
+    void SetAntiAliasing(int16_t mode);
+    int16_t GetAntiAliasing() const { return aamode_; }
+    void SetAntiAliasingIdleTime(double ms) { aaidletime_ = ms; }
+    double GetAntiAliasingIdleTime() const { return aaidletime_; }
+    // Once per frame after the node composition: a still scene reaches the high level after the
+    // idle time, a change drops it.
+    void EvaluateAntialiasing();
+    // Set at the start of each frame, cleared by any node that changed.
+    void setsceneunchanged(bool unchanged) { sceneunchanged_ = unchanged; }
+    bool getsceneunchanged() const { return sceneunchanged_; }
+    bool getantialiasingidlemode() const { return aaidlemode_; }
+    bool getantialiasinghighreached() const { return aahighreached_; }
+    int16_t getantialiasingcountdown() const { return aacountdown_; }
+    bool getantialiasingwaiting() const { return aaidletimerrunning_; }
+    // Whether the drawing step skips a window: the finished picture stands while render freeze
+    // is on, unless the step is forced, or the simulation is stopped under the debug clock.
+    bool isantialiasingfrozen(bool renderfreeze, bool running, bool forced) const;
+    // After each window drawn: with render freeze on, one frame fewer to draw at the high level.
+    void countantialiasingframe(bool renderfreeze);
+
+    // Fixed-rate mode on or off; a rate above 0 also sets the frame rate and the fixed step
+    // (1000 / rate ms), a rate of 0 or less keeps both.
+    void SetUnrestrained(bool on, double fps);
+
+    // Host callbacks the frame step calls: the loop callback at the start of every initialised
+    // step, the draw callback after each window drawn. Nothing in the viewer sets them.
+    using LoopCallback = void (*)(void*);
+    using DrawCallback = void (*)(CTvx_View*);
+    void setloopcallback(LoopCallback callback, void* data) {
+        loopcallback_ = callback;
+        loopcallbackdata_ = data;
+    }
+    LoopCallback getloopcallback() const { return loopcallback_; }
+    void* getloopcallbackdata() const { return loopcallbackdata_; }
+    void setdrawcallback(DrawCallback callback) { drawcallback_ = callback; }
+    DrawCallback getdrawcallback() const { return drawcallback_; }
+
+    // The debug clock of a host: entering from outside resets its time and frame counter.
+    void debug_enter();
+    void debug_exit() {
+        if (debugcount_ > 0) --debugcount_;
+    }
+    void debug_setcurtime(double t) { debugtime_ = t; }
+    double getdebugtime() const { return debugtime_; }
+    int32_t getdebugframe() const { return debugframe_; }
+
+    // ---- user arcball, mouse entry points, click queue and radius ----
+    // A button press at (x, y) in window pixels: queued for the hit test of the next drawn frame.
+    // Nothing for no button.
+    void mouseclick(tvx::world::SWmousebutton button, short x, short y);
+    // The pointer at (x, y) with the buttons held. With a button held it drags: the arcball
+    // takes a single button's mode (any other state drags as the middle button) and the
+    // movement since the last position; the window becomes the last mouse window. The mouse
+    // devices take the position and the state in every case.
+    void MouseMove(SWwindow* window, short x, short y, tvx::world::SWmousebutton state);
+    // A button released at (x, y): the trackball channels hear it, and the mouse devices take
+    // the position and clear the mask's bits. Nothing for no button.
+    void MouseRelease(short x, short y, tvx::world::SWmousebutton button, tvx::world::SWmousebutton mask);
+    // The node the last click hit, which this clears (none when none). The event engine has a
+    // field of its own (geteventhitnode).
+    SWnode* gethit();
+    void sethitnode(SWnode* node) { hit_ = node; }
+    TCheckHitList* getclickqueue() { return &clicks_; }
+    // Whether the click queue may hold clicks not handed out yet.
+    bool getclickpending() const { return clickpending_; }
+    void setclickpending(bool on) { clickpending_ = on; }
+    // The window of the last drag; its camera frames the arcball.
+    SWwindow* getlastmousewindow() const { return lastmousewindow_; }
+    short getlastmousex() const { return lastmousex_; }
+    short getlastmousey() const { return lastmousey_; }
+    // One drag step (dx, dy: previous minus new pointer position): every trackball channel
+    // hears it (truncated to whole pixels); when the arcball is on, has a target and the button
+    // is exactly 1, 2 or 4, the step of the button's mode is put in front of the target's
+    // pending arcball matrix and the arcball counts as moved.
+    void movearcball(tvx::world::SWmousebutton button, float dx, float dy);
+    // The drag step of the mode into out (which should hold the identity), with the current
+    // arcball action's speeds and the world's radius.
+    void BuildArcTransf(unsigned char mode, float dx, float dy, CTvx_Matrix* out);
+    void setarcball(bool on) { arcballon_ = on; }
+    bool getarcball() const { return arcballon_; }
+    // Only movable nodes can be dragged: anything else clears the target. The target is
+    // forgotten when the node is destroyed.
+    void setarcballtarget(SWnode* node);
+    SWnode* getarcballtarget() const;
+    // The action whose button modes and speeds the arcball uses; none restores the world's own
+    // (modes 3, 6, 7, speeds 100). A bound action must outlive its binding.
+    void setarcballaction(SWarcballactionnode* action) { arcballaction_ = action ? action : &defaultarcballaction_; }
+    SWarcballactionnode* getarcballaction() const { return arcballaction_; }
+    // Called with its data by the frame after the arcball moved.
+    void setarcballcallback(void (*callback)(void*), void* data) {
+        arcballcallback_ = callback;
+        arcballcallbackdata_ = data;
+    }
+    void (*getarcballcallback() const)(void*) { return arcballcallback_; }
+    void* getarcballcallbackdata() const { return arcballcallbackdata_; }
+    // Set by a drag step; the next frame takes it.
+    bool getarcballmoved() const { return arcballmoved_; }
+    void setarcballmoved(bool on) { arcballmoved_ = on; }
+    // The scene's radius for scaling drag steps: half the size of every mesh, summed over the
+    // scene graph (a mesh in a named selection counts again through it). Worked out again when
+    // marked stale.
+    float getradius();
+    void setradiusstale() { radiusstale_ = true; }
+
+    // ---- frame step, node frames and camera set-up ----
+    // One frame of the world: time, sounds, motions, the windows that need drawing, one queued
+    // click per window, the end of a load, the events and a pending stop. Render false composes
+    // without drawing; force draws even a frozen picture. True when a window was presented.
+    bool step(bool render, bool force);
+    // Whether the calling thread is inside this world's step.
+    bool steppingonthisthread() const;
+    // The motion part of a step: channels to the world time, node frames, engine matrices.
+    void playframe();
+    // Composes the node and its subtree; skip leaves the channels alone and only applies pending
+    // changes and derives the transforms.
+    void PlayNodeFrame(SWnode* node, bool skip);
+    void updateskins() {}
+    // Copies the current transforms of the node's subtree to the engine nodes.
+    void MoveTheNodes(SWnode* node);
+
+    // ---- simulation start, stop and reset ----
+    // Prepares the scene once until the next stop.
+    void prestartsimulation();
+    // Starts (run true) or stops the simulation; a stop completes at the next drawing step, and
+    // release also empties the sound list there.
+    void setsimulationstatus(bool run, bool release);
+    // Every property of the world back to its initial value.
+    void resetproperties();
+    // Ends the load of a world file.
+    void enddownload(bool ok);
+    // With the restore-background option: the engine object's background becomes a copy of the
+    // saved one (a colour-0 background without one) and every window takes it.
+    void restoreoriginalbackground();
+    // With the restore-background option: the saved background becomes a copy of the given one
+    // (none for none).
+    void setoriginalbackground(CTvx_Background* background);
+    // Saves the engine object's background once, unless one is saved already.
+    void checkoriginalbackground();
+    // The background the world started with (owned), or none.
+    CTvx_Background* getoriginalbackground() const { return initialbackground_.get(); }
+    // Hands the engine object's background to every window (marked for update), and to every
+    // window made from now on; none changes nothing.
+    void showbackground(CTvx_Background* background);
+    void resetnodes();
+    void resetnode(SWnode* node);
+
+    // ---- hit testing, clicks and hover ----
+    // The node under pixel (x, y) of the window (origin top left), or none.
+    SWnode* testhit(SWwindow* window, short x, short y);
+    // Whether an enabled click event of one of the buttons can use the node.
+    bool isinteractive(SWnode* node, tvx::world::SWmousebutton buttons);
+    void MouseClick(short x, short y, tvx::world::SWmousebutton button, tvx::world::SWmousebutton changed);
+    // The hover test of a running step: for the node under the pointer in the first window the
+    // tooltips that name it show there (the others hide) and the cursor tells whether it is
+    // interactive; over nothing every tooltip hides. Nothing without a window.
+    void hovertest();
+    // Where the pointer rests, set by the front end on every pointer move.
+    void sethoverposition(int32_t x, int32_t y) {
+        hoverx_ = x;
+        hovery_ = y;
+    }
+    // One queued click of a drawing step for the window (which must show the engine object): the
+    // first untaken click is hit-tested there; a hit becomes the last hit node (both fields) and
+    // the host hears of it; the click's button becomes the last hit button, hit or not; taken
+    // clicks leave the queue. With no click left, click pending is cleared.
+    void takequeuedclick(SWwindow* window);
+
+    // ---- loading: interactivity block, container link, resources and class records ----
+    // Starts a load: fresh flags, a fresh clone manager (the previous one is deleted), the
+    // version code recorded and the load file version worked out again from the next file.
+    void begindownload(uint32_t version);
+    // Signals that the scene can start, once per load.
+    void checkloadcallback();
+    // Makes a world that was not loaded from a file ready, and signals it once.
+    void forceinit();
+    int32_t getanimationversion() const override { return animversion_; }
+    // Taken only while compatibility is allowed (always).
+    void setoldcameracompatibility(bool on) {
+        if (compatibilityallowed_) oldcamera_ = on;
+    }
+
+    // The container link's view of the header once it has loaded.
+    void setanimationheader(CTvx_AnimationHeader* header);
+    CTvx_AnimationHeader* GetAnimationHeader() const { return animheader_; }
+    // The first "AHEA" child of the engine object: writes its animation version and answers
+    // true; otherwise writes 3000 and answers false.
+    bool getobjanimversion(int32_t* version) const;
+
+    // The twin the container link made for an engine node: the world frees it at the end when
+    // it is not in the scene graph then.
+    void registerlinktwin(SWmovable* twin);
+
+    // Lookups.
+    SWevent* geteventbyid(uint32_t handle) const;
+    // The first material of the engine object whose name equals the text exactly.
+    CTvx_Material* getmaterial(const char* name) const;
+    // The node's mesh entry; none when it has none.
+    SWskinnode* getmesh(SWmeshnode* node) const;
+    // An entry for the node unless it has one / the node's entry removed.
+    void addmeshentry(SWmeshnode* node);
+    void removemeshentry(SWmeshnode* node);
+    SWlist* getmeshentries() { return &meshentries_; }
+    SWresources* getresources() const { return resources_.get(); }
+    CTvx_MaterialManager* getmaterialmanager() const { return materialmanager_.get(); }
+
+    // Backgrounds: a colour drops any pending background object; a texture becomes the pending
+    // background (mode 0 tiles it, others stretch it) and clears the colour-changed flag.
+    void setbackgroundcolor(uint32_t rgb);
+    void setbackgroundtexture(CTvx_Texture* texture, int32_t mode);
+    uint32_t getbackgroundcolor() const { return backgroundcolor_; }
+    bool getbackgroundcolorchanged() const { return backgroundcolorchanged_; }
+    CTvx_Background* getpendingbackground() const { return pendingbackground_.get(); }
+    // Sets or clears the bilinear-filtering bit of every material.
+    void setglobalbilinearfilter(bool on);
+
+    // A new empty motion aimed at the node (not attached to it), or none for no node.
+    SWmotion* createnewmotion(SWmovable* node);
+    void deletemotion(SWmovable*, SWmotion*) {}
+    bool renamemotion(SWmovable*, SWmotion*, const char*) { return false; }
+    bool SaveObjectProperties(CTvx_HunkFile*) { return true; }
+
+    // The readers of the "SMJC" and "SMOP" sub-records; false on a read error.
+    bool LoadJavaClasses(CTvx_HunkFile* file);
+    bool LoadObjectProperties(CTvx_HunkFile* file);
+    // The bytes an "SMJC" payload of the world's own classes takes, from the stored sizes.
+    int32_t GetJavaClassesSize() const;
+
+    // ---- drawing surfaces ----
+    // The surfaces Java code draws into; the list lives as long as the world. A new surface
+    // takes the X display of the first window, none without a window.
+    SWsurfaces* getsurfaces() const { return surfaces_.get(); }
+
+    // ---- tooltips and the version-1 preview ----
+    // The tooltip list; it lives as long as the world, its sprites on the world's sprite layer.
+    CTvx_ToolTips* gettooltips() const { return tooltips_.get(); }
+
+    // ---- motion and vertex codecs ----
+    // Set by the codecs whose records only the editor's exporter writes.
+    void setexportedbyeditor(bool on = true) { exportedbyeditor_ = on; }
+
+    // ---- sub-worlds ----
+    // The definitions, the download queue and the instances; they live as long as the world.
+    CTvx_SubWorlds* getsubworlds() const { return subworlds_.get(); }
+    // A temporary world holds a downloaded sub-world until its merge: it writes no resource
+    // files, so that it can neither overwrite nor delete those of the world that owns it.
+    bool istemporary() const { return temporary_; }
+    void settemporary() { temporary_ = true; }
+    // Clears every reference the world keeps to a node that is about to be deleted: the arcball
+    // target, both last-hit fields, the hit node of every event, its hierarchy-record entries,
+    // its membership in named selections, its place among the tooltips' targets, and a movable
+    // node's own move channels (taken out of the running list and deleted).
+    void forgetnode(SWnode* node);
+    // Hands the host a sprite bank for the cursor (none: the plain cursor) and remembers it, so
+    // that a bank about to be deleted is taken back first.
+    void handspritecursor(CTvx_SpriteBank* bank);
+    CTvx_SpriteBank* getspritecursor() const { return spritecursor_; }
+
+    // ---- the player's pointer input ----
+    // The window the user drags in, whose camera frames the arcball (none for none). A window
+    // deleted later is forgotten here.
+    void setlastmousewindow(SWwindow* window) { lastmousewindow_ = window; }
+
+private:
+    // Compiles text into `into` and answers the error code. With `cleaned`, references that do
+    // not resolve are left out of the copy of the text made there; `stop` (optional) receives
+    // how many characters were read.
+    int32_t compile(const char* text, SWexpression* into, std::string* cleaned, size_t* stop);
+
+    // ---- world object: state ----
+    // Builds the sprite layer with its sprites under the engine object.
+    void make_sprite_layer();
+
+    // Time.
+    double now_ = 0.0;
+    bool fixedrate_ = false;
+    double framerate_ = 30.0;
+    double fixedstep_ = 1000.0 / 30.0;
+    int32_t framestart_ = 0;
+    int32_t frameduration_ = 0;
+    int32_t fps_ = 0;
+    bool firstframe_ = true;
+    int32_t framescounted_ = 0;
+    int32_t secondstart_ = 0;
+    // Simulation.
+    bool prepared_ = false;
+    bool initialised_ = false;
+    bool running_ = false;
+    bool starttrigger_ = false;
+    bool stoppending_ = false;
+    bool releasesounds_ = false;
+    bool signalled_ = false;
+    bool loadingsuccessful_ = true;
+    bool autoplay_ = false;
+    int32_t debugcount_ = 0;
+    // What a stop restores.
+    bool restorehierarchy_ = true;
+    bool resetvertices_ = true;
+    bool restorebackground_ = true;
+    bool resethidden_ = true;
+    bool oldcamera_ = false;
+    bool compatibilityallowed_ = true;
+    // Picture.
+    bool renderfreeze_ = false;
+    bool dirty_ = false;
+    // Input.
+    int32_t hoverx_ = 0;
+    int32_t hovery_ = 0;
+    double hoverinterval_ = 66.0;
+    int32_t cursorhotx_ = -1;
+    int32_t cursorhoty_ = -1;
+    SWnode* eventhit_ = nullptr;
+    int32_t hitbutton_ = 0;
+    // Stereo requests.
+    bool stereoswitch_ = false;
+    bool stereoonrequest_ = false;
+    bool stereooffrequest_ = false;
+    bool stereoon_ = false;
+    bool stereoreinit_ = false;
+    // Background.
+    CTvx_Background* windowbackground_ = nullptr;
+    // Whether the windows have been given the engine object's background since the load began:
+    // the loaded one at the first drawing step, unless an action or a stop gave one before.
+    bool backgroundshown_ = false;
+    // Loading.
+    uint32_t loadfileversion_ = 0;
+    int32_t fileversion_ = 0;
+    int32_t animversion_ = 0;
+    SWRawBrowseInfo* browseinfo_ = nullptr;
+    bool browsefilter_ = false;
+    // Java and the rest.
+    SWjavaclassnode* javastartupclass_ = nullptr;
+    void* userdata_ = nullptr;
+    bool projectsave_ = false;
+    bool vertexmotiondisabled_ = false;
+    bool exportedbyeditor_ = false;
+
+    // The parts, made by the constructor in this order. A part that others point into is
+    // declared before them, so that a construction that fails half-way takes the parts down in
+    // a safe order: the channels outlive the nodes they drive, the engine nodes the twins that
+    // point at them.
+    CTvx_Timer hovertimer_;
+    std::unique_ptr<SWlist> windows_;
+    std::unique_ptr<SWcodecs> codecs_;
+    CTvx_Timer clock_;
+    SWlist skins_;
+    std::unique_ptr<CTvx_MotionChannels> motionchannels_;
+    SWlist resethierarchy_;
+    CTvx_Devices devices_;
+    CTvx_KeyQueue keyqueue_;
+    std::unique_ptr<CTvx_Background> initialbackground_;
+    std::unique_ptr<CTvx_CloneManager> clonemanager_;
+    std::unique_ptr<CTvx_Object> obj_;
+    // Both live in the engine tree, which owns them.
+    CTvxRenderLayer* spritelayer_ = nullptr;
+    CTvx_LayerSprites* layersprites_ = nullptr;
+    std::unique_ptr<SWactions> actions_;
+    std::unique_ptr<SWexpressions> expressions_;
+    std::unique_ptr<CTvx_Keyboard> keyboard_;
+    std::unique_ptr<CTvx_Sprites> sprites_;
+    std::unique_ptr<SWrootnode> root_;
+
+    // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
+    SWlist filestoremove_;
+    SWlist javaclasses_;
+    SWlist playqueue_;
+    SWlist stopqueue_;
+    SWlist initqueue_;
+    SWlist removequeue_;
+    tvx::interact::Text temppath_;
+    tvx::interact::Text javapath_;
+    tvx::interact::Text baseurl_;
+    tvx::interact::Text urltoload_;
+    tvx::interact::Text urltarget_;
+    tvx::interact::Text tvxtoload_;
+    // After the queues, which the sounds' destructors clear of their entries.
+    std::unique_ptr<CTvx_Sounds> sounds_;
+
+    // ---- windows, views, cameras and anti-aliasing ----
+    // Sets every window with a window manager to the supersampling.
+    void setsupersampling(int32_t level);
+    void stopidletimer();
+    // Drops list entries whose camera has been destroyed.
+    void prunecameras();
+    std::list<tvx::world::MovableLink>::iterator findcamera(const SWcameranode* camera);
+
+    CTvx_Timer aaidletimer_;
+    bool aaidlemode_ = true;
+    bool aahighreached_ = false;
+    int16_t aacountdown_ = 3;
+    bool aaidletimerrunning_ = false;
+    bool sceneunchanged_ = false;
+    int16_t aamode_ = 0;
+    double aaidletime_ = 1000.0;
+    LoopCallback loopcallback_ = nullptr;
+    void* loopcallbackdata_ = nullptr;
+    DrawCallback drawcallback_ = nullptr;
+    // Each entry clears itself when its camera is destroyed, so no entry ever dangles.
+    std::list<tvx::world::MovableLink> cameras_;
+    double debugtime_ = 0.0;
+    int32_t debugframe_ = 0;
+
+    // ---- user arcball, mouse entry points, click queue and radius ----
+    short lastmousex_ = 0;
+    short lastmousey_ = 0;
+    // The event engine's last hit node is eventhit_; this one is gethit's.
+    SWnode* hit_ = nullptr;
+    TCheckHitList clicks_;
+    bool clickpending_ = false;
+    SWwindow* lastmousewindow_ = nullptr;
+    bool arcballon_ = false;
+    bool arcballmoved_ = false;
+    void (*arcballcallback_)(void*) = nullptr;
+    void* arcballcallbackdata_ = nullptr;
+    tvx::world::MovableLink arcballtarget_;
+    SWarcballactionnode defaultarcballaction_;
+    SWarcballactionnode* arcballaction_ = &defaultarcballaction_;
+    float radius_ = 0.0f;
+    bool radiusstale_ = true;
+
+    // ---- frame step, node frames and camera set-up ----
+    // What the camera set-up of one window leaves for the drawing and the second eye.
+    struct CameraSetup {
+        // An engine camera projected the view: the scene layer is drawn.
+        bool applied = false;
+        bool oldcamera = false;
+        float aspect = 1.0f;
+        // The camera frame the projection was set up with (moved by the projection distance for
+        // old cameras).
+        CTvx_Matrix frame;
+    };
+    // One window's part of a drawing step: size, change counter, camera, drawing, presenting and
+    // one queued click. `forced` carries a change request on to the windows after this one,
+    // `failed` a scene that failed to begin. True when the window was presented.
+    bool stepwindow(SWwindow* window, bool& forced, bool& failed);
+    // Frames the window's camera to the depth of the scene in front of it.
+    CameraSetup setupcamera(SWwindow* window, CTvx_View* view, int32_t width, int32_t height);
+    // The second eye's projection of a stereo window.
+    void setupsecondeye(SWwindow* window, CTvx_View* view, const CameraSetup& setup);
+    // The end of a load: the clones resolved, then the clone manager gone.
+    void finishloading();
+    // One node's part of the node frame (its subtree is the caller's walk).
+    void framenode(SWnode* node, bool skip);
+    // The arcball step (unless skipped) and the current, global, base global and world
+    // transforms of a node that no legacy controller finalises.
+    void composenode(SWmovable* node, bool skip);
+    // A time in milliseconds as the 32-bit unsigned clocks count it: truncated, wrapped modulo
+    // 2^32, and 0 for a value that is not finite.
+    static uint32_t wholemilliseconds(double ms);
+
+    // Set when a scene failed to begin; the next drawing step resizes the first window with force.
+    bool resizepending_ = false;
+
+    // ---- simulation start, stop and reset ----
+    // Every recorded node back under its initial parent (the root for none).
+    void restore_hierarchy();
+
+    // ---- hit testing, clicks and hover ----
+
+    // ---- loading: interactivity block, container link, resources and class records ----
+    // Called once each from the constructor and the destructor.
+    void createloadingparts();
+    void destroyloadingparts();
+
+    CTvx_AnimationHeader* animheader_ = nullptr;  // a child of the engine object
+    SWlist meshentries_;
+    uint32_t backgroundcolor_ = 0;
+    bool backgroundcolorchanged_ = false;
+    std::unique_ptr<CTvx_Background> pendingbackground_;
+    std::unique_ptr<CTvx_MaterialManager> materialmanager_;
+    std::unique_ptr<SWresources> resources_;
+    std::vector<std::unique_ptr<tvx::world::MovableLink>> linktwins_;
+
+    // ---- drawing surfaces ----
+    static _XDisplay* surfacedisplay(SWworld* world);
+
+    std::unique_ptr<SWsurfaces> surfaces_;
+
+    // ---- tooltips and the version-1 preview ----
+    // The step of a world that shows a version-1 file: every window draws the engine object as
+    // a turntable placed, scaled and spun from the browse state. True when a window has a view.
+    bool previewstep();
+    // Sizes the window's view to its rectangle as a drawing step does: with force when a resize
+    // is pending (a scene that failed earlier in this step leaves it for the next), else when the
+    // size changed.
+    void fitwindowsize(SWwindow* window, bool failed);
+    // The tooltip half of the hover test with a node under the pointer.
+    void hovertooltips(SWnode* node);
+
+    std::unique_ptr<CTvx_ToolTips> tooltips_;
+
+    // ---- sub-worlds ----
+    std::unique_ptr<CTvx_SubWorlds> subworlds_;
+    bool temporary_ = false;
+    CTvx_SpriteBank* spritecursor_ = nullptr;
+};

@@ -1,0 +1,87 @@
+// The node walks that put the scene graph back as it was loaded, and the world's own node resets.
+#include "world/core/WorldReset.h"
+
+#include "anim/channels/MotionOldFashion.h"
+#include "fileformat/io/Bytes.h"
+#include "interact/List.h"
+#include "scene/particles/ParticleSystem.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/core/World.h"
+#include "world/core/WorldEntries.h"
+
+namespace tvx::world {
+
+namespace {
+
+SWmeshnode* as_mesh(SWnode* node) {
+    return node && (node->gettype() & kNodeMesh) ? static_cast<SWmeshnode*>(node) : nullptr;
+}
+
+}  // namespace
+
+void resetmotions(SWnode* node, void*, void*) {
+    SWmovable* m = as_movable(node);
+    if (!m) return;
+    if (m->getfirstmotion())
+        if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(nullptr, false)) legacy->SetCurrentPlayKey(0);
+    m->setcompletion(0);
+}
+
+void resetdynamics(SWnode* node, void*, void*) {
+    SWmovable* m = as_movable(node);
+    if (!m) return;
+    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(nullptr, false)) {
+        legacy->StopRotateAction();
+        legacy->StopTranslateAction();
+    }
+    while (SWcontrollernode* entry = m->getfirstcontroller()) m->removecontroller(entry);
+}
+
+void resethidden(SWnode* node, void*, void*) {
+    if (SWmeshnode* mesh = as_mesh(node)) mesh->resethidestatus();
+}
+
+void stopparticleemission(SWnode* node, void*, void*) {
+    SWmovable* m = as_movable(node);
+    if (!m || m->getdummytype() != kDummyParticles) return;
+    if (auto* system = dynamic_cast<CTvx_ParticleSystem*>(m->getmesh())) system->Stop();
+}
+
+void recordhierarchy(SWnode* node, void* a, void*) {
+    if (!node || (node->gettype() & kNodeRoot) || !a) return;
+    static_cast<SWlist*>(a)->add(new SWresetHnode(node));
+}
+
+void resetvertices(SWnode* node, void*, void*) {
+    if (SWmeshnode* mesh = as_mesh(node)) mesh->ResetVertices();
+}
+
+void resetnodeproperties(SWnode* node, void*, void*) {
+    if (node) node->SWproperties2::reset();
+}
+
+void stopplayaction(SWnode* node, void*, void*) {
+    SWmovable* m = as_movable(node);
+    if (!m) return;
+    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(nullptr, false)) legacy->StopPlayAction();
+}
+
+void killparticlesystems(CTvx_Container* from) {
+    for (CTvx_Container* c = from; c; c = c->Enumerate(from))
+        if (c->HasID(tvx::fourcc("PSYS")))
+            if (auto* system = dynamic_cast<CTvx_ParticleSystem*>(c)) system->Kill();
+}
+
+}  // namespace tvx::world
+
+void SWworld::resetnodes() {
+    if (root_) root_->dispatch(tvx::world::resetmotions, nullptr, nullptr);
+    resetproperties();
+}
+
+void SWworld::resetnode(SWnode* node) {
+    if (!node) return;
+    node->execute(tvx::world::resetmotions, nullptr, nullptr);
+    node->execute(tvx::world::resetnodeproperties, nullptr, nullptr);
+}

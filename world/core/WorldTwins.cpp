@@ -1,0 +1,124 @@
+// The world as the scene loaders see it: every twin and tree operation of the loaders' seam is
+// the scene-graph node's own operation.
+#include "anim/Motion.h"
+#include "scene/Object.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
+#include "world/ui/Window.h"
+#include "world/core/World.h"
+
+using tvx::scene::Twin;
+using namespace tvx::world;
+
+namespace {
+
+// Every twin the loaders hold was made by this world's container link: a scene-graph node.
+SWnode* node_of(Twin* twin) { return static_cast<SWnode*>(twin); }
+
+SWmovable* movable_of(Twin* twin) { return tvx::world::as_movable(node_of(twin)); }
+
+SWcameranode* camera_of(Twin* twin) {
+    SWnode* n = node_of(twin);
+    return n && (n->gettype() & kNodeCamera) ? static_cast<SWcameranode*>(n) : nullptr;
+}
+
+// Makes the node the last child of parent, detaching it first; refused when parent lies in the
+// node's own subtree, which would close the tree into a cycle.
+void attach(SWnode* node, SWnode* parent) {
+    if (!node || !parent) return;
+    for (SWnode* p = parent; p; p = p->getparent())
+        if (p == node) return;
+    node->removeall();
+    node->add(parent);
+}
+
+}  // namespace
+
+Twin* SWworld::findbyname(Twin* from, const char* name) {
+    return from ? node_of(from)->findbyname(name) : nullptr;
+}
+
+void SWworld::add(Twin* twin, Twin* parent) { attach(node_of(twin), node_of(parent)); }
+
+Twin* SWworld::getparent(Twin* twin) { return twin ? node_of(twin)->getparent() : nullptr; }
+
+void SWworld::setoriginalparent(Twin* twin, Twin* parent) {
+    if (twin) node_of(twin)->setoriginalparent(node_of(parent));
+}
+
+void SWworld::setid(Twin* twin, int32_t id) {
+    if (twin) node_of(twin)->setid(id);
+}
+
+int32_t SWworld::getid(Twin* twin) { return twin ? node_of(twin)->getid() : 0; }
+
+void SWworld::setname(Twin* twin, const char* name) {
+    if (twin) node_of(twin)->setname(name);
+}
+
+const char* SWworld::getname(Twin* twin) { return twin ? node_of(twin)->getname() : nullptr; }
+
+void SWworld::setendusersvisibility(Twin* twin, bool visible) {
+    if (twin) node_of(twin)->setendusersvisibility(visible);
+}
+
+void SWworld::addmotion(Twin* twin, const char* target_name) {
+    SWmovable* m = movable_of(twin);
+    if (!m) return;
+    auto* motion = new SWmotion();
+    motion->settargetname(target_name);
+    m->addmotion(motion);
+}
+
+void SWworld::setmesh(Twin* twin, CTvx_Node* node) {
+    if (SWmovable* m = movable_of(twin)) m->setmesh(node);
+}
+
+void SWworld::setpivot(Twin* twin, const CTvx_Matrix& m) {
+    if (SWmovable* n = movable_of(twin)) n->setpivot(m);
+}
+
+void SWworld::settransform(Twin* twin, const CTvx_Matrix& m) {
+    if (SWmovable* n = movable_of(twin)) n->settransform(m);
+}
+
+void SWworld::setreferencematrix(Twin* twin, const CTvx_Matrix& m) {
+    if (SWmovable* n = movable_of(twin)) n->setreferencematrix(m);
+}
+
+void SWworld::settransforminitialvalue(Twin* twin, const CTvx_Matrix& m) {
+    if (SWmovable* n = movable_of(twin)) n->settransforminitialvalue(m);
+}
+
+CTvx_Matrix SWworld::computeglobalxform(Twin* twin) { return SWmovable::computeglobalxform(node_of(twin)); }
+
+CTvx_Matrix SWworld::getglobalxform(Twin* twin) {
+    SWmovable* n = movable_of(twin);
+    return n ? n->getglobalxform() : CTvx_Matrix();
+}
+
+void SWworld::setglobalxform(Twin* twin, const CTvx_Matrix& m) {
+    if (SWmovable* n = movable_of(twin)) n->setglobalxform(m);
+}
+
+void SWworld::setyon(Twin* twin, float yon) {
+    if (SWcameranode* c = camera_of(twin)) c->setyon(yon);
+}
+
+void SWworld::setfov(Twin* twin, float fov) {
+    if (SWcameranode* c = camera_of(twin)) c->setfov(fov);
+}
+
+void SWworld::addcamera(Twin* twin, Twin* parent) {
+    addcamera(camera_of(twin));
+    attach(node_of(twin), parent ? node_of(parent) : root_.get());
+}
+
+void SWworld::setwindowcamera(Twin* twin) {
+    SWwindow* first = getfirstwindow();
+    SWcameranode* camera = camera_of(twin);
+    if (!first || !camera) return;
+    first->setcamera(camera);
+    refreshwindows();
+}

@@ -1,0 +1,442 @@
+// The motion and camera procedures of the action catalogue, with the node steps they apply.
+#include "world/events/ActionProcedures.h"
+
+#include "anim/channels/MotionChannel.h"
+#include "anim/channels/MotionKeyframes.h"
+#include "anim/channels/MotionKinds.h"
+#include "anim/channels/MotionOldFashion.h"
+#include "anim/channels/MotionTrackball.h"
+#include "anim/channels/MotionVertexKeyframes.h"
+#include "fileformat/io/Bytes.h"
+#include "interact/ActionNodes.h"
+#include "interact/Property.h"
+#include "interact/RunningSequence.h"
+#include "mediadecode/BVSpeech.h"
+#include "media/Sound.h"
+#include "scene/nodes/Camera.h"
+#include "scene/Object.h"
+#include "world/nodes/CameraNode.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
+#include "world/ui/Window.h"
+#include "world/core/World.h"
+#include "world/core/WorldReset.h"
+
+#include <cstring>
+
+namespace tvx::world {
+
+namespace {
+
+SWnode* named_node(SWworld* world, void* parameter) {
+    const char* name = parameter_text(world, parameter);
+    return name && world && world->getrootnode() ? world->getrootnode()->findbyname(name) : nullptr;
+}
+
+template <class Node>
+Node* argument_as(void* argument) {
+    return dynamic_cast<Node*>(static_cast<SWactionnode*>(argument));
+}
+
+// The node's motion of that name, or its first for no name.
+SWmotion* motion_for(SWmovable* m, const char* name) { return name ? m->getmotion(name) : m->getfirstmotion(); }
+
+// A clone for this run alone, in the world's running list.
+CTvx_MotionChannel* run_clone(SWworld* world, CTvx_MotionChannel* channel) {
+    CTvx_MotionChannel* clone = channel->Clone();
+    if (!clone) return nullptr;
+    clone->SetActionClone(true);
+    world->getmotionchannels()->add(clone);
+    return clone;
+}
+
+// A keyframe or jump-to clone given the node and its motion; none without that motion.
+template <class Channel>
+CTvx_MotionChannel* motion_clone(SWworld* world, SWmovable* m, CTvx_MotionChannel* channel) {
+    auto* keyed = dynamic_cast<Channel*>(channel);
+    SWmotion* motion = keyed ? motion_for(m, keyed->GetMotionName()) : nullptr;
+    auto* clone = motion ? static_cast<Channel*>(run_clone(world, channel)) : nullptr;
+    if (clone) {
+        clone->SetMotion(motion);
+        clone->SetNode(m);
+    }
+    return clone;
+}
+
+// Whether the channel plays over the node's subtree.
+bool over_hierarchy(CTvx_MotionChannel* channel) {
+    if (auto* k = dynamic_cast<CTvx_MotionKeyframes*>(channel)) return k->GetHierarchy();
+    if (auto* j = dynamic_cast<CTvx_MotionKeyframesJumpTo*>(channel)) return j->GetHierarchy();
+    if (auto* v = dynamic_cast<CTvx_MotionVertexKeyframes*>(channel)) return v->GetHierarchy();
+    return false;
+}
+
+void* flag_data(bool on) { return on ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr; }
+
+// The legacy controller of the named movable node, made when missing; none for another node.
+CTvx_MotionOldFashion* named_legacy(SWworld* world, void* parameter) {
+    SWmovable* m = as_movable(named_node(world, parameter));
+    return m ? m->getoldfashioncontroller(world, true) : nullptr;
+}
+
+// Ends every sequence waiting behind a legacy action of the kind whose text parameter is the
+// name; it is removed at the end of the frame.
+void finish_waiting(SWworld* world, int32_t kind, const char* name) {
+    for (SWrunningsequence* s = world->getfirstsequence(); s; s = static_cast<SWrunningsequence*>(s->next)) {
+        SWactionnode* step = s->GetCurrent();
+        if (step && step->kind && step->kind->gettype() == kind && step->findtextparameter(name)) s->SetFinished(true);
+    }
+}
+
+constexpr int32_t kLegacyTranslation = 26;
+constexpr int32_t kLegacyRotation = 27;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Node steps
+
+void nodeplaymotion(SWnode* node, void* world, void* action) {
+    SWmovable* m = as_movable(node);
+    if (!m || !world) return;
+    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(static_cast<SWworld*>(world), true))
+        legacy->StartPlayAction(static_cast<SWplayactionnode*>(action));
+}
+
+void nodeseekmotion(SWnode* node, void* world, void* action) {
+    SWmovable* m = as_movable(node);
+    if (!m || !world) return;
+    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(static_cast<SWworld*>(world), true))
+        legacy->StartSeekAction(static_cast<SWseekactionnode*>(action));
+}
+
+void nodestopmotion(SWnode* node, void*, void*) {
+    SWmovable* m = as_movable(node);
+    if (!m) return;
+    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(nullptr, false)) legacy->StopPlayAction();
+}
+
+void setnodemotion(SWnode* node, void* flag, void*) {
+    SWmovable* m = as_movable(node);
+    if (!m || flag) return;
+    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(nullptr, false)) legacy->StopPlayAction();
+}
+
+void motprop_resetex(SWnode* node, void* rotation, void* translation) {
+    SWmovable* m = as_movable(node);
+    if (!m || (!rotation && !translation)) return;
+    SWproperty2* property = m->SWproperties2::findbyname("Transform");
+    CTvx_Matrix initial;
+    if (!property || !property->getinitialvalue(initial)) return;
+    CTvx_Matrix result = initial;
+    if (!translation)
+        result.settranslation(m->gettranslation());
+    else if (!rotation) {
+        result = m->gettransform();
+        result.settranslation(initial.gettranslation());
+    }
+    m->settransform(result);
+}
+
+void noderefreshframe(SWnode* node, void* world, void*) {
+    auto* w = static_cast<SWworld*>(world);
+    if (!w || !node) return;
+    w->PlayNodeFrame(node, true);
+    w->MoveTheNodes(node);
+}
+
+void killtrackballs(SWnode* node, void*, void*) {
+    SWmovable* m = as_movable(node);
+    if (!m) return;
+    for (SWcontrollernode* entry = m->getfirstcontroller(); entry;) {
+        SWcontrollernode* following = entry->getnext();
+        if (CTvx_MotionChannel* channel = entry->getchannel(); channel && channel->GetType() == tvx::anim::kChannelTrackball) {
+            channel->Stop();
+            channel->Doom();
+            m->removecontroller(entry);
+        }
+        entry = following;
+    }
+}
+
+CTvx_BVSpeech* findspeechscript(CTvx_Container* from, const char* name) {
+    if (!from || !name) return nullptr;
+    constexpr uint32_t kScript = tvx::fourcc("BVSH");
+    // Enumerate walks the siblings too, depth first and without recursion: a container can have
+    // many thousands of siblings.
+    for (CTvx_Container* c = from; c; c = c->Enumerate(from))
+        if (c->HasID(kScript))
+            if (auto* script = dynamic_cast<CTvx_BVSpeech*>(c);
+                script && script->GetName() && std::strcmp(script->GetName(), name) == 0)
+                return script;
+    return nullptr;
+}
+
+void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
+    SWmovable* m = as_movable(node);
+    auto* world = static_cast<SWworld*>(world_data);
+    auto* channel = static_cast<CTvx_MotionChannel*>(channel_data);
+    if (!m || !world || !channel) return;
+    CTvx_MotionChannel* attach = nullptr;
+    switch (channel->GetType()) {
+        case tvx::anim::kChannelKeyframes:
+            attach = motion_clone<CTvx_MotionKeyframes>(world, m, channel);
+            break;
+        case tvx::anim::kChannelJumpTo:
+            attach = motion_clone<CTvx_MotionKeyframesJumpTo>(world, m, channel);
+            break;
+        case tvx::anim::kChannelVertexPlay:
+        case tvx::anim::kChannelVertexJumpTo:
+            // Only a mesh node with vertex frames takes one.
+            if (node->gettype() & kNodeMesh)
+                if (SWvertexanim* store = static_cast<SWmeshnode*>(m)->getvertexanim();
+                    store && dynamic_cast<CTvx_MotionVertexKeyframes*>(channel))
+                    if (auto* clone = static_cast<CTvx_MotionVertexKeyframes*>(run_clone(world, channel))) {
+                        clone->SetVertexAnim(store);
+                        clone->SetMesh(static_cast<SWmeshnode*>(m));
+                        attach = clone;
+                    }
+            break;
+        case tvx::anim::kChannelLookAt:
+            if (dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel))
+                if (auto* clone = static_cast<CTvx_MotionOrientationTrackTarget*>(run_clone(world, channel))) {
+                    clone->SetNode(m);
+                    attach = clone;
+                }
+            break;
+        case tvx::anim::kChannelTrackball:
+        case tvx::anim::kChannelSpeech:
+            attach = run_clone(world, channel);
+            break;
+        default:
+            // The engine's clone for this call is attached itself; a template never is: the
+            // action keeps it for its next run.
+            attach = channel->IsActionClone() ? channel : run_clone(world, channel);
+            break;
+    }
+    if (!attach) return;
+    if (!attach->GetSoundTrack() && attach->GetSoundTrackName())
+        if (CTvx_Sounds* sounds = world->getsounds()) attach->SetSoundTrack(sounds->FindByName(attach->GetSoundTrackName()));
+    attach->Play();
+    SWrunningsequence* sequence = channel->GetRunningSequence();
+    attach->SetRunningSequence(sequence);
+    if (sequence) sequence->Block();
+    attach->InitFrameData(m, m->addcontroller(attach));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Procedures
+
+bool action_reset(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* settings = argument_as<SWresetactionnode>(argument);
+    SWnode* node = named_node(world, parameter);
+    if (!settings || !node) return true;
+    if (settings->legacyfull) {
+        node->dispatch(&setnodemotion, nullptr, nullptr);
+        node->dispatch(&resetmotions, nullptr, nullptr);
+        node->dispatch(&motprop_resetex, flag_data(true), flag_data(true));
+    } else {
+        void* rotation = flag_data(settings->resetrotation);
+        void* translation = flag_data(settings->resettranslation);
+        if (settings->subtree)
+            node->dispatch(&motprop_resetex, rotation, translation);
+        else
+            node->execute(&motprop_resetex, rotation, translation);
+    }
+    node->execute(&noderefreshframe, world, nullptr);
+    world->InvalidateAntialiasing(false);
+    return true;
+}
+
+bool motion_playsingle(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* play = argument_as<SWplayactionnode>(argument);
+    SWnode* node = named_node(world, parameter);
+    if (!play || !node) return true;
+    if (play->subtree)
+        node->dispatch(&nodeplaymotion, world, play);
+    else
+        node->execute(&nodeplaymotion, world, play);
+    return true;
+}
+
+bool motion_seekmotion(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* seek = argument_as<SWseekactionnode>(argument);
+    SWnode* node = named_node(world, parameter);
+    if (!seek || !node) return true;
+    if (seek->subtree)
+        node->dispatch(&nodeseekmotion, world, seek);
+    else
+        node->execute(&nodeseekmotion, world, seek);
+    return true;
+}
+
+bool motion_stopsingle(SWevent*, SWworld* world, void* parameter, void*) {
+    if (SWnode* node = named_node(world, parameter)) node->dispatch(&nodestopmotion, nullptr, nullptr);
+    return true;
+}
+
+bool motion_translate(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* translate = argument_as<SWtranslateactionnode>(argument);
+    if (!translate) return true;
+    if (CTvx_MotionOldFashion* legacy = named_legacy(world, parameter)) legacy->StartTranslateAction(translate);
+    return true;
+}
+
+bool motion_rotate(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* rotate = argument_as<SWrotateactionnode>(argument);
+    if (!rotate) return true;
+    if (CTvx_MotionOldFashion* legacy = named_legacy(world, parameter)) legacy->StartRotateAction(rotate);
+    return true;
+}
+
+bool motion_stoptranslate(SWevent*, SWworld* world, void* parameter, void*) {
+    CTvx_MotionOldFashion* legacy = named_legacy(world, parameter);
+    if (!legacy) return true;
+    legacy->StopTranslateAction();
+    finish_waiting(world, kLegacyTranslation, parameter_text(world, parameter));
+    return true;
+}
+
+bool motion_stoprotate(SWevent*, SWworld* world, void* parameter, void*) {
+    CTvx_MotionOldFashion* legacy = named_legacy(world, parameter);
+    if (!legacy) return true;
+    legacy->StopRotateAction();
+    finish_waiting(world, kLegacyRotation, parameter_text(world, parameter));
+    return true;
+}
+
+// Sequences are started by the event engine itself.
+bool motion_sequence(SWevent*, SWworld*, void*, void*) { return true; }
+
+bool motion_stopsequence(SWevent*, SWworld* world, void*, void* argument) {
+    auto* settings = argument_as<SWstopsequenceactionnode>(argument);
+    if (!world || !settings) return true;
+    for (SWlistnode* i = settings->ids.getfirst(); i; i = i->next) {
+        const int32_t id = static_cast<SWstopsequencenode*>(i)->id;
+        for (SWrunningsequence* s = world->getfirstsequence(); s; s = static_cast<SWrunningsequence*>(s->next)) {
+            if (s->GetNode() && s->GetNode()->id == id) {
+                // Removed at the end of the frame.
+                s->SetFinished(true);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool motion_setarcball(SWevent*, SWworld* world, void* parameter, void* argument) {
+    if (!world) return true;
+    SWnode* node = named_node(world, parameter);
+    if (!node) {
+        world->setarcball(false);
+        world->setarcballtarget(nullptr);
+        world->setarcballaction(nullptr);
+        return true;
+    }
+    SWmovable* m = as_movable(node);
+    if (!m) return true;
+    m->getoldfashioncontroller(world, true);
+    world->setarcballtarget(m);
+    world->setarcball(true);
+    world->setarcballaction(argument_as<SWarcballactionnode>(argument));
+    return true;
+}
+
+bool motion_transformcontroller(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* channel = static_cast<CTvx_MotionChannel*>(argument);
+    SWnode* node = named_node(world, parameter);
+    if (!channel || !node) return true;
+    switch (channel->GetType()) {
+        case tvx::anim::kChannelKeyframes:
+        case tvx::anim::kChannelJumpTo:
+        case tvx::anim::kChannelVertexPlay:
+        case tvx::anim::kChannelVertexJumpTo:
+            if (over_hierarchy(channel)) {
+                node->dispatch(&attachcontrollerclone, world, channel);
+                return true;
+            }
+            break;
+        case tvx::anim::kChannelTrackball:
+            if (auto* ball = dynamic_cast<CTvx_MotionTrackball*>(channel); ball && ball->GetExclusive())
+                world->getrootnode()->dispatch(&killtrackballs, nullptr, nullptr);
+            break;
+        case tvx::anim::kChannelSpeech:
+            if (auto* speech = dynamic_cast<CTvx_MotionBVSpeech*>(channel)) {
+                if (!speech->GetScript() && speech->GetScriptName()) {
+                    CTvx_Object* object = world->getobj();
+                    speech->SetScript(findspeechscript(object, speech->GetScriptName()));
+                }
+                if (CTvx_BVSpeech* script = speech->GetScript()) {
+                    const char* skin = script->GetSkinName();
+                    SWnode* mesh = skin ? world->getrootnode()->findbyname(skin) : nullptr;
+                    // Only a mesh node has vertices for the face.
+                    speech->SetMesh(mesh && (mesh->gettype() & kNodeMesh) ? static_cast<SWmeshnode*>(mesh) : nullptr);
+                    speech->SetHeadNode(as_movable(node));
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    node->execute(&attachcontrollerclone, world, channel);
+    return true;
+}
+
+bool motion_stopcontroller(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* settings = argument_as<SWstoptransformactionnode>(argument);
+    SWmovable* m = as_movable(named_node(world, parameter));
+    if (!settings || !m) return true;
+    for (SWlistnode* i = settings->ids.getfirst(); i; i = i->next) {
+        const int32_t id = static_cast<SWstannode*>(i)->id;
+        for (SWcontrollernode* entry = m->getfirstcontroller(); entry;) {
+            SWcontrollernode* following = entry->getnext();
+            CTvx_MotionChannel* channel = entry->getchannel();
+            if (!channel || channel->GetActionID() != id) {
+                entry = following;
+                continue;
+            }
+            // Cleared once unblocked: the channel's own end must not unblock the sequence again.
+            if (SWrunningsequence* sequence = channel->GetRunningSequence()) sequence->UnBlock();
+            channel->SetRunningSequence(nullptr);
+            channel->Stop();
+            m->removecontroller(entry);
+            // Nothing else points at a clone made for an action: left in the running list it would
+            // be stepped, unseen, until the simulation stops. It goes without signalling.
+            if (channel->IsActionClone()) world->getmotionchannels()->RemoveMotion(channel);
+            if (!settings->stopall) break;
+            // From the start again: a deleted channel takes every entry that held it.
+            entry = m->getfirstcontroller();
+        }
+    }
+    return true;
+}
+
+bool camera_select(SWevent*, SWworld* world, void* parameter, void*) {
+    SWwindow* window = world ? world->getfirstwindow() : nullptr;
+    if (!window) return true;
+    // A node that is no camera counts as not found: the window would use it as one.
+    SWnode* node = named_node(world, parameter);
+    auto* camera = node && (node->gettype() & kNodeCamera) ? static_cast<SWcameranode*>(node) : nullptr;
+    window->setcamera(camera);
+    world->InvalidateAntialiasing(false);
+    return true;
+}
+
+bool camera_gostereo(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* settings = argument_as<SWstereocameraactionnode>(argument);
+    SWnode* node = named_node(world, parameter);
+    if (!settings || !node || !(node->gettype() & kNodeCamera)) return true;
+    auto* camera = static_cast<SWcameranode*>(node);
+    camera->setstereo(settings->on);
+    camera->setstereotype(settings->stereotype);
+    if (auto* engine = dynamic_cast<CTvx_OriginalCamera*>(camera->getmesh())) {
+        engine->SetDisparityGradient(settings->gradient);
+        engine->SetInitialDisparityOffset(settings->offset);
+    }
+    if (settings->on) world->requeststereoreinit();
+    world->InvalidateAntialiasing(false);
+    return true;
+}
+
+}  // namespace tvx::world

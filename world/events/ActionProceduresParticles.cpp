@@ -1,0 +1,45 @@
+// The particle procedure of the action catalogue: starting and stopping a particle system's
+// emission, with the channel that animates its parameters while it emits.
+#include "world/events/ActionProcedures.h"
+
+#include "anim/channels/MotionParticles.h"
+#include "anim/ParticleSystemDummy.h"
+#include "interact/ActionNodes.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
+#include "world/core/World.h"
+
+namespace tvx::world {
+
+bool particle_emission(SWevent*, SWworld* world, void* parameter, void* argument) {
+    auto* action = dynamic_cast<SWparticlesactionnode*>(static_cast<SWactionnode*>(argument));
+    const char* name = parameter_text(world, parameter);
+    SWmovable* node =
+        as_movable(action && name && world && world->getrootnode() ? world->getrootnode()->findbyname(name) : nullptr);
+    if (!node || node->getdummytype() != kDummyParticles) return true;
+    auto* system = dynamic_cast<CTvx_ParticleSystem*>(node->getmesh());
+    if (!system) return true;
+    // Only a particle-system node carries the generators a channel steps.
+    auto* dummy = dynamic_cast<CTvx_ParticleSystemDummy*>(system);
+    CTvx_MotionChannels* running = world->getmotionchannels();
+    // One channel per system: a second would step the same generators again, and a stop ends
+    // only the first.
+    if (CTvx_MotionParticles* old = dummy ? tvx::anim::find_particle_channel(running, dummy) : nullptr)
+        running->RemoveMotion(old);
+    if (action->start) {
+        world->InvalidateAntialiasing(false);
+        if (dummy) {
+            auto* channel = new CTvx_MotionParticles();
+            channel->SetParticleSystem(dummy);
+            running->add(channel);
+            channel->Play();
+        }
+        system->SetTimeScale(1.0f);
+        system->Start();
+    } else {
+        system->Stop();
+    }
+    return true;
+}
+
+}  // namespace tvx::world

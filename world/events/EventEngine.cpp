@@ -1,0 +1,662 @@
+// The event engine's frame: delayed actions, trigger tests, the actions of fired events, key
+// events, status changes and running sequences, with removal deferred while any of it runs.
+#include "interact/Events.h"
+
+#include "anim/channels/MotionChannel.h"
+#include "anim/channels/MotionOrientationTrackTarget.h"
+#include "interact/Action.h"
+#include "interact/ActionKinds.h"
+#include "interact/ActionNodes.h"
+#include "interact/EventHost.h"
+#include "interact/Limits.h"
+#include "interact/Property.h"
+#include "interact/Value.h"
+#include "media/Sound.h"
+#include "world/input/Keyboard.h"
+#include "world/nodes/Movable.h"
+#include "world/nodes/Node.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace tvx::interact;
+
+namespace {
+
+// Kind names in kind order, and which kinds are not offered by name.
+constexpr const char* kKindNames[kEventKinds] = {
+    "World start",
+    "World stop",
+    "World step",
+    "Manual",
+    "Timer",
+    "Left mouse click on object",
+    "Right mouse click on object",
+    "Middle mouse click on object",
+    "Left mouse click",
+    "Right mouse click",
+    "Middle mouse click",
+    "Left mouse release",
+    "Right mouse release",
+    "Middle mouse release",
+    "Left mouse double click",
+    "Left mouse double click on object",
+    "Object's motion completion",
+    "Sound completion",
+    "Property changes",
+    "Keyboard's key press",
+    "Keyboard's key release",
+    "Load completion",
+};
+
+bool hidden_kind(int32_t kind) { return (kind >= 8 && kind <= 15) || kind == 18 || kind == 21; }
+
+// Action kinds by what their procedure receives as its argument.
+bool legacy_motion_kind(int32_t t) {
+    return t == kActionUnlistedPlay || t == kActionOldAnimationPlay || t == kActionOldTranslation ||
+           t == kActionOldRotation || t == kActionOldStopTranslation || t == kActionOldStopRotation ||
+           t == kActionOldAnimationJumpTo;
+}
+
+bool node_argument_kind(int32_t t) {
+    switch (t) {
+        case kActionOldBindArcball: case kActionPlaySound: case kActionSetBackground: case kActionHideObject:
+        case kActionUnhideObject: case kActionConditionalTest: case kActionStopSequenceActions:
+        case kActionUnlistedMorph: case kActionReset: case kActionStereoscopicFeatures: case kActionSendMessageToHost:
+        case kActionStopChannel: case kActionStartParticleEmission: case kActionStopParticleEmission:
+        case kActionLoadWorld: case kActionUnloadWorld: case kActionHideUnhideWorld: case kActionUnlistedAlterEgo:
+        case kActionToggleHotspotAlterEgo: return true;
+        default: return false;
+    }
+}
+
+// Kinds whose parameter is a byte, a bank handle or an expression entry: a clicked node's name
+// or a key cannot stand in for it, and read as one it would be read past its end or followed.
+bool binary_parameter_kind(int32_t t) {
+    return t == kActionBilinearFilter || t == kActionExecuteExpression || t == kActionSetMousePointer;
+}
+
+// Channel types that run as the action's own channel rather than as a clone.
+bool shared_channel_type(uint8_t t) {
+    switch (t) {
+        case 1: case 4: case 5: case 6: case 7: case 8: case 10: case 13: case 14: return true;
+        default: return false;
+    }
+}
+
+constexpr uint8_t kChannelLookAt = 4;
+
+bool top_level(const SWactionnode* a) { return a->thenparent == -1 && a->elseparent == -1 && a->sequenceparent == -1; }
+
+// A delay the 32-bit millisecond clock can reach; 0 is handled before.
+bool reachable_delay(double d) { return d > 0.0 && d <= tvx::limits::kMaxActionDelay; }
+
+}  // namespace
+
+// Engine work in progress: removals and drops wait until the outermost piece ends.
+class SWevents::Busy {
+public:
+    explicit Busy(SWevents& e) : e_(e) {
+        if (e_.busy_++ == 0) e_.passruns_ = tvx::limits::kMaxPassRuns;
+    }
+    ~Busy() {
+        if (--e_.busy_ == 0) e_.settle();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    SWevents& e_;
+};
+
+SWevents::SWevents() {
+    for (int32_t k = 0; k < kEventKinds; ++k) {
+        names_[k] = copy_text(kKindNames[k]);
+        hidden_[k] = hidden_kind(k);
+    }
+}
+
+const char* SWevents::geteventstring(int32_t kind) const {
+    if (kind < 0 || kind >= registered_ || kind >= kEventKinds || hidden_[kind]) return nullptr;
+    return names_[kind].get();
+}
+
+void SWevents::setename(int32_t kind, const char* name) {
+    if (kind >= 0 && kind < kEventKinds) names_[kind] = copy_text(name);
+}
+
+void SWevents::setehide(int32_t kind, bool hide) {
+    if (kind >= 0 && kind < kEventKinds) hidden_[kind] = hide;
+}
+
+void SWevents::resetevents() {
+    for (SWevent* e = firstevent_; e; e = e->next_) {
+        e->reset();
+        e->setstatus(e->getinitialstatus());
+    }
+}
+
+void SWevents::ExecuteJavaMethod(SWevent*, SWworld*, const char*, const char*, const char*) {}
+
+// ---------------------------------------------------------------------------------------------
+// Lifetimes
+
+bool SWevents::retired(const SWevent* event) const {
+    for (const auto& r : retired_)
+        if (r.first == event) return true;
+    return false;
+}
+
+void SWevents::release_sequence(SWrunningsequence* sequence) {
+    if (SWeventhost* world = gethost())
+        if (CTvx_MotionChannels* channels = world->getmotionchannels())
+            for (CTvx_MotionChannel* c = channels->GetFirstMotion(); c; c = channels->GetNextMotion(c))
+                if (c->GetRunningSequence() == sequence) c->SetRunningSequence(nullptr);
+    for (SWevent* e = firstevent_; e; e = e->next_)
+        for (SWactionnode* a = e->firstaction_; a; a = a->next) {
+            if (a->sequence == sequence) a->sequence = nullptr;
+            if (a->legacysequence == sequence) a->legacysequence = nullptr;
+            if (!is_channel_kind(a->kind ? a->kind->gettype() : -1)) continue;
+            if (auto* t = dynamic_cast<SWtransformactionnode*>(a))
+                if (CTvx_MotionChannel* c = t->GetController(); c && c->GetRunningSequence() == sequence)
+                    c->SetRunningSequence(nullptr);
+        }
+    for (const auto& [e, fate] : retired_)
+        for (SWactionnode* a = fate == Fate::kGone ? nullptr : e->firstaction_; a; a = a->next) {
+            if (a->sequence == sequence) a->sequence = nullptr;
+            if (a->legacysequence == sequence) a->legacysequence = nullptr;
+        }
+}
+
+void SWevents::cleanrunningsequences() {
+    for (SWlistnode* n = sequences_.getfirst(); n; n = n->next) {
+        auto* s = static_cast<SWrunningsequence*>(n);
+        if (s->GetNode()) release_sequence(s);
+        s->Drop();
+    }
+    if (busy_ == 0) settle();
+}
+
+void SWevents::forgetaction(SWactionnode* node) {
+    if (!node) return;
+    for (SWlistnode* n = pending_.getfirst(); n; n = n->next) {
+        auto* p = static_cast<SWpendingactionnode*>(n);
+        if (p->action == node) p->action = nullptr;
+    }
+    for (SWlistnode* n = sequences_.getfirst(); n; n = n->next) {
+        auto* s = static_cast<SWrunningsequence*>(n);
+        if (s->GetNode() && (s->GetNode() == node || s->GetCurrent() == node)) {
+            release_sequence(s);
+            s->Drop();
+        }
+    }
+    if (busy_ == 0) settle();
+}
+
+void SWevents::forgetevent(SWevent* event) {
+    if (!event) return;
+    for (SWlistnode* n = pending_.getfirst(); n; n = n->next) {
+        auto* p = static_cast<SWpendingactionnode*>(n);
+        if (p->action && p->action->owner == event) p->action = nullptr;
+    }
+    for (SWlistnode* n = sequences_.getfirst(); n; n = n->next) {
+        auto* s = static_cast<SWrunningsequence*>(n);
+        if (s->GetNode() && s->GetNode()->owner == event) {
+            release_sequence(s);
+            s->Drop();
+        }
+    }
+    for (SWkeyeventnode& k : keyevents_)
+        if (k.event == event) k.event = nullptr;
+    // An event its caller took out and now destroys is only compared from here on.
+    for (auto& r : retired_)
+        if (r.first == event && r.second == Fate::kKept) r.second = Fate::kGone;
+    if (busy_ == 0) settle();
+}
+
+void SWevents::settle() {
+    for (SWlistnode* n = pending_.getfirst(); n;) {
+        SWlistnode* following = n->next;
+        if (!static_cast<SWpendingactionnode*>(n)->action) pending_.remove(n);
+        n = following;
+    }
+    for (SWlistnode* n = sequences_.getfirst(); n;) {
+        SWlistnode* following = n->next;
+        if (!static_cast<SWrunningsequence*>(n)->GetNode()) sequences_.remove(n);
+        n = following;
+    }
+    if (retired_.empty()) return;
+    // Destroying an event comes back here through forgetevent; take the list first.
+    auto retired = std::move(retired_);
+    retired_.clear();
+    ++busy_;
+    for (const auto& [e, fate] : retired)
+        if (fate == Fate::kDestroy) delete e;
+    --busy_;
+    settle();
+}
+
+void SWevents::cleanpendingactions() {
+    if (busy_ == 0) {
+        while (SWlistnode* n = pending_.getfirst()) pending_.remove(n);
+        return;
+    }
+    for (SWlistnode* n = pending_.getfirst(); n; n = n->next) static_cast<SWpendingactionnode*>(n)->action = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running actions
+
+SWevents::ObjectRef SWevents::classify(void* object) {
+    if (!object) return {};
+    if (SWeventhost* world = gethost())
+        if (CTvx_Keyboard* keyboard = world->getkeyboard())
+            for (CTvx_Key* k = keyboard->GetFirst(); k; k = k->GetNext())
+                if (k == object) return {object, false};
+    return {object, true};
+}
+
+void SWevents::executeaction(SWevent* event, SWactionnode* node, void* object, bool fromevent) {
+    Busy busy(*this);
+    run_action(event, node, classify(object), fromevent, 0);
+}
+
+void SWevents::addpendingaction(SWactionnode* node, void* object, bool flag) {
+    if (!node || pending_.getnumelements() >= tvx::limits::kMaxPendingActions) return;
+    auto* p = new SWpendingactionnode(node, classify(object).keep(), flag);
+    if (node->delay > 0) {
+        p->timer.SetDuration(node->delay);
+        p->timer.Start();
+    }
+    pending_.add(p);
+}
+
+SWactionnode* SWevents::next_child(SWevent* event, SWactionnode* after, int32_t id) {
+    // -1 is "no parent": a node with that id has no children.
+    if (!event || id == -1) return nullptr;
+    for (SWactionnode* a = after ? after->next : event->firstaction_; a; a = a->next)
+        if (a->sequenceparent == id) return a;
+    return nullptr;
+}
+
+void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, bool fromevent, int32_t depth) {
+    if (!node || (event && retired(event)) || passruns_ <= 0) return;
+    --passruns_;
+    if (depth == 0) {
+        budget_ = tvx::limits::kMaxNestedRuns;
+    } else if (depth > tvx::limits::kMaxActionNesting || budget_-- <= 0) {
+        return;
+    }
+    if (fromevent && node->delay != 0) {
+        // A delay that is negative, not a number or beyond the clock would never come due, and
+        // queuing it each time its event fires would only grow the list.
+        if (!reachable_delay(node->delay) || pending_.getnumelements() >= tvx::limits::kMaxPendingActions) return;
+        auto* p = new SWpendingactionnode(node, object.keep(), false);
+        p->timer.SetDuration(node->delay);
+        p->timer.Start();
+        pending_.add(p);
+        return;
+    }
+    SWaction* kind = node->kind;
+    const int32_t type = kind ? kind->gettype() : -1;
+    if (type == kActionJavaCallback) {
+        ExecuteJavaMethod(event, gethost() ? gethost()->getworld() : nullptr, kind->getjavaclass(), kind->getjavamethod(), nullptr);
+        return;
+    }
+    if (type == kActionSequenceActions) {
+        if (sequences_.getnumelements() >= tvx::limits::kMaxRunningSequences) return;
+        auto* s = new SWrunningsequence(node, object.keep());
+        sequences_.add(s);
+        walk_sequence(s, next_child(event, nullptr, node->id), depth + 1);
+        return;
+    }
+    call_procedure(event, node, object);
+    // A procedure that removed the event took the node with it.
+    if (event && retired(event)) return;
+    if (type == kActionConditionalTest) {
+        auto* c = dynamic_cast<SWconditionalactionnode*>(node);
+        const bool result = c && c->result;
+        if (c) c->result = false;
+        if (node->id == -1) return;
+        for (SWactionnode* a = event ? event->firstaction_ : nullptr; a; a = a->next) {
+            if (a == node || (result ? a->thenparent : a->elseparent) != node->id) continue;
+            run_action(event, a, object, true, depth + 1);
+            if (retired(event)) return;
+        }
+    }
+}
+
+void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef object) {
+    SWaction* kind = node->kind;
+    if (!kind) return;
+    const int32_t type = kind->gettype();
+    SWeventhost* world = gethost();
+    auto* sequence = static_cast<SWrunningsequence*>(node->sequence);
+
+    // The argument, and for the cloned channel kinds the template each call copies.
+    void* argument = nullptr;
+    CTvx_MotionChannel* cloned_from = nullptr;
+    if (legacy_motion_kind(type)) {
+        node->legacysequence = node->sequence;
+        argument = node;
+    } else if (node_argument_kind(type)) {
+        argument = node;
+    } else if (is_channel_kind(type)) {
+        auto* t = dynamic_cast<SWtransformactionnode*>(node);
+        CTvx_MotionChannel* channel = t ? t->GetController() : nullptr;
+        if (channel && channel->GetType() != 0) {
+            // A look-at finds its target by name at every run: the node may have come or gone.
+            if (auto* look = channel->GetType() == kChannelLookAt ? dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel) : nullptr;
+                look && world && world->getrootnode() && look->GetTargetName()) {
+                SWnode* target = world->getrootnode()->findbyname(look->GetTargetName());
+                look->SetTargetNode(target && (target->gettype() & tvx::world::kNodeMovable) ? static_cast<SWmovable*>(target) : nullptr);
+            }
+            if (shared_channel_type(channel->GetType())) {
+                channel->SetRunningSequence(sequence);
+                argument = channel;
+            } else {
+                cloned_from = channel;
+            }
+        }
+    }
+
+    SWaction::Procedure procedure = kind->getproc();
+    if (!procedure) return;
+    // One clone per call, so that each node an action names gets a channel of its own; a clone
+    // the procedure attached to nothing would run unseen until the simulation stops.
+    auto call = [&](void* parameter, void* arg) {
+        CTvx_MotionChannel* clone = nullptr;
+        if (cloned_from) {
+            clone = cloned_from->Clone();
+            if (clone) {
+                clone->SetActionClone(true);
+                clone->SetRunningSequence(sequence);
+                if (world) world->getmotionchannels()->add(clone);
+                clone->Play();
+            }
+            arg = clone;
+        }
+        procedure(event, world ? world->getworld() : nullptr, parameter, arg);
+        if (clone && !*weak_link_head(clone)) {
+            if (world)
+                world->getmotionchannels()->remove(clone);
+            else
+                delete clone;
+        }
+    };
+    if (type == kActionLoadUrl) {
+        SWactionparameter_node* first = node->getfirstparameter();
+        auto* second = first ? static_cast<SWactionparameter_node*>(first->next) : nullptr;
+        procedure(event, world ? world->getworld() : nullptr, first ? first->getcontent() : nullptr, second ? second->getcontent() : nullptr);
+    } else if (node->applytohit) {
+        call(binary_parameter_kind(type) ? nullptr : object.pointer, argument);
+    } else if (!node->parameters.getfirst()) {
+        call(nullptr, argument);
+    } else {
+        for (SWlistnode* n = node->parameters.getfirst(); n; n = n->next) {
+            call(static_cast<SWactionparameter_node*>(n)->getcontent(), argument);
+            if (event && retired(event)) return;
+        }
+    }
+}
+
+void SWevents::walk_sequence(SWrunningsequence* sequence, SWactionnode* from, int32_t depth) {
+    SWactionnode* node = sequence->GetNode();
+    if (!node) return;
+    SWevent* event = node->owner;
+    const int32_t id = node->id;
+    for (SWactionnode* a = from; a && sequence->GetNode();) {
+        SWactionnode* following = next_child(event, a, id);
+        if (a != node) {
+            if (a->wait) {
+                a->sequence = sequence;
+                sequence->SetCurrent(a);
+                run_action(event, a, ref(sequence->GetObject()), true, depth);
+                return;
+            }
+            a->sequence = nullptr;
+            run_action(event, a, ref(sequence->GetObject()), true, depth);
+            if (retired(event)) return;
+        }
+        a = following;
+    }
+}
+
+void SWevents::stepsequences() {
+    Busy busy(*this);
+    // Sequences started by this step wait for the next: a cycle of looping sequences would
+    // otherwise keep starting new ones within one frame.
+    SWlistnode* last = sequences_.getlast();
+    for (SWlistnode* n = sequences_.getfirst(); n; n = n->next) {
+        auto* s = static_cast<SWrunningsequence*>(n);
+        SWactionnode* node = s->GetNode();
+        // A step cut short by the pass's run budget leaves the rest where they wait.
+        if (passruns_ <= 0) break;
+        if (node && !s->IsFinished() && !s->IsBlocked()) {
+            budget_ = tvx::limits::kMaxNestedRuns;
+            SWactionnode* after = s->GetCurrent() ? next_child(node->owner, s->GetCurrent(), node->id) : nullptr;
+            s->SetCurrent(nullptr);
+            if (after) {
+                walk_sequence(s, after, 1);
+            } else {
+                auto* sequence_node = dynamic_cast<SWsequenceactionnode*>(node);
+                if (sequence_node && sequence_node->loop)
+                    walk_sequence(s, next_child(node->owner, nullptr, node->id), 1);
+                else
+                    s->SetFinished(true);
+            }
+        }
+        if (n == last) break;
+    }
+    for (SWlistnode* n = sequences_.getfirst(); n;) {
+        SWlistnode* following = n->next;
+        auto* s = static_cast<SWrunningsequence*>(n);
+        if (s->IsFinished()) {
+            if (s->GetNode()) release_sequence(s);
+            sequences_.remove(s);
+        }
+        n = following;
+    }
+}
+
+void SWevents::executependingactions() {
+    Busy busy(*this);
+    for (SWlistnode* n = pending_.getfirst(); n; n = n->next) {
+        auto* p = static_cast<SWpendingactionnode*>(n);
+        SWactionnode* action = p->action;
+        if (!action) continue;
+        // Past the pass's run budget the due ones stay queued for the next pass.
+        if (passruns_ <= 0) break;
+        if (action->delay != 0 && !p->timer.Check(nullptr)) continue;
+        // Taken off before it runs, so that an action dropping its own event finds it gone;
+        // the node itself leaves the list when the engine settles.
+        p->action = nullptr;
+        run_action(action->owner, action, ref(p->object), false, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pass
+
+void SWevents::run_top_level(SWevent* event, ObjectRef object) {
+    for (SWactionnode* a = event->firstaction_; a;) {
+        SWactionnode* following = a->next;
+        if (top_level(a)) {
+            run_action(event, a, object, true, 0);
+            if (retired(event)) return;
+        }
+        a = following;
+    }
+}
+
+bool SWevents::test_trigger(SWevent* e, SWeventhost* world, ObjectRef& pass) {
+    switch (e->kind_) {
+        case kEventWorldStart:
+            if (world && world->getstarttrigger()) {
+                world->setstarttrigger(false);
+                e->signal_ = true;
+            }
+            break;
+        case kEventWorldStop:
+            if (world && world->getstoppending()) e->signal_ = true;
+            break;
+        case kEventWorldStep: e->signal_ = true; break;
+        case kEventTimer:
+            if (uint32_t(CTvx_Timer::Now() - e->starttime_) >= e->period_) e->signal_ = true;
+            break;
+        case kEventLeftClickObject:
+        case kEventRightClickObject:
+        case kEventMiddleClickObject: {
+            static constexpr int32_t kButtons[3] = {2, 1, 4};
+            SWnode* hit = world ? world->geteventhitnode() : nullptr;
+            if (!hit || world->gethitbutton() != kButtons[e->kind_ - kEventLeftClickObject]) break;
+            const ObjectRef name = ref(passhit_);
+            SWlist* targets = e->hittargets_.get();
+            if (!targets || !targets->getfirst()) {
+                e->signal_ = true;
+                e->hit_ = hit;
+                pass = name;
+                break;
+            }
+            e->signal_ = false;
+            auto matches = [&](SWlistnode* n) {
+                auto* t = static_cast<totest_node*>(n);
+                return hit->getname() && t->name && std::strcmp(t->name.get(), hit->getname()) == 0;
+            };
+            if (e->hitsequence_) {
+                SWlistnode* at = e->hitposition_ ? e->hitposition_ : targets->getfirst();
+                if (matches(at)) {
+                    pass = name;
+                    at = at->next;
+                    if (!at) {
+                        at = targets->getfirst();
+                        e->signal_ = true;
+                    }
+                } else {
+                    at = targets->getfirst();
+                }
+                e->hitposition_ = at;
+            } else {
+                for (SWlistnode* n = targets->getfirst(); n; n = n->next)
+                    if (matches(n)) {
+                        e->signal_ = true;
+                        e->hit_ = hit;
+                        pass = name;
+                        break;
+                    }
+            }
+            break;
+        }
+        case kEventMotionCompletion: {
+            SWlist* targets = e->hittargets_.get();
+            SWnode* root = world ? world->getrootnode() : nullptr;
+            if (!targets || !targets->getfirst() || !root) break;
+            e->signal_ = false;
+            for (SWlistnode* n = targets->getfirst(); n; n = n->next) {
+                SWnode* node = root->findbyname(static_cast<totest_node*>(n)->name.get());
+                if (!node || !(node->gettype() & tvx::world::kNodeMovable)) continue;
+                auto* movable = static_cast<SWmovable*>(node);
+                if (movable->getcompletion() > 0) {
+                    movable->setcompletion(movable->getcompletion() - 1);
+                    e->signal_ = true;
+                }
+            }
+            break;
+        }
+        case kEventSoundCompletion: {
+            if (!e->soundtargets_) break;
+            e->signal_ = false;
+            // A world whose sounds were released has none to complete.
+            CTvx_Sounds* sounds = world ? world->getsounds() : nullptr;
+            if (!sounds) break;
+            for (SWlistnode* n = e->soundtargets_->getfirst(); n; n = n->next)
+                if (CTvx_Sound* s = sounds->FindByName(static_cast<soundtotest_node*>(n)->name.get()))
+                    if (s->GetCompletion()) e->signal_ = true;
+            break;
+        }
+        case kEventPropertyChange: {
+            e->signal_ = false;
+            SWproperty2* test = e->getpropertytotest();
+            if (!test) break;
+            if (!test->ischanged() && e->testtype_) break;
+            SWproperty2* compare = e->getpropertytocompare();
+            uint8_t relation = 2;
+            if (compare) {
+                relation = test->relationship(compare);
+            } else if (e->valuetotest_) {
+                // One float property, made at the first value test, stands in for the value.
+                if (!testvalue_) testvalue_ = std::make_unique<SWproperty2>(kKindFloat);
+                testvalue_->setinitialvalue(*e->valuetotest_);
+                relation = test->relationship(testvalue_.get());
+            }
+            if ((compare || e->valuetotest_) && (relation & e->testoperator_)) e->signal_ = true;
+            break;
+        }
+        case kEventKeyPress:
+        case kEventKeyRelease: keyevents_.push_back({e}); break;
+        default: break;  // fired only through setsignal
+    }
+    return e->signal_;
+}
+
+void SWevents::run_keys(CTvx_KeyQueue& keys) {
+    for (CTvx_KeyQueueNode* k = keys.GetFirst(); k; k = k->GetNext()) {
+        for (SWkeyeventnode& entry : keyevents_) {
+            SWevent* e = entry.event;
+            if (!e || retired(e)) continue;
+            const bool press = e->kind_ == kEventKeyPress;
+            if (k->action != (press ? tvx::world::kKeyPressed : tvx::world::kKeyReleased)) continue;
+            e->signal_ = false;
+            CTvx_Key*& slot = press ? e->keypressed_ : e->keyreleased_;
+            const ObjectRef key{k->key, false};
+            SWlist* targets = e->keytargets_.get();
+            if (!targets || !targets->getfirst()) {
+                slot = k->key;
+                run_top_level(e, key);
+                continue;
+            }
+            // The in-order flag has never had an effect: an event with it set does not fire, and
+            // stored worlds were authored against that.
+            if (e->presssequence_) continue;
+            for (SWlistnode* n = targets->getfirst(); n && !retired(e); n = n->next)
+                if (static_cast<keytotest_node*>(n)->key == k->key) {
+                    slot = k->key;
+                    run_top_level(e, key);
+                }
+        }
+    }
+}
+
+void SWevents::executeevents() {
+    Busy busy(*this);
+    executependingactions();
+    SWeventhost* world = gethost();
+    CTvx_KeyQueue keys;
+    if (world) world->getkeyqueue()->Transfer(&keys);
+    keyevents_.clear();
+    // The pass's own copy of the clicked node's name: a node renamed or removed by an action
+    // must not take the text from under the actions still to run.
+    SWnode* hit = world ? world->geteventhitnode() : nullptr;
+    passhit_ = hit ? ActionObject::text(hit->getname()) : ActionObject();
+
+    ObjectRef pass;
+    for (SWevent* e = firstevent_; e; e = passnext_) {
+        passnext_ = e->next_;
+        if (e->signal_ && e->autoreset_ && !e->external_) e->reset();
+        if (!((e->status_ && !e->signal_) || e->external_)) continue;
+        if (!e->external_) test_trigger(e, world, pass);
+        if (e->signal_) run_top_level(e, pass);
+        if (!retired(e)) e->external_ = false;
+    }
+    passnext_ = nullptr;
+    run_keys(keys);
+    if (world) world->seteventhitnode(nullptr);
+    for (SWevent* e = firstevent_; e; e = e->next_) {
+        const uint8_t change = e->pendingstatus_;
+        e->pendingstatus_ = 0;
+        if (change == 1) e->setstatus(true);
+        if (change == 2) e->setstatus(false);
+    }
+    stepsequences();
+    keyevents_.clear();
+}

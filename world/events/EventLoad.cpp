@@ -1,0 +1,373 @@
+// Reading the events record: the event records with their trigger data, action lists, delay
+// patches and properties, and the conversion of legacy timings after each event.
+#include "anim/channels/MotionXYZ.h"
+#include "anim/generators/ValueGenerator.h"
+#include "fileformat/io/Bytes.h"
+#include "fileformat/records/HunkFile.h"
+#include "interact/Action.h"
+#include "interact/ActionNodes.h"
+#include "interact/EventHost.h"
+#include "interact/Events.h"
+#include "interact/Limits.h"
+#include "interact/RecordReading.h"
+#include "world/input/Key.h"
+#include "world/input/Keyboard.h"
+
+#include <algorithm>
+#include <cstdint>
+
+using namespace tvx::interact;
+using tvx::fourcc;
+
+namespace {
+
+constexpr uint32_t kTagEnd = fourcc("END ");
+constexpr uint32_t kTagEventData = fourcc("7399");
+constexpr uint32_t kTagActions = fourcc("72AS");
+constexpr uint32_t kTagProperties = fourcc("72PS");
+constexpr uint32_t kTagJavaCallback = fourcc("7415");
+constexpr uint32_t kTagDelayPatch = fourcc("7457");
+
+// The event kind an event record's tag names; -1 for a tag that is not one.
+int32_t event_kind(uint32_t tag) {
+    struct Entry {
+        uint32_t tag;
+        int32_t kind;
+    };
+    static constexpr Entry kTable[] = {
+        {fourcc("7300"), 0},  {fourcc("7301"), 1},  {fourcc("7302"), 2},  {fourcc("7303"), 3},
+        {fourcc("7304"), 4},  {fourcc("7305"), 5},  {fourcc("7306"), 6},  {fourcc("7307"), 7},
+        {fourcc("7308"), 16}, {fourcc("7309"), 17}, {fourcc("7310"), 18}, {fourcc("7311"), 19},
+        {fourcc("7312"), 20}, {fourcc("7313"), 21},
+    };
+    for (const Entry& e : kTable)
+        if (e.tag == tag) return e.kind;
+    return -1;
+}
+
+// The action kind and record variant of an action record's tag. These tags are action kinds only
+// inside an action list: the same codes mean property kinds and sounds to other readers.
+struct ActionTag {
+    uint32_t tag;
+    int32_t kind;
+    int32_t variant;
+};
+constexpr ActionTag kActionTags[] = {
+    {fourcc("7400"), 0, 0},  {fourcc("7401"), 1, 0},  {fourcc("7402"), 2, 0},  {fourcc("7403"), 3, 0},
+    {fourcc("7404"), 4, 0},  {fourcc("7405"), 5, 0},  {fourcc("7406"), 6, 0},  {fourcc("7407"), 7, 0},
+    {fourcc("7408"), 8, 0},  {fourcc("7409"), 10, 0}, {fourcc("7410"), 11, 0}, {fourcc("7411"), 12, 0},
+    {fourcc("7412"), 13, 0}, {fourcc("7413"), 14, 0}, {fourcc("7414"), 15, 0}, {fourcc("7418"), 19, 0},
+    {fourcc("7419"), 20, 0}, {fourcc("7420"), 21, 0}, {fourcc("7421"), 22, 0}, {fourcc("7422"), 23, 0},
+    {fourcc("7423"), 24, 0}, {fourcc("7424"), 25, 0}, {fourcc("7425"), 26, 0}, {fourcc("7426"), 27, 0},
+    {fourcc("7427"), 28, 0}, {fourcc("7428"), 29, 0}, {fourcc("7429"), 30, 0}, {fourcc("7430"), 31, 0},
+    {fourcc("7431"), 32, 0}, {fourcc("7432"), 4, 1},  {fourcc("7433"), 33, 0}, {fourcc("7434"), 34, 0},
+    {fourcc("7435"), 35, 0}, {fourcc("7437"), 34, 1}, {fourcc("7438"), 37, 0}, {fourcc("7439"), 38, 0},
+    {fourcc("7440"), 39, 0}, {fourcc("7441"), 4, 2},  {fourcc("7442"), 40, 0}, {fourcc("7445"), 41, 0},
+    {fourcc("7446"), 42, 0}, {fourcc("7447"), 43, 0}, {fourcc("7448"), 44, 0}, {fourcc("7449"), 45, 0},
+    {fourcc("7455"), 46, 0}, {fourcc("7456"), 47, 0}, {fourcc("7459"), 48, 0}, {fourcc("7460"), 49, 0},
+    {fourcc("7461"), 50, 0}, {fourcc("7462"), 51, 0}, {fourcc("7464"), 37, 1}, {fourcc("7465"), 52, 0},
+    {fourcc("7470"), 53, 0}, {fourcc("7471"), 54, 0}, {fourcc("7473"), 55, 0}, {fourcc("7474"), 56, 0},
+    {fourcc("7482"), 57, 0}, {fourcc("7483"), 58, 0}, {fourcc("7484"), 59, 0}, {fourcc("7485"), 60, 0},
+    {fourcc("7487"), 40, 1},
+};
+
+const ActionTag* action_tag(uint32_t tag) {
+    for (const ActionTag& t : kActionTags)
+        if (t.tag == tag) return &t;
+    return nullptr;
+}
+
+// n strings, each handed to `use`; false when the count does not fit the record.
+template <class Use>
+bool read_names(CTvx_HunkFile* file, Use&& use) {
+    int32_t n = 0;
+    if (!read_count(file, n, min_string_bytes(file), tvx::limits::kMaxEventTargets)) return false;
+    for (int32_t i = 0; i < n && file->IsError() == 0; ++i) {
+        Text name = read_text(file);
+        use(name.get());
+    }
+    return true;
+}
+
+CTvx_Key* find_key(SWeventhost* world, int32_t code) {
+    CTvx_Keyboard* keyboard = world ? world->getkeyboard() : nullptr;
+    return keyboard ? keyboard->Get(code) : nullptr;
+}
+
+// The "7399" payload into the event; false on a read error.
+bool load_event_data(SWevent* event, CTvx_HunkFile* file) {
+    uint32_t handle = 0;
+    file->Get(handle);
+    event->setid(handle);
+    SWeventhost* world = event->getparent() ? event->getparent()->gethost() : nullptr;
+    bool counts_fit = true;
+    switch (event->gettype()) {
+        case kEventTimer: {
+            uint32_t period = 0;
+            file->Get(period);
+            event->settiming(period);
+            break;
+        }
+        case kEventLeftClickObject:
+        case kEventRightClickObject:
+        case kEventMiddleClickObject:
+        case kEventMotionCompletion: {
+            char inorder = 0;
+            file->Get(inorder);
+            event->sethitsequence(inorder != 0);
+            // Names not in the scene graph are dropped, so events are read after the nodes.
+            counts_fit = read_names(file, [&](const char* name) { event->addhittarget(name); });
+            break;
+        }
+        case kEventSoundCompletion:
+            counts_fit = read_names(file, [&](const char* name) { event->addsoundtarget(name); });
+            break;
+        case kEventPropertyChange: {
+            Text totest = read_text(file);
+            Text tocompare = read_text(file);
+            event->setpropertytotestname(totest.get());
+            if (tocompare) {
+                event->setpropertytocomparename(tocompare.get());
+            } else {
+                float value = 0.0f;
+                file->Get(value);
+                event->setvaluetotest(&value);
+            }
+            uint8_t op = 0;
+            char type = 0;
+            file->Get(op);
+            file->Get(type);
+            event->settestoperator(op);
+            event->settesttype(type != 0);
+            break;
+        }
+        case kEventKeyPress:
+        case kEventKeyRelease: {
+            char inorder = 0;
+            file->Get(inorder);
+            // The in-order flag is stored, but an in-order key event never fires: worlds were
+            // authored against that.
+            event->setpresssequence(inorder != 0);
+            int32_t n = 0;
+            counts_fit = read_count(file, n, 4, tvx::limits::kMaxEventTargets);
+            for (int32_t i = 0; counts_fit && i < n && file->IsError() == 0; ++i) {
+                int32_t code = 0;
+                file->Get(code);
+                // An unknown code stays a target that never matches.
+                event->addkeytarget(find_key(world, code));
+            }
+            break;
+        }
+        case kEventLoadCompletion: {
+            uint32_t type = 0;
+            int32_t unused = 0;
+            file->Get(type);
+            file->Get(unused);
+            SWloadmonitor* monitor = event->getloadmonitor();
+            if (monitor) monitor->setobjtype(type);
+            counts_fit = read_names(file, [&](const char* name) {
+                if (monitor) monitor->add(name);
+            });
+            break;
+        }
+        default: break;
+    }
+    if (!counts_fit) return false;
+    char initial = 0, autoreset = 0;
+    file->Get(initial);
+    file->Get(autoreset);
+    Text name = read_text(file);
+    event->setinitialstatus(initial != 0);
+    event->setautoreset(autoreset != 0);
+    // A fresh event has no name, so naming it renames nothing.
+    event->setname(name.get());
+    return file->IsError() == 0;
+}
+
+// The Java callback record into a new node of the event; false on a read error.
+bool load_java_callback(SWevent* event, CTvx_HunkFile* file) {
+    char applytohit = 0, wait = 0;
+    int32_t id = 0, thenparent = 0, elseparent = 0, sequenceparent = 0;
+    file->Get(applytohit);
+    file->Get(id);
+    file->Get(thenparent);
+    file->Get(elseparent);
+    file->Get(sequenceparent);
+    file->Get(wait);
+    Text javaclass = read_text(file);
+    Text javamethod = read_text(file);
+    auto* node = new SWjavacallbackactionnode(javaclass.get(), javamethod.get());
+    // Not made by addaction, so it takes no number of the engine's: only its stored id.
+    node->id = id;
+    node->world = event->getparent();
+    node->applytohit = applytohit != 0;
+    node->thenparent = thenparent;
+    node->elseparent = elseparent;
+    node->sequenceparent = sequenceparent;
+    node->wait = wait != 0;
+    event->attachaction(node);
+    event->lastloaded = node;
+    return file->IsError() == 0;
+}
+
+// Worlds of older animation versions stored the XYZ generators per frame: a static amount of a
+// generator shorter than a frame is a per-frame amount, and every generator is held at its end
+// until the longest one ends.
+void convert_old_generators(CTvx_MotionXYZ* channel, float frame_ms) {
+    float longest = 0.0f;
+    for (int16_t slot = 0; slot < CTvx_MotionXYZ::kSlots; ++slot) {
+        CTvx_ValueGenerator* g = channel->GetValue(slot);
+        if (!g) continue;
+        const float d = g->GetDuration();
+        longest = std::max(longest, d);
+        auto* s = g->GetType() == tvx::anim::kGeneratorStatic ? dynamic_cast<CTvx_StaticValue*>(g) : nullptr;
+        if (!s || !(d < frame_ms)) continue;
+        if (d > 0.0f) {
+            // Whole frames in the duration: below one frame this is 0, as the worlds of that time
+            // saw it.
+            s->SetAmount(s->GetAmount() * float(tvx::ftoi(double(d) * 30.0 / 1000.0)));
+        } else if (d == 0.0f && channel->GetLoop()) {
+            s->SetAmount(s->GetAmount() / 33.3f);
+        }
+    }
+    for (int16_t slot = 0; slot < CTvx_MotionXYZ::kSlots; ++slot)
+        if (CTvx_ValueGenerator* g = channel->GetValue(slot); g && g->GetDuration() < longest)
+            g->SetDeadTime(longest - g->GetDuration());
+}
+
+}  // namespace
+
+bool SWevents::Load(CTvx_HunkFile* file) {
+    if (!file) return false;
+    int32_t next = 0;
+    file->Get(next);
+    if (file->IsError() != 0) return false;
+    nextactionid_ = next;
+    for (;;) {
+        const uint32_t tag = file->PeekType();
+        if (tag == kTagEnd) {
+            file->SkipType();
+            return true;
+        }
+        const int32_t kind = event_kind(tag);
+        if (kind < 0) {
+            file->SkipHunk();
+            if (file->IsError() < 0) return false;
+            continue;
+        }
+        file->SkipType();
+        SWevent* event = addevent(true, kind);
+        bool ok;
+        {
+            CTvx_HunkFile record(file);
+            ok = event->Load(&record);
+        }
+        if (!ok) {
+            removeevent(event);
+            return false;
+        }
+        event->ConvertOldActions();
+        if (file->IsError() < 0) return false;
+    }
+}
+
+bool SWevent::Load(CTvx_HunkFile* file) {
+    if (!file) return false;
+    for (;;) {
+        const uint32_t tag = file->PeekType();
+        if (tag == kTagEnd) {
+            file->SkipType();
+            return true;
+        }
+        if (tag != kTagEventData && tag != kTagActions && tag != kTagProperties) {
+            file->SkipHunk();
+            if (file->IsError() < 0) return false;
+            continue;
+        }
+        file->SkipType();
+        bool ok;
+        {
+            CTvx_HunkFile record(file);
+            if (tag == kTagEventData)
+                ok = load_event_data(this, &record);
+            else if (tag == kTagActions)
+                ok = LoadActions(&record);
+            else
+                ok = SWproperties2::Load(&record) && record.IsError() >= 0;
+        }
+        if (!ok || file->IsError() < 0) return false;
+    }
+}
+
+bool SWevent::LoadActions(CTvx_HunkFile* file) {
+    if (!file) return false;
+    SWeventhost* world = host();
+    SWactions* catalogue = world ? world->getactions() : nullptr;
+    // A delay patch reaches only a node of its own list.
+    lastloaded = nullptr;
+    for (;;) {
+        const uint32_t tag = file->PeekType();
+        if (tag == kTagEnd) {
+            file->SkipType();
+            return true;
+        }
+        bool ok = true;
+        if (tag == kTagJavaCallback) {
+            file->SkipType();
+            CTvx_HunkFile record(file);
+            ok = load_java_callback(this, &record);
+        } else if (tag == kTagDelayPatch) {
+            file->SkipType();
+            CTvx_HunkFile record(file);
+            // Before the first action of the list there is nothing to patch.
+            if (lastloaded) ok = lastloaded->LoadPatch(&record);
+        } else {
+            const ActionTag* t = action_tag(tag);
+            // Kind 24 has no catalogue entry either: its records are skipped like unknown tags.
+            SWaction* kind = t && catalogue ? catalogue->findaction(t->kind) : nullptr;
+            if (!kind) {
+                file->SkipHunk();
+            } else {
+                file->SkipType();
+                CTvx_HunkFile record(file);
+                SWactionnode* node = addaction(kind);
+                ok = node->Load(&record, t->variant);
+                lastloaded = node;
+            }
+        }
+        if (!ok || file->IsError() < 0) return false;
+    }
+}
+
+void SWevent::ConvertOldActions() {
+    // Old worlds stored the legacy motions per frame at 30 frames a second.
+    constexpr float kFrameMs = 33.33333f;
+    // Animation versions from this one on store the XYZ generators in milliseconds.
+    constexpr int32_t kPerMillisecondVersion = 4000;
+    SWeventhost* w = host();
+    const int32_t version = w ? w->getanimationversion() : 0;
+    for (SWactionnode* a = firstaction_; a; a = a->next) {
+        const int32_t type = a->kind ? a->kind->gettype() : -1;
+        if (type == 26) {
+            auto* t = dynamic_cast<SWtranslateactionnode*>(a);
+            if (!t || !(float(t->period) < kFrameMs)) continue;
+            if (t->period > 0) {
+                // Whole frames in the period: below one frame this is 0, and the translation
+                // loses its movement, as the worlds of that time saw it.
+                const auto frames = float(int32_t(double(t->period) * 30.0 / 1000.0));
+                t->vector = CTvx_Vector(t->vector.x * frames, t->vector.y * frames, t->vector.z * frames);
+            } else if (t->repeat) {
+                t->vector = CTvx_Vector(t->vector.x / 33.3f, t->vector.y / 33.3f, t->vector.z / 33.3f);
+            } else {
+                t->period = 33;
+            }
+        } else if (type == 27) {
+            auto* r = dynamic_cast<SWrotateactionnode*>(a);
+            if (r && r->period == 0 && !r->repeat) r->period = 33;
+        } else if ((type == 41 || type == 43) && version < kPerMillisecondVersion) {
+            auto* t = dynamic_cast<SWtransformactionnode*>(a);
+            if (auto* channel = t ? dynamic_cast<CTvx_MotionXYZ*>(t->GetController()) : nullptr)
+                convert_old_generators(channel, kFrameMs);
+        }
+    }
+}

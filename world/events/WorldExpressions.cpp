@@ -1,0 +1,363 @@
+// The world's side of expressions: the compiler, property references, evaluation and cleaning.
+#include "world/core/World.h"
+
+#include "interact/Limits.h"
+#include "interact/NumberText.h"
+#include "media/Sound.h"
+#include "world/nodes/Node.h"
+#include "world/resources/Resources.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace tvx::interact;
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_delimiter(char c) { return c == '+' || c == '-' || c == '*' || c == '/' || c == ')'; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::unique_ptr<SWproperty2> temporary_float(float v) {
+    auto p = std::make_unique<SWproperty2>(kKindFloat);
+    p->setinitialvalue(v);
+    p->setflag(kPropertyTemporary, true);
+    return p;
+}
+
+enum class Token { None, NumberInt, NumberFrac, RefName, RefProperty };
+enum class Last { None, Operand, Operator, Open, Close };
+
+}  // namespace
+
+int32_t SWworld::compile(const char* text, SWexpression* into, std::string* cleaned, size_t* stop) {
+    const bool clean = cleaned != nullptr;
+    if (stop) *stop = std::strlen(text);
+    Token state = Token::None;
+    Last last = Last::None;
+    int32_t depth = kExpressionBaseDepth;
+    std::string token;
+    size_t token_out = 0;  // where the token began in *cleaned
+
+    auto operand_allowed = [&] { return last == Last::None || last == Last::Operator || last == Last::Open; };
+    // Completes the token in progress; answers an error code.
+    auto complete = [&]() -> int32_t {
+        const Token was = state;
+        state = Token::None;
+        switch (was) {
+            case Token::None: return kExprOk;
+            case Token::RefName: return kExprSyntax;
+            case Token::NumberInt:
+            case Token::NumberFrac: {
+                if (!operand_allowed()) return kExprSyntax;
+                const float v = float(parse_double(token.c_str()));
+                into->AddExpr(TEXPR_OPERAND, 0)->setowned(temporary_float(v));
+                last = Last::Operand;
+                return kExprOk;
+            }
+            case Token::RefProperty: {
+                if (!operand_allowed()) return kExprSyntax;
+                int32_t error = kExprOk;
+                SWproperty2* p = getpropertyfromstring(token.c_str(), &error);
+                if (error != kExprOk || !p) {
+                    if (!clean) return error != kExprOk ? error : kExprNoObject;
+                    // Cut out; the state is the one from before the reference.
+                    cleaned->erase(token_out, token.size());
+                    return kExprOk;
+                }
+                into->AddExpr(TEXPR_OPERAND, 0)->setoperand(p);
+                last = Last::Operand;
+                return kExprOk;
+            }
+        }
+        return kExprOk;
+    };
+    auto start_token = [&](Token s, char c) {
+        state = s;
+        token.assign(1, c);
+        token_out = cleaned ? cleaned->size() - 1 : 0;
+    };
+
+    size_t at = 0;  // characters consumed
+    auto fail = [&](int32_t code) {
+        if (stop) *stop = at;
+        return code;
+    };
+    for (const char* s = text; *s; ++s) {
+        const char c = *s;
+        ++at;
+        if (cleaned) cleaned->push_back(c);
+        if (state != Token::None && !is_delimiter(c) && c != '(' && token.size() >= tvx::limits::kExpressionTokenMax)
+            return fail(kExprSyntax);
+        if (is_digit(c)) {
+            if (state != Token::None) {
+                token.push_back(c);
+                continue;
+            }
+            bool number = true;
+            for (const char* a = s; *a && !is_delimiter(*a); ++a)
+                if (!is_digit(*a) && *a != '.') {
+                    number = false;
+                    break;
+                }
+            start_token(number ? Token::NumberInt : Token::RefName, c);
+        } else if (c == '.') {
+            if (state == Token::NumberInt)
+                state = Token::NumberFrac;
+            else if (state == Token::RefName)
+                state = Token::RefProperty;
+            else
+                return fail(kExprSyntax);
+            token.push_back(c);
+        } else if (c == '(') {
+            if (state != Token::None || last == Last::Operand || last == Last::Close) return fail(kExprSyntax);
+            if (++depth > tvx::limits::kExpressionDepthMax) return fail(kExprSyntax);
+            into->AddExpr(TEXPR_OPEN, depth);
+            if (depth > into->maxdepth_) into->maxdepth_ = depth;
+            last = Last::Open;
+        } else if (is_delimiter(c)) {
+            if (const int32_t e = complete()) return fail(e);
+            if (last != Last::Operand && last != Last::Close) return fail(kExprSyntax);
+            if (c == ')') {
+                if (depth <= kExpressionBaseDepth) return fail(kExprSyntax);
+                into->AddExpr(TEXPR_CLOSE, 0);
+                --depth;
+                last = Last::Close;
+            } else {
+                const TEXPR_OP op = c == '+' ? TEXPR_ADD : c == '-' ? TEXPR_SUBTRACT : c == '*' ? TEXPR_MULTIPLY : TEXPR_DIVIDE;
+                into->AddExpr(TEXPR_OPERATOR, int32_t(op) + 1)->op = op;
+                last = Last::Operator;
+            }
+        } else {
+            if (state == Token::NumberInt || state == Token::NumberFrac) return fail(kExprSyntax);
+            if (state == Token::None)
+                start_token(Token::RefName, c);
+            else
+                token.push_back(c);
+        }
+    }
+    if (const int32_t e = complete()) return e;
+    if (last == Last::Operator) {
+        into->AddExpr(TEXPR_OPERAND, 0)->setowned(temporary_float(0.0f));
+        last = Last::Operand;
+    }
+    if (depth > kExpressionBaseDepth) return kExprSyntax;
+    return kExprOk;
+}
+
+SWexpression* SWworld::makeexpression(const char* text, int32_t* error, int32_t*) {
+    if (!text) return nullptr;
+    auto e = std::make_unique<SWexpression>(this);
+    const int32_t code = compile(text, e.get(), nullptr, nullptr);
+    if (error) *error = code;
+    return code == kExprOk ? e.release() : nullptr;
+}
+
+void SWworld::checkcleanexpression(SWexpression* e) {
+    if (!e || !e->getsource()) return;
+    e->Clean();
+    e->maxdepth_ = kExpressionBaseDepth;
+    std::string cleaned;
+    const std::string source(e->getsource());
+    size_t stop = 0;
+    compile(source.c_str(), e, &cleaned, &stop);
+    // A syntax error stops the scan: the text after it stays as it was.
+    cleaned.append(source, stop, std::string::npos);
+    e->setsource(cleaned.c_str());
+}
+
+SWproperty2* SWworld::getpropertyfromstring(const char* text, int32_t* error) {
+    int32_t dummy = 0;
+    int32_t& err = error ? *error : dummy;
+    err = kExprOk;
+    if (!text || !*text) {
+        err = kExprSyntax;
+        return nullptr;
+    }
+    const std::string_view head(text, strnlen(text, tvx::limits::kReferenceObjectMax));
+    const size_t dot = head.find('.');
+    if (dot == std::string_view::npos) {
+        err = kExprSyntax;
+        return nullptr;
+    }
+    std::string_view object = head.substr(0, dot);
+    const char* property = text + dot + 1;
+    enum class Prefix { None, Sound, Node } prefix = Prefix::None;
+    if (const size_t colon = object.find(':'); colon != std::string_view::npos) {
+        const std::string_view p = object.substr(0, colon);
+        if (equal_ignoring_case(p, "sound"))
+            prefix = Prefix::Sound;
+        else if (equal_ignoring_case(p, "node"))
+            prefix = Prefix::Node;
+        else {
+            err = kExprBadPrefix;
+            return nullptr;
+        }
+        object = object.substr(colon + 1);
+    }
+    const std::string name(object);
+    CTvx_Sound* sound = sounds_ && prefix != Prefix::Node ? sounds_->FindByName(name.c_str()) : nullptr;
+    SWproperty2* from_sound = sound ? sound->findbyname(property) : nullptr;
+    if (prefix == Prefix::Sound) {
+        if (!from_sound) err = kExprNoObject;
+        return from_sound;
+    }
+    SWnode* node = root_->findbyname(name.c_str());
+    if (!node) {
+        err = kExprNoObject;
+        return nullptr;
+    }
+    SWproperty2* from_node = node->SWproperties2::findbyname(property);
+    if (!from_node || (prefix == Prefix::None && from_sound)) {
+        err = kExprNoProperty;
+        return nullptr;
+    }
+    return from_node;
+}
+
+SWproperty2* SWworld::getpropertyfromhandle(uint32_t handle) {
+    for (SWnode* n = root_.get(); n; n = SWnode::nextinsubtree(n, root_.get()))
+        if (SWproperty2* p = n->get(handle)) return p;
+    for (SWevent* e = getfirstevent(); e; e = e->getnext())
+        if (SWproperty2* p = e->get(handle)) return p;
+    if (sounds_)
+        for (CTvx_Sound* s = sounds_->GetFirst(); s; s = s->GetNext())
+            if (SWproperty2* p = s->get(handle)) return p;
+    if (resources_)
+        for (SWresource* r = resources_->getfirst(); r; r = r->getnext())
+            if (SWproperty2* p = r->get(handle)) return p;
+    return nullptr;
+}
+
+namespace {
+
+bool owns(const SWproperties2& list, const SWproperty2* property) {
+    for (const SWproperty2* p = list.getfirst(); p; p = p->getnext())
+        if (p == property) return true;
+    return false;
+}
+
+// "PREFIX:owner.property", cut to the 255 characters the host's buffer holds.
+tvx::interact::Text owner_text(const char* prefix, const char* owner, const char* property) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s%s.%s", prefix, owner ? owner : "", property ? property : "");
+    return tvx::interact::copy_text(text);
+}
+
+}  // namespace
+
+void SWworld::getstringfromproperty(const SWproperty2* property, tvx::interact::Text* out) {
+    if (!property || !out) return;
+    for (SWnode* n = root_.get(); n; n = SWnode::nextinsubtree(n, root_.get()))
+        if (owns(*n, property)) {
+            *out = owner_text("NODE:", n->getname(), property->getname());
+            return;
+        }
+    if (sounds_)
+        for (CTvx_Sound* s = sounds_->GetFirst(); s; s = s->GetNext())
+            if (owns(*s, property)) {
+                *out = owner_text("SOUND:", s->GetName(), property->getname());
+                return;
+            }
+    if (SWresource* r = resources_ ? resources_->findowner(property) : nullptr)
+        *out = owner_text("RESOURCE:", r->getname(), property->getname());
+}
+
+SWproperty2* SWworld::solveexpression(SWexpression* e) {
+    if (!e || !e->checkconsistence()) {
+        auto zero = std::make_unique<SWproperty2>(kKindFloat);
+        zero->setinitialvalue(0.0f);
+        return zero.release();
+    }
+    // The working copy: tokens linked by index, so a reduction costs the same anywhere.
+    struct Work {
+        TEXPR kind;
+        int32_t value;
+        TEXPR_OP op;
+        std::unique_ptr<SWproperty2> prop;
+        int32_t prev, next;
+    };
+    std::vector<Work> w;
+    w.reserve(size_t(e->getnumelements()));
+    for (SWexpr* t = e->getfirsttoken(); t; t = static_cast<SWexpr*>(t->next)) {
+        Work x{t->kind, t->value, t->op, nullptr, int32_t(w.size()) - 1, int32_t(w.size()) + 1};
+        if (t->kind == TEXPR_OPERAND) {
+            // An operand whose property has died gives no result.
+            if (!t->getoperand()) return nullptr;
+            x.prop = t->getoperand()->clone();
+        }
+        w.push_back(std::move(x));
+    }
+    if (w.empty()) return nullptr;
+    w.back().next = -1;
+    int32_t head = 0;
+    auto unlink = [&](int32_t i) {
+        if (w[i].prev >= 0)
+            w[w[i].prev].next = w[i].next;
+        else
+            head = w[i].next;
+        if (w[i].next >= 0) w[w[i].next].prev = w[i].prev;
+        w[i].prop.reset();
+    };
+    // Replaces operand, operator, operand by one operand (in the left one's place); -1 when
+    // the neighbours are not operands or the pair composes to nothing.
+    auto reduce = [&](int32_t o) -> int32_t {
+        const int32_t l = w[o].prev, r = w[o].next;
+        if (l < 0 || r < 0 || w[l].kind != TEXPR_OPERAND || w[r].kind != TEXPR_OPERAND) return -1;
+        SWproperty2* out = nullptr;
+        w[l].prop->compose(w[r].prop.get(), &out, w[o].op);
+        if (!out) return -1;
+        out->setflag(kPropertyTemporary, true);
+        w[l].prop.reset(out);
+        unlink(o);
+        unlink(r);
+        return l;
+    };
+    for (int32_t d = e->getmaxdepth(); d >= 1; --d) {
+        for (int32_t i = head; i >= 0;) {
+            if (w[i].value != d) {
+                i = w[i].next;
+                continue;
+            }
+            if (w[i].kind == TEXPR_OPEN) {
+                for (int32_t rank = 4; rank >= 1; --rank) {
+                    for (int32_t j = w[i].next; j >= 0 && w[j].kind != TEXPR_CLOSE;) {
+                        if (w[j].kind == TEXPR_OPERATOR && w[j].value == rank) {
+                            j = reduce(j);
+                            if (j < 0) return nullptr;
+                        }
+                        j = w[j].next;
+                    }
+                }
+                const int32_t inner = w[i].next;
+                const int32_t close = inner >= 0 ? w[inner].next : -1;
+                if (inner < 0 || w[inner].kind != TEXPR_OPERAND || close < 0 || w[close].kind != TEXPR_CLOSE)
+                    return nullptr;
+                unlink(i);
+                unlink(close);
+                i = w[inner].next;
+            } else if (w[i].kind == TEXPR_OPERATOR) {
+                const int32_t r = reduce(i);
+                if (r < 0) return nullptr;
+                i = w[r].next;
+            } else {
+                i = w[i].next;
+            }
+        }
+    }
+    if (head < 0 || w[head].kind != TEXPR_OPERAND || w[head].next >= 0) return nullptr;
+    return w[head].prop->clone().release();
+}

@@ -1,0 +1,71 @@
+// The user arcball: drag steps for the trackball channels and the arcball target, the arcball
+// settings, and the scene radius that scales pan and zoom.
+#include "world/core/World.h"
+
+#include "anim/channels/MotionTrackball.h"
+#include "world/input/DragStep.h"
+#include "world/nodes/MeshNode.h"
+#include "world/nodes/Movable.h"
+
+#include <cmath>
+#include <cstdint>
+
+using tvx::world::SWmousebutton;
+
+namespace {
+
+// A drag length as whole pixels, towards zero; beyond the 32-bit range it saturates, and a
+// value that is not a number is 0.
+int32_t whole_pixels(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return int32_t(v);
+}
+
+void add_mesh_radius(SWnode* node, void* radius, void*) {
+    if (!(node->gettype() & tvx::world::kNodeMesh)) return;
+    if (auto* mesh = dynamic_cast<SWmeshnode*>(node)) *static_cast<float*>(radius) += 0.5f * mesh->getmeshinfo().size;
+}
+
+}  // namespace
+
+void SWworld::movearcball(SWmousebutton button, float dx, float dy) {
+    const int32_t wx = whole_pixels(dx), wy = whole_pixels(dy);
+    tvx::anim::for_each_trackball(motionchannels_.get(),
+                                  [&](CTvx_MotionTrackball* t) { t->DeviceMove(this, wx, wy, button); });
+    SWmovable* target = arcballtarget_.get();
+    const int slot = tvx::world::drag_mode_slot(button);
+    if (!arcballon_ || !target || slot < 0) return;
+    CTvx_Matrix m;
+    BuildArcTransf(arcballaction_->buttonmodes[slot], dx, dy, &m);
+    target->setarcball();
+    // The newest step on the left: it acts after the steps already pending.
+    target->setarcballmatrix(m * target->getarcballmatrix());
+    arcballmoved_ = true;
+}
+
+void SWworld::BuildArcTransf(unsigned char mode, float dx, float dy, CTvx_Matrix* out) {
+    tvx::world::DragSpeeds speeds;
+    if (arcballaction_)
+        speeds = {arcballaction_->speeds[0] / 100.0f, arcballaction_->speeds[1] / 100.0f,
+                  arcballaction_->speeds[2] / 100.0f};
+    tvx::world::drag_step(mode, dx, dy, getradius(), speeds, out, nullptr);
+}
+
+void SWworld::setarcballtarget(SWnode* node) {
+    SWmovable* movable = nullptr;
+    if (node && (node->gettype() & tvx::world::kNodeMovable)) movable = dynamic_cast<SWmovable*>(node);
+    arcballtarget_.set(movable);
+}
+
+SWnode* SWworld::getarcballtarget() const { return arcballtarget_.get(); }
+
+float SWworld::getradius() {
+    if (radiusstale_) {
+        radius_ = 0.0f;
+        radiusstale_ = false;
+        if (root_) root_->dispatch(add_mesh_radius, &radius_, nullptr);
+    }
+    return radius_;
+}

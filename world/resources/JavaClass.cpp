@@ -1,0 +1,20 @@
+// Java class images of a world.
+#include "world/resources/JavaClass.h"
+
+#include <utility>
+
+SWjavaclassnode::SWjavaclassnode(const char* name, const char* path, std::unique_ptr<uint8_t[]> image,
+                                 uint32_t size)
+    : name_(tvx::interact::copy_text(name)),
+      path_(tvx::interact::copy_text(path)),
+      size_(size),
+      owned_(std::move(image)),
+      image_(owned_.get()),
+      system_(false) {}
+
+SWjavaclassnode::SWjavaclassnode(const char* name, const char* path, const uint8_t* image, uint32_t size)
+    : name_(tvx::interact::copy_text(name)),
+      path_(tvx::interact::copy_text(path)),
+      size_(size),
+      image_(image),
+      system_(true) {}

@@ -1,0 +1,174 @@
+// The event stage of a sub-world merge: events and their actions renamed and re-identified,
+// bound to the world's catalogue, and every reference they hold to merged objects translated
+// through the instance's records.
+#include "world/subworld/SubWorlds.h"
+
+#include "anim/channels/MotionChannel.h"
+#include "interact/Action.h"
+#include "interact/ActionNodes.h"
+#include "interact/Event.h"
+#include "world/input/Key.h"
+#include "world/input/Keyboard.h"
+#include "world/subworld/SubWorldRename.h"
+#include "world/core/World.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using tvx::interact::kParamText;
+using tvx::interact::kParamWord;
+
+int32_t kind_of(const SWactionnode* a) { return a->kind ? a->kind->gettype() : -1; }
+
+// Which records the string parameters of an action kind are translated through.
+enum class Through { kNothing, kNodes, kSounds, kSubWorlds, kMaterials };
+
+Through parameter_records(int32_t kind) {
+    switch (kind) {
+        case 2: case 3: case 4: case 5: case 21: case 22: case 26: case 27: case 28: case 29: case 32: case 33:
+        case 34: case 37: case 57: case 58: case 60:
+            return Through::kNodes;
+        case 7: case 8: return Through::kSounds;
+        case 54: case 55: case 56: return Through::kSubWorlds;
+        case 59: return Through::kMaterials;
+        default: return kind >= 41 && kind <= 53 ? Through::kNodes : Through::kNothing;
+    }
+}
+
+// The new name of the record whose old name is the text, or none.
+const char* translated(const CTvx_SW_Nodes& records, const char* name) {
+    CTvx_SW_Node* r = name ? records.Get(name) : nullptr;
+    return r ? r->GetNewName() : nullptr;
+}
+
+void translate_names(SWlist* names, const CTvx_SW_Nodes& records) {
+    if (!names) return;
+    for (SWlistnode* n = names->getfirst(); n; n = n->next) {
+        auto* target = static_cast<totest_node*>(n);
+        if (const char* name = translated(records, target->name.get())) target->name = tvx::interact::copy_text(name);
+    }
+}
+
+}  // namespace
+
+void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* instance) {
+    SWactions* catalogue = world_->getactions();
+
+    // Pass 1: names, handles, catalogue kinds and action ids.
+    for (SWevent* e = temporary->getfirstevent(); e; e = e->getnext()) {
+        auto record = std::make_unique<CTvx_SW_EventNode>(e);
+        record->SetOldName(e->getname());
+        // The event takes its new name in pass 2, once it has left the temporary world.
+        if (e->getname())
+            tvx::world::rename_record(*record, instance->events,
+                                      [this](const char* n) { return world_->getevent(n) != nullptr; });
+        record->SetOldID(e->getid());
+        tvx::world::reidentify_record(*record, instance->events,
+                                      [this](uint32_t id) { return world_->geteventbyid(id) != nullptr; });
+        e->setid(record->GetNewID());
+        instance->events.Add(record.release());
+
+        for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext()) {
+            // The temporary world's catalogue goes with it; callbacks carry their own kind.
+            if (a->kind && a->kind->gettype() != SWjavacallbackactionnode::kType)
+                a->kind = catalogue ? catalogue->findaction(a->kind->gettype()) : nullptr;
+            auto action = std::make_unique<CTvx_SW_ActionNode>(a);
+            action->SetOldID(uint32_t(a->id));
+            tvx::world::reidentify_record(*action, instance->actions, [this](uint32_t id) {
+                return world_->findactionbyid(int32_t(id)) != nullptr;
+            });
+            a->id = int32_t(action->GetNewID());
+            if (auto* transform = dynamic_cast<SWtransformactionnode*>(a))
+                if (CTvx_MotionChannel* channel = transform->GetController()) channel->SetActionID(a->id);
+            instance->actions.Add(action.release());
+        }
+    }
+
+    // Pass 2: references translated, then each event joins the world.
+    CTvx_Keyboard* keys = world_->getkeyboard();
+    while (SWevent* e = temporary->getfirstevent()) {
+        // Handles and property names resolve in the sub-world, where they were written.
+        if (e->gettype() == tvx::interact::kEventPropertyChange) {
+            e->getpropertytotest();
+            e->getpropertytocompare();
+        }
+        for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext())
+            if (auto* conditional = dynamic_cast<SWconditionalactionnode*>(a)) {
+                conditional->getproptotest();
+                conditional->getproptocomparewith();
+            }
+        temporary->disconnectevent(e);
+        // Renamed outside any event list, so that the event actions naming it keep their texts.
+        e->setparent(nullptr);
+        for (CTvx_SW_Node* r = instance->events.GetFirst(); r; r = r->GetNext())
+            if (static_cast<CTvx_SW_EventNode*>(r)->GetObject() == e) {
+                if (e->getname() && std::strcmp(r->GetNewName(), e->getname()) != 0) e->setname(r->GetNewName());
+                break;
+            }
+
+        switch (e->gettype()) {
+            case tvx::interact::kEventLeftClickObject:
+            case tvx::interact::kEventRightClickObject:
+            case tvx::interact::kEventMiddleClickObject:
+            case tvx::interact::kEventMotionCompletion:
+                translate_names(e->gethittargets(), instance->scenegraphnodes);
+                break;
+            case tvx::interact::kEventSoundCompletion:
+                translate_names(e->getsoundtargets(), instance->sounds);
+                break;
+            case tvx::interact::kEventKeyPress:
+            case tvx::interact::kEventKeyRelease:
+                // Each key is the world's key of the same name; a target without a key stays one.
+                if (SWlist* targets = e->getkeytargets())
+                    for (SWlistnode* n = targets->getfirst(); n; n = n->next) {
+                        auto* target = static_cast<keytotest_node*>(n);
+                        if (target->key) target->key = keys ? keys->Get(target->key->GetName()) : nullptr;
+                    }
+                break;
+            default:
+                break;
+        }
+
+        for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext()) {
+            for (int32_t* parent : {&a->thenparent, &a->elseparent, &a->sequenceparent})
+                if (*parent != -1)
+                    if (CTvx_SW_Node* r = instance->actions.Get(uint32_t(*parent))) *parent = int32_t(r->GetNewID());
+
+            const int32_t kind = kind_of(a);
+            const CTvx_SW_Nodes* records = nullptr;
+            switch (parameter_records(kind)) {
+                case Through::kNodes: records = &instance->scenegraphnodes; break;
+                case Through::kSounds: records = &instance->sounds; break;
+                case Through::kSubWorlds: records = &instance->subworlds; break;
+                case Through::kMaterials: records = &instance->materials; break;
+                case Through::kNothing: break;
+            }
+            if (records)
+                for (auto* p = a->getfirstparameter(); p; p = static_cast<SWactionparameter_node*>(p->next))
+                    if (const char* name = translated(*records, static_cast<const char*>(p->getcontent(kParamText)))) {
+                        std::string copy = name;
+                        p->setcontent(copy.data(), kParamText, true);
+                    }
+            if (kind == 45)
+                if (auto* transform = dynamic_cast<SWtransformactionnode*>(a))
+                    if (CTvx_MotionChannel* channel = transform->GetController())
+                        if (const char* name = translated(instance->scenegraphnodes, channel->GetTargetFrameName()))
+                            channel->SetTargetFrameName(std::string(name).c_str());
+            if (kind == 54)
+                if (auto* load = dynamic_cast<SWimportzoactionnode*>(a))
+                    if (const char* name = translated(instance->scenegraphnodes, load->getrootname()))
+                        load->setrootname(std::string(name).c_str());
+            if (kind == 39)
+                if (auto* p = a->getfirstparameter())
+                    if (auto* handle = static_cast<uint32_t*>(p->getcontent(kParamWord)))
+                        if (CTvx_SW_Node* r = instance->sprites.Get(*handle)) {
+                            uint32_t id = r->GetNewID();
+                            p->setcontent(&id, kParamWord, true);
+                        }
+        }
+        world_->addevent(e);
+    }
+}
