@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr std::array kCuts = {ListCut::Ended, ListCut::Unended, ListCut::InSizeW
 struct Reader {
     const char* label;
     // The record a reader takes, for the cut that runs a taken record past the file.
-    const char* taken;
+    const char (&taken)[5];
     std::function<bool(const CutList&)> load;
     // The answer for each cut, in the order of kCuts.
     std::array<bool, kCuts.size()> answers;
@@ -75,9 +76,7 @@ TEST(AnimationRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
     for (const Reader& r : readers) {
         for (size_t i = 0; i < kCuts.size(); ++i) {
             SCOPED_TRACE(std::string(r.label) + " cut " + std::to_string(i));
-            char taken[5] = {};
-            std::copy(r.taken, r.taken + 4, taken);
-            EXPECT_EQ(r.load(cut_list(kCuts[i], {}, taken, body)), r.answers[i]);
+            EXPECT_EQ(r.load(cut_list(kCuts[i], {}, r.taken, body)), r.answers[i]);
         }
     }
 }
