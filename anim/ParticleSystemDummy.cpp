@@ -4,6 +4,7 @@
 #include "anim/generators/ValueGenerator.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 
 TVX_CONTAINER_FACTORY(CTvx_ParticleSystemDummy, "PSDY");
 
@@ -77,41 +78,32 @@ void CTvx_ParticleSystemDummy::load_generator(CTvx_ValueGenerator* generator, CT
 bool CTvx_ParticleSystemDummy::Load(CTvx_HunkFile* file) {
     if (!file) return false;
     mark_initialised();
-    while (file->IsError() == 0) {
-        const uint32_t tag = file->PeekType();
-        if (file->IsError() != 0 || tag == tvx::fourcc("END ")) break;
-        if (tag == tvx::fourcc("PSYS")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            CTvx_ParticleSystem::Load(&sub);
-            take_loaded_amounts();
-        } else if (tag == tvx::fourcc("MMOV")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            CTvx_Movable::Load(&sub);
-        } else if (tag == tvx::fourcc("7451")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            load_generator(new CTvx_PeriodicValue(), &sub);
-        } else if (tag == tvx::fourcc("7452")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            // Untimed before its record: the duration the record carries is ignored.
-            auto* g = new CTvx_StaticValue();
-            g->SetTimed(false);
-            load_generator(g, &sub);
-        } else if (tag == tvx::fourcc("7453")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            load_generator(new CTvx_RandomValue(), &sub);
-        } else if (tag == tvx::fourcc("7454")) {
-            // No generator kind: the record is passed over unread.
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-        } else {
-            file->SkipHunk();
-        }
-    }
+    using tvx::fourcc;
+    // "7454" names no generator kind: its record is skipped like any unknown one.
+    tvx::read_tagged_records(
+        file,
+        [](uint32_t tag) {
+            return tag == fourcc("PSYS") || tag == fourcc("MMOV") || tag == fourcc("7451") || tag == fourcc("7452") ||
+                   tag == fourcc("7453");
+        },
+        [this](uint32_t tag, CTvx_HunkFile& sub) {
+            if (tag == fourcc("PSYS")) {
+                CTvx_ParticleSystem::Load(&sub);
+                take_loaded_amounts();
+            } else if (tag == fourcc("MMOV")) {
+                CTvx_Movable::Load(&sub);
+            } else if (tag == fourcc("7451")) {
+                load_generator(new CTvx_PeriodicValue(), &sub);
+            } else if (tag == fourcc("7452")) {
+                // Untimed before its record: the duration the record carries is ignored.
+                auto* g = new CTvx_StaticValue();
+                g->SetTimed(false);
+                load_generator(g, &sub);
+            } else {
+                load_generator(new CTvx_RandomValue(), &sub);
+            }
+            return true;
+        });
     // No motion for the twin, and its pivot stays the local matrix.
     bind_twin(this, false, true);
     return file->IsError() == 0;

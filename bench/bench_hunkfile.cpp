@@ -2,6 +2,7 @@
 // a walk over many small records, both on a top reader and inside a sized record.
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "support/ByteWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -134,20 +135,21 @@ void BM_RecordWalk(benchmark::State& state) {
         CTvx_HunkFile top(&buffer, false);
         state.ResumeTiming();
         int walked = 0;
-        while (top.PeekType() != tvxtest::tag("END ")) {
-            top.SkipType();
-            CTvx_HunkFile rec(&top);
-            int32_t id;
-            unsigned char flag;
-            std::string name;
-            float xyz[3], m[16];
-            rec.Get(id);
-            rec.Get(flag);
-            rec.Get(name);
-            rec.Get(xyz, 3);
-            rec.Get(m, 16);
-            ++walked;
-        }
+        tvx::read_tagged_records(
+            &top, [](uint32_t) { return true; },
+            [&](uint32_t, CTvx_HunkFile& rec) {
+                int32_t id;
+                unsigned char flag;
+                std::string name;
+                float xyz[3], m[16];
+                rec.Get(id);
+                rec.Get(flag);
+                rec.Get(name);
+                rec.Get(xyz, 3);
+                rec.Get(m, 16);
+                ++walked;
+                return true;
+            });
         if (walked != records) state.SkipWithError("record count differs");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));

@@ -4,6 +4,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "interact/Handles.h"
 #include "interact/EventHost.h"
 
@@ -87,59 +88,44 @@ SWexpressionnode* SWexpressions::findbyname(const char* name) const {
 
 bool SWexpressions::Load(CTvx_HunkFile* file) {
     if (!file) return false;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == fourcc("END ")) {
-            file->SkipType();
-            break;
-        }
-        if (tag != fourcc("72EN")) {
-            file->SkipHunk();
-            if (file->IsError() != 0) break;
-            continue;
-        }
-        file->SkipType();
-        // The entry exists even when its record is faulty.
-        auto* entry = new SWexpressionnode();
-        SWlist::add(entry);
-        CTvx_HunkFile record(file);
-        load_entry(&record, entry);
-    }
+    const bool ended = tvx::read_tagged_records(
+        file, [](uint32_t tag) { return tag == fourcc("72EN"); },
+        [this](uint32_t, CTvx_HunkFile& record) {
+            // The entry exists even when its record is faulty.
+            auto* entry = new SWexpressionnode();
+            SWlist::add(entry);
+            load_entry(&record, entry);
+            return true;
+        },
+        tvx::ListFailure::AfterAnyRecord);
+    if (ended) file->SkipType();
     return file->IsError() == 0;
 }
 
 void SWexpressions::load_entry(CTvx_HunkFile* file, SWexpressionnode* entry) {
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == fourcc("END ")) {
-            file->SkipType();
-            return;
-        }
-        if (tag != fourcc("7ESB")) {
-            file->SkipHunk();
-            if (file->IsError() != 0) return;
-            continue;
-        }
-        file->SkipType();
-        CTvx_HunkFile r(file);
-        uint32_t handle = 0, dest = 0;
-        std::string text, name;
-        r.Get(handle);
-        if (r.IsError() != 0) return;
-        entry->handle = handle;
-        r.Get(text);
-        const bool have_text = r.IsError() == 0;
-        r.Get(name);
-        r.Get(dest);
-        const bool complete = r.IsError() == 0;
-        int32_t error = 0;
-        entry->expression.reset(have_text && world_ ? world_->makeexpression(text.c_str(), &error) : nullptr);
-        if (SWexpression* e = entry->expression.get()) {
-            if (complete && dest != 0) e->setdest(world_->getpropertyfromhandle(dest));
-            e->setsource(text.c_str());
-            if (complete) e->setname(name.c_str());
-        }
-        // A reader error ends the entry.
-        if (!complete) return;
-    }
+    const bool ended = tvx::read_tagged_records(
+        file, [](uint32_t tag) { return tag == fourcc("7ESB"); },
+        [this, entry](uint32_t, CTvx_HunkFile& r) {
+            uint32_t handle = 0, dest = 0;
+            std::string text, name;
+            r.Get(handle);
+            if (r.IsError() != 0) return false;
+            entry->handle = handle;
+            r.Get(text);
+            const bool have_text = r.IsError() == 0;
+            r.Get(name);
+            r.Get(dest);
+            const bool complete = r.IsError() == 0;
+            int32_t error = 0;
+            entry->expression.reset(have_text && world_ ? world_->makeexpression(text.c_str(), &error) : nullptr);
+            if (SWexpression* e = entry->expression.get()) {
+                if (complete && dest != 0) e->setdest(world_->getpropertyfromhandle(dest));
+                e->setsource(text.c_str());
+                if (complete) e->setname(name.c_str());
+            }
+            // A reader error ends the entry.
+            return complete;
+        },
+        tvx::ListFailure::AfterAnyRecord);
+    if (ended) file->SkipType();
 }

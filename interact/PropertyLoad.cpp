@@ -2,6 +2,7 @@
 // and the binding of references after the list is read.
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "interact/Limits.h"
 #include "interact/Properties.h"
 
@@ -13,8 +14,6 @@ using namespace tvx::interact;
 using tvx::fourcc;
 
 namespace {
-
-constexpr uint32_t kTagEnd = fourcc("END ");
 
 // The property kind of a list tag "7400"-"7406"; 0 for any other tag.
 int32_t list_tag_kind(uint32_t tag) {
@@ -84,18 +83,10 @@ bool read_value(CTvx_HunkFile* f, int32_t kind, Write&& write) {
 
 bool SWproperty2::Load(CTvx_HunkFile* file) {
     if (!file) return false;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) {
-            file->SkipType();
-            return true;
-        }
-        if (tag != fourcc("7499") && tag != fourcc("7498") && tag != fourcc("7497")) {
-            file->SkipHunk();
-            continue;
-        }
-        file->SkipType();
-        CTvx_HunkFile record(file);
+    const auto takes = [](uint32_t tag) {
+        return tag == fourcc("7499") || tag == fourcc("7498") || tag == fourcc("7497");
+    };
+    const bool ended = tvx::read_tagged_records(file, takes, [this](uint32_t tag, CTvx_HunkFile& record) {
         if (tag == fourcc("7499")) {
             unsigned char flags = 0;
             record.Get(flags);
@@ -131,24 +122,19 @@ bool SWproperty2::Load(CTvx_HunkFile* file) {
             element_ = element;
             flags_ = kPropertyDefaultFlags;
         }
-        if (record.IsError() != 0) return false;
-    }
+        return record.IsError() == 0;
+    });
+    if (!ended) return false;
+    file->SkipType();
+    return true;
 }
 
 bool SWproperties2::Load(CTvx_HunkFile* file) {
     if (!file) return true;
     int32_t held = count();
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) {
-            file->SkipType();
-            break;
-        }
+    const bool ended = tvx::walk_records(file, [&](uint32_t tag) {
         const int32_t kind = list_tag_kind(tag);
-        if (kind == 0 || held >= tvx::limits::kMaxListProperties) {
-            file->SkipHunk();
-            continue;
-        }
+        if (kind == 0 || held >= tvx::limits::kMaxListProperties) return tvx::RecordStep::Skip;
         file->SkipType();
         auto* p = new SWproperty2(kind);
         {
@@ -159,7 +145,7 @@ bool SWproperties2::Load(CTvx_HunkFile* file) {
         // A reference of no known kind would have no values.
         if (p->loaded_reference_ && !is_kind(p->loaded_kind_)) {
             delete p;
-            continue;
+            return tvx::RecordStep::Read;
         }
         if (const char* name = p->getname()) {
             SWproperty2* earlier = findbyname(name);
@@ -168,7 +154,7 @@ bool SWproperties2::Load(CTvx_HunkFile* file) {
                 // the loaded one gives it only its handle.
                 if (p->loaded_handle_) earlier->handle_ = p->handle_;
                 delete p;
-                continue;
+                return tvx::RecordStep::Read;
             }
             if (earlier) {
                 remove(earlier);
@@ -176,12 +162,14 @@ bool SWproperties2::Load(CTvx_HunkFile* file) {
             }
             if (findbyname(name)) {
                 delete p;
-                continue;
+                return tvx::RecordStep::Read;
             }
         }
         append(p);
         ++held;
-    }
+        return tvx::RecordStep::Read;
+    });
+    if (ended) file->SkipType();
     bind_references();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "interact/Text.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace tvx::interact {
 
 // The fewest bytes a stored string takes: its length word, or in NUL-terminated files the NUL.
 inline int64_t min_string_bytes(const CTvx_HunkFile* file) {
-    return file->GetVersion() == tvx::fourcc("0100") ? 1 : 4;
+    return file->GetVersion() == tvx::records::kVersion0100 ? 1 : 4;
 }
 
 // A count of elements of at least `bytes_each` bytes: false when it cannot fit the bytes left or

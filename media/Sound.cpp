@@ -154,13 +154,9 @@ bool CTvx_Sound::Load(CTvx_HunkFile* file) {
     using tvx::fourcc;
     SWworld* world = group_ ? group_->GetWorld() : nullptr;
     SWcodecs* codecs = world ? world->getcodecs() : nullptr;
-    while (file->IsError() == 0) {
-        const uint32_t tag = file->PeekType();
-        if (codecs && codecs->loadfilter(tag, file, SWcodecTarget::for_sound(this), nullptr)) {
-            if (file->IsError() != 0) return false;
-            continue;
-        }
-        if (tag == fourcc("END ")) return codecs != nullptr;
+    const bool ended = tvx::walk_records(file, [&](uint32_t tag) {
+        if (codecs && codecs->loadfilter(tag, file, SWcodecTarget::for_sound(this), nullptr))
+            return file->IsError() != 0 ? tvx::RecordStep::Stop : tvx::RecordStep::Read;
         if (tag == fourcc("7404")) {
             if (codecs) group_->Add(this);
             file->SkipType();
@@ -168,15 +164,17 @@ bool CTvx_Sound::Load(CTvx_HunkFile* file) {
             uint8_t kind = 0;
             sub.Get(kind);
             kind_ = kind;
-        } else if (tag == fourcc("72PS")) {
+            return tvx::RecordStep::Read;
+        }
+        if (tag == fourcc("72PS")) {
             file->SkipType();
             CTvx_HunkFile sub(file);
-            if (!SWproperties2::Load(&sub)) return false;
-        } else {
-            file->SkipHunk();
+            return SWproperties2::Load(&sub) ? tvx::RecordStep::Read : tvx::RecordStep::Stop;
         }
-    }
-    return false;
+        return tvx::RecordStep::Skip;
+    });
+    // The list reads on only while the reader is clean, its own end reached included.
+    return ended && file->IsError() == 0 && codecs != nullptr;
 }
 
 uint32_t CTvx_Sound::GetDuration() const {

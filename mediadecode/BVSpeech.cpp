@@ -3,6 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "mediadecode/Limits.h"
 
 #include <algorithm>
@@ -72,18 +73,15 @@ CTvx_BVSpeechTrack* CTvx_BVSpeech::InitTrack(uint32_t type, int32_t index, int32
 bool CTvx_BVSpeech::Load(CTvx_HunkFile* file) {
     if (!file) return false;
     bool ok = true;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (file->IsError() != 0) break;
-        file->SkipType();
-        if (tag == fourcc("END ")) break;
-        {
-            // The view skips what its reader leaves.
-            CTvx_HunkFile record(file);
+    // Every tag is taken: the view skips what its reader leaves.
+    const bool ended = tvx::read_tagged_records(
+        file, [](uint32_t) { return true; },
+        [&](uint32_t tag, CTvx_HunkFile& record) {
             if (tag == fourcc("BVSH") && !load_script(&record)) ok = false;
-        }
-        if (file->IsError() != 0) break;
-    }
+            return true;
+        },
+        tvx::ListFailure::AfterAnyRecord);
+    if (ended) file->SkipType();
     return ok && file->IsError() >= 0;
 }
 

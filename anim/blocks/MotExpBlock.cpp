@@ -6,6 +6,7 @@
 #include "anim/blocks/MotKeyInfo.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "mediadecode/Codec.h"
 #include "scene/nodes/Movable.h"
 #include "scene/nodes/Node.h"
@@ -32,25 +33,17 @@ bool CTvx_MotExpBlock::Load(CTvx_HunkFile* file) {
     // Only the motion link gives the block its world, and with it the registry and the nodes.
     if (!file || !world_ || !world_->getcodecs()) return false;
     SWcodecs* codecs = world_->getcodecs();
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == tvx::fourcc("END ")) return true;
-        // A failed source: the list cannot go on. (The end of the block reads as "END ".)
-        if (file->IsError() != 0) return false;
-        if (codecs->loadfilter(tag, file, SWcodecTarget::motion_expression_block(this), nullptr)) {
-            if (file->IsError() != 0) return false;
-            continue;
-        }
-        if (tag != tvx::fourcc("KSTI")) {
-            file->SkipHunk();
-            continue;
-        }
+    return tvx::walk_records(file, [&](uint32_t tag) {
+        if (codecs->loadfilter(tag, file, SWcodecTarget::motion_expression_block(this), nullptr))
+            return file->IsError() != 0 ? tvx::RecordStep::Stop : tvx::RecordStep::Read;
+        if (tag != tvx::fourcc("KSTI")) return tvx::RecordStep::Skip;
         file->SkipType();
         CTvx_HunkFile sub(file);
         CTvx_MotKeyInfo info;
         info.Load(&sub);
         info.Apply(motion_);
-    }
+        return tvx::RecordStep::Read;
+    });
 }
 
 int32_t tvx::anim::engine_keyframes(const SWmovable* node) {

@@ -3,6 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "mediadecode/Codec.h"
 #include "world/nodes/MeshNode.h"
 #include "world/core/World.h"
@@ -28,15 +29,8 @@ bool CTvx_VertExpBlock::Load(CTvx_HunkFile* file) {
     SWcodecs* codecs = world_ ? world_->getcodecs() : nullptr;
     if (!file || !codecs) return false;
     const SWcodecTarget target = SWcodecTarget::vertex_expression_block(this);
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (codecs->loadfilter(tag, file, target, nullptr)) {
-            if (record_failed_ || file->IsError() != 0) return false;
-            continue;
-        }
-        if (tag == tvx::fourcc("END ")) return true;
-        // A list must not spin on a broken source.
-        if (file->IsError() != 0 && file->IsError() != 1) return false;
-        file->SkipHunk();
-    }
+    return tvx::walk_records(file, [&](uint32_t tag) {
+        if (!codecs->loadfilter(tag, file, target, nullptr)) return tvx::RecordStep::Skip;
+        return record_failed_ || file->IsError() != 0 ? tvx::RecordStep::Stop : tvx::RecordStep::Read;
+    });
 }

@@ -4,6 +4,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
 #include "world/nodes/CameraNode.h"
@@ -128,17 +129,11 @@ void CTvx_MotionChannel::InitFrameData(SWmovable* node, SWcontrollernode* entry)
 }
 
 bool CTvx_MotionChannel::LoadRecord(CTvx_HunkFile* file) {
-    if (!file) return false;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == fourcc("END ")) {
-            file->SkipType();
-            return file->IsError() >= 0;
-        }
-        file->SkipType();
-        {
-            // The view skips what its reader leaves, so unknown and short records cost nothing.
-            CTvx_HunkFile record(file);
+    // Every tag is taken: the kind reads its own, and the view skips what its reader leaves, so
+    // unknown and short records cost nothing.
+    const bool ended = tvx::read_tagged_records(
+        file, [](uint32_t) { return true; },
+        [this](uint32_t tag, CTvx_HunkFile& record) {
             if (tag == fourcc("7444")) {
                 LoadBase(&record);
             } else if (tag == fourcc("7486")) {
@@ -149,9 +144,12 @@ bool CTvx_MotionChannel::LoadRecord(CTvx_HunkFile* file) {
             } else {
                 LoadTag(tag, &record);
             }
-        }
-        if (file->IsError() < 0) return false;
-    }
+            return true;
+        },
+        tvx::ListFailure::AfterAnyRecord);
+    if (!ended) return false;
+    file->SkipType();
+    return file->IsError() >= 0;
 }
 
 bool CTvx_MotionChannel::LoadBase(CTvx_HunkFile* record) {

@@ -5,6 +5,7 @@
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,25 +78,21 @@ float waveform(uint8_t type, float angle) {
 // Periods shorter than a millisecond would make a waveform's angle reduction run without end.
 float at_least_one_ms(float period) { return period < 1.0f ? 1.0f : period; }
 
-// The record walk every kind shares: each "7450" and "7463" record is read by the kind from its
-// own sub-reader, other tags are skipped whole, "END " ends the walk. False when the reader failed.
+// The records every kind shares: each "7450" and "7463" record is read by the kind from its own
+// sub-reader, other tags are skipped whole, "END " ends the list. False when the reader is not
+// clean after it, its own end reached included.
 template <class Read7450, class Read7463>
 bool read_records(CTvx_HunkFile* file, Read7450&& read_7450, Read7463&& read_7463) {
     if (!file) return false;
-    while (file->IsError() == 0) {
-        const uint32_t tag = file->PeekType();
-        if (file->IsError() != 0 || tag == tvx::fourcc("END ")) break;
-        if (tag == tvx::fourcc("7450") || tag == tvx::fourcc("7463")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
+    tvx::read_tagged_records(
+        file, [](uint32_t tag) { return tag == tvx::fourcc("7450") || tag == tvx::fourcc("7463"); },
+        [&](uint32_t tag, CTvx_HunkFile& sub) {
             if (tag == tvx::fourcc("7450"))
                 read_7450(sub);
             else
                 read_7463(sub);
-        } else {
-            file->SkipHunk();
-        }
-    }
+            return true;
+        });
     return file->IsError() == 0;
 }
 

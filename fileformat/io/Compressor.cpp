@@ -297,6 +297,9 @@ int32_t CTvx_CompressorRLE32::Read(unsigned char* dest, int32_t n) {
 
 CTvx_CompressorRLE8::CTvx_CompressorRLE8(CTvx_HunkFile* source) : CTvx_Compressor(source) {}
 
+CTvx_CompressorRLE8::CTvx_CompressorRLE8(std::unique_ptr<CTvx_CompressorLZ> lz)
+    : CTvx_Compressor(nullptr), lz_(std::move(lz)) {}
+
 CTvx_CompressorRLE8::~CTvx_CompressorRLE8() = default;
 
 // A take fails once the source's status is not 0 (its Get reads nothing then), or once the LZ
@@ -314,9 +317,10 @@ inline bool CTvx_CompressorRLE8::take(unsigned char& b) {
 // 0. A byte whose take failed is dropped: the take that meets the end of the LZ output would
 // otherwise add a spurious 0 to every payload.
 int32_t CTvx_CompressorRLE8::Read(unsigned char* dest, int32_t n) {
-    if (!dest || n <= 0 || !source_) return 0;
+    if (!dest || n <= 0 || (!source_ && !lz_)) return 0;
     if (!escape_read_) {
-        if (source_->IsError() != 0) return 0;
+        // Only a source hunk has a status; the own LZ decoder tells its end through the takes.
+        if (source_ && source_->IsError() != 0) return 0;
         escape_read_ = true;
         if (!take(escape_)) {
             ended_ = true;
@@ -360,4 +364,19 @@ int32_t CTvx_CompressorRLE8::Read(unsigned char* dest, int32_t n) {
         run_left_ = int32_t(m) + 5;
     }
     return out;
+}
+
+// ---- the decoder of a compression kind ----
+
+CTvx_PayloadDecoder* tvx::make_payload_decoder(char kind, CTvx_HunkFile* source) {
+    switch (kind) {
+    case 1:
+        return new CTvx_CompressorLZ(source);
+    case 2:
+        return new CTvx_CompressorRLE32(source);
+    case 3:
+        return new CTvx_CompressorRLE8(std::make_unique<CTvx_CompressorLZ>(source));
+    default:
+        return nullptr;
+    }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileformat/Limits.h"
+#include "fileformat/io/PayloadDecoder.h"
 
 #include <array>
 #include <cstdint>
@@ -15,15 +16,12 @@ namespace tvx::limits {
 constexpr uint32_t kLzWindow = 4096;
 }  // namespace tvx::limits
 
-class CTvx_Compressor {
+// The plain copy, and the base of the decoders: each reads its input from a source hunk.
+class CTvx_Compressor : public CTvx_PayloadDecoder {
 public:
     explicit CTvx_Compressor(CTvx_HunkFile* source) : source_(source) {}
-    virtual ~CTvx_Compressor() = default;
-    CTvx_Compressor(const CTvx_Compressor&) = delete;
-    CTvx_Compressor& operator=(const CTvx_Compressor&) = delete;
 
-    // Delivers up to n decoded bytes; fewer means the stream ended or the source failed.
-    virtual int32_t Read(unsigned char* dest, int32_t n);
+    int32_t Read(unsigned char* dest, int32_t n) override;
 
 protected:
     CTvx_HunkFile* source_;
@@ -90,16 +88,16 @@ private:
 class CTvx_CompressorRLE8 : public CTvx_Compressor {
 public:
     explicit CTvx_CompressorRLE8(CTvx_HunkFile* source);
+    // RLE8 over the output of its own LZ decoder (compression 3), which nobody else can see: the
+    // bytes are taken from that decoder directly, one at a time, and never fail for a status.
+    explicit CTvx_CompressorRLE8(std::unique_ptr<CTvx_CompressorLZ> lz);
     ~CTvx_CompressorRLE8() override;
     int32_t Read(unsigned char* dest, int32_t n) override;
 
 private:
-    friend class CTvx_HunkFile;
     bool take(unsigned char& b);
 
-    // Set when the source is the view's own inner LZ view, which nobody else can see: the bytes
-    // are then taken from its decoder directly, one at a time as before.
-    CTvx_CompressorLZ* lz_ = nullptr;
+    std::unique_ptr<CTvx_CompressorLZ> lz_;
     bool escape_read_ = false;
     bool ended_ = false;       // a take failed: nothing more is delivered
     uint8_t escape_ = 0;

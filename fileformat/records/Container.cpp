@@ -129,13 +129,19 @@ int32_t CTvx_Container::MessageHandler(int32_t, int32_t, void*, CTvx_Container*)
 
 bool CTvx_Container::LoadChildren(CTvx_HunkFile* file) {
     // Every record consumes at least its tag, so the list ends with its bytes.
-    while (file && file->PeekType() != kEndTag) LoadChild(file);
+    tvx::walk_records(file, [&](uint32_t) {
+        LoadChild(file);
+        return tvx::RecordStep::Read;
+    });
     MessageHandler(tvx::kMsgChildrenLoaded, 0, nullptr, this);
     return true;
 }
 
 bool CTvx_Container::LoadAttachments(CTvx_HunkFile* file) {
-    while (file && file->PeekType() != kEndTag) LoadAttached(file);
+    tvx::walk_records(file, [&](uint32_t) {
+        LoadAttached(file);
+        return tvx::RecordStep::Read;
+    });
     MessageHandler(tvx::kMsgAttachmentsLoaded, 0, nullptr, this);
     return true;
 }

@@ -3,9 +3,9 @@
 #include "fileformat/records/HunkFile.h"
 
 #include "fileformat/io/Bytes.h"
-#include "fileformat/io/Compressor.h"
 #include "fileformat/io/File.h"
 #include "fileformat/io/FileBuffer.h"
+#include "fileformat/io/PayloadDecoder.h"
 #include "fileformat/records/Records.h"
 
 #include <algorithm>
@@ -100,23 +100,8 @@ CTvx_HunkFile::CTvx_HunkFile(CTvx_HunkFile* parent, char compressor) {
     // Every view carries the version: the whole-body LZ view of old files must read their
     // NUL-terminated strings and list blocks.
     version_ = parent->version_;
-    switch (compressor) {
-    case 1:
-        decompressor_ = new CTvx_CompressorLZ(parent);
-        return;
-    case 2:
-        decompressor_ = new CTvx_CompressorRLE32(parent);
-        return;
-    case 3: {
-        inner_ = new CTvx_HunkFile(parent, char(1));
-        auto* rle = new CTvx_CompressorRLE8(inner_);
-        rle->lz_ = static_cast<CTvx_CompressorLZ*>(inner_->decompressor_);
-        decompressor_ = rle;
-        return;
-    }
-    default:
-        break;
-    }
+    decompressor_ = tvx::make_payload_decoder(compressor, parent);
+    if (decompressor_) return;
     plain_view_ = true;
     kind_ = parent->kind_;
     size_ = parent->Remaining();
@@ -132,8 +117,6 @@ CTvx_HunkFile::CTvx_HunkFile(CTvx_HunkFile* parent, char compressor) {
 CTvx_HunkFile::~CTvx_HunkFile() {
     if (owns_decompressor_) delete decompressor_;
     decompressor_ = nullptr;
-    delete inner_;
-    inner_ = nullptr;
     if (parent_) {
         if (kind_ == 1) {
             parent_->position_ = saturate(int64_t(parent_->position_) + position_);

@@ -10,7 +10,7 @@
 
 class CTvx_File;
 class CTvx_FileBuffer;
-class CTvx_Compressor;
+class CTvx_PayloadDecoder;
 struct HunkFileTestAccess;
 
 class CTvx_HunkFile {
@@ -180,9 +180,8 @@ private:
     CTvx_HunkFile* root_ = nullptr;
     CTvx_File* file_ = nullptr;
     CTvx_FileBuffer* buffer_ = nullptr;
-    CTvx_Compressor* decompressor_ = nullptr;
+    CTvx_PayloadDecoder* decompressor_ = nullptr;
     CTvx_HunkFile* source_ = nullptr;
-    CTvx_HunkFile* inner_ = nullptr;
     uint32_t version_ = 0;
 
     // Read-ahead of a hunk with a parent link: bytes taken from the source but not yet counted

@@ -23,25 +23,57 @@ constexpr uint8_t kFlagAttachment = 0x80;
 constexpr uint8_t kFlagCompression = 0x7F;
 }  // namespace records
 
-// `takes(tag)` says whether the reader handles the tag; `read(tag, sub)` reads one taken
-// sub-record through a sub-reader on its block (closed after it, which skips what it left) and
-// answers whether the list goes on. True at "END "; false when a read stops the list, or when
-// the reader's source failed (a list must not spin on a broken source).
-template <class Takes, class Read>
-bool read_tagged_records(CTvx_HunkFile* file, Takes&& takes, Read&& read) {
+// What a list's reader did with the record of one tag (walk_records).
+enum class RecordStep : uint8_t {
+    Skip,  // not the reader's: the loop skips the record whole
+    Read,  // the reader took the tag and its record from the list itself
+    Stop,  // the list ends here unfinished: the loop answers false
+};
+
+// When a failed source (status below 0) ends a list. A list that reached the end of its own
+// bytes (status 1) always goes on to its "END ", which it then finds at once.
+enum class ListFailure : uint8_t {
+    // Only at the next tag that is not "END ": a list whose last record was cut short still ends.
+    AtNextTag,
+    // Right after any record, read or skipped, that left the source failed.
+    AfterAnyRecord,
+};
+
+// The record loop of the format: each tag up to "END " goes to `visit(tag)` (never "END " itself),
+// which answers a RecordStep. True at "END ", which is left as the look-ahead for the caller
+// (SkipType takes it); false when a visit stops the list or the source failed: a list must not
+// spin on a broken source.
+template <class Visit>
+bool walk_records(CTvx_HunkFile* file, Visit&& visit, ListFailure failure = ListFailure::AtNextTag) {
     if (!file) return false;
     for (;;) {
         const uint32_t tag = file->PeekType();
         if (tag == records::kEndTag) return true;
         if (file->IsError() != 0 && file->IsError() != 1) return false;
-        if (!takes(tag)) {
-            file->SkipHunk();
-            continue;
+        switch (visit(tag)) {
+            case RecordStep::Skip: file->SkipHunk(); break;
+            case RecordStep::Read: break;
+            case RecordStep::Stop: return false;
         }
-        file->SkipType();
-        CTvx_HunkFile sub(file);
-        if (!read(tag, sub)) return false;
+        if (failure == ListFailure::AfterAnyRecord && file->IsError() < 0) return false;
     }
+}
+
+// The common case: `takes(tag)` says whether the reader handles the tag; `read(tag, sub)` reads
+// one taken sub-record through a sub-reader on its block (closed after it, which skips what it
+// left) and answers whether the list goes on. Tags not taken are skipped whole.
+template <class Takes, class Read>
+bool read_tagged_records(CTvx_HunkFile* file, Takes&& takes, Read&& read,
+                         ListFailure failure = ListFailure::AtNextTag) {
+    return walk_records(
+        file,
+        [&](uint32_t tag) {
+            if (!takes(tag)) return RecordStep::Skip;
+            file->SkipType();
+            CTvx_HunkFile sub(file);
+            return read(tag, sub) ? RecordStep::Read : RecordStep::Stop;
+        },
+        failure);
 }
 
 }  // namespace tvx

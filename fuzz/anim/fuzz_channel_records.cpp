@@ -20,6 +20,7 @@
 #include "anim/channels/MotionXYZ.h"
 #include "anim/generators/ValueGenerator.h"
 #include "fileformat/io/Bytes.h"
+#include "fileformat/records/Records.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
 #include "support/VertexFixtures.h"
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < kSteps; ++i) times[i] = tvx::load_le_float(data + 1 + 4 * i);
 
     std::unique_ptr<CTvx_MotionChannel> templ(make(data[0]));
-    tvxfuzz::load_framed(templ.get(), data + 1 + 4 * kSteps, size - 1 - 4 * kSteps, tvx::fourcc("0300"));
+    tvxfuzz::load_framed(templ.get(), data + 1 + 4 * kSteps, size - 1 - 4 * kSteps, tvx::records::kVersion0300);
 
     SWworld world;
     auto* parent = new SWmovable();

@@ -11,6 +11,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/PersistenceBase.h"
+#include "fileformat/records/Records.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "world/core/AnimationHeader.h"
@@ -32,7 +33,7 @@ void load_header(CTvx_AnimationHeader& header, int32_t version) {
     tvx::store_le32(bytes + 8, uint32_t(version));
     tvx::store_le32(bytes + 12, uint32_t(-1));
     for (int i = 0; i < 4; ++i) tvx::store_le32(bytes + 16 + 20 * i, 0x3F800000u);  // the identity
-    tvx::store_le32(bytes + 80, tvx::fourcc("END "));
+    tvx::store_le32(bytes + 80, tvx::records::kEndTag);
     CTvx_FileBuffer buffer;
     buffer.Write(bytes, int32_t(sizeof bytes));
     CTvx_HunkFile reader(&buffer, false);

@@ -7,6 +7,7 @@
 #include "anim/channels/MotionOldFashion.h"
 #include "anim/channels/MotionVertexKeyframes.h"
 #include "anim/blocks/VertExpBlock.h"
+#include "fileformat/records/Records.h"
 #include "interact/ActionNodes.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SWmeshnode* meshes[] = {add_mesh(world, "A", 4), add_mesh(world, "B", 1), add_mesh(world, "C", 7)};
     CTvx_VertExpBlock block;
     block.SetWorld(&world);
-    tvxfuzz::load_framed(&block, data, size, tvx::fourcc("0300"));
+    tvxfuzz::load_framed(&block, data, size, tvx::records::kVersion0300);
 
     SWplayactionnode play;
     play.endframe = -1;

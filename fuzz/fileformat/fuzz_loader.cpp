@@ -8,6 +8,7 @@
 #include "fileformat/records/ContainerBase.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Keystream.h"
+#include "fileformat/records/Records.h"
 #include "fileformat/io/Stream.h"
 
 #include <cstdlib>
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr size_t kMaxInput = 64 * 1024;
-constexpr uint32_t kEnd = tvx::fourcc("END ");
 
 // Reads a count, a string and then everything else; the count's low bit is Load's answer.
 class FuzzReader : public CTvx_Container {
@@ -67,10 +67,7 @@ class FuzzEndPeeker : public CTvx_Container {
 public:
     FuzzEndPeeker() { AddID(tvx::fourcc("FZEP")); }
     bool Load(CTvx_HunkFile* file) override {
-        while (file->PeekType() != kEnd) {
-            file->SkipType();
-            file->SkipHunk();
-        }
+        tvx::walk_records(file, [](uint32_t) { return tvx::RecordStep::Skip; });
         return true;
     }
 };

@@ -4,6 +4,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/File.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "fileformat/io/Stream.h"
 
 namespace {
@@ -26,18 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t header[8];
     if (top.Get(header, 8) != 8) return 0;
     top.SetVersion(tvx::load_le32(header + 4));
-    for (int i = 0; i < kMaxRecords && top.IsError() == 0; ++i) {
-        if (top.PeekType() == tvx::fourcc("END ")) break;
-        top.SkipType();
-        CTvx_HunkFile record(&top);
-        uint32_t word = 0;
-        float f = 0;
-        char* s = nullptr;
-        record.Get(word);
-        record.Get(f);
-        record.Get(s);
-        delete[] s;
-        if (word & 1) record.SkipHunk();
-    }
+    int records = 0;
+    tvx::read_tagged_records(
+        &top, [](uint32_t) { return true; },
+        [&](uint32_t, CTvx_HunkFile& record) {
+            uint32_t word = 0;
+            float f = 0;
+            char* s = nullptr;
+            record.Get(word);
+            record.Get(f);
+            record.Get(s);
+            delete[] s;
+            if (word & 1) record.SkipHunk();
+            return ++records < kMaxRecords;
+        },
+        tvx::ListFailure::AfterAnyRecord);
     return 0;
 }

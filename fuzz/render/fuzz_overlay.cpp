@@ -9,6 +9,7 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Keystream.h"
+#include "fileformat/records/Records.h"
 #include "fileformat/io/Stream.h"
 #include "render/overlay/LayerSprites.h"
 #include "render/overlay/RenderLayer.h"
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         load_world(data + 1, size - 1);
         return 0;
     }
-    const uint32_t version = (mode / kKinds) % 2 ? tvx::fourcc("0100") : tvx::fourcc("0300");
+    const uint32_t version = (mode / kKinds) % 2 ? tvx::records::kVersion0100 : tvx::records::kVersion0300;
     CTvx_ContainerBase root;
     CTvx_Container* object = make(mode % kKinds);
     root.AddChild(object);

@@ -8,6 +8,7 @@
 #include "fileformat/records/ContainerBase.h"
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "render/engineroot/Tarvex.h"
 #include "scene/nodes/Background.h"
 #include "scene/nodes/BackgroundContainer.h"
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::call_once(tables, [] { CTvx_Tarvex::GenerateTables(); });
 
     const uint8_t mode = data[0];
-    const uint32_t version = (mode / 7) % 2 ? tvx::fourcc("0100") : tvx::fourcc("0300");
+    const uint32_t version = (mode / 7) % 2 ? tvx::records::kVersion0100 : tvx::records::kVersion0300;
     CTvx_ContainerBase root;
     CTvx_Container* object = make(mode % 7);
     root.AddChild(object);

@@ -6,6 +6,7 @@
 #include "fuzz/support/FuzzTarget.h"
 
 #include "fileformat/io/Bytes.h"
+#include "fileformat/records/Records.h"
 #include "fileformat/Timer.h"
 #include "render/device/RenderDeviceSoft.h"
 #include "render/engineroot/Tarvex.h"
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     add_node(world, "a");
     add_node(world, "b");
     auto* tip = new CTvx_ToolTip();
-    if (!tvxfuzz::load_framed(tip, data, size, tvx::fourcc("0300"))) {
+    if (!tvxfuzz::load_framed(tip, data, size, tvx::records::kVersion0300)) {
         delete tip;
         return 0;
     }

@@ -171,8 +171,4 @@ private:
     // The first pointer event before the start.
     void busy_pointer(bool press, int32_t x, int32_t y, double time);
     void v1_move(double dx, double dy, double elapsed);
-    // The node under the pixel of the current window (none without one).
-    SWnode* hit(int32_t x, int32_t y);
-    // Every mouse device of the world takes the position and the held buttons.
-    void feed_mouse_devices(int32_t x, int32_t y);
 };

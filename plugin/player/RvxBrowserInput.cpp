@@ -1,9 +1,9 @@
-// The player's pointer input: the arcball drag, clicks queued on objects that react to them, the
-// trackball channels, the mouse devices and the cursor; the version-1 navigation; and the work
-// after each frame (cursor, links and worlds that actions asked for).
+// The player's pointer input: presses, moves and releases handed to the world, which queues the
+// clicks on objects that react to them and drives the arcball, the trackball channels and the
+// mouse devices; the cursor; the version-1 navigation; and the work after each frame (cursor,
+// links and worlds that actions asked for).
 #include "plugin/player/RvxBrowser.h"
 
-#include "anim/channels/MotionTrackball.h"
 #include "plugin/player/HostWorld.h"
 #include "world/nodes/MeshNode.h"
 #include "world/nodes/Node.h"
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 using tvx::world::SWmousebutton;
@@ -39,25 +38,12 @@ constexpr SWmousebutton kAnyButton = SWmousebutton(15);
 // What the version-1 link opens in when the page names no frame.
 constexpr const char* kDefaultTarget = "_self";
 
-// Window pixels are shorts to the hit test: positions beyond are pinned to the edge of that
-// range rather than wrapped onto some other pixel.
-short to_short(int32_t v) {
-    return short(std::clamp<int32_t>(v, std::numeric_limits<short>::min(), std::numeric_limits<short>::max()));
-}
-
 // Only a mesh carries the feedback flag; a hotspot, a camera or a dummy under the pointer shows
 // the arrow.
 bool gives_feedback(SWnode* node) {
     if (!node || !(node->gettype() & tvx::world::kNodeMesh)) return false;
     const auto* mesh = dynamic_cast<SWmeshnode*>(node);
     return mesh && mesh->getinteractivityfeedbackstatus();
-}
-
-// The button the arcball drags with for a held mask: left before right before middle.
-SWmousebutton arcball_button(SWmousebutton buttons) {
-    for (const SWmousebutton b : {kMouseLeft, kMouseRight, kMouseMiddle})
-        if (buttons & b) return b;
-    return kMouseNone;
 }
 
 }  // namespace
@@ -70,22 +56,6 @@ void CRvxBrowser::busy_pointer(bool press, int32_t x, int32_t y, double time) {
         lastx_ = x;
         lasty_ = y;
         lasttime_ = time;
-    }
-}
-
-SWnode* CRvxBrowser::hit(int32_t x, int32_t y) {
-    SWwindow* window = GetCurrentWindow();
-    return window ? world_->testhit(window, to_short(x), to_short(y)) : nullptr;
-}
-
-void CRvxBrowser::feed_mouse_devices(int32_t x, int32_t y) {
-    for (CTvx_Device* d = world_->getdevices()->GetFirst(); d; d = static_cast<CTvx_Device*>(d->next)) {
-        if (d->GetType() != tvx::world::kDeviceMouse) continue;
-        if (auto* mouse = dynamic_cast<CTvx_MouseDevice*>(d)) {
-            mouse->x = x;
-            mouse->y = y;
-            mouse->buttons = uint16_t(buttons_);
-        }
     }
 }
 
@@ -137,11 +107,7 @@ void CRvxBrowser::SetMousePosition(int32_t x, int32_t y, SWmousebutton buttons, 
 
     mouseseen_ = true;
     if (cursorbag_) cursorbag_->AdjustCursorHotSpot(x, y);
-    if (buttons != kMouseNone) {
-        world_->setlastmousewindow(GetCurrentWindow());
-        world_->movearcball(arcball_button(buttons), float(dx), float(dy));
-    }
-    feed_mouse_devices(x, y);
+    world_->pointermove(GetCurrentWindow(), x, y, float(dx), float(dy), buttons, SWmousebutton(buttons_));
 }
 
 void CRvxBrowser::v1_move(double dx, double dy, double elapsed) {
@@ -213,23 +179,12 @@ void CRvxBrowser::SetMouseButtonDown(int32_t x, int32_t y, SWmousebutton button,
     }
 
     if (cursorbag_) cursorbag_->AdjustCursorHotSpot(x, y);
-    SWnode* node = hit(x, y);
-    if (!world_->isinteractive(node, button)) node = nullptr;
-    pressednode_ = node;
-    SelectNativeCursor(gives_feedback(node) ? RvxCursorPointPress : RvxCursorArrow);
-    if (node) {
-        // One click per button of the press, left first: the order the click events see them.
-        for (const SWmousebutton b : {kMouseLeft, kMouseRight, kMouseMiddle})
-            if (button & b) world_->mouseclick(b, to_short(x), to_short(y));
-    }
-    // The trackball turns with a left drag wherever it starts, on an object or not.
-    if (button == kMouseLeft) {
-        tvx::anim::for_each_trackball(world_->getmotionchannels(),
-                                      [&](CTvx_MotionTrackball* t) { t->DeviceButtonPressed(x, y, kMouseLeft); });
-        trackballdrag_ = true;
-    }
+    // The world queues the clicks of a node that reacts to the press and starts the trackball
+    // drag of a left press.
+    pressednode_ = world_->pointerpress(GetCurrentWindow(), x, y, button, SWmousebutton(buttons_ | button));
+    SelectNativeCursor(gives_feedback(pressednode_) ? RvxCursorPointPress : RvxCursorArrow);
+    if (button == kMouseLeft) trackballdrag_ = true;
     buttons_ |= button;
-    feed_mouse_devices(x, y);
 }
 
 void CRvxBrowser::SetMouseButtonUp(int32_t x, int32_t y, SWmousebutton button, double time) {
@@ -251,19 +206,15 @@ void CRvxBrowser::SetMouseButtonUp(int32_t x, int32_t y, SWmousebutton button, d
     }
 
     if (cursorbag_) cursorbag_->AdjustCursorHotSpot(x, y);
-    if ((released & kMouseLeft) && trackballdrag_) {
-        tvx::anim::for_each_trackball(world_->getmotionchannels(),
-                                      [&](CTvx_MotionTrackball* t) { t->DeviceButtonReleased(x, y, kMouseLeft); });
-        trackballdrag_ = false;
-    }
-    SWnode* node = hit(x, y);
-    if (!world_->isinteractive(node, SWmousebutton(released))) node = nullptr;
+    // Only the release of a drag that a left press started ends the trackball channels' drag.
+    SWnode* node = world_->pointerrelease(GetCurrentWindow(), x, y, SWmousebutton(released), SWmousebutton(buttons_),
+                                          trackballdrag_);
+    if (released & kMouseLeft) trackballdrag_ = false;
     pressednode_ = nullptr;
     SelectNativeCursor(node ? RvxCursorPoint : RvxCursorArrow);
     lastx_ = x;
     lasty_ = y;
     lasttime_ = time;
-    feed_mouse_devices(x, y);
 }
 
 void CRvxBrowser::PostRenderWorld() {
@@ -274,9 +225,8 @@ void CRvxBrowser::PostRenderWorld() {
     if (pressednode_) {
         SelectNativeCursor(RvxCursorPoint);
     } else if (buttons_ == kMouseNone) {
-        SWnode* node = hit(lastx_, lasty_);
-        SelectNativeCursor(gives_feedback(node) && world_->isinteractive(node, kAnyButton) ? RvxCursorPoint
-                                                                                            : RvxCursorArrow);
+        SWnode* node = world_->pointernode(GetCurrentWindow(), lastx_, lasty_, kAnyButton);
+        SelectNativeCursor(gives_feedback(node) ? RvxCursorPoint : RvxCursorArrow);
     }
 
     // One request a frame: a link waiting keeps a world file waiting for the next one.

@@ -6,6 +6,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "geomdecode/VCIFSList.h"
 #include "geomdecode/VRNode.h"
 #include "scene/Limits.h"
@@ -20,8 +21,6 @@
 namespace {
 
 using tvx::fourcc;
-
-constexpr uint32_t kTagEnd = fourcc("END ");
 
 int32_t decode_geometry(VCIFSListCompressed& in, VCIFSList& out) { return in.decode(out); }
 
@@ -109,8 +108,8 @@ bool CTvx_Mesh::Load(CTvx_HunkFile* file) {
     CTvx_Object* root = world_root(this);
     if (!root) return false;
     const uint32_t version = file->GetVersion();
-    if (version < fourcc("0200")) return load_gen1(file, root);
-    if (version < fourcc("0300")) return load_gen2(file, root);
+    if (version < tvx::records::kVersion0200) return load_gen1(file, root);
+    if (version < tvx::records::kVersion0300) return load_gen2(file, root);
     return load_gen3(file, root);
 }
 
@@ -121,26 +120,23 @@ bool CTvx_Mesh::load_gen3(CTvx_HunkFile* file, CTvx_Object* root) {
     PolygonTable list;
     bool have_box = false;
     HunkStep step = HunkStep::Next;
-    while (step == HunkStep::Next) {
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) break;
-        file->SkipType();
+    const auto takes = [](uint32_t tag) {
+        return tag == fourcc("NODE") || tag == fourcc("BBOX") || tag == fourcc("MRAW") || tag == fourcc("MCPS") ||
+               tag == fourcc("MMAT") || tag == fourcc("MSMO");
+    };
+    // A record that rejects the geometry or ends it ends the list.
+    tvx::read_tagged_records(file, takes, [&](uint32_t tag, CTvx_HunkFile& sub) {
         if (tag == fourcc("NODE")) {
-            CTvx_HunkFile sub(file);
             CTvx_Node::Load(&sub);
         } else if (tag == fourcc("BBOX")) {
-            CTvx_HunkFile sub(file);
             box_.Load(&sub);
             have_box = true;
         } else if (tag == fourcc("MRAW")) {
-            CTvx_HunkFile sub(file);
             step = read_mraw(&sub, list);
         } else if (tag == fourcc("MCPS")) {
-            CTvx_HunkFile sub(file);
             step = read_mcps(&sub, list);
-        } else if (tag == fourcc("MMAT") || tag == fourcc("MSMO")) {
+        } else {
             // One value per polygon of the list; the list's length was bounded when it was made.
-            CTvx_HunkFile sub(file);
             char compressor = 0;
             sub.Get(compressor);
             CTvx_HunkFile view(&sub, compressor);
@@ -160,10 +156,9 @@ bool CTvx_Mesh::load_gen3(CTvx_HunkFile* file, CTvx_Object* root) {
                 }
                 done += piece;
             }
-        } else {
-            file->SkipHunk();
         }
-    }
+        return step == HunkStep::Next;
+    });
     if (step == HunkStep::Reject) {
         list.clear();
         free_geometry();
@@ -430,35 +425,33 @@ bool CTvx_Mesh::load_gen2(CTvx_HunkFile* file, CTvx_Object* root) {
     // The id lists fill as their packed values arrive; ids that never came read as 0.
     std::vector<int32_t> vids, uvids;
     bool failed = false;
-    while (step == HunkStep::Next) {
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) break;
-        file->SkipType();
-        if (tag == fourcc("VIDX") || tag == fourcc("UVI1")) {
-            CTvx_HunkFile sub(file);
-            read_packed(sub, corners, tag == fourcc("VIDX") ? vids : uvids);
-        } else if (tag == fourcc("PGON")) {
-            CTvx_HunkFile sub(file);
-            step = read_pgon(&sub, channels, corners, polygons, vids, uvids, root);
-        } else if (tag == fourcc("VERT")) {
-            CTvx_HunkFile sub(file);
-            failed = !read_vert(&sub) || failed;
-        } else if (tag == fourcc("VTUV")) {
-            CTvx_HunkFile sub(file);
-            failed = !read_vtuv(&sub) || failed;
-        } else if (tag == fourcc("NODE")) {
-            CTvx_HunkFile sub(file);
-            CTvx_Node::Load(&sub);
-        } else if (tag == fourcc("BBOX")) {
-            CTvx_HunkFile sub(file);
-            box_.Load(&sub);
-        } else {
-            file->SkipHunk();
-        }
-        if (file->IsError() < 0) {
-            failed = true;
-            break;
-        }
+    if (step == HunkStep::Next) {
+        const auto takes = [](uint32_t tag) {
+            return tag == fourcc("VIDX") || tag == fourcc("UVI1") || tag == fourcc("PGON") || tag == fourcc("VERT") ||
+                   tag == fourcc("VTUV") || tag == fourcc("NODE") || tag == fourcc("BBOX");
+        };
+        // The polygons' record may reject the geometry, which ends the list.
+        const bool ended = tvx::read_tagged_records(
+            file, takes,
+            [&](uint32_t tag, CTvx_HunkFile& sub) {
+                if (tag == fourcc("VIDX") || tag == fourcc("UVI1")) {
+                    read_packed(sub, corners, tag == fourcc("VIDX") ? vids : uvids);
+                } else if (tag == fourcc("PGON")) {
+                    step = read_pgon(&sub, channels, corners, polygons, vids, uvids, root);
+                } else if (tag == fourcc("VERT")) {
+                    failed = !read_vert(&sub) || failed;
+                } else if (tag == fourcc("VTUV")) {
+                    failed = !read_vtuv(&sub) || failed;
+                } else if (tag == fourcc("NODE")) {
+                    CTvx_Node::Load(&sub);
+                } else {
+                    box_.Load(&sub);
+                }
+                return step == HunkStep::Next;
+            },
+            tvx::ListFailure::AfterAnyRecord);
+        // A list the source failed in fails the load; a rejected one is dropped anyway.
+        if (!ended && step == HunkStep::Next) failed = true;
     }
     if (step == HunkStep::Reject) {
         free_geometry();
@@ -542,12 +535,15 @@ bool CTvx_Mesh::load_gen1(CTvx_HunkFile* file, CTvx_Object* root) {
     std::vector<FanTriangle> fan;
     bool chunk_uv = false;
     bool rejected = false;
-    while (!rejected) {
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) break;
-        if (tag == fourcc("MESH") || tag == fourcc("NODE")) {
-            LoadChild(file);
-        } else {
+    // Meshes and nodes are members of the list; every other record is read, or passed over, through
+    // its own view, which closing skips. Too many triangles reject the geometry and end the list.
+    tvx::walk_records(
+        file,
+        [&](uint32_t tag) {
+            if (tag == fourcc("MESH") || tag == fourcc("NODE")) {
+                LoadChild(file);
+                return tvx::RecordStep::Read;
+            }
             file->SkipType();
             CTvx_HunkFile sub(file);
             if (tag == fourcc("VERT")) {
@@ -569,10 +565,10 @@ bool CTvx_Mesh::load_gen1(CTvx_HunkFile* file, CTvx_Object* root) {
                 // A chunk that does not hold all its values, or has no polygon, adds nothing.
                 if (n == 0 || k < 3 || !sub.Fits(ids * 4 + int64_t(n) * 4, 1, int64_t(1) << 31) ||
                     !read_values(sub, ids, corner_ids) || !read_values(sub, n, edge_words))
-                    continue;
+                    return tvx::RecordStep::Read;
                 if (int64_t(fan.size()) + int64_t(n) * (k - 2) > kMaxMeshTriangles) {
                     rejected = true;
-                    continue;
+                    return tvx::RecordStep::Stop;
                 }
                 CTvx_Material* material = root->GetMaterial(material_id);
                 chunk_uv = chunk_uv || uv;
@@ -591,12 +587,10 @@ bool CTvx_Mesh::load_gen1(CTvx_HunkFile* file, CTvx_Object* root) {
                                                   material});
                     }
                 }
-            } else {
-                // Closing the sub-hunk skips it.
             }
-        }
-        if (file->IsError() < 0) break;
-    }
+            return tvx::RecordStep::Read;
+        },
+        tvx::ListFailure::AfterAnyRecord);
 
     free_triangles();
     if (rejected) {

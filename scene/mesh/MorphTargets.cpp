@@ -3,6 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "scene/Limits.h"
 
 #include <algorithm>
@@ -62,21 +63,14 @@ void CTvx_MorphTarget::DropIndicesOutside(int32_t verts) {
 
 bool CTvx_MorphTargets::Load(CTvx_HunkFile* file) {
     if (!file) return false;
-    constexpr uint32_t kEnd = tvx::fourcc("END ");
-    constexpr uint32_t kTarget = tvx::fourcc("MMMP");
-    while (file->IsError() == 0) {
-        const uint32_t tag = file->PeekType();
-        if (tag == kEnd) break;
-        if (tag != kTarget) {
-            file->SkipHunk();
-            continue;
-        }
-        file->SkipType();
-        CTvx_HunkFile sub(file);
-        auto* target = new CTvx_MorphTarget;
-        target->Load(&sub);
-        add(target);
-    }
+    tvx::read_tagged_records(
+        file, [](uint32_t tag) { return tag == tvx::fourcc("MMMP"); },
+        [this](uint32_t, CTvx_HunkFile& sub) {
+            auto* target = new CTvx_MorphTarget;
+            target->Load(&sub);
+            add(target);
+            return true;
+        });
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "mediadecode/Codec.h"
 #include "scene/mesh/CloneManager.h"
 #include "scene/Limits.h"
@@ -66,39 +67,31 @@ bool CTvx_MovableMesh::Load(CTvx_HunkFile* file) {
 
 bool CTvx_MovableMesh::load_sub_records(CTvx_HunkFile* file) {
     SWcodecs* codecs = IsBound() ? GetHost()->getcodecs() : nullptr;
-    while (file->IsError() == 0) {
-        const uint32_t tag = file->PeekType();
-        if (tag == fourcc("END ")) break;
+    // Only a codec that leaves the reader in error fails the list.
+    return tvx::walk_records(file, [&](uint32_t tag) {
         // Only a mesh codec may read into a mesh: the registry picks by tag alone.
         if (codecs) {
             const SWcodec* codec = codecs->getcodecbyid(tag);
             if (codec && codec->getkind() == SWcodec::kMesh) {
                 codecs->loadfilter(tag, file, SWcodecTarget::movable_mesh(this), nullptr);
-                if (file->IsError() != 0) return false;
-                continue;
+                return file->IsError() != 0 ? tvx::RecordStep::Stop : tvx::RecordStep::Read;
             }
         }
+        if (tag != fourcc("NODE") && tag != fourcc("BBOX") && tag != fourcc("SKIN") && tag != fourcc("MMMS"))
+            return tvx::RecordStep::Skip;
+        file->SkipType();
+        CTvx_HunkFile sub(file);
         if (tag == fourcc("NODE")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
             CTvx_Node::Load(&sub);
         } else if (tag == fourcc("BBOX")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
             if (CTvx_BoundBox* box = CTvx_Mesh::GetBoundBox()) box->Load(&sub);
         } else if (tag == fourcc("SKIN")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
             read_skin(&sub);
-        } else if (tag == fourcc("MMMS")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            morph_targets_.Load(&sub);
         } else {
-            file->SkipHunk();
+            morph_targets_.Load(&sub);
         }
-    }
-    return true;
+        return tvx::RecordStep::Read;
+    });
 }
 
 void CTvx_MovableMesh::read_skin(CTvx_HunkFile* file) {

@@ -3,6 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "scene/RecordVersions.h"
 
 #include <cmath>
@@ -64,28 +65,22 @@ bool CTvx_OriginalCamera::read_record(CTvx_HunkFile* file, CTvx_Matrix& matrix) 
         matrix = m;
         return true;
     }
-    while (file->IsError() == 0) {
-        const uint32_t tag = file->PeekType();
-        if (tag == fourcc("END ")) break;  // looked at, not consumed: closing the record does that
-        if (tag == fourcc("NODE")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            CTvx_Node::Load(&sub);
-        } else if (tag == fourcc("MMOV")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            CTvx_Movable::Load(&sub);
-        } else if (tag == fourcc("CFOV")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            float fov = 0.0f;
-            sub.Get(fov);
-            // A degenerate angle would reach the view as a zero, negative or infinite window.
-            if (sub.IsError() == 0 && usable_fov(fov)) setfov(fov);
-        } else {
-            file->SkipHunk();
-        }
-    }
+    // The list's "END " is looked at, not consumed: closing the record does that.
+    tvx::read_tagged_records(
+        file, [](uint32_t tag) { return tag == fourcc("NODE") || tag == fourcc("MMOV") || tag == fourcc("CFOV"); },
+        [this](uint32_t tag, CTvx_HunkFile& sub) {
+            if (tag == fourcc("NODE")) {
+                CTvx_Node::Load(&sub);
+            } else if (tag == fourcc("MMOV")) {
+                CTvx_Movable::Load(&sub);
+            } else {
+                float fov = 0.0f;
+                sub.Get(fov);
+                // A degenerate angle would reach the view as a zero, negative or infinite window.
+                if (sub.IsError() == 0 && usable_fov(fov)) setfov(fov);
+            }
+            return true;
+        });
     if (IsBound()) GetHost()->setname(GetTwin(), GetName());
     matrix = GetMatrix();
     return true;

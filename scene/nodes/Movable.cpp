@@ -3,6 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "scene/nodes/Node.h"
 #include "scene/RecordVersions.h"
 
@@ -64,19 +65,13 @@ void CTvx_Movable::bind_twin(CTvx_Node* node, bool hide_attach_point, bool plain
 }
 
 void CTvx_Movable::read_node_records(CTvx_Node* node, CTvx_HunkFile* file) {
-    while (file->IsError() == 0) {
-        const uint32_t tag = file->PeekType();
-        if (tag == tvx::fourcc("END ")) break;
-        if (tag == tvx::fourcc("NODE")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            node->CTvx_Node::Load(&sub);
-        } else if (tag == tvx::fourcc("MMOV")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            CTvx_Movable::Load(&sub);
-        } else {
-            file->SkipHunk();
-        }
-    }
+    tvx::read_tagged_records(
+        file, [](uint32_t tag) { return tag == tvx::fourcc("NODE") || tag == tvx::fourcc("MMOV"); },
+        [this, node](uint32_t tag, CTvx_HunkFile& sub) {
+            if (tag == tvx::fourcc("NODE"))
+                node->CTvx_Node::Load(&sub);
+            else
+                CTvx_Movable::Load(&sub);
+            return true;
+        });
 }

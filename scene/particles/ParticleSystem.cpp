@@ -5,6 +5,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/ContainerBase.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "scene/Limits.h"
 #include "scene/RenderServices.h"
 #include "scene/textures/Texture.h"
@@ -168,22 +169,17 @@ void CTvx_ParticleSystem::SetDownVector(const CTvx_Vector& v) {
 
 bool CTvx_ParticleSystem::Load(CTvx_HunkFile* file) {
     if (!file) return false;
-    while (file->IsError() == 0) {
-        const uint32_t tag = file->PeekType();
-        if (file->IsError() != 0 || tag == tvx::fourcc("END ")) break;
-        if (tag == tvx::fourcc("NODE")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            CTvx_Node::Load(&sub);
-        } else if (tag == tvx::fourcc("PSYS")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
+    // The parameters end the list: what follows them is left unread.
+    tvx::read_tagged_records(
+        file, [](uint32_t tag) { return tag == tvx::fourcc("NODE") || tag == tvx::fourcc("PSYS"); },
+        [this](uint32_t tag, CTvx_HunkFile& sub) {
+            if (tag == tvx::fourcc("NODE")) {
+                CTvx_Node::Load(&sub);
+                return true;
+            }
             read_parameters(sub);
-            break;
-        } else {
-            file->SkipHunk();
-        }
-    }
+            return false;
+        });
     return true;
 }
 

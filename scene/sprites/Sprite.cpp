@@ -82,12 +82,12 @@ bool CTvx_Sprite::Load(CTvx_HunkFile* file) {
                 record.Get(type);
                 record.Get(name);
             }
-            if (file->IsError() != 0) return RecordStep::Fail;
+            if (file->IsError() != 0) return RecordStep::Stop;
             // The sizes make both buffers before their records are read: the sprite's record must
             // be large enough to hold them, or a few bytes could claim megabytes.
             if (!side_ok(width) || !side_ok(height) || sprite_bytes(width, height, type) > file->GetSize())
-                return RecordStep::Fail;
-            if (!Init(width, height, type)) return RecordStep::Fail;
+                return RecordStep::Stop;
+            if (!Init(width, height, type)) return RecordStep::Stop;
             SetName(name.empty() ? nullptr : name.c_str());
         } else if (tag == fourcc("72SH")) {
             file->SkipType();

@@ -36,7 +36,7 @@ bool load_sprites(CTvx_HunkFile* file, CTvx_SpriteBank* bank) {
         auto* sprite = new CTvx_Sprite;
         if (!sprite->Load(&record)) {
             delete sprite;
-            return RecordStep::Fail;
+            return RecordStep::Stop;
         }
         // A second sprite of the same depth and size is dropped.
         if (!bank->Add(sprite)) delete sprite;
@@ -115,7 +115,7 @@ bool CTvx_SpriteBank::Load(CTvx_HunkFile* file) {
         if (tag == fourcc("72Ss")) {
             file->SkipType();
             CTvx_HunkFile record(file);
-            return load_sprites(&record, this) ? RecordStep::Read : RecordStep::Fail;
+            return load_sprites(&record, this) ? RecordStep::Read : RecordStep::Stop;
         }
         return RecordStep::Skip;
     });
@@ -131,7 +131,7 @@ bool CTvx_Sprites::Load(CTvx_HunkFile* file) {
         auto* bank = new CTvx_SpriteBank;
         if (!bank->Load(&record)) {
             delete bank;
-            return RecordStep::Fail;
+            return RecordStep::Stop;
         }
         add(bank);
         return RecordStep::Read;

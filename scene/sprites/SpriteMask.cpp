@@ -135,7 +135,7 @@ bool CTvx_SpriteMask::load_record(CTvx_HunkFile* file, uint32_t tag) {
         int32_t width = 0, height = 0;
         record.Get(width);
         record.Get(height);
-        if (width != width_ || height != height_) return RecordStep::Fail;
+        if (width != width_ || height != height_) return RecordStep::Stop;
         record.Get(buffer_.data(), buffer_size_);
         count_invalid_ = true;
         return RecordStep::Read;

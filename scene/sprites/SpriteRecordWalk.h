@@ -1,34 +1,24 @@
-// The walk that every sprite record list shares: sized records up to "END ", each offered to the
-// reader of one kind, unknown ones skipped, a reader error ending the walk with false.
+// The walk that every sprite record list shares: the record loop of the format, each record
+// offered to the reader of one kind, unknown ones skipped, a reader error ending the walk with
+// false, as does any reader status but 0 once the list is read.
 #pragma once
 
-#include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 
 #include <cstdint>
 
 namespace tvx::scene {
 
-enum class RecordStep { Skip, Read, Fail };
+using RecordStep = tvx::RecordStep;
 
 // `visit(tag)` answers Skip for a record it does not read, Read after it took the type
-// (SkipType) and read the record, Fail to end the walk with false.
+// (SkipType) and read the record, Stop to end the walk with false. The list's "END " is taken.
 template <class Visit>
 bool walk_sprite_records(CTvx_HunkFile* file, Visit&& visit) {
-    if (!file) return false;
-    for (;;) {
-        if (file->IsError() != 0) return false;
-        const uint32_t tag = file->PeekType();
-        if (tag == tvx::fourcc("END ")) {
-            file->SkipType();
-            return true;
-        }
-        switch (visit(tag)) {
-            case RecordStep::Skip: file->SkipHunk(); break;
-            case RecordStep::Read: break;
-            case RecordStep::Fail: return false;
-        }
-    }
+    if (!tvx::walk_records(file, visit) || file->IsError() != 0) return false;
+    file->SkipType();
+    return true;
 }
 
 }  // namespace tvx::scene

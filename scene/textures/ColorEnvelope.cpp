@@ -7,6 +7,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "scene/textures/Texture.h"
 
 #include <algorithm>
@@ -482,18 +483,12 @@ CTvx_ColorEnvelope* CTvx_ColorEnvelope::ChangeType(CTvx_ColorEnvelope* envelope,
 // ---- blender ----
 
 bool CTvx_ColorBlender::Load(CTvx_HunkFile* file) {
-    if (!file) return false;
-    for (;;) {
-        const uint32_t type = file->PeekType();
-        if (type == tvx::fourcc("END ")) return true;
-        file->SkipType();
-        if (type == tvx::fourcc("7475")) {
-            CTvx_HunkFile sub(file);
+    return tvx::read_tagged_records(
+        file, [](uint32_t type) { return type == tvx::fourcc("7475"); },
+        [this](uint32_t, CTvx_HunkFile& sub) {
             LoadParameters(&sub);
-        } else {
-            file->SkipHunk();
-        }
-    }
+            return true;
+        });
 }
 
 bool CTvx_ColorBlender::Target(uint32_t*& texels, uint32_t& width, uint32_t& height) const {

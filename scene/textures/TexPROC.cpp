@@ -4,6 +4,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/PersistenceBase.h"
+#include "fileformat/records/Records.h"
 #include "scene/textures/ColorEnvelope.h"
 #include "scene/Limits.h"
 
@@ -66,32 +67,28 @@ bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
     if (!file) return false;
     // The texels start zeroed for a record without a blender; zeroed texels cost nothing until
     // a blender writes them.
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == tvx::fourcc("END ")) return file->IsError() == 0;
-        file->SkipType();
-        if (tag == tvx::fourcc("CIPR")) {
-            CTvx_HunkFile sub(file);
-            char* name = nullptr;
-            sub.Get(name);
-            AdoptName(name);
-            uint32_t w = 0, h = 0;
-            sub.Get(w);
-            sub.Get(h);
-            // Sizes beyond the limits leave the texture without texels.
-            if (procedural_size_ok(w, h))
-                AllocateTexels(w, h);
-            else
-                ClearTexels();
-            SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
-        } else if (int16_t type = blender_type(tag)) {
-            CTvx_ColorEnvelope* blender = CTvx_ColorEnvelope::Create(type);
-            if (!blender) {
-                file->SkipHunk();
-                continue;
+    tvx::read_tagged_records(
+        file, [](uint32_t tag) { return tag == tvx::fourcc("CIPR") || blender_type(tag) != 0; },
+        [this](uint32_t tag, CTvx_HunkFile& sub) {
+            if (tag == tvx::fourcc("CIPR")) {
+                char* name = nullptr;
+                sub.Get(name);
+                AdoptName(name);
+                uint32_t w = 0, h = 0;
+                sub.Get(w);
+                sub.Get(h);
+                // Sizes beyond the limits leave the texture without texels.
+                if (procedural_size_ok(w, h))
+                    AllocateTexels(w, h);
+                else
+                    ClearTexels();
+                SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
+                return true;
             }
+            // A blender that cannot be made leaves its record unread.
+            CTvx_ColorEnvelope* blender = CTvx_ColorEnvelope::Create(blender_type(tag));
+            if (!blender) return true;
             SetBlender(blender);
-            CTvx_HunkFile sub(file);
             blender->Load(&sub);
             // Every blender of the record fills the whole texture again: past the world's
             // procedural budget the texture is left without texels, as one past its memory is.
@@ -101,10 +98,9 @@ bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
                 ClearTexels();
                 SubscriberBroadcastMessage(tvx::kMsgTextureChanged, 0, nullptr);
             }
-        } else {
-            file->SkipHunk();
-        }
-    }
+            return true;
+        });
+    return file->IsError() == 0;
 }
 
 CTvx_TexPROC* CTvx_TexPROC::CloneThis() {

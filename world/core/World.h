@@ -647,11 +647,44 @@ public:
     CTvx_SpriteBank* getspritecursor() const { return spritecursor_; }
 
     // ---- the player's pointer input ----
-    // The window the user drags in, whose camera frames the arcball (none for none). A window
-    // deleted later is forgotten here.
-    void setlastmousewindow(SWwindow* window) { lastmousewindow_ = window; }
+    // The viewer's front end hands every pointer event of a started world here, at (x, y) in
+    // pixels of its current window `window` (none without one); `held` is every button held
+    // after the event. Each drives the trackball channels and the mouse devices itself (the
+    // devices take the position and `held`); the generic entries (MouseClick, MouseMove,
+    // MouseRelease) serve other hosts.
+    //
+    // A press of `pressed`: the node under the pointer is kept when a click event of the pressed
+    // buttons can use it, and then one click per pressed button is queued, left, right, middle,
+    // for the next drawn frame to hit-test; a press of the left button alone starts the
+    // trackball channels' drag wherever it is. Answers the kept node, or none. The press's test
+    // decides what is queued and what the cursor shows; the node the click events see is the one
+    // under the click in the window that takes it, once that frame has moved the scene.
+    SWnode* pointerpress(SWwindow* window, int32_t x, int32_t y, tvx::world::SWmousebutton pressed,
+                         tvx::world::SWmousebutton held);
+    // A move by (dx, dy), the last pointer position minus the new one: with `buttons` down (as the
+    // event reports them) the window becomes the last mouse window and the arcball and trackball
+    // channels drag with the first of left, right and middle among them.
+    void pointermove(SWwindow* window, int32_t x, int32_t y, float dx, float dy, tvx::world::SWmousebutton buttons,
+                     tvx::world::SWmousebutton held);
+    // A release of the held buttons `released`: with `trackball` (a left press started the drag)
+    // and the left button among them, the trackball channels hear its release. Answers the node
+    // under the pointer when a click event of the released buttons can use it, or none.
+    SWnode* pointerrelease(SWwindow* window, int32_t x, int32_t y, tvx::world::SWmousebutton released,
+                           tvx::world::SWmousebutton held, bool trackball);
+    // The node under the pointer when a click event of one of the buttons can use it, or none.
+    // Positions beyond the shorts of the hit test are pinned to their range, never wrapped onto
+    // another pixel.
+    SWnode* pointernode(SWwindow* window, int32_t x, int32_t y, tvx::world::SWmousebutton buttons);
 
 private:
+    // The pointer's effects that every mouse entry shares: the trackball channels hear a press or
+    // a release; a drag moves the arcball from the window; each mouse device takes the position
+    // and its buttons become (buttons | set) & ~clear.
+    void presstrackballs(int32_t x, int32_t y, tvx::world::SWmousebutton button);
+    void releasetrackballs(int32_t x, int32_t y, tvx::world::SWmousebutton button);
+    void dragpointer(SWwindow* window, tvx::world::SWmousebutton button, float dx, float dy);
+    void feedmousedevices(int32_t x, int32_t y, uint32_t set, uint32_t clear);
+
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
     // not resolve are left out of the copy of the text made there; `stop` (optional) receives
     // how many characters were read.

@@ -3,6 +3,7 @@
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "interact/Action.h"
 #include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"
@@ -55,33 +56,33 @@ bool load_background(SWsetbackgroundactionnode* node, CTvx_HunkFile* file, uint3
         set_colour(node->color, colour);
         return true;
     }
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == fourcc("END ")) {
-            file->SkipType();
+    // Every tag is taken; a record of no known tag is passed over by closing its view.
+    const bool ended = tvx::read_tagged_records(
+        file, [](uint32_t) { return true; },
+        [node](uint32_t tag, CTvx_HunkFile& record) {
+            if (tag == fourcc("BGTN")) {
+                node->SetTextureName(read_text(&record).get());
+            } else if (tag == fourcc("CIPR")) {
+                auto texture = std::make_unique<CTvx_TexPROC>();
+                // Held by the action, outside the world's tree: it is given the world's budget.
+                SWeventhost* host = node->world != nullptr ? node->world->gethost() : nullptr;
+                if (SWworld* world = host != nullptr ? host->getworld() : nullptr; world && world->getobj())
+                    texture->SetBudget(world->getobj()->GetTextureBudget());
+                if (!texture->Load(&record)) return false;
+                texture->Update();
+                node->SetOwnedTexture(texture.release());
+            } else if (tag == fourcc("BGBS")) {
+                uint32_t colour = 0;
+                record.Get(colour);
+                record.Get(node->mode);
+                set_colour(node->color, colour);
+            }
             return true;
-        }
-        file->SkipType();
-        CTvx_HunkFile record(file);
-        if (tag == fourcc("BGTN")) {
-            node->SetTextureName(read_text(&record).get());
-        } else if (tag == fourcc("CIPR")) {
-            auto texture = std::make_unique<CTvx_TexPROC>();
-            // Held by the action, outside the world's tree: it is given the world's budget.
-            SWeventhost* host = node->world != nullptr ? node->world->gethost() : nullptr;
-            if (SWworld* world = host != nullptr ? host->getworld() : nullptr; world && world->getobj())
-                texture->SetBudget(world->getobj()->GetTextureBudget());
-            if (!texture->Load(&record)) return false;
-            texture->Update();
-            node->SetOwnedTexture(texture.release());
-        } else if (tag == fourcc("BGBS")) {
-            uint32_t colour = 0;
-            record.Get(colour);
-            record.Get(node->mode);
-            set_colour(node->color, colour);
-        }
-        if (file->IsError() < 0) return false;
-    }
+        },
+        tvx::ListFailure::AfterAnyRecord);
+    if (!ended) return false;
+    file->SkipType();
+    return true;
 }
 
 // The parameter part of every kind without one of its own: n texts, the empty ones dropped.
@@ -359,23 +360,17 @@ bool SWactionnode::Load(CTvx_HunkFile* file, int32_t variant) {
 }
 
 bool SWactionnode::LoadPatch(CTvx_HunkFile* file) {
-    if (!file) return false;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == fourcc("END ")) {
-            file->SkipType();
-            return true;
-        }
-        if (tag != fourcc("7458")) {
-            file->SkipHunk();
-        } else {
-            file->SkipType();
-            CTvx_HunkFile record(file);
+    const bool ended = tvx::read_tagged_records(
+        file, [](uint32_t tag) { return tag == fourcc("7458"); },
+        [this](uint32_t, CTvx_HunkFile& record) {
             double d = 0.0;
             // Stored as read: a negative delay is kept, and the engine never runs it.
             record.Get(d);
             if (record.IsError() == 0) delay = d;
-        }
-        if (file->IsError() < 0) return false;
-    }
+            return true;
+        },
+        tvx::ListFailure::AfterAnyRecord);
+    if (!ended) return false;
+    file->SkipType();
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "anim/generators/ValueGenerator.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/EventHost.h"
@@ -21,7 +22,6 @@ using tvx::fourcc;
 
 namespace {
 
-constexpr uint32_t kTagEnd = fourcc("END ");
 constexpr uint32_t kTagEventData = fourcc("7399");
 constexpr uint32_t kTagActions = fourcc("72AS");
 constexpr uint32_t kTagProperties = fourcc("72PS");
@@ -243,60 +243,35 @@ bool SWevents::Load(CTvx_HunkFile* file) {
     file->Get(next);
     if (file->IsError() != 0) return false;
     nextactionid_ = next;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) {
-            file->SkipType();
+    const bool ended = tvx::read_tagged_records(
+        file, [](uint32_t tag) { return event_kind(tag) >= 0; },
+        [this](uint32_t tag, CTvx_HunkFile& record) {
+            SWevent* event = addevent(true, event_kind(tag));
+            if (!event->Load(&record)) {
+                removeevent(event);
+                return false;
+            }
+            event->ConvertOldActions();
             return true;
-        }
-        const int32_t kind = event_kind(tag);
-        if (kind < 0) {
-            file->SkipHunk();
-            if (file->IsError() < 0) return false;
-            continue;
-        }
-        file->SkipType();
-        SWevent* event = addevent(true, kind);
-        bool ok;
-        {
-            CTvx_HunkFile record(file);
-            ok = event->Load(&record);
-        }
-        if (!ok) {
-            removeevent(event);
-            return false;
-        }
-        event->ConvertOldActions();
-        if (file->IsError() < 0) return false;
-    }
+        },
+        tvx::ListFailure::AfterAnyRecord);
+    if (!ended) return false;
+    file->SkipType();
+    return true;
 }
 
 bool SWevent::Load(CTvx_HunkFile* file) {
-    if (!file) return false;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) {
-            file->SkipType();
-            return true;
-        }
-        if (tag != kTagEventData && tag != kTagActions && tag != kTagProperties) {
-            file->SkipHunk();
-            if (file->IsError() < 0) return false;
-            continue;
-        }
-        file->SkipType();
-        bool ok;
-        {
-            CTvx_HunkFile record(file);
-            if (tag == kTagEventData)
-                ok = load_event_data(this, &record);
-            else if (tag == kTagActions)
-                ok = LoadActions(&record);
-            else
-                ok = SWproperties2::Load(&record) && record.IsError() >= 0;
-        }
-        if (!ok || file->IsError() < 0) return false;
-    }
+    const bool ended = tvx::read_tagged_records(
+        file, [](uint32_t tag) { return tag == kTagEventData || tag == kTagActions || tag == kTagProperties; },
+        [this](uint32_t tag, CTvx_HunkFile& record) {
+            if (tag == kTagEventData) return load_event_data(this, &record);
+            if (tag == kTagActions) return LoadActions(&record);
+            return SWproperties2::Load(&record) && record.IsError() >= 0;
+        },
+        tvx::ListFailure::AfterAnyRecord);
+    if (!ended) return false;
+    file->SkipType();
+    return true;
 }
 
 bool SWevent::LoadActions(CTvx_HunkFile* file) {
@@ -305,38 +280,27 @@ bool SWevent::LoadActions(CTvx_HunkFile* file) {
     SWactions* catalogue = world ? world->getactions() : nullptr;
     // A delay patch reaches only a node of its own list.
     lastloaded = nullptr;
-    for (;;) {
-        const uint32_t tag = file->PeekType();
-        if (tag == kTagEnd) {
-            file->SkipType();
-            return true;
-        }
-        bool ok = true;
-        if (tag == kTagJavaCallback) {
-            file->SkipType();
-            CTvx_HunkFile record(file);
-            ok = load_java_callback(this, &record);
-        } else if (tag == kTagDelayPatch) {
-            file->SkipType();
-            CTvx_HunkFile record(file);
+    // Kind 24 has no catalogue entry either: its records are skipped like unknown tags.
+    const auto kind_of = [catalogue](uint32_t tag) -> SWaction* {
+        const ActionTag* t = action_tag(tag);
+        return t && catalogue ? catalogue->findaction(t->kind) : nullptr;
+    };
+    const bool ended = tvx::read_tagged_records(
+        file,
+        [&](uint32_t tag) { return tag == kTagJavaCallback || tag == kTagDelayPatch || kind_of(tag) != nullptr; },
+        [&](uint32_t tag, CTvx_HunkFile& record) {
+            if (tag == kTagJavaCallback) return load_java_callback(this, &record);
             // Before the first action of the list there is nothing to patch.
-            if (lastloaded) ok = lastloaded->LoadPatch(&record);
-        } else {
-            const ActionTag* t = action_tag(tag);
-            // Kind 24 has no catalogue entry either: its records are skipped like unknown tags.
-            SWaction* kind = t && catalogue ? catalogue->findaction(t->kind) : nullptr;
-            if (!kind) {
-                file->SkipHunk();
-            } else {
-                file->SkipType();
-                CTvx_HunkFile record(file);
-                SWactionnode* node = addaction(kind);
-                ok = node->Load(&record, t->variant);
-                lastloaded = node;
-            }
-        }
-        if (!ok || file->IsError() < 0) return false;
-    }
+            if (tag == kTagDelayPatch) return lastloaded == nullptr || lastloaded->LoadPatch(&record);
+            SWactionnode* node = addaction(kind_of(tag));
+            const bool ok = node->Load(&record, action_tag(tag)->variant);
+            lastloaded = node;
+            return ok;
+        },
+        tvx::ListFailure::AfterAnyRecord);
+    if (!ended) return false;
+    file->SkipType();
+    return true;
 }
 
 void SWevent::ConvertOldActions() {

@@ -3,6 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
 #include "scene/textures/TexCI24.h"
@@ -35,23 +36,18 @@ SWhotspot::~SWhotspot() {
 
 bool SWhotspot::Load(CTvx_HunkFile* file) {
     if (!file) return true;
-    while (file->IsError() == 0) {
-        const uint32_t tag = file->PeekType();
-        if (tag == tvx::fourcc("END ")) break;
-        if (tag == tvx::fourcc("TXHB")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            readgeometry(&sub);
-        } else if (tag == tvx::fourcc("CI24")) {
-            file->SkipType();
-            CTvx_HunkFile sub(file);
-            auto picture = std::make_unique<CTvx_TexCI24>();
-            picture->Load(&sub);
-            alterego_ = std::move(picture);
-        } else {
-            file->SkipHunk();
-        }
-    }
+    tvx::read_tagged_records(
+        file, [](uint32_t tag) { return tag == tvx::fourcc("TXHB") || tag == tvx::fourcc("CI24"); },
+        [this](uint32_t tag, CTvx_HunkFile& sub) {
+            if (tag == tvx::fourcc("TXHB")) {
+                readgeometry(&sub);
+            } else {
+                auto picture = std::make_unique<CTvx_TexCI24>();
+                picture->Load(&sub);
+                alterego_ = std::move(picture);
+            }
+            return true;
+        });
     return true;
 }
 

@@ -309,6 +309,29 @@ TEST(PointerTrackball, TheFirstLeftReleaseReachesTheChannelsWithoutTheirPress) {
     EXPECT_FALSE(s.trackball->IsSpinning()) << "the flag was cleared by the release before";
 }
 
+// The player hands its pointer events to the world: a left press on a reacting mesh queues its
+// click and starts the trackball's drag there, the drag and the release through the player turn
+// the trackball and set it spinning, and the next drawn frame hits the queued click once.
+TEST(PointerTrackball, APressDragAndReleaseReachTheWorldWhoseNextFrameHitsTheClickOnce) {
+    TrackballPage s;
+    SWnode* on = s.mesh("on");
+    s.player().SetMouseButtonDown(kOnX, kOnY, kMouseLeft, 0, 2000.0);
+    EXPECT_EQ(s.trackball->GetPressX(), kOnX);
+    EXPECT_EQ(s.trackball->GetPressY(), kOnY);
+    s.drag(kMouseLeft, 2010.0);
+    s.player().SetMouseButtonUp(20, 30, kMouseLeft, 2030.0);
+    EXPECT_TRUE(s.trackball->IsSpinning());
+    EXPECT_EQ(s.world().gethit(), nullptr) << "no frame has been drawn since the press";
+
+    s.world().step(true, false);
+    EXPECT_EQ(s.world().gethitbutton(), kMouseLeft);
+    EXPECT_EQ(s.world().gethit(), on);
+    EXPECT_EQ(s.world().gethit(), nullptr);
+    EXPECT_EQ(s.world().getclickqueue()->getfirst(), nullptr);
+    s.world().step(true, false);
+    EXPECT_EQ(s.world().gethit(), nullptr) << "the click was hit once";
+}
+
 // ---- pointer moves ----
 
 TEST(PointerMove, StoresTheHoverPositionAndTheLastPointerState) {

@@ -1,13 +1,14 @@
 // The world's hit test through the engine object's own: pixels mapped to the view's square,
 // hotspots on a mesh's texture before the mesh's twin, overlay records passed over; which nodes
 // the click events make interactive; the queued-click drain of a drawing step; the generic click
-// entry; and the hover test's cursor.
+// entry; the viewer's pointer entries; and the hover test's cursor.
 #include "anim/channels/MotionChannel.h"
 #include "anim/channels/MotionTrackball.h"
 #include "render/device/View.h"
 #include "scene/Layer.h"
 #include "scene/materials/Material.h"
 #include "scene/mesh/Mesh.h"
+#include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "scene/textures/TexCI32.h"
 #include "support/AllocationCounter.h"
@@ -19,6 +20,7 @@
 #include "world/input/Devices.h"
 #include "world/input/HitHandler.h"
 #include "world/nodes/Hotspot.h"
+#include "world/nodes/MeshNode.h"
 #include "world/nodes/Movable.h"
 #include "world/ui/Window.h"
 
@@ -571,6 +573,170 @@ const ClickCase kClickCases[] = {
     {"NothingChanged", 2, 0, false, false, 1, false},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, WorldMouseClick, testing::ValuesIn(kClickCases), NameByLabel());
+
+// ---- the viewer's pointer entries ----
+
+// A scene whose left-click event takes any node, with a trackball channel and a mouse device
+// that holds the right button before every case.
+struct PointerScene : HitScene {
+    CTvx_MotionTrackball* trackball = new CTvx_MotionTrackball();
+    CTvx_MouseDevice* mouse = new CTvx_MouseDevice();
+    PointerScene() {
+        world.addevent(5)->setstatus(true);
+        world.getmotionchannels()->add(trackball);
+        mouse->buttons = kMouseRight;
+        world.getdevices()->add(mouse);
+    }
+    // The queued clicks, (button, x, y) in queue order.
+    std::vector<std::vector<int32_t>> clicks() {
+        std::vector<std::vector<int32_t>> out;
+        for (TCheckHit* c = world.getclickqueue()->getfirst(); c; c = c->getnext()) out.push_back({c->button, c->x, c->y});
+        return out;
+    }
+};
+
+// Pixels of the 100 x 100 window: (40, 60) shows the panel, (80, 20) nothing.
+constexpr int32_t kPanelX = 40, kPanelY = 60, kNothingX = 80, kNothingY = 20;
+
+TEST(WorldPointer, APressQueuesClicksForANodeThatReactsAndStartsTheTrackballOnALeftPressAlone) {
+    struct Case {
+        const char* label;
+        int32_t x, y, pressed, held;
+        bool kept;
+        std::vector<int32_t> clicked;  // the buttons queued, in order, at (x, y)
+        bool trackball;
+    };
+    const Case cases[] = {
+        {"LeftOnTheNode", kPanelX, kPanelY, 2, 2, true, {2}, true},
+        {"RightWithoutARightEvent", kPanelX, kPanelY, 1, 1, false, {}, false},
+        {"LeftAndRightAtOnceLeftFirst", kPanelX, kPanelY, 3, 3, true, {2, 1}, false},
+        {"LeftWhileRightIsHeld", kPanelX, kPanelY, 2, 3, true, {2}, true},
+        {"AllThreeLeftRightMiddle", kPanelX, kPanelY, 7, 7, true, {2, 1, 4}, false},
+        {"LeftOnNothing", kNothingX, kNothingY, 2, 2, false, {}, true},
+        // 65536 further would wrap onto the panel's pixel.
+        {"FarBeyondTheWindow", 65536 + kPanelX, 65536 + kPanelY, 2, 2, false, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PointerScene s;
+        SWnode* node = s.world.pointerpress(s.window, c.x, c.y, SWmousebutton(c.pressed), SWmousebutton(c.held));
+        EXPECT_EQ(node, c.kept ? static_cast<SWnode*>(s.panel_node) : nullptr);
+        std::vector<std::vector<int32_t>> queued;
+        for (int32_t b : c.clicked) queued.push_back({b, c.x, c.y});
+        EXPECT_EQ(s.clicks(), queued);
+        EXPECT_EQ(s.world.getclickpending(), !c.clicked.empty());
+        EXPECT_EQ(s.trackball->GetPressX(), c.trackball ? c.x : 0);
+        EXPECT_EQ(s.mouse->x, c.x);
+        EXPECT_EQ(s.mouse->y, c.y);
+        EXPECT_EQ(s.mouse->buttons, c.held);
+    }
+}
+
+TEST(WorldPointer, WithoutAWindowAPressFindsNothingButStillReachesTheTrackballAndTheDevices) {
+    PointerScene s;
+    EXPECT_EQ(s.world.pointerpress(nullptr, kPanelX, kPanelY, kMouseLeft, kMouseLeft), nullptr);
+    EXPECT_EQ(s.world.getclickqueue()->getfirst(), nullptr);
+    EXPECT_EQ(s.trackball->GetPressX(), kPanelX);
+    EXPECT_EQ(s.mouse->buttons, kMouseLeft);
+}
+
+// The default arcball action turns the target for the left button, pushes it along z for the
+// right one and pans it for the middle one, so the target's pending step shows which dragged. A
+// mesh node 500 units tall gives the drag steps a radius to scale by.
+TEST(WorldPointer, AMoveWithButtonsDragsWithLeftThenRightThenMiddle) {
+    enum class Step { None, Rotation, AlongZ, InPlane };
+    struct Case {
+        const char* label;
+        int32_t buttons, held;
+        Step step;
+        bool dragged;  // the window became the last mouse window
+    };
+    const Case cases[] = {
+        {"NoButton", 0, 0, Step::None, false},
+        {"Left", 2, 2, Step::Rotation, true},
+        {"LeftAndRight", 3, 3, Step::Rotation, true},
+        {"RightAndMiddle", 5, 5, Step::AlongZ, true},
+        {"Middle", 4, 4, Step::InPlane, true},
+        // The event's own mask, not the held buttons, picks the button.
+        {"MiddleWhileLeftIsHeld", 4, 6, Step::InPlane, true},
+        {"NoneOfTheThree", 8, 8, Step::None, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PointerScene s;
+        auto* tall = new CTvx_MovableMesh();
+        const CTvx_Vector verts[2] = {{0.0f, 0.0f, 0.0f}, {1.0f, 500.0f, 0.0f}};
+        tall->SetVertices(verts, 2);
+        s.world.getobj()->AddNode(tall);
+        auto* tall_node = new SWmeshnode();
+        tall_node->setmesh(tall);
+        tall_node->add(s.world.getrootnode());
+        ASSERT_GT(s.world.getradius(), 0.0f);
+        s.world.setarcball(true);
+        s.world.setarcballtarget(s.panel_node);
+        s.world.pointermove(s.window, 20, 40, 10.0f, -10.0f, SWmousebutton(c.buttons), SWmousebutton(c.held));
+        EXPECT_EQ(s.world.getlastmousewindow(), c.dragged ? s.window : nullptr);
+        EXPECT_EQ(s.world.getarcballmoved(), c.step != Step::None);
+        const CTvx_Matrix& m = s.panel_node->getarcballmatrix();
+        EXPECT_EQ(m(0, 0) != 1.0f || m(1, 1) != 1.0f, c.step == Step::Rotation);
+        EXPECT_EQ(m(2, 3) != 0.0f, c.step == Step::AlongZ);
+        EXPECT_EQ(m(0, 3) != 0.0f || m(1, 3) != 0.0f, c.step == Step::InPlane);
+        EXPECT_EQ(s.mouse->x, 20);
+        EXPECT_EQ(s.mouse->y, 40);
+        EXPECT_EQ(s.mouse->buttons, c.held);
+    }
+}
+
+// A trackball that hears a release after a drag spins on: that is how a release shows.
+TEST(WorldPointer, AReleaseEndsTheTrackballDragOnlyForTheLeftButtonOfADragItStarted) {
+    struct Case {
+        const char* label;
+        int32_t x, y, released, held;
+        bool drag;  // the drag was the trackball's
+        bool spins;
+        bool reacts;  // the node under the release reacts to the released buttons
+    };
+    const Case cases[] = {
+        {"LeftOfTheDrag", kPanelX, kPanelY, 2, 0, true, true, true},
+        {"LeftOfADragItDidNotStart", kPanelX, kPanelY, 2, 0, false, false, true},
+        {"RightOfTheDrag", kPanelX, kPanelY, 1, 2, true, false, false},
+        {"LeftAndRightOfTheDrag", kPanelX, kPanelY, 3, 0, true, true, true},
+        {"LeftOverNothing", kNothingX, kNothingY, 2, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PointerScene s;
+        s.trackball->Play();
+        s.trackball->SetTime(100.0f);
+        s.trackball->SetTime(350.0f);
+        s.trackball->DeviceButtonPressed(50, 50, kMouseLeft);
+        s.world.pointermove(s.window, 50, 40, 0.0f, 10.0f, kMouseLeft, kMouseLeft);
+        ASSERT_FALSE(s.trackball->IsSpinning());
+        SWnode* node =
+            s.world.pointerrelease(s.window, c.x, c.y, SWmousebutton(c.released), SWmousebutton(c.held), c.drag);
+        EXPECT_EQ(s.trackball->IsSpinning(), c.spins);
+        EXPECT_EQ(node, c.reacts ? static_cast<SWnode*>(s.panel_node) : nullptr);
+        EXPECT_EQ(s.world.getclickqueue()->getfirst(), nullptr) << "a release queues nothing";
+        EXPECT_EQ(s.mouse->x, c.x);
+        EXPECT_EQ(s.mouse->buttons, c.held);
+    }
+}
+
+// The press's own test decides what is queued; the drawn frame's test of the queued click sets
+// the hit node, once.
+TEST(WorldPointer, AClickQueuedByAPressIsHitOnceByTheNextDrawingStep) {
+    PointerScene s;
+    ASSERT_EQ(s.world.pointerpress(s.window, kPanelX, kPanelY, kMouseLeft, kMouseLeft), s.panel_node);
+    s.world.takequeuedclick(s.window);
+    s.world.takequeuedclick(s.window);
+    ASSERT_EQ(notifications(s.world).size(), 1u);
+    EXPECT_EQ(notifications(s.world)[0].objects, std::vector<const void*>{s.panel_node});
+    EXPECT_EQ(s.world.geteventhitnode(), s.panel_node);
+    EXPECT_EQ(s.world.gethitbutton(), kMouseLeft);
+    EXPECT_EQ(s.world.gethit(), s.panel_node);
+    EXPECT_EQ(s.world.gethit(), nullptr);
+    EXPECT_FALSE(s.world.getclickpending());
+}
 
 // ---- the hover test's cursor ----
 

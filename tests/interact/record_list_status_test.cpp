@@ -1,0 +1,52 @@
+// What the interactivity model's list readers answer for a list cut short: one that ends at
+// "END " or with its record's bytes is whole; one cut inside a size word has reached its
+// record's end (status 1); one whose last record runs past the file has a failed source
+// (status -1). Each reader's rule decides which of these fail it.
+#include "interact/Expression.h"
+#include "interact/Properties.h"
+#include "interact/Property.h"
+#include "support/ListCuts.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace tvxtest;
+
+constexpr std::array kCuts = {ListCut::Ended, ListCut::Unended, ListCut::InSizeWord, ListCut::SkippedPastFile,
+                              ListCut::TakenPastFile};
+
+struct Reader {
+    const char* label;
+    const char (&taken)[5];
+    std::function<bool(CTvx_HunkFile*)> load;
+    std::array<bool, kCuts.size()> answers;
+};
+
+TEST(InteractivityRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
+    SWproperties2 list;
+    SWproperty2 property(8);
+    SWexpressions expressions(nullptr);
+    // A property list always answers true. A property fails only for one of its records that
+    // ended early (its handle record, four bytes, has two). The expression list answers whether
+    // the reader is clean after it, its record's end reached included.
+    const Reader readers[] = {
+        {"PropertyList", "7403", [&](CTvx_HunkFile* f) { return list.Load(f); }, {true, true, true, true, true}},
+        {"Property", "7498", [&](CTvx_HunkFile* f) { return property.Load(f); }, {true, true, true, true, false}},
+        {"ExpressionList", "72EN", [&](CTvx_HunkFile* f) { return expressions.Load(f); },
+         {true, true, false, false, false}},
+    };
+    const Bytes body = {1, 2};
+    for (const Reader& r : readers) {
+        for (size_t i = 0; i < kCuts.size(); ++i) {
+            SCOPED_TRACE(std::string(r.label) + " cut " + std::to_string(i));
+            EXPECT_EQ(load_cut_list(cut_list(kCuts[i], {}, r.taken, body), r.load), r.answers[i]);
+        }
+    }
+}
+
+}  // namespace
