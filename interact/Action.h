@@ -148,6 +148,10 @@ public:
         return 0;
     }
     virtual void StretchDuration(double) {}
+    // Reads the tail of the node's kind, the part of its action record after the parameters:
+    // `variant` is the variant the record's tag names, `version` the file's version (decimal).
+    // False when a count in it does not fit. The plain node's kinds have none.
+    virtual bool ReadTail(CTvx_HunkFile*, int32_t, uint32_t) { return true; }
 
     // SClone, then the identity, links and kind, plus one text parameter holding a copy of text.
     SWactionnode* Clone(const char* text);

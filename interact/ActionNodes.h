@@ -1,5 +1,5 @@
-// The action node classes of the kinds with settings of their own, with their defaults. Every
-// other kind uses the plain SWactionnode.
+// The action node classes of the kinds with settings of their own, with their defaults and the
+// readers of their kinds' record tails (ReadTail). Every other kind uses the plain SWactionnode.
 #pragma once
 
 #include "fileformat/math/Matrix.h"
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class CTvx_HunkFile;
 class CTvx_MotionChannel;
 class CTvx_TexPROC;
 class SWproperty2;
@@ -20,6 +21,7 @@ class SWproperty2;
 class SWplayactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     uint8_t morphmask = 0;
     bool subtree = true;
     bool repeat = false;
@@ -37,6 +39,7 @@ public:
 class SWseekactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     uint8_t morphmask = 0;
     bool subtree = true;
     int32_t keyframe = 0;
@@ -47,6 +50,7 @@ public:
 class SWarcballactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     uint8_t buttonmodes[3] = {3, 6, 7};
     float speeds[6] = {100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f};
 };
@@ -54,6 +58,7 @@ public:
 class SWtranslateactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     CTvx_Vector vector{0.0f, 0.0f, 0.0f};
     uint32_t period = 1000;  // ms
     bool repeat = false;
@@ -62,6 +67,7 @@ public:
 class SWrotateactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     CTvx_Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
     uint32_t period = 1000;
     bool repeat = false;
@@ -70,6 +76,7 @@ public:
 class SWsequenceactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override { return nullptr; }
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     SWlist unused;
     bool loop = false;
     SWevent* event = nullptr;
@@ -83,6 +90,7 @@ public:
 class SWstopsequenceactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     SWlist ids;  // of SWstopsequencenode
 };
 
@@ -91,6 +99,7 @@ public:
 class SWconditionalactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override { return nullptr; }
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     void setproptotest(SWproperty2* p);
     void setproptocomparewith(SWproperty2* p);
     SWproperty2* getproptotest();
@@ -115,6 +124,7 @@ public:
     SWtransformactionnode();
     ~SWtransformactionnode() override;
     SWactionnode* SClone() override { return nullptr; }
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     // Repeats 0 when the channel loops, else its repeat count; frames at 30 a second (truncated);
     // answers the channel's duration in milliseconds. Without a channel, as the plain node.
     int32_t GetDuration(int32_t& repeats, int32_t* frames) override;
@@ -135,6 +145,7 @@ public:
 class SWstoptransformactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override { return nullptr; }
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     // Ignored when listed already.
     void AddControllerID(int32_t id);
     // Removes the first match.
@@ -173,6 +184,7 @@ class SWhideunhideactionnode : public SWactionnode {
 public:
     explicit SWhideunhideactionnode(bool hide = true) : hide(hide) {}
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     bool hide;
     bool subtree = false;
 };
@@ -180,6 +192,7 @@ public:
 class SWresetactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     bool resetrotation = true;
     bool resettranslation = true;
     bool subtree = true;
@@ -190,6 +203,7 @@ class SWstereocameraactionnode : public SWactionnode {
 public:
     explicit SWstereocameraactionnode(bool on = true) : on(on) {}
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     uint8_t stereotype = 1;
     bool on;
     float gradient = 1.0f / 6.0f;
@@ -205,6 +219,7 @@ class SWparticlesactionnode : public SWactionnode {
 public:
     explicit SWparticlesactionnode(bool start = true) : start(start) {}
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     bool start;
     double unused = 0.0;  // read and not used
 };
@@ -212,6 +227,7 @@ public:
 class SWplaysoundactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     bool loop = false;
     int32_t times = 1;
     uint32_t startposition = 0;
@@ -221,6 +237,7 @@ public:
 class SWmessagetohostactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     bool isreference = false;
 };
 
@@ -228,6 +245,7 @@ class SWimportzoactionnode : public SWactionnode {
 public:
     explicit SWimportzoactionnode(const char* url = nullptr) : url_(tvx::interact::copy_text(url)) {}
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     void seturltoset(const char* s) { url_ = tvx::interact::copy_text(s); }
     const char* geturltoset() const { return url_.get(); }
     void setrootname(const char* s) { root_ = tvx::interact::copy_text(s); }
@@ -246,6 +264,7 @@ private:
 class SWunloadzoactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     bool first = false;
     bool second = true;
 };
@@ -253,6 +272,7 @@ public:
 class SWhideunhidezoactionnode : public SWactionnode {
 public:
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     bool hide = true;
     bool first = false;
     bool second = true;
@@ -263,6 +283,7 @@ public:
     // 1 on, 2 toggle, 0 off.
     explicit SWsetalteregoactionnode(uint8_t mode = 1) : mode(mode) {}
     SWactionnode* SClone() override;
+    bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
     uint8_t mode;
 };
 

@@ -24,6 +24,13 @@ inline bool read_count(CTvx_HunkFile* file, int32_t& n, int64_t bytes_each, int6
     return file->Fits(n, bytes_each, cap);
 }
 
+// A flag byte: any value but 0 is set.
+inline bool read_flag(CTvx_HunkFile* file) {
+    char c = 0;
+    file->Get(c);
+    return c != 0;
+}
+
 // A string as an owned text; none for the empty string.
 inline Text read_text(CTvx_HunkFile* file) {
     char* s = nullptr;

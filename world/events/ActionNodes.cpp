@@ -1,5 +1,6 @@
 // Action node classes: copies of their settings, the conditional's property cache, the
-// transform node's channel, the background node's texture, and the factory by type id.
+// transform node's channel and its record, the background node's texture, and the making of a
+// node with its channel.
 #include "interact/ActionNodes.h"
 
 #include "anim/channels/MotionKeyframes.h"
@@ -112,6 +113,14 @@ void SWtransformactionnode::StretchDuration(double factor) {
 void SWtransformactionnode::SetController(CTvx_MotionChannel* channel) {
     if (channel) channel->SetActionID(id);
     if (channel != channel_.get()) channel_.reset(channel);
+}
+
+// The tail of a channel kind is its channel's record; the channel answers to the node's stored id.
+bool SWtransformactionnode::ReadTail(CTvx_HunkFile* file, int32_t, uint32_t) {
+    if (!channel_) return true;
+    const bool ok = channel_->Load(file);
+    channel_->SetActionID(id);
+    return ok;
 }
 
 void SWstoptransformactionnode::AddControllerID(int32_t id) {
@@ -256,45 +265,6 @@ CTvx_MotionChannel* make_channel(int32_t type) {
 }
 
 }  // namespace
-
-SWactionnode* make_action_node(int32_t type) {
-    if (is_channel_kind(type)) return new SWtransformactionnode();
-    switch (type) {
-        case kActionUnlistedPlay:
-        case kActionOldAnimationPlay: return new SWplayactionnode();
-        case kActionOldAnimationJumpTo: return new SWseekactionnode();
-        case kActionOldBindArcball: return new SWarcballactionnode();
-        case kActionOldTranslation: return new SWtranslateactionnode();
-        case kActionOldRotation: return new SWrotateactionnode();
-        case kActionSequenceActions: return new SWsequenceactionnode();
-        case kActionStopSequenceActions: return new SWstopsequenceactionnode();
-        case kActionConditionalTest: return new SWconditionalactionnode();
-        case kActionStopChannel: return new SWstoptransformactionnode();
-        case kActionSetBackground: return new SWsetbackgroundactionnode();
-        case kActionHideObject: return new SWhideunhideactionnode(true);
-        case kActionUnhideObject: return new SWhideunhideactionnode(false);
-        case kActionReset: return new SWresetactionnode();
-        case kActionStereoscopicFeatures: return new SWstereocameraactionnode();
-        case kActionUnlistedMorph: return new SWmorphactionnode();
-        case kActionStartParticleEmission: return new SWparticlesactionnode(true);
-        case kActionStopParticleEmission: return new SWparticlesactionnode(false);
-        case kActionPlaySound: return new SWplaysoundactionnode();
-        case kActionSendMessageToHost: return new SWmessagetohostactionnode();
-        case kActionLoadWorld: return new SWimportzoactionnode();
-        case kActionUnloadWorld: return new SWunloadzoactionnode();
-        case kActionHideUnhideWorld: return new SWhideunhidezoactionnode();
-        case kActionUnlistedAlterEgo: return new SWsetalteregoactionnode(1);
-        case kActionToggleHotspotAlterEgo: return new SWsetalteregoactionnode(2);
-        default: {
-            auto* n = new SWactionnode();
-            if (type == tvx::interact::kActionSetMousePointer) {
-                uint32_t zero = 0;
-                n->addparameter(&zero, tvx::interact::kParamWord, true);
-            }
-            return n;
-        }
-    }
-}
 
 // Creates the node class of the kind, numbers it and appends it; a transform node gets its
 // channel under its final id.
