@@ -196,92 +196,9 @@ __attribute__((target("avx2"))) void wide_point(const WideBilinearRun& r, uint32
     if constexpr (kRamp) g += uint32_t(count) * dg;
 }
 
-// dot3_indices4 of eight pixels.
-__attribute__((target("avx2"))) inline __m256i dot3_indices8(__m256i av, __m256i bv) {
-    const __m256i low = _mm256_set1_epi32(0xFF), bias = _mm256_set1_epi32(0x00800080);
-    const __m256i axy = _mm256_sub_epi16(
-        _mm256_or_si256(_mm256_and_si256(av, low), _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(av, 8), low), 16)), bias);
-    const __m256i bxy = _mm256_sub_epi16(
-        _mm256_or_si256(_mm256_and_si256(bv, low), _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(bv, 8), low), 16)), bias);
-    const __m256i az = _mm256_xor_si256(_mm256_srli_epi32(av, 16), _mm256_set1_epi32(0x8000));
-    const __m256i bz = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(bv, 16), low), _mm256_set1_epi32(128));
-    const __m256i bz16 = _mm256_and_si256(bz, _mm256_set1_epi32(0xFFFF));
-    __m256i m = _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(axy, bxy), 8), _mm256_madd_epi16(az, bz16));
-    m = _mm256_and_si256(m, _mm256_cmpgt_epi32(m, _mm256_setzero_si256()));
-    return _mm256_min_epi32(_mm256_srai_epi32(m, 8), _mm256_set1_epi32(tables::kCosineSteps));
-}
-
-template <bool kTransparent>
-__attribute__((target("avx2"))) void wide_bump(WideBumpRun& r, uint32_t* out, int32_t count) {
-    __m256i u8[3], v8[3], du8[3], dv8[3], u_mask[3], v_mask[3];
-    __m128i v_shift[3];
-    const int* texels[3];
-    for (int k = 0; k < 3; ++k) {
-        u8[k] = stepped(r.u[k], r.du[k]);
-        v8[k] = stepped(r.v[k], r.dv[k]);
-        du8[k] = _mm256_set1_epi32(int32_t(8 * r.du[k]));
-        dv8[k] = _mm256_set1_epi32(int32_t(8 * r.dv[k]));
-        u_mask[k] = _mm256_set1_epi32(int32_t(r.maps[k].u_mask));
-        v_mask[k] = _mm256_set1_epi32(int32_t(r.maps[k].v_mask));
-        v_shift[k] = _mm_cvtsi32_si128(r.maps[k].v_shift);
-        texels[k] = reinterpret_cast<const int*>(r.maps[k].texels);
-    }
-    const int* const layer = reinterpret_cast<const int*>(r.layer);
-    const int* const base = reinterpret_cast<const int*>(r.base);
-    const __m256i blend = _mm256_set1_epi32(int32_t(r.blend));
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i first_byte = _mm256_set1_epi32(int32_t(ACosInv[0] >> 8));
-    // The light-angle table holds 16-bit entries: entry i (i >= 1) is the top half of the 32-bit
-    // word that starts at entry i - 1, which lies inside the table; entry 0 is a constant.
-    const int* const angles = reinterpret_cast<const int*>(ACosInv);
-    for (int32_t j = 0; j < count; j += 8) {
-        __m256i t[3];
-        for (int k = 0; k < 3; ++k) {
-            const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(u8[k], 16), u_mask[k]),
-                                                  _mm256_and_si256(_mm256_sra_epi32(v8[k], v_shift[k]), v_mask[k]));
-            t[k] = _mm256_i32gather_epi32(texels[k], index, 4);
-            u8[k] = _mm256_add_epi32(u8[k], du8[k]);
-            v8[k] = _mm256_add_epi32(v8[k], dv8[k]);
-        }
-        const __m256i i = dot3_indices8(t[0], t[1]);
-        const __m256i word = _mm256_i32gather_epi32(angles, _mm256_sub_epi32(_mm256_max_epi32(i, one), one), 2);
-        const __m256i x = _mm256_blendv_epi8(_mm256_srli_epi32(word, 24), first_byte,
-                                             _mm256_cmpeq_epi32(i, _mm256_setzero_si256()));
-        __m256i colour = mul_add8(t[2], _mm256_i32gather_epi32(layer, x, 4), _mm256_i32gather_epi32(base, x, 4));
-        if (j + 8 <= count) {
-            __m256i* const target = reinterpret_cast<__m256i*>(out + j);
-            if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), blend, colour);
-            _mm256_storeu_si256(target, colour);
-        } else {
-            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-            int* const target = reinterpret_cast<int*>(out + j);
-            if constexpr (kTransparent) colour = mul_add8(_mm256_maskload_epi32(target, keep), blend, colour);
-            _mm256_maskstore_epi32(target, keep, colour);
-        }
-    }
-    for (int k = 0; k < 3; ++k) {
-        r.u[k] += uint32_t(count) * r.du[k];
-        r.v[k] += uint32_t(count) * r.dv[k];
-    }
-}
-
 #endif
 
 }  // namespace
-
-int32_t WideBump(WideBumpRun& run, uint32_t* out, int32_t count) {
-#if defined(TVX_WIDE_BILINEAR)
-    if (!g_wide || count <= 0) return 0;
-    if (run.transparent) wide_bump<true>(run, out, count);
-    else wide_bump<false>(run, out, count);
-    return count;
-#else
-    (void)run;
-    (void)out;
-    (void)count;
-    return 0;
-#endif
-}
 
 int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
                   uint32_t dv, uint32_t* out, int32_t count) {

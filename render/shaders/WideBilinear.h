@@ -37,20 +37,4 @@ int32_t WideBilinear(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint3
 int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
                   uint32_t dv, uint32_t* out, int32_t count);
 
-// The bump chain's one-pass form: the light-direction look-up, the surface normals and the layer,
-// each with its 16.16 coordinates and steps per pixel (moved on past the pixels shaded), the two
-// colour tables at the light-angle byte and, for transparent chains, the blend constant.
-struct WideBumpRun {
-    TexelAddress maps[3];
-    uint32_t u[3], v[3], du[3], dv[3];
-    const uint32_t* layer;
-    const uint32_t* base;
-    uint32_t blend;
-    bool transparent;
-};
-
-// Shades the `count` pixels at `out` eight at a time (none when the 256-bit loops are off) and
-// answers how many it shaded.
-int32_t WideBump(WideBumpRun& run, uint32_t* out, int32_t count);
-
 }  // namespace tvx::render
