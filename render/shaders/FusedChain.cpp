@@ -437,8 +437,27 @@ bool FusedChain::Run(int32_t spans, int32_t pixels, const Union32* records) cons
     return true;
 }
 
+bool FusedChain::run_wide(int32_t spans, const Union32* records) const {
+    const auto* texture = static_cast<const CTvx_ShaderTexture32*>(texture_);
+    WideChainBatch batch{texture->address(), Plane{}, texture->u_plane(), texture->v_plane(), nullptr, nullptr, 0, 0,
+                         0, transparent_, bilinear_};
+    if (kind_ == Kind::Ramp) {
+        const auto* ramp = static_cast<const RampShader*>(source_);
+        batch.g = ramp->plane();
+        batch.layer_ramp = ramp->ramp(0);
+        batch.base_ramp = ramp->ramp(1);
+    } else {
+        const auto* c = static_cast<const CTvx_ShaderConstant2*>(source_);
+        batch.layer_colour = c->output(0);
+        batch.base_colour = c->output(1);
+    }
+    if (transparent_) batch.blend = static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant();
+    return WideChainSpans(batch, spans, records, *frame_binding_->entries[0].slot);
+}
+
 template <bool kRamp, bool kTransparent>
 void FusedChain::run(int32_t spans, const Union32* records) const {
+    if (run_wide(spans, records)) return;
     FusedRuns<kRamp, kTransparent> runs(source_, texture_, blend_);
     for_each_run<1>(*frame_binding_, spans, records,
                     [&](const RunView& run, uint32_t* const* p) { runs.point(run, p[0]); });
@@ -447,6 +466,7 @@ void FusedChain::run(int32_t spans, const Union32* records) const {
 #if defined(__SSE2__)
 template <bool kRamp, bool kTransparent>
 void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
+    if (run_wide(spans, records)) return;
     FusedRuns<kRamp, kTransparent> runs(source_, texture_, blend_);
     for_each_run<1>(*frame_binding_, spans, records,
                     [&](const RunView& run, uint32_t* const* p) { runs.bilinear(run, p[0]); });

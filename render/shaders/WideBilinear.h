@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "render/shaders/Shader.h"
 #include "render/shaders/ShaderTexture.h"
 
 namespace tvx::render {
@@ -36,5 +37,26 @@ int32_t WideBilinear(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint3
 // u, v and g on past them and answers how many it shaded.
 int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
                   uint32_t dv, uint32_t* out, int32_t count);
+
+// A whole batch of span records of the fused chain: the texture and its planes, the ramp plane and
+// colour source (ramps, or constant colours when the ramps are null), the blend constant, and
+// whether the texture is sampled bilinearly.
+struct WideChainBatch {
+    TexelAddress tex;
+    Plane g;
+    Plane u;
+    Plane v;
+    const uint32_t* layer_ramp;
+    const uint32_t* base_ramp;
+    uint32_t layer_colour;
+    uint32_t base_colour;
+    uint32_t blend;
+    bool transparent;
+    bool bilinear;
+};
+
+// Shades every visible run of `spans` records into the frame whose first pixel is at `frame`, eight
+// pixels at a time; false (and nothing drawn) when the 256-bit loops are off.
+bool WideChainSpans(const WideChainBatch& batch, int32_t spans, const Union32* records, uint32_t* frame);
 
 }  // namespace tvx::render
