@@ -20,7 +20,6 @@ bool processor_has_avx2() {
 }
 
 const bool kProcessorHasAvx2 = processor_has_avx2();
-bool g_wide = kProcessorHasAvx2;
 
 #define TVX_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -265,7 +264,7 @@ __attribute__((target("avx2"))) void wide_chain_spans(const WideChainBatch& b, i
 int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
                   uint32_t dv, uint32_t* out, int32_t count) {
 #if defined(TVX_WIDE_BILINEAR)
-    if (!g_wide || count <= 0) return 0;
+    if (!detail::g_wide_vectors || count <= 0) return 0;
     if (run.layer_ramp != nullptr) {
         if (run.transparent) wide_point<true, true>(run, g, dg, u, du, v, dv, out, count);
         else wide_point<true, false>(run, g, dg, u, du, v, dv, out, count);
@@ -290,7 +289,7 @@ int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t
 
 bool WideChainSpans(const WideChainBatch& batch, int32_t spans, const Union32* records, uint32_t* frame) {
 #if defined(TVX_WIDE_BILINEAR)
-    if (!g_wide) return false;
+    if (!detail::g_wide_vectors) return false;
     const bool ramp = batch.layer_ramp != nullptr;
     auto run = [&]<bool kBilinear>() {
         if (ramp) {
@@ -313,17 +312,15 @@ bool WideChainSpans(const WideChainBatch& batch, int32_t spans, const Union32* r
 #endif
 }
 
-bool WideVectors() {
 #if defined(TVX_WIDE_BILINEAR)
-    return g_wide;
+bool detail::g_wide_vectors = kProcessorHasAvx2;
 #else
-    return false;
+bool detail::g_wide_vectors = false;
 #endif
-}
 
 void SetWideVectors(bool on) {
 #if defined(TVX_WIDE_BILINEAR)
-    g_wide = on && kProcessorHasAvx2;
+    detail::g_wide_vectors = on && kProcessorHasAvx2;
 #else
     (void)on;
 #endif
@@ -332,7 +329,7 @@ void SetWideVectors(bool on) {
 int32_t WideBilinear(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
                      uint32_t dv, uint32_t* out, int32_t count) {
 #if defined(TVX_WIDE_BILINEAR)
-    if (!g_wide || count <= 0) return 0;
+    if (!detail::g_wide_vectors || count <= 0) return 0;
     const bool ramp = run.layer_ramp != nullptr;
     if (ramp) {
         return run.transparent ? wide_bilinear<true, true>(run, g, dg, u, du, v, dv, out, count)

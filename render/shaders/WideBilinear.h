@@ -22,8 +22,13 @@ struct WideBilinearRun {
     bool transparent;
 };
 
+namespace detail {
+// Set while the 256-bit loops run; read inline, as the depth test asks once per span.
+extern bool g_wide_vectors;
+}  // namespace detail
+
 // Whether the 256-bit loops run: the processor has AVX2 and they have not been turned off.
-bool WideVectors();
+inline bool WideVectors() { return detail::g_wide_vectors; }
 // Turns the 256-bit loops off, or back on where the processor has them (tests compare both).
 void SetWideVectors(bool on);
 
