@@ -35,6 +35,23 @@ TVX_AVX2 __m256i mul_add8(__m256i b, __m256i c, __m256i a) {
     return _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF));
 }
 
+// The 32-bit words at eight lanes' indices, loaded one by one: on the processors at hand a vector
+// gather costs about three times the loads and inserts it stands for.
+TVX_AVX2 __m256i load8(const int* base, __m256i index) {
+    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
+    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
+    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
+    __m128i a = _mm_cvtsi32_si128(base[uint32_t(i01)]);
+    __m128i b = _mm_cvtsi32_si128(base[uint32_t(i45)]);
+    a = _mm_insert_epi32(a, base[i01 >> 32], 1);
+    b = _mm_insert_epi32(b, base[i45 >> 32], 1);
+    a = _mm_insert_epi32(a, base[uint32_t(i23)], 2);
+    b = _mm_insert_epi32(b, base[uint32_t(i67)], 2);
+    a = _mm_insert_epi32(a, base[i23 >> 32], 3);
+    b = _mm_insert_epi32(b, base[i67 >> 32], 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
 // Lane j of a group starts j steps of dx on from x (wrapping as j single steps do).
 TVX_AVX2 __m256i stepped(uint32_t x, uint32_t dx) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -81,7 +98,7 @@ TVX_AVX2 Texture8 texture8(const TexelAddress& t) {
 TVX_AVX2 __m256i point8(const Texture8& t, __m256i u8, __m256i v8) {
     const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(u8, 16), t.u_mask),
                                           _mm256_and_si256(_mm256_sra_epi32(v8, t.v_shift), t.v_mask));
-    return _mm256_i32gather_epi32(t.texels, index, 4);
+    return load8(t.texels, index);
 }
 
 // The bilinear filter at eight lanes' coordinates, with the texel indices and subtexel weights of
@@ -92,10 +109,10 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
     const __m256i iv = _mm256_and_si256(_mm256_sra_epi32(v8, t.v_shift), t.v_mask);
     const __m256i iu1 = _mm256_and_si256(_mm256_add_epi32(iu, one), t.u_mask);
     const __m256i iv1 = _mm256_and_si256(_mm256_add_epi32(iv, t.width), t.v_mask);
-    const __m256i t00 = _mm256_i32gather_epi32(t.texels, _mm256_or_si256(iu, iv), 4);
-    const __m256i t10 = _mm256_i32gather_epi32(t.texels, _mm256_or_si256(iu1, iv), 4);
-    const __m256i t01 = _mm256_i32gather_epi32(t.texels, _mm256_or_si256(iu, iv1), 4);
-    const __m256i t11 = _mm256_i32gather_epi32(t.texels, _mm256_or_si256(iu1, iv1), 4);
+    const __m256i t00 = load8(t.texels, _mm256_or_si256(iu, iv));
+    const __m256i t10 = load8(t.texels, _mm256_or_si256(iu1, iv));
+    const __m256i t01 = load8(t.texels, _mm256_or_si256(iu, iv1));
+    const __m256i t11 = load8(t.texels, _mm256_or_si256(iu1, iv1));
     const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u8, 12), fifteen);
     const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(v8, 12), fifteen);
     const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
@@ -132,8 +149,8 @@ TVX_AVX2 void colours8(const Source8& s, __m256i g8, __m256i& layer, __m256i& ba
     if constexpr (kRamp) {
         const __m256i entry = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(g8, 16), _mm256_setzero_si256()),
                                                _mm256_set1_epi32(kRampEntries - 1));
-        layer = _mm256_i32gather_epi32(s.layer_ramp, entry, 4);
-        base = _mm256_i32gather_epi32(s.base_ramp, entry, 4);
+        layer = load8(s.layer_ramp, entry);
+        base = load8(s.base_ramp, entry);
     } else {
         (void)g8;
         layer = s.layer_colour;

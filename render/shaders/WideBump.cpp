@@ -17,6 +17,23 @@ namespace {
 
 #define TVX_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
+// The 32-bit words at eight lanes' indices, loaded one by one: on the processors at hand a vector
+// gather costs about three times the loads and inserts it stands for.
+TVX_AVX2 __m256i load8(const int* base, __m256i index) {
+    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
+    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
+    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
+    __m128i a = _mm_cvtsi32_si128(base[uint32_t(i01)]);
+    __m128i b = _mm_cvtsi32_si128(base[uint32_t(i45)]);
+    a = _mm_insert_epi32(a, base[i01 >> 32], 1);
+    b = _mm_insert_epi32(b, base[i45 >> 32], 1);
+    a = _mm_insert_epi32(a, base[uint32_t(i23)], 2);
+    b = _mm_insert_epi32(b, base[uint32_t(i67)], 2);
+    a = _mm_insert_epi32(a, base[i23 >> 32], 3);
+    b = _mm_insert_epi32(b, base[i67 >> 32], 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
 // One texture's 16.16 coordinates of eight neighbouring pixels and their step over eight pixels.
 struct Lanes {
     __m256i u, v, du, dv;
@@ -46,7 +63,7 @@ struct Map {
                                               _mm256_and_si256(_mm256_sra_epi32(l.v, v_shift), v_mask));
         l.u = _mm256_add_epi32(l.u, l.du);
         l.v = _mm256_add_epi32(l.v, l.dv);
-        return _mm256_i32gather_epi32(texels, index, 4);
+        return load8(texels, index);
     }
 };
 
@@ -77,15 +94,20 @@ TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b) {
                             _mm256_set1_epi32(tables::kCosineSteps));
 }
 
-// The light-angle byte ACosInv[i] >> 8 of each lane's index. The table holds 16-bit entries: entry
-// i (i >= 1) is the top half of the 32-bit word that starts at entry i - 1, which lies inside the
-// table; lanes of entry 0 are not read and take `first` (entry 0 in the top half) instead.
-TVX_AVX2 __m256i angle_byte(__m256i i, __m256i first) {
-    const int* const angles = reinterpret_cast<const int*>(ACosInv);
-    const __m256i read = _mm256_cmpgt_epi32(i, _mm256_setzero_si256());
-    const __m256i word =
-        _mm256_mask_i32gather_epi32(first, angles, _mm256_sub_epi32(i, _mm256_set1_epi32(1)), read, 2);
-    return _mm256_srli_epi32(word, 24);
+// The light-angle byte ACosInv[i] >> 8 of each lane's index.
+TVX_AVX2 __m256i angle_byte(__m256i index) {
+    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
+    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
+    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
+    __m128i a = _mm_cvtsi32_si128(ACosInv[uint32_t(i01)]);
+    __m128i b = _mm_cvtsi32_si128(ACosInv[uint32_t(i45)]);
+    a = _mm_insert_epi32(a, ACosInv[i01 >> 32], 1);
+    b = _mm_insert_epi32(b, ACosInv[i45 >> 32], 1);
+    a = _mm_insert_epi32(a, ACosInv[uint32_t(i23)], 2);
+    b = _mm_insert_epi32(b, ACosInv[uint32_t(i67)], 2);
+    a = _mm_insert_epi32(a, ACosInv[i23 >> 32], 3);
+    b = _mm_insert_epi32(b, ACosInv[i67 >> 32], 3);
+    return _mm256_srli_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), 8);
 }
 
 // min(255, a + floor(b c / 256)) per colour byte of eight pixels, the top byte 0: the bytes of c
@@ -111,7 +133,6 @@ __attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int
     const int* const layer = reinterpret_cast<const int*>(s.layer);
     const int* const base = reinterpret_cast<const int*>(s.base);
     const __m256i blend = _mm256_set1_epi32(int32_t(s.blend));
-    const __m256i first = _mm256_set1_epi32(int32_t(uint32_t(ACosInv[0]) << 16));
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int32_t k = 0; k < spans; ++k) {
         // The record's line: each plane's value at its start and change per unit along it, as
@@ -134,8 +155,8 @@ __attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int
                 spread(l2, start, step, 4);
                 for (int32_t j = 0; j < count; j += 8) {
                     const __m256i a = light.fetch(l0), b = normal.fetch(l1), t = layer_map.fetch(l2);
-                    const __m256i angle = angle_byte(dot3_index(a, b), first);
-                    __m256i colour = mul_add(t, _mm256_i32gather_epi32(layer, angle, 4), _mm256_i32gather_epi32(base, angle, 4));
+                    const __m256i angle = angle_byte(dot3_index(a, b));
+                    __m256i colour = mul_add(t, load8(layer, angle), load8(base, angle));
                     if (j + 8 <= count) {
                         __m256i* const target = reinterpret_cast<__m256i*>(out + j);
                         if constexpr (kTransparent) colour = mul_add(_mm256_loadu_si256(target), blend, colour);
