@@ -148,39 +148,65 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
     hi = filtered<true>(t00, t10, t01, t11, w00, w10, w01, w11);
 }
 
-// The filtered channels times the layer colour plus the base colour, narrowed to bytes.
-TVX_AVX2 __m256i combine8(__m256i lo, __m256i hi, __m256i layer, __m256i base) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i clo = _mm256_add_epi16(_mm256_mulhi_epu16(lo, _mm256_unpacklo_epi8(zero, layer)), _mm256_unpacklo_epi8(base, zero));
-    const __m256i chi = _mm256_add_epi16(_mm256_mulhi_epu16(hi, _mm256_unpackhi_epi8(zero, layer)), _mm256_unpackhi_epi8(base, zero));
-    return _mm256_and_si256(_mm256_packus_epi16(clo, chi), _mm256_set1_epi32(0x00FFFFFF));
-}
-
-// The colour source: two ramps read at ramp position g (its integer part clamped to the ramp) or
-// two constant colours.
-struct Source8 {
-    const int* layer_ramp;
-    const int* base_ramp;
-    __m256i layer_colour, base_colour;
+// The colour source of eight pixels widened to 16-bit lanes as RampPairs holds it: the layer's
+// bytes shifted up by 8 and the base's bytes, for pixels 0, 1 | 4, 5 (`lo`) and 2, 3 | 6, 7 (`hi`),
+// the order in which the byte unpacks lay out a vector's pixels; the top lanes are 0.
+struct Colours8 {
+    __m256i layer_lo, layer_hi, base_lo, base_hi;
 };
 
-TVX_AVX2 Source8 source8(const uint32_t* layer_ramp, const uint32_t* base_ramp, uint32_t layer, uint32_t base) {
-    return {reinterpret_cast<const int*>(layer_ramp), reinterpret_cast<const int*>(base_ramp),
-            _mm256_set1_epi32(int32_t(layer)), _mm256_set1_epi32(int32_t(base))};
+// The colour source: the ramp pairs read at ramp position g (its integer part clamped to the
+// ramp) or two constant colours.
+struct Source8 {
+    const uint64_t* pairs;  // RampPairs: the layer entries, then the base entries
+    Colours8 constant;
+};
+
+TVX_AVX2 Source8 source8(const RampPairs* pairs, uint32_t layer, uint32_t base) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m256i l = _mm256_broadcastq_epi64(
+        _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(layer & 0x00FFFFFFu)), zero), 8));
+    const __m256i b = _mm256_broadcastq_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(base & 0x00FFFFFFu)), zero));
+    return {pairs != nullptr ? pairs->layer : nullptr, {l, l, b, b}};
+}
+
+// Two 64-bit entries into one 128-bit vector.
+TVX_AVX2 __m128i entries2(const uint64_t* table, uint32_t a, uint32_t b) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a))),
+                                         reinterpret_cast<const double*>(table + b)));
+}
+
+// Entries a, b | c, d of a table of 64-bit entries.
+TVX_AVX2 __m256i entries4(const uint64_t* table, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(entries2(table, a, b)), entries2(table, c, d), 1);
 }
 
 template <bool kRamp>
-TVX_AVX2 void colours8(const Source8& s, __m256i g8, __m256i& layer, __m256i& base) {
+TVX_AVX2 Colours8 colours8(const Source8& s, __m256i g8) {
     if constexpr (kRamp) {
         const __m256i entry = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(g8, 16), _mm256_setzero_si256()),
                                                _mm256_set1_epi32(kRampEntries - 1));
-        layer = load8(s.layer_ramp, entry);
-        base = load8(s.base_ramp, entry);
+        const __m128i lo = _mm256_castsi256_si128(entry), hi = _mm256_extracti128_si256(entry, 1);
+        const uint64_t e01 = uint64_t(_mm_cvtsi128_si64(lo)), e23 = uint64_t(_mm_extract_epi64(lo, 1));
+        const uint64_t e45 = uint64_t(_mm_cvtsi128_si64(hi)), e67 = uint64_t(_mm_extract_epi64(hi, 1));
+        const uint32_t e[8] = {uint32_t(e01), uint32_t(e01 >> 32), uint32_t(e23), uint32_t(e23 >> 32),
+                               uint32_t(e45), uint32_t(e45 >> 32), uint32_t(e67), uint32_t(e67 >> 32)};
+        const uint64_t* const layer = s.pairs;
+        const uint64_t* const base = s.pairs + kRampEntries;
+        return {entries4(layer, e[0], e[1], e[4], e[5]), entries4(layer, e[2], e[3], e[6], e[7]),
+                entries4(base, e[0], e[1], e[4], e[5]), entries4(base, e[2], e[3], e[6], e[7])};
     } else {
         (void)g8;
-        layer = s.layer_colour;
-        base = s.base_colour;
+        return s.constant;
     }
+}
+
+// Channels in 16-bit lanes (pixels as Colours8 lays them out) times the layer colour plus the base
+// colour, narrowed to bytes: sums below 510 saturate to 255 in the pack, and the top bytes come
+// out 0.
+TVX_AVX2 __m256i combine8(__m256i lo, __m256i hi, const Colours8& c) {
+    return _mm256_packus_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(lo, c.layer_lo), c.base_lo),
+                               _mm256_add_epi16(_mm256_mulhi_epu16(hi, c.layer_hi), c.base_hi));
 }
 
 // Writes the eight pixels at `out` (blended over the frame when transparent), or only the first
@@ -205,15 +231,15 @@ template <bool kRamp, bool kTransparent, bool kBilinear>
 TVX_AVX2 void shade_pair(const Texture8& t, const Source8& s, __m256i blend, __m256i& g8, __m256i dg8, __m256i& u8,
                          __m256i du8, __m256i& v8, __m256i dv8, uint32_t* out, int32_t count) {
     for (int32_t j = 0; j < count; j += 8) {
-        __m256i layer, base;
-        colours8<kRamp>(s, g8, layer, base);
+        const Colours8 c = colours8<kRamp>(s, g8);
         __m256i colour;
         if constexpr (kBilinear) {
             __m256i lo, hi;
             bilinear8(t, u8, v8, lo, hi);
-            colour = combine8(lo, hi, layer, base);
+            colour = combine8(lo, hi, c);
         } else {
-            colour = mul_add8(point8(t, u8, v8), layer, base);
+            const __m256i texels = point8(t, u8, v8), zero = _mm256_setzero_si256();
+            colour = combine8(_mm256_unpacklo_epi8(texels, zero), _mm256_unpackhi_epi8(texels, zero), c);
         }
         store8<kTransparent>(out + j, count - j, colour, blend);
         if constexpr (kRamp) g8 = _mm256_add_epi32(g8, dg8);
@@ -227,7 +253,7 @@ __attribute__((target("avx2"))) void wide_pair(const WideBilinearRun& r, uint32_
                                               uint32_t du, uint32_t& v, uint32_t dv, uint32_t* out, int32_t count) {
     __m256i u8 = stepped(u, du), v8 = stepped(v, dv), g8 = stepped(g, dg);
     const Texture8 t = texture8(r.tex);
-    const Source8 s = source8(r.layer_ramp, r.base_ramp, r.layer_colour, r.base_colour);
+    const Source8 s = source8(r.pairs, r.layer_colour, r.base_colour);
     shade_pair<kRamp, kTransparent, kBilinear>(t, s, _mm256_set1_epi32(int32_t(r.blend)), g8,
                                                _mm256_set1_epi32(int32_t(8 * dg)), u8,
                                                _mm256_set1_epi32(int32_t(8 * du)), v8,
@@ -267,7 +293,7 @@ __attribute__((target("avx2"))) void wide_chain_spans(const WideChainBatch& b, i
     const __m128 gy = _mm_setr_ps(b.g.gy, b.u.gy, b.v.gy, 0.0f);
     const __m128 g0 = _mm_setr_ps(b.g.g0, b.u.g0, b.v.g0, 0.0f);
     const Texture8 t = texture8(b.tex);
-    const Source8 s = source8(b.layer_ramp, b.base_ramp, b.layer_colour, b.base_colour);
+    const Source8 s = source8(b.pairs, b.layer_colour, b.base_colour);
     const __m256i blend = _mm256_set1_epi32(int32_t(b.blend));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int32_t k = 0; k < spans; ++k) {
@@ -307,7 +333,7 @@ int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t
                   uint32_t dv, uint32_t* out, int32_t count) {
 #if defined(TVX_WIDE_BILINEAR)
     if (!detail::g_wide_vectors || count <= 0) return 0;
-    if (run.layer_ramp != nullptr) {
+    if (run.pairs != nullptr) {
         if (run.transparent) wide_point<true, true>(run, g, dg, u, du, v, dv, out, count);
         else wide_point<true, false>(run, g, dg, u, du, v, dv, out, count);
     } else {
@@ -332,7 +358,7 @@ int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t
 bool WideChainSpans(const WideChainBatch& batch, int32_t spans, const Union32* records, uint32_t* frame) {
 #if defined(TVX_WIDE_BILINEAR)
     if (!detail::g_wide_vectors) return false;
-    const bool ramp = batch.layer_ramp != nullptr;
+    const bool ramp = batch.pairs != nullptr;
     auto run = [&]<bool kBilinear>() {
         if (ramp) {
             if (batch.transparent) wide_chain_spans<true, true, kBilinear>(batch, spans, records, frame);
@@ -372,7 +398,7 @@ int32_t WideBilinear(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint3
                      uint32_t dv, uint32_t* out, int32_t count) {
 #if defined(TVX_WIDE_BILINEAR)
     if (!detail::g_wide_vectors || count <= 0) return 0;
-    const bool ramp = run.layer_ramp != nullptr;
+    const bool ramp = run.pairs != nullptr;
     if (ramp) {
         return run.transparent ? wide_bilinear<true, true>(run, g, dg, u, du, v, dv, out, count)
                                : wide_bilinear<true, false>(run, g, dg, u, du, v, dv, out, count);

@@ -6,16 +6,16 @@
 #include <cstdint>
 
 #include "render/shaders/Shader.h"
+#include "render/shaders/ShaderGouraud.h"
 #include "render/shaders/ShaderTexture.h"
 
 namespace tvx::render {
 
-// What the loop reads: the texture, the colour source (two ramps read at the ramp position, or two
-// constant colours when the ramps are null) and, for transparent chains, the blend constant.
+// What the loop reads: the texture, the colour source (the ramp pairs read at the ramp position, or
+// two constant colours when there are none) and, for transparent chains, the blend constant.
 struct WideBilinearRun {
     TexelAddress tex;
-    const uint32_t* layer_ramp;
-    const uint32_t* base_ramp;
+    const RampPairs* pairs;
     uint32_t layer_colour;
     uint32_t base_colour;
     uint32_t blend;
@@ -44,15 +44,14 @@ int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t
                   uint32_t dv, uint32_t* out, int32_t count);
 
 // A whole batch of span records of the fused chain: the texture and its planes, the ramp plane and
-// colour source (ramps, or constant colours when the ramps are null), the blend constant, and
+// colour source (the ramp pairs, or constant colours when there are none), the blend constant, and
 // whether the texture is sampled bilinearly.
 struct WideChainBatch {
     TexelAddress tex;
     Plane g;
     Plane u;
     Plane v;
-    const uint32_t* layer_ramp;
-    const uint32_t* base_ramp;
+    const RampPairs* pairs;
     uint32_t layer_colour;
     uint32_t base_colour;
     uint32_t blend;
