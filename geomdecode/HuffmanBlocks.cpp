@@ -3,6 +3,9 @@
 
 #include "geomdecode/Limits.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 using tvx::geom::bits_left;
@@ -202,18 +205,31 @@ bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, Ge
     const int32_t zeroWidth = int32_t(bits.take(5));
     const int32_t oneWidth = int32_t(bits.take(5));
     const int32_t literalWidth = int32_t(bits.take(5));
+    // Runs and literals always fill the declared length (bits past the end read as 0), so the
+    // array is taken at that length at once and filled in place.
+    out.resize(size_t(n));
+    uint8_t* const o = out.data();
     const uint64_t total = uint32_t(n);
-    while (out.size() < total) {
-        const uint64_t room = total - out.size();
+    uint64_t at = 0;
+    while (at < total) {
+        const uint64_t room = total - at;
         if (bits.bit()) {
             const uint64_t count = uint64_t(bits.take(literalWidth)) + 1;
             const uint64_t take = count < room ? count : room;
-            for (uint64_t i = 0; i < take; ++i) out.push_back(uint8_t(bits.bit()));
+            // Up to 32 literal bits a read.
+            for (uint64_t i = 0; i < take;) {
+                const int32_t chunk = int32_t(take - i < 32 ? take - i : 32);
+                const uint32_t word = bits.take(chunk);
+                for (int32_t b = chunk - 1; b >= 0; --b) o[at++] = uint8_t((word >> b) & 1);
+                i += uint64_t(chunk);
+            }
             bits.skip(count - take);
         } else {
             const uint8_t bit = uint8_t(bits.bit());
             const uint64_t run = uint64_t(bits.take(bit ? oneWidth : zeroWidth)) + 1;
-            out.insert(out.end(), size_t(run < room ? run : room), bit);
+            const uint64_t fill = run < room ? run : room;
+            if (bit) std::memset(o + at, 1, size_t(fill));  // zero runs are there already
+            at += fill;
         }
     }
     return true;
@@ -230,18 +246,24 @@ bool rle_index_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLeng
     const int32_t literalWidth = int32_t(bits.take(5));
     const int32_t v = tvx::geom::width_for(uint64_t(maximum) + 2);
     if (v > 32) return ctx.fail_stream();
+    // As rle_decode: the declared length is always filled.
+    out.resize(size_t(n));
+    int32_t* const o = out.data();
     const uint64_t total = uint32_t(n);
-    while (out.size() < total) {
-        const uint64_t room = total - out.size();
+    uint64_t at = 0;
+    while (at < total) {
+        const uint64_t room = total - at;
         const uint32_t f = bits.take(v);
         if (f > maximum) {
             const uint64_t count = uint64_t(bits.take(literalWidth)) + 1;
             const uint64_t take = count < room ? count : room;
-            for (uint64_t i = 0; i < take; ++i) out.push_back(int32_t(bits.take(v)));
+            for (uint64_t i = 0; i < take; ++i) o[at++] = int32_t(bits.take(v));
             bits.skip((count - take) * uint64_t(v));
         } else {
             const uint64_t run = uint64_t(bits.take(runWidth)) + 1;
-            out.insert(out.end(), size_t(run < room ? run : room), int32_t(f));
+            const uint64_t fill = run < room ? run : room;
+            std::fill(o + at, o + at + fill, int32_t(f));
+            at += fill;
         }
     }
     return true;
