@@ -96,6 +96,9 @@ public:
         if (n <= 0) return 0;
         return uint32_t((window() << (pos_ & 7)) >> (64 - n));
     }
+    // The bits from the position on, most significant first: at least the top 57 are the
+    // stream's.
+    uint64_t peek_window() const { return window() << (pos_ & 7); }
     uint32_t take(int32_t n) {
         const uint32_t v = peek(n);
         if (n > 0) pos_ += uint32_t(n);

@@ -3,6 +3,9 @@
 
 #include "geomdecode/Limits.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 using tvx::geom::bits_left;
@@ -13,38 +16,43 @@ using tvx::geom::GeomVector;
 // depth is bounded by the Fibonacci growth of the weights), and it keeps building a tree linear.
 constexpr uint32_t kMaxCodeLength = 64;
 
-// Blocks of at least this many coded values first walk the tree once for every pattern of their
-// next kLookupBits bits, and then take up to that many bits a value in one step.
-constexpr int32_t kLookupBits = 8;
-constexpr uint32_t kLookupMinValues = 128;
+// The coded values are read through a table of every pattern of their next few bits (at most
+// kLookupBits, at most the longest code): a code no longer than that is one look-up, a longer one
+// goes on down the tree from where its first bits lead.
+constexpr int32_t kLookupBits = 12;
 
-// Where the walk from the root stands after a pattern's bits: the node reached (a leaf, or the
-// node to go on from), the bits it took, and whether a bit led to no child.
+// What a pattern of the table's bits leads to: a value (the table offset), the escape leaf, an
+// inner node to walk on from, or no child; and the bits that took.
 struct Lookup {
-    int32_t node;
+    enum Kind : uint8_t { kValue, kEscape, kNode, kRefused };
+    int32_t target;  // the offset of a value, the node of kNode
     uint8_t bits;
-    bool refused;
+    Kind kind;
 };
 
-void build_lookup(const TREE& tree, Lookup (&table)[1 << kLookupBits]) {
-    for (uint32_t pattern = 0; pattern < (1u << kLookupBits); ++pattern) {
-        Lookup& e = table[pattern];
-        e.bits = 0;
-        e.refused = false;
-        int32_t at = 0;
-        for (int32_t d = 0; d < kLookupBits; ++d) {
-            const NODE& node = tree.node(at);
-            if (node.left < 0 && node.right < 0) break;
-            const int32_t child = (pattern >> (kLookupBits - 1 - d)) & 1 ? node.right : node.left;
-            ++e.bits;
-            if (child < 0) {
-                e.refused = true;
-                break;
+// Fills the table entries of every pattern that starts with `code` (`depth` bits) below node `at`.
+void fill_lookup(const TREE& tree, int32_t at, uint32_t code, int32_t depth, int32_t bits, Lookup* table) {
+    const NODE& node = tree.node(at);
+    const uint32_t first = code << (bits - depth), count = 1u << (bits - depth);
+    Lookup e{};
+    if (node.left < 0 && node.right < 0) {
+        e = node.value < 0 ? Lookup{0, uint8_t(depth), Lookup::kEscape}
+                           : Lookup{int32_t(uint32_t(node.value)), uint8_t(depth), Lookup::kValue};
+    } else if (depth == bits) {
+        e = Lookup{at, uint8_t(depth), Lookup::kNode};
+    } else {
+        for (uint32_t side = 0; side < 2; ++side) {
+            const int32_t child = side ? node.right : node.left;
+            if (child >= 0) {
+                fill_lookup(tree, child, code << 1 | side, depth + 1, bits, table);
+            } else {
+                const uint32_t from = (code << 1 | side) << (bits - depth - 1);
+                for (uint32_t i = 0; i < count / 2; ++i) table[from + i] = Lookup{0, uint8_t(depth + 1), Lookup::kRefused};
             }
-            at = child;
         }
-        e.node = at;
+        return;
     }
+    for (uint32_t i = 0; i < count; ++i) table[first + i] = e;
 }
 
 }  // namespace
@@ -134,28 +142,57 @@ bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
     // dropped. Every value costs at least one bit.
     const uint32_t c = bits.take(32);
     if (c < coded || c > bits.left() || (c && m == 0)) return ctx.fail_stream();
-    uint32_t next = 0;
-    Lookup table[1 << kLookupBits];
-    const bool lookup = c >= kLookupMinValues;
-    if (lookup) build_lookup(tree, table);
-    for (uint32_t v = 0; v < c; ++v) {
-        int32_t at = 0;
-        if (lookup) {
-            const Lookup& e = table[bits.peek(kLookupBits)];
+    if (c == 0) return true;
+    // The longest code is the last length read (they never decrease).
+    const int32_t lookupBits = int32_t(previous < uint32_t(kLookupBits) ? previous : uint32_t(kLookupBits));
+    GeomVector<Lookup> table(size_t(1) << lookupBits);
+    fill_lookup(tree, 0, 0, 0, lookupBits, table.data());
+    const Lookup* const lookup = table.data();
+    // The offset of the next coded value; false when its code leads nowhere.
+    // An escape's raw offset comes from the same window as its code (codes in the table have at
+    // most kLookupBits bits and offsets at most 32, within the window's 57).
+    const auto decode = [&](uint32_t& offset) __attribute__((always_inline)) {
+        const uint64_t window = bits.peek_window();
+        const Lookup& e = lookup[window >> (64 - lookupBits)];
+        switch (e.kind) {
+        case Lookup::kValue:
             bits.skip(e.bits);
-            if (e.refused) return ctx.fail_stream();
-            at = e.node;
+            offset = uint32_t(e.target);
+            return true;
+        case Lookup::kEscape:
+            bits.skip(uint64_t(e.bits) + uint64_t(w));
+            offset = w ? uint32_t((window << e.bits) >> (64 - w)) : 0;
+            return true;
+        case Lookup::kRefused: bits.skip(e.bits); return false;
+        case Lookup::kNode: bits.skip(e.bits); break;
         }
+        int32_t at = e.target;
         for (;;) {
             const NODE& node = tree.node(at);
             if (node.left < 0 && node.right < 0) break;
             const int32_t child = bits.bit() ? node.right : node.left;
-            if (child < 0) return ctx.fail_stream();
+            if (child < 0) return false;
             at = child;
         }
         const NODE& leaf = tree.node(at);
-        const uint32_t offset = leaf.value < 0 ? bits.take(w) : uint32_t(leaf.value);
-        // Wraps as the streams' 32-bit arithmetic does.
+        offset = leaf.value < 0 ? bits.take(w) : uint32_t(leaf.value);
+        return true;
+    };
+    // Values wrap as the streams' 32-bit arithmetic does.
+    uint32_t v = 0;
+    if (coded == n) {
+        // No raw entries: the values go to the entries in order.
+        const uint32_t stored = c < n ? c : n;
+        for (; v < stored; ++v) {
+            uint32_t offset;
+            if (!decode(offset)) return ctx.fail_stream();
+            entries[v].value = int32_t(uint32_t(minimum) + offset);
+        }
+    }
+    uint32_t next = v;
+    for (; v < c; ++v) {
+        uint32_t offset;
+        if (!decode(offset)) return ctx.fail_stream();
         const int32_t value = int32_t(uint32_t(minimum) + offset);
         while (next < n && entries[next].kind == tvx::geom::kEntryRaw) ++next;
         if (next < n) entries[next++].value = value;
@@ -202,18 +239,31 @@ bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, Ge
     const int32_t zeroWidth = int32_t(bits.take(5));
     const int32_t oneWidth = int32_t(bits.take(5));
     const int32_t literalWidth = int32_t(bits.take(5));
+    // Runs and literals always fill the declared length (bits past the end read as 0), so the
+    // array is taken at that length at once and filled in place.
+    out.resize(size_t(n));
+    uint8_t* const o = out.data();
     const uint64_t total = uint32_t(n);
-    while (out.size() < total) {
-        const uint64_t room = total - out.size();
+    uint64_t at = 0;
+    while (at < total) {
+        const uint64_t room = total - at;
         if (bits.bit()) {
             const uint64_t count = uint64_t(bits.take(literalWidth)) + 1;
             const uint64_t take = count < room ? count : room;
-            for (uint64_t i = 0; i < take; ++i) out.push_back(uint8_t(bits.bit()));
+            // Up to 32 literal bits a read.
+            for (uint64_t i = 0; i < take;) {
+                const int32_t chunk = int32_t(take - i < 32 ? take - i : 32);
+                const uint32_t word = bits.take(chunk);
+                for (int32_t b = chunk - 1; b >= 0; --b) o[at++] = uint8_t((word >> b) & 1);
+                i += uint64_t(chunk);
+            }
             bits.skip(count - take);
         } else {
             const uint8_t bit = uint8_t(bits.bit());
             const uint64_t run = uint64_t(bits.take(bit ? oneWidth : zeroWidth)) + 1;
-            out.insert(out.end(), size_t(run < room ? run : room), bit);
+            const uint64_t fill = run < room ? run : room;
+            if (bit) std::memset(o + at, 1, size_t(fill));  // zero runs are there already
+            at += fill;
         }
     }
     return true;
@@ -230,18 +280,24 @@ bool rle_index_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLeng
     const int32_t literalWidth = int32_t(bits.take(5));
     const int32_t v = tvx::geom::width_for(uint64_t(maximum) + 2);
     if (v > 32) return ctx.fail_stream();
+    // As rle_decode: the declared length is always filled.
+    out.resize(size_t(n));
+    int32_t* const o = out.data();
     const uint64_t total = uint32_t(n);
-    while (out.size() < total) {
-        const uint64_t room = total - out.size();
+    uint64_t at = 0;
+    while (at < total) {
+        const uint64_t room = total - at;
         const uint32_t f = bits.take(v);
         if (f > maximum) {
             const uint64_t count = uint64_t(bits.take(literalWidth)) + 1;
             const uint64_t take = count < room ? count : room;
-            for (uint64_t i = 0; i < take; ++i) out.push_back(int32_t(bits.take(v)));
+            for (uint64_t i = 0; i < take; ++i) o[at++] = int32_t(bits.take(v));
             bits.skip((count - take) * uint64_t(v));
         } else {
             const uint64_t run = uint64_t(bits.take(runWidth)) + 1;
-            out.insert(out.end(), size_t(run < room ? run : room), int32_t(f));
+            const uint64_t fill = run < room ? run : room;
+            std::fill(o + at, o + at + fill, int32_t(f));
+            at += fill;
         }
     }
     return true;

@@ -40,12 +40,9 @@ private:
     // The rule for the edge from v (slot i) to w (slot j): 1, 0, or -1 while undecided; -2 when
     // a triangle beside the edge has no class.
     int32_t conclude_edge(const vertexType& v, int32_t i, const vertexType& w, int32_t j);
-    int32_t class_of(int32_t corner) const {
-        if (corner < 0 || size_t(corner / 3) >= classes_.size()) return -1;
-        return classes_[size_t(corner / 3)];
-    }
     void push(int32_t v) {
         g_.records[size_t(v)].state = kWaiting;
+        if (hubs_ && examined_[size_t(v)]) watched_[size_t(v)] = 1;  // a finished hub may be taken up again
         stack_.push_back(v);
     }
     // Sets the flag of the edge at both ends and marks the slots whose rules read it.
@@ -67,19 +64,30 @@ private:
         int32_t next;
     };
     GeomVector<DirtySlot> dirtyPool_;
+    // Per ring slot: the class of the triangle on the slot's forward side (v, k, k + 1), or -1
+    // when its corner has none; read by every rule instead of the corner and the class table.
+    GeomVector<int8_t> slotClass_;
+    // Per vertex: a hub examined whole and not finished, the only vertices that keep dirty
+    // slots; kept beside the records so that a decision need not read them.
+    GeomVector<uint8_t> watched_;
     int32_t dirtyFree_ = -1;  // pool entries taken off a list, for reuse
     bool hubs_ = false;       // the graph has a hub: without one nothing is marked dirty
     int32_t finished_ = 0;
 };
 
 int32_t EdgeFlagDecoder::conclude_edge(const vertexType& v, int32_t i, const vertexType& w, int32_t j) {
-    const int32_t c1 = class_of(g_.corner(v, i - 1));
-    const int32_t c2 = class_of(g_.corner(v, i));
+    // i and j are slots of their rings (0 <= i < v.degree, 0 <= j < w.degree).
+    const int32_t dv = v.degree, dw = w.degree;
+    const int32_t before = i ? i - 1 : dv - 1, after = i + 1 < dv ? i + 1 : 0;
+    const int32_t c1 = slotClass_[v.ring + uint32_t(before)];
+    const int32_t c2 = slotClass_[v.ring + uint32_t(i)];
     if (c1 < 0 || c2 < 0) return -2;
     using namespace tvx::geom;
     if (c1 == kClassAlone || c2 == kClassAlone) return 1;
-    const uint8_t l = g_.flag(v, i - 1), m = g_.flag(w, j + 1);
-    const uint8_t gg = g_.flag(v, i + 1), h = g_.flag(w, j - 1);
+    const uint8_t* const fv = g_.edgeFlags.data() + v.ring;
+    const uint8_t* const fw = g_.edgeFlags.data() + w.ring;
+    const uint8_t l = fv[before], m = fw[j + 1 < dw ? j + 1 : 0];
+    const uint8_t gg = fv[after], h = fw[j ? j - 1 : dw - 1];
     if (c1 == kClassTwoEdges && (l == kEdgeDiagonal || m == kEdgeDiagonal)) return 1;
     if (c2 == kClassTwoEdges && (gg == kEdgeDiagonal || h == kEdgeDiagonal)) return 1;
     if (c1 == kClassOneEdge && (l == kEdgePolygon || m == kEdgePolygon)) return 0;
@@ -92,10 +100,10 @@ int32_t EdgeFlagDecoder::conclude_edge(const vertexType& v, int32_t i, const ver
 }
 
 void EdgeFlagDecoder::mark(int32_t vi, int64_t k) {
-    const vertexType& v = g_.records[size_t(vi)];
     // Only hubs keep dirty slots; a hub not yet examined will be examined whole, and a finished
     // one has nothing undecided.
-    if (!is_hub(v) || !examined_[size_t(vi)] || v.state == kFinished) return;
+    if (!watched_[size_t(vi)]) return;
+    const vertexType& v = g_.records[size_t(vi)];
     const uint32_t at = v.ring + TMeshGraphRecord::wrap(v, k);
     if (dirty_[at] || !undecided(g_.edgeFlags[at])) return;
     dirty_[at] = 1;
@@ -120,17 +128,21 @@ bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8
     if (undecided(b)) --open_[size_t(wi)];
     a = b = flag;
     if (!hubs_) return true;  // only hubs keep dirty slots
-    mark(vi, i - 1);
-    mark(vi, i + 1);
-    mark(wi, j - 1);
-    mark(wi, j + 1);
+    if (watched_[size_t(vi)]) {
+        mark(vi, i - 1);
+        mark(vi, i + 1);
+    }
+    if (watched_[size_t(wi)]) {
+        mark(wi, j - 1);
+        mark(wi, j + 1);
+    }
     // The far vertex of each triangle on the edge reads this flag for its edges to v and w. In
     // a consistent ring w sits next to v on the far vertex's ring: before it on the side of
     // slot i - 1, after it on the side of i + 1.
     for (const int32_t side : {-1, 1}) {
         const int32_t x = g_.neighbour(v, i + side);
+        if (!watched_[size_t(x)]) continue;
         const vertexType& far = g_.records[size_t(x)];
-        if (!is_hub(far) || !examined_[size_t(x)] || far.state == kFinished) continue;
         const int32_t atV = g_.mate(v, i + side);
         if (atV < 0) return ctx_.fail_stream();
         mark(x, atV);
@@ -142,11 +154,13 @@ bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8
 }
 
 bool EdgeFlagDecoder::examine(int32_t vi, int32_t i, bool& decided) {
+    // i is a slot of v's ring (0 <= i < v.degree).
     const vertexType& v = g_.records[size_t(vi)];
-    if (!undecided(g_.flag(v, i))) return true;
-    const int32_t wi = g_.neighbour(v, i);
+    const uint32_t at = v.ring + uint32_t(i);
+    if (!undecided(g_.edgeFlags[at])) return true;
+    const int32_t wi = g_.ring[at];
     const vertexType& w = g_.records[size_t(wi)];
-    const int32_t j = g_.mate(v, i);
+    const int32_t j = g_.mates[at];
     if (j < 0) return ctx_.fail_stream();
     const int32_t r = conclude_edge(v, i, w, j);
     if (r == -2) return ctx_.fail_stream();
@@ -195,6 +209,7 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
     } else if (!examined_[size_t(vi)]) {
         // The first time, every slot in ring order, as a whole pass.
         examined_[size_t(vi)] = 1;
+        watched_[size_t(vi)] = v.state != kFinished;
         for (int32_t i = 0; i < v.degree; ++i) {
             bool decided = false;
             if (!examine(vi, i, decided)) return false;
@@ -213,6 +228,7 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
     }
     if (open_[size_t(vi)] == 0) {
         g_.records[size_t(vi)].state = kFinished;
+        if (hubs_) watched_[size_t(vi)] = 0;
         ++finished_;
     } else {
         g_.records[size_t(vi)].state = kStuck;
@@ -250,10 +266,17 @@ bool EdgeFlagDecoder::run() {
     }
     if (allTriangles) return true;
 
+    slotClass_.resize(g_.ring.size());
+    for (size_t at = 0; at < g_.ring.size(); ++at) {
+        const int32_t corner = g_.cornerIds[at];
+        slotClass_[at] = corner < 0 || size_t(corner / 3) >= classes_.size() ? int8_t(-1)
+                                                                            : int8_t(classes_[size_t(corner / 3)]);
+    }
     firstOpen_.assign(n, 0);
     hubs_ = std::any_of(g_.records.begin(), g_.records.end(), [](const vertexType& v) { return is_hub(v); });
     if (hubs_) {
         examined_.assign(n, 0);
+        watched_.assign(n, 0);
         dirty_.assign(g_.ring.size(), 0);
         dirtyHead_.assign(n, -1);
     }

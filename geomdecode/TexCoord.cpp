@@ -84,25 +84,34 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
     const auto known = [&](int32_t p) { return p >= 0 && size_t(p) < decoded.size() && decoded[size_t(p)]; };
     const auto value = [&](int32_t p) { return values + size_t(p) * 2; };
     Means parallelogram;
-    for (int32_t k = 0; k < sector.length; ++k) {
-        const int32_t j = sector.first + k;
-        const int32_t b = g.neighbour(v, j);
-        const vertexType& p2 = g.records[size_t(g.neighbour(v, j + 1))];
-        const int32_t kk = g.slot_near(p2, b, int64_t(g.mate(v, j + 1)) + 1);
-        if (kk < 0) return Prediction::Refused;
-        const int32_t o = g.neighbour(p2, kk + 1);
+    const int32_t* const corners = g.cornerIds.data();
+    const int32_t* const property = binding.corners.data();
+    const int64_t bound = int64_t(binding.corners.size());
+    // The property of corner c, or -1; its corner's triangle mates c + 1 and c + 2 (mod 3).
+    const auto prop = [&](int64_t c) { return c >= 0 && c < bound ? property[size_t(c)] : -1; };
+    uint32_t j = TMeshGraphRecord::wrap(v, sector.first);
+    const uint32_t d = uint32_t(v.degree);
+    for (int32_t k = 0; k < sector.length; ++k, j = j + 1 < d ? j + 1 : 0) {
+        const uint32_t next = j + 1 < d ? j + 1 : 0;
+        const int32_t b = g.ring[v.ring + j];
+        const vertexType& p2 = g.records[size_t(g.ring[v.ring + next])];
+        const int32_t found = g.slot_near(p2, b, int64_t(g.mates.empty() ? g.mate(v, int64_t(next)) : g.mates[v.ring + next]) + 1);
+        if (found < 0) return Prediction::Refused;
+        const uint32_t kk = uint32_t(found);
+        const uint32_t at = p2.ring + kk;
+        const int32_t o = g.ring[p2.ring + (kk + 1 < uint32_t(p2.degree) ? kk + 1 : 0)];
         if (g.records[size_t(o)].kind == tvx::geom::kVertexDummy) continue;
-        const int32_t c = g.cornerIds[v.ring + TMeshGraphRecord::wrap(v, j)];
-        const int32_t c2 = g.cornerIds[p2.ring + TMeshGraphRecord::wrap(p2, kk)];
+        const int32_t c = corners[v.ring + j];
+        const int32_t c2 = corners[uint32_t(at)];
         if (c < 0 || c2 < 0) continue;
         int32_t tc[2], t2c[2];
         tvx::geom::other_corners(c, tc);    // b, then p2
         tvx::geom::other_corners(c2, t2c);  // b, then o
-        const int32_t bT = tvx::geom::corner_property(binding, tc[0]);
-        const int32_t p2T = tvx::geom::corner_property(binding, tc[1]);
-        const int32_t p2T2 = tvx::geom::corner_property(binding, c2);
-        const int32_t bT2 = tvx::geom::corner_property(binding, t2c[0]);
-        const int32_t oT2 = tvx::geom::corner_property(binding, t2c[1]);
+        const int32_t bT = prop(tc[0]);
+        const int32_t p2T = prop(tc[1]);
+        const int32_t p2T2 = prop(c2);
+        const int32_t bT2 = prop(t2c[0]);
+        const int32_t oT2 = prop(t2c[1]);
         if (!known(bT) || !known(p2T) || !known(p2T2) || !known(bT2) || !known(oT2)) continue;
         if (bT != bT2 || p2T != p2T2) continue;
         parallelogram.add(double(value(p2T)[0]) + double(value(bT)[0]) - double(value(oT2)[0]),

@@ -683,6 +683,15 @@ int32_t CTvx_PolyFiller::write_perspective(int32_t start, int32_t count, float x
 
 void CTvx_PolyFiller::CreateSpans(int32_t count) {
     const Union32* rec = span_buffer_.data();
+    if (manager_.TakesWholeBatches()) {
+        // The chain's 256-bit loop takes every record in one call: batches exist to bound the
+        // scratch buffers, which it does not use.
+        int32_t total = 0;
+        for (int32_t i = 0; i < count; ++i, rec += rec[1].i()) total += rec[0].i();
+        manager_.DoWholeBatch(count, total, span_buffer_.data(), frame_);
+        shaded_pixels_ += total;
+        return;
+    }
     const Union32* batch = rec;
     int32_t spans = 0;
     int32_t total = 0;

@@ -2,17 +2,34 @@
 #include "render/raster/ZBufferCheck.h"
 
 #include "render/Truncate.h"
+#include "render/shaders/WideBilinear.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TVX_WIDE_DEPTH 1
 #endif
 
 const CTvx_ZBufferCheck::TestOperation CTvx_ZBufferCheck::mTestModeTable[3] = {
     &CTvx_ZBufferCheck::Test, &CTvx_ZBufferCheck::TestUpdate, &CTvx_ZBufferCheck::Ignore};
 
-bool CTvx_ZBufferCheck::Test() { return reference_ ? test_plain<false>() : test_fast<false>(); }
+bool CTvx_ZBufferCheck::Test() {
+    if (reference_) return test_plain<false>();
+#if defined(TVX_WIDE_DEPTH)
+    if (tvx::render::WideVectors()) return test_wide<false>();
+#endif
+    return test_fast<false>();
+}
 
-bool CTvx_ZBufferCheck::TestUpdate() { return reference_ ? test_plain<true>() : test_fast<true>(); }
+bool CTvx_ZBufferCheck::TestUpdate() {
+    if (reference_) return test_plain<true>();
+#if defined(TVX_WIDE_DEPTH)
+    if (tvx::render::WideVectors()) return test_wide<true>();
+#endif
+    return test_fast<true>();
+}
 
 bool CTvx_ZBufferCheck::Ignore() {
     int32_t* runs = run_list_.data();
@@ -104,3 +121,74 @@ bool CTvx_ZBufferCheck::test_fast() {
     run_count_ = entries;
     return any;
 }
+
+#if defined(TVX_WIDE_DEPTH)
+namespace {
+
+// test_fast eight pixels at a time: the run list of the `n` pixels at `depth` whose depths start at
+// z and move by step, into `runs`; answers the entry count, negated when no pixel is visible.
+template <bool kUpdate>
+__attribute__((target("avx2"))) int32_t wide_depth_test(int32_t* runs, int32_t* const depth, const int32_t n,
+                                                        const uint32_t z, const uint32_t step) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Depths of eight neighbouring pixels: z + j step in lane j (wrapping as j single steps do).
+    __m256i zv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(z)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(step))));
+    const __m256i step8 = _mm256_set1_epi32(int32_t(8 * step));
+    int32_t entries = 0;
+    // The stretch being counted (visible first, possibly empty) and where it began.
+    bool visible = true;
+    int32_t begin = 0;
+    bool seen = false;
+    int32_t k = 0;
+    while (true) {
+        // Whole groups of eight that stay in the stretch's state: only compared (and written).
+        if (visible) {
+            for (; k + 8 <= n; k += 8, zv = _mm256_add_epi32(zv, step8)) {
+                const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + k));
+                if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(zv, stored))) != 0xFF) break;
+                if (kUpdate) _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + k), zv);
+            }
+        } else {
+            for (; k + 8 <= n; k += 8, zv = _mm256_add_epi32(zv, step8)) {
+                const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + k));
+                if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(zv, stored))) != 0) break;
+            }
+        }
+        if (k >= n) break;
+        // A group where the state changes, or the last few pixels: only their lanes are read and
+        // written, and every change of state closes a stretch.
+        const int32_t lanes = n - k < 8 ? n - k : 8;
+        const uint32_t valid = (1u << lanes) - 1;
+        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), lane);
+        const __m256i nearer = _mm256_cmpgt_epi32(zv, _mm256_maskload_epi32(depth + k, keep));
+        const uint32_t bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nearer))) & valid;
+        if (kUpdate && bits != 0) _mm256_maskstore_epi32(depth + k, _mm256_and_si256(nearer, keep), zv);
+        uint32_t differ = (visible ? ~bits : bits) & valid;
+        while (differ != 0) {
+            const int32_t at = k + __builtin_ctz(differ);
+            if (visible) seen |= at > begin;
+            runs[entries++] = visible ? at - begin : begin - at;
+            begin = at;
+            visible = !visible;
+            differ = (visible ? ~bits : bits) & valid & ~((2u << (at - k)) - 1);
+        }
+        k += 8;
+        zv = _mm256_add_epi32(zv, step8);
+        if (k >= n) break;
+    }
+    if (visible) seen |= n > begin;
+    runs[entries++] = visible ? n - begin : begin - n;
+    return seen ? entries : -entries;
+}
+
+}  // namespace
+
+template <bool kUpdate>
+bool CTvx_ZBufferCheck::test_wide() {
+    const int32_t entries = wide_depth_test<kUpdate>(run_list_.data(), depth_, pixel_count_,
+                                                     uint32_t(tvx::render::trunc_i32(depth_start_)),
+                                                     uint32_t(tvx::render::trunc_i32(depth_step_)));
+    run_count_ = entries < 0 ? -entries : entries;
+    return entries > 0;
+}
+#endif

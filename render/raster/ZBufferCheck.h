@@ -56,4 +56,7 @@ private:
     bool test_plain();
     template <bool kUpdate>
     bool test_fast();
+    // test_fast eight pixels at a time through 256-bit vectors, where the processor has them.
+    template <bool kUpdate>
+    bool test_wide();
 };

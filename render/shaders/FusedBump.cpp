@@ -8,7 +8,7 @@
 #include "render/shaders/ShaderCombine.h"
 #include "render/shaders/ShaderDot3.h"
 #include "render/shaders/ShaderTexture.h"
-#include "render/shaders/WideBilinear.h"
+#include "render/shaders/WideBump.h"
 #include "scene/materials/LightTables.h"
 
 namespace tvx::render {
@@ -126,6 +126,14 @@ void FusedBump::run(int32_t spans, const Union32* records) const {
     const uint32_t* const layer = lookup->table(0);
     const uint32_t* const base = lookup->table(1);
     const uint32_t k = kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant() : 0;
+    const WideBumpBatch wide{{light.tex, normal.tex, texture.tex},
+                             {light.stage->u_plane(), normal.stage->u_plane(), texture.stage->u_plane()},
+                             {light.stage->v_plane(), normal.stage->v_plane(), texture.stage->v_plane()},
+                             layer,
+                             base,
+                             k,
+                             kTransparent};
+    if (WideBumpSpans(wide, spans, records, *frame_binding_->entries[0].slot)) return;
     // One pixel as the stages make it: the light-angle byte of the two maps' texels picks the
     // layer and base colours that the layer's texel is multiplied by and added to.
     const auto pixel = [&](uint32_t* out) {
@@ -147,24 +155,6 @@ void FusedBump::run(int32_t spans, const Union32* records) const {
             texture.steps(scale);
             int32_t j = 0;
 #if defined(__SSE2__)
-            if (WideVectors()) {
-                WideBumpRun wide{{light.tex, normal.tex, texture.tex},
-                                 {light.u, normal.u, texture.u},
-                                 {light.v, normal.v, texture.v},
-                                 {light.du, normal.du, texture.du},
-                                 {light.dv, normal.dv, texture.dv},
-                                 layer,
-                                 base,
-                                 k,
-                                 kTransparent};
-                j = WideBump(wide, out, count);
-                light.u = wide.u[0];
-                normal.u = wide.u[1];
-                texture.u = wide.u[2];
-                light.v = wide.v[0];
-                normal.v = wide.v[1];
-                texture.v = wide.v[2];
-            }
             const __m128i k4 = _mm_set1_epi32(int32_t(k));
             for (; j + 4 <= count; j += 4) {
                 alignas(16) uint32_t angle[4];

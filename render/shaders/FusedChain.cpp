@@ -84,8 +84,7 @@ public:
 
     // The colour source as the 256-bit loop reads it (null ramps: constant colours).
     void describe(WideBilinearRun& run) const {
-        run.layer_ramp = kRamp ? layer_ramp_ : nullptr;
-        run.base_ramp = kRamp ? base_ramp_ : nullptr;
+        run.pairs = pairs();
         run.layer_colour = layer_colour_;
         run.base_colour = base_colour_;
     }
@@ -121,7 +120,7 @@ public:
             int32_t j = 0;
 #if defined(__SSE2__)
             if (WideVectors()) {
-                WideBilinearRun wide{tex_, nullptr, nullptr, 0, 0, k_, kTransparent};
+                WideBilinearRun wide{tex_, nullptr, 0, 0, k_, kTransparent};
                 source_.describe(wide);
                 j = WidePoint(wide, g, dg, u, du, v, dv, out, count);
             }
@@ -188,7 +187,7 @@ private:
     int32_t wide_pixels(uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v, uint32_t dv, uint32_t* out,
                         int32_t count) const {
         if (!WideVectors()) return 0;
-        WideBilinearRun run{tex_, nullptr, nullptr, 0, 0, k_, kTransparent};
+        WideBilinearRun run{tex_, nullptr, 0, 0, k_, kTransparent};
         source_.describe(run);
         return WideBilinear(run, g, dg, u, du, v, dv, out, count);
     }
@@ -437,8 +436,26 @@ bool FusedChain::Run(int32_t spans, int32_t pixels, const Union32* records) cons
     return true;
 }
 
+bool FusedChain::run_wide(int32_t spans, const Union32* records) const {
+    const auto* texture = static_cast<const CTvx_ShaderTexture32*>(texture_);
+    WideChainBatch batch{texture->address(), Plane{}, texture->u_plane(), texture->v_plane(), nullptr, 0, 0, 0,
+                         transparent_, bilinear_};
+    if (kind_ == Kind::Ramp) {
+        const auto* ramp = static_cast<const RampShader*>(source_);
+        batch.g = ramp->plane();
+        batch.pairs = &ramp->pairs();
+    } else {
+        const auto* c = static_cast<const CTvx_ShaderConstant2*>(source_);
+        batch.layer_colour = c->output(0);
+        batch.base_colour = c->output(1);
+    }
+    if (transparent_) batch.blend = static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant();
+    return WideChainSpans(batch, spans, records, *frame_binding_->entries[0].slot);
+}
+
 template <bool kRamp, bool kTransparent>
 void FusedChain::run(int32_t spans, const Union32* records) const {
+    if (run_wide(spans, records)) return;
     FusedRuns<kRamp, kTransparent> runs(source_, texture_, blend_);
     for_each_run<1>(*frame_binding_, spans, records,
                     [&](const RunView& run, uint32_t* const* p) { runs.point(run, p[0]); });
@@ -447,6 +464,7 @@ void FusedChain::run(int32_t spans, const Union32* records) const {
 #if defined(__SSE2__)
 template <bool kRamp, bool kTransparent>
 void FusedChain::run_bilinear(int32_t spans, const Union32* records) const {
+    if (run_wide(spans, records)) return;
     FusedRuns<kRamp, kTransparent> runs(source_, texture_, blend_);
     for_each_run<1>(*frame_binding_, spans, records,
                     [&](const RunView& run, uint32_t* const* p) { runs.bilinear(run, p[0]); });

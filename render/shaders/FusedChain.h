@@ -68,6 +68,8 @@ public:
 
 private:
     enum class Kind { None, Ramp, Constant };
+    // The whole batch through the 256-bit loop; false when those are off.
+    bool run_wide(int32_t spans, const Union32* records) const;
     template <bool kRamp, bool kTransparent>
     void run(int32_t spans, const Union32* records) const;
     // The bilinear form, four pixels at a time through 128-bit vectors, for runs of any length.

@@ -64,3 +64,9 @@ void CTvx_ShaderManager::DoSpans(int32_t spans, int32_t pixels, const Union32* r
         return;
     for (int32_t i = 0; i < stage_count_; ++i) stages_[i].shader->DoSpans(spans, pixels, records);
 }
+
+void CTvx_ShaderManager::DoWholeBatch(int32_t spans, int32_t pixels, const Union32* records, uint32_t* frame) {
+    // Only slot 0 is bound: the one-pass loops read no scratch buffer.
+    table_[0] = frame;
+    if (!fused_.Run(spans, pixels, records)) bump_.Run(spans, records);
+}

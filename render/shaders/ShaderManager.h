@@ -8,6 +8,7 @@
 #include "render/shaders/FusedBump.h"
 #include "render/shaders/FusedChain.h"
 #include "render/shaders/Shader.h"
+#include "render/shaders/WideBilinear.h"
 
 // The rasterizer that runs a chain learns the chain's entry size from it when a stage is added; it
 // implements this, so that the chain never reaches back into the rasterizer.
@@ -40,6 +41,15 @@ public:
     // Lays out the scratch buffers for `pixels` packed values, points slot 0 at `frame` (the render
     // frame's first pixel, which the records' pixel indices count from) and runs every stage.
     void DoSpans(int32_t spans, int32_t pixels, const Union32* records, uint32_t* frame);
+
+    // Whether a batch of any size goes through a 256-bit one-pass loop that needs no scratch
+    // buffers, so that the filler can hand over all its records at once.
+    bool TakesWholeBatches() const {
+        return stage_count_ > 0 && !stages_[0].shader->IsReferencePath() && tvx::render::WideVectors() &&
+               (fused_.Active() || bump_.Active());
+    }
+    // Runs such a chain over `spans` records, whatever their pixel count.
+    void DoWholeBatch(int32_t spans, int32_t pixels, const Union32* records, uint32_t* frame);
 
     // The chain's one-pass form, when it has one and the specialised paths are on; else null.
     const tvx::render::FusedChain* GetFused() const {

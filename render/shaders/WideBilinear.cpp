@@ -1,7 +1,7 @@
-// The 256-bit bilinear loop and the run-time choice of it.
+// The 256-bit fused loops (point-sampled and bilinear, per pair and per batch) and the run-time
+// choice of them.
 #include "render/shaders/WideBilinear.h"
 
-#include "scene/materials/LightTables.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -20,39 +20,71 @@ bool processor_has_avx2() {
 }
 
 const bool kProcessorHasAvx2 = processor_has_avx2();
-bool g_wide = kProcessorHasAvx2;
 
-// min(255, a + floor(b c / 256)) per byte of eight pixels; the top bytes come out 0 (mul_add4 of
-// two 128-bit halves).
-__attribute__((target("avx2"))) inline __m256i mul_add8(__m256i b, __m256i c, __m256i a) {
+#define TVX_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// min(255, a + floor(b c / 256)) per colour byte of eight pixels, the top byte 0: the bytes of c
+// sit in the high bytes of 16-bit lanes, so the high half of the product is the quotient.
+TVX_AVX2 __m256i mul_add8(__m256i b, __m256i c, __m256i a) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i lo = _mm256_add_epi16(
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(c, zero)), 8),
-        _mm256_unpacklo_epi8(a, zero));
-    const __m256i hi = _mm256_add_epi16(
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(c, zero)), 8),
-        _mm256_unpackhi_epi8(a, zero));
+    const __m256i lo =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(zero, c)), _mm256_unpacklo_epi8(a, zero));
+    const __m256i hi =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(zero, c)), _mm256_unpackhi_epi8(a, zero));
     // Sums stay below 510, so the unsigned saturation of the pack is the min with 255.
     return _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF));
 }
 
+// The 32-bit words at eight lanes' indices, loaded one by one: on the processors at hand a vector
+// gather costs about three times the loads and inserts it stands for.
+TVX_AVX2 __m256i load8(const int* base, __m256i index) {
+    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
+    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
+    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
+    __m128i a = _mm_cvtsi32_si128(base[uint32_t(i01)]);
+    __m128i b = _mm_cvtsi32_si128(base[uint32_t(i45)]);
+    a = _mm_insert_epi32(a, base[i01 >> 32], 1);
+    b = _mm_insert_epi32(b, base[i45 >> 32], 1);
+    a = _mm_insert_epi32(a, base[uint32_t(i23)], 2);
+    b = _mm_insert_epi32(b, base[uint32_t(i67)], 2);
+    a = _mm_insert_epi32(a, base[i23 >> 32], 3);
+    b = _mm_insert_epi32(b, base[i67 >> 32], 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+// The words at eight lanes' indices and the words straight behind them, two words in one load.
+TVX_AVX2 void adjacent8(const int* base, __m256i index, __m256i& first, __m256i& second) {
+    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
+    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
+    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
+    const auto pair = [base](uint64_t i) {
+        return _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + uint32_t(i))));
+    };
+    const auto second_pair = [base](__m128d low, uint64_t i) {
+        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(base + (i >> 32))));
+    };
+    // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7, each as (word, next word) pairs.
+    const __m256i p0 = _mm256_inserti128_si256(_mm256_castsi128_si256(second_pair(pair(i01), i01)), second_pair(pair(i45), i45), 1);
+    const __m256i p1 = _mm256_inserti128_si256(_mm256_castsi128_si256(second_pair(pair(i23), i23)), second_pair(pair(i67), i67), 1);
+    first = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(p0), _mm256_castsi256_ps(p1), _MM_SHUFFLE(2, 0, 2, 0)));
+    second = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(p0), _mm256_castsi256_ps(p1), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 // Lane j of a group starts j steps of dx on from x (wrapping as j single steps do).
-__attribute__((target("avx2"))) inline __m256i stepped(uint32_t x, uint32_t dx) {
+TVX_AVX2 __m256i stepped(uint32_t x, uint32_t dx) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     return _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dx))));
 }
 
 // A weight (below 2^16) in both 16-bit halves of its pixel's lane, so that the 32-bit unpacks give
 // each texel byte of a pixel pair its weight, as the byte unpacks lay the texels out.
-__attribute__((target("avx2"))) inline __m256i both_halves(__m256i w) {
-    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-}
+TVX_AVX2 __m256i both_halves(__m256i w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
 
 // The four texels of the low (pixels 0, 1 of each 128-bit half) or high (2, 3) pixel pairs
 // weighted and summed per channel, shifted down by 8: the filtered channels. The sums stay below
 // 65,536 (the weights sum to 256), so 16 bits hold them exactly.
 template <bool kHigh>
-__attribute__((target("avx2"))) inline __m256i weighted(__m256i t, __m256i w) {
+TVX_AVX2 __m256i weighted(__m256i t, __m256i w) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i bytes = kHigh ? _mm256_unpackhi_epi8(t, zero) : _mm256_unpacklo_epi8(t, zero);
     const __m256i weight = kHigh ? _mm256_unpackhi_epi32(w, w) : _mm256_unpacklo_epi32(w, w);
@@ -60,234 +92,248 @@ __attribute__((target("avx2"))) inline __m256i weighted(__m256i t, __m256i w) {
 }
 
 template <bool kHigh>
-__attribute__((target("avx2"))) inline __m256i filtered(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i w00,
-                                                        __m256i w10, __m256i w01, __m256i w11) {
+TVX_AVX2 __m256i filtered(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i w00, __m256i w10, __m256i w01,
+                          __m256i w11) {
     const __m256i a = _mm256_add_epi16(weighted<kHigh>(t00, w00), weighted<kHigh>(t10, w10));
     const __m256i b = _mm256_add_epi16(weighted<kHigh>(t01, w01), weighted<kHigh>(t11, w11));
     return _mm256_srli_epi16(_mm256_add_epi16(a, b), 8);
+}
+
+// A texture's addressing in vector lanes.
+struct Texture8 {
+    const int* texels;
+    __m256i u_mask, v_mask, width;
+    __m128i v_shift;
+};
+
+TVX_AVX2 Texture8 texture8(const TexelAddress& t) {
+    return {reinterpret_cast<const int*>(t.texels), _mm256_set1_epi32(int32_t(t.u_mask)),
+            _mm256_set1_epi32(int32_t(t.v_mask)), _mm256_set1_epi32(int32_t(t.width)), _mm_cvtsi32_si128(t.v_shift)};
+}
+
+// The texels at eight lanes' 16.16 coordinates; every index is masked, so lanes past the end of a
+// run read inside the texture.
+TVX_AVX2 __m256i point8(const Texture8& t, __m256i u8, __m256i v8) {
+    const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(u8, 16), t.u_mask),
+                                          _mm256_and_si256(_mm256_sra_epi32(v8, t.v_shift), t.v_mask));
+    return load8(t.texels, index);
+}
+
+// The bilinear filter at eight lanes' coordinates, with the texel indices and subtexel weights of
+// the 128-bit loop: the filtered channels of the low and high pixel pairs in 16-bit lanes.
+TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, __m256i& hi) {
+    const __m256i one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15), sixteen = _mm256_set1_epi32(16);
+    const __m256i iu = _mm256_and_si256(_mm256_srai_epi32(u8, 16), t.u_mask);
+    const __m256i iv = _mm256_and_si256(_mm256_sra_epi32(v8, t.v_shift), t.v_mask);
+    const __m256i iu1 = _mm256_and_si256(_mm256_add_epi32(iu, one), t.u_mask);
+    const __m256i iv1 = _mm256_and_si256(_mm256_add_epi32(iv, t.width), t.v_mask);
+    __m256i t00, t10, t01, t11;
+    if (_mm256_testz_si256(_mm256_cmpeq_epi32(iu, t.u_mask), _mm256_cmpeq_epi32(iu, t.u_mask))) {
+        // No pixel's right-hand texels wrap to the row's start: each pair comes in one 8-byte load.
+        adjacent8(t.texels, _mm256_or_si256(iu, iv), t00, t10);
+        adjacent8(t.texels, _mm256_or_si256(iu, iv1), t01, t11);
+    } else {
+        t00 = load8(t.texels, _mm256_or_si256(iu, iv));
+        t10 = load8(t.texels, _mm256_or_si256(iu1, iv));
+        t01 = load8(t.texels, _mm256_or_si256(iu, iv1));
+        t11 = load8(t.texels, _mm256_or_si256(iu1, iv1));
+    }
+    const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u8, 12), fifteen);
+    const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(v8, 12), fifteen);
+    const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
+    // Weights of t00, t10, t01, t11, as the BiMul table has them.
+    const __m256i w00 = both_halves(_mm256_mullo_epi16(gu, gv)), w10 = both_halves(_mm256_mullo_epi16(fu, gv));
+    const __m256i w01 = both_halves(_mm256_mullo_epi16(gu, fv)), w11 = both_halves(_mm256_mullo_epi16(fu, fv));
+    lo = filtered<false>(t00, t10, t01, t11, w00, w10, w01, w11);
+    hi = filtered<true>(t00, t10, t01, t11, w00, w10, w01, w11);
+}
+
+// The colour source of eight pixels widened to 16-bit lanes as RampPairs holds it: the layer's
+// bytes shifted up by 8 and the base's bytes, for pixels 0, 1 | 4, 5 (`lo`) and 2, 3 | 6, 7 (`hi`),
+// the order in which the byte unpacks lay out a vector's pixels; the top lanes are 0.
+struct Colours8 {
+    __m256i layer_lo, layer_hi, base_lo, base_hi;
+};
+
+// The colour source: the ramp pairs read at ramp position g (its integer part clamped to the
+// ramp) or two constant colours.
+struct Source8 {
+    const uint64_t* pairs;  // RampPairs: the layer entries, then the base entries
+    Colours8 constant;
+};
+
+TVX_AVX2 Source8 source8(const RampPairs* pairs, uint32_t layer, uint32_t base) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m256i l = _mm256_broadcastq_epi64(
+        _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(layer & 0x00FFFFFFu)), zero), 8));
+    const __m256i b = _mm256_broadcastq_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(base & 0x00FFFFFFu)), zero));
+    return {pairs != nullptr ? pairs->layer : nullptr, {l, l, b, b}};
+}
+
+// Two 64-bit entries into one 128-bit vector.
+TVX_AVX2 __m128i entries2(const uint64_t* table, uint32_t a, uint32_t b) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a))),
+                                         reinterpret_cast<const double*>(table + b)));
+}
+
+// Entries a, b | c, d of a table of 64-bit entries.
+TVX_AVX2 __m256i entries4(const uint64_t* table, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(entries2(table, a, b)), entries2(table, c, d), 1);
+}
+
+template <bool kRamp>
+TVX_AVX2 Colours8 colours8(const Source8& s, __m256i g8) {
+    if constexpr (kRamp) {
+        const __m256i entry = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(g8, 16), _mm256_setzero_si256()),
+                                               _mm256_set1_epi32(kRampEntries - 1));
+        const __m128i lo = _mm256_castsi256_si128(entry), hi = _mm256_extracti128_si256(entry, 1);
+        const uint64_t e01 = uint64_t(_mm_cvtsi128_si64(lo)), e23 = uint64_t(_mm_extract_epi64(lo, 1));
+        const uint64_t e45 = uint64_t(_mm_cvtsi128_si64(hi)), e67 = uint64_t(_mm_extract_epi64(hi, 1));
+        const uint32_t e[8] = {uint32_t(e01), uint32_t(e01 >> 32), uint32_t(e23), uint32_t(e23 >> 32),
+                               uint32_t(e45), uint32_t(e45 >> 32), uint32_t(e67), uint32_t(e67 >> 32)};
+        const uint64_t* const layer = s.pairs;
+        const uint64_t* const base = s.pairs + kRampEntries;
+        return {entries4(layer, e[0], e[1], e[4], e[5]), entries4(layer, e[2], e[3], e[6], e[7]),
+                entries4(base, e[0], e[1], e[4], e[5]), entries4(base, e[2], e[3], e[6], e[7])};
+    } else {
+        (void)g8;
+        return s.constant;
+    }
+}
+
+// Channels in 16-bit lanes (pixels as Colours8 lays them out) times the layer colour plus the base
+// colour, narrowed to bytes: sums below 510 saturate to 255 in the pack, and the top bytes come
+// out 0.
+TVX_AVX2 __m256i combine8(__m256i lo, __m256i hi, const Colours8& c) {
+    return _mm256_packus_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(lo, c.layer_lo), c.base_lo),
+                               _mm256_add_epi16(_mm256_mulhi_epu16(hi, c.layer_hi), c.base_hi));
+}
+
+// Writes the eight pixels at `out` (blended over the frame when transparent), or only the first
+// `left` of them when fewer than eight are left.
+template <bool kTransparent>
+TVX_AVX2 void store8(uint32_t* out, int32_t left, __m256i colour, __m256i blend) {
+    if (left >= 8) {
+        __m256i* const target = reinterpret_cast<__m256i*>(out);
+        if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), blend, colour);
+        _mm256_storeu_si256(target, colour);
+    } else {
+        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* const target = reinterpret_cast<int*>(out);
+        if constexpr (kTransparent) colour = mul_add8(_mm256_maskload_epi32(target, keep), blend, colour);
+        _mm256_maskstore_epi32(target, keep, colour);
+    }
+}
+
+// The pixels of one pair eight at a time, from the lanes' ramp positions and coordinates, which
+// move on past them.
+template <bool kRamp, bool kTransparent, bool kBilinear>
+TVX_AVX2 void shade_pair(const Texture8& t, const Source8& s, __m256i blend, __m256i& g8, __m256i dg8, __m256i& u8,
+                         __m256i du8, __m256i& v8, __m256i dv8, uint32_t* out, int32_t count) {
+    for (int32_t j = 0; j < count; j += 8) {
+        const Colours8 c = colours8<kRamp>(s, g8);
+        __m256i colour;
+        if constexpr (kBilinear) {
+            __m256i lo, hi;
+            bilinear8(t, u8, v8, lo, hi);
+            colour = combine8(lo, hi, c);
+        } else {
+            const __m256i texels = point8(t, u8, v8), zero = _mm256_setzero_si256();
+            colour = combine8(_mm256_unpacklo_epi8(texels, zero), _mm256_unpackhi_epi8(texels, zero), c);
+        }
+        store8<kTransparent>(out + j, count - j, colour, blend);
+        if constexpr (kRamp) g8 = _mm256_add_epi32(g8, dg8);
+        u8 = _mm256_add_epi32(u8, du8);
+        v8 = _mm256_add_epi32(v8, dv8);
+    }
+}
+
+template <bool kRamp, bool kTransparent, bool kBilinear>
+__attribute__((target("avx2"))) void wide_pair(const WideBilinearRun& r, uint32_t& g, uint32_t dg, uint32_t& u,
+                                              uint32_t du, uint32_t& v, uint32_t dv, uint32_t* out, int32_t count) {
+    __m256i u8 = stepped(u, du), v8 = stepped(v, dv), g8 = stepped(g, dg);
+    const Texture8 t = texture8(r.tex);
+    const Source8 s = source8(r.pairs, r.layer_colour, r.base_colour);
+    shade_pair<kRamp, kTransparent, kBilinear>(t, s, _mm256_set1_epi32(int32_t(r.blend)), g8,
+                                               _mm256_set1_epi32(int32_t(8 * dg)), u8,
+                                               _mm256_set1_epi32(int32_t(8 * du)), v8,
+                                               _mm256_set1_epi32(int32_t(8 * dv)), out, count);
+    u += uint32_t(count) * du;
+    v += uint32_t(count) * dv;
+    if constexpr (kRamp) g += uint32_t(count) * dg;
 }
 
 template <bool kRamp, bool kTransparent>
 __attribute__((target("avx2"))) int32_t wide_bilinear(const WideBilinearRun& r, uint32_t& g, uint32_t dg, uint32_t& u,
                                                      uint32_t du, uint32_t& v, uint32_t dv, uint32_t* out,
                                                      int32_t count) {
-    const __m256i zero = _mm256_setzero_si256();
-    // A group of eight moves on by eight steps.
-    __m256i u8 = stepped(u, du), v8 = stepped(v, dv), g8 = stepped(g, dg);
-    const __m256i du8 = _mm256_set1_epi32(int32_t(8 * du)), dv8 = _mm256_set1_epi32(int32_t(8 * dv));
-    const __m256i dg8 = _mm256_set1_epi32(int32_t(8 * dg));
-    // Everything the loop reads in locals: its pixel stores could otherwise alias the run's fields.
-    const int* const layer_ramp = reinterpret_cast<const int*>(r.layer_ramp);
-    const int* const base_ramp = reinterpret_cast<const int*>(r.base_ramp);
-    const __m256i layer_colour = _mm256_set1_epi32(int32_t(r.layer_colour));
-    const __m256i base_colour = _mm256_set1_epi32(int32_t(r.base_colour));
-    const __m256i blend = _mm256_set1_epi32(int32_t(r.blend));
-    const __m256i u_mask = _mm256_set1_epi32(int32_t(r.tex.u_mask)), v_mask = _mm256_set1_epi32(int32_t(r.tex.v_mask));
-    const __m256i width = _mm256_set1_epi32(int32_t(r.tex.width));
-    const __m128i v_shift = _mm_cvtsi32_si128(r.tex.v_shift);
-    const __m256i one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15), sixteen = _mm256_set1_epi32(16);
-    const int* const texels = reinterpret_cast<const int*>(r.tex.texels);
-    int32_t n = 0;
-    for (; n < count; n += 8) {
-        // The texel indices and subtexel weights of the 128-bit loop, lane by lane.
-        const __m256i iu = _mm256_and_si256(_mm256_srai_epi32(u8, 16), u_mask);
-        const __m256i iv = _mm256_and_si256(_mm256_sra_epi32(v8, v_shift), v_mask);
-        const __m256i iu1 = _mm256_and_si256(_mm256_add_epi32(iu, one), u_mask);
-        const __m256i iv1 = _mm256_and_si256(_mm256_add_epi32(iv, width), v_mask);
-        const __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_or_si256(iu, iv), 4);
-        const __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_or_si256(iu1, iv), 4);
-        const __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_or_si256(iu, iv1), 4);
-        const __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_or_si256(iu1, iv1), 4);
-        const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u8, 12), fifteen);
-        const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(v8, 12), fifteen);
-        const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
-        // Weights of t00, t10, t01, t11, as the BiMul table has them.
-        const __m256i w00 = both_halves(_mm256_mullo_epi16(gu, gv)), w10 = both_halves(_mm256_mullo_epi16(fu, gv));
-        const __m256i w01 = both_halves(_mm256_mullo_epi16(gu, fv)), w11 = both_halves(_mm256_mullo_epi16(fu, fv));
-        const __m256i lo = filtered<false>(t00, t10, t01, t11, w00, w10, w01, w11);
-        const __m256i hi = filtered<true>(t00, t10, t01, t11, w00, w10, w01, w11);
-        __m256i layer, base;
-        if constexpr (kRamp) {
-            const __m256i idx =
-                _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(g8, 16), zero), _mm256_set1_epi32(255));
-            layer = _mm256_i32gather_epi32(layer_ramp, idx, 4);
-            base = _mm256_i32gather_epi32(base_ramp, idx, 4);
-            g8 = _mm256_add_epi32(g8, dg8);
-        } else {
-            layer = layer_colour;
-            base = base_colour;
-        }
-        // The filtered channels times the layer colour plus the base colour, narrowed to bytes.
-        const __m256i clo = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(lo, _mm256_unpacklo_epi8(layer, zero)), 8),
-                                             _mm256_unpacklo_epi8(base, zero));
-        const __m256i chi = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(hi, _mm256_unpackhi_epi8(layer, zero)), 8),
-                                             _mm256_unpackhi_epi8(base, zero));
-        __m256i colour = _mm256_and_si256(_mm256_packus_epi16(clo, chi), _mm256_set1_epi32(0x00FFFFFF));
-        if (n + 8 <= count) {
-            __m256i* const target = reinterpret_cast<__m256i*>(out + n);
-            if constexpr (kTransparent)
-                colour = mul_add8(_mm256_loadu_si256(target), blend, colour);
-            _mm256_storeu_si256(target, colour);
-        } else {
-            // The last few pixels: only their lanes are read and written (the texels and ramp
-            // entries of the others lie inside their tables, as every index is masked or clamped).
-            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-            int* const target = reinterpret_cast<int*>(out + n);
-            if constexpr (kTransparent)
-                colour = mul_add8(_mm256_maskload_epi32(target, keep), blend, colour);
-            _mm256_maskstore_epi32(target, keep, colour);
-        }
-        u8 = _mm256_add_epi32(u8, du8);
-        v8 = _mm256_add_epi32(v8, dv8);
-    }
-    u += uint32_t(count) * du;
-    v += uint32_t(count) * dv;
-    if constexpr (kRamp) g += uint32_t(count) * dg;
+    wide_pair<kRamp, kTransparent, true>(r, g, dg, u, du, v, dv, out, count);
     return count;
 }
 
-// The point-sampled pixels of one pair eight at a time: the texel at each lane's wrapped
-// coordinates times the layer colour plus the base colour at its ramp entry, as the scalar loop
-// computes them; the last few pixels through masked loads and stores. Moves g, u and v on past
-// the `count` pixels.
 template <bool kRamp, bool kTransparent>
 __attribute__((target("avx2"))) void wide_point(const WideBilinearRun& r, uint32_t& g, uint32_t dg, uint32_t& u,
                                                uint32_t du, uint32_t& v, uint32_t dv, uint32_t* out, int32_t count) {
-    __m256i u8 = stepped(u, du), v8 = stepped(v, dv), g8 = stepped(g, dg);
-    const __m256i du8 = _mm256_set1_epi32(int32_t(8 * du)), dv8 = _mm256_set1_epi32(int32_t(8 * dv));
-    const __m256i dg8 = _mm256_set1_epi32(int32_t(8 * dg));
-    const int* const layer_ramp = reinterpret_cast<const int*>(r.layer_ramp);
-    const int* const base_ramp = reinterpret_cast<const int*>(r.base_ramp);
-    const __m256i layer_colour = _mm256_set1_epi32(int32_t(r.layer_colour));
-    const __m256i base_colour = _mm256_set1_epi32(int32_t(r.base_colour));
-    const __m256i blend = _mm256_set1_epi32(int32_t(r.blend));
-    const __m256i u_mask = _mm256_set1_epi32(int32_t(r.tex.u_mask)), v_mask = _mm256_set1_epi32(int32_t(r.tex.v_mask));
-    const __m128i v_shift = _mm_cvtsi32_si128(r.tex.v_shift);
-    const __m256i zero = _mm256_setzero_si256(), last_entry = _mm256_set1_epi32(255);
-    const int* const texels = reinterpret_cast<const int*>(r.tex.texels);
-    for (int32_t j = 0; j < count; j += 8) {
-        // Every lane's index is masked or clamped, so the lanes past the end read inside the tables.
-        const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(u8, 16), u_mask),
-                                              _mm256_and_si256(_mm256_sra_epi32(v8, v_shift), v_mask));
-        const __m256i t = _mm256_i32gather_epi32(texels, index, 4);
-        __m256i layer = layer_colour, base = base_colour;
-        if constexpr (kRamp) {
-            const __m256i entry = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(g8, 16), zero), last_entry);
-            layer = _mm256_i32gather_epi32(layer_ramp, entry, 4);
-            base = _mm256_i32gather_epi32(base_ramp, entry, 4);
-            g8 = _mm256_add_epi32(g8, dg8);
-        }
-        __m256i colour = mul_add8(t, layer, base);
-        if (j + 8 <= count) {
-            __m256i* const target = reinterpret_cast<__m256i*>(out + j);
-            if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), blend, colour);
-            _mm256_storeu_si256(target, colour);
-        } else {
-            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-            int* const target = reinterpret_cast<int*>(out + j);
-            if constexpr (kTransparent) colour = mul_add8(_mm256_maskload_epi32(target, keep), blend, colour);
-            _mm256_maskstore_epi32(target, keep, colour);
-        }
-        u8 = _mm256_add_epi32(u8, du8);
-        v8 = _mm256_add_epi32(v8, dv8);
-    }
-    u += uint32_t(count) * du;
-    v += uint32_t(count) * dv;
-    if constexpr (kRamp) g += uint32_t(count) * dg;
+    wide_pair<kRamp, kTransparent, false>(r, g, dg, u, du, v, dv, out, count);
 }
 
-// dot3_indices4 of eight pixels.
-__attribute__((target("avx2"))) inline __m256i dot3_indices8(__m256i av, __m256i bv) {
-    const __m256i low = _mm256_set1_epi32(0xFF), bias = _mm256_set1_epi32(0x00800080);
-    const __m256i axy = _mm256_sub_epi16(
-        _mm256_or_si256(_mm256_and_si256(av, low), _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(av, 8), low), 16)), bias);
-    const __m256i bxy = _mm256_sub_epi16(
-        _mm256_or_si256(_mm256_and_si256(bv, low), _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(bv, 8), low), 16)), bias);
-    const __m256i az = _mm256_xor_si256(_mm256_srli_epi32(av, 16), _mm256_set1_epi32(0x8000));
-    const __m256i bz = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(bv, 16), low), _mm256_set1_epi32(128));
-    const __m256i bz16 = _mm256_and_si256(bz, _mm256_set1_epi32(0xFFFF));
-    __m256i m = _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(axy, bxy), 8), _mm256_madd_epi16(az, bz16));
-    m = _mm256_and_si256(m, _mm256_cmpgt_epi32(m, _mm256_setzero_si256()));
-    return _mm256_min_epi32(_mm256_srai_epi32(m, 8), _mm256_set1_epi32(tables::kCosineSteps));
+// Lane `lane` of x in every lane.
+template <int kLane>
+TVX_AVX2 __m256i lane8(__m128i x) {
+    return _mm256_broadcastd_epi32(_mm_shuffle_epi32(x, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
 }
 
-template <bool kTransparent>
-__attribute__((target("avx2"))) void wide_bump(WideBumpRun& r, uint32_t* out, int32_t count) {
-    __m256i u8[3], v8[3], du8[3], dv8[3], u_mask[3], v_mask[3];
-    __m128i v_shift[3];
-    const int* texels[3];
-    for (int k = 0; k < 3; ++k) {
-        u8[k] = stepped(r.u[k], r.du[k]);
-        v8[k] = stepped(r.v[k], r.dv[k]);
-        du8[k] = _mm256_set1_epi32(int32_t(8 * r.du[k]));
-        dv8[k] = _mm256_set1_epi32(int32_t(8 * r.dv[k]));
-        u_mask[k] = _mm256_set1_epi32(int32_t(r.maps[k].u_mask));
-        v_mask[k] = _mm256_set1_epi32(int32_t(r.maps[k].v_mask));
-        v_shift[k] = _mm_cvtsi32_si128(r.maps[k].v_shift);
-        texels[k] = reinterpret_cast<const int*>(r.maps[k].texels);
-    }
-    const int* const layer = reinterpret_cast<const int*>(r.layer);
-    const int* const base = reinterpret_cast<const int*>(r.base);
-    const __m256i blend = _mm256_set1_epi32(int32_t(r.blend));
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i first_byte = _mm256_set1_epi32(int32_t(ACosInv[0] >> 8));
-    // The light-angle table holds 16-bit entries: entry i (i >= 1) is the top half of the 32-bit
-    // word that starts at entry i - 1, which lies inside the table; entry 0 is a constant.
-    const int* const angles = reinterpret_cast<const int*>(ACosInv);
-    for (int32_t j = 0; j < count; j += 8) {
-        __m256i t[3];
-        for (int k = 0; k < 3; ++k) {
-            const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(u8[k], 16), u_mask[k]),
-                                                  _mm256_and_si256(_mm256_sra_epi32(v8[k], v_shift[k]), v_mask[k]));
-            t[k] = _mm256_i32gather_epi32(texels[k], index, 4);
-            u8[k] = _mm256_add_epi32(u8[k], du8[k]);
-            v8[k] = _mm256_add_epi32(v8[k], dv8[k]);
+// Every visible run of a batch of span records: the ramp and texture planes evaluated side by side
+// along each record's line, as SpanLine does one at a time; each run's start positions and each
+// pair's steps from one vector conversion.
+template <bool kRamp, bool kTransparent, bool kBilinear>
+__attribute__((target("avx2"))) void wide_chain_spans(const WideChainBatch& b, int32_t spans, const Union32* rec,
+                                                     uint32_t* const frame) {
+    const __m128 gx = _mm_setr_ps(b.g.gx, b.u.gx, b.v.gx, 0.0f);
+    const __m128 gy = _mm_setr_ps(b.g.gy, b.u.gy, b.v.gy, 0.0f);
+    const __m128 g0 = _mm_setr_ps(b.g.g0, b.u.g0, b.v.g0, 0.0f);
+    const Texture8 t = texture8(b.tex);
+    const Source8 s = source8(b.pairs, b.layer_colour, b.base_colour);
+    const __m256i blend = _mm256_set1_epi32(int32_t(b.blend));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t k = 0; k < spans; ++k) {
+        const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx, _mm_set1_ps(rec[3].f())), _mm_mul_ps(gy, _mm_set1_ps(rec[4].f()))), g0);
+        const __m128 f = _mm_add_ps(gx, _mm_mul_ps(gy, _mm_set1_ps(rec[5].f())));
+        uint32_t* out = frame + rec[2].u;
+        int32_t w = kSpanHeaderWords;
+        while (rec[w].u != kSpanEnd) {
+            out -= rec[w].i();  // past the hidden pixels before the run
+            __m128i start = _mm_cvttps_epi32(_mm_add_ps(e, _mm_mul_ps(f, _mm_set1_ps(rec[w + 1].f()))));
+            w += 2;
+            for (; rec[w].i() > 0; w += 2) {
+                const int32_t count = rec[w].i();
+                const __m128i step = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(rec[w + 1].f())));
+                const __m256i dg = lane8<0>(step), du = lane8<1>(step), dv = lane8<2>(step);
+                __m256i g8 = _mm256_add_epi32(lane8<0>(start), _mm256_mullo_epi32(lanes, dg));
+                __m256i u8 = _mm256_add_epi32(lane8<1>(start), _mm256_mullo_epi32(lanes, du));
+                __m256i v8 = _mm256_add_epi32(lane8<2>(start), _mm256_mullo_epi32(lanes, dv));
+                shade_pair<kRamp, kTransparent, kBilinear>(t, s, blend, g8, _mm256_slli_epi32(dg, 3), u8,
+                                                           _mm256_slli_epi32(du, 3), v8, _mm256_slli_epi32(dv, 3),
+                                                           out, count);
+                out += count;
+                start = _mm_add_epi32(start, _mm_mullo_epi32(step, _mm_set1_epi32(count)));
+            }
         }
-        const __m256i i = dot3_indices8(t[0], t[1]);
-        const __m256i word = _mm256_i32gather_epi32(angles, _mm256_sub_epi32(_mm256_max_epi32(i, one), one), 2);
-        const __m256i x = _mm256_blendv_epi8(_mm256_srli_epi32(word, 24), first_byte,
-                                             _mm256_cmpeq_epi32(i, _mm256_setzero_si256()));
-        __m256i colour = mul_add8(t[2], _mm256_i32gather_epi32(layer, x, 4), _mm256_i32gather_epi32(base, x, 4));
-        if (j + 8 <= count) {
-            __m256i* const target = reinterpret_cast<__m256i*>(out + j);
-            if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), blend, colour);
-            _mm256_storeu_si256(target, colour);
-        } else {
-            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-            int* const target = reinterpret_cast<int*>(out + j);
-            if constexpr (kTransparent) colour = mul_add8(_mm256_maskload_epi32(target, keep), blend, colour);
-            _mm256_maskstore_epi32(target, keep, colour);
-        }
-    }
-    for (int k = 0; k < 3; ++k) {
-        r.u[k] += uint32_t(count) * r.du[k];
-        r.v[k] += uint32_t(count) * r.dv[k];
+        rec += rec[1].i();
     }
 }
+
+#undef TVX_AVX2
 
 #endif
 
 }  // namespace
 
-int32_t WideBump(WideBumpRun& run, uint32_t* out, int32_t count) {
-#if defined(TVX_WIDE_BILINEAR)
-    if (!g_wide || count <= 0) return 0;
-    if (run.transparent) wide_bump<true>(run, out, count);
-    else wide_bump<false>(run, out, count);
-    return count;
-#else
-    (void)run;
-    (void)out;
-    (void)count;
-    return 0;
-#endif
-}
-
 int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
                   uint32_t dv, uint32_t* out, int32_t count) {
 #if defined(TVX_WIDE_BILINEAR)
-    if (!g_wide || count <= 0) return 0;
-    if (run.layer_ramp != nullptr) {
+    if (!detail::g_wide_vectors || count <= 0) return 0;
+    if (run.pairs != nullptr) {
         if (run.transparent) wide_point<true, true>(run, g, dg, u, du, v, dv, out, count);
         else wide_point<true, false>(run, g, dg, u, du, v, dv, out, count);
     } else {
@@ -309,17 +355,40 @@ int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t
 #endif
 }
 
-bool WideVectors() {
+bool WideChainSpans(const WideChainBatch& batch, int32_t spans, const Union32* records, uint32_t* frame) {
 #if defined(TVX_WIDE_BILINEAR)
-    return g_wide;
+    if (!detail::g_wide_vectors) return false;
+    const bool ramp = batch.pairs != nullptr;
+    auto run = [&]<bool kBilinear>() {
+        if (ramp) {
+            if (batch.transparent) wide_chain_spans<true, true, kBilinear>(batch, spans, records, frame);
+            else wide_chain_spans<true, false, kBilinear>(batch, spans, records, frame);
+        } else {
+            if (batch.transparent) wide_chain_spans<false, true, kBilinear>(batch, spans, records, frame);
+            else wide_chain_spans<false, false, kBilinear>(batch, spans, records, frame);
+        }
+    };
+    if (batch.bilinear) run.template operator()<true>();
+    else run.template operator()<false>();
+    return true;
 #else
+    (void)batch;
+    (void)spans;
+    (void)records;
+    (void)frame;
     return false;
 #endif
 }
 
+#if defined(TVX_WIDE_BILINEAR)
+bool detail::g_wide_vectors = kProcessorHasAvx2;
+#else
+bool detail::g_wide_vectors = false;
+#endif
+
 void SetWideVectors(bool on) {
 #if defined(TVX_WIDE_BILINEAR)
-    g_wide = on && kProcessorHasAvx2;
+    detail::g_wide_vectors = on && kProcessorHasAvx2;
 #else
     (void)on;
 #endif
@@ -328,8 +397,8 @@ void SetWideVectors(bool on) {
 int32_t WideBilinear(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
                      uint32_t dv, uint32_t* out, int32_t count) {
 #if defined(TVX_WIDE_BILINEAR)
-    if (!g_wide || count <= 0) return 0;
-    const bool ramp = run.layer_ramp != nullptr;
+    if (!detail::g_wide_vectors || count <= 0) return 0;
+    const bool ramp = run.pairs != nullptr;
     if (ramp) {
         return run.transparent ? wide_bilinear<true, true>(run, g, dg, u, du, v, dv, out, count)
                                : wide_bilinear<true, false>(run, g, dg, u, du, v, dv, out, count);

@@ -5,24 +5,30 @@
 
 #include <cstdint>
 
+#include "render/shaders/Shader.h"
+#include "render/shaders/ShaderGouraud.h"
 #include "render/shaders/ShaderTexture.h"
 
 namespace tvx::render {
 
-// What the loop reads: the texture, the colour source (two ramps read at the ramp position, or two
-// constant colours when the ramps are null) and, for transparent chains, the blend constant.
+// What the loop reads: the texture, the colour source (the ramp pairs read at the ramp position, or
+// two constant colours when there are none) and, for transparent chains, the blend constant.
 struct WideBilinearRun {
     TexelAddress tex;
-    const uint32_t* layer_ramp;
-    const uint32_t* base_ramp;
+    const RampPairs* pairs;
     uint32_t layer_colour;
     uint32_t base_colour;
     uint32_t blend;
     bool transparent;
 };
 
+namespace detail {
+// Set while the 256-bit loops run; read inline, as the depth test asks once per span.
+extern bool g_wide_vectors;
+}  // namespace detail
+
 // Whether the 256-bit loops run: the processor has AVX2 and they have not been turned off.
-bool WideVectors();
+inline bool WideVectors() { return detail::g_wide_vectors; }
 // Turns the 256-bit loops off, or back on where the processor has them (tests compare both).
 void SetWideVectors(bool on);
 
@@ -37,20 +43,24 @@ int32_t WideBilinear(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint3
 int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t& u, uint32_t du, uint32_t& v,
                   uint32_t dv, uint32_t* out, int32_t count);
 
-// The bump chain's one-pass form: the light-direction look-up, the surface normals and the layer,
-// each with its 16.16 coordinates and steps per pixel (moved on past the pixels shaded), the two
-// colour tables at the light-angle byte and, for transparent chains, the blend constant.
-struct WideBumpRun {
-    TexelAddress maps[3];
-    uint32_t u[3], v[3], du[3], dv[3];
-    const uint32_t* layer;
-    const uint32_t* base;
+// A whole batch of span records of the fused chain: the texture and its planes, the ramp plane and
+// colour source (the ramp pairs, or constant colours when there are none), the blend constant, and
+// whether the texture is sampled bilinearly.
+struct WideChainBatch {
+    TexelAddress tex;
+    Plane g;
+    Plane u;
+    Plane v;
+    const RampPairs* pairs;
+    uint32_t layer_colour;
+    uint32_t base_colour;
     uint32_t blend;
     bool transparent;
+    bool bilinear;
 };
 
-// Shades the `count` pixels at `out` eight at a time (none when the 256-bit loops are off) and
-// answers how many it shaded.
-int32_t WideBump(WideBumpRun& run, uint32_t* out, int32_t count);
+// Shades every visible run of `spans` records into the frame whose first pixel is at `frame`, eight
+// pixels at a time; false (and nothing drawn) when the 256-bit loops are off.
+bool WideChainSpans(const WideChainBatch& batch, int32_t spans, const Union32* records, uint32_t* frame);
 
 }  // namespace tvx::render

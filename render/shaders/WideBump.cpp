@@ -1,0 +1,202 @@
+// The bump chain's 256-bit batch loop.
+#include "render/shaders/WideBump.h"
+
+#include "render/shaders/WideBilinear.h"
+#include "scene/materials/LightTables.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TVX_WIDE_BUMP 1
+#endif
+
+namespace tvx::render {
+
+namespace {
+
+#if defined(TVX_WIDE_BUMP)
+
+#define TVX_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// The 32-bit words at eight lanes' indices, loaded one by one: on the processors at hand a vector
+// gather costs about three times the loads and inserts it stands for.
+TVX_AVX2 __m256i load8(const int* base, __m256i index) {
+    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
+    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
+    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
+    __m128i a = _mm_cvtsi32_si128(base[uint32_t(i01)]);
+    __m128i b = _mm_cvtsi32_si128(base[uint32_t(i45)]);
+    a = _mm_insert_epi32(a, base[i01 >> 32], 1);
+    b = _mm_insert_epi32(b, base[i45 >> 32], 1);
+    a = _mm_insert_epi32(a, base[uint32_t(i23)], 2);
+    b = _mm_insert_epi32(b, base[uint32_t(i67)], 2);
+    a = _mm_insert_epi32(a, base[i23 >> 32], 3);
+    b = _mm_insert_epi32(b, base[i67 >> 32], 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+// One texture's 16.16 coordinates of eight neighbouring pixels and their step over eight pixels.
+struct Lanes {
+    __m256i u, v, du, dv;
+};
+
+// Lane j starts j steps on from the pair's first pixel (wrapping as j single steps do); `start`
+// and `step` hold the coordinate in lane `lane`.
+TVX_AVX2 void spread(Lanes& l, __m256i start, __m256i step, int lane) {
+    const __m256i j = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i pick_u = _mm256_set1_epi32(lane), pick_v = _mm256_set1_epi32(lane + 1);
+    const __m256i du = _mm256_permutevar8x32_epi32(step, pick_u), dv = _mm256_permutevar8x32_epi32(step, pick_v);
+    l.u = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick_u), _mm256_mullo_epi32(j, du));
+    l.v = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick_v), _mm256_mullo_epi32(j, dv));
+    l.du = _mm256_slli_epi32(du, 3);
+    l.dv = _mm256_slli_epi32(dv, 3);
+}
+
+// One map's texels at the eight lanes' coordinates (every index masked into the map), whose
+// coordinates then move on by eight pixels.
+struct Map {
+    const int* texels;
+    __m256i u_mask, v_mask;
+    __m128i v_shift;
+
+    TVX_AVX2 __m256i fetch(Lanes& l) const {
+        const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(l.u, 16), u_mask),
+                                              _mm256_and_si256(_mm256_sra_epi32(l.v, v_shift), v_mask));
+        l.u = _mm256_add_epi32(l.u, l.du);
+        l.v = _mm256_add_epi32(l.v, l.dv);
+        return load8(texels, index);
+    }
+};
+
+TVX_AVX2 Map map_of(const TexelAddress& a) {
+    return {reinterpret_cast<const int*>(a.texels), _mm256_set1_epi32(int32_t(a.u_mask)),
+            _mm256_set1_epi32(int32_t(a.v_mask)), _mm_cvtsi32_si128(a.v_shift)};
+}
+
+// The light-angle table index of each lane's light texel a and normal texel b, as dot3_byte
+// computes it before its table look-up: (x, y) of both as signed 16-bit pairs multiplied and
+// summed, times 256, plus a's z (its top half less 32768) times b's z (red less 128); negative
+// products count as 0, and the index stops at the table's last entry.
+TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b) {
+    // Bytes 0 and 1 of each pixel into the low bytes of its two 16-bit halves.
+    const __m256i xy = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4, -1, 5,
+                                        -1, 8, -1, 9, -1, 12, -1, 13, -1);
+    // Byte 2 (red) alone into the low byte.
+    const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1, -1, -1, 6,
+                                         -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+    const __m256i bias_xy = _mm256_set1_epi32(0x00800080), bias_z = _mm256_set1_epi32(0x00000080);
+    const __m256i axy = _mm256_sub_epi16(_mm256_shuffle_epi8(a, xy), bias_xy);
+    const __m256i bxy = _mm256_sub_epi16(_mm256_shuffle_epi8(b, xy), bias_xy);
+    // a's z less 32768 as a signed 16-bit low half (high half 0); b's red less 128 likewise.
+    const __m256i az = _mm256_xor_si256(_mm256_srli_epi32(a, 16), _mm256_set1_epi32(0x8000));
+    const __m256i bz = _mm256_sub_epi16(_mm256_shuffle_epi8(b, red), bias_z);
+    const __m256i m = _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(axy, bxy), 8), _mm256_madd_epi16(az, bz));
+    return _mm256_min_epi32(_mm256_srai_epi32(_mm256_max_epi32(m, _mm256_setzero_si256()), 8),
+                            _mm256_set1_epi32(tables::kCosineSteps));
+}
+
+// The light-angle byte ACosInv[i] >> 8 of each lane's index.
+TVX_AVX2 __m256i angle_byte(__m256i index) {
+    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
+    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
+    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
+    __m128i a = _mm_cvtsi32_si128(ACosInv[uint32_t(i01)]);
+    __m128i b = _mm_cvtsi32_si128(ACosInv[uint32_t(i45)]);
+    a = _mm_insert_epi32(a, ACosInv[i01 >> 32], 1);
+    b = _mm_insert_epi32(b, ACosInv[i45 >> 32], 1);
+    a = _mm_insert_epi32(a, ACosInv[uint32_t(i23)], 2);
+    b = _mm_insert_epi32(b, ACosInv[uint32_t(i67)], 2);
+    a = _mm_insert_epi32(a, ACosInv[i23 >> 32], 3);
+    b = _mm_insert_epi32(b, ACosInv[i67 >> 32], 3);
+    return _mm256_srli_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), 8);
+}
+
+// min(255, a + floor(b c / 256)) per colour byte of eight pixels, the top byte 0: the bytes of c
+// sit in the high bytes of 16-bit lanes, so the high half of the product is the quotient.
+TVX_AVX2 __m256i mul_add(__m256i b, __m256i c, __m256i a) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(zero, c)), _mm256_unpacklo_epi8(a, zero));
+    const __m256i hi =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(zero, c)), _mm256_unpackhi_epi8(a, zero));
+    // Sums stay below 510, so the unsigned saturation of the pack is the min with 255.
+    return _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF));
+}
+
+template <bool kTransparent>
+__attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union32* rec,
+                                                     uint32_t* const frame) {
+    // The six planes side by side: u and v of the light map, the normal map and the layer.
+    const __m256 gx = _mm256_setr_ps(s.u[0].gx, s.v[0].gx, s.u[1].gx, s.v[1].gx, s.u[2].gx, s.v[2].gx, 0.0f, 0.0f);
+    const __m256 gy = _mm256_setr_ps(s.u[0].gy, s.v[0].gy, s.u[1].gy, s.v[1].gy, s.u[2].gy, s.v[2].gy, 0.0f, 0.0f);
+    const __m256 g0 = _mm256_setr_ps(s.u[0].g0, s.v[0].g0, s.u[1].g0, s.v[1].g0, s.u[2].g0, s.v[2].g0, 0.0f, 0.0f);
+    const Map light = map_of(s.maps[0]), normal = map_of(s.maps[1]), layer_map = map_of(s.maps[2]);
+    const int* const layer = reinterpret_cast<const int*>(s.layer);
+    const int* const base = reinterpret_cast<const int*>(s.base);
+    const __m256i blend = _mm256_set1_epi32(int32_t(s.blend));
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t k = 0; k < spans; ++k) {
+        // The record's line: each plane's value at its start and change per unit along it, as
+        // SpanLine computes them.
+        const __m256 x = _mm256_set1_ps(rec[3].f()), y = _mm256_set1_ps(rec[4].f()), slope = _mm256_set1_ps(rec[5].f());
+        const __m256 e = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, x), _mm256_mul_ps(gy, y)), g0);
+        const __m256 f = _mm256_add_ps(gx, _mm256_mul_ps(gy, slope));
+        uint32_t* out = frame + rec[2].u;
+        int32_t w = kSpanHeaderWords;
+        while (rec[w].u != kSpanEnd) {
+            out -= rec[w].i();  // past the hidden pixels before the run
+            __m256i start = _mm256_cvttps_epi32(_mm256_add_ps(e, _mm256_mul_ps(f, _mm256_set1_ps(rec[w + 1].f()))));
+            w += 2;
+            for (; rec[w].i() > 0; w += 2) {
+                const int32_t count = rec[w].i();
+                const __m256i step = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(rec[w + 1].f())));
+                Lanes l0, l1, l2;
+                spread(l0, start, step, 0);
+                spread(l1, start, step, 2);
+                spread(l2, start, step, 4);
+                for (int32_t j = 0; j < count; j += 8) {
+                    const __m256i a = light.fetch(l0), b = normal.fetch(l1), t = layer_map.fetch(l2);
+                    const __m256i angle = angle_byte(dot3_index(a, b));
+                    __m256i colour = mul_add(t, load8(layer, angle), load8(base, angle));
+                    if (j + 8 <= count) {
+                        __m256i* const target = reinterpret_cast<__m256i*>(out + j);
+                        if constexpr (kTransparent) colour = mul_add(_mm256_loadu_si256(target), blend, colour);
+                        _mm256_storeu_si256(target, colour);
+                    } else {
+                        // The last few pixels: only their lanes are read and written (the other
+                        // lanes' texels lie inside their maps, as every index is masked).
+                        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j), lane);
+                        int* const target = reinterpret_cast<int*>(out + j);
+                        if constexpr (kTransparent) colour = mul_add(_mm256_maskload_epi32(target, keep), blend, colour);
+                        _mm256_maskstore_epi32(target, keep, colour);
+                    }
+                }
+                out += count;
+                start = _mm256_add_epi32(start, _mm256_mullo_epi32(step, _mm256_set1_epi32(count)));
+            }
+        }
+        rec += rec[1].i();
+    }
+}
+
+#undef TVX_AVX2
+
+#endif
+
+}  // namespace
+
+bool WideBumpSpans(const WideBumpBatch& batch, int32_t spans, const Union32* records, uint32_t* frame) {
+#if defined(TVX_WIDE_BUMP)
+    if (!WideVectors()) return false;
+    if (batch.transparent) wide_bump_spans<true>(batch, spans, records, frame);
+    else wide_bump_spans<false>(batch, spans, records, frame);
+    return true;
+#else
+    (void)batch;
+    (void)spans;
+    (void)records;
+    (void)frame;
+    return false;
+#endif
+}
+
+}  // namespace tvx::render

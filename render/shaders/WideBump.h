@@ -1,0 +1,31 @@
+// The bump chain's one-pass loop over a whole batch of span records eight pixels at a time through
+// 256-bit vectors, on processors that have them (checked at run time): the same positions, steps,
+// texel indices, light-angle bytes and colour arithmetic as the 128-bit loop, which stays for
+// every other processor.
+#pragma once
+
+#include <cstdint>
+
+#include "render/shaders/Shader.h"
+#include "render/shaders/ShaderTexture.h"
+
+namespace tvx::render {
+
+// What the loop reads: the light-direction look-up map, the surface normals and the layer, each
+// with its texel addressing and its u and v planes; the two colour tables at the light-angle byte
+// and, for transparent chains, the blend constant.
+struct WideBumpBatch {
+    TexelAddress maps[3];
+    Plane u[3];
+    Plane v[3];
+    const uint32_t* layer;
+    const uint32_t* base;
+    uint32_t blend;
+    bool transparent;
+};
+
+// Shades every visible run of `spans` records into the frame whose first pixel is at `frame`;
+// false (and nothing drawn) when the 256-bit loops are off.
+bool WideBumpSpans(const WideBumpBatch& batch, int32_t spans, const Union32* records, uint32_t* frame);
+
+}  // namespace tvx::render

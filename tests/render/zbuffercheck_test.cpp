@@ -1,0 +1,166 @@
+// The depth test of one span: its run list and the depths it writes, worked out from the rule
+// (pixel k has depth trunc(start) + k trunc(step), wrapping, and is visible when that is greater
+// than the stored value), on the plain, 128-bit and 256-bit loops alike.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/raster/ZBufferCheck.h"
+#include "render/shaders/WideBilinear.h"
+
+namespace {
+
+// A depth test driven directly: one span of stored depths.
+class SpanTest : public CTvx_ZBufferCheck {
+public:
+    struct Result {
+        std::vector<int32_t> runs;
+        std::vector<int32_t> depth;
+        bool any;
+    };
+    Result run(std::vector<int32_t> depth, float start, float step, bool update, bool reference) {
+        ReserveRunList(int32_t(depth.size()));
+        SetReferencePath(reference);
+        depth_ = depth.data();
+        pixel_count_ = int32_t(depth.size());
+        depth_start_ = start;
+        depth_step_ = step;
+        const bool any = update ? TestUpdate() : Test();
+        return {std::vector<int32_t>(GetRunList(), GetRunList() + GetRunCount()), depth, any};
+    }
+};
+
+// Stored depths that make pixel k visible exactly where `visible(k)` says, for depths from z by
+// step (wrapping).
+template <class Visible>
+std::vector<int32_t> stored_for(int32_t n, uint32_t z, uint32_t step, Visible visible) {
+    std::vector<int32_t> d(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t at = int32_t(z + uint32_t(k) * step);
+        d[size_t(k)] = visible(k) ? at - 1 : at;  // equal depths are hidden (no depth here is INT32_MIN)
+    }
+    return d;
+}
+
+// The run list the rule gives: the visible count first (possibly 0), then alternately minus a
+// hidden length and a visible length.
+template <class Visible>
+std::vector<int32_t> runs_for(int32_t n, Visible visible) {
+    std::vector<int32_t> runs;
+    bool state = true;
+    int32_t length = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        if (visible(k) != state) {
+            runs.push_back(state ? length : -length);
+            state = !state;
+            length = 0;
+        }
+        ++length;
+    }
+    runs.push_back(state ? length : -length);
+    return runs;
+}
+
+class WideLoops {
+public:
+    explicit WideLoops(bool on) : was_(tvx::render::WideVectors()) { tvx::render::SetWideVectors(on); }
+    ~WideLoops() { tvx::render::SetWideVectors(was_); }
+    WideLoops(const WideLoops&) = delete;
+    WideLoops& operator=(const WideLoops&) = delete;
+
+private:
+    bool was_;
+};
+
+TEST(DepthTest, HandWorkedSpansGiveTheirRunLists) {
+    struct Case {
+        const char* label;
+        std::vector<int32_t> stored;
+        std::vector<int32_t> runs;
+    };
+    // Depths 100, 103, 106, ... (start 100.7 truncates to 100, step 3.9 to 3).
+    const Case cases[] = {
+        {"all nearer", {0, 0, 0}, {3}},
+        {"first pixel hidden", {100, 0, 0}, {0, -1, 2}},
+        {"equal depth is hidden", {99, 103, 105}, {1, -1, 1}},
+        {"hidden tail", {0, 0, 0, 0, 0, 0, 0, 0, 0, 200}, {9, -1}},
+        {"hidden ninth of ten", {0, 0, 0, 0, 0, 0, 0, 0, 200, 0}, {8, -1, 1}},
+        {"all hidden", {500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500}, {0, -11}},
+    };
+    for (const bool wide : {false, true}) {
+        const WideLoops loops(wide);
+        for (const bool reference : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.label) + (wide ? " wide" : " narrow") + (reference ? " reference" : ""));
+                SpanTest t;
+                const SpanTest::Result r = t.run(c.stored, 100.7f, 3.9f, true, reference);
+                EXPECT_EQ(r.runs, c.runs);
+                bool any = false;
+                for (size_t k = 0; k < c.stored.size(); ++k) {
+                    const int32_t z = 100 + 3 * int32_t(k);
+                    const bool visible = z > c.stored[k];
+                    any |= visible;
+                    EXPECT_EQ(r.depth[k], visible ? z : c.stored[k]) << "pixel " << k;
+                }
+                EXPECT_EQ(r.any, any);
+            }
+    }
+}
+
+TEST(DepthTest, EveryLoopFollowsTheRuleOnPatternsAcrossVectorGroups) {
+    // Visibility patterns whose changes fall on, before and after the edges of 4- and 8-pixel
+    // groups, over span lengths around those groups.
+    struct Pattern {
+        const char* label;
+        bool (*visible)(int32_t);
+    };
+    const Pattern patterns[] = {
+        {"all visible", [](int32_t) { return true; }},
+        {"all hidden", [](int32_t) { return false; }},
+        {"alternating", [](int32_t k) { return k % 2 == 0; }},
+        {"hidden first", [](int32_t k) { return k != 0; }},
+        {"hidden 7 and 8", [](int32_t k) { return k != 7 && k != 8; }},
+        {"visible from 8", [](int32_t k) { return k >= 8; }},
+        {"hidden from 9", [](int32_t k) { return k < 9; }},
+        {"blocks of 3", [](int32_t k) { return (k / 3) % 2 == 0; }},
+        {"blocks of 8", [](int32_t k) { return (k / 8) % 2 == 1; }},
+        {"sparse", [](int32_t k) { return k % 11 == 5 || k % 7 == 0; }},
+    };
+    const int32_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 25, 31, 32, 33, 64, 67};
+    // Depth lines: rising, falling and one that wraps past the largest 32-bit value.
+    struct Line {
+        float start, step;
+    };
+    const Line lines[] = {{1000.25f, 7.75f}, {1.0e6f, -300.5f}, {2147483520.0f, 24.0f}};
+    for (const Line& line : lines) {
+        const uint32_t z = uint32_t(int32_t(line.start)), step = uint32_t(int32_t(line.step));
+        for (const Pattern& p : patterns)
+            for (const int32_t n : lengths)
+                for (const bool update : {false, true}) {
+                    SCOPED_TRACE(std::string(p.label) + " n=" + std::to_string(n) + (update ? " update" : " test") +
+                                 " start " + std::to_string(line.start));
+                    const std::vector<int32_t> stored = stored_for(n, z, step, p.visible);
+                    const std::vector<int32_t> runs = runs_for(n, p.visible);
+                    std::vector<int32_t> written = stored;
+                    bool any = false;
+                    for (int32_t k = 0; k < n; ++k)
+                        if (p.visible(k)) {
+                            any = true;
+                            if (update) written[size_t(k)] = int32_t(z + uint32_t(k) * step);
+                        }
+                    for (const bool wide : {false, true})
+                        for (const bool reference : {false, true}) {
+                            const WideLoops loops(wide);
+                            SpanTest t;
+                            const SpanTest::Result r = t.run(stored, line.start, line.step, update, reference);
+                            EXPECT_EQ(r.runs, runs) << (wide ? "wide" : "narrow") << (reference ? " reference" : "");
+                            EXPECT_EQ(r.depth, written) << (wide ? "wide" : "narrow") << (reference ? " reference" : "");
+                            EXPECT_EQ(r.any, any) << (wide ? "wide" : "narrow") << (reference ? " reference" : "");
+                        }
+                }
+    }
+}
+
+}  // namespace
