@@ -5,7 +5,7 @@
 #include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
 #include "interact/List.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 
 #include "fileformat/WeakLink.h"
 #include "interact/List.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // key (which lives as long as the world), kept so that it outlives the node it came from.
 #pragma once
 
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <string_view>
 

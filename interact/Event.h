@@ -6,7 +6,7 @@
 #include "interact/List.h"
 #include "interact/Properties.h"
 #include "interact/PropertyLink.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>

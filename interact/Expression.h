@@ -5,7 +5,7 @@
 #include "interact/List.h"
 #include "interact/Property.h"
 #include "interact/PropertyLink.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include "fileformat/HandleTable.h"
 #include "interact/PropertyLink.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 #include "interact/Value.h"
 
 #include <cstdint>

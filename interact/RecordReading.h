@@ -5,7 +5,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/Records.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "fileformat/math/Matrix.h"
 #include "fileformat/math/Quaternion.h"
 #include "fileformat/math/Vector.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "fileformat/records/Container.h"
 #include "interact/List.h"
 #include "interact/Properties.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 #include "media/SoundPlayer.h"
 
 #include <cstdint>

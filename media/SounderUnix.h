@@ -3,7 +3,7 @@
 // viewer polls the child once per frame and kills it to stop the play.
 #pragma once
 
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 #include "media/SoundPlayer.h"
 
 #include <sys/types.h>

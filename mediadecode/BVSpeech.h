@@ -4,7 +4,7 @@
 
 #include "fileformat/records/Container.h"
 #include "fileformat/WeakLink.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>

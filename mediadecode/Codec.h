@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fileformat/List.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 

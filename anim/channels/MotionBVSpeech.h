@@ -7,7 +7,7 @@
 #include "anim/channels/MotionVertexKeyframes.h"
 #include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 #include "mediadecode/BVSpeech.h"
 #include "world/nodes/MovableLink.h"
 

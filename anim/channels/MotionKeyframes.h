@@ -6,7 +6,7 @@
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/math/Quaternion.h"
 #include "fileformat/math/Vector.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 #include "world/nodes/MovableLink.h"
 
 #include <cstdint>

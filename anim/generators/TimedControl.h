@@ -3,7 +3,7 @@
 // change of that local time.
 #pragma once
 
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // URL and the world's last message, and the requests and scripts the player forwards to it.
 #pragma once
 
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 class TvxPBrowser;
 

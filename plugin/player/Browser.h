@@ -3,7 +3,7 @@
 // forwards the world's requests to the instance with absolute URLs.
 #pragma once
 
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 #include "plugin/player/RvxBrowser.h"
 
 #include <atomic>

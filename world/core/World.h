@@ -7,7 +7,7 @@
 #include "interact/EventHost.h"
 #include "interact/Events.h"
 #include "interact/Expression.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 #include "scene/nodes/TwinHost.h"
 #include "fileformat/List.h"
 #include "world/input/ClickQueue.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "interact/List.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // swapped into the texture under the rectangle and back.
 #pragma once
 
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 #include "world/nodes/Node.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "fileformat/HandleTable.h"
 #include "interact/Properties.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 #include "scene/nodes/TwinHost.h"
 
 #include <cstdint>

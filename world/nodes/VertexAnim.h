@@ -4,7 +4,7 @@
 
 #include "fileformat/math/Vector.h"
 #include "fileformat/WeakLink.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "fileformat/List.h"
 #include "fileformat/math/Matrix.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <string>

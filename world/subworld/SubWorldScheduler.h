@@ -4,7 +4,7 @@
 
 #include "fileformat/List.h"
 #include "fileformat/math/Matrix.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 class CTvx_SubWorld;
 class CTvx_SubWorldInstance;

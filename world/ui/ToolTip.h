@@ -5,7 +5,7 @@
 #include "fileformat/List.h"
 #include "fileformat/Timer.h"
 #include "fileformat/math/Vector2D.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>

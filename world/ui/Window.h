@@ -3,7 +3,7 @@
 #pragma once
 
 #include "interact/List.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 #include "world/nodes/MovableLink.h"
 #include "world/ui/View.h"
 

@@ -4,7 +4,7 @@
 
 #include "fileformat/HandleTable.h"
 #include "fileformat/List.h"
-#include "interact/Text.h"
+#include "fileformat/Text.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The one allocation pair of the interactivity layer's heap texts: every text a value or property
-// hands out, and every text a string mirror stores into its owner's variable, is a Text.
+// hands out, and every text a string mirror stores into its owner's variable, is a Text. It stands
+// with the file format because the codec registry and the speech scripts name it too.
 #pragma once
 
 #include <cstddef>
