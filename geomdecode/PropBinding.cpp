@@ -74,13 +74,9 @@ void find_interior_edges(TMeshGraphRecord& graph) {
         return here[size_t(j)] && real[size_t(j)] && real[size_t(j ? j - 1 : d - 1)] &&
                real[size_t(j + 1 < d ? j + 1 : 0)];
     };
-    size_t count = 0;
-    for (int32_t i = 0; i < graph.realCount; ++i) {
-        const vertexType& v = graph.records[size_t(i)];
-        gather(v);
-        for (int32_t j = 0; j < v.degree; ++j) count += interior(j, v.degree);
-    }
-    e.slots.reserve(2 * count);
+    // An edge is read from its lower-order end only, so in a consistent graph its two entries
+    // take no more than the ring slots of its two ends (a broken graph grows the list further).
+    e.slots.reserve(graph.ring.size());
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         gather(v);
