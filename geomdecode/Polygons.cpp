@@ -339,41 +339,46 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
     for (int32_t si = 0; si < g.realCount; ++si) {
         const vertexType& start = g.records[size_t(si)];
         for (int32_t k = 0; k < start.degree; ++k) {
-            if (g.flag(start, k) == tvx::geom::kEdgeDiagonal) continue;
+            if (g.edgeFlags[start.ring + uint32_t(k)] == tvx::geom::kEdgeDiagonal) continue;
             // The polygon on the forward side of the edge from start to ring k, emitted only
             // from its vertex of lowest order.
             walk.clear();
-            int32_t current = g.neighbour(start, k);
+            int32_t current = g.ring[start.ring + uint32_t(k)];
             int32_t entry = g.mate(start, k);  // the slot of the current vertex's ring we came in by
             bool closed = false;
             for (int64_t steps = 0;; ++steps) {
                 if (steps > triangles + 2) return ctx.fail_stream();
                 const vertexType& cur = g.records[size_t(current)];
                 if (cur.order < start.order) break;
-                int32_t i = entry;
-                if (i < 0) return ctx.fail_stream();
-                uint8_t& seen = entered[cur.ring + uint32_t(i)];
+                // Slots come from the rings' mates, so they lie on the ring; the walk steps round
+                // it one slot at a time.
+                uint32_t i = uint32_t(entry);
+                if (entry < 0) return ctx.fail_stream();
+                uint8_t& seen = entered[cur.ring + i];
                 if (seen) break;
                 seen = 1;
                 // A corner of a triangle with a dummy (-1) is refused only if it is emitted: a
                 // walk that meets the dummy next yields nothing.
-                walk.push_back(g.corner(cur, i));
+                walk.push_back(g.cornerIds[cur.ring + i]);
                 if (current == si) {
                     closed = true;
                     break;
                 }
                 bool open = false;
-                for (int32_t step = 1; step < cur.degree; ++step) {
-                    ++i;
-                    if (g.records[size_t(g.neighbour(cur, i))].kind == tvx::geom::kVertexDummy) {
+                const uint32_t d = uint32_t(cur.degree);
+                const int32_t* const ring = g.ring.data() + cur.ring;
+                const uint8_t* const flags = g.edgeFlags.data() + cur.ring;
+                for (uint32_t step = 1; step < d; ++step) {
+                    i = i + 1 < d ? i + 1 : 0;
+                    if (g.records[size_t(ring[i])].kind == tvx::geom::kVertexDummy) {
                         open = true;
                         break;
                     }
-                    if (g.flag(cur, i) == tvx::geom::kEdgePolygon) break;
+                    if (flags[i] == tvx::geom::kEdgePolygon) break;
                 }
                 if (open) break;
                 entry = g.mate(cur, i);
-                current = g.neighbour(cur, i);
+                current = ring[i];
             }
             if (!closed) continue;
             if (int64_t(out.size() + walk.size()) + 1 > capacity) return ctx.fail_stream();
