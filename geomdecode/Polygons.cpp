@@ -120,10 +120,11 @@ void EdgeFlagDecoder::mark(int32_t vi, int64_t k) {
 }
 
 bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag) {
+    // i and j are slots of their rings (0 <= i < v.degree, 0 <= j < w.degree).
     const vertexType& v = g_.records[size_t(vi)];
     const vertexType& w = g_.records[size_t(wi)];
-    uint8_t& a = g_.flag(v, i);
-    uint8_t& b = g_.flag(w, j);
+    uint8_t& a = g_.edgeFlags[v.ring + uint32_t(i)];
+    uint8_t& b = g_.edgeFlags[w.ring + uint32_t(j)];
     if (undecided(a)) --open_[size_t(vi)];
     if (undecided(b)) --open_[size_t(wi)];
     a = b = flag;
@@ -139,8 +140,9 @@ bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8
     // The far vertex of each triangle on the edge reads this flag for its edges to v and w. In
     // a consistent ring w sits next to v on the far vertex's ring: before it on the side of
     // slot i - 1, after it on the side of i + 1.
+    const int32_t* const ring = g_.ring.data() + v.ring;
     for (const int32_t side : {-1, 1}) {
-        const int32_t x = g_.neighbour(v, i + side);
+        const int32_t x = ring[side < 0 ? (i ? i - 1 : v.degree - 1) : (i + 1 < v.degree ? i + 1 : 0)];
         if (!watched_[size_t(x)]) continue;
         const vertexType& far = g_.records[size_t(x)];
         const int32_t atV = g_.mate(v, i + side);
