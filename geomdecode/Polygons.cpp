@@ -120,10 +120,11 @@ void EdgeFlagDecoder::mark(int32_t vi, int64_t k) {
 }
 
 bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag) {
+    // i and j are slots of their rings (0 <= i < v.degree, 0 <= j < w.degree).
     const vertexType& v = g_.records[size_t(vi)];
     const vertexType& w = g_.records[size_t(wi)];
-    uint8_t& a = g_.flag(v, i);
-    uint8_t& b = g_.flag(w, j);
+    uint8_t& a = g_.edgeFlags[v.ring + uint32_t(i)];
+    uint8_t& b = g_.edgeFlags[w.ring + uint32_t(j)];
     if (undecided(a)) --open_[size_t(vi)];
     if (undecided(b)) --open_[size_t(wi)];
     a = b = flag;
@@ -139,8 +140,9 @@ bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8
     // The far vertex of each triangle on the edge reads this flag for its edges to v and w. In
     // a consistent ring w sits next to v on the far vertex's ring: before it on the side of
     // slot i - 1, after it on the side of i + 1.
+    const int32_t* const ring = g_.ring.data() + v.ring;
     for (const int32_t side : {-1, 1}) {
-        const int32_t x = g_.neighbour(v, i + side);
+        const int32_t x = ring[side < 0 ? (i ? i - 1 : v.degree - 1) : (i + 1 < v.degree ? i + 1 : 0)];
         if (!watched_[size_t(x)]) continue;
         const vertexType& far = g_.records[size_t(x)];
         const int32_t atV = g_.mate(v, i + side);
@@ -339,41 +341,46 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
     for (int32_t si = 0; si < g.realCount; ++si) {
         const vertexType& start = g.records[size_t(si)];
         for (int32_t k = 0; k < start.degree; ++k) {
-            if (g.flag(start, k) == tvx::geom::kEdgeDiagonal) continue;
+            if (g.edgeFlags[start.ring + uint32_t(k)] == tvx::geom::kEdgeDiagonal) continue;
             // The polygon on the forward side of the edge from start to ring k, emitted only
             // from its vertex of lowest order.
             walk.clear();
-            int32_t current = g.neighbour(start, k);
+            int32_t current = g.ring[start.ring + uint32_t(k)];
             int32_t entry = g.mate(start, k);  // the slot of the current vertex's ring we came in by
             bool closed = false;
             for (int64_t steps = 0;; ++steps) {
                 if (steps > triangles + 2) return ctx.fail_stream();
                 const vertexType& cur = g.records[size_t(current)];
                 if (cur.order < start.order) break;
-                int32_t i = entry;
-                if (i < 0) return ctx.fail_stream();
-                uint8_t& seen = entered[cur.ring + uint32_t(i)];
+                // Slots come from the rings' mates, so they lie on the ring; the walk steps round
+                // it one slot at a time.
+                uint32_t i = uint32_t(entry);
+                if (entry < 0) return ctx.fail_stream();
+                uint8_t& seen = entered[cur.ring + i];
                 if (seen) break;
                 seen = 1;
                 // A corner of a triangle with a dummy (-1) is refused only if it is emitted: a
                 // walk that meets the dummy next yields nothing.
-                walk.push_back(g.corner(cur, i));
+                walk.push_back(g.cornerIds[cur.ring + i]);
                 if (current == si) {
                     closed = true;
                     break;
                 }
                 bool open = false;
-                for (int32_t step = 1; step < cur.degree; ++step) {
-                    ++i;
-                    if (g.records[size_t(g.neighbour(cur, i))].kind == tvx::geom::kVertexDummy) {
+                const uint32_t d = uint32_t(cur.degree);
+                const int32_t* const ring = g.ring.data() + cur.ring;
+                const uint8_t* const flags = g.edgeFlags.data() + cur.ring;
+                for (uint32_t step = 1; step < d; ++step) {
+                    i = i + 1 < d ? i + 1 : 0;
+                    if (g.records[size_t(ring[i])].kind == tvx::geom::kVertexDummy) {
                         open = true;
                         break;
                     }
-                    if (g.flag(cur, i) == tvx::geom::kEdgePolygon) break;
+                    if (flags[i] == tvx::geom::kEdgePolygon) break;
                 }
                 if (open) break;
                 entry = g.mate(cur, i);
-                current = g.neighbour(cur, i);
+                current = ring[i];
             }
             if (!closed) continue;
             if (int64_t(out.size() + walk.size()) + 1 > capacity) return ctx.fail_stream();

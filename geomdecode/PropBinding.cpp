@@ -74,13 +74,9 @@ void find_interior_edges(TMeshGraphRecord& graph) {
         return here[size_t(j)] && real[size_t(j)] && real[size_t(j ? j - 1 : d - 1)] &&
                real[size_t(j + 1 < d ? j + 1 : 0)];
     };
-    size_t count = 0;
-    for (int32_t i = 0; i < graph.realCount; ++i) {
-        const vertexType& v = graph.records[size_t(i)];
-        gather(v);
-        for (int32_t j = 0; j < v.degree; ++j) count += interior(j, v.degree);
-    }
-    e.slots.reserve(2 * count);
+    // An edge is read from its lower-order end only, so in a consistent graph its two entries
+    // take no more than the ring slots of its two ends (a broken graph grows the list further).
+    e.slots.reserve(graph.ring.size());
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         gather(v);
@@ -259,19 +255,27 @@ bool decodeDiscontinuity(DecodeContext& ctx, TMeshGraphRecord& graph, const Geom
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         const int32_t* corners = graph.cornerIds.data() + v.ring;
-        for (int32_t k = 0; k < v.degree; ++k) largest = std::max<int64_t>(largest, corners[k]);
+        int32_t most = -1;
+        for (int32_t k = 0; k < v.degree; ++k) most = std::max(most, corners[k]);
+        largest = std::max<int64_t>(largest, most);
     }
     binding.triangleCount = int32_t(largest / 3 + 1);
     binding.corners.assign(size_t(binding.triangleCount) * 3, -1);
+    int32_t* const bound = binding.corners.data();
     for (const PropertySectorType& sector : sectors) {
+        if (sector.length <= 0) continue;
         const vertexType& v = graph.records[size_t(sector.vertex)];
+        const int32_t* const ids = graph.cornerIds.data() + v.ring;
+        // Slots first, first + 1, ... round the ring, one step at a time.
+        uint32_t at = TMeshGraphRecord::wrap(v, sector.first);
         for (int32_t k = 0; k < sector.length; ++k) {
-            const int32_t c = graph.corner(v, sector.first + k);
+            const int32_t c = ids[at];
+            if (++at == uint32_t(v.degree)) at = 0;
             if (c < 0) {
                 std::fputs("debug Error\n", stdout);
                 return ctx.fail_stream();
             }
-            binding.corners[size_t(c)] = sector.property;
+            bound[size_t(c)] = sector.property;
         }
     }
     return true;

@@ -664,9 +664,10 @@ template <class Emit>
 bool each_triangle(const TMeshGraphRecord& g, Emit&& emit) {
     for (int32_t i = 0; i < g.realCount; ++i) {
         const vertexType& v = g.records[size_t(i)];
+        const int32_t* const ring = g.ring.data() + v.ring;
         for (int32_t k = 0; k < v.degree; ++k) {
-            const vertexType& p = g.records[size_t(g.neighbour(v, k))];
-            const vertexType& q = g.records[size_t(g.neighbour(v, k + 1))];
+            const vertexType& p = g.records[size_t(ring[k])];
+            const vertexType& q = g.records[size_t(ring[k + 1 < v.degree ? k + 1 : 0])];
             if (p.kind == tvx::geom::kVertexDummy || q.kind == tvx::geom::kVertexDummy) continue;
             if (v.order < p.order && v.order < q.order && !emit(v, k, p, q)) return false;
         }
@@ -702,14 +703,16 @@ bool buildTMeshTopology(DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopolo
 bool fillinPropertyBindings(DecodeContext& ctx, TMeshGraphRecord& graph) {
     graph.cornerIds.assign(graph.ring.size(), -1);
     int32_t t = 0;
+    int32_t* const ids = graph.cornerIds.data();
     const bool ok = each_triangle(graph, [&](const vertexType& v, int32_t k, const vertexType& p, const vertexType& q) {
-        // q follows v on p's ring in a consistent graph.
+        // q follows v on p's ring in a consistent graph. The slots lie on their rings (k is one
+        // of v's, and mates and slot_near answer slots of the far ring).
         const int32_t atP = graph.slot_near(p, q.slot, int64_t(graph.mate(v, k)) - 1);
-        const int32_t atQ = graph.mate(v, k + 1);
+        const int32_t atQ = graph.mate(v, k + 1 < v.degree ? k + 1 : 0);
         if (atP < 0 || atQ < 0) return false;
-        graph.corner(v, k) = 3 * t;
-        graph.corner(p, atP) = 3 * t + 1;
-        graph.corner(q, atQ) = 3 * t + 2;
+        ids[v.ring + uint32_t(k)] = 3 * t;
+        ids[p.ring + uint32_t(atP)] = 3 * t + 1;
+        ids[q.ring + uint32_t(atQ)] = 3 * t + 2;
         ++t;
         return true;
     });

@@ -1,6 +1,7 @@
-// The fused bilinear loop eight pixels at a time through 256-bit vectors, on processors that have
-// them (checked at run time): the same texel indices, weights and colour arithmetic as the 128-bit
-// loop, which stays for every other processor and for the pixels left over.
+// The fused point-sampled and bilinear loops eight pixels at a time through 256-bit vectors, per
+// pair and over whole batches of span records, on processors that have them (checked at run
+// time): the same positions, texel indices, weights and colour arithmetic as the 128-bit loops,
+// which stay for every other processor.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "scene/materials/LightTables.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
+#include "render/shaders/WideLanes.h"
 #define TVX_WIDE_BUMP 1
 #endif
 
@@ -15,24 +15,7 @@ namespace {
 
 #if defined(TVX_WIDE_BUMP)
 
-#define TVX_AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-// The 32-bit words at eight lanes' indices, loaded one by one: on the processors at hand a vector
-// gather costs about three times the loads and inserts it stands for.
-TVX_AVX2 __m256i load8(const int* base, __m256i index) {
-    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
-    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
-    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
-    __m128i a = _mm_cvtsi32_si128(base[uint32_t(i01)]);
-    __m128i b = _mm_cvtsi32_si128(base[uint32_t(i45)]);
-    a = _mm_insert_epi32(a, base[i01 >> 32], 1);
-    b = _mm_insert_epi32(b, base[i45 >> 32], 1);
-    a = _mm_insert_epi32(a, base[uint32_t(i23)], 2);
-    b = _mm_insert_epi32(b, base[uint32_t(i67)], 2);
-    a = _mm_insert_epi32(a, base[i23 >> 32], 3);
-    b = _mm_insert_epi32(b, base[i67 >> 32], 3);
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
-}
+using namespace tvx::render::wide;
 
 // One texture's 16.16 coordinates of eight neighbouring pixels and their step over eight pixels.
 struct Lanes {
@@ -110,18 +93,6 @@ TVX_AVX2 __m256i angle_byte(__m256i index) {
     return _mm256_srli_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), 8);
 }
 
-// min(255, a + floor(b c / 256)) per colour byte of eight pixels, the top byte 0: the bytes of c
-// sit in the high bytes of 16-bit lanes, so the high half of the product is the quotient.
-TVX_AVX2 __m256i mul_add(__m256i b, __m256i c, __m256i a) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i lo =
-        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(zero, c)), _mm256_unpacklo_epi8(a, zero));
-    const __m256i hi =
-        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(zero, c)), _mm256_unpackhi_epi8(a, zero));
-    // Sums stay below 510, so the unsigned saturation of the pack is the min with 255.
-    return _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF));
-}
-
 template <bool kTransparent>
 __attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union32* rec,
                                                      uint32_t* const frame) {
@@ -156,17 +127,17 @@ __attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int
                 for (int32_t j = 0; j < count; j += 8) {
                     const __m256i a = light.fetch(l0), b = normal.fetch(l1), t = layer_map.fetch(l2);
                     const __m256i angle = angle_byte(dot3_index(a, b));
-                    __m256i colour = mul_add(t, load8(layer, angle), load8(base, angle));
+                    __m256i colour = mul_add8(t, load8(layer, angle), load8(base, angle));
                     if (j + 8 <= count) {
                         __m256i* const target = reinterpret_cast<__m256i*>(out + j);
-                        if constexpr (kTransparent) colour = mul_add(_mm256_loadu_si256(target), blend, colour);
+                        if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), blend, colour);
                         _mm256_storeu_si256(target, colour);
                     } else {
                         // The last few pixels: only their lanes are read and written (the other
                         // lanes' texels lie inside their maps, as every index is masked).
                         const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j), lane);
                         int* const target = reinterpret_cast<int*>(out + j);
-                        if constexpr (kTransparent) colour = mul_add(_mm256_maskload_epi32(target, keep), blend, colour);
+                        if constexpr (kTransparent) colour = mul_add8(_mm256_maskload_epi32(target, keep), blend, colour);
                         _mm256_maskstore_epi32(target, keep, colour);
                     }
                 }

@@ -1,0 +1,46 @@
+// Lane helpers of the 256-bit shader loops, for their .cpp files only: each function carries the
+// AVX2 target itself, so a file that includes this header still builds its baseline code without it,
+// and its callers run the helpers only after the run-time processor check.
+#pragma once
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+
+#include <cstdint>
+
+#define TVX_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+namespace tvx::render::wide {
+
+// min(255, a + floor(b c / 256)) per colour byte of eight pixels, the top byte 0: the bytes of c
+// sit in the high bytes of 16-bit lanes, so the high half of the product is the quotient.
+TVX_AVX2 __m256i mul_add8(__m256i b, __m256i c, __m256i a) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(zero, c)), _mm256_unpacklo_epi8(a, zero));
+    const __m256i hi =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(zero, c)), _mm256_unpackhi_epi8(a, zero));
+    // Sums stay below 510, so the unsigned saturation of the pack is the min with 255.
+    return _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF));
+}
+
+// The 32-bit words at eight lanes' indices, loaded one by one: on the processors at hand a vector
+// gather costs about three times the loads and inserts it stands for.
+TVX_AVX2 __m256i load8(const int* base, __m256i index) {
+    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
+    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
+    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
+    __m128i a = _mm_cvtsi32_si128(base[uint32_t(i01)]);
+    __m128i b = _mm_cvtsi32_si128(base[uint32_t(i45)]);
+    a = _mm_insert_epi32(a, base[i01 >> 32], 1);
+    b = _mm_insert_epi32(b, base[i45 >> 32], 1);
+    a = _mm_insert_epi32(a, base[uint32_t(i23)], 2);
+    b = _mm_insert_epi32(b, base[uint32_t(i67)], 2);
+    a = _mm_insert_epi32(a, base[i23 >> 32], 3);
+    b = _mm_insert_epi32(b, base[i67 >> 32], 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+}  // namespace tvx::render::wide
+
+#endif
