@@ -13,8 +13,8 @@
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"
 #include "support/VertexRecords.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/MeshNode.h"
+#include "nodes/VertexAnim.h"
 #include "world/core/World.h"
 
 #include <benchmark/benchmark.h>

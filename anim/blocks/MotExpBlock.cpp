@@ -10,8 +10,8 @@
 #include "mediadecode/Codec.h"
 #include "scene/nodes/Movable.h"
 #include "scene/nodes/Node.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 namespace {

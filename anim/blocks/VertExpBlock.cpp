@@ -5,7 +5,7 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/Records.h"
 #include "mediadecode/Codec.h"
-#include "world/nodes/MeshNode.h"
+#include "nodes/MeshNode.h"
 #include "world/core/World.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fileformat/records/Container.h"
-#include "world/nodes/MovableLink.h"
+#include "nodes/MovableLink.h"
 
 class CTvx_HunkFile;
 class SWmeshnode;

@@ -7,8 +7,8 @@
 #include "fileformat/records/Records.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

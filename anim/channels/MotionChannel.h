@@ -8,7 +8,7 @@
 #include "fileformat/WeakLink.h"
 #include "interact/List.h"
 #include "fileformat/Text.h"
-#include "world/nodes/MovableLink.h"
+#include "nodes/MovableLink.h"
 
 #include <cstdint>
 

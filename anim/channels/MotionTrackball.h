@@ -6,8 +6,8 @@
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/math/Matrix.h"
 #include "fileformat/math/Vector.h"
-#include "world/input/Devices.h"
-#include "world/input/DragStep.h"
+#include "anim/input/Devices.h"
+#include "anim/input/DragStep.h"
 
 #include <cstdint>
 

@@ -7,8 +7,8 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Unzip.h"
 #include "scene/mesh/Mesh.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/MeshNode.h"
+#include "nodes/VertexAnim.h"
 #include "world/core/World.h"
 
 #include <algorithm>

@@ -11,9 +11,9 @@
 #include "interact/RunningSequence.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/VertexAnim.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

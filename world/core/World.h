@@ -11,10 +11,10 @@
 #include "scene/nodes/TwinHost.h"
 #include "fileformat/List.h"
 #include "world/input/ClickQueue.h"
-#include "world/input/Devices.h"
+#include "anim/input/Devices.h"
 #include "world/input/Keyboard.h"
-#include "world/nodes/MovableLink.h"
-#include "world/nodes/Node.h"
+#include "nodes/MovableLink.h"
+#include "nodes/Node.h"
 
 #include <cstdint>
 #include <list>

@@ -13,8 +13,8 @@
 #include "scene/nodes/NodeContainer.h"
 #include "scene/Object.h"
 #include "scene/particles/ParticleSystem.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
 #include "world/ui/Window.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "fileformat/io/Bytes.h"
 #include "interact/List.h"
 #include "scene/particles/ParticleSystem.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 #include "world/core/WorldEntries.h"
 

@@ -8,7 +8,7 @@
 #include "interact/Value.h"
 #include "scene/textures/TexCI24.h"
 #include "scene/textures/Texture.h"
-#include "world/nodes/NodeRecord.h"
+#include "nodes/NodeRecord.h"
 #include "world/core/World.h"
 
 #include <algorithm>

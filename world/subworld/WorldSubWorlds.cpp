@@ -5,8 +5,8 @@
 #include "anim/channels/MotionXYZ.h"
 #include "interact/Event.h"
 #include "world/nodes/NamedSelection.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 #include "world/ui/ToolTips.h"
 #include "world/core/WorldEntries.h"
 

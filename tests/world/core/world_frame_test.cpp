@@ -13,9 +13,9 @@
 #include "support/MotionScene.h"
 #include "support/RecordingWindowManager.h"
 #include "support/WorldTwinScene.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 #include "world/nodes/Hotspot.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

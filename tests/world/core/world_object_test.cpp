@@ -17,7 +17,7 @@
 #include "support/RecordingHostWorld.h"
 #include "support/ScriptedSoundPlayer.h"
 #include "world/resources/JavaClass.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/WorldEntries.h"
 
 #include <gtest/gtest.h>

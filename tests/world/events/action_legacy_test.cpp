@@ -2,13 +2,13 @@
 // legacy controller takes the play, seek, translation and rotation actions, blocks the sequence
 // that waits for each, finishes the sequence of an action it replaces and resumes the sequence of
 // an action that stops.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "anim/channels/MotionOldFashion.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
 #include "support/ActionRig.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 #include <gtest/gtest.h>
 

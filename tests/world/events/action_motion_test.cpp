@@ -1,7 +1,7 @@
 // The motion and camera procedures of the action catalogue, run through the event engine with
 // the real catalogue: camera selection and stereo settings, node resets, the user trackball
 // binding and the stop of running sequences.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "anim/channels/MotionKeyframes.h"
 #include "anim/channels/MotionKinds.h"
 #include "anim/channels/MotionOldFashion.h"
@@ -18,10 +18,10 @@
 #include "support/ActionRig.h"
 #include "support/EventStandIns.h"
 #include "world/events/ActionProcedures.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
+#include "nodes/VertexAnim.h"
 #include "world/ui/Window.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Scene-graph nodes: the tree, the mirrored name and the lookups.
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "fileformat/records/HunkFile.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 #include <cstring>
 #include <string>

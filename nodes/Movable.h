@@ -2,12 +2,12 @@
 // recorded keyframe motions and the motion channels attached to them.
 #pragma once
 
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
 #include "interact/List.h"
-#include "world/nodes/MovableLink.h"
-#include "world/nodes/Node.h"
+#include "nodes/MovableLink.h"
+#include "nodes/Node.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "anim/channels/MotionOldFashion.h"
 #include "anim/channels/MotionXYZ.h"
 #include "anim/generators/ValueGenerator.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 
 #include <cmath>

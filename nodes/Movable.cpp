@@ -1,6 +1,6 @@
 // Movable nodes: the mirrored transform properties, the global transform and the controller
 // entries that tie channels to the node.
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/io/Bytes.h"
