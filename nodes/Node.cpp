@@ -246,7 +246,7 @@ void SWnode::dump(FILE* out, int32_t level) {
     }
 }
 
-SWrootnode::SWrootnode(SWworld* world) : SWnode(kNodeRoot), world_(world) {
+SWrootnode::SWrootnode(SWnodehost* host) : SWnode(kNodeRoot), host_(host) {
     setname("Root");
     setname("RootNode");
     setid(-1);

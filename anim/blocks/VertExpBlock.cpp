@@ -6,7 +6,7 @@
 #include "fileformat/records/Records.h"
 #include "mediadecode/Codec.h"
 #include "nodes/MeshNode.h"
-#include "world/core/World.h"
+#include "anim/AnimHost.h"
 
 namespace {
 // Where the block stands among the world's containers when they are ordered for writing.

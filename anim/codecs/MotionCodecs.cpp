@@ -12,7 +12,7 @@
 #include "fileformat/math/Vector.h"
 #include "scene/nodes/Node.h"
 #include "nodes/Movable.h"
-#include "world/core/World.h"
+#include "anim/AnimHost.h"
 
 #include <algorithm>
 #include <bit>

@@ -72,8 +72,10 @@ void SWhotspot::settex(CTvx_Texture* texture) {
 
 CTvx_Texture* SWhotspot::gettex() {
     if (texture_ || !texname_) return texture_;
-    if (auto* root = static_cast<SWrootnode*>(getroot()))
-        if (SWworld* world = root->getworld()) texture_ = world->gettexture(texname_.get());
+    auto* root = static_cast<SWrootnode*>(getroot());
+    // Every tree's host is the world that made its root.
+    if (SWworld* world = root ? static_cast<SWworld*>(root->gethost()) : nullptr)
+        texture_ = world->gettexture(texname_.get());
     return texture_;
 }
 

@@ -41,6 +41,11 @@ void SWworld::deletewindow(SWwindow* window) {
 
 SWwindow* SWworld::getfirstwindow() const { return static_cast<SWwindow*>(windows_->getfirst()); }
 
+SWcameranode* SWworld::getfirstwindowcamera() {
+    SWwindow* window = getfirstwindow();
+    return window ? window->getcamera() : nullptr;
+}
+
 SWwindow* SWworld::getnextwindow(SWwindow* window) const { return window ? window->getnext() : nullptr; }
 
 void SWworld::refreshwindows() {

@@ -23,6 +23,7 @@
 #include "nodes/Movable.h"
 #include "nodes/VertexAnim.h"
 #include "world/ui/Window.h"
+#include "anim/channels/MovableSync.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,7 @@ TEST(ResetActionLegacyFull, StopsTheLegacyPlayAndRewindsTheWholeSubtree) {
     SWmovable* parent = rig.movable("parent");
     SWmovable* child = rig.movable("child", parent);
     child->addmotion(new SWmotion());
-    CTvx_MotionOldFashion* legacy = child->getoldfashioncontroller(&rig.world, true);
+    CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(child, &rig.world, true);
     ASSERT_NE(legacy, nullptr);
     legacy->SetCurrentPlayKey(7);
     child->setcompletion(2);
@@ -755,7 +756,7 @@ TEST_F(ArcballAction, AMovableBecomesTheTargetWithTheActionsSettings) {
     EXPECT_TRUE(rig.world.getarcball());
     EXPECT_EQ(rig.world.getarcballtarget(), node);
     EXPECT_EQ(rig.world.getarcballaction()->speeds[0], 42.0f);
-    EXPECT_NE(node->getoldfashioncontroller(nullptr, false), nullptr);
+    EXPECT_NE(tvx::anim::getoldfashioncontroller(node, nullptr, false), nullptr);
 }
 
 TEST_F(ArcballAction, AnUnknownNameSwitchesTheTrackballOffAndRestoresTheDefaults) {
