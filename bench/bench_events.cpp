@@ -5,7 +5,7 @@
 #include "interact/Action.h"
 #include "interact/Events.h"
 #include "support/AllocationCounter.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 #include <benchmark/benchmark.h>

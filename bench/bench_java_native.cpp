@@ -14,7 +14,7 @@
 #include "plugin/java/Natives.h"
 #include "support/StreamWorlds.h"
 #include "support/TempDir.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // the heap allocations beyond the one key node that each added key takes (a few per record,
 // none per key), and the trackball's allocations per frame, which must be 0.
 #include "anim/blocks/MotExpBlock.h"
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "anim/channels/MotionTrackball.h"
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"

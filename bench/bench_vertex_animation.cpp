@@ -13,9 +13,10 @@
 #include "support/AllocationCounter.h"
 #include "support/MemoryReader.h"
 #include "support/VertexRecords.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/MeshNode.h"
+#include "nodes/VertexAnim.h"
 #include "world/core/World.h"
+#include "anim/channels/MovableSync.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,7 +84,7 @@ BENCHMARK(BM_VertexPlayPerFrame)->Iterations(600)->Unit(benchmark::kMicrosecond)
 
 void BM_LegacyControllerStep(benchmark::State& state) {
     WaveMesh w;
-    CTvx_MotionOldFashion* c = w.mesh->getoldfashioncontroller(&w.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(w.mesh, &w.world, true);
     SWplayactionnode play;
     play.endframe = -1;
     play.repeat = true;  // looping, ping-pong: a morph into every pass

@@ -8,9 +8,10 @@
 #include "fileformat/records/Records.h"
 #include "interact/Action.h"
 #include "interact/Event.h"
+#include "interact/Events.h"
+#include "media/SoundHost.h"
 #include "mediadecode/Codec.h"
 #include "scene/Object.h"
-#include "world/core/World.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,11 +69,11 @@ CTvx_Sound::~CTvx_Sound() {
     if (SWsounder* s = player_->getsounder(); s && playing_) s->stop();
     // A sound destroyed in any other way must not leave an entry or a queued operation behind.
     if (group_) group_->RemovePlaying(this);
-    if (SWworld* world = GetOwnerWorld()) world->forgetsound(this);
+    if (SWsoundhost* world = GetOwnerWorld()) world->forgetsound(this);
     player_.reset();
 }
 
-SWworld* CTvx_Sound::GetOwnerWorld() const {
+SWsoundhost* CTvx_Sound::GetOwnerWorld() const {
     if (group_ && group_->GetWorld()) return group_->GetWorld();
     return world_;
 }
@@ -84,9 +85,9 @@ void CTvx_Sound::SetName(const char* name) {
 }
 
 void CTvx_Sound::rename_uses(const char* from, const char* to) {
-    SWworld* world = GetOwnerWorld();
+    SWsoundhost* world = GetOwnerWorld();
     if (!world) return;
-    for (SWevent* e = world->getfirstevent(); e; e = e->getnext()) {
+    for (SWevent* e = world->getsoundevents()->getfirstevent(); e; e = e->getnext()) {
         if (e->gettype() == tvx::interact::kEventSoundCompletion && e->getsoundtargets()) {
             for (SWlistnode* n = e->getsoundtargets()->getfirst(); n; n = n->next)
                 if (same(static_cast<soundtotest_node*>(n)->name.get(), from)) {
@@ -152,7 +153,7 @@ bool CTvx_Sound::IsPlayRunning() const {
 bool CTvx_Sound::Load(CTvx_HunkFile* file) {
     if (!file) return false;
     using tvx::fourcc;
-    SWworld* world = group_ ? group_->GetWorld() : nullptr;
+    SWsoundhost* world = group_ ? group_->GetWorld() : nullptr;
     SWcodecs* codecs = world ? world->getcodecs() : nullptr;
     const bool ended = tvx::walk_records(file, [&](uint32_t tag) {
         if (codecs && codecs->loadfilter(tag, file, SWcodecTarget::for_sound(this), nullptr))
@@ -257,7 +258,7 @@ CTvx_Sound* CTvx_Sounds::FindByName(const char* name) const {
 
 void CTvx_Sounds::Add(CTvx_Sound* sound) {
     if (!sound) return;
-    SWworld::ViewControl access(world_);
+    SWsoundhost::ViewControl access(world_);
     // A sound registers once: a second registration (a record that names its sound twice)
     // would link it into the list twice.
     if (CTvx_Sounds* old = sound->GetSoundGroup(); old && old != this && old->listed(sound)) old->sounds_.cut(sound);
@@ -268,14 +269,14 @@ void CTvx_Sounds::Add(CTvx_Sound* sound) {
 
 void CTvx_Sounds::Remove(CTvx_Sound* sound) {
     if (!sound || !listed(sound)) return;
-    SWworld::ViewControl access(world_);
+    SWsoundhost::ViewControl access(world_);
     sound->CTvx_Container::Disconnect();
     sounds_.remove(sound);
 }
 
 void CTvx_Sounds::Disconnect(CTvx_Sound* sound) {
     if (!sound || !listed(sound)) return;
-    SWworld::ViewControl access(world_);
+    SWsoundhost::ViewControl access(world_);
     sound->CTvx_Container::Disconnect();
     sounds_.cut(sound);
 }

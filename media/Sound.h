@@ -12,7 +12,7 @@
 
 class CTvx_Sounds;
 class SWcodec;
-class SWworld;
+class SWsoundhost;
 struct Tvx_XWindow;
 
 namespace tvx::media {
@@ -74,10 +74,10 @@ public:
     CTvx_Sounds* GetSoundGroup() const { return group_; }
     void SetSoundGroup(CTvx_Sounds* group) { group_ = group; }
     // The world whose container tree holds the sound; set by the world's container link.
-    SWworld* GetWorld() const { return world_; }
-    void SetWorld(SWworld* world) { world_ = world; }
+    SWsoundhost* GetWorld() const { return world_; }
+    void SetWorld(SWsoundhost* world) { world_ = world; }
     // The world the sound belongs to: its sound list's, else the one its container tree gave it.
-    SWworld* GetOwnerWorld() const;
+    SWsoundhost* GetOwnerWorld() const;
     SWsoundplayer* GetPlayer() const { return player_.get(); }
 
     // Makes a player for the file; true when there is one now, and the end position is then the
@@ -125,7 +125,7 @@ private:
     int32_t compression_ = 100;
     uint8_t sc36_ = 0;
     SWcodec* codec_ = nullptr;
-    SWworld* world_ = nullptr;
+    SWsoundhost* world_ = nullptr;
     uint8_t initialised_ = 0;
     CTvx_Sounds* group_ = nullptr;
 };
@@ -140,12 +140,12 @@ public:
 
 class CTvx_Sounds : public SWproperties2 {
 public:
-    explicit CTvx_Sounds(SWworld* world) : world_(world) {}
+    explicit CTvx_Sounds(SWsoundhost* world) : world_(world) {}
     // Stops every playing sound, discards every player and takes the sounds out of the
     // container tree before destroying them.
     ~CTvx_Sounds() override;
 
-    SWworld* GetWorld() const { return world_; }
+    SWsoundhost* GetWorld() const { return world_; }
     void SetProcessWindow(Tvx_XWindow* window) { window_ = window; }
     Tvx_XWindow* GetProcessWindow() const { return window_; }
     int32_t GenerateAlias() { return ++alias_; }
@@ -198,7 +198,7 @@ private:
     void stop_entry(CTvx_SPlayNode* entry);
 
     Tvx_XWindow* window_ = nullptr;
-    SWworld* world_;
+    SWsoundhost* world_;
     SWlist sounds_;
     SWlist playing_;
     int32_t alias_ = 0;

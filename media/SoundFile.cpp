@@ -4,7 +4,7 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Path.h"
 #include "media/Sound.h"
-#include "world/core/World.h"
+#include "media/SoundHost.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -75,7 +75,7 @@ bool read_sound_head(CTvx_HunkFile* file, CTvx_Sound* sound, bool variant, char*
 }
 
 SoundOutput::SoundOutput(CTvx_Sound* sound, const char* stored_name) : sound_(sound) {
-    SWworld* world = sound->GetOwnerWorld();
+    SWsoundhost* world = sound->GetOwnerWorld();
     file_ = create_sound_file(world ? world->gettemppath() : nullptr, stored_name, path_);
     // The kind comes from the sound record, not from the file's name.
     const uint8_t kind = sound->GetType();
@@ -91,7 +91,7 @@ void SoundOutput::close() {
 
 void SoundOutput::queue() {
     if (!created()) return;
-    if (SWworld* world = sound_->GetOwnerWorld()) world->asyninit(sound_);
+    if (SWsoundhost* world = sound_->GetOwnerWorld()) world->asyninit(sound_);
 }
 
 bool copy_raw_sound(CTvx_HunkFile* file, std::FILE* out, uint32_t length) {

@@ -3,7 +3,7 @@
 
 #include "media/Sound.h"
 #include "media/SounderUnix.h"
-#include "world/core/World.h"
+#include "media/SoundHost.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ SWsoundplayer::Factory SWsoundplayer::SetFactory(Factory factory) {
 void SWsounder::playedtoend() {
     if (!sound_) return;
     if (sound_->GetLoop() || sound_->IncCurTime()) {
-        if (SWworld* world = sound_->GetOwnerWorld()) world->asynplaysound(sound_);
+        if (SWsoundhost* world = sound_->GetOwnerWorld()) world->asynplaysound(sound_);
         return;
     }
     sound_->MarkCompletion();

@@ -10,9 +10,9 @@
 #include "mediadecode/Codec.h"
 #include "scene/nodes/Movable.h"
 #include "scene/nodes/Node.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
-#include "world/core/World.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
+#include "anim/AnimHost.h"
 
 namespace {
 // Where the block stands among the world's containers when they are ordered for writing.
@@ -57,7 +57,7 @@ int32_t tvx::anim::engine_keyframes(const SWmovable* node) {
     return movable ? movable->getkeyframes() : 0;
 }
 
-SWmovable* tvx::anim::find_movable(SWworld* world, int32_t id, SWnode** found) {
+SWmovable* tvx::anim::find_movable(SWanimhost* world, int32_t id, SWnode** found) {
     SWnode* node = world && world->getrootnode() ? world->getrootnode()->findbyid(id) : nullptr;
     if (found) *found = node;
     if (!node || !(node->gettype() & tvx::world::kNodeMovable)) return nullptr;

@@ -15,7 +15,7 @@ class CTvx_HunkFile;
 class SWmotion;
 class SWmovable;
 class SWnode;
-class SWworld;
+class SWanimhost;
 
 // The fixed header of a spline record: per channel (translation x, y, z, then quaternion x, y,
 // z, w) a knot count and an end value, and the node id.
@@ -63,8 +63,8 @@ public:
 
     CTvx_HunkFile* GetCurrentReader() const { return reader_; }
     void SetCurrentReader(CTvx_HunkFile* reader) { reader_ = reader; }
-    SWworld* GetWorld() const { return world_; }
-    void SetWorld(SWworld* world) { world_ = world; }
+    SWanimhost* GetWorld() const { return world_; }
+    void SetWorld(SWanimhost* world) { world_ = world; }
     SWnode* GetTargetNode() const { return target_; }
     void SetTargetNode(SWnode* node) { target_ = node; }
     SWmotion* GetCurrentMotion() const { return motion_; }
@@ -91,7 +91,7 @@ public:
 
 private:
     CTvx_HunkFile* reader_ = nullptr;
-    SWworld* world_ = nullptr;
+    SWanimhost* world_ = nullptr;
     SWnode* target_ = nullptr;
     SWmotion* motion_ = nullptr;
     uint8_t kept_existing_ = 0;
@@ -108,6 +108,6 @@ int32_t engine_keyframes(const SWmovable* node);
 
 // The movable node of that id under the world's root; none when no node has it or it does not
 // move.
-SWmovable* find_movable(SWworld* world, int32_t id, SWnode** found);
+SWmovable* find_movable(SWanimhost* world, int32_t id, SWnode** found);
 
 }  // namespace tvx::anim

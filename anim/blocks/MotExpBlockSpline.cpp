@@ -3,12 +3,12 @@
 // to the motion's last frame, and the complete frames added as keys in frame order.
 #include "anim/Limits.h"
 #include "anim/blocks/MotExpBlock.h"
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "anim/blocks/Polynomial.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/math/Matrix.h"
 #include "fileformat/math/Quaternion.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include "anim/blocks/MotKeyInfo.h"
 
 #include "anim/Limits.h"
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "fileformat/records/HunkFile.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/Records.h"
 #include "mediadecode/Codec.h"
-#include "world/nodes/MeshNode.h"
-#include "world/core/World.h"
+#include "nodes/MeshNode.h"
+#include "anim/AnimHost.h"
 
 namespace {
 // Where the block stands among the world's containers when they are ordered for writing.

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "fileformat/records/Container.h"
-#include "world/nodes/MovableLink.h"
+#include "nodes/MovableLink.h"
 
 class CTvx_HunkFile;
 class SWmeshnode;
-class SWworld;
+class SWanimhost;
 
 class CTvx_VertExpBlock : public CTvx_Container {
 public:
@@ -22,8 +22,8 @@ public:
     bool Load(CTvx_HunkFile* file) override;
     bool Save(CTvx_HunkFile*) override { return true; }
 
-    SWworld* GetWorld() const { return world_; }
-    void SetWorld(SWworld* world) { world_ = world; }
+    SWanimhost* GetWorld() const { return world_; }
+    void SetWorld(SWanimhost* world) { world_ = world; }
     // The mesh node of the last animation attached; none once that node is gone.
     SWmeshnode* GetMeshNode() const;
     void SetMeshNode(SWmeshnode* node);
@@ -31,7 +31,7 @@ public:
     void SetRecordFailed() { record_failed_ = true; }
 
 private:
-    SWworld* world_ = nullptr;
+    SWanimhost* world_ = nullptr;
     tvx::world::MovableLink mesh_;
     bool record_failed_ = false;
 };

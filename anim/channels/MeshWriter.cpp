@@ -4,7 +4,7 @@
 #include "fileformat/math/BoundBox.h"
 #include "scene/mesh/Mesh.h"
 #include "scene/mesh/MovableMesh.h"
-#include "world/nodes/MeshNode.h"
+#include "nodes/MeshNode.h"
 
 namespace tvx::anim {
 

@@ -9,7 +9,7 @@
 #include "fileformat/WeakLink.h"
 #include "fileformat/Text.h"
 #include "mediadecode/BVSpeech.h"
-#include "world/nodes/MovableLink.h"
+#include "nodes/MovableLink.h"
 
 class CTvx_MotionBVSpeech : public CTvx_VertexMotionChannel {
 public:

@@ -7,10 +7,9 @@
 #include "fileformat/records/Records.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
-#include "world/ui/Window.h"
-#include "world/core/World.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
+#include "nodes/NodeHost.h"
 
 #include <cfloat>
 #include <cmath>
@@ -18,7 +17,9 @@
 using namespace tvx::anim;
 using tvx::fourcc;
 
-tvx::WeakLinkBase** weak_link_head(CTvx_MotionChannel* channel) { return &channel->links_; }
+tvx::WeakLinkBase** weak_link_head(CTvx_MotionChannel* channel) {
+    return weak_link_head(static_cast<SWcontroller*>(channel));
+}
 
 float tvx::anim::record_float(double v) {
     if (!std::isfinite(v)) return 0.0f;
@@ -41,15 +42,14 @@ CTvx_Matrix parent_frame(SWmovable* node) {
 CTvx_Matrix camera_frame(SWmovable* node) {
     SWnode* root = node->getroot();
     if (!root) return CTvx_Matrix();
-    SWworld* world = static_cast<SWrootnode*>(root)->getworld();
-    SWwindow* window = world ? world->getfirstwindow() : nullptr;
-    SWcameranode* camera = window ? window->getcamera() : nullptr;
+    SWnodehost* world = static_cast<SWrootnode*>(root)->gethost();
+    SWcameranode* camera = world ? world->getfirstwindowcamera() : nullptr;
     return camera ? camera->getglobalxform() : CTvx_Matrix();
 }
 
 }  // namespace
 
-CTvx_MotionChannel::~CTvx_MotionChannel() { tvx::WeakLinkBase::ClearAll(links_); }
+CTvx_MotionChannel::~CTvx_MotionChannel() { clearcontrollerlinks(); }
 
 void CTvx_MotionChannel::HardReset() {
     current_ = CTvx_Matrix();

@@ -8,7 +8,8 @@
 #include "fileformat/WeakLink.h"
 #include "interact/List.h"
 #include "fileformat/Text.h"
-#include "world/nodes/MovableLink.h"
+#include "nodes/Controller.h"
+#include "nodes/MovableLink.h"
 
 #include <cstdint>
 
@@ -19,7 +20,7 @@ class SWevent;
 class SWmovable;
 class SWrunningsequence;
 
-// The head of a channel's links (defined with the channel).
+// The head of a channel's links, the controller's (defined with the channel).
 tvx::WeakLinkBase** weak_link_head(CTvx_MotionChannel* channel);
 
 namespace tvx::anim {
@@ -53,9 +54,12 @@ constexpr uint8_t kFrameOwnOrigin = 0x80;
 float record_float(double v);
 }  // namespace tvx::anim
 
-class CTvx_MotionChannel : public CTvx_TimedControl, public SWlistnode {
+class CTvx_MotionChannel : public CTvx_TimedControl, public SWlistnode, public SWcontroller {
 public:
     ~CTvx_MotionChannel() override;
+
+    // The time base's doom, also what a dying node does to its channels.
+    void Doom() override { CTvx_TimedControl::Doom(); }
 
     // The list-node side.
     uint8_t GetType() const { return type_; }
@@ -127,8 +131,6 @@ protected:
     }
 
 private:
-    friend tvx::WeakLinkBase** weak_link_head(CTvx_MotionChannel* channel);
-
     void ComposeWithCurrentTransformEx(SWmovable* node);
 
     CTvx_Matrix current_;
@@ -145,8 +147,6 @@ private:
     bool remove_when_done_ = true;
     SWevent* completion_ = nullptr;
     bool action_clone_ = false;
-    // Controller entries holding this channel.
-    tvx::WeakLinkBase* links_ = nullptr;
 };
 
 // The world's running list: channels in the order added, stepped every frame; finished ones

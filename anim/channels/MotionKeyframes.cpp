@@ -4,7 +4,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "interact/Property.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 #include <cstdlib>
 

@@ -2,12 +2,12 @@
 // the node's pose, and the jump to one key.
 #pragma once
 
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/math/Quaternion.h"
 #include "fileformat/math/Vector.h"
 #include "fileformat/Text.h"
-#include "world/nodes/MovableLink.h"
+#include "nodes/MovableLink.h"
 
 #include <cstdint>
 

@@ -8,13 +8,12 @@
 #include "interact/ActionNodes.h"
 #include "interact/RunningSequence.h"
 #include "scene/mesh/Mesh.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
-#include "world/nodes/VertexAnim.h"
-#include "world/ui/Window.h"
-#include "world/core/World.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
+#include "nodes/VertexAnim.h"
+#include "nodes/NodeHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,9 +63,8 @@ SWmeshnode* vertex_node(SWmovable* node) {
 // node is in no world's tree or that window has no camera.
 CTvx_Matrix first_camera_base(SWmovable* node) {
     SWnode* root = node->getroot();
-    SWworld* world = root ? static_cast<SWrootnode*>(root)->getworld() : nullptr;
-    SWwindow* window = world ? world->getfirstwindow() : nullptr;
-    SWcameranode* camera = window ? window->getcamera() : nullptr;
+    SWnodehost* world = root ? static_cast<SWrootnode*>(root)->gethost() : nullptr;
+    SWcameranode* camera = world ? world->getfirstwindowcamera() : nullptr;
     return camera ? camera->getbaseglobalxform() : CTvx_Matrix();
 }
 

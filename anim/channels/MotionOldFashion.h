@@ -9,7 +9,7 @@
 #include "fileformat/math/Quaternion.h"
 #include "fileformat/math/Vector.h"
 #include "fileformat/WeakLink.h"
-#include "world/nodes/MovableLink.h"
+#include "nodes/MovableLink.h"
 
 #include <cstdint>
 #include <memory>

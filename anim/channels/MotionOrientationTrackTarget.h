@@ -6,7 +6,7 @@
 #include "fileformat/math/Matrix.h"
 #include "fileformat/math/Vector.h"
 #include "fileformat/Text.h"
-#include "world/nodes/MovableLink.h"
+#include "nodes/MovableLink.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
-#include "world/core/World.h"
+#include "anim/AnimHost.h"
 
 #include <cstdlib>
 
@@ -120,7 +120,7 @@ void CTvx_MotionTrackball::DeviceButtonReleased(int32_t x, int32_t y, CTvx_Mouse
     if (!keep_translation_) step_.ResetTranslation();
 }
 
-void CTvx_MotionTrackball::DeviceMove(SWworld* world, int32_t dx, int32_t dy, CTvx_MouseButton button) {
+void CTvx_MotionTrackball::DeviceMove(SWanimhost* world, int32_t dx, int32_t dy, CTvx_MouseButton button) {
     const int slot = tvx::world::drag_mode_slot(button);
     if (slot < 0) return;
     CTvx_Matrix m;
@@ -130,7 +130,7 @@ void CTvx_MotionTrackball::DeviceMove(SWworld* world, int32_t dx, int32_t dy, CT
     last_drag_ = step_;
 }
 
-void CTvx_MotionTrackball::BuildArcTransf(SWworld* world, unsigned char mode, float dx, float dy, CTvx_Matrix* m) {
+void CTvx_MotionTrackball::BuildArcTransf(SWanimhost* world, unsigned char mode, float dx, float dy, CTvx_Matrix* m) {
     const tvx::world::DragSpeeds speeds{speeds_[0] / 100.0f, speeds_[1] / 100.0f, speeds_[2] / 100.0f};
     tvx::world::drag_step(mode, dx, dy, world ? world->getradius() : 0.0f, speeds, m, &spin_);
 }

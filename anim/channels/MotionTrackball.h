@@ -6,12 +6,12 @@
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/math/Matrix.h"
 #include "fileformat/math/Vector.h"
-#include "world/input/Devices.h"
-#include "world/input/DragStep.h"
+#include "anim/input/Devices.h"
+#include "anim/input/DragStep.h"
 
 #include <cstdint>
 
-class SWworld;
+class SWanimhost;
 
 // The world's mouse button codes, as the channels receive them.
 using CTvx_MouseButton = tvx::world::SWmousebutton;
@@ -57,10 +57,10 @@ public:
     // One drag step (dx, dy: previous minus new pointer position) for a button 1, 2 or 4, in the
     // mode of that button, scaled by the world's radius (none: 0). Other buttons are ignored.
     // The step acts before the earlier steps of the same frame.
-    void DeviceMove(SWworld* world, int32_t dx, int32_t dy, CTvx_MouseButton button);
+    void DeviceMove(SWanimhost* world, int32_t dx, int32_t dy, CTvx_MouseButton button);
     // The drag step of the mode into m (which should hold the identity), with this trackball's
     // speeds; rotating modes record their axis and angle as the spin.
-    void BuildArcTransf(SWworld* world, unsigned char mode, float dx, float dy, CTvx_Matrix* m);
+    void BuildArcTransf(SWanimhost* world, unsigned char mode, float dx, float dy, CTvx_Matrix* m);
 
     // Milliseconds over which a spin slows down to a stop; 0 or less: it never slows down.
     void SetFrictionTime(float ms) { friction_ = ms; }

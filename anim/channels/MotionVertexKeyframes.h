@@ -6,7 +6,7 @@
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/math/Vector.h"
 #include "fileformat/WeakLink.h"
-#include "world/nodes/MovableLink.h"
+#include "nodes/MovableLink.h"
 
 #include <cstdint>
 #include <memory>

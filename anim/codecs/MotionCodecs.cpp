@@ -3,7 +3,7 @@
 
 #include "anim/Limits.h"
 #include "anim/blocks/MotExpBlock.h"
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/math/Matrix.h"
@@ -11,8 +11,8 @@
 #include "fileformat/io/Unzip.h"
 #include "fileformat/math/Vector.h"
 #include "scene/nodes/Node.h"
-#include "world/nodes/Movable.h"
-#include "world/core/World.h"
+#include "nodes/Movable.h"
+#include "anim/AnimHost.h"
 
 #include <algorithm>
 #include <bit>

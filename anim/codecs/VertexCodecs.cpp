@@ -7,9 +7,9 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Unzip.h"
 #include "scene/mesh/Mesh.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/VertexAnim.h"
-#include "world/core/World.h"
+#include "nodes/MeshNode.h"
+#include "nodes/VertexAnim.h"
+#include "anim/AnimHost.h"
 
 #include <algorithm>
 #include <bit>
@@ -210,14 +210,14 @@ namespace {
 // the frames and hand them to the named mesh node.
 bool load_vertex_record(CTvx_HunkFile* file, SWcodecTarget target, Layout layout) {
     CTvx_VertExpBlock* block = target.as_vertex_block();
-    SWworld* world = block ? block->GetWorld() : nullptr;
+    SWanimhost* world = block ? block->GetWorld() : nullptr;
     if (!file || !world) return false;
     Record r;
     if (!read_record(file, layout, r)) {
         block->SetRecordFailed();
         return false;
     }
-    if (layout == Layout::Indexed || layout == Layout::Tracks || layout == Layout::Optimized) world->setexportedbyeditor();
+    if (layout == Layout::Indexed || layout == Layout::Tracks || layout == Layout::Optimized) world->setexportedbyeditor(true);
     if (r.refused) return true;
 
     SWnode* node = world->getrootnode() ? world->getrootnode()->findbyname(r.name.c_str()) : nullptr;

@@ -3,7 +3,7 @@
 
 #include "anim/Limits.h"
 #include "media/Sound.h"
-#include "world/core/World.h"
+#include "media/SoundHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +26,7 @@ float frames_to_ms(uint32_t frames, uint32_t rate) { return rate == 0 ? 0.0f : f
 bool track_playing(CTvx_Sound* sound) { return sound->IsPlaying() && sound->IsPlayRunning(); }
 
 CTvx_Sounds* playing_list(CTvx_Sound* sound) {
-    SWworld* world = sound->GetOwnerWorld();
+    SWsoundhost* world = sound->GetOwnerWorld();
     return world ? world->getsounds() : nullptr;
 }
 

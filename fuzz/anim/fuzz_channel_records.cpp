@@ -24,9 +24,9 @@
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
 #include "support/VertexFixtures.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

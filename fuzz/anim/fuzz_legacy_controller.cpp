@@ -11,11 +11,12 @@
 #include "interact/RunningSequence.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/VertexAnim.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
+#include "anim/channels/MovableSync.h"
 
 #include <bit>
 #include <cstring>
@@ -127,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     turn.legacysequence = &sequences[3];
     const uint32_t starts = in.get<uint32_t>();
 
-    CTvx_MotionOldFashion* c = mesh->getoldfashioncontroller(&world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(mesh, &world, true);
     if (!c) return 0;
     const uint8_t* times = data + kFields;
     for (size_t i = 0; i < kSteps; ++i) {

@@ -7,7 +7,7 @@
 #include "fuzz/support/LoadWorld.h"
 
 #include "anim/blocks/MotExpBlock.h"
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/PersistenceBase.h"
@@ -15,7 +15,7 @@
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "world/core/AnimationHeader.h"
-#include "world/nodes/MeshNode.h"
+#include "nodes/MeshNode.h"
 
 #include <memory>
 #include <vector>

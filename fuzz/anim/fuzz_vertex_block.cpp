@@ -12,9 +12,10 @@
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/VertexFixtures.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/MeshNode.h"
+#include "nodes/VertexAnim.h"
 #include "world/core/World.h"
+#include "anim/channels/MovableSync.h"
 
 #include <memory>
 #include <vector>
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c->SetMesh(m);
         c->Play();
         channels.emplace_back(c);
-        if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(&world, true)) legacy->StartPlayAction(&play);
+        if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, &world, true)) legacy->StartPlayAction(&play);
     }
     CTvx_MotionChannels* running = world.getmotionchannels();
     for (int step = 0; step < 10; ++step) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "media/Sound.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 #include <memory>

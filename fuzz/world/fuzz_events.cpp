@@ -5,7 +5,7 @@
 // hotspot on a texture. A few engine passes follow, each with a click and a key press and
 // release and the motion channels the actions started stepped, under a clock that moves 40 ms a
 // pass.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/Timer.h"
 #include "fuzz/support/ExpressionWorld.h"
@@ -16,7 +16,7 @@
 #include "scene/textures/TexCI24.h"
 #include "world/nodes/Hotspot.h"
 #include "world/input/Keyboard.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 namespace {
 

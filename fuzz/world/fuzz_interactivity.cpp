@@ -9,8 +9,8 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
 #include "scene/Object.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 #include "world/resources/Resources.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/subworld/SubWorlds.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "render/overlay/LayerSprites.h"
 #include "scene/Layer.h"
 #include "scene/Object.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/ui/ToolTips.h"
 #include "world/core/World.h"
 

@@ -8,9 +8,9 @@
 
 #include "scene/Object.h"
 #include "scene/textures/TexCI24.h"
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "world/nodes/Hotspot.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/nodes/NamedSelection.h"
 #include "world/core/World.h"
 

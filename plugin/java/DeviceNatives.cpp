@@ -6,7 +6,7 @@
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
-#include "world/input/Devices.h"
+#include "anim/input/Devices.h"
 
 #include <new>
 

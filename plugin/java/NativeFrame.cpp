@@ -4,7 +4,7 @@
 #include "plugin/player/Browser.h"
 #include "plugin/player/HostWorld.h"
 #include "plugin/unix/UnixNSPluginInstance.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 
 namespace tvx::natives {
 

@@ -8,9 +8,9 @@
 #include "scene/nodes/Node.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 #include <cmath>

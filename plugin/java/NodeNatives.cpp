@@ -7,9 +7,9 @@
 #include "plugin/java/NodeEdits.h"
 #include "plugin/java/Natives.h"
 #include "scene/materials/MaterialManager.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 
 #include <optional>
 #include <string>

@@ -12,12 +12,13 @@
 #include "render/surface/Surface.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 #include "world/resources/Resources.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
+#include "anim/channels/MovableSync.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,12 +186,12 @@ void Java_com_tarvex_TarvUtil_rotate(JRIEnv*, jref, jint tarv, jint node, jint a
             if (axis == 0) angles.x = angle;
             if (axis == 1) angles.y = angle;
             if (axis == 2) angles.z = angle;
-            m->sync_rotate(world, angles, ms, loop != 0, done);
+            tvx::anim::sync_rotate(m, world, angles, ms, loop != 0, done);
         });
 }
 
 void Java_com_tarvex_TarvUtil_stopRotation(JRIEnv*, jref, jint tarv, jint node) {
-    stop_motion(tarv, node, [](SWmovable* m) { m->sync_stoprotation(); });
+    stop_motion(tarv, node, [](SWmovable* m) { tvx::anim::sync_stoprotation(m); });
 }
 
 // Scaling is declared for Java but does nothing.
@@ -204,11 +205,11 @@ void Java_com_tarvex_TarvUtil_translate(JRIEnv*, jref, jint tarv, jint node, jfl
     if (!AllFinite(v)) return;
     move_node(
         tarv, node, duration, event, [&](SWmovable* m) { m->translate(v); },
-        [&](SWmovable* m, SWworld* world, uint32_t ms, SWevent* done) { m->sync_translate(world, v, ms, loop != 0, done); });
+        [&](SWmovable* m, SWworld* world, uint32_t ms, SWevent* done) { tvx::anim::sync_translate(m, world, v, ms, loop != 0, done); });
 }
 
 void Java_com_tarvex_TarvUtil_stopTranslation(JRIEnv*, jref, jint tarv, jint node) {
-    stop_motion(tarv, node, [](SWmovable* m) { m->sync_stoptranslation(); });
+    stop_motion(tarv, node, [](SWmovable* m) { tvx::anim::sync_stoptranslation(m); });
 }
 
 // ---- textures ----

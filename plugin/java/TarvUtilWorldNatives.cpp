@@ -12,7 +12,7 @@
 #include "media/Sound.h"
 #include "plugin/player/Browser.h"
 #include "plugin/player/HostWorld.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/subworld/SubWorld.h"
 #include "world/subworld/SubWorldScheduler.h"
 #include "world/subworld/SubWorlds.h"

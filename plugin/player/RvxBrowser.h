@@ -4,7 +4,7 @@
 #pragma once
 
 #include "plugin/player/CursorBag.h"
-#include "world/input/Devices.h"
+#include "anim/input/Devices.h"
 #include "world/core/RawBrowseInfo.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "plugin/player/RvxBrowser.h"
 
 #include "plugin/player/HostWorld.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Node.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Node.h"
 #include "world/ui/Window.h"
 
 #include <algorithm>

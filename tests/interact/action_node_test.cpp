@@ -6,7 +6,7 @@
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "scene/textures/TexPROC.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

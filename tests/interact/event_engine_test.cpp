@@ -9,8 +9,8 @@
 #include "support/EventStandIns.h"
 #include "support/TestNames.h"
 #include "world/input/Keyboard.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 
 #include <gtest/gtest.h>
 

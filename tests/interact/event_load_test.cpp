@@ -22,7 +22,7 @@
 #include "support/TextureRecords.h"
 #include "support/WorldFile.h"
 #include "world/input/Key.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

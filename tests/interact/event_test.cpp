@@ -5,7 +5,7 @@
 #include "interact/Action.h"
 #include "interact/Events.h"
 #include "world/input/Key.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

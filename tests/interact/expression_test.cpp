@@ -7,7 +7,7 @@
 #include "media/Sound.h"
 #include "support/ExpressionRecords.h"
 #include "support/MemoryReader.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "support/EventRecords.h"
 #include "support/EventStandIns.h"
 #include "support/MemoryReader.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

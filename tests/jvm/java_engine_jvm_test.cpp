@@ -8,7 +8,7 @@
 #include "plugin/browser/ErrorManager.h"
 #include "plugin/java/engine/JavaHandles.h"
 #include "support/EventStandIns.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 #include <atomic>
 #include <string>

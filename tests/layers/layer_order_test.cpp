@@ -146,7 +146,7 @@ TEST(LayerOrder, TheTierTableNamesEveryEngineFolder) {
     ASSERT_GE(tiers.names.size(), 5u) << "no tier table found in ARCHITECTURE.md";
     EXPECT_EQ(tiers.barred.size(), 1u) << "the host's bar on the plug-in is not read";
     for (const char* folder : {"fileformat", "audiodecode", "geomdecode", "mediadecode", "media", "scene", "render",
-                               "interact", "world", "anim", "plugin", "platform/host", "platform/jvm"})
+                               "interact", "nodes", "world", "anim", "plugin", "platform/host", "platform/jvm"})
         EXPECT_GE(tier_of(tiers, std::string(folder) + "/Any.h"), 0) << folder << " has no tier";
 }
 

@@ -5,7 +5,7 @@
 #include "interact/Property.h"
 #include "scene/nodes/Dummy.h"
 #include "scene/Object.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 namespace tvxtest {
 

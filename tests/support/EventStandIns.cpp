@@ -3,8 +3,8 @@
 
 #include "interact/ActionNodes.h"
 #include "world/input/Keyboard.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 
 #include <utility>
 

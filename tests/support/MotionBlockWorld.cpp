@@ -1,7 +1,7 @@
 // Test-only world for motion expression blocks.
 #include "support/MotionBlockWorld.h"
 
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
 #include "support/InteractivityRecords.h"

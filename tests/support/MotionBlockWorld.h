@@ -8,7 +8,7 @@
 #include "scene/mesh/MovableMesh.h"
 #include "support/ByteWriter.h"
 #include "world/core/AnimationHeader.h"
-#include "world/nodes/MeshNode.h"
+#include "nodes/MeshNode.h"
 #include "world/core/World.h"
 
 #include <memory>

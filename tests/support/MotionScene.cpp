@@ -1,7 +1,7 @@
 // Test-only scene for motion channels.
 #include "support/MotionScene.h"
 
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "support/MemoryReader.h"
 #include "world/ui/Window.h"
 

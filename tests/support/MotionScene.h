@@ -7,8 +7,8 @@
 #include "support/ByteWriter.h"
 #include "fileformat/math/Matrix.h"
 #include "interact/RunningSequence.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 
 #include <cstdint>

@@ -7,9 +7,9 @@
 #include "support/PlayerPage.h"
 #include "support/PointerWorld.h"
 #include "support/RecordingWindowManager.h"
-#include "world/nodes/CameraNode.h"
-#include "world/input/Devices.h"
-#include "world/nodes/MeshNode.h"
+#include "nodes/CameraNode.h"
+#include "anim/input/Devices.h"
+#include "nodes/MeshNode.h"
 #include "world/ui/Window.h"
 
 #include <gtest/gtest.h>

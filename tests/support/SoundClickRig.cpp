@@ -3,7 +3,7 @@
 
 #include "support/ClickableWorld.h"
 #include "support/SoundRecords.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 #include "world/ui/Window.h"
 
 #include <chrono>

@@ -5,8 +5,8 @@
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/VertexFixtures.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 
 namespace tvxtest {

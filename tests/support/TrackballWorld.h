@@ -5,7 +5,7 @@
 #include "anim/channels/MotionTrackball.h"
 #include "scene/mesh/MovableMesh.h"
 #include "support/EngineTablesFixture.h"
-#include "world/nodes/MeshNode.h"
+#include "nodes/MeshNode.h"
 #include "world/core/World.h"
 
 #include <memory>

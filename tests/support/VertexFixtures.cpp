@@ -3,8 +3,8 @@
 
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/MeshNode.h"
+#include "nodes/VertexAnim.h"
 #include "world/core/World.h"
 
 namespace tvxtest {

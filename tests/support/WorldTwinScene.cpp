@@ -10,9 +10,9 @@
 #include "support/MeshFixture.h"
 #include "support/MeshRecords.h"
 #include "support/MovableRecords.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 
 namespace tvxtest {
 

@@ -8,7 +8,7 @@
 #include "interact/Property.h"
 #include "scene/sprites/SpriteBank.h"
 #include "world/resources/JavaClass.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/resources/Resources.h"
 #include "world/core/World.h"
 

@@ -8,7 +8,7 @@
 #include "scene/textures/Texture.h"
 #include "support/SubWorldFiles.h"
 #include "support/TempDir.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/resources/Resources.h"
 #include "world/subworld/SubWorld.h"
 #include "world/subworld/SubWorlds.h"

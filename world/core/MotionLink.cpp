@@ -6,6 +6,7 @@
 #include "anim/blocks/VertExpBlock.h"
 #include "fileformat/io/Bytes.h"
 #include "world/core/SimulationInterface.h"
+#include "world/core/World.h"
 
 namespace {
 constexpr uint32_t kAttachedFrom[] = {tvx::fourcc("MEBK"), tvx::fourcc("SMTN"), tvx::fourcc("VEBK")};

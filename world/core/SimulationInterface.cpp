@@ -12,7 +12,7 @@
 #include "scene/sprites/SpriteBank.h"
 #include "world/nodes/Hotspot.h"
 #include "world/nodes/NamedSelection.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/resources/Resources.h"
 #include "world/subworld/SubWorlds.h"
 #include "world/ui/ToolTips.h"

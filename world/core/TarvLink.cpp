@@ -8,9 +8,9 @@
 #include "scene/nodes/Movable.h"
 #include "scene/mesh/MovableMesh.h"
 #include "world/core/AnimationHeader.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

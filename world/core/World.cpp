@@ -19,7 +19,7 @@
 #include "scene/Object.h"
 #include "scene/sprites/SpriteBank.h"
 #include "scene/textures/Texture.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/ui/Window.h"
 
 #include <cstring>

@@ -2,6 +2,7 @@
 // the sounds, the clocks and the queues; it reaches its host only through its host operations.
 #pragma once
 
+#include "anim/AnimHost.h"
 #include "fileformat/Timer.h"
 #include "interact/ActionNodes.h"
 #include "interact/EventHost.h"
@@ -11,10 +12,12 @@
 #include "scene/nodes/TwinHost.h"
 #include "fileformat/List.h"
 #include "world/input/ClickQueue.h"
-#include "world/input/Devices.h"
+#include "anim/input/Devices.h"
 #include "world/input/Keyboard.h"
-#include "world/nodes/MovableLink.h"
-#include "world/nodes/Node.h"
+#include "media/SoundHost.h"
+#include "nodes/MovableLink.h"
+#include "nodes/Node.h"
+#include "nodes/NodeHost.h"
 
 #include <cstdint>
 #include <list>
@@ -57,7 +60,12 @@ struct Tvx_XWindow;
 class SWsurfaces;
 struct _XDisplay;
 
-class SWworld : public SWevents, public tvx::scene::TwinHost, public SWeventhost {
+class SWworld : public SWevents,
+                public tvx::scene::TwinHost,
+                public SWeventhost,
+                public SWnodehost,
+                public SWanimhost,
+                public SWsoundhost {
 public:
     SWworld();
     ~SWworld() override;
@@ -180,8 +188,8 @@ public:
     virtual void SendMessageToHost(const char* /*text*/) {}
     // Taken before any change of the world made outside the frame step and released after it;
     // the world's own calls nest.
-    virtual void getviewobjcontrol() {}
-    virtual void releaseviewobjcontrol() {}
+    void getviewobjcontrol() override {}
+    void releaseviewobjcontrol() override {}
     // False: the host refused.
     virtual bool LoadSubWorld(const char* /*url*/, SWnode* /*node*/) { return false; }
     virtual bool ImportZO(const char* /*url*/, const char* /*target*/) { return false; }
@@ -292,15 +300,17 @@ public:
     // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
     // Sound operations wait in their queue for the next frame step, which carries them out in the
     // order remove, initialise, play, stop. A sound may stand in a queue more than once.
-    void asyninit(CTvx_Sound* sound);
-    void asynplaysound(CTvx_Sound* sound);
+    void asyninit(CTvx_Sound* sound) override;
+    void asynplaysound(CTvx_Sound* sound) override;
     void asynstopsound(CTvx_Sound* sound);
     // Takes the sound out of the interactivity before the next step removes it: sound-completion
     // events stop naming it, in every event the first sound action naming it loses that
     // parameter, and its play leaves the playing list.
     void asynremove(CTvx_Sound* sound);
     // Drops every queued operation for a sound that is going away.
-    void forgetsound(const CTvx_Sound* sound);
+    void forgetsound(const CTvx_Sound* sound) override;
+    // The sounds follow a renamed sound through the world's own events.
+    SWevents* getsoundevents() override { return this; }
     // Works the queues off, once per frame step of an initialised world: removals, then
     // initialisations up to the first sound that cannot be made ready (it stays first, and the
     // sounds behind it wait for a later step), then plays, then stops, then one poll of every
@@ -314,7 +324,7 @@ public:
 
     // Files deleted when the world goes. Entries may repeat; removal takes the first equal path
     // (case matters) off the list and leaves the file alone.
-    void addfiletoremove(const char* path);
+    void addfiletoremove(const char* path) override;
     void removefiletoremove(const char* path);
     // Deletes every listed file, in list order, ignoring failures; the entries stay listed.
     void cleanfilestoremove();
@@ -323,7 +333,7 @@ public:
     // Paths the host gives: a setter stores a copy (none for none), a getter answers the copy.
     // File names are appended to the temporary and Java folders directly.
     void settemppath(const char* path) { temppath_ = tvx::interact::copy_text(path); }
-    const char* gettemppath() const { return temppath_.get(); }
+    const char* gettemppath() const override { return temppath_.get(); }
     void setjavapath(const char* path) { javapath_ = tvx::interact::copy_text(path); }
     const char* getjavapath() const { return javapath_.get(); }
     void setbaseurl(const char* url) { baseurl_ = tvx::interact::copy_text(url); }
@@ -362,6 +372,7 @@ public:
     // Removes and destroys the window; nothing for none or for a window of another world.
     void deletewindow(SWwindow* window);
     SWwindow* getfirstwindow() const;
+    SWcameranode* getfirstwindowcamera() override;
     // The window after the given one; none for none or at the end.
     SWwindow* getnextwindow(SWwindow* window) const;
     // Raises every window's change counter.
@@ -490,7 +501,7 @@ public:
     // The scene's radius for scaling drag steps: half the size of every mesh, summed over the
     // scene graph (a mesh in a named selection counts again through it). Worked out again when
     // marked stale.
-    float getradius();
+    float getradius() override;
     void setradiusstale() { radiusstale_ = true; }
 
     // ---- frame step, node frames and camera set-up ----
@@ -505,6 +516,8 @@ public:
     // Composes the node and its subtree; skip leaves the channels alone and only applies pending
     // changes and derives the transforms.
     void PlayNodeFrame(SWnode* node, bool skip);
+    // A node moved outside the frame step shows at once: PlayNodeFrame with skip.
+    void composesubtree(SWnode* node) override { PlayNodeFrame(node, true); }
     void updateskins() {}
     // Copies the current transforms of the node's subtree to the engine nodes.
     void MoveTheNodes(SWnode* node);
@@ -627,7 +640,7 @@ public:
 
     // ---- motion and vertex codecs ----
     // Set by the codecs whose records only the editor's exporter writes.
-    void setexportedbyeditor(bool on = true) { exportedbyeditor_ = on; }
+    void setexportedbyeditor(bool on = true) override { exportedbyeditor_ = on; }
 
     // ---- sub-worlds ----
     // The definitions, the download queue and the instances; they live as long as the world.

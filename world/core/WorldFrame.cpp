@@ -13,9 +13,10 @@
 #include "scene/nodes/NodeContainer.h"
 #include "scene/Object.h"
 #include "scene/particles/ParticleSystem.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
 #include "world/ui/Window.h"
+#include "anim/channels/MovableSync.h"
 
 #include <cmath>
 
@@ -119,7 +120,7 @@ void SWworld::framenode(SWnode* node, bool skip) {
 
         // A legacy controller applies the pending moves in its own update, so the composition
         // leaves them pending for it; a forced frame applies the pending move before it.
-        CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(this, false);
+        CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, this, false);
         if (legacy && !skip) {
             legacy->FinalizeMatrices();
         } else {

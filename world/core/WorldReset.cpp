@@ -5,10 +5,11 @@
 #include "fileformat/io/Bytes.h"
 #include "interact/List.h"
 #include "scene/particles/ParticleSystem.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 #include "world/core/WorldEntries.h"
+#include "anim/channels/MovableSync.h"
 
 namespace tvx::world {
 
@@ -24,14 +25,14 @@ void resetmotions(SWnode* node, void*, void*) {
     SWmovable* m = as_movable(node);
     if (!m) return;
     if (m->getfirstmotion())
-        if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(nullptr, false)) legacy->SetCurrentPlayKey(0);
+        if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) legacy->SetCurrentPlayKey(0);
     m->setcompletion(0);
 }
 
 void resetdynamics(SWnode* node, void*, void*) {
     SWmovable* m = as_movable(node);
     if (!m) return;
-    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(nullptr, false)) {
+    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) {
         legacy->StopRotateAction();
         legacy->StopTranslateAction();
     }
@@ -64,7 +65,7 @@ void resetnodeproperties(SWnode* node, void*, void*) {
 void stopplayaction(SWnode* node, void*, void*) {
     SWmovable* m = as_movable(node);
     if (!m) return;
-    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(nullptr, false)) legacy->StopPlayAction();
+    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) legacy->StopPlayAction();
 }
 
 void killparticlesystems(CTvx_Container* from) {

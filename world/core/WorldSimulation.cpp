@@ -14,15 +14,16 @@
 #include "scene/mesh/CloneManager.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 #include "world/nodes/Hotspot.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/resources/Resources.h"
 #include "world/subworld/SubWorlds.h"
 #include "world/ui/ToolTips.h"
 #include "world/ui/Window.h"
 #include "world/core/WorldEntries.h"
 #include "world/core/WorldReset.h"
+#include "anim/channels/MovableSync.h"
 
 #include <memory>
 
@@ -54,7 +55,7 @@ void give_sync_channels(SWnode* node, void* channels, void*) {
 // The node's channel pointers go before the list deletes the channels, so no node is left
 // pointing at a freed one.
 void drop_sync_channels(SWnode* node, void* channels, void*) {
-    if (SWmovable* m = as_movable(node)) m->dropsyncchannels(static_cast<const CTvx_MotionChannels*>(channels));
+    if (SWmovable* m = as_movable(node)) tvx::anim::dropsyncchannels(m, static_cast<const CTvx_MotionChannels*>(channels));
 }
 
 bool in_subtree(const SWnode* node, const SWnode* top) {

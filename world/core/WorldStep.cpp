@@ -8,7 +8,7 @@
 #include "render/display/WindowManagerX11.h"
 #include "scene/mesh/CloneManager.h"
 #include "scene/Object.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 #include "world/ui/View.h"
 #include "world/ui/Window.h"
 #include "world/ui/ToolTips.h"

@@ -1,10 +1,10 @@
 // The world as the scene loaders see it: every twin and tree operation of the loaders' seam is
 // the scene-graph node's own operation.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "scene/Object.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

@@ -15,13 +15,14 @@
 #include "media/Sound.h"
 #include "scene/nodes/Camera.h"
 #include "scene/Object.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 #include "world/core/WorldReset.h"
+#include "anim/channels/MovableSync.h"
 
 #include <cstring>
 
@@ -77,7 +78,7 @@ void* flag_data(bool on) { return on ? reinterpret_cast<void*>(uintptr_t{1}) : n
 // The legacy controller of the named movable node, made when missing; none for another node.
 CTvx_MotionOldFashion* named_legacy(SWworld* world, void* parameter) {
     SWmovable* m = as_movable(named_node(world, parameter));
-    return m ? m->getoldfashioncontroller(world, true) : nullptr;
+    return m ? tvx::anim::getoldfashioncontroller(m, world, true) : nullptr;
 }
 
 // Ends every sequence waiting behind a legacy action of the kind whose text parameter is the
@@ -100,27 +101,27 @@ constexpr int32_t kLegacyRotation = 27;
 void nodeplaymotion(SWnode* node, void* world, void* action) {
     SWmovable* m = as_movable(node);
     if (!m || !world) return;
-    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(static_cast<SWworld*>(world), true))
+    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, static_cast<SWworld*>(world), true))
         legacy->StartPlayAction(static_cast<SWplayactionnode*>(action));
 }
 
 void nodeseekmotion(SWnode* node, void* world, void* action) {
     SWmovable* m = as_movable(node);
     if (!m || !world) return;
-    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(static_cast<SWworld*>(world), true))
+    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, static_cast<SWworld*>(world), true))
         legacy->StartSeekAction(static_cast<SWseekactionnode*>(action));
 }
 
 void nodestopmotion(SWnode* node, void*, void*) {
     SWmovable* m = as_movable(node);
     if (!m) return;
-    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(nullptr, false)) legacy->StopPlayAction();
+    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) legacy->StopPlayAction();
 }
 
 void setnodemotion(SWnode* node, void* flag, void*) {
     SWmovable* m = as_movable(node);
     if (!m || flag) return;
-    if (CTvx_MotionOldFashion* legacy = m->getoldfashioncontroller(nullptr, false)) legacy->StopPlayAction();
+    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) legacy->StopPlayAction();
 }
 
 void motprop_resetex(SWnode* node, void* rotation, void* translation) {
@@ -336,7 +337,7 @@ bool motion_setarcball(SWevent*, SWworld* world, void* parameter, void* argument
     }
     SWmovable* m = as_movable(node);
     if (!m) return true;
-    m->getoldfashioncontroller(world, true);
+    tvx::anim::getoldfashioncontroller(m, world, true);
     world->setarcballtarget(m);
     world->setarcball(true);
     world->setarcballaction(argument_as<SWarcballactionnode>(argument));

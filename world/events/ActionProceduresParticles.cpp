@@ -5,8 +5,8 @@
 #include "anim/channels/MotionParticles.h"
 #include "anim/ParticleSystemDummy.h"
 #include "interact/ActionNodes.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 namespace tvx::world {

@@ -15,8 +15,8 @@
 #include "world/nodes/Hotspot.h"
 #include "world/input/Key.h"
 #include "world/input/Keyboard.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

@@ -13,8 +13,8 @@
 #include "interact/Value.h"
 #include "media/Sound.h"
 #include "world/input/Keyboard.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 
 #include <cmath>
 #include <cstring>

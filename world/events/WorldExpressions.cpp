@@ -4,7 +4,7 @@
 #include "interact/Limits.h"
 #include "interact/NumberText.h"
 #include "media/Sound.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/resources/Resources.h"
 
 #include <cstdio>

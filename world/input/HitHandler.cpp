@@ -5,7 +5,7 @@
 #include "scene/mesh/Mesh.h"
 #include "scene/nodes/Node.h"
 #include "world/nodes/Hotspot.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 #include "world/core/WorldLookups.h"
 

@@ -3,9 +3,9 @@
 #include "world/core/World.h"
 
 #include "anim/channels/MotionTrackball.h"
-#include "world/input/DragStep.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "anim/input/DragStep.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 
 #include <cmath>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "interact/Value.h"
 #include "scene/textures/TexCI24.h"
 #include "scene/textures/Texture.h"
-#include "world/nodes/NodeRecord.h"
+#include "nodes/NodeRecord.h"
 #include "world/core/World.h"
 
 #include <algorithm>
@@ -72,8 +72,10 @@ void SWhotspot::settex(CTvx_Texture* texture) {
 
 CTvx_Texture* SWhotspot::gettex() {
     if (texture_ || !texname_) return texture_;
-    if (auto* root = static_cast<SWrootnode*>(getroot()))
-        if (SWworld* world = root->getworld()) texture_ = world->gettexture(texname_.get());
+    auto* root = static_cast<SWrootnode*>(getroot());
+    // Every tree's host is the world that made its root.
+    if (SWworld* world = root ? static_cast<SWworld*>(root->gethost()) : nullptr)
+        texture_ = world->gettexture(texname_.get());
     return texture_;
 }
 

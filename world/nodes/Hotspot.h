@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileformat/Text.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include "fileformat/records/HunkFile.h"
 #include "world/Limits.h"
-#include "world/nodes/NodeRecord.h"
+#include "nodes/NodeRecord.h"
 #include "world/core/World.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "interact/List.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 
 #include <cstdint>
 

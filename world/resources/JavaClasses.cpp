@@ -4,7 +4,7 @@
 #include "fileformat/records/Records.h"
 #include "world/resources/JavaClass.h"
 #include "world/Limits.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "fileformat/records/Records.h"
 #include "scene/Header.h"
 #include "scene/nodes/Node.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 #include <cstring>
 #include <limits>

@@ -5,10 +5,11 @@
 #include "anim/channels/MotionXYZ.h"
 #include "interact/Event.h"
 #include "world/nodes/NamedSelection.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 #include "world/ui/ToolTips.h"
 #include "world/core/WorldEntries.h"
+#include "anim/channels/MovableSync.h"
 
 void SWworld::forgetnode(SWnode* node) {
     if (!node) return;
@@ -35,7 +36,7 @@ void SWworld::forgetnode(SWnode* node) {
         for (CTvx_MotionChannel* c : {static_cast<CTvx_MotionChannel*>(movable->getrotationchannel()),
                                       static_cast<CTvx_MotionChannel*>(movable->gettranslationchannel())})
             if (c && motionchannels_) motionchannels_->cut(c);
-        movable->dropsyncchannels(nullptr);
+        tvx::anim::dropsyncchannels(movable, nullptr);
     }
     if (tooltips_)
         for (CTvx_ToolTip* tip = tooltips_->GetFirst(); tip; tip = static_cast<CTvx_ToolTip*>(tip->next))

@@ -4,7 +4,7 @@
 #include "fileformat/records/Container.h"
 #include "render/overlay/LayerSprites.h"
 #include "scene/textures/TexCI32.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "render/device/View.h"
 #include "render/display/WindowManagerX11.h"
 #include "render/display/XWindow.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 
 #include <cmath>
 

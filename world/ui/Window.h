@@ -4,7 +4,7 @@
 
 #include "interact/List.h"
 #include "fileformat/Text.h"
-#include "world/nodes/MovableLink.h"
+#include "nodes/MovableLink.h"
 #include "world/ui/View.h"
 
 #include <cstdint>

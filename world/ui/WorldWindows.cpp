@@ -5,7 +5,7 @@
 #include "render/display/WindowManagerX11.h"
 #include "scene/nodes/Node.h"
 #include "scene/Object.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 #include "world/ui/View.h"
 #include "world/ui/Window.h"
 
@@ -40,6 +40,11 @@ void SWworld::deletewindow(SWwindow* window) {
 }
 
 SWwindow* SWworld::getfirstwindow() const { return static_cast<SWwindow*>(windows_->getfirst()); }
+
+SWcameranode* SWworld::getfirstwindowcamera() {
+    SWwindow* window = getfirstwindow();
+    return window ? window->getcamera() : nullptr;
+}
 
 SWwindow* SWworld::getnextwindow(SWwindow* window) const { return window ? window->getnext() : nullptr; }
 

@@ -6,7 +6,7 @@
 #include "plugin/browser/ErrorManager.h"
 #include "plugin/Limits.h"
 #include "world/input/Key.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "render/surface/Surface.h"
 #include "scene/sprites/SpriteBank.h"
 #include "scene/textures/Texture.h"
-#include "world/input/Devices.h"
-#include "world/nodes/Node.h"
+#include "anim/input/Devices.h"
+#include "nodes/Node.h"
 #include "world/resources/Resources.h"
 #include "world/subworld/SubWorld.h"
 

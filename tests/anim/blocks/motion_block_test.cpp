@@ -4,7 +4,7 @@
 #include "anim/Limits.h"
 #include "anim/blocks/MotExpBlock.h"
 #include "anim/blocks/MotKeyInfo.h"
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
 #include "support/MemoryReader.h"

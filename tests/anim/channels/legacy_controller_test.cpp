@@ -5,6 +5,7 @@
 
 #include "support/MathExpect.h"
 #include "support/MotionScene.h"
+#include "anim/channels/MovableSync.h"
 
 #include <gtest/gtest.h>
 
@@ -73,20 +74,20 @@ TEST(LegacyController, ConstructedLoopingWithoutEndAndRunningNothing) {
 
 TEST(LegacyController, MadeOnFirstNeedAndFoundAfterwards) {
     tvxtest::MotionScene s;
-    EXPECT_EQ(s.a->getoldfashioncontroller(&s.world, false), nullptr);
+    EXPECT_EQ(tvx::anim::getoldfashioncontroller(s.a, &s.world, false), nullptr);
     EXPECT_EQ(legacy_entries(s.a), 0);
     // Without a world nothing would own it, so none is made.
-    EXPECT_EQ(s.a->getoldfashioncontroller(nullptr, true), nullptr);
+    EXPECT_EQ(tvx::anim::getoldfashioncontroller(s.a, nullptr, true), nullptr);
 
-    CTvx_MotionOldFashion* c = s.a->getoldfashioncontroller(&s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetNode(), s.a);
     EXPECT_TRUE(c->IsPlaying());
     EXPECT_TRUE(in_running_list(s.world, c));
     EXPECT_EQ(legacy_entries(s.a), 1);
     EXPECT_TRUE(matrix_near(s.a->getcontroller(c)->getframe(), CTvx_Matrix(), 0.0f));
-    EXPECT_EQ(s.a->getoldfashioncontroller(&s.world, true), c);
-    EXPECT_EQ(s.a->getoldfashioncontroller(nullptr, false), c);
+    EXPECT_EQ(tvx::anim::getoldfashioncontroller(s.a, &s.world, true), c);
+    EXPECT_EQ(tvx::anim::getoldfashioncontroller(s.a, nullptr, false), c);
     EXPECT_EQ(legacy_entries(s.a), 1);
 
     // Removing the node's entries leaves the controller stepping in the world's list; the next
@@ -97,7 +98,7 @@ TEST(LegacyController, MadeOnFirstNeedAndFoundAfterwards) {
     s.driver.step(40.0f);
     EXPECT_TRUE(in_running_list(s.world, c));
     EXPECT_FALSE(c->IsDoomed());
-    CTvx_MotionOldFashion* fresh = s.a->getoldfashioncontroller(&s.world, true);
+    CTvx_MotionOldFashion* fresh = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
     EXPECT_NE(fresh, c);
     EXPECT_EQ(legacy_entries(s.a), 1);
 }
@@ -105,7 +106,7 @@ TEST(LegacyController, MadeOnFirstNeedAndFoundAfterwards) {
 TEST(LegacyController, ShowsTheCurrentPlayKeyOfTheFirstMotion) {
     tvxtest::MotionScene s;
     s.a->addmotion(tvxtest::frame_motion({0, 10, 20}));
-    CTvx_MotionOldFashion* c = s.a->getoldfashioncontroller(&s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
     ASSERT_NE(c, nullptr);
     c->SetCurrentPlayKey(2);
     c->SetTime(0.0f);
@@ -149,7 +150,7 @@ TEST(LegacyController, LockBitsTakeTheKeysTranslationAway) {
         tvxtest::MotionScene s;
         s.a->addmotion(key_motion({{1, 2, 3}, {4, 5, 6}}));
         s.a->setlockbits(k.lock);
-        CTvx_MotionOldFashion* c = s.a->getoldfashioncontroller(&s.world, true);
+        CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
         c->SetCurrentPlayKey(1);
         c->SetTime(0.0f);
         EXPECT_TRUE(tvxtest::vector_near(c->GetKeyMatrix().gettranslation(), k.shown, 0.0f)) << int(k.lock);
@@ -164,7 +165,7 @@ TEST(LegacyController, PendingMoveWaitsForAStepThatMoves) {
     tvxtest::MotionScene s;
     s.a->addmotion(tvxtest::frame_motion({0, 10}));
     s.a->setpendingxform(translation(0, 0, 5));
-    CTvx_MotionOldFashion* c = s.a->getoldfashioncontroller(&s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
     c->SetTime(0.0f);
     // Nothing moved: the local transform and the pending move stay.
     EXPECT_FALSE(c->HasMoved());
@@ -184,7 +185,7 @@ TEST(LegacyController, PendingTurnIsAboutTheShownKeysPosition) {
     tvxtest::MotionScene s;
     s.a->addmotion(tvxtest::frame_motion({0, 10}));
     s.a->setpendingxform(rotation(0.5f, 2));
-    CTvx_MotionOldFashion* c = s.a->getoldfashioncontroller(&s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
     c->SetCurrentPlayKey(1);
     c->SetTime(0.0f);
     const float k = std::cos(0.5f), n = std::sin(0.5f);
@@ -199,7 +200,7 @@ TEST(LegacyController, TrackballTurnsANodeInTheFirstCamerasAxes) {
     s.camera->setbaseglobalxform(rotation(1.5707964f, 1));
     s.a->setarcballmatrix(rotation(0.5f, 2));
     s.a->setarcball();
-    CTvx_MotionOldFashion* c = s.a->getoldfashioncontroller(&s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
     c->SetTime(0.0f);
     EXPECT_TRUE(c->HasMoved());
     const float k = std::cos(0.5f), n = std::sin(0.5f);
@@ -215,7 +216,7 @@ TEST(LegacyController, TrackballTurnsACameraInTheAxesOfItsKey) {
     s.camera->addmotion(tvxtest::frame_motion({0, 10}));
     s.camera->setarcballmatrix(rotation(0.5f, 2));
     s.camera->setarcball();
-    CTvx_MotionOldFashion* c = s.camera->getoldfashioncontroller(&s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.camera, &s.world, true);
     c->SetCurrentPlayKey(1);
     c->SetTime(0.0f);
     const float k = std::cos(0.5f), n = std::sin(0.5f);
@@ -231,7 +232,7 @@ TEST(LegacyController, FinalisesUnderAMovableParent) {
     s.a->setbaseglobalxform(translation(0, 0, 7));
     s.b->settransform(translation(1, 0, 0));
     s.b->addmotion(tvxtest::frame_motion({0, 20}));
-    CTvx_MotionOldFashion* c = s.b->getoldfashioncontroller(&s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.b, &s.world, true);
     c->SetCurrentPlayKey(1);
     c->SetTime(0.0f);
     c->FinalizeMatrices();

@@ -10,9 +10,9 @@
 #include "support/MotionScene.h"
 #include "support/TestNames.h"
 
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 
 #include <gtest/gtest.h>
 

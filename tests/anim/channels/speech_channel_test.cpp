@@ -12,8 +12,8 @@
 #include "support/MotionScene.h"
 #include "support/SpeechFace.h"
 #include "support/TurnMatrices.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

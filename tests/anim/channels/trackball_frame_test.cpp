@@ -8,7 +8,7 @@
 #include "support/MotionScene.h"
 #include "support/TrackballRecords.h"
 #include "support/TurnMatrices.h"
-#include "world/nodes/MeshNode.h"
+#include "nodes/MeshNode.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "support/EngineTablesFixture.h"
 #include "support/TrackballWorld.h"
 #include "support/TurnMatrices.h"
-#include "world/nodes/MeshNode.h"
+#include "nodes/MeshNode.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "support/ChannelRecords.h"
 #include "support/MotionScene.h"
 #include "support/VertexFixtures.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/MeshNode.h"
+#include "nodes/VertexAnim.h"
 
 #include <gtest/gtest.h>
 

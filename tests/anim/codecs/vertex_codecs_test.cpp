@@ -9,8 +9,8 @@
 #include "support/MemoryReader.h"
 #include "support/VertexFixtures.h"
 #include "support/VertexRecords.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/MeshNode.h"
+#include "nodes/VertexAnim.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

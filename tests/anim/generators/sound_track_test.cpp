@@ -7,7 +7,7 @@
 #include "interact/RunningSequence.h"
 #include "support/ActionRig.h"
 #include "support/EventStandIns.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "plugin/unix/UnixCursorBag.h"
 #include "scene/sprites/SpriteBank.h"
 #include "support/JavaApiWorlds.h"
-#include "world/input/Devices.h"
+#include "anim/input/Devices.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "scene/materials/MaterialManager.h"
 #include "scene/textures/Texture.h"
 #include "support/NodeWorlds.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 
 #include <array>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include "plugin/player/Browser.h"
 #include "plugin/player/HostWorld.h"
 #include "support/JavaApiWorlds.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 
 #include <cmath>
 #include <limits>

@@ -24,7 +24,7 @@
 #include "support/TestNames.h"
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 
 #include <new>
 

@@ -14,8 +14,8 @@
 #include "plugin/player/HostWorld.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 
 #include <atomic>
 #include <chrono>

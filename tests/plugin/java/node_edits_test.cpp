@@ -12,8 +12,8 @@
 #include "support/MathExpect.h"
 #include "support/NodeWorlds.h"
 #include "support/SubWorldFiles.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

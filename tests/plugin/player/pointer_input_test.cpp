@@ -4,7 +4,7 @@
 #include "anim/channels/MotionTrackball.h"
 #include "support/PointerPage.h"
 #include "support/TestNames.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "plugin/player/HostWorld.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "support/javaworld/JavaWorld.h"
 
 #include <atomic>

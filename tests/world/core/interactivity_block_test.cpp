@@ -18,8 +18,8 @@
 #include "support/SpriteRecords.h"
 #include "support/SubMotionRecords.h"
 #include "support/WorldTwinScene.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
 #include "world/core/SimulationInterface.h"
 #include "world/core/World.h"
 

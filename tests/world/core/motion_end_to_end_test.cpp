@@ -1,7 +1,7 @@
 // Recorded and user-driven motion through the real loader into a running world: a smoothed
 // motion record placed on its frames by key info, played by a clicked "Animation play"; and a
 // clicked "Arcball" whose drag turns the node.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "anim/channels/MotionChannel.h"
 #include "support/ChannelRecords.h"
 #include "support/ClickableWorld.h"
@@ -12,8 +12,8 @@
 #include "support/RecordingWindowManager.h"
 #include "support/TrackballRecords.h"
 #include "support/TurnMatrices.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

@@ -29,7 +29,7 @@
 #include "support/WorldFile.h"
 #include "support/WorldTwinScene.h"
 #include "support/XTestDisplay.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

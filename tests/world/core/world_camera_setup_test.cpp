@@ -11,7 +11,7 @@
 #include "support/MeshFixtures.h"
 #include "support/MotionScene.h"
 #include "support/RecordingWindowManager.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

@@ -7,8 +7,8 @@
 #include "support/EventStandIns.h"
 #include "support/RecordingHostWorld.h"
 #include "support/RecordingWindowManager.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

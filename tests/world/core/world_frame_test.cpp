@@ -13,11 +13,12 @@
 #include "support/MotionScene.h"
 #include "support/RecordingWindowManager.h"
 #include "support/WorldTwinScene.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 #include "world/nodes/Hotspot.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
+#include "anim/channels/MovableSync.h"
 
 #include <gtest/gtest.h>
 
@@ -284,7 +285,7 @@ TEST_F(WorldFrame, ALegacyControllerKeepsThePendingChangeUnlessTheFrameIsForced)
     SWmovable* parent = movable(nullptr, translation(0, 0, 7));
     SWmovable* n = movable(parent, translation(1, 0, 0));
     world.PlayNodeFrame(world.getrootnode(), false);
-    CTvx_MotionOldFashion* legacy = n->getoldfashioncontroller(&world, true);
+    CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(n, &world, true);
     ASSERT_NE(legacy, nullptr);
     n->setpendingxform(translation(0, 2, 0));
     n->setarcballmatrix(rotation(0.5f, 0));

@@ -1,7 +1,7 @@
 // The world's lookups and loading-state operations: textures and materials by exact name,
 // engine nodes by name in any case, scene-graph nodes by engine node, mesh entries, backgrounds,
 // bilinear filtering, new motions, and the version and header answers.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "fileformat/io/Bytes.h"
 #include "scene/nodes/Background.h"
 #include "scene/nodes/Camera.h"
@@ -13,9 +13,9 @@
 #include "scene/textures/TexCI32.h"
 #include "support/WorldTwinScene.h"
 #include "world/core/AnimationHeader.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 #include "world/core/WorldEntries.h"
 #include "world/core/World.h"
 #include "world/core/WorldLookups.h"

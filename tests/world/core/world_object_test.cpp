@@ -17,7 +17,7 @@
 #include "support/RecordingHostWorld.h"
 #include "support/ScriptedSoundPlayer.h"
 #include "world/resources/JavaClass.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/WorldEntries.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ TEST(WorldParts, ANewWorldHoldsItsPartsEmptyAndReady) {
     ASSERT_NE(world.getrootnode(), nullptr);
     EXPECT_STREQ(world.getrootnode()->getname(), "RootNode");
     EXPECT_EQ(world.getrootnode()->getid(), -1);
-    EXPECT_EQ(world.getrootnode()->getworld(), &world);
+    EXPECT_EQ(world.getrootnode()->gethost(), static_cast<SWnodehost*>(&world));
     // Empty lists and queues, a running clock, a stopped hover timer.
     EXPECT_EQ(world.getsounds()->GetFirst(), nullptr);
     EXPECT_EQ(world.getsprites()->GetFirst(), nullptr);

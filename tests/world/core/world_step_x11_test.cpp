@@ -9,7 +9,7 @@
 #include "render/display/WindowManagerX11.h"
 #include "support/ClickableWorld.h"
 #include "support/XTestDisplay.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

@@ -1,8 +1,8 @@
 // The world's engine tree: its textures looked up by name.
 #include "world/core/World.h"
 
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 
 #include "scene/nodes/Dummy.h"
 #include "scene/Object.h"

@@ -1,7 +1,7 @@
 // The world as the scene loaders' twin host: every kind of twin-bound engine node read from its
 // record binds to a real scene-graph node through the world, each host operation reaches the
 // node's own, and the bound scene works with lookups, named key ranges and reparenting.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "anim/channels/MotionKeyframes.h"
 #include "fileformat/io/Bytes.h"
 #include "scene/nodes/Bone.h"
@@ -16,8 +16,8 @@
 #include "support/MovableRecords.h"
 #include "support/SubMotionRecords.h"
 #include "support/WorldTwinScene.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

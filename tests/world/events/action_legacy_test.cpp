@@ -2,13 +2,14 @@
 // legacy controller takes the play, seek, translation and rotation actions, blocks the sequence
 // that waits for each, finishes the sequence of an action it replaces and resumes the sequence of
 // an action that stops.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "anim/channels/MotionOldFashion.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
 #include "support/ActionRig.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
+#include "anim/channels/MovableSync.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ protected:
         node->addmotion(m);
         return m;
     }
-    static CTvx_MotionOldFashion* legacy(SWmovable* node) { return node->getoldfashioncontroller(nullptr, false); }
+    static CTvx_MotionOldFashion* legacy(SWmovable* node) { return tvx::anim::getoldfashioncontroller(node, nullptr, false); }
     std::vector<SWrunningsequence*> running() const {
         std::vector<SWrunningsequence*> out;
         for (SWlistnode* n = rig.world.getfirstsequence(); n; n = n->next) out.push_back(static_cast<SWrunningsequence*>(n));
@@ -111,7 +112,7 @@ TEST_F(LegacyAction, PlayResolvesItsRangeAndWritesItBack) {
         play->startframe = c.start;
         play->endframe = c.end;
         play->submotion = 5;
-        node->getoldfashioncontroller(&r.world, true)->SetCurrentPlayKey(c.current);
+        tvx::anim::getoldfashioncontroller(node, &r.world, true)->SetCurrentPlayKey(c.current);
         r.world.getevent("go")->setsignal(nullptr);
         r.frame();
         EXPECT_EQ(play->startframe, c.expect_start);
@@ -215,7 +216,7 @@ TEST_F(LegacyAction, StopTranslationAndRotationEndWhatWaitsBehindThatNodesAction
         r.frame();
         r.world.getevent("stop")->setsignal(nullptr);
         r.frame();
-        CTvx_MotionOldFashion* ctl = node->getoldfashioncontroller(nullptr, false);
+        CTvx_MotionOldFashion* ctl = tvx::anim::getoldfashioncontroller(node, nullptr, false);
         ASSERT_NE(ctl, nullptr);
         EXPECT_EQ(ctl->GetTranslateAction(), nullptr);
         EXPECT_EQ(ctl->GetRotateAction(), nullptr);

@@ -9,7 +9,7 @@
 #include "support/EventStandIns.h"
 #include "support/ScriptedSoundPlayer.h"
 #include "support/MemoryReader.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 #include "world/core/WorldEntries.h"
 

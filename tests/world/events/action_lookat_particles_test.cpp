@@ -8,7 +8,7 @@
 #include "interact/Event.h"
 #include "scene/Object.h"
 #include "support/ActionRig.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The motion and camera procedures of the action catalogue, run through the event engine with
 // the real catalogue: camera selection and stereo settings, node resets, the user trackball
 // binding and the stop of running sequences.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "anim/channels/MotionKeyframes.h"
 #include "anim/channels/MotionKinds.h"
 #include "anim/channels/MotionOldFashion.h"
@@ -18,11 +18,12 @@
 #include "support/ActionRig.h"
 #include "support/EventStandIns.h"
 #include "world/events/ActionProcedures.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
+#include "nodes/VertexAnim.h"
 #include "world/ui/Window.h"
+#include "anim/channels/MovableSync.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,7 @@ TEST(ResetActionLegacyFull, StopsTheLegacyPlayAndRewindsTheWholeSubtree) {
     SWmovable* parent = rig.movable("parent");
     SWmovable* child = rig.movable("child", parent);
     child->addmotion(new SWmotion());
-    CTvx_MotionOldFashion* legacy = child->getoldfashioncontroller(&rig.world, true);
+    CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(child, &rig.world, true);
     ASSERT_NE(legacy, nullptr);
     legacy->SetCurrentPlayKey(7);
     child->setcompletion(2);
@@ -755,7 +756,7 @@ TEST_F(ArcballAction, AMovableBecomesTheTargetWithTheActionsSettings) {
     EXPECT_TRUE(rig.world.getarcball());
     EXPECT_EQ(rig.world.getarcballtarget(), node);
     EXPECT_EQ(rig.world.getarcballaction()->speeds[0], 42.0f);
-    EXPECT_NE(node->getoldfashioncontroller(nullptr, false), nullptr);
+    EXPECT_NE(tvx::anim::getoldfashioncontroller(node, nullptr, false), nullptr);
 }
 
 TEST_F(ArcballAction, AnUnknownNameSwitchesTheTrackballOffAndRestoresTheDefaults) {

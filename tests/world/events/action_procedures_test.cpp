@@ -12,7 +12,7 @@
 #include "support/ScriptedSoundPlayer.h"
 #include "world/events/ActionProcedures.h"
 #include "world/input/Keyboard.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/core/WorldEntries.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "support/ActionRig.h"
 #include "support/RecordingWindowManager.h"
 #include "world/nodes/Hotspot.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/nodes/NamedSelection.h"
 #include "world/ui/Window.h"
 

@@ -9,8 +9,8 @@
 #include "support/EngineTablesFixture.h"
 #include "support/TurnMatrices.h"
 #include "world/nodes/Hotspot.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 #include "world/nodes/NamedSelection.h"
 
 #include <gtest/gtest.h>

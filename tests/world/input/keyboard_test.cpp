@@ -1,5 +1,5 @@
 // The key table, key lookups and rendering, the key queue, and the mouse device's raw data.
-#include "world/input/Devices.h"
+#include "anim/input/Devices.h"
 #include "world/input/Keyboard.h"
 #include "world/core/World.h"
 

@@ -17,11 +17,11 @@
 #include "support/RecordingHostWorld.h"
 #include "support/RecordingWindowManager.h"
 #include "support/TestNames.h"
-#include "world/input/Devices.h"
+#include "anim/input/Devices.h"
 #include "world/input/HitHandler.h"
 #include "world/nodes/Hotspot.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 #include "world/ui/Window.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "support/MovableRecords.h"
 #include "support/RecordingWindowManager.h"
 #include "support/WorldTwinScene.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

@@ -8,7 +8,7 @@
 #include "support/PropertyRecords.h"
 #include "support/WorldTwinScene.h"
 #include "world/resources/JavaClass.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "support/SubWorldDownload.h"
 #include "support/SubWorldFiles.h"
 #include "support/WorldTwinScene.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/subworld/SubWorlds.h"
 #include "world/core/World.h"
 

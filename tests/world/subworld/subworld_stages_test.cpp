@@ -15,7 +15,7 @@
 #include "support/MemoryReader.h"
 #include "support/RecordingHostWorld.h"
 #include "support/TooltipRecords.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/subworld/SubWorlds.h"
 #include "world/subworld/SubworldExtendedWorld.h"
 #include "world/ui/ToolTips.h"

@@ -9,7 +9,7 @@
 #include "support/MeshRecords.h"
 #include "support/TooltipRecords.h"
 #include "world/Limits.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 #include "world/ui/ToolTips.h"
 #include "world/core/World.h"
 

@@ -18,7 +18,7 @@
 #include "support/RecordingHostWorld.h"
 #include "support/RecordingWindowManager.h"
 #include "support/TooltipRecords.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 #include "world/ui/ToolTips.h"
 #include "world/ui/Window.h"
 

@@ -6,7 +6,7 @@
 #include "scene/nodes/Dummy.h"
 #include "scene/Object.h"
 #include "support/RecordingWindowManager.h"
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 #include "world/ui/View.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"

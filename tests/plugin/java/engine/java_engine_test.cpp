@@ -9,7 +9,7 @@
 #include "support/TestNames.h"
 #include "plugin/browser/Strings.h"
 #include "world/input/Keyboard.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 #include <gtest/gtest.h>
 

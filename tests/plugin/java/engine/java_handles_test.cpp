@@ -5,9 +5,9 @@
 #include "plugin/java/engine/JavaHandles.h"
 #include "plugin/java/InstanceTable.h"
 
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/MeshNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/MeshNode.h"
+#include "nodes/Movable.h"
 
 #include <gtest/gtest.h>
 

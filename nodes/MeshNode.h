@@ -4,8 +4,8 @@
 #pragma once
 
 #include "fileformat/math/Vector.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/VertexAnim.h"
+#include "nodes/Movable.h"
+#include "nodes/VertexAnim.h"
 
 #include <cstdint>
 #include <memory>

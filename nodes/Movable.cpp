@@ -1,21 +1,20 @@
 // Movable nodes: the mirrored transform properties, the global transform and the controller
 // entries that tie channels to the node.
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
-#include "anim/channels/MotionChannel.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/math/Quaternion.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
+#include "nodes/NodeHost.h"
 #include "scene/nodes/Node.h"
 #include "scene/Object.h"
-#include "world/core/World.h"
 
 using namespace tvx::world;
 
 tvx::WeakLinkBase** weak_link_head(SWmovable* node) { return &node->links_; }
 
-SWcontrollernode::SWcontrollernode(SWmovable* node, CTvx_MotionChannel* channel) : node_(node) {
+SWcontrollernode::SWcontrollernode(SWmovable* node, SWcontroller* channel) : node_(node) {
     channel_.set(channel);
 }
 
@@ -161,16 +160,16 @@ CTvx_Node* engine_of(SWnode* node) {
 }
 
 // The world a node belongs to, through its root; none outside a world's tree.
-SWworld* world_of(SWnode* node) {
+SWnodehost* world_of(SWnode* node) {
     SWnode* root = node ? node->getroot() : nullptr;
-    return root ? static_cast<SWrootnode*>(root)->getworld() : nullptr;
+    return root ? static_cast<SWrootnode*>(root)->gethost() : nullptr;
 }
 
 }  // namespace
 
 void SWmovable::rotate(const CTvx_Matrix& r) {
     pending_ = pending_ * r;
-    if (SWworld* world = world_of(this)) world->PlayNodeFrame(this, true);
+    if (SWnodehost* world = world_of(this)) world->composesubtree(this);
 }
 
 void SWmovable::rotate(const CTvx_Quaternion& q) { rotate(q.matrix()); }
@@ -183,7 +182,7 @@ void SWmovable::translate(const CTvx_Vector& v) {
     rotate(t);
 }
 
-void SWmovable::moveengine(SWworld* world, CTvx_Node* engine_parent, SWnode* sibling) {
+void SWmovable::moveengine(SWnodehost* world, CTvx_Node* engine_parent, SWnode* sibling) {
     if (!mesh_) return;
     CTvx_Node* after = engine_of(sibling);
     // A sibling's engine node outside any tree has no list to join.
@@ -197,7 +196,7 @@ void SWmovable::moveengine(SWworld* world, CTvx_Node* engine_parent, SWnode* sib
         world->getobj()->AddNode(mesh_);
 }
 
-void SWmovable::addmovable(SWworld* world, SWnode* parent, bool keep_world, bool set_initial) {
+void SWmovable::addmovable(SWnodehost* world, SWnode* parent, bool keep_world, bool set_initial) {
     if (parent && (parent->gettype() & kNodeRoot)) parent = nullptr;
     if (!world) world = world_of(parent ? parent : this);
     if (!world || !world->getobj()) return;
@@ -226,7 +225,7 @@ void SWmovable::addmovable(SWworld* world, SWnode* parent, bool keep_world, bool
     }
 }
 
-void SWmovable::insert(SWworld* world, SWnode* parent, SWnode* sibling) {
+void SWmovable::insert(SWnodehost* world, SWnode* parent, SWnode* sibling) {
     const bool to_top = !parent || (parent->gettype() & kNodeRoot);
     if (!to_top && !(parent->gettype() & kNodeMovable)) return;
     if (!world) world = world_of(parent ? parent : this);
@@ -254,21 +253,21 @@ void SWmovable::insert(SWworld* world, SWnode* parent, SWnode* sibling) {
     }
 }
 
-SWcontrollernode* SWmovable::addcontroller(CTvx_MotionChannel* channel) {
+SWcontrollernode* SWmovable::addcontroller(SWcontroller* channel) {
     auto* entry = new SWcontrollernode(this, channel);
     controllers_.add(entry);
     return entry;
 }
 
-SWcontrollernode* SWmovable::getcontroller(const CTvx_MotionChannel* channel) const {
+SWcontrollernode* SWmovable::getcontroller(const SWcontroller* channel) const {
     for (SWcontrollernode* e = getfirstcontroller(); e; e = e->getnext())
-        if (e->getchannel() == channel) return e;
+        if (e->getchannel<SWcontroller>() == channel) return e;
     return nullptr;
 }
 
 void SWmovable::detachcontrollers() {
     while (SWcontrollernode* e = getfirstcontroller()) {
-        if (CTvx_MotionChannel* c = e->getchannel()) c->Doom();
+        if (SWcontroller* c = e->getchannel<SWcontroller>()) c->Doom();
         controllers_.remove(e);
     }
 }

@@ -1,6 +1,6 @@
 // Keyframe motions: ordered insertion with and without the append flag, the cursor walk of the
 // lookup by frame, lookups by index, the ranges and the copy.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "support/MotionScene.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Scene-graph nodes: tree edits and the child count they keep, child and level lookups, the
 // depth-first searches, destruction, the "SMBK" record of named key ranges and the outline dump.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "interact/Property.h"
 #include "support/MemoryReader.h"
 #include "support/SubMotionRecords.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
-#include "world/nodes/Node.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
+#include "nodes/Node.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Camera nodes: construction, copying and the field-of-view check.
-#include "world/nodes/CameraNode.h"
+#include "nodes/CameraNode.h"
 
 #include "scene/nodes/Camera.h"
 

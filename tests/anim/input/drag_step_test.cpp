@@ -1,7 +1,7 @@
 // The drag table the arcball and the trackball share: axis rotations by turns, the virtual
 // sphere and its mirror, pan and zoom steps scaled by radius and speeds, and the modes without
 // a step.
-#include "world/input/DragStep.h"
+#include "anim/input/DragStep.h"
 
 #include "support/TurnMatrices.h"
 

@@ -1,9 +1,9 @@
 // Scene-graph nodes: the tree, the mirrored name and the lookups.
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "fileformat/records/HunkFile.h"
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 #include <cstring>
 #include <string>
@@ -246,7 +246,7 @@ void SWnode::dump(FILE* out, int32_t level) {
     }
 }
 
-SWrootnode::SWrootnode(SWworld* world) : SWnode(kNodeRoot), world_(world) {
+SWrootnode::SWrootnode(SWnodehost* host) : SWnode(kNodeRoot), host_(host) {
     setname("Root");
     setname("RootNode");
     setid(-1);

@@ -2,24 +2,22 @@
 // recorded keyframe motions and the motion channels attached to them.
 #pragma once
 
-#include "anim/Motion.h"
+#include "nodes/Controller.h"
+#include "nodes/Motion.h"
 #include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
 #include "interact/List.h"
-#include "world/nodes/MovableLink.h"
-#include "world/nodes/Node.h"
+#include "nodes/MovableLink.h"
+#include "nodes/Node.h"
 
 #include <cstdint>
 
 class CTvx_MotionChannel;
-class CTvx_MotionChannels;
-class CTvx_MotionOldFashion;
 class CTvx_MotionXYZ;
 class CTvx_Node;
 class CTvx_Quaternion;
-class SWevent;
 class SWmovable;
-class SWworld;
+class SWnodehost;
 
 namespace tvx::world {
 // Translation lock bits of a movable node.
@@ -32,16 +30,18 @@ constexpr int32_t kDummyPlain = 2;
 constexpr int32_t kDummyParticles = 4;
 }  // namespace tvx::world
 
-// The head of a channel's links (defined with the channel).
-tvx::WeakLinkBase** weak_link_head(CTvx_MotionChannel* channel);
-
 // One channel attached to a node, with the frame it captured when attached.
 class SWcontrollernode : public SWlistnode {
 public:
-    SWcontrollernode(SWmovable* node, CTvx_MotionChannel* channel);
+    SWcontrollernode(SWmovable* node, SWcontroller* channel);
 
-    // None once the channel has been deleted (the entry then leaves its node at once).
-    CTvx_MotionChannel* getchannel() const { return channel_.get(); }
+    // None once the channel has been deleted (the entry then leaves its node at once). The
+    // channel's class is complete only in the animation layer, so the cast is made where the
+    // channel is used.
+    template <class Channel = CTvx_MotionChannel>
+    Channel* getchannel() const {
+        return static_cast<Channel*>(channel_.get());
+    }
     CTvx_Matrix& getframe() { return frame_; }
     const CTvx_Matrix& getframe() const { return frame_; }
     void setframe(const CTvx_Matrix& m) { frame_ = m; }
@@ -51,7 +51,7 @@ private:
     static void channel_died(void* self);
 
     SWmovable* node_;
-    tvx::WeakLink<CTvx_MotionChannel> channel_{&SWcontrollernode::channel_died, this};
+    tvx::WeakLink<SWcontroller> channel_{&SWcontrollernode::channel_died, this};
     CTvx_Matrix frame_;
 };
 
@@ -161,10 +161,10 @@ public:
     // Moves the node (and its engine node) under a new parent; the root or none means the top
     // level. With keep_world the node keeps its place in the world, and with set_initial that
     // placement also becomes the "Transform" initial value.
-    void addmovable(SWworld* world, SWnode* parent, bool keep_world, bool set_initial);
+    void addmovable(SWnodehost* world, SWnode* parent, bool keep_world, bool set_initial);
     // Moves the node under a new parent directly after a sibling, keeping its place in the world.
     // A parent that is neither the root nor movable leaves everything as it was.
-    void insert(SWworld* world, SWnode* parent, SWnode* sibling);
+    void insert(SWnodehost* world, SWnode* parent, SWnode* sibling);
 
     SWmotions* getmotions() { return &motions_; }
     SWmotion* getfirstmotion() const { return motions_.getfirst(); }
@@ -177,33 +177,15 @@ public:
     }
 
     // A new entry with the channel and an identity frame, after the others.
-    SWcontrollernode* addcontroller(CTvx_MotionChannel* channel);
-    SWcontrollernode* getcontroller(const CTvx_MotionChannel* channel) const;
+    SWcontrollernode* addcontroller(SWcontroller* channel);
+    SWcontrollernode* getcontroller(const SWcontroller* channel) const;
     SWcontrollernode* getfirstcontroller() const { return static_cast<SWcontrollernode*>(controllers_.getfirst()); }
     // Deletes the entry (never the channel).
     void removecontroller(SWcontrollernode* entry) { controllers_.remove(entry); }
-    void removecontroller(CTvx_MotionChannel* channel) { controllers_.remove(getcontroller(channel)); }
+    void removecontroller(SWcontroller* channel) { controllers_.remove(getcontroller(channel)); }
     // Every attached channel is doomed and its entry removed: what the node's death does to the
     // channels that drive it.
     void detachcontrollers();
-
-    // The node's legacy action controller: the first attached channel of the legacy type. When
-    // there is none and `create` is set, a new one for this node is attached, joins the world's
-    // running channels and plays; without a world to own it none is made.
-    CTvx_MotionOldFashion* getoldfashioncontroller(SWworld* world, bool create);
-    // Java-driven moves on the node's own channels: over `ms` milliseconds the node moves by the
-    // vector (or turns by the angles, in radians per axis), once or looping, and the channel
-    // signals `done` when it completes. Without the channels (before the simulation is
-    // prepared, or after a stop) they do nothing.
-    void sync_translate(SWworld* world, const CTvx_Vector& v, uint32_t ms, bool loop, SWevent* done);
-    void sync_rotate(SWworld* world, const CTvx_Vector& angles, uint32_t ms, bool loop, SWevent* done);
-    // Each stops and retires its own channel only.
-    void sync_stoprotation();
-    void sync_stoptranslation();
-    // Forgets the node's two channels, as the simulation's stop does when it deletes the world's
-    // running channels. Call it before the running list deletes its own: a channel that has left
-    // the list (one that ended or was stopped) belongs to no one else and is deleted here.
-    void dropsyncchannels(const CTvx_MotionChannels* running);
 
 protected:
     explicit SWmovable(uint8_t type);
@@ -218,7 +200,7 @@ private:
     void addproperties();
     // The engine node moves to the new engine parent (none: the world's top level) before
     // `sibling`'s engine node's successor, or last when there is no such sibling.
-    void moveengine(SWworld* world, CTvx_Node* engine_parent, SWnode* sibling);
+    void moveengine(SWnodehost* world, CTvx_Node* engine_parent, SWnode* sibling);
 
     CTvx_Matrix transform_;
     CTvx_Matrix curxform_;

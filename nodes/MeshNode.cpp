@@ -1,5 +1,5 @@
 // Mesh nodes: vertex capture and restore, the mesh info, the bound-box wire frame and the copy.
-#include "world/nodes/MeshNode.h"
+#include "nodes/MeshNode.h"
 
 #include "fileformat/math/BoundBox.h"
 #include "interact/Property.h"

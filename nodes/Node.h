@@ -12,7 +12,7 @@
 
 class CTvx_HunkFile;
 class CTvx_Node;
-class SWworld;
+class SWnodehost;
 
 namespace tvx::world {
 // Type bits.
@@ -131,9 +131,9 @@ private:
 // The root of a world's tree; nodes reach their world through it.
 class SWrootnode : public SWnode {
 public:
-    explicit SWrootnode(SWworld* world);
-    SWworld* getworld() const { return world_; }
+    explicit SWrootnode(SWnodehost* host);
+    SWnodehost* gethost() const { return host_; }
 
 private:
-    SWworld* world_;
+    SWnodehost* host_;
 };

@@ -1,5 +1,5 @@
 // The mouse device's state as Java code reads it.
-#include "world/input/Devices.h"
+#include "anim/input/Devices.h"
 
 CTvx_Vector CTvx_MouseDevice::GetTranslation() {
     return CTvx_Vector(static_cast<float>(x), static_cast<float>(y), 0.0f);

@@ -1,7 +1,7 @@
 // Camera nodes: movable nodes that place a camera, with the viewing values windows read.
 #pragma once
 
-#include "world/nodes/Movable.h"
+#include "nodes/Movable.h"
 
 #include <cstdint>
 

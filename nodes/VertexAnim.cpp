@@ -1,8 +1,8 @@
 // The vertex store's frame lookup: stored frames, frames named by the frame-number table, and
 // the target's rest shape where the store has nothing.
-#include "world/nodes/VertexAnim.h"
+#include "nodes/VertexAnim.h"
 
-#include "world/nodes/MeshNode.h"
+#include "nodes/MeshNode.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "interact/Property.h"
 #include "interact/RunningSequence.h"
 #include "support/MotionScene.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
 #include "scene/nodes/Camera.h"
 #include "world/core/World.h"
 

@@ -1,8 +1,8 @@
 // The name and id with which the interactivity block's node records begin.
-#include "world/nodes/NodeRecord.h"
+#include "nodes/NodeRecord.h"
 
 #include "fileformat/records/HunkFile.h"
-#include "world/nodes/Node.h"
+#include "nodes/Node.h"
 
 #include <memory>
 

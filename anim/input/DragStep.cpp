@@ -1,6 +1,6 @@
 // The drag table: three axis rotations each way, the virtual sphere, and pan and zoom steps
 // that scale with the scene so that one pixel of drag moves large and small worlds alike.
-#include "world/input/DragStep.h"
+#include "anim/input/DragStep.h"
 
 #include <cmath>
 #include <numbers>

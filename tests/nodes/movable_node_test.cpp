@@ -1,7 +1,7 @@
 // Movable nodes grown to their whole form: construction state, the transform properties against
 // loaded namesakes, the transform helpers, hide state and dummy kinds, reparenting of the node
 // and its engine node, copies, and camera copies.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/math/Quaternion.h"
 #include "interact/Property.h"
@@ -15,8 +15,8 @@
 #include "support/MotionScene.h"
 #include "support/PropertyRecords.h"
 #include "support/SceneRecords.h"
-#include "world/nodes/CameraNode.h"
-#include "world/nodes/Movable.h"
+#include "nodes/CameraNode.h"
+#include "nodes/Movable.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Keyframe motions: ordered insertion, the cursor walk of the lookup by frame, and the ranges.
-#include "anim/Motion.h"
+#include "nodes/Motion.h"
 
 #include "fileformat/io/Bytes.h"
 

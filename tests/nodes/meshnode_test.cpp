@@ -8,7 +8,7 @@
 #include "scene/Object.h"
 #include "support/EngineTablesFixture.h"
 #include "support/MotionScene.h"
-#include "world/nodes/MeshNode.h"
+#include "nodes/MeshNode.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

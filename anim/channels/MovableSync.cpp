@@ -1,10 +1,12 @@
 // The movable node's legacy controller on demand, and the Java-driven moves on its own XYZ
 // channels.
+#include "anim/channels/MovableSync.h"
+
+#include "anim/AnimHost.h"
 #include "anim/channels/MotionOldFashion.h"
 #include "anim/channels/MotionXYZ.h"
 #include "anim/generators/ValueGenerator.h"
-#include "world/nodes/Movable.h"
-#include "world/core/World.h"
+#include "nodes/Movable.h"
 
 #include <cmath>
 
@@ -26,7 +28,7 @@ bool in_running_list(const CTvx_MotionChannels* list, const CTvx_MotionChannel* 
 }
 
 // Sets the channel's three static amounts over the duration and starts it on the node.
-void start_xyz(SWmovable* node, SWworld* world, CTvx_MotionXYZ* c, const float amounts[3], uint32_t ms, bool loop) {
+void start_xyz(SWmovable* node, SWanimhost* world, CTvx_MotionXYZ* c, const float amounts[3], uint32_t ms, bool loop) {
     c->SetLoop(loop);
     for (int16_t axis = 0; axis < CTvx_MotionXYZ::kSlots; ++axis)
         if (CTvx_ValueGenerator* g = c->GetValue(axis)) g->SetDuration(float(ms));
@@ -44,53 +46,57 @@ void start_xyz(SWmovable* node, SWworld* world, CTvx_MotionXYZ* c, const float a
 
 }  // namespace
 
-CTvx_MotionOldFashion* SWmovable::getoldfashioncontroller(SWworld* world, bool create) {
-    for (SWcontrollernode* e = getfirstcontroller(); e; e = e->getnext()) {
+CTvx_MotionOldFashion* tvx::anim::getoldfashioncontroller(SWmovable* node, SWanimhost* world, bool create) {
+    for (SWcontrollernode* e = node->getfirstcontroller(); e; e = e->getnext()) {
         CTvx_MotionChannel* c = e->getchannel();
         if (c && c->GetType() == tvx::anim::kChannelLegacy) return static_cast<CTvx_MotionOldFashion*>(c);
     }
     CTvx_MotionChannels* list = world ? world->getmotionchannels() : nullptr;
     if (!create || !list) return nullptr;
-    auto* c = new CTvx_MotionOldFashion(this);
-    addcontroller(c);
+    auto* c = new CTvx_MotionOldFashion(node);
+    node->addcontroller(c);
     list->add(c);
     c->Play();
     return c;
 }
 
-void SWmovable::sync_translate(SWworld* world, const CTvx_Vector& v, uint32_t ms, bool loop, SWevent* done) {
-    CTvx_MotionXYZ* c = translation_channel_;
+void tvx::anim::sync_translate(SWmovable* node, SWanimhost* world, const CTvx_Vector& v, uint32_t ms, bool loop,
+                               SWevent* done) {
+    CTvx_MotionXYZ* c = node->gettranslationchannel();
     if (!c) return;
     c->HardReset();
     c->SetCompletionEvent(done);
     const float amounts[3] = {v.x, v.y, v.z};
-    start_xyz(this, world, c, amounts, ms, loop);
+    start_xyz(node, world, c, amounts, ms, loop);
 }
 
-void SWmovable::sync_rotate(SWworld* world, const CTvx_Vector& angles, uint32_t ms, bool loop, SWevent* done) {
-    CTvx_MotionXYZ* c = rotation_channel_;
+void tvx::anim::sync_rotate(SWmovable* node, SWanimhost* world, const CTvx_Vector& angles, uint32_t ms, bool loop,
+                            SWevent* done) {
+    CTvx_MotionXYZ* c = node->getrotationchannel();
     if (!c) return;
     c->HardReset();
     c->SetCompletionEvent(done);
     const float amounts[3] = {reduce_turns(angles.x), reduce_turns(angles.y), reduce_turns(angles.z)};
-    start_xyz(this, world, c, amounts, ms, loop);
+    start_xyz(node, world, c, amounts, ms, loop);
 }
 
-void SWmovable::sync_stoprotation() {
-    if (!rotation_channel_) return;
-    rotation_channel_->Stop();
-    rotation_channel_->Doom();
+void tvx::anim::sync_stoprotation(SWmovable* node) {
+    CTvx_MotionXYZ* c = node->getrotationchannel();
+    if (!c) return;
+    c->Stop();
+    c->Doom();
 }
 
-void SWmovable::sync_stoptranslation() {
-    if (!translation_channel_) return;
-    translation_channel_->Stop();
-    translation_channel_->Doom();
+void tvx::anim::sync_stoptranslation(SWmovable* node) {
+    CTvx_MotionXYZ* c = node->gettranslationchannel();
+    if (!c) return;
+    c->Stop();
+    c->Doom();
 }
 
-void SWmovable::dropsyncchannels(const CTvx_MotionChannels* running) {
-    for (CTvx_MotionXYZ** slot : {&rotation_channel_, &translation_channel_}) {
-        if (*slot && !(running && in_running_list(running, *slot))) delete *slot;
-        *slot = nullptr;
-    }
+void tvx::anim::dropsyncchannels(SWmovable* node, const CTvx_MotionChannels* running) {
+    for (CTvx_MotionXYZ* c : {node->getrotationchannel(), node->gettranslationchannel()})
+        if (c && !(running && in_running_list(running, c))) delete c;
+    node->setrotationchannel(nullptr);
+    node->settranslationchannel(nullptr);
 }
