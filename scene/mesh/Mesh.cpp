@@ -100,6 +100,7 @@ bool CTvx_Mesh::SetTriangles(CTvx_Triangle* t, int32_t n) {
     if (t && n != 0) {
         triangles_.reset(t);
         num_triangles_ = n;
+        slots_.reset();
         normals_valid_ = false;
     }
     return triangles_ != nullptr;
@@ -107,15 +108,27 @@ bool CTvx_Mesh::SetTriangles(CTvx_Triangle* t, int32_t n) {
 
 bool CTvx_Mesh::SetVertIdx(int32_t* idx) {
     if (idx) {
-        index_.reset(idx);
+        index32_.reset(idx);
+        index16_.reset();
+        slots_.reset();
         normals_valid_ = false;
     }
-    return index_ != nullptr;
+    return has_index();
+}
+
+void CTvx_Mesh::set_entry(const CTvx_Triangle& t, int entry, int32_t value) {
+    const size_t at = size_t(t.index) * size_t(stored_stride()) + size_t(entry < kIdxNormal ? entry : entry - 3);
+    if (index16_)
+        index16_[at] = uint16_t(value);
+    else
+        index32_[at] = value;
 }
 
 void CTvx_Mesh::free_triangles() {
     triangles_.reset();
-    index_.reset();
+    index16_.reset();
+    index32_.reset();
+    slots_.reset();
     num_triangles_ = 0;
     normals_valid_ = false;
 }

@@ -597,21 +597,24 @@ bool CTvx_Mesh::load_gen1(CTvx_HunkFile* file, CTvx_Object* root) {
         free_geometry();
     } else {
         uv_slots_ = chunk_uv && num_verts_uv_ > 0;
-        const int stride = GetIndexStride();
+        const int stride = stored_stride();
         auto triangles = make_array<CTvx_Triangle>(int64_t(fan.size()));
         auto index = make_array<int32_t>(int64_t(fan.size()) * stride);
         if (triangles && index) {
             for (size_t t = 0; t < fan.size(); ++t) {
                 int32_t* idx = index.get() + t * size_t(stride);
                 for (int k = 0; k < 3; ++k) {
-                    idx[kIdxVert + k] = fan[t].v[k];
-                    idx[kIdxNormal + k] = 0;
-                    if (uv_slots_) idx[kIdxUV + k] = fan[t].uv[k];
+                    idx[k] = fan[t].v[k];
+                    if (uv_slots_) idx[3 + k] = fan[t].uv[k];
                 }
-                triangles[t] = CTvx_Triangle{fan[t].material, 0, fan[t].edges, idx};
+                CTvx_Triangle& tri = triangles[t];
+                tri.material = fan[t].material;
+                tri.flag = 0;
+                tri.edges = fan[t].edges;
+                tri.index = uint32_t(t);
             }
             triangles_ = std::move(triangles);
-            index_ = std::move(index);
+            index32_ = std::move(index);
             num_triangles_ = int32_t(fan.size());
         }
     }

@@ -36,7 +36,7 @@ public:
         slots_in_range = true;
         for (int32_t t = 0; t < m->GetNumTriangles(); ++t)
             for (int k = 0; k < 3; ++k) {
-                const int32_t s = m->GetTriangles()[t].index[CTvx_Mesh::kIdxNormal + k];
+                const int32_t s = m->GetIndex(m->GetTriangles()[t], CTvx_Mesh::kIdxNormal + k);
                 slots_in_range = slots_in_range && s >= 0 && s < m->GetNumVertNorms();
             }
         return answer;

@@ -117,15 +117,14 @@ TEST_P(MeshLoad3Compressed, UvIdsEdgeWordsAndMaterials) {
     // Find each triangle by its material: their order depends on the materials' addresses.
     for (int t = 0; t < 2; ++t) {
         const CTvx_Triangle& tri = mesh->GetTriangles()[t];
-        const int32_t* idx = tri.index;
         if (tri.material == m2) {
-            EXPECT_EQ(Tri(idx, idx + 3), (Tri{0, 1, 2}));
-            EXPECT_EQ(Tri(idx + 6, idx + 9), (Tri{3, 2, 1}));
+            EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxVert), (Tri{0, 1, 2}));
+            EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxUV), (Tri{3, 2, 1}));
             EXPECT_EQ(tri.edges, 0b011u);
         } else {
             EXPECT_EQ(tri.material, m1);
-            EXPECT_EQ(Tri(idx, idx + 3), (Tri{2, 3, 0}));
-            EXPECT_EQ(Tri(idx + 6, idx + 9), (Tri{1, 0, 3}));
+            EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxVert), (Tri{2, 3, 0}));
+            EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxUV), (Tri{1, 0, 3}));
             EXPECT_EQ(tri.edges, 0b110u);
         }
     }
@@ -272,8 +271,7 @@ TEST(MeshLoadCompressed, TextureCoordinatesNeedAnIdForEveryCorner) {
         EXPECT_EQ(mesh->GetIndexStride(), c.stride);
         ASSERT_EQ(mesh->GetNumTriangles(), 1);
         if (c.stride == 9) {
-            const int32_t* idx = mesh->GetVertIdx();
-            EXPECT_EQ(Tri(idx + 6, idx + 9), (Tri{2, 1, 0}));
+            EXPECT_EQ(triangle_entries(*mesh, mesh->GetTriangles()[0], CTvx_Mesh::kIdxUV), (Tri{2, 1, 0}));
         }
     }
 }
@@ -299,7 +297,7 @@ TEST(MeshLoadCompressed, PolygonsAppendToTheListAndTakeMaterialsInOrder) {
         const CTvx_Triangle& tri = mesh->GetTriangles()[t];
         if (tri.material == m0) {
             ++with_m0;
-            EXPECT_EQ(Tri(tri.index, tri.index + 3), (Tri{0, 1, 2}));
+            EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxVert), (Tri{0, 1, 2}));
         } else {
             EXPECT_EQ(tri.material, m1);
         }
@@ -348,9 +346,11 @@ TEST(MeshLoadCompressed, DecoderFailureOrMissingStreamsAddNothingAndTheLoopGoesO
 std::vector<Tri> triangles_with_uvs(const CTvx_Mesh& m) {
     std::vector<Tri> out;
     for (int32_t t = 0; t < m.GetNumTriangles(); ++t) {
-        const int32_t* idx = m.GetTriangles()[t].index;
-        Tri tri(idx, idx + 3);
-        if (m.GetHasUVSlots()) tri.insert(tri.end(), idx + CTvx_Mesh::kIdxUV, idx + CTvx_Mesh::kIdxUV + 3);
+        Tri tri = triangle_entries(m, m.GetTriangles()[t], CTvx_Mesh::kIdxVert);
+        if (m.GetHasUVSlots()) {
+            const Tri uv = triangle_entries(m, m.GetTriangles()[t], CTvx_Mesh::kIdxUV);
+            tri.insert(tri.end(), uv.begin(), uv.end());
+        }
         out.push_back(tri);
     }
     std::sort(out.begin(), out.end());
@@ -496,7 +496,9 @@ TEST(MeshLoad2, PgonWordGivesCornerCountAndMaterialAndEdgeBytes) {
     // Nonagon: a = 3, first triangle (p0, p3, p6) all smooth; the triangle with the closing
     // edge (p8, p0) is (p6, p8, p0) then (p6, p7, p8): see the triangulation tests.
     EXPECT_EQ(triangles_of(*mesh)[4], (Tri{8, 11, 14}));
-    EXPECT_EQ(mesh->GetVertIdx()[4 * 9 + 6], 1);
+    // The fifth triangle made keeps its first uv id whatever place sorting gave its record.
+    ASSERT_NE(triangle_numbered(*mesh, 4), nullptr);
+    EXPECT_EQ(mesh->GetIndex(*triangle_numbered(*mesh, 4), CTvx_Mesh::kIdxUV), 1);
     // The box is recomputed from the vertices, replacing the stored one.
     EXPECT_EQ(mesh->GetBoundBox()->maxx, 16.0f);
     EXPECT_EQ(mesh->GetBoundBox()->maxy, 256.0f);
@@ -596,9 +598,10 @@ TEST(MeshLoad1, UvIdsOnlyWithTextureCoordinatesAndNestedChildren) {
         // Fan triangle j = 1 of a triangle is (c1, c2, c0).
         EXPECT_EQ(triangles_of(*m)[0], (Tri{1, 2, 0}));
         if (give_uvs) {
-            const int32_t* idx = m->GetVertIdx();
-            EXPECT_EQ(Tri(idx + 6, idx + 9), (Tri{1, 0, 2}));
-            EXPECT_EQ(Tri(idx + 15, idx + 18), (Tri{0, 0, 0}));
+            ASSERT_NE(triangle_numbered(*m, 0), nullptr);
+            ASSERT_NE(triangle_numbered(*m, 1), nullptr);
+            EXPECT_EQ(triangle_entries(*m, *triangle_numbered(*m, 0), CTvx_Mesh::kIdxUV), (Tri{1, 0, 2}));
+            EXPECT_EQ(triangle_entries(*m, *triangle_numbered(*m, 1), CTvx_Mesh::kIdxUV), (Tri{0, 0, 0}));
         }
         ASSERT_NE(m->GetChild(), nullptr);
         auto* nested = dynamic_cast<CTvx_Mesh*>(m->GetChild());
