@@ -186,7 +186,7 @@ void CTvx_MeshProcessor::CreateBuckets() {
         {
             std::unordered_map<const CTvx_Material*, int32_t> following;
             for (int32_t t = triangle_count - 1; t >= 0; --t) {
-                auto [it, inserted] = following.try_emplace(triangles[t].material, t);
+                auto [it, inserted] = following.try_emplace(mesh.GetTriangleMaterial(triangles[t]), t);
                 if (!inserted) {
                     next_same[size_t(t)] = it->second;
                     it->second = t;
@@ -228,7 +228,7 @@ void CTvx_MeshProcessor::CreateBuckets() {
             while (first_untaken < triangle_count && taken[size_t(first_untaken)]) ++first_untaken;
 
             auto* b = new CTvx_PolygonBucket;
-            b->material = triangles[members.front()].material;
+            b->material = mesh.GetTriangleMaterial(triangles[members.front()]);
             b->triangle_count = int32_t(members.size());
             b->vertex_count = int32_t(vertex_slots.size());
             b->texture_coordinate_count = int32_t(coordinate_ids.size());

@@ -163,7 +163,7 @@ bool CTvx_MovableMesh::IsEqualTo(CTvx_MovableMesh* other) {
     const CTvx_Triangle* ta = GetTriangles();
     const CTvx_Triangle* tb = other->GetTriangles();
     for (int32_t t = 0; ta && tb && t < GetNumTriangles(); ++t) {
-        if (ta[t].material != tb[t].material) return false;
+        if (GetTriangleMaterial(ta[t]) != other->GetTriangleMaterial(tb[t])) return false;
         for (int k = 0; k < 3; ++k)
             if (GetIndex(ta[t], kIdxVert + k) != other->GetIndex(tb[t], kIdxVert + k)) return false;
     }

@@ -35,7 +35,7 @@ CTvx_GenericPolygon::CTvx_GenericPolygon(const CTvx_Mesh& mesh, const CTvx_Trian
     count = 3;
     hasUV = withUV != 0;
     edges = t->edges;
-    material = t->material;
+    material = mesh.GetTriangleMaterial(*t);
     vertexIds = new (std::nothrow) int32_t[3];
     if (hasUV) uvIds = new (std::nothrow) int32_t[3];
     if (!vertexIds || (hasUV && !uvIds)) {

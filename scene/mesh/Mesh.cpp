@@ -4,6 +4,8 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
 
+#include <algorithm>
+
 TVX_CONTAINER_FACTORY(CTvx_Mesh, "MESH");
 
 CTvx_Mesh::CTvx_Mesh() : CTvx_Mesh(tvx::scene::render_services().CreateMeshDrawer()) {}
@@ -124,7 +126,18 @@ void CTvx_Mesh::set_entry(const CTvx_Triangle& t, int entry, int32_t value) {
         index32_[at] = value;
 }
 
+uint32_t CTvx_Mesh::material_slot(CTvx_Material* material) {
+    // Changes of material come in runs of one material (a replacement, a load's polygons).
+    if (last_material_ < materials_.size() && materials_[last_material_] == material) return last_material_;
+    const size_t at = size_t(std::find(materials_.begin(), materials_.end(), material) - materials_.begin());
+    if (at == materials_.size()) materials_.push_back(material);
+    last_material_ = uint32_t(at);
+    return last_material_;
+}
+
 void CTvx_Mesh::free_triangles() {
+    materials_ = {};
+    last_material_ = 0;
     triangles_.reset();
     index16_.reset();
     index32_.reset();

@@ -25,13 +25,13 @@ class CTvx_TLPolygonList;
 class VCIFSList;
 class VCIFSListCompressed;
 
-// One triangle of a mesh (plain record, 12 bytes: a world holds millions of them). Sorting moves
+// One triangle of a mesh (plain record, 8 bytes: a world holds millions of them). Sorting moves
 // these records only; the index data they name stays where it is.
-#pragma pack(push, 4)
 class CTvx_Triangle {
 public:
-    // Null when the record named no known material.
-    CTvx_Material* material;
+    // The triangle's place in its mesh's material table (CTvx_Mesh::GetTriangleMaterial), whose
+    // entry is null when the record named no known material. 32 bits: a table never outgrows it.
+    uint32_t material;
     // 0 from every builder.
     uint32_t flag : 8;
     // Bit k (k = 0, 1, 2) set: the edge from corner k to corner k + 1 (corner 2 to corner 0 for
@@ -41,15 +41,13 @@ public:
     // (CTvx_Mesh::kIdx*) from it. Wide enough for every triangle a mesh may have.
     uint32_t index : 21;
 };
-#pragma pack(pop)
-static_assert(sizeof(CTvx_Triangle) == 12);
+static_assert(sizeof(CTvx_Triangle) == 8);
 
-// Triangle records sort by the address of their material, as an unsigned number.
+// Triangle records sort by the address of their material, as an unsigned number: the mesh puts
+// its material table in address order before it sorts, so the places compare as the addresses.
 template <>
 struct CTvx_SortDown<CTvx_Triangle> {
-    static bool First(const CTvx_Triangle& a, const CTvx_Triangle& b) {
-        return reinterpret_cast<uintptr_t>(a.material) < reinterpret_cast<uintptr_t>(b.material);
-    }
+    static bool First(const CTvx_Triangle& a, const CTvx_Triangle& b) { return a.material < b.material; }
 };
 
 class CTvx_Mesh;
@@ -133,6 +131,13 @@ public:
     bool GetNarrowIndex() const { return index16_ != nullptr; }
     // Whether there is index data for GetIndex to read.
     bool has_index() const { return index16_ || index32_; }
+    // The material of a triangle of this mesh; null when its record named no known material (or
+    // its place is not in the table).
+    CTvx_Material* GetTriangleMaterial(const CTvx_Triangle& t) const {
+        return t.material < materials_.size() ? materials_[t.material] : nullptr;
+    }
+    // Gives a triangle of this mesh the material, adding it to the table when it is new there.
+    void SetTriangleMaterial(CTvx_Triangle& t, CTvx_Material* material) { t.material = material_slot(material); }
     CTvx_Vector* GetFNorm() const { return fnorms_.get(); }
     CTvx_Vector* GetVNorm() const { return vnorms_.get(); }
     int32_t GetNumVerts() const { return num_verts_; }
@@ -230,6 +235,8 @@ private:
     int stored_stride() const { return uv_slots_ ? 6 : 3; }
     // Writes a vertex or texture-coordinate entry; the value fits the data's width.
     void set_entry(const CTvx_Triangle& t, int entry, int32_t value);
+    // The material's place in the table, added at its end when it is not there.
+    uint32_t material_slot(CTvx_Material* material);
     // Empties the mesh: vertices, coordinates, triangles, index data, normals.
     void free_geometry();
     void free_triangles();
@@ -258,6 +265,9 @@ private:
     // The normal slots, three per triangle number, made with the normals: a mesh that is never
     // drawn never holds them.
     std::unique_ptr<int32_t[]> slots_;
+    // The distinct materials of the triangles, each once; the place last found, tried first.
+    std::vector<CTvx_Material*> materials_;
+    uint32_t last_material_ = 0;
     std::unique_ptr<CTvx_Vector[]> fnorms_;
     std::unique_ptr<CTvx_Vector[]> vnorms_;
     bool loading_ = false;

@@ -155,7 +155,7 @@ void CTvx_Mesh::hit_triangles(const CTvx_Matrix& mw, const CTvx_Vector& o_, cons
         best.triangleIndex = i;
         best.triangle = &tri;
         best.mesh = this;
-        best.material = tri.material;
+        best.material = GetTriangleMaterial(tri);
     }
 }
 

@@ -608,7 +608,7 @@ bool CTvx_Mesh::load_gen1(CTvx_HunkFile* file, CTvx_Object* root) {
                     if (uv_slots_) idx[3 + k] = fan[t].uv[k];
                 }
                 CTvx_Triangle& tri = triangles[t];
-                tri.material = fan[t].material;
+                tri.material = material_slot(fan[t].material);
                 tri.flag = 0;
                 tri.edges = fan[t].edges;
                 tri.index = uint32_t(t);

@@ -95,11 +95,20 @@ bool CTvx_Mesh::triangulate(const ForEach& for_each) {
     });
     static_assert(tvx::scene::kMaxMeshTriangles <= (1 << 21), "a triangle's index field has 21 bits");
     if (total > tvx::scene::kMaxMeshTriangles) return false;
-    // Only now are the corner counts known to be ones the triangles below read in full.
+    // Only now are the corner counts known to be ones the triangles below read in full. The
+    // material table is made in address order, which the sorting relies on.
+    std::vector<CTvx_Material*> materials;
     for_each([&](const PolygonView& p) {
-        if (narrow && p.count >= 3 && p.vids)
-            narrow = fits(p.vids, p.count) && (!p.has_uv || !p.uvids || fits(p.uvids, p.count));
+        if (p.count < 3 || !p.vids) return;
+        if (narrow) narrow = fits(p.vids, p.count) && (!p.has_uv || !p.uvids || fits(p.uvids, p.count));
+        if (materials.empty() || materials.back() != p.material) materials.push_back(p.material);
     });
+    const auto by_address = [](const CTvx_Material* a, const CTvx_Material* b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+    };
+    std::sort(materials.begin(), materials.end(), by_address);
+    materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
+    materials.shrink_to_fit();
     const int stride = with_uv ? 6 : 3;
     const size_t entries = size_t(total) * size_t(stride);
     std::unique_ptr<CTvx_Triangle[]> triangles(new (std::nothrow) CTvx_Triangle[size_t(total)]);
@@ -107,6 +116,8 @@ bool CTvx_Mesh::triangulate(const ForEach& for_each) {
     std::unique_ptr<int32_t[]> index32(narrow ? nullptr : new (std::nothrow) int32_t[entries]);
     if (!triangles || !(index16 || index32)) return false;
     uv_slots_ = with_uv;
+    materials_ = std::move(materials);
+    last_material_ = 0;
 
     const auto build = [&](auto* index) {
         using Entry = std::remove_reference_t<decltype(*index)>;
@@ -117,10 +128,12 @@ bool CTvx_Mesh::triangulate(const ForEach& for_each) {
             const int32_t* vid = p.vids;
             const int32_t* uvid = p.has_uv ? p.uvids : nullptr;
             const uint32_t e = p.edges;
+            const uint32_t material = uint32_t(
+                std::lower_bound(materials_.begin(), materials_.end(), p.material, by_address) - materials_.begin());
             auto make = [&](int32_t c0, int32_t c1, int32_t c2, uint32_t edges) {
                 CTvx_Triangle& tri = triangles[size_t(t)];
                 Entry* idx = index + size_t(t) * size_t(stride);
-                tri.material = p.material;
+                tri.material = material;
                 tri.flag = 0;
                 tri.edges = edges;
                 tri.index = uint32_t(t);
@@ -273,6 +286,27 @@ void CTvx_Mesh::SortPolygons() {
     CTvx_Triangle* t = triangles_.get();
     const int32_t n = num_triangles_;
     if (!t || n < 2) return;
+    // The places in the material table must compare as the addresses: a table that grew out of
+    // address order is put back in it, and the records follow their materials.
+    const auto by_address = [](const CTvx_Material* a, const CTvx_Material* b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+    };
+    if (!std::is_sorted(materials_.begin(), materials_.end(), by_address)) {
+        std::vector<uint32_t> order(materials_.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return by_address(materials_[a], materials_[b]); });
+        std::vector<uint32_t> place(order.size());
+        std::vector<CTvx_Material*> sorted(order.size());
+        for (uint32_t i = 0; i < order.size(); ++i) {
+            place[order[i]] = i;
+            sorted[i] = materials_[order[i]];
+        }
+        for (int32_t i = 0; i < n; ++i)
+            if (t[i].material < place.size()) t[i].material = place[t[i].material];
+        materials_ = std::move(sorted);
+        last_material_ = 0;
+    }
     // The merge hands a tie to the later run, so records of equal material end in the reverse of
     // their order, and records whose materials never rise along the array end exactly reversed.
     // That is every mesh of one material, which needs no pass of the merge then.
@@ -341,7 +375,7 @@ void CTvx_Mesh::CreateVNormalMap() {
     for (int32_t t = 0; t < nt; ++t) {
         const int32_t vt[3] = {vertex(t, 0), vertex(t, 1), vertex(t, 2)};
         for (int k = 0; k < 3; ++k) vmark[size_t(vt[k])] = t;
-        const CTvx_Material* m = triangles_[size_t(t)].material;
+        const CTvx_Material* m = GetTriangleMaterial(triangles_[size_t(t)]);
         const uint32_t smooth = m && m->GetRenderMethod() == kFlatMethod ? 0u : triangles_[size_t(t)].edges;
         for (int k = 0; k < 3; ++k) {
             const int32_t a = vt[k];

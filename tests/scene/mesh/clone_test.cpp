@@ -189,7 +189,7 @@ TEST(CloneGeometry, TextureCoordinatesAndTheirIdsFollowTheSourcesLayout) {
         EXPECT_EQ(dst->GetHasUVSlots(), k.uv_slots);
         ASSERT_EQ(dst->GetNumTriangles(), 1);
         const CTvx_Triangle& t = dst->GetTriangles()[0];
-        EXPECT_EQ(t.material, mat);
+        EXPECT_EQ(dst->GetTriangleMaterial(t), mat);
         EXPECT_EQ(t.edges, 0b101u);
         EXPECT_EQ(dst->GetIndex(t, 0), 0);
         EXPECT_EQ(dst->GetIndex(t, 2), 2);

@@ -181,7 +181,7 @@ TEST(MeshLifecycle, WorldLoadsOnAfterABadMesh) {
     EXPECT_EQ(bad->GetNumTriangles(), 0);
     EXPECT_FALSE(bad->GetLoading());
     ASSERT_EQ(good->GetNumTriangles(), 2);
-    EXPECT_EQ(good->GetTriangles()[0].material, root.GetMaterial(3));
+    EXPECT_EQ(good->GetTriangleMaterial(good->GetTriangles()[0]), root.GetMaterial(3));
     EXPECT_NE(root.GetMaterial(3), nullptr);
 
     root.Init();

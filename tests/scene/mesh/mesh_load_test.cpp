@@ -66,7 +66,7 @@ TEST(MeshLoad3, QuadWithMaterialGivesTwoTrianglesAndItsOwnBox) {
     // second run's head first.
     EXPECT_EQ(triangles_of(*mesh), (std::vector<Tri>{{2, 3, 0}, {0, 1, 2}}));
     for (int t = 0; t < 2; ++t) {
-        EXPECT_EQ(mesh->GetTriangles()[t].material, mat);
+        EXPECT_EQ(mesh->GetTriangleMaterial(mesh->GetTriangles()[t]), mat);
         EXPECT_EQ(mesh->GetTriangles()[t].flag, 0);
         EXPECT_EQ(mesh->GetTriangles()[t].edges, 0b100u);  // edge bits 0: hard outline, smooth diagonal
     }
@@ -117,12 +117,12 @@ TEST_P(MeshLoad3Compressed, UvIdsEdgeWordsAndMaterials) {
     // Find each triangle by its material: their order depends on the materials' addresses.
     for (int t = 0; t < 2; ++t) {
         const CTvx_Triangle& tri = mesh->GetTriangles()[t];
-        if (tri.material == m2) {
+        if (mesh->GetTriangleMaterial(tri) == m2) {
             EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxVert), (Tri{0, 1, 2}));
             EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxUV), (Tri{3, 2, 1}));
             EXPECT_EQ(tri.edges, 0b011u);
         } else {
-            EXPECT_EQ(tri.material, m1);
+            EXPECT_EQ(mesh->GetTriangleMaterial(tri), m1);
             EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxVert), (Tri{2, 3, 0}));
             EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxUV), (Tri{1, 0, 3}));
             EXPECT_EQ(tri.edges, 0b110u);
@@ -158,7 +158,7 @@ TEST_P(MeshLoad3Compressed, LongMaterialAndEdgeListsReachEveryPolygonInOrder) {
         expected.emplace_back(i + 2 < kPolygons ? int(1 + i % 3) : 0, i + 1 < kPolygons ? i % 8 : 0u);
     for (int32_t t = 0; t < mesh->GetNumTriangles(); ++t) {
         const CTvx_Triangle& tri = mesh->GetTriangles()[t];
-        const int k = int(std::find(m, m + 4, tri.material) - m);
+        const int k = int(std::find(m, m + 4, mesh->GetTriangleMaterial(tri)) - m);
         ASSERT_LT(k, 4) << "triangle " << t;
         got.emplace_back(k, tri.edges);
     }
@@ -295,11 +295,11 @@ TEST(MeshLoadCompressed, PolygonsAppendToTheListAndTakeMaterialsInOrder) {
     int with_m0 = 0;
     for (int t = 0; t < 3; ++t) {
         const CTvx_Triangle& tri = mesh->GetTriangles()[t];
-        if (tri.material == m0) {
+        if (mesh->GetTriangleMaterial(tri) == m0) {
             ++with_m0;
             EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxVert), (Tri{0, 1, 2}));
         } else {
-            EXPECT_EQ(tri.material, m1);
+            EXPECT_EQ(mesh->GetTriangleMaterial(tri), m1);
         }
     }
     EXPECT_EQ(with_m0, 1);
@@ -488,11 +488,11 @@ TEST(MeshLoad2, PgonWordGivesCornerCountAndMaterialAndEdgeBytes) {
     // 2 + 2 + 7 triangles: two quads of material 7, the nonagon of material 9.
     ASSERT_EQ(mesh->GetNumTriangles(), 11);
     EXPECT_TRUE(mesh->GetHasUVSlots());
-    EXPECT_EQ(mesh->GetTriangles()[0].material, m7);
+    EXPECT_EQ(mesh->GetTriangleMaterial(mesh->GetTriangles()[0]), m7);
     EXPECT_EQ(mesh->GetTriangles()[0].edges, 0b111u);
     EXPECT_EQ(triangles_of(*mesh)[2], (Tri{4, 5, 6}));
     EXPECT_EQ(mesh->GetTriangles()[2].edges, 0b100u);
-    EXPECT_EQ(mesh->GetTriangles()[4].material, m9);
+    EXPECT_EQ(mesh->GetTriangleMaterial(mesh->GetTriangles()[4]), m9);
     // Nonagon: a = 3, first triangle (p0, p3, p6) all smooth; the triangle with the closing
     // edge (p8, p0) is (p6, p8, p0) then (p6, p7, p8): see the triangulation tests.
     EXPECT_EQ(triangles_of(*mesh)[4], (Tri{8, 11, 14}));
@@ -546,7 +546,7 @@ TEST(MeshLoad1, FanTriangulationCarriesEdgeBits) {
     EXPECT_EQ(triangles_of(*mesh), (std::vector<Tri>{{11, 12, 10}, {12, 13, 10}}));
     EXPECT_EQ(mesh->GetTriangles()[0].edges, 0b101u);
     EXPECT_EQ(mesh->GetTriangles()[1].edges, 0b110u);
-    EXPECT_EQ(mesh->GetTriangles()[0].material, mat);
+    EXPECT_EQ(mesh->GetTriangleMaterial(mesh->GetTriangles()[0]), mat);
     // The stored box is replaced by the vertices' box.
     EXPECT_EQ(mesh->GetBoundBox()->maxx, 3.0f);
     EXPECT_EQ(mesh->GetBoundBox()->minx, 0.0f);

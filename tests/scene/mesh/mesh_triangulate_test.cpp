@@ -15,13 +15,18 @@ namespace {
 
 using namespace tvxtest;
 
-// A triangle record of flag 0.
-CTvx_Triangle record(CTvx_Material* material, uint32_t edges, uint32_t index) {
-    CTvx_Triangle t{};
-    t.material = material;
-    t.edges = edges;
-    t.index = index;
-    return t;
+// Gives the mesh n triangle records of flag 0, record t with edges t, index t and the material
+// materials[t] (the mesh's table takes them in order of first use, whatever their addresses).
+void set_records(CTvx_Mesh& mesh, const std::vector<CTvx_Material*>& materials) {
+    const int32_t n = int32_t(materials.size());
+    auto* tris = new CTvx_Triangle[size_t(n)]();
+    for (int32_t t = 0; t < n; ++t) {
+        tris[t].edges = uint32_t(t);
+        tris[t].index = uint32_t(t);
+    }
+    mesh.SetTriangles(tris, n);
+    mesh.SetVertIdx(new int32_t[size_t(n) * 3]());
+    for (int32_t t = 0; t < n; ++t) mesh.SetTriangleMaterial(mesh.GetTriangles()[t], materials[size_t(t)]);
 }
 
 struct Expected {
@@ -82,7 +87,7 @@ TEST_P(MeshSplit, PolygonOfKCornersGivesTheseTriangles) {
         SCOPED_TRACE(t);
         EXPECT_EQ(got[t].corners, c.triangles[t].corners);
         EXPECT_EQ(got[t].edges, c.triangles[t].edges);
-        EXPECT_EQ(mesh->GetTriangles()[t].material, mat);
+        EXPECT_EQ(mesh->GetTriangleMaterial(mesh->GetTriangles()[t]), mat);
         EXPECT_EQ(mesh->GetTriangles()[t].flag, 0);
     }
     // One shared index array, 6 entries per triangle in creation order.
@@ -312,19 +317,14 @@ TEST(MeshSort, GroupsByMaterialAddressSecondRunFirstOnTies) {
     CTvx_Material m[2];
     MeshWorld w;
     CTvx_Mesh* mesh = w.mesh();
-    auto* tris = new CTvx_Triangle[3];
-    auto* index = new int32_t[9]();
-    const CTvx_Material* order[] = {&m[0], &m[1], &m[0]};
-    for (int t = 0; t < 3; ++t) tris[t] = record(const_cast<CTvx_Material*>(order[t]), uint32_t(t), uint32_t(t));
-    mesh->SetTriangles(tris, 3);
-    mesh->SetVertIdx(index);
+    set_records(*mesh, {&m[0], &m[1], &m[0]});
     mesh->SortPolygons();
     const CTvx_Triangle* sorted = mesh->GetTriangles();
-    EXPECT_EQ(sorted[0].material, &m[0]);
+    EXPECT_EQ(mesh->GetTriangleMaterial(sorted[0]), &m[0]);
     EXPECT_EQ(sorted[0].edges, 2u);  // the third record before the first
-    EXPECT_EQ(sorted[1].material, &m[0]);
+    EXPECT_EQ(mesh->GetTriangleMaterial(sorted[1]), &m[0]);
     EXPECT_EQ(sorted[1].edges, 0u);
-    EXPECT_EQ(sorted[2].material, &m[1]);
+    EXPECT_EQ(mesh->GetTriangleMaterial(sorted[2]), &m[1]);
     // Only the records move; each keeps its entries.
     EXPECT_EQ(sorted[0].index, 2u);
     EXPECT_EQ(sorted[2].index, 1u);
@@ -356,16 +356,14 @@ TEST(MeshSort, RecordsWhoseMaterialsNeverRiseEndReversed) {
         MeshWorld w;
         CTvx_Mesh* mesh = w.mesh();
         const int32_t n = int32_t(c.materials.size());
-        auto* tris = new CTvx_Triangle[size_t(n)];
-        auto* index = new int32_t[size_t(n) * 3]();
-        for (int32_t t = 0; t < n; ++t) tris[t] = record(&m[c.materials[size_t(t)]], uint32_t(t), uint32_t(t));
-        mesh->SetTriangles(tris, n);
-        mesh->SetVertIdx(index);
+        std::vector<CTvx_Material*> materials;
+        for (int k : c.materials) materials.push_back(&m[k]);
+        set_records(*mesh, materials);
         mesh->SortPolygons();
         for (int32_t t = 0; t < n; ++t) {
             const CTvx_Triangle& r = mesh->GetTriangles()[t];
             EXPECT_EQ(r.edges, c.order[size_t(t)]) << "place " << t;
-            EXPECT_EQ(r.material, &m[c.materials[r.edges]]) << "place " << t;
+            EXPECT_EQ(mesh->GetTriangleMaterial(r), &m[c.materials[r.edges]]) << "place " << t;
             EXPECT_EQ(r.index, r.edges) << "place " << t;
         }
     }
