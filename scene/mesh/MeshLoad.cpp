@@ -601,6 +601,17 @@ bool CTvx_Mesh::load_gen1(CTvx_HunkFile* file, CTvx_Object* root) {
         auto triangles = make_array<CTvx_Triangle>(int64_t(fan.size()));
         auto index = make_array<int32_t>(int64_t(fan.size()) * stride);
         if (triangles && index) {
+            // The material table in address order, found by halving: a file of many chunks of
+            // as many materials must not cost a search of the table per triangle.
+            const auto by_address = [](const CTvx_Material* a, const CTvx_Material* b) {
+                return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+            };
+            std::vector<CTvx_Material*> materials;
+            for (const FanTriangle& f : fan)
+                if (materials.empty() || materials.back() != f.material) materials.push_back(f.material);
+            std::sort(materials.begin(), materials.end(), by_address);
+            materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
+            materials_ = std::move(materials);
             for (size_t t = 0; t < fan.size(); ++t) {
                 int32_t* idx = index.get() + t * size_t(stride);
                 for (int k = 0; k < 3; ++k) {
@@ -608,7 +619,8 @@ bool CTvx_Mesh::load_gen1(CTvx_HunkFile* file, CTvx_Object* root) {
                     if (uv_slots_) idx[3 + k] = fan[t].uv[k];
                 }
                 CTvx_Triangle& tri = triangles[t];
-                tri.material = material_slot(fan[t].material);
+                tri.material = uint32_t(std::lower_bound(materials_.begin(), materials_.end(), fan[t].material, by_address) -
+                                        materials_.begin());
                 tri.flag = 0;
                 tri.edges = fan[t].edges;
                 tri.index = uint32_t(t);

@@ -170,6 +170,81 @@ TEST_P(MeshLoad3Compressed, LongMaterialAndEdgeListsReachEveryPolygonInOrder) {
 INSTANTIATE_TEST_SUITE_P(Compressors, MeshLoad3Compressed, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return "method" + std::to_string(info.param); });
 
+// The index data is kept in 16 bits only when every id of the mesh fits them: an id that needs
+// more reads back whole, and one outside the vertices or coordinates is repaired to 0 rather
+// than cut to a low half that would land inside them.
+TEST(MeshLoadIdWidths, EveryIdReadsBackAsStoredOrRepaired) {
+    struct Case {
+        const char* label;
+        int32_t verts, uvs;
+        Tri vids, uvids;  // one triangle
+        bool narrow;
+        Tri want_vids, want_uvids;
+    };
+    const Case cases[] = {
+        {"ids up to 65535 fit 16 bits", 65536, 65536, {0, 65534, 65535}, {65535, 1, 0}, true, {0, 65534, 65535},
+         {65535, 1, 0}},
+        {"a vertex id of 65536", 65537, 3, {0, 1, 65536}, {0, 1, 2}, false, {0, 1, 65536}, {0, 1, 2}},
+        {"a coordinate id of 65536", 3, 65537, {0, 1, 2}, {65536, 0, 1}, false, {0, 1, 2}, {65536, 0, 1}},
+        // 70000 is 4464 in its low 16 bits, a vertex of this mesh.
+        {"a vertex id past the vertices", 5000, 3, {1, 2, 70000}, {0, 1, 2}, false, {1, 2, 0}, {0, 1, 2}},
+        // -1 is 65535 in its low 16 bits, a vertex of this mesh.
+        {"a negative vertex id", 65536, 3, {1, 2, -1}, {0, 1, 2}, false, {1, 2, 0}, {0, 1, 2}},
+        {"a coordinate id past the coordinates", 3, 5000, {0, 1, 2}, {70000, 1, 2}, false, {0, 1, 2}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MeshWorld w;
+        CTvx_Mesh* mesh = w.mesh();
+        MrawFields raw;
+        raw.has_uv = 1;
+        raw.corner_counts = {3};
+        raw.vertex_ids = c.vids;
+        raw.uv_ids = c.uvids;
+        for (int32_t i = 0; i < c.verts; ++i) raw.verts.push_back({float(i), float(i % 7), 0.0f});
+        for (int32_t i = 0; i < c.uvs; ++i) raw.uvs.push_back({0.0f, 0.0f});
+        const Bytes hunks[] = {hunk("MRAW", mraw_payload(raw))};
+        ASSERT_TRUE(load_mesh(*mesh, mesh3_record(0, hunks), "0300"));
+        ASSERT_EQ(mesh->GetNumTriangles(), 1);
+        EXPECT_EQ(mesh->GetNarrowIndex(), c.narrow);
+        const CTvx_Triangle& tri = mesh->GetTriangles()[0];
+        EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxVert), c.want_vids);
+        EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxUV), c.want_uvids);
+    }
+}
+
+// Every polygon of a mesh naming hundreds of materials keeps its own (none is cut to a small
+// table), and the records end in the order of their materials' addresses.
+TEST(MeshLoadManyMaterials, EachTriangleKeepsItsMaterialAndTheRecordsFollowTheAddresses) {
+    constexpr uint32_t kMaterials = 300;
+    MeshWorld w;
+    std::vector<CTvx_Material*> named;
+    for (uint32_t i = 0; i < kMaterials; ++i) named.push_back(w.material(int32_t(i)));
+    CTvx_Mesh* mesh = w.mesh();
+    MrawFields raw;
+    raw.verts = kSquare;
+    std::vector<uint32_t> ids;
+    // Polygon i names material (i * 7) % 300, so the table is not made in id order; the last
+    // polygon names an id without a material.
+    for (uint32_t i = 0; i <= kMaterials; ++i) {
+        raw.corner_counts.push_back(3);
+        for (int32_t v : {0, 1, 2}) raw.vertex_ids.push_back(v);
+        ids.push_back(i < kMaterials ? (i * 7) % kMaterials : 5000);
+    }
+    const Bytes hunks[] = {hunk("MRAW", mraw_payload(raw)), hunk("MMAT", mmat_payload(ids))};
+    ASSERT_TRUE(load_mesh(*mesh, mesh3_record(0, hunks), "0300"));
+    ASSERT_EQ(mesh->GetNumTriangles(), int32_t(kMaterials + 1));
+    std::vector<CTvx_Material*> got;
+    for (int32_t t = 0; t < mesh->GetNumTriangles(); ++t) got.push_back(mesh->GetTriangleMaterial(mesh->GetTriangles()[t]));
+    // The unknown id's null first, then one triangle per material, ascending by address.
+    std::vector<CTvx_Material*> want = named;
+    want.push_back(nullptr);
+    std::sort(want.begin(), want.end(), [](const CTvx_Material* a, const CTvx_Material* b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+    });
+    EXPECT_EQ(got, want);
+}
+
 TEST(MeshLoad3, NoPolygonsOrNoVerticesEndTheHunkLoop) {
     for (bool no_polygons : {true, false}) {
         SCOPED_TRACE(no_polygons ? "P = 0" : "V = 0");
