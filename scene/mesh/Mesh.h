@@ -136,7 +136,8 @@ public:
     CTvx_Material* GetTriangleMaterial(const CTvx_Triangle& t) const {
         return t.material < materials_.size() ? materials_[t.material] : nullptr;
     }
-    // Gives a triangle of this mesh the material, adding it to the table when it is new there.
+    // Gives a triangle of this mesh the material, adding it to the table when it is new there
+    // (the table keeps it until the triangles are rebuilt; the next sorting puts it in order).
     void SetTriangleMaterial(CTvx_Triangle& t, CTvx_Material* material) { t.material = material_slot(material); }
     CTvx_Vector* GetFNorm() const { return fnorms_.get(); }
     CTvx_Vector* GetVNorm() const { return vnorms_.get(); }
@@ -161,8 +162,10 @@ public:
 
     // The setters take over arrays made with new[] when the pointer is not null and n is not 0
     // (the old array is freed); otherwise they change nothing. Each answers whether the mesh now
-    // has such an array. The caller guarantees that the ids in the triangles and index data
-    // stay within the counts.
+    // has such an array. The caller guarantees that the ids in the index data stay within the
+    // counts, and that every triangle's index names a place in the index data below the triangle
+    // count; the records keep their places in the current material table
+    // (SetTriangleMaterial gives them materials).
     bool SetVerts(CTvx_Vector* v, int32_t n);
     bool SetVertsUV(CTvx_Vector2D* uv, int32_t n);
     bool SetTriangles(CTvx_Triangle* t, int32_t n);
