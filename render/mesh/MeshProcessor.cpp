@@ -159,14 +159,21 @@ void CTvx_MeshProcessor::CreateBuckets() {
     const bool has_uv = uv_count > 0 && uvs != nullptr;
     const bool uv_ids = has_uv && mesh_->GetHasUVSlots();
 
-    if (triangle_count > 0 && vertex_count > 0 && slot_count > 0 && triangles != nullptr && positions != nullptr &&
-        face_normals != nullptr && slot_normals != nullptr) {
+    if (triangle_count > 0 && vertex_count > 0 && slot_count > 0 && triangles != nullptr && mesh_->has_index() &&
+        positions != nullptr && face_normals != nullptr && slot_normals != nullptr) {
+        const CTvx_Mesh& mesh = *mesh_;
         // The mesh keeps its ids within its counts; an id outside them is read as 0 here all the
         // same, so that no index from a file can reach past an array.
         auto id = [](int32_t v, int32_t n) { return uint32_t(v) < uint32_t(n) ? v : 0; };
-        auto position_id = [&](const CTvx_Triangle& t, int k) { return id(t.index[CTvx_Mesh::kIdxVert + k], vertex_count); };
-        auto slot_id = [&](const CTvx_Triangle& t, int k) { return id(t.index[CTvx_Mesh::kIdxNormal + k], slot_count); };
-        auto uv_id = [&](const CTvx_Triangle& t, int k) { return uv_ids ? id(t.index[CTvx_Mesh::kIdxUV + k], uv_count) : 0; };
+        auto position_id = [&](const CTvx_Triangle& t, int k) {
+            return id(mesh.GetIndex(t, CTvx_Mesh::kIdxVert + k), vertex_count);
+        };
+        auto slot_id = [&](const CTvx_Triangle& t, int k) {
+            return id(mesh.GetIndex(t, CTvx_Mesh::kIdxNormal + k), slot_count);
+        };
+        auto uv_id = [&](const CTvx_Triangle& t, int k) {
+            return uv_ids ? id(mesh.GetIndex(t, CTvx_Mesh::kIdxUV + k), uv_count) : 0;
+        };
 
         // The position of every normal slot: that of the last corner naming it.
         std::vector<int32_t> slot_position(size_t(slot_count), 0);
@@ -179,7 +186,7 @@ void CTvx_MeshProcessor::CreateBuckets() {
         {
             std::unordered_map<const CTvx_Material*, int32_t> following;
             for (int32_t t = triangle_count - 1; t >= 0; --t) {
-                auto [it, inserted] = following.try_emplace(triangles[t].material, t);
+                auto [it, inserted] = following.try_emplace(mesh.GetTriangleMaterial(triangles[t]), t);
                 if (!inserted) {
                     next_same[size_t(t)] = it->second;
                     it->second = t;
@@ -221,7 +228,7 @@ void CTvx_MeshProcessor::CreateBuckets() {
             while (first_untaken < triangle_count && taken[size_t(first_untaken)]) ++first_untaken;
 
             auto* b = new CTvx_PolygonBucket;
-            b->material = triangles[members.front()].material;
+            b->material = mesh.GetTriangleMaterial(triangles[members.front()]);
             b->triangle_count = int32_t(members.size());
             b->vertex_count = int32_t(vertex_slots.size());
             b->texture_coordinate_count = int32_t(coordinate_ids.size());

@@ -117,8 +117,8 @@ void CTvx_MaterialManager::Build(CTvx_Mesh* mesh) {
     // Triangles are kept sorted by material, so a run of one material registers once.
     CTvx_Material* last = nullptr;
     for (int32_t i = 0, n = mesh->GetNumTriangles(); i < n; ++i)
-        if (t[i].material && t[i].material != last) {
-            last = t[i].material;
+        if (CTvx_Material* m = mesh->GetTriangleMaterial(t[i]); m && m != last) {
+            last = m;
             AddMaterial(last, mesh);
         }
 }
@@ -128,9 +128,11 @@ void CTvx_MaterialManager::Build() {
 }
 
 void CTvx_MaterialManager::SetMaterial(CTvx_Mesh* mesh, CTvx_Triangle* triangle, CTvx_Material* material) {
-    if (!mesh || !triangle || !material || triangle->material == material) return;
-    if (triangle->material) check_.Add(triangle->material, mesh);
-    triangle->material = material;
+    if (!mesh || !triangle || !material) return;
+    CTvx_Material* old = mesh->GetTriangleMaterial(*triangle);
+    if (old == material) return;
+    if (old) check_.Add(old, mesh);
+    mesh->SetTriangleMaterial(*triangle, material);
     AddMaterial(material, mesh);
 }
 
@@ -141,7 +143,7 @@ void CTvx_MaterialManager::CheckFix() {
         bool still_used = false;
         const CTvx_Triangle* t = c->mesh->GetTriangles();
         for (int32_t i = 0, n = t ? c->mesh->GetNumTriangles() : 0; i < n && !still_used; ++i)
-            still_used = t[i].material == c->material;
+            still_used = c->mesh->GetTriangleMaterial(t[i]) == c->material;
         if (!still_used) node->RemoveUser(c->mesh);
     }
     while (SWlistnode* n = check_.getfirst()) check_.remove(n);
@@ -225,7 +227,7 @@ void CTvx_MaterialManager::replace(CTvx_Mesh* mesh, CTvx_Material* from, CTvx_Ma
     if (!mesh || is_bound_box_mesh(mesh)) return;
     CTvx_Triangle* t = mesh->GetTriangles();
     for (int32_t i = 0, n = t ? mesh->GetNumTriangles() : 0; i < n; ++i)
-        if (t[i].material == from) SetMaterial(mesh, &t[i], to);
+        if (mesh->GetTriangleMaterial(t[i]) == from) SetMaterial(mesh, &t[i], to);
     // Counted also when nothing changed: the drawer then rebuilds its buckets.
     mesh->Invalidate();
 }
@@ -234,7 +236,7 @@ void CTvx_MaterialManager::set_all(CTvx_Mesh* mesh, CTvx_Material* to) {
     if (!mesh || is_bound_box_mesh(mesh)) return;
     CTvx_Triangle* t = mesh->GetTriangles();
     for (int32_t i = 0, n = t ? mesh->GetNumTriangles() : 0; i < n; ++i)
-        if (t[i].material) SetMaterial(mesh, &t[i], to);
+        if (mesh->GetTriangleMaterial(t[i])) SetMaterial(mesh, &t[i], to);
     mesh->Invalidate();
 }
 
@@ -352,7 +354,8 @@ bool CTvx_MaterialManager::used_in_world(const CTvx_Material* material) const {
     bool used = false;
     walk(world_, [&](CTvx_Mesh* m) {
         const CTvx_Triangle* t = m->GetTriangles();
-        for (int32_t i = 0, n = t ? m->GetNumTriangles() : 0; i < n && !used; ++i) used = t[i].material == material;
+        for (int32_t i = 0, n = t ? m->GetNumTriangles() : 0; i < n && !used; ++i)
+            used = m->GetTriangleMaterial(t[i]) == material;
     });
     return used;
 }

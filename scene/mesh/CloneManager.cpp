@@ -137,7 +137,7 @@ void CTvx_MovableMesh::CloneMesh(CTvx_MovableMesh* target) {
     CTvx_GenericPolygon* tail = nullptr;
     const CTvx_Triangle* triangles = GetTriangles();
     for (int32_t t = 0; triangles && t < GetNumTriangles(); ++t) {
-        auto* p = new CTvx_GenericPolygon(&triangles[t], uv_ids);
+        auto* p = new CTvx_GenericPolygon(*this, &triangles[t], uv_ids);
         (tail ? tail->next : head) = p;
         tail = p;
     }
@@ -163,9 +163,9 @@ bool CTvx_MovableMesh::IsEqualTo(CTvx_MovableMesh* other) {
     const CTvx_Triangle* ta = GetTriangles();
     const CTvx_Triangle* tb = other->GetTriangles();
     for (int32_t t = 0; ta && tb && t < GetNumTriangles(); ++t) {
-        if (ta[t].material != tb[t].material) return false;
+        if (GetTriangleMaterial(ta[t]) != other->GetTriangleMaterial(tb[t])) return false;
         for (int k = 0; k < 3; ++k)
-            if (ta[t].index[kIdxVert + k] != tb[t].index[kIdxVert + k]) return false;
+            if (GetIndex(ta[t], kIdxVert + k) != other->GetIndex(tb[t], kIdxVert + k)) return false;
     }
     return true;
 }

@@ -29,12 +29,13 @@ CTvx_GenericPolygon::CTvx_GenericPolygon(int32_t count_, bool hasUV_, const int3
     }
 }
 
-CTvx_GenericPolygon::CTvx_GenericPolygon(const CTvx_Triangle* t, int32_t withUV) : ownsArrays(true) {
+CTvx_GenericPolygon::CTvx_GenericPolygon(const CTvx_Mesh& mesh, const CTvx_Triangle* t, int32_t withUV)
+    : ownsArrays(true) {
     if (!t) return;
     count = 3;
     hasUV = withUV != 0;
     edges = t->edges;
-    material = t->material;
+    material = mesh.GetTriangleMaterial(*t);
     vertexIds = new (std::nothrow) int32_t[3];
     if (hasUV) uvIds = new (std::nothrow) int32_t[3];
     if (!vertexIds || (hasUV && !uvIds)) {
@@ -43,8 +44,8 @@ CTvx_GenericPolygon::CTvx_GenericPolygon(const CTvx_Triangle* t, int32_t withUV)
         return;
     }
     for (int k = 0; k < 3; ++k) {
-        vertexIds[k] = t->index ? t->index[CTvx_Mesh::kIdxVert + k] : 0;
-        if (hasUV) uvIds[k] = t->index ? t->index[CTvx_Mesh::kIdxUV + k] : 0;
+        vertexIds[k] = mesh.has_index() ? mesh.GetIndex(*t, CTvx_Mesh::kIdxVert + k) : 0;
+        if (hasUV) uvIds[k] = mesh.has_index() ? mesh.GetIndex(*t, CTvx_Mesh::kIdxUV + k) : 0;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CTvx_Material;
+class CTvx_Mesh;
 class CTvx_Triangle;
 
 class CTvx_GenericPolygon {
@@ -17,8 +18,9 @@ public:
     CTvx_GenericPolygon(int32_t count, bool hasUV, const int32_t* vids, const int32_t* uvids, uint32_t edges,
                         CTvx_Material* m, bool copy);
     // A 3-corner polygon owning copies of the triangle's vertex ids and, when `withUV` is not 0,
-    // of its uv ids, with the triangle's edge bits and material.
-    CTvx_GenericPolygon(const CTvx_Triangle* t, int32_t withUV);
+    // of its uv ids, with the triangle's edge bits and material; ids read 0 when the mesh has no
+    // index data.
+    CTvx_GenericPolygon(const CTvx_Mesh& mesh, const CTvx_Triangle* t, int32_t withUV);
     // Deletes every polygon that follows this one in its list, then frees its own arrays when it
     // owns them.
     ~CTvx_GenericPolygon();

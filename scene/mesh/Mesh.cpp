@@ -4,6 +4,8 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
 
+#include <algorithm>
+
 TVX_CONTAINER_FACTORY(CTvx_Mesh, "MESH");
 
 CTvx_Mesh::CTvx_Mesh() : CTvx_Mesh(tvx::scene::render_services().CreateMeshDrawer()) {}
@@ -100,6 +102,7 @@ bool CTvx_Mesh::SetTriangles(CTvx_Triangle* t, int32_t n) {
     if (t && n != 0) {
         triangles_.reset(t);
         num_triangles_ = n;
+        slots_.reset();
         normals_valid_ = false;
     }
     return triangles_ != nullptr;
@@ -107,15 +110,38 @@ bool CTvx_Mesh::SetTriangles(CTvx_Triangle* t, int32_t n) {
 
 bool CTvx_Mesh::SetVertIdx(int32_t* idx) {
     if (idx) {
-        index_.reset(idx);
+        index32_.reset(idx);
+        index16_.reset();
+        slots_.reset();
         normals_valid_ = false;
     }
-    return index_ != nullptr;
+    return has_index();
+}
+
+void CTvx_Mesh::set_entry(const CTvx_Triangle& t, int entry, int32_t value) {
+    const size_t at = size_t(t.index) * size_t(stored_stride()) + size_t(entry < kIdxNormal ? entry : entry - 3);
+    if (index16_)
+        index16_[at] = uint16_t(value);
+    else
+        index32_[at] = value;
+}
+
+uint32_t CTvx_Mesh::material_slot(CTvx_Material* material) {
+    // Changes of material come in runs of one material (a replacement, a load's polygons).
+    if (last_material_ < materials_.size() && materials_[last_material_] == material) return last_material_;
+    const size_t at = size_t(std::find(materials_.begin(), materials_.end(), material) - materials_.begin());
+    if (at == materials_.size()) materials_.push_back(material);
+    last_material_ = uint32_t(at);
+    return last_material_;
 }
 
 void CTvx_Mesh::free_triangles() {
+    materials_ = {};
+    last_material_ = 0;
     triangles_.reset();
-    index_.reset();
+    index16_.reset();
+    index32_.reset();
+    slots_.reset();
     num_triangles_ = 0;
     normals_valid_ = false;
 }

@@ -25,27 +25,29 @@ class CTvx_TLPolygonList;
 class VCIFSList;
 class VCIFSListCompressed;
 
-// One triangle of a mesh (plain record). Sorting moves these records only; the index data they
-// point into stays where it is.
+// One triangle of a mesh (plain record, 8 bytes: a world holds millions of them). Sorting moves
+// these records only; the index data they name stays where it is.
 class CTvx_Triangle {
 public:
-    // Null when the record named no known material.
-    CTvx_Material* material;
+    // The triangle's place in its mesh's material table (CTvx_Mesh::GetTriangleMaterial), whose
+    // entry is null when the record named no known material. 32 bits: a table never outgrows it.
+    uint32_t material;
     // 0 from every builder.
-    uint8_t flag;
+    uint32_t flag : 8;
     // Bit k (k = 0, 1, 2) set: the edge from corner k to corner k + 1 (corner 2 to corner 0 for
     // k = 2) is smooth, so normals may be shared across it.
-    uint32_t edges;
-    // The triangle's entries in the mesh's index data (CTvx_Mesh::kIdx*).
-    int32_t* index;
+    uint32_t edges : 3;
+    // The triangle's place in the mesh's index data: CTvx_Mesh::GetIndex finds its entries
+    // (CTvx_Mesh::kIdx*) from it. Wide enough for every triangle a mesh may have.
+    uint32_t index : 21;
 };
+static_assert(sizeof(CTvx_Triangle) == 8);
 
-// Triangle records sort by the address of their material, as an unsigned number.
+// Triangle records sort by the address of their material, as an unsigned number: the mesh puts
+// its material table in address order before it sorts, so the places compare as the addresses.
 template <>
 struct CTvx_SortDown<CTvx_Triangle> {
-    static bool First(const CTvx_Triangle& a, const CTvx_Triangle& b) {
-        return reinterpret_cast<uintptr_t>(a.material) < reinterpret_cast<uintptr_t>(b.material);
-    }
+    static bool First(const CTvx_Triangle& a, const CTvx_Triangle& b) { return a.material < b.material; }
 };
 
 class CTvx_Mesh;
@@ -117,8 +119,26 @@ public:
     CTvx_Vector* GetVerts() const { return verts_.get(); }
     CTvx_Vector2D* GetVertsUV() const { return uvs_.get(); }
     CTvx_Triangle* GetTriangles() const { return triangles_.get(); }
-    // The index data: GetIndexStride() entries per triangle.
-    int32_t* GetVertIdx() const { return index_.get(); }
+    // Entry `entry` (kIdx* plus a corner) of a triangle of this mesh. The normal slots read 0
+    // until the normals are built. O(1): the renderer and the hit test read every triangle.
+    int32_t GetIndex(const CTvx_Triangle& t, int entry) const {
+        if (entry >= kIdxNormal && entry < kIdxUV)
+            return slots_ ? slots_[size_t(t.index) * 3 + size_t(entry - kIdxNormal)] : 0;
+        const size_t at = size_t(t.index) * size_t(stored_stride()) + size_t(entry < kIdxNormal ? entry : entry - 3);
+        return index16_ ? int32_t(index16_[at]) : index32_[at];
+    }
+    // Whether the vertex and texture-coordinate ids are kept in 16 bits (every id fitted).
+    bool GetNarrowIndex() const { return index16_ != nullptr; }
+    // Whether there is index data for GetIndex to read.
+    bool has_index() const { return index16_ || index32_; }
+    // The material of a triangle of this mesh; null when its record named no known material (or
+    // its place is not in the table).
+    CTvx_Material* GetTriangleMaterial(const CTvx_Triangle& t) const {
+        return t.material < materials_.size() ? materials_[t.material] : nullptr;
+    }
+    // Gives a triangle of this mesh the material, adding it to the table when it is new there
+    // (the table keeps it until the triangles are rebuilt; the next sorting puts it in order).
+    void SetTriangleMaterial(CTvx_Triangle& t, CTvx_Material* material) { t.material = material_slot(material); }
     CTvx_Vector* GetFNorm() const { return fnorms_.get(); }
     CTvx_Vector* GetVNorm() const { return vnorms_.get(); }
     int32_t GetNumVerts() const { return num_verts_; }
@@ -132,6 +152,7 @@ public:
     // Whether the index data carries texture-coordinate ids (entries 6..8), whatever the number
     // of texture coordinates.
     bool GetHasUVSlots() const { return uv_slots_; }
+    // The entries a triangle has (normal slots included).
     int GetIndexStride() const { return uv_slots_ ? kStrideUV : kStrideNoUV; }
     // Vertex i, or (0, 0, 0) outside the array.
     CTvx_Vector GetVertice(int32_t i) const;
@@ -141,12 +162,16 @@ public:
 
     // The setters take over arrays made with new[] when the pointer is not null and n is not 0
     // (the old array is freed); otherwise they change nothing. Each answers whether the mesh now
-    // has such an array. The caller guarantees that the ids in the triangles and index data
-    // stay within the counts.
+    // has such an array. The caller guarantees that the ids in the index data stay within the
+    // counts, and that every triangle's index names a place in the index data below the triangle
+    // count; the records keep their places in the current material table
+    // (SetTriangleMaterial gives them materials).
     bool SetVerts(CTvx_Vector* v, int32_t n);
     bool SetVertsUV(CTvx_Vector2D* uv, int32_t n);
     bool SetTriangles(CTvx_Triangle* t, int32_t n);
-    // Keeps the current layout (GetHasUVSlots).
+    // Takes over 32-bit index data of the current layout (GetHasUVSlots) without the normal
+    // slots: per triangle number the three vertex ids, then the three texture-coordinate ids when
+    // the layout has them.
     bool SetVertIdx(int32_t* idx);
     void Invalidate() { ++touch_count_; }
 
@@ -209,6 +234,12 @@ private:
     // "VERT" and "VTUV" of the old generations: false (and no array) unless read whole.
     bool read_vert(CTvx_HunkFile* hunk);
     bool read_vtuv(CTvx_HunkFile* hunk);
+    // Index entries stored per triangle: the vertex ids, then the texture-coordinate ids.
+    int stored_stride() const { return uv_slots_ ? 6 : 3; }
+    // Writes a vertex or texture-coordinate entry; the value fits the data's width.
+    void set_entry(const CTvx_Triangle& t, int entry, int32_t value);
+    // The material's place in the table, added at its end when it is not there.
+    uint32_t material_slot(CTvx_Material* material);
     // Empties the mesh: vertices, coordinates, triangles, index data, normals.
     void free_geometry();
     void free_triangles();
@@ -230,7 +261,16 @@ private:
     std::unique_ptr<CTvx_Vector[]> verts_;
     std::unique_ptr<CTvx_Vector2D[]> uvs_;
     std::unique_ptr<CTvx_Triangle[]> triangles_;
-    std::unique_ptr<int32_t[]> index_;
+    // The index data without the normal slots, in 16 bits when every id fits (index16_) or in
+    // 32 (index32_); one of them is set while there are triangles.
+    std::unique_ptr<uint16_t[]> index16_;
+    std::unique_ptr<int32_t[]> index32_;
+    // The normal slots, three per triangle number, made with the normals: a mesh that is never
+    // drawn never holds them.
+    std::unique_ptr<int32_t[]> slots_;
+    // The distinct materials of the triangles, each once; the place last found, tried first.
+    std::vector<CTvx_Material*> materials_;
+    uint32_t last_material_ = 0;
     std::unique_ptr<CTvx_Vector[]> fnorms_;
     std::unique_ptr<CTvx_Vector[]> vnorms_;
     bool loading_ = false;

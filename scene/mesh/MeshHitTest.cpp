@@ -56,7 +56,7 @@ bool inside(const V3 (&outline)[N], const V3& n, const V3& q) {
 CTvx_NodeHit CTvx_Mesh::HitTest(const CTvx_Matrix& m, float x, float y, float front) {
     CTvx_NodeHit best;
     best.depth = CTvx_NodeHit::kNoHitDepth;
-    if (!GetCheckHitFlag() || num_triangles_ <= 0 || !triangles_ || !index_ || !verts_ || !fnorms_ || !vnorms_)
+    if (!GetCheckHitFlag() || num_triangles_ <= 0 || !triangles_ || !has_index() || !verts_ || !fnorms_ || !vnorms_)
         return best;
 
     const CTvx_Matrix mw = m * GetTransformMatrix();
@@ -93,11 +93,10 @@ void CTvx_Mesh::hit_triangles(const CTvx_Matrix& mw, const CTvx_Vector& o_, cons
     const bool with_uv = num_verts_uv_ > 0 && uvs_ && uv_slots_;
     for (int32_t i = 0; i < num_triangles_; ++i) {
         CTvx_Triangle& tri = triangles_[size_t(i)];
-        const int32_t* idx = tri.index;
         const V3 n = v3(fnorms_[size_t(i)]);
-        const V3 a = v3(GetVertice(idx[0]));
-        const V3 b = v3(GetVertice(idx[1]));
-        const V3 c = v3(GetVertice(idx[2]));
+        const V3 a = v3(GetVertice(GetIndex(tri, kIdxVert)));
+        const V3 b = v3(GetVertice(GetIndex(tri, kIdxVert + 1)));
+        const V3 c = v3(GetVertice(GetIndex(tri, kIdxVert + 2)));
         // Front faces only: the eye on the side the normal points to.
         if (!(dot(n, o - a) > 0.0f)) continue;
         const float nd = dot(n, d);
@@ -138,7 +137,7 @@ void CTvx_Mesh::hit_triangles(const CTvx_Matrix& mw, const CTvx_Vector& o_, cons
                 }
                 if (!std::isfinite(f) || !std::isfinite(g)) f = g = 0.0f;
                 auto uv = [&](int k) {
-                    const int32_t id = idx[kIdxUV + k];
+                    const int32_t id = GetIndex(tri, kIdxUV + k);
                     return uint32_t(id) < uint32_t(num_verts_uv_) ? uvs_[size_t(id)] : uvs_[0];
                 };
                 const CTvx_Vector2D t0 = uv(0), t1 = uv(1), t2 = uv(2);
@@ -156,7 +155,7 @@ void CTvx_Mesh::hit_triangles(const CTvx_Matrix& mw, const CTvx_Vector& o_, cons
         best.triangleIndex = i;
         best.triangle = &tri;
         best.mesh = this;
-        best.material = tri.material;
+        best.material = GetTriangleMaterial(tri);
     }
 }
 

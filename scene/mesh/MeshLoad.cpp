@@ -597,21 +597,36 @@ bool CTvx_Mesh::load_gen1(CTvx_HunkFile* file, CTvx_Object* root) {
         free_geometry();
     } else {
         uv_slots_ = chunk_uv && num_verts_uv_ > 0;
-        const int stride = GetIndexStride();
+        const int stride = stored_stride();
         auto triangles = make_array<CTvx_Triangle>(int64_t(fan.size()));
         auto index = make_array<int32_t>(int64_t(fan.size()) * stride);
         if (triangles && index) {
+            // The material table in address order, found by halving: a file of many chunks of
+            // as many materials must not cost a search of the table per triangle.
+            const auto by_address = [](const CTvx_Material* a, const CTvx_Material* b) {
+                return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+            };
+            std::vector<CTvx_Material*> materials;
+            for (const FanTriangle& f : fan)
+                if (materials.empty() || materials.back() != f.material) materials.push_back(f.material);
+            std::sort(materials.begin(), materials.end(), by_address);
+            materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
+            materials_ = std::move(materials);
             for (size_t t = 0; t < fan.size(); ++t) {
                 int32_t* idx = index.get() + t * size_t(stride);
                 for (int k = 0; k < 3; ++k) {
-                    idx[kIdxVert + k] = fan[t].v[k];
-                    idx[kIdxNormal + k] = 0;
-                    if (uv_slots_) idx[kIdxUV + k] = fan[t].uv[k];
+                    idx[k] = fan[t].v[k];
+                    if (uv_slots_) idx[3 + k] = fan[t].uv[k];
                 }
-                triangles[t] = CTvx_Triangle{fan[t].material, 0, fan[t].edges, idx};
+                CTvx_Triangle& tri = triangles[t];
+                tri.material = uint32_t(std::lower_bound(materials_.begin(), materials_.end(), fan[t].material, by_address) -
+                                        materials_.begin());
+                tri.flag = 0;
+                tri.edges = fan[t].edges;
+                tri.index = uint32_t(t);
             }
             triangles_ = std::move(triangles);
-            index_ = std::move(index);
+            index32_ = std::move(index);
             num_triangles_ = int32_t(fan.size());
         }
     }

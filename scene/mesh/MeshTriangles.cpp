@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -80,79 +81,115 @@ bool CTvx_Mesh::triangulate(const ForEach& for_each) {
     // Counted in 64 bits: hostile corner counts must not wrap the total into a small array.
     int64_t total = 0;
     bool with_uv = false;
+    // Ids outside 16 bits (out-of-range ones from a file included, which the cleaning repairs
+    // later) keep the whole mesh's index data in 32 bits.
+    bool narrow = true;
+    const auto fits = [](const int32_t* ids, int32_t n) {
+        uint32_t any = 0;
+        for (int32_t k = 0; k < n; ++k) any |= uint32_t(ids[k]);
+        return any <= 0xFFFFu;
+    };
     for_each([&](const PolygonView& p) {
         if (p.count >= 3 && p.vids) total += int64_t(p.count) - 2;
         with_uv = with_uv || p.has_uv;
     });
+    static_assert(tvx::scene::kMaxMeshTriangles <= (1 << 21), "a triangle's index field has 21 bits");
     if (total > tvx::scene::kMaxMeshTriangles) return false;
-    const int stride = with_uv ? kStrideUV : kStrideNoUV;
-    std::unique_ptr<CTvx_Triangle[]> triangles(new (std::nothrow) CTvx_Triangle[size_t(total)]);
-    std::unique_ptr<int32_t[]> index(new (std::nothrow) int32_t[size_t(total) * size_t(stride)]);
-    if (!triangles || !index) return false;
-    uv_slots_ = with_uv;
-
-    int64_t t = 0;
+    // Only now are the corner counts known to be ones the triangles below read in full. The
+    // material table is made in address order, which the sorting relies on.
+    std::vector<CTvx_Material*> materials;
     for_each([&](const PolygonView& p) {
-        const int32_t k = p.count;
-        if (k < 3 || !p.vids) return;
-        const int32_t* vid = p.vids;
-        const int32_t* uvid = p.has_uv ? p.uvids : nullptr;
-        const uint32_t e = p.edges;
-        auto make = [&](int32_t c0, int32_t c1, int32_t c2, uint32_t edges) {
-            CTvx_Triangle& tri = triangles[size_t(t)];
-            int32_t* idx = index.get() + size_t(t) * size_t(stride);
-            tri.material = p.material;
-            tri.flag = 0;
-            tri.edges = edges;
-            tri.index = idx;
-            idx[kIdxVert + 0] = vid[c0];
-            idx[kIdxVert + 1] = vid[c1];
-            idx[kIdxVert + 2] = vid[c2];
-            idx[kIdxNormal + 0] = idx[kIdxNormal + 1] = idx[kIdxNormal + 2] = 0;
-            if (with_uv) {
-                idx[kIdxUV + 0] = uvid ? uvid[c0] : 0;
-                idx[kIdxUV + 1] = uvid ? uvid[c1] : 0;
-                idx[kIdxUV + 2] = uvid ? uvid[c2] : 0;
-            }
-            ++t;
-        };
-        if (k == 3) {
-            make(0, 1, 2, e & 7u);
-            return;
-        }
-        if (k == 4) {
-            // What the split below makes of a quad, without its range stack: (0, 1, 2) with
-            // outline edges 0 and 1, then (2, 3, 0) with outline edges 2 and 3.
-            make(0, 1, 2, (e & 3u) | 4u);
-            make(2, 3, 0, (e >> 2 & 3u) | 4u);
-            return;
-        }
-        // A fan would give long thin triangles; this split keeps them compact. Every outline
-        // edge lands in exactly one triangle with its bit, every diagonal is smooth.
-        const int32_t a = k / 3;
-        const uint32_t first = (a == 1 ? bit(e, 0) : 1u) | (a == 1 ? bit(e, a) : 1u) << 1 |
-                               (2 * a == k - 1 ? bit(e, 2 * a) : 1u) << 2;
-        make(0, a, 2 * a, first);
-        struct Range {
-            int32_t d, c;
-        };
-        Range stack[kRangeStack];
-        int top = 0;
-        stack[top++] = {0, a};
-        stack[top++] = {a, 2 * a};
-        stack[top++] = {2 * a, k};
-        while (top > 0) {
-            const Range r = stack[--top];
-            if (r.c - r.d < 2) continue;
-            const int32_t m = r.d + (r.c - r.d) / 2;
-            const int32_t c = r.c == k ? 0 : r.c;
-            make(r.d, m, c, (m - r.d == 1 ? bit(e, r.d) : 1u) | (r.c - m == 1 ? bit(e, m) : 1u) << 1 | 4u);
-            stack[top++] = {r.d, m};
-            stack[top++] = {m, r.c};
-        }
+        if (p.count < 3 || !p.vids) return;
+        if (narrow) narrow = fits(p.vids, p.count) && (!p.has_uv || !p.uvids || fits(p.uvids, p.count));
+        if (materials.empty() || materials.back() != p.material) materials.push_back(p.material);
     });
+    const auto by_address = [](const CTvx_Material* a, const CTvx_Material* b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+    };
+    std::sort(materials.begin(), materials.end(), by_address);
+    materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
+    materials.shrink_to_fit();
+    const int stride = with_uv ? 6 : 3;
+    const size_t entries = size_t(total) * size_t(stride);
+    std::unique_ptr<CTvx_Triangle[]> triangles(new (std::nothrow) CTvx_Triangle[size_t(total)]);
+    std::unique_ptr<uint16_t[]> index16(narrow ? new (std::nothrow) uint16_t[entries] : nullptr);
+    std::unique_ptr<int32_t[]> index32(narrow ? nullptr : new (std::nothrow) int32_t[entries]);
+    if (!triangles || !(index16 || index32)) return false;
+    uv_slots_ = with_uv;
+    materials_ = std::move(materials);
+    last_material_ = 0;
+
+    const auto build = [&](auto* index) {
+        using Entry = std::remove_reference_t<decltype(*index)>;
+        int64_t t = 0;
+        for_each([&](const PolygonView& p) {
+            const int32_t k = p.count;
+            if (k < 3 || !p.vids) return;
+            const int32_t* vid = p.vids;
+            const int32_t* uvid = p.has_uv ? p.uvids : nullptr;
+            const uint32_t e = p.edges;
+            const uint32_t material = uint32_t(
+                std::lower_bound(materials_.begin(), materials_.end(), p.material, by_address) - materials_.begin());
+            auto make = [&](int32_t c0, int32_t c1, int32_t c2, uint32_t edges) {
+                CTvx_Triangle& tri = triangles[size_t(t)];
+                Entry* idx = index + size_t(t) * size_t(stride);
+                tri.material = material;
+                tri.flag = 0;
+                tri.edges = edges;
+                tri.index = uint32_t(t);
+                idx[0] = Entry(vid[c0]);
+                idx[1] = Entry(vid[c1]);
+                idx[2] = Entry(vid[c2]);
+                if (with_uv) {
+                    idx[3] = uvid ? Entry(uvid[c0]) : 0;
+                    idx[4] = uvid ? Entry(uvid[c1]) : 0;
+                    idx[5] = uvid ? Entry(uvid[c2]) : 0;
+                }
+                ++t;
+            };
+            if (k == 3) {
+                make(0, 1, 2, e & 7u);
+                return;
+            }
+            if (k == 4) {
+                // What the split below makes of a quad, without its range stack: (0, 1, 2) with
+                // outline edges 0 and 1, then (2, 3, 0) with outline edges 2 and 3.
+                make(0, 1, 2, (e & 3u) | 4u);
+                make(2, 3, 0, (e >> 2 & 3u) | 4u);
+                return;
+            }
+            // A fan would give long thin triangles; this split keeps them compact. Every outline
+            // edge lands in exactly one triangle with its bit, every diagonal is smooth.
+            const int32_t a = k / 3;
+            const uint32_t first = (a == 1 ? bit(e, 0) : 1u) | (a == 1 ? bit(e, a) : 1u) << 1 |
+                                   (2 * a == k - 1 ? bit(e, 2 * a) : 1u) << 2;
+            make(0, a, 2 * a, first);
+            struct Range {
+                int32_t d, c;
+            };
+            Range stack[kRangeStack];
+            int top = 0;
+            stack[top++] = {0, a};
+            stack[top++] = {a, 2 * a};
+            stack[top++] = {2 * a, k};
+            while (top > 0) {
+                const Range r = stack[--top];
+                if (r.c - r.d < 2) continue;
+                const int32_t m = r.d + (r.c - r.d) / 2;
+                const int32_t c = r.c == k ? 0 : r.c;
+                make(r.d, m, c, (m - r.d == 1 ? bit(e, r.d) : 1u) | (r.c - m == 1 ? bit(e, m) : 1u) << 1 | 4u);
+                stack[top++] = {r.d, m};
+                stack[top++] = {m, r.c};
+            }
+        });
+    };
+    if (index16)
+        build(index16.get());
+    else
+        build(index32.get());
     triangles_ = std::move(triangles);
-    index_ = std::move(index);
+    index16_ = std::move(index16);
+    index32_ = std::move(index32);
     num_triangles_ = int32_t(total);
     return true;
 }
@@ -185,7 +222,7 @@ bool CTvx_Mesh::set_polygons(const PolygonTable& table) {
 // ---- cleaning ----
 
 bool CTvx_Mesh::IndexCleaning() {
-    if (!triangles_ || !index_) {
+    if (!triangles_ || !has_index()) {
         num_triangles_ = 0;
         return true;
     }
@@ -193,15 +230,16 @@ bool CTvx_Mesh::IndexCleaning() {
     bool degenerate = false;
     const bool check_uv = uv_slots_ && num_verts_uv_ != 0;
     for (int32_t i = 0; i < num_triangles_; ++i) {
-        int32_t* idx = triangles_[size_t(i)].index;
-        if (idx[0] == idx[1] || idx[1] == idx[2] || idx[0] == idx[2]) degenerate = true;
+        const CTvx_Triangle& tri = triangles_[size_t(i)];
+        const int32_t v0 = GetIndex(tri, kIdxVert), v1 = GetIndex(tri, kIdxVert + 1), v2 = GetIndex(tri, kIdxVert + 2);
+        if (v0 == v1 || v1 == v2 || v0 == v2) degenerate = true;
         for (int k = 0; k < 3; ++k) {
-            if (check_uv && uint32_t(idx[kIdxUV + k]) >= uint32_t(num_verts_uv_)) {
-                idx[kIdxUV + k] = 0;
+            if (check_uv && uint32_t(GetIndex(tri, kIdxUV + k)) >= uint32_t(num_verts_uv_)) {
+                set_entry(tri, kIdxUV + k, 0);
                 clean = false;
             }
-            if (uint32_t(idx[kIdxVert + k]) >= uint32_t(num_verts_)) {
-                idx[kIdxVert + k] = 0;
+            if (uint32_t(GetIndex(tri, kIdxVert + k)) >= uint32_t(num_verts_)) {
+                set_entry(tri, kIdxVert + k, 0);
                 clean = false;
             }
         }
@@ -235,7 +273,7 @@ CTvx_GenericPolygon* CTvx_Mesh::GetGenericPolygons() const {
     CTvx_GenericPolygon* head = nullptr;
     CTvx_GenericPolygon* tail = nullptr;
     for (int32_t i = 0; i < num_triangles_; ++i) {
-        auto* p = new CTvx_GenericPolygon(&triangles_[size_t(i)], with_uv);
+        auto* p = new CTvx_GenericPolygon(*this, &triangles_[size_t(i)], with_uv);
         (tail ? tail->next : head) = p;
         tail = p;
     }
@@ -248,6 +286,27 @@ void CTvx_Mesh::SortPolygons() {
     CTvx_Triangle* t = triangles_.get();
     const int32_t n = num_triangles_;
     if (!t || n < 2) return;
+    // The places in the material table must compare as the addresses: a table that grew out of
+    // address order is put back in it, and the records follow their materials.
+    const auto by_address = [](const CTvx_Material* a, const CTvx_Material* b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+    };
+    if (!std::is_sorted(materials_.begin(), materials_.end(), by_address)) {
+        std::vector<uint32_t> order(materials_.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return by_address(materials_[a], materials_[b]); });
+        std::vector<uint32_t> place(order.size());
+        std::vector<CTvx_Material*> sorted(order.size());
+        for (uint32_t i = 0; i < order.size(); ++i) {
+            place[order[i]] = i;
+            sorted[i] = materials_[order[i]];
+        }
+        for (int32_t i = 0; i < n; ++i)
+            if (t[i].material < place.size()) t[i].material = place[t[i].material];
+        materials_ = std::move(sorted);
+        last_material_ = 0;
+    }
     // The merge hands a tie to the later run, so records of equal material end in the reverse of
     // their order, and records whose materials never rise along the array end exactly reversed.
     // That is every mesh of one material, which needs no pass of the merge then.
@@ -264,18 +323,20 @@ void CTvx_Mesh::SortPolygons() {
 // ---- normal slots ----
 
 void CTvx_Mesh::CreateVNormalMap() {
-    const int32_t nt = triangles_ && index_ ? num_triangles_ : 0;
+    const int32_t nt = triangles_ && has_index() ? num_triangles_ : 0;
     const int32_t nv = verts_ ? num_verts_ : 0;
     num_vert_norms_ = 0;
+    slots_.reset();
     if (nt <= 0) return;
-    if (nv <= 0) {
-        for (int32_t t = 0; t < nt; ++t)
-            for (int k = 0; k < 3; ++k) triangles_[size_t(t)].index[kIdxNormal + k] = 0;
-        return;
-    }
+    // Three per triangle number; every triangle's number is below the triangle count.
+    slots_.reset(new int32_t[size_t(nt) * 3]());
+    if (nv <= 0) return;
+    auto slot = [&](int32_t t, int k) -> int32_t& {
+        return slots_[size_t(triangles_[size_t(t)].index) * 3 + size_t(k)];
+    };
     // Ids outside the vertices (a caller that bypassed the cleaning) group as vertex 0.
     auto vertex = [&](int32_t t, int k) {
-        const int32_t v = triangles_[size_t(t)].index[kIdxVert + k];
+        const int32_t v = GetIndex(triangles_[size_t(t)], kIdxVert + k);
         return uint32_t(v) < uint32_t(nv) ? v : 0;
     };
 
@@ -314,7 +375,7 @@ void CTvx_Mesh::CreateVNormalMap() {
     for (int32_t t = 0; t < nt; ++t) {
         const int32_t vt[3] = {vertex(t, 0), vertex(t, 1), vertex(t, 2)};
         for (int k = 0; k < 3; ++k) vmark[size_t(vt[k])] = t;
-        const CTvx_Material* m = triangles_[size_t(t)].material;
+        const CTvx_Material* m = GetTriangleMaterial(triangles_[size_t(t)]);
         const uint32_t smooth = m && m->GetRenderMethod() == kFlatMethod ? 0u : triangles_[size_t(t)].edges;
         for (int k = 0; k < 3; ++k) {
             const int32_t a = vt[k];
@@ -390,7 +451,7 @@ void CTvx_Mesh::CreateVNormalMap() {
             ++groups;
         }
         for (int32_t cc = head[size_t(x)]; cc >= 0; cc = next[size_t(cc)])
-            triangles_[size_t(cc / 3)].index[kIdxNormal + cc % 3] = base + group[size_t(cc / 3)];
+            slot(cc / 3, cc % 3) = base + group[size_t(cc / 3)];
         base += groups;
     }
     num_vert_norms_ = base;
@@ -400,23 +461,23 @@ void CTvx_Mesh::CreateNormals() {
     fnorms_.reset();
     vnorms_.reset();
     CreateVNormalMap();
-    const int32_t nt = triangles_ && index_ ? num_triangles_ : 0;
+    const int32_t nt = triangles_ && has_index() ? num_triangles_ : 0;
     if (nt > 0) fnorms_.reset(new CTvx_Vector[size_t(nt)]);
     for (int32_t t = 0; t < nt; ++t) {
-        const int32_t* idx = triangles_[size_t(t)].index;
-        const CTvx_Vector a = GetVertice(idx[0]);
-        const CTvx_Vector b = GetVertice(idx[1]);
-        const CTvx_Vector c = GetVertice(idx[2]);
+        const CTvx_Triangle& tri = triangles_[size_t(t)];
+        const CTvx_Vector a = GetVertice(GetIndex(tri, kIdxVert));
+        const CTvx_Vector b = GetVertice(GetIndex(tri, kIdxVert + 1));
+        const CTvx_Vector c = GetVertice(GetIndex(tri, kIdxVert + 2));
         fnorms_[size_t(t)] = normalised(cross(sub(a, b), sub(c, b)));
     }
     if (num_vert_norms_ > 0) {
         vnorms_.reset(new CTvx_Vector[size_t(num_vert_norms_)]);
         for (int32_t s = 0; s < num_vert_norms_; ++s) vnorms_[size_t(s)] = CTvx_Vector(0.0f, 0.0f, 0.0f);
         for (int32_t t = 0; t < nt; ++t) {
-            const int32_t* idx = triangles_[size_t(t)].index;
+            const CTvx_Triangle& tri = triangles_[size_t(t)];
             const CTvx_Vector& n = fnorms_[size_t(t)];
             for (int k = 0; k < 3; ++k) {
-                CTvx_Vector& v = vnorms_[size_t(idx[kIdxNormal + k])];
+                CTvx_Vector& v = vnorms_[size_t(GetIndex(tri, kIdxNormal + k))];
                 v.x += n.x;
                 v.y += n.y;
                 v.z += n.z;

@@ -44,8 +44,17 @@ bool load_mesh(CTvx_Mesh& mesh, std::span<const uint8_t> payload, std::string_vi
 }
 
 std::vector<int32_t> triangle_vertices(const CTvx_Mesh& mesh, int32_t t) {
-    const int32_t* idx = mesh.GetTriangles()[t].index;
-    return {idx[0], idx[1], idx[2]};
+    return triangle_entries(mesh, mesh.GetTriangles()[t], CTvx_Mesh::kIdxVert);
+}
+
+std::vector<int32_t> triangle_entries(const CTvx_Mesh& mesh, const CTvx_Triangle& t, int first) {
+    return {mesh.GetIndex(t, first), mesh.GetIndex(t, first + 1), mesh.GetIndex(t, first + 2)};
+}
+
+const CTvx_Triangle* triangle_numbered(const CTvx_Mesh& mesh, uint32_t n) {
+    for (int32_t t = 0; t < mesh.GetNumTriangles(); ++t)
+        if (mesh.GetTriangles()[t].index == n) return &mesh.GetTriangles()[t];
+    return nullptr;
 }
 
 }  // namespace tvxtest

@@ -41,4 +41,12 @@ bool load_mesh(CTvx_Mesh& mesh, std::span<const uint8_t> payload, std::string_vi
 // The vertex ids of triangle t (corners 0, 1, 2).
 std::vector<int32_t> triangle_vertices(const CTvx_Mesh& mesh, int32_t t);
 
+// Three entries of a triangle of the mesh from `first` on (CTvx_Mesh::kIdxVert, kIdxNormal or
+// kIdxUV).
+std::vector<int32_t> triangle_entries(const CTvx_Mesh& mesh, const CTvx_Triangle& t, int first);
+
+// The triangle record whose place in the index data is n (the n-th triangle made, whatever the
+// sorting did), or null.
+const CTvx_Triangle* triangle_numbered(const CTvx_Mesh& mesh, uint32_t n);
+
 }  // namespace tvxtest

@@ -54,7 +54,7 @@ struct World {
 // materials' addresses).
 std::vector<CTvx_Material*> materials_of(const CTvx_Mesh* m) {
     std::vector<CTvx_Material*> out;
-    for (int32_t i = 0; i < m->GetNumTriangles(); ++i) out.push_back(m->GetTriangles()[i].material);
+    for (int32_t i = 0; i < m->GetNumTriangles(); ++i) out.push_back(m->GetTriangleMaterial(m->GetTriangles()[i]));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -330,9 +330,9 @@ TEST(MaterialOwnership, SetMaterialNotesTheLeftPairAndCheckFixDropsOnlyEndedUses
     w.manager.SetMaterial(nullptr, &t[0], b);
     w.manager.SetMaterial(mesh, nullptr, b);
     w.manager.SetMaterial(mesh, &t[0], nullptr);
-    EXPECT_EQ(t[0].material, a);
+    EXPECT_EQ(mesh->GetTriangleMaterial(t[0]), a);
     w.manager.SetMaterial(mesh, &t[0], b);
-    EXPECT_EQ(t[0].material, b);
+    EXPECT_EQ(mesh->GetTriangleMaterial(t[0]), b);
     w.manager.CheckFix();
     EXPECT_EQ(users_of(w.manager, a), (std::vector<CTvx_Mesh*>{mesh})) << "the second triangle still has it";
     EXPECT_EQ(users_of(w.manager, b), (std::vector<CTvx_Mesh*>{mesh}));
@@ -377,7 +377,7 @@ TEST(MaterialOwnership, DeletedMeshesAndMaterialsLeaveTheRegister) {
     leaves->Disconnect();
     delete leaves;
     for (int32_t i = 0; i < stays->GetNumTriangles(); ++i)
-        if (t[i].material == doomed) t[i].material = keep;
+        if (stays->GetTriangleMaterial(t[i]) == doomed) stays->SetTriangleMaterial(t[i], keep);
     doomed->Disconnect();
     delete doomed;
     EXPECT_EQ(users_of(w.manager, keep), (std::vector<CTvx_Mesh*>{stays}));

@@ -189,12 +189,12 @@ TEST(CloneGeometry, TextureCoordinatesAndTheirIdsFollowTheSourcesLayout) {
         EXPECT_EQ(dst->GetHasUVSlots(), k.uv_slots);
         ASSERT_EQ(dst->GetNumTriangles(), 1);
         const CTvx_Triangle& t = dst->GetTriangles()[0];
-        EXPECT_EQ(t.material, mat);
+        EXPECT_EQ(dst->GetTriangleMaterial(t), mat);
         EXPECT_EQ(t.edges, 0b101u);
-        EXPECT_EQ(t.index[0], 0);
-        EXPECT_EQ(t.index[2], 2);
+        EXPECT_EQ(dst->GetIndex(t, 0), 0);
+        EXPECT_EQ(dst->GetIndex(t, 2), 2);
         if (k.uv_slots) {
-            EXPECT_EQ(t.index[CTvx_Mesh::kIdxUV], 3);
+            EXPECT_EQ(dst->GetIndex(t, CTvx_Mesh::kIdxUV), 3);
         }
         EXPECT_EQ(dst->GetVertsUV()[1].x, 1.0f);
         EXPECT_NE(dst->GetVerts(), src->GetVerts());

@@ -36,7 +36,7 @@ public:
         slots_in_range = true;
         for (int32_t t = 0; t < m->GetNumTriangles(); ++t)
             for (int k = 0; k < 3; ++k) {
-                const int32_t s = m->GetTriangles()[t].index[CTvx_Mesh::kIdxNormal + k];
+                const int32_t s = m->GetIndex(m->GetTriangles()[t], CTvx_Mesh::kIdxNormal + k);
                 slots_in_range = slots_in_range && s >= 0 && s < m->GetNumVertNorms();
             }
         return answer;
@@ -181,7 +181,7 @@ TEST(MeshLifecycle, WorldLoadsOnAfterABadMesh) {
     EXPECT_EQ(bad->GetNumTriangles(), 0);
     EXPECT_FALSE(bad->GetLoading());
     ASSERT_EQ(good->GetNumTriangles(), 2);
-    EXPECT_EQ(good->GetTriangles()[0].material, root.GetMaterial(3));
+    EXPECT_EQ(good->GetTriangleMaterial(good->GetTriangles()[0]), root.GetMaterial(3));
     EXPECT_NE(root.GetMaterial(3), nullptr);
 
     root.Init();

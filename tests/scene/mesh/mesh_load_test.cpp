@@ -66,7 +66,7 @@ TEST(MeshLoad3, QuadWithMaterialGivesTwoTrianglesAndItsOwnBox) {
     // second run's head first.
     EXPECT_EQ(triangles_of(*mesh), (std::vector<Tri>{{2, 3, 0}, {0, 1, 2}}));
     for (int t = 0; t < 2; ++t) {
-        EXPECT_EQ(mesh->GetTriangles()[t].material, mat);
+        EXPECT_EQ(mesh->GetTriangleMaterial(mesh->GetTriangles()[t]), mat);
         EXPECT_EQ(mesh->GetTriangles()[t].flag, 0);
         EXPECT_EQ(mesh->GetTriangles()[t].edges, 0b100u);  // edge bits 0: hard outline, smooth diagonal
     }
@@ -117,15 +117,14 @@ TEST_P(MeshLoad3Compressed, UvIdsEdgeWordsAndMaterials) {
     // Find each triangle by its material: their order depends on the materials' addresses.
     for (int t = 0; t < 2; ++t) {
         const CTvx_Triangle& tri = mesh->GetTriangles()[t];
-        const int32_t* idx = tri.index;
-        if (tri.material == m2) {
-            EXPECT_EQ(Tri(idx, idx + 3), (Tri{0, 1, 2}));
-            EXPECT_EQ(Tri(idx + 6, idx + 9), (Tri{3, 2, 1}));
+        if (mesh->GetTriangleMaterial(tri) == m2) {
+            EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxVert), (Tri{0, 1, 2}));
+            EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxUV), (Tri{3, 2, 1}));
             EXPECT_EQ(tri.edges, 0b011u);
         } else {
-            EXPECT_EQ(tri.material, m1);
-            EXPECT_EQ(Tri(idx, idx + 3), (Tri{2, 3, 0}));
-            EXPECT_EQ(Tri(idx + 6, idx + 9), (Tri{1, 0, 3}));
+            EXPECT_EQ(mesh->GetTriangleMaterial(tri), m1);
+            EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxVert), (Tri{2, 3, 0}));
+            EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxUV), (Tri{1, 0, 3}));
             EXPECT_EQ(tri.edges, 0b110u);
         }
     }
@@ -159,7 +158,7 @@ TEST_P(MeshLoad3Compressed, LongMaterialAndEdgeListsReachEveryPolygonInOrder) {
         expected.emplace_back(i + 2 < kPolygons ? int(1 + i % 3) : 0, i + 1 < kPolygons ? i % 8 : 0u);
     for (int32_t t = 0; t < mesh->GetNumTriangles(); ++t) {
         const CTvx_Triangle& tri = mesh->GetTriangles()[t];
-        const int k = int(std::find(m, m + 4, tri.material) - m);
+        const int k = int(std::find(m, m + 4, mesh->GetTriangleMaterial(tri)) - m);
         ASSERT_LT(k, 4) << "triangle " << t;
         got.emplace_back(k, tri.edges);
     }
@@ -170,6 +169,81 @@ TEST_P(MeshLoad3Compressed, LongMaterialAndEdgeListsReachEveryPolygonInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Compressors, MeshLoad3Compressed, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return "method" + std::to_string(info.param); });
+
+// The index data is kept in 16 bits only when every id of the mesh fits them: an id that needs
+// more reads back whole, and one outside the vertices or coordinates is repaired to 0 rather
+// than cut to a low half that would land inside them.
+TEST(MeshLoadIdWidths, EveryIdReadsBackAsStoredOrRepaired) {
+    struct Case {
+        const char* label;
+        int32_t verts, uvs;
+        Tri vids, uvids;  // one triangle
+        bool narrow;
+        Tri want_vids, want_uvids;
+    };
+    const Case cases[] = {
+        {"ids up to 65535 fit 16 bits", 65536, 65536, {0, 65534, 65535}, {65535, 1, 0}, true, {0, 65534, 65535},
+         {65535, 1, 0}},
+        {"a vertex id of 65536", 65537, 3, {0, 1, 65536}, {0, 1, 2}, false, {0, 1, 65536}, {0, 1, 2}},
+        {"a coordinate id of 65536", 3, 65537, {0, 1, 2}, {65536, 0, 1}, false, {0, 1, 2}, {65536, 0, 1}},
+        // 70000 is 4464 in its low 16 bits, a vertex of this mesh.
+        {"a vertex id past the vertices", 5000, 3, {1, 2, 70000}, {0, 1, 2}, false, {1, 2, 0}, {0, 1, 2}},
+        // -1 is 65535 in its low 16 bits, a vertex of this mesh.
+        {"a negative vertex id", 65536, 3, {1, 2, -1}, {0, 1, 2}, false, {1, 2, 0}, {0, 1, 2}},
+        {"a coordinate id past the coordinates", 3, 5000, {0, 1, 2}, {70000, 1, 2}, false, {0, 1, 2}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MeshWorld w;
+        CTvx_Mesh* mesh = w.mesh();
+        MrawFields raw;
+        raw.has_uv = 1;
+        raw.corner_counts = {3};
+        raw.vertex_ids = c.vids;
+        raw.uv_ids = c.uvids;
+        for (int32_t i = 0; i < c.verts; ++i) raw.verts.push_back({float(i), float(i % 7), 0.0f});
+        for (int32_t i = 0; i < c.uvs; ++i) raw.uvs.push_back({0.0f, 0.0f});
+        const Bytes hunks[] = {hunk("MRAW", mraw_payload(raw))};
+        ASSERT_TRUE(load_mesh(*mesh, mesh3_record(0, hunks), "0300"));
+        ASSERT_EQ(mesh->GetNumTriangles(), 1);
+        EXPECT_EQ(mesh->GetNarrowIndex(), c.narrow);
+        const CTvx_Triangle& tri = mesh->GetTriangles()[0];
+        EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxVert), c.want_vids);
+        EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxUV), c.want_uvids);
+    }
+}
+
+// Every polygon of a mesh naming hundreds of materials keeps its own (none is cut to a small
+// table), and the records end in the order of their materials' addresses.
+TEST(MeshLoadManyMaterials, EachTriangleKeepsItsMaterialAndTheRecordsFollowTheAddresses) {
+    constexpr uint32_t kMaterials = 300;
+    MeshWorld w;
+    std::vector<CTvx_Material*> named;
+    for (uint32_t i = 0; i < kMaterials; ++i) named.push_back(w.material(int32_t(i)));
+    CTvx_Mesh* mesh = w.mesh();
+    MrawFields raw;
+    raw.verts = kSquare;
+    std::vector<uint32_t> ids;
+    // Polygon i names material (i * 7) % 300, so the table is not made in id order; the last
+    // polygon names an id without a material.
+    for (uint32_t i = 0; i <= kMaterials; ++i) {
+        raw.corner_counts.push_back(3);
+        for (int32_t v : {0, 1, 2}) raw.vertex_ids.push_back(v);
+        ids.push_back(i < kMaterials ? (i * 7) % kMaterials : 5000);
+    }
+    const Bytes hunks[] = {hunk("MRAW", mraw_payload(raw)), hunk("MMAT", mmat_payload(ids))};
+    ASSERT_TRUE(load_mesh(*mesh, mesh3_record(0, hunks), "0300"));
+    ASSERT_EQ(mesh->GetNumTriangles(), int32_t(kMaterials + 1));
+    std::vector<CTvx_Material*> got;
+    for (int32_t t = 0; t < mesh->GetNumTriangles(); ++t) got.push_back(mesh->GetTriangleMaterial(mesh->GetTriangles()[t]));
+    // The unknown id's null first, then one triangle per material, ascending by address.
+    std::vector<CTvx_Material*> want = named;
+    want.push_back(nullptr);
+    std::sort(want.begin(), want.end(), [](const CTvx_Material* a, const CTvx_Material* b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+    });
+    EXPECT_EQ(got, want);
+}
 
 TEST(MeshLoad3, NoPolygonsOrNoVerticesEndTheHunkLoop) {
     for (bool no_polygons : {true, false}) {
@@ -272,8 +346,7 @@ TEST(MeshLoadCompressed, TextureCoordinatesNeedAnIdForEveryCorner) {
         EXPECT_EQ(mesh->GetIndexStride(), c.stride);
         ASSERT_EQ(mesh->GetNumTriangles(), 1);
         if (c.stride == 9) {
-            const int32_t* idx = mesh->GetVertIdx();
-            EXPECT_EQ(Tri(idx + 6, idx + 9), (Tri{2, 1, 0}));
+            EXPECT_EQ(triangle_entries(*mesh, mesh->GetTriangles()[0], CTvx_Mesh::kIdxUV), (Tri{2, 1, 0}));
         }
     }
 }
@@ -297,11 +370,11 @@ TEST(MeshLoadCompressed, PolygonsAppendToTheListAndTakeMaterialsInOrder) {
     int with_m0 = 0;
     for (int t = 0; t < 3; ++t) {
         const CTvx_Triangle& tri = mesh->GetTriangles()[t];
-        if (tri.material == m0) {
+        if (mesh->GetTriangleMaterial(tri) == m0) {
             ++with_m0;
-            EXPECT_EQ(Tri(tri.index, tri.index + 3), (Tri{0, 1, 2}));
+            EXPECT_EQ(triangle_entries(*mesh, tri, CTvx_Mesh::kIdxVert), (Tri{0, 1, 2}));
         } else {
-            EXPECT_EQ(tri.material, m1);
+            EXPECT_EQ(mesh->GetTriangleMaterial(tri), m1);
         }
     }
     EXPECT_EQ(with_m0, 1);
@@ -348,9 +421,11 @@ TEST(MeshLoadCompressed, DecoderFailureOrMissingStreamsAddNothingAndTheLoopGoesO
 std::vector<Tri> triangles_with_uvs(const CTvx_Mesh& m) {
     std::vector<Tri> out;
     for (int32_t t = 0; t < m.GetNumTriangles(); ++t) {
-        const int32_t* idx = m.GetTriangles()[t].index;
-        Tri tri(idx, idx + 3);
-        if (m.GetHasUVSlots()) tri.insert(tri.end(), idx + CTvx_Mesh::kIdxUV, idx + CTvx_Mesh::kIdxUV + 3);
+        Tri tri = triangle_entries(m, m.GetTriangles()[t], CTvx_Mesh::kIdxVert);
+        if (m.GetHasUVSlots()) {
+            const Tri uv = triangle_entries(m, m.GetTriangles()[t], CTvx_Mesh::kIdxUV);
+            tri.insert(tri.end(), uv.begin(), uv.end());
+        }
         out.push_back(tri);
     }
     std::sort(out.begin(), out.end());
@@ -488,15 +563,17 @@ TEST(MeshLoad2, PgonWordGivesCornerCountAndMaterialAndEdgeBytes) {
     // 2 + 2 + 7 triangles: two quads of material 7, the nonagon of material 9.
     ASSERT_EQ(mesh->GetNumTriangles(), 11);
     EXPECT_TRUE(mesh->GetHasUVSlots());
-    EXPECT_EQ(mesh->GetTriangles()[0].material, m7);
+    EXPECT_EQ(mesh->GetTriangleMaterial(mesh->GetTriangles()[0]), m7);
     EXPECT_EQ(mesh->GetTriangles()[0].edges, 0b111u);
     EXPECT_EQ(triangles_of(*mesh)[2], (Tri{4, 5, 6}));
     EXPECT_EQ(mesh->GetTriangles()[2].edges, 0b100u);
-    EXPECT_EQ(mesh->GetTriangles()[4].material, m9);
+    EXPECT_EQ(mesh->GetTriangleMaterial(mesh->GetTriangles()[4]), m9);
     // Nonagon: a = 3, first triangle (p0, p3, p6) all smooth; the triangle with the closing
     // edge (p8, p0) is (p6, p8, p0) then (p6, p7, p8): see the triangulation tests.
     EXPECT_EQ(triangles_of(*mesh)[4], (Tri{8, 11, 14}));
-    EXPECT_EQ(mesh->GetVertIdx()[4 * 9 + 6], 1);
+    // The fifth triangle made keeps its first uv id whatever place sorting gave its record.
+    ASSERT_NE(triangle_numbered(*mesh, 4), nullptr);
+    EXPECT_EQ(mesh->GetIndex(*triangle_numbered(*mesh, 4), CTvx_Mesh::kIdxUV), 1);
     // The box is recomputed from the vertices, replacing the stored one.
     EXPECT_EQ(mesh->GetBoundBox()->maxx, 16.0f);
     EXPECT_EQ(mesh->GetBoundBox()->maxy, 256.0f);
@@ -544,7 +621,7 @@ TEST(MeshLoad1, FanTriangulationCarriesEdgeBits) {
     EXPECT_EQ(triangles_of(*mesh), (std::vector<Tri>{{11, 12, 10}, {12, 13, 10}}));
     EXPECT_EQ(mesh->GetTriangles()[0].edges, 0b101u);
     EXPECT_EQ(mesh->GetTriangles()[1].edges, 0b110u);
-    EXPECT_EQ(mesh->GetTriangles()[0].material, mat);
+    EXPECT_EQ(mesh->GetTriangleMaterial(mesh->GetTriangles()[0]), mat);
     // The stored box is replaced by the vertices' box.
     EXPECT_EQ(mesh->GetBoundBox()->maxx, 3.0f);
     EXPECT_EQ(mesh->GetBoundBox()->minx, 0.0f);
@@ -596,9 +673,10 @@ TEST(MeshLoad1, UvIdsOnlyWithTextureCoordinatesAndNestedChildren) {
         // Fan triangle j = 1 of a triangle is (c1, c2, c0).
         EXPECT_EQ(triangles_of(*m)[0], (Tri{1, 2, 0}));
         if (give_uvs) {
-            const int32_t* idx = m->GetVertIdx();
-            EXPECT_EQ(Tri(idx + 6, idx + 9), (Tri{1, 0, 2}));
-            EXPECT_EQ(Tri(idx + 15, idx + 18), (Tri{0, 0, 0}));
+            ASSERT_NE(triangle_numbered(*m, 0), nullptr);
+            ASSERT_NE(triangle_numbered(*m, 1), nullptr);
+            EXPECT_EQ(triangle_entries(*m, *triangle_numbered(*m, 0), CTvx_Mesh::kIdxUV), (Tri{1, 0, 2}));
+            EXPECT_EQ(triangle_entries(*m, *triangle_numbered(*m, 1), CTvx_Mesh::kIdxUV), (Tri{0, 0, 0}));
         }
         ASSERT_NE(m->GetChild(), nullptr);
         auto* nested = dynamic_cast<CTvx_Mesh*>(m->GetChild());

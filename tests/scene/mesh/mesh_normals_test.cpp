@@ -41,7 +41,7 @@ void build(CTvx_Mesh& mesh, const std::vector<CTvx_Vector>& points, const std::v
     delete list;
 }
 
-int32_t slot(const CTvx_Mesh& m, int32_t t, int k) { return m.GetTriangles()[t].index[CTvx_Mesh::kIdxNormal + k]; }
+int32_t slot(const CTvx_Mesh& m, int32_t t, int k) { return m.GetIndex(m.GetTriangles()[t], CTvx_Mesh::kIdxNormal + k); }
 
 const std::vector<CTvx_Vector> kPair = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
 
@@ -159,7 +159,7 @@ TEST(MeshNormals, CubeSmoothSharesOneNormalPerVertex) {
     const float d = 1.0f / std::sqrt(3.0f);
     for (int32_t t = 0; t < 12; ++t) {
         for (int k = 0; k < 3; ++k) {
-            const int32_t v = mesh->GetTriangles()[t].index[k];
+            const int32_t v = mesh->GetIndex(mesh->GetTriangles()[t], k);
             const CTvx_Vector n = mesh->GetVNorm()[slot(*mesh, t, k)];
             if (v == 7) {
                 EXPECT_TRUE(vector_near(n, {d, d, d}, 1e-6f));
@@ -173,7 +173,7 @@ TEST(MeshNormals, CubeSmoothSharesOneNormalPerVertex) {
     // One slot per vertex, numbered in vertex order.
     std::set<std::pair<int32_t, int32_t>> vertex_slot;
     for (int32_t t = 0; t < 12; ++t)
-        for (int k = 0; k < 3; ++k) vertex_slot.insert({mesh->GetTriangles()[t].index[k], slot(*mesh, t, k)});
+        for (int k = 0; k < 3; ++k) vertex_slot.insert({mesh->GetIndex(mesh->GetTriangles()[t], k), slot(*mesh, t, k)});
     EXPECT_EQ(vertex_slot.size(), 8u);
     for (const auto& [v, s] : vertex_slot) EXPECT_EQ(v, s);
 }

@@ -15,6 +15,20 @@ namespace {
 
 using namespace tvxtest;
 
+// Gives the mesh n triangle records of flag 0, record t with edges t, index t and the material
+// materials[t] (the mesh's table takes them in order of first use, whatever their addresses).
+void set_records(CTvx_Mesh& mesh, const std::vector<CTvx_Material*>& materials) {
+    const int32_t n = int32_t(materials.size());
+    auto* tris = new CTvx_Triangle[size_t(n)]();
+    for (int32_t t = 0; t < n; ++t) {
+        tris[t].edges = uint32_t(t);
+        tris[t].index = uint32_t(t);
+    }
+    mesh.SetTriangles(tris, n);
+    mesh.SetVertIdx(new int32_t[size_t(n) * 3]());
+    for (int32_t t = 0; t < n; ++t) mesh.SetTriangleMaterial(mesh.GetTriangles()[t], materials[size_t(t)]);
+}
+
 struct Expected {
     std::vector<int32_t> corners;  // corner numbers p0.. of the polygon
     uint32_t edges;
@@ -73,13 +87,12 @@ TEST_P(MeshSplit, PolygonOfKCornersGivesTheseTriangles) {
         SCOPED_TRACE(t);
         EXPECT_EQ(got[t].corners, c.triangles[t].corners);
         EXPECT_EQ(got[t].edges, c.triangles[t].edges);
-        EXPECT_EQ(mesh->GetTriangles()[t].material, mat);
+        EXPECT_EQ(mesh->GetTriangleMaterial(mesh->GetTriangles()[t]), mat);
         EXPECT_EQ(mesh->GetTriangles()[t].flag, 0);
     }
     // One shared index array, 6 entries per triangle in creation order.
     EXPECT_EQ(mesh->GetIndexStride(), 6);
-    for (int32_t t = 0; t < mesh->GetNumTriangles(); ++t)
-        EXPECT_EQ(mesh->GetTriangles()[t].index, mesh->GetVertIdx() + 6 * t);
+    for (int32_t t = 0; t < mesh->GetNumTriangles(); ++t) EXPECT_EQ(mesh->GetTriangles()[t].index, uint32_t(t));
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreeToEight, MeshSplit, ::testing::ValuesIn(kSplits),
@@ -162,9 +175,8 @@ TEST(MeshTriangulate, ShortPolygonsGiveNothingAndUvSlotsFollowTheList) {
     ASSERT_TRUE(mesh->SetPolygons(list));
     ASSERT_EQ(mesh->GetNumTriangles(), 2);
     EXPECT_EQ(mesh->GetIndexStride(), 9);
-    const int32_t* idx = mesh->GetVertIdx();
-    EXPECT_EQ(std::vector<int32_t>(idx + 6, idx + 9), (std::vector<int32_t>{0, 0, 0}));
-    EXPECT_EQ(std::vector<int32_t>(idx + 15, idx + 18), (std::vector<int32_t>{7, 8, 9}));
+    EXPECT_EQ(triangle_entries(*mesh, mesh->GetTriangles()[0], CTvx_Mesh::kIdxUV), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(triangle_entries(*mesh, mesh->GetTriangles()[1], CTvx_Mesh::kIdxUV), (std::vector<int32_t>{7, 8, 9}));
     delete list;
 
     EXPECT_FALSE(mesh->SetPolygons(nullptr));
@@ -267,11 +279,12 @@ TEST(MeshClean, UvIdsRepairedOnlyWhenTheMeshHasCoordinates) {
     CTvx_GenericPolygon p(3, true, ids, uv, 0, nullptr, true);
     ASSERT_TRUE(mesh->SetPolygons(&p));
     EXPECT_TRUE(mesh->IndexCleaning());  // no coordinates: uv ids are not looked at
-    EXPECT_EQ(mesh->GetVertIdx()[8], 3);
+    const CTvx_Triangle& tri = mesh->GetTriangles()[0];
+    EXPECT_EQ(mesh->GetIndex(tri, CTvx_Mesh::kIdxUV + 2), 3);
     mesh->SetVertsUV(new CTvx_Vector2D[3], 3);
     EXPECT_FALSE(mesh->IndexCleaning());
-    EXPECT_EQ(mesh->GetVertIdx()[8], 0);
-    EXPECT_EQ(mesh->GetVertIdx()[7], 2);
+    EXPECT_EQ(mesh->GetIndex(tri, CTvx_Mesh::kIdxUV + 2), 0);
+    EXPECT_EQ(mesh->GetIndex(tri, CTvx_Mesh::kIdxUV + 1), 2);
 }
 
 TEST(MeshClean, GenericPolygonsFollowTheTriangles) {
@@ -304,24 +317,17 @@ TEST(MeshSort, GroupsByMaterialAddressSecondRunFirstOnTies) {
     CTvx_Material m[2];
     MeshWorld w;
     CTvx_Mesh* mesh = w.mesh();
-    auto* tris = new CTvx_Triangle[3];
-    auto* index = new int32_t[18]();
-    const CTvx_Material* order[] = {&m[0], &m[1], &m[0]};
-    for (int t = 0; t < 3; ++t) {
-        tris[t] = CTvx_Triangle{const_cast<CTvx_Material*>(order[t]), 0, uint32_t(t), index + 6 * t};
-    }
-    mesh->SetTriangles(tris, 3);
-    mesh->SetVertIdx(index);
+    set_records(*mesh, {&m[0], &m[1], &m[0]});
     mesh->SortPolygons();
     const CTvx_Triangle* sorted = mesh->GetTriangles();
-    EXPECT_EQ(sorted[0].material, &m[0]);
+    EXPECT_EQ(mesh->GetTriangleMaterial(sorted[0]), &m[0]);
     EXPECT_EQ(sorted[0].edges, 2u);  // the third record before the first
-    EXPECT_EQ(sorted[1].material, &m[0]);
+    EXPECT_EQ(mesh->GetTriangleMaterial(sorted[1]), &m[0]);
     EXPECT_EQ(sorted[1].edges, 0u);
-    EXPECT_EQ(sorted[2].material, &m[1]);
+    EXPECT_EQ(mesh->GetTriangleMaterial(sorted[2]), &m[1]);
     // Only the records move; each keeps its entries.
-    EXPECT_EQ(sorted[0].index, index + 12);
-    EXPECT_EQ(sorted[2].index, index + 6);
+    EXPECT_EQ(sorted[0].index, 2u);
+    EXPECT_EQ(sorted[2].index, 1u);
 }
 
 TEST(MeshSort, RecordsWhoseMaterialsNeverRiseEndReversed) {
@@ -350,17 +356,15 @@ TEST(MeshSort, RecordsWhoseMaterialsNeverRiseEndReversed) {
         MeshWorld w;
         CTvx_Mesh* mesh = w.mesh();
         const int32_t n = int32_t(c.materials.size());
-        auto* tris = new CTvx_Triangle[size_t(n)];
-        auto* index = new int32_t[size_t(n) * 6]();
-        for (int32_t t = 0; t < n; ++t) tris[t] = CTvx_Triangle{&m[c.materials[size_t(t)]], 0, uint32_t(t), index + 6 * t};
-        mesh->SetTriangles(tris, n);
-        mesh->SetVertIdx(index);
+        std::vector<CTvx_Material*> materials;
+        for (int k : c.materials) materials.push_back(&m[k]);
+        set_records(*mesh, materials);
         mesh->SortPolygons();
         for (int32_t t = 0; t < n; ++t) {
             const CTvx_Triangle& r = mesh->GetTriangles()[t];
             EXPECT_EQ(r.edges, c.order[size_t(t)]) << "place " << t;
-            EXPECT_EQ(r.material, &m[c.materials[r.edges]]) << "place " << t;
-            EXPECT_EQ(r.index, index + 6 * r.edges) << "place " << t;
+            EXPECT_EQ(mesh->GetTriangleMaterial(r), &m[c.materials[r.edges]]) << "place " << t;
+            EXPECT_EQ(r.index, r.edges) << "place " << t;
         }
     }
 }
