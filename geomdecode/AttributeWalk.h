@@ -49,6 +49,15 @@ inline int32_t corner_property(const TMeshPropBindingType& b, int64_t c) {
 
 // The other two corners of corner c's triangle.
 inline void other_corners(int32_t c, int32_t out[2]) {
+    if (c >= 0) {
+        // One remainder instead of three.
+        const uint32_t r = uint32_t(c) % 3u;
+        out[0] = r == 2 ? c - 2 : c + 1;
+        out[1] = r == 0 ? c + 2 : c - 1;
+        return;
+    }
+    // A corner without an id (-1) still names two corners of the first triangle, as the
+    // remainders of a negative id give them.
     const int32_t base = c - c % 3;
     out[0] = base + (c + 1) % 3;
     out[1] = base + (c + 2) % 3;
