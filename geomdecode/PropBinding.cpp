@@ -133,19 +133,28 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
             count += f[at] != 0;
         }
     }
-    sectors.reserve(size_t(count));
+    // The walk below opens exactly the sectors counted above; each opening still checks that
+    // it stays inside the array.
+    sectors.resize(size_t(count));
+    PropertySectorType* next = sectors.data();
+    PropertySectorType* const end = next + count;
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         const uint8_t* f = flags.data() + v.ring;
         const int32_t start = starts[size_t(i)];
         const int32_t further = v.degree - (v.kind == tvx::geom::kVertexBoundary ? 3 : 1);
-        sectors.push_back(PropertySectorType{v.slot, start, 1, -1});
+        if (next == end) return ctx.fail_stream();
+        PropertySectorType* open = next++;
+        *open = PropertySectorType{v.slot, start, 1, -1};
         for (int32_t k = 1, at = start + 1; k <= further; ++k, ++at) {
             if (at == v.degree) at = 0;
-            if (f[at])
-                sectors.push_back(PropertySectorType{v.slot, at, 1, -1});
-            else
-                ++sectors.back().length;
+            if (f[at]) {
+                if (next == end) return ctx.fail_stream();
+                open = next++;
+                *open = PropertySectorType{v.slot, at, 1, -1};
+            } else {
+                ++open->length;
+            }
         }
     }
     return true;
@@ -285,10 +294,13 @@ namespace {
 
 // Numbers are handed out in increasing order along the sectors: a new one is the next.
 void order_properties(const GeomVector<PropertySectorType>& sectors, size_t count, PropOrderRecord& order) {
-    order.sectors.clear();
-    order.sectors.reserve(count);
+    // Exactly `count` sectors open a property; the count bounds the writes all the same.
+    order.sectors.resize(count);
+    PropertySectorType* const out = order.sectors.data();
+    size_t n = 0;
     for (const PropertySectorType& sector : sectors)
-        if (size_t(sector.property) == order.sectors.size()) order.sectors.push_back(sector);
+        if (size_t(sector.property) == n && n < count) out[n++] = sector;
+    order.sectors.resize(n);
 }
 
 }  // namespace
