@@ -260,31 +260,44 @@ bool decodeSharing(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomV
 
 bool decodeDiscontinuity(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<PropertySectorType>& sectors,
                          TMeshPropBindingType& binding) {
-    int64_t largest = -1;
-    for (int32_t i = 0; i < graph.realCount; ++i) {
-        const vertexType& v = graph.records[size_t(i)];
-        const int32_t* corners = graph.cornerIds.data() + v.ring;
-        int32_t most = -1;
-        for (int32_t k = 0; k < v.degree; ++k) most = std::max(most, corners[k]);
-        largest = std::max<int64_t>(largest, most);
+    if (graph.largestRealCorner < -1) {
+        int32_t largest = -1;
+        for (int32_t i = 0; i < graph.realCount; ++i) {
+            const vertexType& v = graph.records[size_t(i)];
+            const int32_t* corners = graph.cornerIds.data() + v.ring;
+            for (int32_t k = 0; k < v.degree; ++k) largest = std::max(largest, corners[k]);
+        }
+        graph.largestRealCorner = largest;
     }
-    binding.triangleCount = int32_t(largest / 3 + 1);
+    binding.triangleCount = int32_t(graph.largestRealCorner / 3 + 1);
     binding.corners.assign(size_t(binding.triangleCount) * 3, -1);
     int32_t* const bound = binding.corners.data();
+    // Every sector lies on a real vertex's ring, so a corner id that is not negative is at most
+    // the largest one and indexes the array.
+    const auto bind = [&](const int32_t* from, const int32_t* to, int32_t property) {
+        for (; from != to; ++from) {
+            const int32_t c = *from;
+            if (c < 0) return false;
+            bound[size_t(c)] = property;
+        }
+        return true;
+    };
     for (const PropertySectorType& sector : sectors) {
         if (sector.length <= 0) continue;
         const vertexType& v = graph.records[size_t(sector.vertex)];
         const int32_t* const ids = graph.cornerIds.data() + v.ring;
-        // Slots first, first + 1, ... round the ring, one step at a time.
-        uint32_t at = TMeshGraphRecord::wrap(v, sector.first);
-        for (int32_t k = 0; k < sector.length; ++k) {
-            const int32_t c = ids[at];
-            if (++at == uint32_t(v.degree)) at = 0;
-            if (c < 0) {
-                std::fputs("debug Error\n", stdout);
-                return ctx.fail_stream();
-            }
-            bound[size_t(c)] = sector.property;
+        // Slots first, first + 1, ... round the ring: up to the ring's end, then on from its start.
+        const uint32_t at = TMeshGraphRecord::wrap(v, sector.first);
+        const uint32_t d = uint32_t(v.degree), length = uint32_t(sector.length);
+        const uint32_t tail = std::min(length, d - at);
+        bool ok = bind(ids + at, ids + at + tail, sector.property);
+        // The sectors of an index stream are never longer than their ring; any other goes on
+        // round it as often as it says.
+        for (uint32_t left = length - tail; ok && left > 0; left -= std::min(left, d))
+            ok = bind(ids, ids + std::min(left, d), sector.property);
+        if (!ok) {
+            std::fputs("debug Error\n", stdout);
+            return ctx.fail_stream();
         }
     }
     return true;
