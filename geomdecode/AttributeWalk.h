@@ -44,7 +44,8 @@ bool read_value_counts(BinaryStrReadRec& in, const GeomVector<AttributeTarget>& 
 
 // The property of corner c (of the binding), or -1.
 inline int32_t corner_property(const TMeshPropBindingType& b, int64_t c) {
-    return c >= 0 && uint64_t(c) < b.corners.size() ? b.corners[size_t(c)] : -1;
+    // A negative id turns into a value above any size.
+    return uint64_t(c) < b.corners.size() ? b.corners[size_t(c)] : -1;
 }
 
 // The other two corners of corner c's triangle.

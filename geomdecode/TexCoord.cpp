@@ -81,14 +81,17 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
     const TMeshGraphRecord& g = *t.graph;
     const TMeshPropBindingType& binding = *t.binding;
     const vertexType& v = g.records[size_t(sector.vertex)];
-    const auto known = [&](int32_t p) { return p >= 0 && size_t(p) < decoded.size() && decoded[size_t(p)]; };
+    // One unsigned compare each: a negative index turns into a value above any size.
+    const uint64_t properties = decoded.size();
+    const uint8_t* const done = decoded.data();
+    const auto known = [&](int32_t p) { return uint64_t(int64_t(p)) < properties && done[size_t(p)]; };
     const auto value = [&](int32_t p) { return values + size_t(p) * 2; };
     Means parallelogram;
     const int32_t* const corners = g.cornerIds.data();
     const int32_t* const property = binding.corners.data();
     const int64_t bound = int64_t(binding.corners.size());
     // The property of corner c, or -1; its corner's triangle mates c + 1 and c + 2 (mod 3).
-    const auto prop = [&](int64_t c) { return c >= 0 && c < bound ? property[size_t(c)] : -1; };
+    const auto prop = [&](int64_t c) { return uint64_t(c) < uint64_t(bound) ? property[size_t(c)] : -1; };
     uint32_t j = TMeshGraphRecord::wrap(v, sector.first);
     const uint32_t d = uint32_t(v.degree);
     for (int32_t k = 0; k < sector.length; ++k, j = j + 1 < d ? j + 1 : 0) {
