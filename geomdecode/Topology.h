@@ -92,6 +92,9 @@ struct TMeshGraphRecord {
     int32_t realCount = 0;
     int32_t positionCount = 0;  // distinct positions after the copies
 
+    // Whether the vertex in a slot is real, from the slot alone: the real vertices are the first
+    // `realCount` records (a negative slot is none).
+    bool real_slot(int32_t slot) const { return uint32_t(slot) < uint32_t(realCount); }
     int32_t neighbour(const vertexType& v, int64_t k) const { return ring[v.ring + wrap(v, k)]; }
     int32_t& corner(const vertexType& v, int64_t k) { return cornerIds[v.ring + wrap(v, k)]; }
     uint8_t& flag(const vertexType& v, int64_t k) { return edgeFlags[v.ring + wrap(v, k)]; }
