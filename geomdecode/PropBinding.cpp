@@ -14,9 +14,7 @@ using tvx::geom::GeomVector;
 
 namespace {
 
-bool is_real(const TMeshGraphRecord& g, int32_t slot) {
-    return g.records[size_t(slot)].kind != tvx::geom::kVertexDummy;
-}
+bool is_real(const TMeshGraphRecord& g, int32_t slot) { return g.real_slot(slot); }
 
 }  // namespace
 
@@ -64,10 +62,11 @@ void find_interior_edges(TMeshGraphRecord& graph) {
             real.resize(size_t(v.degree));
             here.resize(size_t(v.degree));
         }
+        // Real vertices are the first records in creation order (slot = order). A dummy's
+        // order is below every real one's, but its slot is not: `here` counts only beside `real`.
         for (int32_t k = 0; k < v.degree; ++k) {
-            const vertexType& w = graph.records[size_t(r[k])];
-            real[size_t(k)] = w.kind != tvx::geom::kVertexDummy;
-            here[size_t(k)] = !(w.order < v.order);
+            real[size_t(k)] = graph.real_slot(r[k]);
+            here[size_t(k)] = !(r[k] < v.slot);
         }
     };
     const auto interior = [&](int32_t j, int32_t d) {
