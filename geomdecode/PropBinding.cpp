@@ -216,14 +216,17 @@ bool share_sectors(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomV
     size_t sharedCount = 0;
     for (size_t i = 0; i < sectors.size(); ++i) sharedCount += s[i] != 0;
     if (sharedCount > c.size()) return ctx.fail_stream();
-    shared.clear();
-    shared.reserve(sharedCount);
+    shared.resize(sharedCount);
+    std::pair<int32_t, int32_t>* const pair = shared.data();
     size_t next = 0;
     for (size_t i = 0; i < sectors.size(); ++i)
-        if (s[i]) shared.emplace_back(c[next++], int32_t(i));
+        if (s[i]) {
+            pair[next] = {c[next], int32_t(i)};
+            ++next;
+        }
     sort_by_class(shared, spare, counts);
-    // Reuses the property field as "the first sector of my class" until numbering.
-    for (PropertySectorType& sector : sectors) sector.property = -1;
+    // Reuses the property field as "the first sector of my class" until numbering. Every shared
+    // sector gets it here, and every other one is numbered without reading it.
     for (size_t i = 0; i < shared.size(); ++i) {
         const size_t first = (i > 0 && shared[i - 1].first == shared[i].first) ? size_t(sectors[size_t(shared[i - 1].second)].property) : size_t(shared[i].second);
         sectors[size_t(shared[i].second)].property = int32_t(first);

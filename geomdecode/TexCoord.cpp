@@ -103,7 +103,7 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
         const uint32_t kk = uint32_t(found);
         const uint32_t at = p2.ring + kk;
         const int32_t o = g.ring[p2.ring + (kk + 1 < uint32_t(p2.degree) ? kk + 1 : 0)];
-        if (g.records[size_t(o)].kind == tvx::geom::kVertexDummy) continue;
+        if (!g.real_slot(o)) continue;  // a dummy: the real vertices take the first slots
         const int32_t c = corners[v.ring + j];
         const int32_t c2 = corners[uint32_t(at)];
         if (c < 0 || c2 < 0) continue;
