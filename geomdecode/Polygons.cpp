@@ -271,8 +271,8 @@ bool EdgeFlagDecoder::run() {
     slotClass_.resize(g_.ring.size());
     for (size_t at = 0; at < g_.ring.size(); ++at) {
         const int32_t corner = g_.cornerIds[at];
-        slotClass_[at] = corner < 0 || size_t(corner / 3) >= classes_.size() ? int8_t(-1)
-                                                                            : int8_t(classes_[size_t(corner / 3)]);
+        const uint32_t triangle = uint32_t(corner) / 3u;  // checked below only when corner >= 0
+        slotClass_[at] = corner < 0 || triangle >= classes_.size() ? int8_t(-1) : int8_t(classes_[triangle]);
     }
     firstOpen_.assign(n, 0);
     hubs_ = std::any_of(g_.records.begin(), g_.records.end(), [](const vertexType& v) { return is_hub(v); });
