@@ -20,30 +20,18 @@ bool is_real(const TMeshGraphRecord& g, int32_t slot) { return g.real_slot(slot)
 
 namespace {
 
-// Where v's sector walk starts and how many slots follow the first: a boundary vertex walks its
-// d - 2 real corners from the first one after the dummy, any other vertex its whole ring from
-// its first flagged slot. False when the vertex has no such walk.
-bool sector_walk(const TMeshGraphRecord& graph, const vertexType& v, const uint8_t* flags, int32_t& start,
-                 int32_t& further) {
-    start = 0;
+// Where a boundary vertex's sector walk starts and how many slots follow the first: it walks its
+// d - 2 real corners from the first one after the dummy. (Any other vertex walks its whole ring
+// from its first flagged slot.) False when the vertex has no such walk.
+bool sector_walk(const TMeshGraphRecord& graph, const vertexType& v, int32_t& start, int32_t& further) {
+    start = -1;
     further = 0;
-    if (v.kind == tvx::geom::kVertexBoundary) {
-        start = -1;
-        for (int32_t j = 0; j < v.degree && start < 0; ++j)
-            if (!is_real(graph, graph.neighbour(v, j - 1)) && is_real(graph, graph.neighbour(v, j)) &&
-                is_real(graph, graph.neighbour(v, j + 1)))
-                start = j;
-        if (start < 0 || v.degree < 3) return false;
-        further = v.degree - 3;
-        return true;
-    }
-    if (v.degree < 1) return false;
-    for (int32_t j = 0; j < v.degree; ++j)
-        if (flags[j]) {
+    for (int32_t j = 0; j < v.degree && start < 0; ++j)
+        if (!is_real(graph, graph.neighbour(v, j - 1)) && is_real(graph, graph.neighbour(v, j)) &&
+            is_real(graph, graph.neighbour(v, j + 1)))
             start = j;
-            break;
-        }
-    further = v.degree - 1;
+    if (start < 0 || v.degree < 3) return false;
+    further = v.degree - 3;
     return true;
 }
 
@@ -115,17 +103,23 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         const uint8_t* f = flags.data() + v.ring;
-        int32_t start = 0, further = 0;
-        if (!sector_walk(graph, v, f, start, further)) return ctx.fail_stream();
-        starts[size_t(i)] = start;
         if (v.kind != tvx::geom::kVertexBoundary) {
-            // The walk covers the whole ring from a flagged slot (or from 0 with none): one
-            // sector per flagged slot, and at least one.
-            int32_t flagged = 0;
-            for (int32_t k = 0; k < v.degree; ++k) flagged += f[k] != 0;
+            // The walk covers the whole ring from its first flagged slot (or from 0 with none):
+            // one sector per flagged slot, and at least one. One scan finds both.
+            if (v.degree < 1) return ctx.fail_stream();
+            int32_t flagged = 0, first = -1;
+            for (int32_t k = 0; k < v.degree; ++k)
+                if (f[k]) {
+                    if (first < 0) first = k;
+                    ++flagged;
+                }
+            starts[size_t(i)] = first < 0 ? 0 : first;
             count += uint64_t(std::max(flagged, 1));
             continue;
         }
+        int32_t start = 0, further = 0;
+        if (!sector_walk(graph, v, start, further)) return ctx.fail_stream();
+        starts[size_t(i)] = start;
         ++count;
         for (int32_t k = 1, at = start + 1; k <= further; ++k, ++at) {
             if (at == v.degree) at = 0;
