@@ -105,15 +105,10 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
         const uint8_t* f = flags.data() + v.ring;
         if (v.kind != tvx::geom::kVertexBoundary) {
             // The walk covers the whole ring from its first flagged slot (or from 0 with none):
-            // one sector per flagged slot, and at least one. One scan finds both.
+            // one sector per flagged slot, and at least one.
             if (v.degree < 1) return ctx.fail_stream();
-            int32_t flagged = 0, first = -1;
-            for (int32_t k = 0; k < v.degree; ++k)
-                if (f[k]) {
-                    if (first < 0) first = k;
-                    ++flagged;
-                }
-            starts[size_t(i)] = first < 0 ? 0 : first;
+            int32_t flagged = 0;
+            for (int32_t k = 0; k < v.degree; ++k) flagged += f[k] != 0;
             count += uint64_t(std::max(flagged, 1));
             continue;
         }
@@ -126,16 +121,41 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
             count += f[at] != 0;
         }
     }
-    // The walk below opens exactly the sectors counted above; each opening still checks that
-    // it stays inside the array.
-    sectors.resize(size_t(count));
-    PropertySectorType* next = sectors.data();
-    PropertySectorType* const end = next + count;
+    // The walk below opens exactly the sectors counted above, and checks that it did. One entry
+    // more takes the candidate sectors an inner vertex writes whether or not its slot opens one;
+    // their writes are held inside the array by construction.
+    sectors.resize(size_t(count) + 1);
+    PropertySectorType* const begin = sectors.data();
+    PropertySectorType* next = begin;
+    PropertySectorType* const end = begin + count;
+    bool over = false;  // more sectors than counted: cannot happen, and is refused if it does
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         const uint8_t* f = flags.data() + v.ring;
+        if (v.kind != tvx::geom::kVertexBoundary) {
+            // One sector per flagged slot in ring order, each as long as the way to the next
+            // flagged slot round the ring; with none, the whole ring from slot 0. The flags of
+            // the slots are read without a branch on each: a slot writes its sector at `next`,
+            // and only a flagged one moves `next` on.
+            const int32_t d = v.degree;
+            PropertySectorType* const first = next;
+            for (int32_t k = 0; k < d; ++k) {
+                *next = PropertySectorType{v.slot, k, 1, -1};
+                next += f[k] != 0;
+                over |= next > end;
+                next = std::min(next, end);
+            }
+            if (next == first) {
+                if (next == end) return ctx.fail_stream();
+                *next++ = PropertySectorType{v.slot, 0, d, -1};
+                continue;
+            }
+            for (PropertySectorType* s = first; s + 1 < next; ++s) s->length = s[1].first - s->first;
+            next[-1].length = first->first + d - next[-1].first;
+            continue;
+        }
         const int32_t start = starts[size_t(i)];
-        const int32_t further = v.degree - (v.kind == tvx::geom::kVertexBoundary ? 3 : 1);
+        const int32_t further = v.degree - 3;
         if (next == end) return ctx.fail_stream();
         PropertySectorType* open = next++;
         *open = PropertySectorType{v.slot, start, 1, -1};
@@ -150,6 +170,8 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
             }
         }
     }
+    if (over || next != end) return ctx.fail_stream();
+    sectors.resize(size_t(count));
     return true;
 }
 
