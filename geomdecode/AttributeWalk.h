@@ -51,10 +51,12 @@ inline int32_t corner_property(const TMeshPropBindingType& b, int64_t c) {
 // The other two corners of corner c's triangle.
 inline void other_corners(int32_t c, int32_t out[2]) {
     if (c >= 0) {
-        // One remainder instead of three.
+        // One remainder instead of three, and steps from a table: a choice per corner would be
+        // a branch that its position in the triangle makes unpredictable.
+        static constexpr int32_t kFirst[3] = {1, 1, -2}, kSecond[3] = {2, -1, -1};
         const uint32_t r = uint32_t(c) % 3u;
-        out[0] = r == 2 ? c - 2 : c + 1;
-        out[1] = r == 0 ? c + 2 : c - 1;
+        out[0] = c + kFirst[r];
+        out[1] = c + kSecond[r];
         return;
     }
     // A corner without an id (-1) still names two corners of the first triangle, as the
