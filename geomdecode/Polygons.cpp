@@ -30,7 +30,6 @@ public:
     bool run();
 
 private:
-    bool is_dummy(int32_t slot) const { return g_.records[size_t(slot)].kind == tvx::geom::kVertexDummy; }
     static bool is_hub(const vertexType& v) {
         return v.degree > tvx::geom::kLinearRingSearch && v.kind != tvx::geom::kVertexDummy;
     }
