@@ -44,11 +44,23 @@ bool read_value_counts(BinaryStrReadRec& in, const GeomVector<AttributeTarget>& 
 
 // The property of corner c (of the binding), or -1.
 inline int32_t corner_property(const TMeshPropBindingType& b, int64_t c) {
-    return c >= 0 && uint64_t(c) < b.corners.size() ? b.corners[size_t(c)] : -1;
+    // A negative id turns into a value above any size.
+    return uint64_t(c) < b.corners.size() ? b.corners[size_t(c)] : -1;
 }
 
 // The other two corners of corner c's triangle.
 inline void other_corners(int32_t c, int32_t out[2]) {
+    if (c >= 0) {
+        // One remainder instead of three, and steps from a table: a choice per corner would be
+        // a branch that its position in the triangle makes unpredictable.
+        static constexpr int32_t kFirst[3] = {1, 1, -2}, kSecond[3] = {2, -1, -1};
+        const uint32_t r = uint32_t(c) % 3u;
+        out[0] = c + kFirst[r];
+        out[1] = c + kSecond[r];
+        return;
+    }
+    // A corner without an id (-1) still names two corners of the first triangle, as the
+    // remainders of a negative id give them.
     const int32_t base = c - c % 3;
     out[0] = base + (c + 1) % 3;
     out[1] = base + (c + 2) % 3;

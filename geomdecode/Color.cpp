@@ -46,7 +46,7 @@ bool predict_color(const AttributeTarget& t, const GeomVector<uint8_t>& decoded,
             tvx::geom::other_corners(g.cornerIds[sv.ring + TMeshGraphRecord::wrap(sv, sector->first + k)], others);
             for (int32_t c : others) {
                 const int32_t p = tvx::geom::corner_property(*t.binding, c);
-                if (p >= 0 && size_t(p) < decoded.size() && decoded[size_t(p)]) add(p);
+                if (uint64_t(int64_t(p)) < decoded.size() && decoded[size_t(p)]) add(p);
             }
         }
     }

@@ -64,11 +64,15 @@ bool corner_list(const GeomVector<int32_t>& polygons, VRMFInt32& out, Of&& of) {
 // A bound attribute's index list: the binding's property of every corner.
 bool binding_list(const TMeshTopologyType& topology, const TMeshPropBindingType& binding, uint32_t values,
                   VRMFInt32& out) {
-    const int64_t corners = int64_t(topology.triangleCount) * 3;
+    // One unsigned compare per corner: a negative id turns into a value above any limit, and so
+    // does a negative property (values count at most 2^31 - 1).
+    const uint64_t limit = std::min<uint64_t>(uint64_t(std::max<int64_t>(int64_t(topology.triangleCount) * 3, 0)),
+                                              binding.corners.size());
+    const int32_t* const property = binding.corners.data();
     return corner_list(topology.polygons, out, [&](int32_t c) {
-        if (c < 0 || c >= corners || size_t(c) >= binding.corners.size()) return -1;
-        const int32_t p = binding.corners[size_t(c)];
-        return p >= 0 && uint32_t(p) < values ? p : -1;
+        if (uint64_t(int64_t(c)) >= limit) return -1;
+        const int32_t p = property[size_t(c)];
+        return uint32_t(p) < values ? p : -1;
     });
 }
 
@@ -102,10 +106,12 @@ bool meshToIFS(DecodeContext& ctx, const TMeshTopologyType& topology, const TMes
     allocate_values(fs.coord->point, uint32_t(positions.count));
     std::copy(positions.values.begin(), positions.values.end(), fs.coord->point.values);
 
-    const int64_t corners = int64_t(topology.triangleCount) * 3;
+    const uint64_t limit = std::min<uint64_t>(uint64_t(std::max<int64_t>(int64_t(topology.triangleCount) * 3, 0)),
+                                              topology.triangles.size());
+    const int32_t* const triangles = topology.triangles.data();
     const bool cornersOk = corner_list(topology.polygons, fs.coordIndex, [&](int32_t c) {
-        if (c < 0 || c >= corners || size_t(c) >= topology.triangles.size()) return -1;
-        const int32_t p = topology.triangles[size_t(c)];
+        if (uint64_t(int64_t(c)) >= limit) return -1;
+        const int32_t p = triangles[size_t(c)];
         return p < positions.count ? p : -1;
     });
     if (!cornersOk) return ctx.fail_stream();

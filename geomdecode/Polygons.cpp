@@ -30,7 +30,6 @@ public:
     bool run();
 
 private:
-    bool is_dummy(int32_t slot) const { return g_.records[size_t(slot)].kind == tvx::geom::kVertexDummy; }
     static bool is_hub(const vertexType& v) {
         return v.degree > tvx::geom::kLinearRingSearch && v.kind != tvx::geom::kVertexDummy;
     }
@@ -251,9 +250,9 @@ bool EdgeFlagDecoder::run() {
         if (d <= 0) continue;
         const int32_t* r = g_.ring.data() + v.ring;
         uint8_t* flags = g_.edgeFlags.data() + v.ring;
-        // Each neighbour's record is read once, not once per slot beside it.
+        // Whether each neighbour is a dummy, from its slot (the real vertices come first).
         if (dummy.size() < size_t(d)) dummy.resize(size_t(d));
-        for (int32_t k = 0; k < d; ++k) dummy[size_t(k)] = is_dummy(r[k]);
+        for (int32_t k = 0; k < d; ++k) dummy[size_t(k)] = !g_.real_slot(r[k]);
         int32_t open = 0;
         for (int32_t k = 0; k < d; ++k) {
             uint8_t f = tvx::geom::kEdgeUndecided;
@@ -271,8 +270,8 @@ bool EdgeFlagDecoder::run() {
     slotClass_.resize(g_.ring.size());
     for (size_t at = 0; at < g_.ring.size(); ++at) {
         const int32_t corner = g_.cornerIds[at];
-        slotClass_[at] = corner < 0 || size_t(corner / 3) >= classes_.size() ? int8_t(-1)
-                                                                            : int8_t(classes_[size_t(corner / 3)]);
+        const uint32_t triangle = uint32_t(corner) / 3u;  // checked below only when corner >= 0
+        slotClass_[at] = corner < 0 || triangle >= classes_.size() ? int8_t(-1) : int8_t(classes_[triangle]);
     }
     firstOpen_.assign(n, 0);
     hubs_ = std::any_of(g_.records.begin(), g_.records.end(), [](const vertexType& v) { return is_hub(v); });
@@ -350,8 +349,10 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
             bool closed = false;
             for (int64_t steps = 0;; ++steps) {
                 if (steps > triangles + 2) return ctx.fail_stream();
+                // Real vertices' slots are their creation order: the walk ends at a vertex created
+                // before the start, or at a dummy.
+                if (current < si || !g.real_slot(current)) break;
                 const vertexType& cur = g.records[size_t(current)];
-                if (cur.order < start.order) break;
                 // Slots come from the rings' mates, so they lie on the ring; the walk steps round
                 // it one slot at a time.
                 uint32_t i = uint32_t(entry);
@@ -372,7 +373,7 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
                 const uint8_t* const flags = g.edgeFlags.data() + cur.ring;
                 for (uint32_t step = 1; step < d; ++step) {
                     i = i + 1 < d ? i + 1 : 0;
-                    if (g.records[size_t(ring[i])].kind == tvx::geom::kVertexDummy) {
+                    if (!g.real_slot(ring[i])) {
                         open = true;
                         break;
                     }

@@ -14,38 +14,24 @@ using tvx::geom::GeomVector;
 
 namespace {
 
-bool is_real(const TMeshGraphRecord& g, int32_t slot) {
-    return g.records[size_t(slot)].kind != tvx::geom::kVertexDummy;
-}
+bool is_real(const TMeshGraphRecord& g, int32_t slot) { return g.real_slot(slot); }
 
 }  // namespace
 
 namespace {
 
-// Where v's sector walk starts and how many slots follow the first: a boundary vertex walks its
-// d - 2 real corners from the first one after the dummy, any other vertex its whole ring from
-// its first flagged slot. False when the vertex has no such walk.
-bool sector_walk(const TMeshGraphRecord& graph, const vertexType& v, const uint8_t* flags, int32_t& start,
-                 int32_t& further) {
-    start = 0;
+// Where a boundary vertex's sector walk starts and how many slots follow the first: it walks its
+// d - 2 real corners from the first one after the dummy. (Any other vertex walks its whole ring
+// from its first flagged slot.) False when the vertex has no such walk.
+bool sector_walk(const TMeshGraphRecord& graph, const vertexType& v, int32_t& start, int32_t& further) {
+    start = -1;
     further = 0;
-    if (v.kind == tvx::geom::kVertexBoundary) {
-        start = -1;
-        for (int32_t j = 0; j < v.degree && start < 0; ++j)
-            if (!is_real(graph, graph.neighbour(v, j - 1)) && is_real(graph, graph.neighbour(v, j)) &&
-                is_real(graph, graph.neighbour(v, j + 1)))
-                start = j;
-        if (start < 0 || v.degree < 3) return false;
-        further = v.degree - 3;
-        return true;
-    }
-    if (v.degree < 1) return false;
-    for (int32_t j = 0; j < v.degree; ++j)
-        if (flags[j]) {
+    for (int32_t j = 0; j < v.degree && start < 0; ++j)
+        if (!is_real(graph, graph.neighbour(v, j - 1)) && is_real(graph, graph.neighbour(v, j)) &&
+            is_real(graph, graph.neighbour(v, j + 1)))
             start = j;
-            break;
-        }
-    further = v.degree - 1;
+    if (start < 0 || v.degree < 3) return false;
+    further = v.degree - 3;
     return true;
 }
 
@@ -64,10 +50,11 @@ void find_interior_edges(TMeshGraphRecord& graph) {
             real.resize(size_t(v.degree));
             here.resize(size_t(v.degree));
         }
+        // Real vertices are the first records in creation order (slot = order). A dummy's
+        // order is below every real one's, but its slot is not: `here` counts only beside `real`.
         for (int32_t k = 0; k < v.degree; ++k) {
-            const vertexType& w = graph.records[size_t(r[k])];
-            real[size_t(k)] = w.kind != tvx::geom::kVertexDummy;
-            here[size_t(k)] = !(w.order < v.order);
+            real[size_t(k)] = graph.real_slot(r[k]);
+            here[size_t(k)] = !(r[k] < v.slot);
         }
     };
     const auto interior = [&](int32_t j, int32_t d) {
@@ -116,38 +103,75 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         const uint8_t* f = flags.data() + v.ring;
-        int32_t start = 0, further = 0;
-        if (!sector_walk(graph, v, f, start, further)) return ctx.fail_stream();
-        starts[size_t(i)] = start;
         if (v.kind != tvx::geom::kVertexBoundary) {
-            // The walk covers the whole ring from a flagged slot (or from 0 with none): one
-            // sector per flagged slot, and at least one.
+            // The walk covers the whole ring from its first flagged slot (or from 0 with none):
+            // one sector per flagged slot, and at least one.
+            if (v.degree < 1) return ctx.fail_stream();
             int32_t flagged = 0;
             for (int32_t k = 0; k < v.degree; ++k) flagged += f[k] != 0;
             count += uint64_t(std::max(flagged, 1));
             continue;
         }
+        int32_t start = 0, further = 0;
+        if (!sector_walk(graph, v, start, further)) return ctx.fail_stream();
+        starts[size_t(i)] = start;
         ++count;
         for (int32_t k = 1, at = start + 1; k <= further; ++k, ++at) {
             if (at == v.degree) at = 0;
             count += f[at] != 0;
         }
     }
-    sectors.reserve(size_t(count));
+    // The walk below opens exactly the sectors counted above, and checks that it did. One entry
+    // more takes the candidate sectors an inner vertex writes whether or not its slot opens one;
+    // their writes are held inside the array by construction.
+    sectors.resize(size_t(count) + 1);
+    PropertySectorType* const begin = sectors.data();
+    PropertySectorType* next = begin;
+    PropertySectorType* const end = begin + count;
+    bool over = false;  // more sectors than counted: cannot happen, and is refused if it does
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         const uint8_t* f = flags.data() + v.ring;
+        if (v.kind != tvx::geom::kVertexBoundary) {
+            // One sector per flagged slot in ring order, each as long as the way to the next
+            // flagged slot round the ring; with none, the whole ring from slot 0. The flags of
+            // the slots are read without a branch on each: a slot writes its sector at `next`,
+            // and only a flagged one moves `next` on.
+            const int32_t d = v.degree;
+            PropertySectorType* const first = next;
+            for (int32_t k = 0; k < d; ++k) {
+                *next = PropertySectorType{v.slot, k, 1, -1};
+                next += f[k] != 0;
+                over |= next > end;
+                next = std::min(next, end);
+            }
+            if (next == first) {
+                if (next == end) return ctx.fail_stream();
+                *next++ = PropertySectorType{v.slot, 0, d, -1};
+                continue;
+            }
+            for (PropertySectorType* s = first; s + 1 < next; ++s) s->length = s[1].first - s->first;
+            next[-1].length = first->first + d - next[-1].first;
+            continue;
+        }
         const int32_t start = starts[size_t(i)];
-        const int32_t further = v.degree - (v.kind == tvx::geom::kVertexBoundary ? 3 : 1);
-        sectors.push_back(PropertySectorType{v.slot, start, 1, -1});
+        const int32_t further = v.degree - 3;
+        if (next == end) return ctx.fail_stream();
+        PropertySectorType* open = next++;
+        *open = PropertySectorType{v.slot, start, 1, -1};
         for (int32_t k = 1, at = start + 1; k <= further; ++k, ++at) {
             if (at == v.degree) at = 0;
-            if (f[at])
-                sectors.push_back(PropertySectorType{v.slot, at, 1, -1});
-            else
-                ++sectors.back().length;
+            if (f[at]) {
+                if (next == end) return ctx.fail_stream();
+                open = next++;
+                *open = PropertySectorType{v.slot, at, 1, -1};
+            } else {
+                ++open->length;
+            }
         }
     }
+    if (over || next != end) return ctx.fail_stream();
+    sectors.resize(size_t(count));
     return true;
 }
 
@@ -208,14 +232,17 @@ bool share_sectors(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomV
     size_t sharedCount = 0;
     for (size_t i = 0; i < sectors.size(); ++i) sharedCount += s[i] != 0;
     if (sharedCount > c.size()) return ctx.fail_stream();
-    shared.clear();
-    shared.reserve(sharedCount);
+    shared.resize(sharedCount);
+    std::pair<int32_t, int32_t>* const pair = shared.data();
     size_t next = 0;
     for (size_t i = 0; i < sectors.size(); ++i)
-        if (s[i]) shared.emplace_back(c[next++], int32_t(i));
+        if (s[i]) {
+            pair[next] = {c[next], int32_t(i)};
+            ++next;
+        }
     sort_by_class(shared, spare, counts);
-    // Reuses the property field as "the first sector of my class" until numbering.
-    for (PropertySectorType& sector : sectors) sector.property = -1;
+    // Reuses the property field as "the first sector of my class" until numbering. Every shared
+    // sector gets it here, and every other one is numbered without reading it.
     for (size_t i = 0; i < shared.size(); ++i) {
         const size_t first = (i > 0 && shared[i - 1].first == shared[i].first) ? size_t(sectors[size_t(shared[i - 1].second)].property) : size_t(shared[i].second);
         sectors[size_t(shared[i].second)].property = int32_t(first);
@@ -251,31 +278,44 @@ bool decodeSharing(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomV
 
 bool decodeDiscontinuity(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<PropertySectorType>& sectors,
                          TMeshPropBindingType& binding) {
-    int64_t largest = -1;
-    for (int32_t i = 0; i < graph.realCount; ++i) {
-        const vertexType& v = graph.records[size_t(i)];
-        const int32_t* corners = graph.cornerIds.data() + v.ring;
-        int32_t most = -1;
-        for (int32_t k = 0; k < v.degree; ++k) most = std::max(most, corners[k]);
-        largest = std::max<int64_t>(largest, most);
+    if (graph.largestRealCorner < -1) {
+        int32_t largest = -1;
+        for (int32_t i = 0; i < graph.realCount; ++i) {
+            const vertexType& v = graph.records[size_t(i)];
+            const int32_t* corners = graph.cornerIds.data() + v.ring;
+            for (int32_t k = 0; k < v.degree; ++k) largest = std::max(largest, corners[k]);
+        }
+        graph.largestRealCorner = largest;
     }
-    binding.triangleCount = int32_t(largest / 3 + 1);
+    binding.triangleCount = int32_t(graph.largestRealCorner / 3 + 1);
     binding.corners.assign(size_t(binding.triangleCount) * 3, -1);
     int32_t* const bound = binding.corners.data();
+    // Every sector lies on a real vertex's ring, so a corner id that is not negative is at most
+    // the largest one and indexes the array.
+    const auto bind = [&](const int32_t* from, const int32_t* to, int32_t property) {
+        for (; from != to; ++from) {
+            const int32_t c = *from;
+            if (c < 0) return false;
+            bound[size_t(c)] = property;
+        }
+        return true;
+    };
     for (const PropertySectorType& sector : sectors) {
         if (sector.length <= 0) continue;
         const vertexType& v = graph.records[size_t(sector.vertex)];
         const int32_t* const ids = graph.cornerIds.data() + v.ring;
-        // Slots first, first + 1, ... round the ring, one step at a time.
-        uint32_t at = TMeshGraphRecord::wrap(v, sector.first);
-        for (int32_t k = 0; k < sector.length; ++k) {
-            const int32_t c = ids[at];
-            if (++at == uint32_t(v.degree)) at = 0;
-            if (c < 0) {
-                std::fputs("debug Error\n", stdout);
-                return ctx.fail_stream();
-            }
-            bound[size_t(c)] = sector.property;
+        // Slots first, first + 1, ... round the ring: up to the ring's end, then on from its start.
+        const uint32_t at = TMeshGraphRecord::wrap(v, sector.first);
+        const uint32_t d = uint32_t(v.degree), length = uint32_t(sector.length);
+        const uint32_t tail = std::min(length, d - at);
+        bool ok = bind(ids + at, ids + at + tail, sector.property);
+        // The sectors of an index stream are never longer than their ring; any other goes on
+        // round it as often as it says.
+        for (uint32_t left = length - tail; ok && left > 0; left -= std::min(left, d))
+            ok = bind(ids, ids + std::min(left, d), sector.property);
+        if (!ok) {
+            std::fputs("debug Error\n", stdout);
+            return ctx.fail_stream();
         }
     }
     return true;
@@ -285,10 +325,13 @@ namespace {
 
 // Numbers are handed out in increasing order along the sectors: a new one is the next.
 void order_properties(const GeomVector<PropertySectorType>& sectors, size_t count, PropOrderRecord& order) {
-    order.sectors.clear();
-    order.sectors.reserve(count);
+    // Exactly `count` sectors open a property; the count bounds the writes all the same.
+    order.sectors.resize(count);
+    PropertySectorType* const out = order.sectors.data();
+    size_t n = 0;
     for (const PropertySectorType& sector : sectors)
-        if (size_t(sector.property) == order.sectors.size()) order.sectors.push_back(sector);
+        if (size_t(sector.property) == n && n < count) out[n++] = sector;
+    order.sectors.resize(n);
 }
 
 }  // namespace

@@ -81,14 +81,17 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
     const TMeshGraphRecord& g = *t.graph;
     const TMeshPropBindingType& binding = *t.binding;
     const vertexType& v = g.records[size_t(sector.vertex)];
-    const auto known = [&](int32_t p) { return p >= 0 && size_t(p) < decoded.size() && decoded[size_t(p)]; };
+    // One unsigned compare each: a negative index turns into a value above any size.
+    const uint64_t properties = decoded.size();
+    const uint8_t* const done = decoded.data();
+    const auto known = [&](int32_t p) { return uint64_t(int64_t(p)) < properties && done[size_t(p)]; };
     const auto value = [&](int32_t p) { return values + size_t(p) * 2; };
     Means parallelogram;
     const int32_t* const corners = g.cornerIds.data();
     const int32_t* const property = binding.corners.data();
     const int64_t bound = int64_t(binding.corners.size());
     // The property of corner c, or -1; its corner's triangle mates c + 1 and c + 2 (mod 3).
-    const auto prop = [&](int64_t c) { return c >= 0 && c < bound ? property[size_t(c)] : -1; };
+    const auto prop = [&](int64_t c) { return uint64_t(c) < uint64_t(bound) ? property[size_t(c)] : -1; };
     uint32_t j = TMeshGraphRecord::wrap(v, sector.first);
     const uint32_t d = uint32_t(v.degree);
     for (int32_t k = 0; k < sector.length; ++k, j = j + 1 < d ? j + 1 : 0) {
@@ -100,7 +103,7 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
         const uint32_t kk = uint32_t(found);
         const uint32_t at = p2.ring + kk;
         const int32_t o = g.ring[p2.ring + (kk + 1 < uint32_t(p2.degree) ? kk + 1 : 0)];
-        if (g.records[size_t(o)].kind == tvx::geom::kVertexDummy) continue;
+        if (!g.real_slot(o)) continue;  // a dummy: the real vertices take the first slots
         const int32_t c = corners[v.ring + j];
         const int32_t c2 = corners[uint32_t(at)];
         if (c < 0 || c2 < 0) continue;

@@ -665,11 +665,14 @@ bool each_triangle(const TMeshGraphRecord& g, Emit&& emit) {
     for (int32_t i = 0; i < g.realCount; ++i) {
         const vertexType& v = g.records[size_t(i)];
         const int32_t* const ring = g.ring.data() + v.ring;
+        // Real vertices are the first records in creation order (slot = order): the triangle is
+        // found here when both others lie in the slots after i and before the dummies, and
+        // their records are read only then.
+        const uint32_t after = uint32_t(i) + 1, span = uint32_t(g.realCount) - after;
         for (int32_t k = 0; k < v.degree; ++k) {
-            const vertexType& p = g.records[size_t(ring[k])];
-            const vertexType& q = g.records[size_t(ring[k + 1 < v.degree ? k + 1 : 0])];
-            if (p.kind == tvx::geom::kVertexDummy || q.kind == tvx::geom::kVertexDummy) continue;
-            if (v.order < p.order && v.order < q.order && !emit(v, k, p, q)) return false;
+            const int32_t a = ring[k], b = ring[k + 1 < v.degree ? k + 1 : 0];
+            if (uint32_t(a) - after >= span || uint32_t(b) - after >= span) continue;
+            if (!emit(v, k, g.records[size_t(a)], g.records[size_t(b)])) return false;
         }
     }
     return true;

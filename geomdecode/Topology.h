@@ -85,9 +85,16 @@ struct TMeshGraphRecord {
         bool broken = false;  // an edge whose far end does not hold it back
         tvx::geom::GeomVector<uint32_t> slots;  // pairs (near, far)
     } interiorEdges;
+    // The largest corner id on a real vertex's ring (-1 with none), found by the first index
+    // stream that needs it (-2 until then): like the interior edges, it is fixed once the
+    // connectivity is decoded.
+    int64_t largestRealCorner = -2;
     int32_t realCount = 0;
     int32_t positionCount = 0;  // distinct positions after the copies
 
+    // Whether the vertex in a slot is real, from the slot alone: the real vertices are the first
+    // `realCount` records (a negative slot is none).
+    bool real_slot(int32_t slot) const { return uint32_t(slot) < uint32_t(realCount); }
     int32_t neighbour(const vertexType& v, int64_t k) const { return ring[v.ring + wrap(v, k)]; }
     int32_t& corner(const vertexType& v, int64_t k) { return cornerIds[v.ring + wrap(v, k)]; }
     uint8_t& flag(const vertexType& v, int64_t k) { return edgeFlags[v.ring + wrap(v, k)]; }
