@@ -64,9 +64,13 @@ constexpr uint32_t kSpanEnd = 0x80000000u;
 constexpr float kPerspectiveArea = 256.0f;
 // The shortest perspective subdivision; also bounds the pairs of a record to one per 16 pixels.
 constexpr int32_t kMinSubdivision = 16;
-// Cache lines of the next row that a span prefetches (per buffer): spans of the common triangle
+// Cache lines of the row ahead that a span prefetches (per buffer): spans of the common triangle
 // sizes fit, while a screen-wide span asks for no more than the hardware can have in flight.
 constexpr int32_t kPrefetchLines = 8;
+// How many rows below its own a span prefetches: the depth test reads its row as soon as the row
+// before is done, which is too soon for a line that comes from memory; a few rows ahead the lines
+// arrive in time, while the rows still mostly lie in the same triangle.
+constexpr int32_t kPrefetchRows = 4;
 // Spans shorter than this are depth-tested and shaded in one pass, pixel by pixel; longer ones gain
 // from a vector depth test first. (Without 128-bit vectors, runs this long or longer on average go
 // stage by stage, whose loops then combine more pixels at a time than the fused ones.)

@@ -516,7 +516,8 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
 template <bool kPerspective>
 void CTvx_PolyFiller::span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count,
                               float depth_start, const Edge& left, const Edge& right) {
-    if (row + 1 < row_end_ && count >= tvx::render::kShortRun) prefetch_next_row(row + 1, start, count);
+    constexpr int32_t kAhead = tvx::render::kPrefetchRows;
+    if (row + kAhead < row_end_ && count >= tvx::render::kShortRun) prefetch_row(row + kAhead, start, count);
     pixel_count_ = count;
     depth_ = depth_buffer_ + row * depth_line_ + start;
     depth_start_ = depth_start;
@@ -546,12 +547,12 @@ void CTvx_PolyFiller::span_at(int64_t row, float centre, float xl, float xr, int
     else end_record(write_affine(int32_t(start), xl, centre));
 }
 
-[[gnu::always_inline]] inline void CTvx_PolyFiller::prefetch_next_row(int64_t row, int64_t start, int32_t count) const {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::prefetch_row(int64_t row, int64_t start, int32_t count) const {
 #if defined(__SSE__)
     // Rows lie a page or more apart, where the hardware's own prefetching stops, and a span covers
     // only a few cache lines of its row: without a hint every span starts with a cache miss in
-    // the depth buffer and another in the frame. The next row of a triangle mostly covers the
-    // same columns as this one.
+    // the depth buffer and another in the frame. The rows a few below this one in a triangle
+    // mostly cover the same columns.
     const int32_t lines = count / 16 + 1 < tvx::render::kPrefetchLines ? count / 16 + 1 : tvx::render::kPrefetchLines;
     const char* depth = reinterpret_cast<const char*>(depth_buffer_ + row * depth_line_ + start);
     const char* frame = reinterpret_cast<const char*>(frame_ + row * frame_line_ + start);

@@ -122,7 +122,7 @@ private:
     float Y(int32_t i) const { return corner_[i][1]; }
     float Z(int32_t i) const { return corner_[i][2]; }
     // Asks for the depth and frame cache lines of `count` pixels from `start` in `row`.
-    void prefetch_next_row(int64_t row, int64_t start, int32_t count) const;
+    void prefetch_row(int64_t row, int64_t start, int32_t count) const;
     void begin_record(int32_t start, int64_t row);
     void end_record(int32_t words);
     bool ensure_buffers();
