@@ -196,21 +196,8 @@ public:
     virtual void NotifyObjectHit(SWnode* /*node*/, tvx::world::SWmousebutton /*button*/) {}
 
     // Holds the world's access bracket for a scope and releases it on every path; nothing for no
-    // world.
-    class ViewControl {
-    public:
-        explicit ViewControl(SWworld* world) : world_(world) {
-            if (world_) world_->getviewobjcontrol();
-        }
-        ~ViewControl() {
-            if (world_) world_->releaseviewobjcontrol();
-        }
-        ViewControl(const ViewControl&) = delete;
-        ViewControl& operator=(const ViewControl&) = delete;
-
-    private:
-        SWworld* world_;
-    };
+    // world. The sounds take the same bracket through their host.
+    using ViewControl = SWsoundhost::ViewControl;
 
     // The clock the frame step reads; started when the world is made.
     CTvx_Timer* getclock() { return &clock_; }
