@@ -17,9 +17,13 @@ namespace {
 constexpr double kPi = 3.141592653;
 constexpr double kTwoPi = 6.283185306;
 
-float length_of(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+// Both are taken inline: a call made the caller store the three floats one by one and the callee
+// load two of them as one 8-byte word, which the store buffer cannot forward, a stall per call.
+[[gnu::always_inline]] inline float length_of(const float v[3]) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
-void normalise(float v[3]) {
+[[gnu::always_inline]] inline void normalise(float v[3]) {
     const float l = length_of(v);
     if (l >= 1e-30f)
         for (int a = 0; a < 3; ++a) v[a] /= l;
