@@ -4,6 +4,7 @@
 #include "geomdecode/Topology.h"
 
 #include <algorithm>
+#include <bit>
 
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
@@ -185,10 +186,19 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
         const uint32_t all = d == 32 ? ~0u : (1u << d) - 1;
         uint32_t pending = all;
         while (pending) {
-            for (int32_t i = 0; i < d; ++i) {
-                const uint32_t bit = 1u << i;
-                if (!(pending & bit)) continue;
-                pending &= ~bit;
+            // A slot decided already would be passed over; flags only ever become decided, so
+            // those are dropped at the start of the pass at once, without a branch on each.
+            uint32_t open = 0;
+            for (int32_t i = 0; i < d; ++i) open |= uint32_t(flags[i] >> 7) << i;
+            pending &= open;
+            // The pass visits the pending slots in ring order: each time the lowest one at or
+            // after the slot just examined, as the bits set behind it wait for the next pass.
+            for (int32_t from = 0; from < d;) {
+                const uint32_t rest = pending >> from << from;  // from < d <= 32
+                if (!rest) break;
+                const int32_t i = std::countr_zero(rest);
+                from = i + 1;
+                pending &= ~(1u << i);
                 if (!undecided(flags[i])) continue;
                 bool decided = false;
                 if (!examine(vi, i, decided)) return false;
