@@ -17,9 +17,13 @@ namespace {
 constexpr double kPi = 3.141592653;
 constexpr double kTwoPi = 6.283185306;
 
-float length_of(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+// Both are taken inline: a call made the caller store the three floats one by one and the callee
+// load two of them as one 8-byte word, which the store buffer cannot forward, a stall per call.
+[[gnu::always_inline]] inline float length_of(const float v[3]) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
-void normalise(float v[3]) {
+[[gnu::always_inline]] inline void normalise(float v[3]) {
     const float l = length_of(v);
     if (l >= 1e-30f)
         for (int a = 0; a < 3; ++a) v[a] /= l;
@@ -76,7 +80,11 @@ void sphere_point(const NormalRec& s, int64_t index, float out[3]) {
     compute_point(s, ring, index - *at, out);
 }
 
-void calcNormal(const float a[3], const float b[3], const float c[3], float out[3]) {
+namespace {
+
+// The bodies of the three below, taken inline into the normal stream's loop so that its vectors
+// stay in registers rather than passing through memory at every call.
+[[gnu::always_inline]] inline void face_normal(const float a[3], const float b[3], const float c[3], float out[3]) {
     const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     out[0] = u[1] * v[2] - u[2] * v[1];
@@ -85,7 +93,7 @@ void calcNormal(const float a[3], const float b[3], const float c[3], float out[
     normalise(out);
 }
 
-void createGlobalMat(const float pIn[3], float frame[3][3]) {
+[[gnu::always_inline]] inline void global_frame(const float pIn[3], float frame[3][3]) {
     float* t = frame[0];
     float* b = frame[1];
     float* p = frame[2];
@@ -101,7 +109,7 @@ void createGlobalMat(const float pIn[3], float frame[3][3]) {
     b[2] = float(double(p[0]) * double(t[1]) - double(p[1]) * double(t[0]));
 }
 
-void retrieveNormal(const float qIn[3], const float frame[3][3], float out[3]) {
+[[gnu::always_inline]] inline void in_frame(const float qIn[3], const float frame[3][3], float out[3]) {
     float q[3] = {qIn[0], qIn[1], qIn[2]};
     normalise(q);
     for (int a = 0; a < 3; ++a)
@@ -109,21 +117,31 @@ void retrieveNormal(const float qIn[3], const float frame[3][3], float out[3]) {
                        double(q[2]) * double(frame[2][a]));
 }
 
+}  // namespace
+
+void calcNormal(const float a[3], const float b[3], const float c[3], float out[3]) { face_normal(a, b, c, out); }
+
+void createGlobalMat(const float p[3], float frame[3][3]) { global_frame(p, frame); }
+
+void retrieveNormal(const float q[3], const float frame[3][3], float out[3]) { in_frame(q, frame, out); }
+
 namespace {
 
 // P: the sum of the unit face normals round the value's corners, normalised.
 void predict_normal(const TMeshGraphRecord& g, const float* quantised, const vertexType& v, int32_t first,
                     int32_t length, float p[3]) {
-    p[0] = p[1] = p[2] = 0.0f;
+    // Summed in a local, which no store through the positions can alias, so it stays in registers.
+    float sum[3] = {0.0f, 0.0f, 0.0f};
     const auto at = [&](const vertexType& w) { return quantised + size_t(w.positionIndex) * 3; };
     for (int32_t k = 0; k < length; ++k) {
         const vertexType& a = g.records[size_t(g.neighbour(v, first + k))];
         const vertexType& b = g.records[size_t(g.neighbour(v, first + k + 1))];
         if (a.kind == tvx::geom::kVertexDummy || b.kind == tvx::geom::kVertexDummy) continue;
         float face[3];
-        calcNormal(at(v), at(a), at(b), face);
-        for (int c = 0; c < 3; ++c) p[c] += face[c];
+        face_normal(at(v), at(a), at(b), face);
+        for (int c = 0; c < 3; ++c) sum[c] += face[c];
     }
+    for (int c = 0; c < 3; ++c) p[c] = sum[c];
     if (length_of(p) <= 1e-6f) {
         p[0] = p[1] = 0.0f;
         p[2] = 0.1f;
@@ -189,9 +207,9 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
             else
                 predict_normal(*t.graph, q, t.graph->records[size_t(sector->vertex)], sector->first, sector->length, p);
             float frame[3][3], sp[3];
-            createGlobalMat(p, frame);
+            global_frame(p, frame);
             sphere_point(sphere, point, sp);
-            retrieveNormal(sp, frame, out.values.data() + size_t(index) * 3);
+            in_frame(sp, frame, out.values.data() + size_t(index) * 3);
             return true;
         });
         if (!ok) return ctx.fail_stream();

@@ -4,6 +4,8 @@
 #include "geomdecode/Topology.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
@@ -74,6 +76,36 @@ private:
     int32_t finished_ = 0;
 };
 
+// The rules that decide an edge from one of the triangles beside it, by the triangle's class and
+// the flags of its other two edges, in the order they are tried (both triangles for each rule
+// before the next rule): a triangle alone, or of two polygon edges with a diagonal beside, makes
+// the edge a polygon edge (1); one of one polygon edge with a polygon edge beside makes it a
+// diagonal (0), as does one of two with two polygon edges beside; one of one with two diagonals
+// beside makes it a polygon edge. Each triangle meets at most one of them, so its rank in that
+// order is looked up by class and flags, and the lower rank of the two triangles decides.
+constexpr int32_t kNoRule = 4;
+constexpr int8_t kRuleResult[kNoRule + 1] = {1, 0, 0, 1, -1};
+
+// A flag as two bits: 0 diagonal, 1 polygon edge, 3 undecided.
+constexpr uint32_t flag_code(uint8_t f) { return (f & 1u) | ((f >> 6) & 2u); }
+
+constexpr uint8_t rule_rank(uint32_t c, uint32_t l, uint32_t m) {
+    using namespace tvx::geom;
+    const uint32_t d = flag_code(kEdgeDiagonal), p = flag_code(kEdgePolygon);
+    if (c == kClassAlone || (c == kClassTwoEdges && (l == d || m == d))) return 0;
+    if (c == kClassOneEdge && (l == p || m == p)) return 1;
+    if (c == kClassTwoEdges && l == p && m == p) return 2;
+    if (c == kClassOneEdge && l == d && m == d) return 3;
+    return kNoRule;
+}
+
+// Indexed by class (0 to 3) * 16 + the flag codes of the edge before and after.
+constexpr auto kRuleRank = [] {
+    std::array<uint8_t, 64> t{};
+    for (uint32_t i = 0; i < 64; ++i) t[i] = rule_rank(i >> 4, (i >> 2) & 3, i & 3);
+    return t;
+}();
+
 int32_t EdgeFlagDecoder::conclude_edge(const vertexType& v, int32_t i, const vertexType& w, int32_t j) {
     // i and j are slots of their rings (0 <= i < v.degree, 0 <= j < w.degree).
     const int32_t dv = v.degree, dw = w.degree;
@@ -81,21 +113,14 @@ int32_t EdgeFlagDecoder::conclude_edge(const vertexType& v, int32_t i, const ver
     const int32_t c1 = slotClass_[v.ring + uint32_t(before)];
     const int32_t c2 = slotClass_[v.ring + uint32_t(i)];
     if (c1 < 0 || c2 < 0) return -2;
-    using namespace tvx::geom;
-    if (c1 == kClassAlone || c2 == kClassAlone) return 1;
     const uint8_t* const fv = g_.edgeFlags.data() + v.ring;
     const uint8_t* const fw = g_.edgeFlags.data() + w.ring;
     const uint8_t l = fv[before], m = fw[j + 1 < dw ? j + 1 : 0];
     const uint8_t gg = fv[after], h = fw[j ? j - 1 : dw - 1];
-    if (c1 == kClassTwoEdges && (l == kEdgeDiagonal || m == kEdgeDiagonal)) return 1;
-    if (c2 == kClassTwoEdges && (gg == kEdgeDiagonal || h == kEdgeDiagonal)) return 1;
-    if (c1 == kClassOneEdge && (l == kEdgePolygon || m == kEdgePolygon)) return 0;
-    if (c2 == kClassOneEdge && (gg == kEdgePolygon || h == kEdgePolygon)) return 0;
-    if (c1 == kClassTwoEdges && l == kEdgePolygon && m == kEdgePolygon) return 0;
-    if (c2 == kClassTwoEdges && gg == kEdgePolygon && h == kEdgePolygon) return 0;
-    if (c1 == kClassOneEdge && l == kEdgeDiagonal && m == kEdgeDiagonal) return 1;
-    if (c2 == kClassOneEdge && gg == kEdgeDiagonal && h == kEdgeDiagonal) return 1;
-    return -1;
+    // Classes are 1 to 3 (0 meets no rule), so the index stays inside the table.
+    const uint32_t r1 = kRuleRank[(uint32_t(c1) & 3u) << 4 | flag_code(l) << 2 | flag_code(m)];
+    const uint32_t r2 = kRuleRank[(uint32_t(c2) & 3u) << 4 | flag_code(gg) << 2 | flag_code(h)];
+    return kRuleResult[std::min(r1, r2)];
 }
 
 void EdgeFlagDecoder::mark(int32_t vi, int64_t k) {
@@ -185,10 +210,19 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
         const uint32_t all = d == 32 ? ~0u : (1u << d) - 1;
         uint32_t pending = all;
         while (pending) {
-            for (int32_t i = 0; i < d; ++i) {
-                const uint32_t bit = 1u << i;
-                if (!(pending & bit)) continue;
-                pending &= ~bit;
+            // A slot decided already would be passed over; flags only ever become decided, so
+            // those are dropped at the start of the pass at once, without a branch on each.
+            uint32_t open = 0;
+            for (int32_t i = 0; i < d; ++i) open |= uint32_t(flags[i] >> 7) << i;
+            pending &= open;
+            // The pass visits the pending slots in ring order: each time the lowest one at or
+            // after the slot just examined, as the bits set behind it wait for the next pass.
+            for (int32_t from = 0; from < d;) {
+                const uint32_t rest = pending >> from << from;  // from < d <= 32
+                if (!rest) break;
+                const int32_t i = std::countr_zero(rest);
+                from = i + 1;
+                pending &= ~(1u << i);
                 if (!undecided(flags[i])) continue;
                 bool decided = false;
                 if (!examine(vi, i, decided)) return false;
