@@ -514,7 +514,7 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
 #endif
 
 template <bool kPerspective>
-void CTvx_PolyFiller::span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count,
+[[gnu::always_inline]] inline void CTvx_PolyFiller::span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count,
                               float depth_start, const Edge& left, const Edge& right) {
     constexpr int32_t kAhead = tvx::render::kPrefetchRows;
     if (row + kAhead < row_end_ && count >= tvx::render::kShortRun) prefetch_row(row + kAhead, start, count);
