@@ -514,7 +514,7 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
 #endif
 
 template <bool kPerspective>
-void CTvx_PolyFiller::span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count,
+[[gnu::always_inline]] inline void CTvx_PolyFiller::span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count,
                               float depth_start, const Edge& left, const Edge& right) {
     constexpr int32_t kAhead = tvx::render::kPrefetchRows;
     if (row + kAhead < row_end_ && count >= tvx::render::kShortRun) prefetch_row(row + kAhead, start, count);
@@ -567,13 +567,13 @@ void CTvx_PolyFiller::span_at(int64_t row, float centre, float xl, float xr, int
 #endif
 }
 
-void CTvx_PolyFiller::begin_record(int32_t start, int64_t row) {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::begin_record(int32_t start, int64_t row) {
     Union32* rec = span_buffer_.data() + write_;
     record_start_ = write_;
     rec[2].u = uint32_t(row * frame_line_ + start);
 }
 
-void CTvx_PolyFiller::end_record(int32_t words) {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::end_record(int32_t words) {
     Union32* rec = span_buffer_.data() + record_start_;
     int32_t visible = 0;
     const int32_t* runs = run_list_.data();
@@ -616,7 +616,7 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     return w + 1;
 }
 
-int32_t CTvx_PolyFiller::write_perspective(int32_t start, int32_t count, float xl, float xr, float centre,
+[[gnu::always_inline]] inline int32_t CTvx_PolyFiller::write_perspective(int32_t start, int32_t count, float xl, float xr, float centre,
                                         const Edge& left, const Edge& right) {
     Union32* rec = span_buffer_.data() + record_start_;
     const float ql = 1.0f / q(xl, centre);

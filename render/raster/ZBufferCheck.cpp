@@ -18,7 +18,7 @@ const CTvx_ZBufferCheck::TestOperation CTvx_ZBufferCheck::mTestModeTable[3] = {
 bool CTvx_ZBufferCheck::Test() {
     if (reference_) return test_plain<false>();
 #if defined(TVX_WIDE_DEPTH)
-    if (tvx::render::WideVectors()) return test_wide<false>();
+    if (tvx::render::WideVectors()) return wide_test();
 #endif
     return test_fast<false>();
 }
@@ -26,7 +26,7 @@ bool CTvx_ZBufferCheck::Test() {
 bool CTvx_ZBufferCheck::TestUpdate() {
     if (reference_) return test_plain<true>();
 #if defined(TVX_WIDE_DEPTH)
-    if (tvx::render::WideVectors()) return test_wide<true>();
+    if (tvx::render::WideVectors()) return wide_test_update();
 #endif
     return test_fast<true>();
 }
@@ -128,8 +128,9 @@ namespace {
 // test_fast eight pixels at a time: the run list of the `n` pixels at `depth` whose depths start at
 // z and move by step, into `runs`; answers the entry count, negated when no pixel is visible.
 template <bool kUpdate>
-__attribute__((target("avx2"))) int32_t wide_depth_test(int32_t* runs, int32_t* const depth, const int32_t n,
-                                                        const uint32_t z, const uint32_t step) {
+__attribute__((target("avx2"), always_inline)) inline int32_t wide_depth_test(int32_t* runs, int32_t* const depth,
+                                                                              const int32_t n, const uint32_t z,
+                                                                              const uint32_t step) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Depths of eight neighbouring pixels: z + j step in lane j (wrapping as j single steps do).
     __m256i zv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(z)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(step))));
@@ -184,11 +185,17 @@ __attribute__((target("avx2"))) int32_t wide_depth_test(int32_t* runs, int32_t* 
 }  // namespace
 
 template <bool kUpdate>
-bool CTvx_ZBufferCheck::test_wide() {
+__attribute__((target("avx2"))) inline bool CTvx_ZBufferCheck::test_wide() {
     const int32_t entries = wide_depth_test<kUpdate>(run_list_.data(), depth_, pixel_count_,
                                                      uint32_t(tvx::render::trunc_i32(depth_start_)),
                                                      uint32_t(tvx::render::trunc_i32(depth_step_)));
     run_count_ = entries < 0 ? -entries : entries;
     return entries > 0;
 }
+
+// The wide loops inlined here, with the target they need.
+__attribute__((target("avx2"))) bool CTvx_ZBufferCheck::wide_test_update() { return test_wide<true>(); }
+__attribute__((target("avx2"))) bool CTvx_ZBufferCheck::wide_test() { return test_wide<false>(); }
+#else
+bool CTvx_ZBufferCheck::wide_test_update() { return TestUpdate(); }
 #endif

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "render/GrowBuffer.h"
+#include "render/shaders/WideBilinear.h"
 
 class CTvx_ZBufferCheck {
 public:
@@ -37,7 +38,13 @@ public:
 
 protected:
     // The selected test, called directly: the row loop runs it once per span.
-    bool run_test() { return test_mode_ == kTestUpdate ? TestUpdate() : test_mode_ == kTest ? Test() : Ignore(); }
+    bool run_test() {
+        // The opaque test's 256-bit form without TestUpdate's own call and checks in between.
+        if (test_mode_ == kTestUpdate && !reference_ && tvx::render::WideVectors()) return wide_test_update();
+        return test_mode_ == kTestUpdate ? TestUpdate() : test_mode_ == kTest ? Test() : Ignore();
+    }
+    // TestUpdate where the 256-bit loops run (TestUpdate's plain form elsewhere).
+    bool wide_test_update();
     // Room for the run list of a span of `pixels` pixels (at most one entry more).
     void ReserveRunList(int32_t pixels) { run_list_.reserve(int64_t(pixels) + 2); }
 
@@ -59,4 +66,6 @@ private:
     // test_fast eight pixels at a time through 256-bit vectors, where the processor has them.
     template <bool kUpdate>
     bool test_wide();
+    // Test's form of it, with the wide loop inlined.
+    bool wide_test();
 };
