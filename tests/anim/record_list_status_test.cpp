@@ -24,16 +24,13 @@ namespace {
 
 using namespace tvxtest;
 
-constexpr std::array kCuts = {ListCut::Ended, ListCut::Unended, ListCut::InSizeWord, ListCut::SkippedPastFile,
-                              ListCut::TakenPastFile};
-
 struct Reader {
     const char* label;
     // The record a reader takes, for the cut that runs a taken record past the file.
     const char (&taken)[5];
     std::function<bool(const CutList&)> load;
-    // The answer for each cut, in the order of kCuts.
-    std::array<bool, kCuts.size()> answers;
+    // The answer for each cut, in the order of kListCuts.
+    ListAnswers answers;
 };
 
 bool motion_block(const CutList& list) {
@@ -72,13 +69,7 @@ TEST(AnimationRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
         {"StaticGenerator", "7450", plain<CTvx_StaticValue>, {true, true, false, false, false}},
         {"PeriodicGenerator", "7463", plain<CTvx_PeriodicValue>, {true, true, false, false, false}},
     };
-    const Bytes body = {1, 2};
-    for (const Reader& r : readers) {
-        for (size_t i = 0; i < kCuts.size(); ++i) {
-            SCOPED_TRACE(std::string(r.label) + " cut " + std::to_string(i));
-            EXPECT_EQ(r.load(cut_list(kCuts[i], {}, r.taken, body)), r.answers[i]);
-        }
-    }
+    for (const Reader& r : readers) expect_list_answers(r.label, r.taken, {}, r.load, r.answers);
 }
 
 }  // namespace

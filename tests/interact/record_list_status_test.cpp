@@ -17,14 +17,11 @@ namespace {
 
 using namespace tvxtest;
 
-constexpr std::array kCuts = {ListCut::Ended, ListCut::Unended, ListCut::InSizeWord, ListCut::SkippedPastFile,
-                              ListCut::TakenPastFile};
-
 struct Reader {
     const char* label;
     const char (&taken)[5];
     std::function<bool(CTvx_HunkFile*)> load;
-    std::array<bool, kCuts.size()> answers;
+    ListAnswers answers;
 };
 
 TEST(InteractivityRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
@@ -40,13 +37,8 @@ TEST(InteractivityRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
         {"ExpressionList", "72EN", [&](CTvx_HunkFile* f) { return expressions.Load(f); },
          {true, true, false, false, false}},
     };
-    const Bytes body = {1, 2};
-    for (const Reader& r : readers) {
-        for (size_t i = 0; i < kCuts.size(); ++i) {
-            SCOPED_TRACE(std::string(r.label) + " cut " + std::to_string(i));
-            EXPECT_EQ(load_cut_list(cut_list(kCuts[i], {}, r.taken, body), r.load), r.answers[i]);
-        }
-    }
+    for (const Reader& r : readers)
+        expect_list_answers(r.label, r.taken, {}, [&](const CutList& l) { return load_cut_list(l, r.load); }, r.answers);
 }
 
 }  // namespace

@@ -21,14 +21,11 @@ namespace {
 
 using namespace tvxtest;
 
-constexpr std::array kCuts = {ListCut::Ended, ListCut::Unended, ListCut::InSizeWord, ListCut::SkippedPastFile,
-                              ListCut::TakenPastFile};
-
 struct Reader {
     const char* label;
     const char (&taken)[5];
     std::function<bool(const CutList&)> load;
-    std::array<bool, kCuts.size()> answers;
+    ListAnswers answers;
 };
 
 // A sound container as the loader hands it its record: attached to a world's tree first.
@@ -55,13 +52,7 @@ TEST(SoundRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
         {"Sound", "72PS", sound, {true, true, false, false, false}},
         {"SpeechScript", "ZZZY", speech, {true, true, true, false, false}},
     };
-    const Bytes body = {1, 2};
-    for (const Reader& r : readers) {
-        for (size_t i = 0; i < kCuts.size(); ++i) {
-            SCOPED_TRACE(std::string(r.label) + " cut " + std::to_string(i));
-            EXPECT_EQ(r.load(cut_list(kCuts[i], {}, r.taken, body)), r.answers[i]);
-        }
-    }
+    for (const Reader& r : readers) expect_list_answers(r.label, r.taken, {}, r.load, r.answers);
 }
 
 }  // namespace

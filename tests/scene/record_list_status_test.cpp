@@ -26,16 +26,13 @@ namespace {
 
 using namespace tvxtest;
 
-constexpr std::array kCuts = {ListCut::Ended, ListCut::Unended, ListCut::InSizeWord, ListCut::SkippedPastFile,
-                              ListCut::TakenPastFile};
-
 struct Reader {
     const char* label;
     const char (&taken)[5];
     // The record's fixed fields before its list.
     Bytes prefix;
     std::function<bool(const CutList&)> load;
-    std::array<bool, kCuts.size()> answers;
+    ListAnswers answers;
 };
 
 template <class T>
@@ -92,13 +89,7 @@ TEST(SceneRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
         {"Sprites", "72SB", {}, sprites, {true, true, false, false, false}},
         {"SpriteBank", "72Sb", {}, plain<CTvx_SpriteBank>(), {true, true, false, false, false}},
     };
-    const Bytes body = {1, 2};
-    for (const Reader& r : readers) {
-        for (size_t i = 0; i < kCuts.size(); ++i) {
-            SCOPED_TRACE(std::string(r.label) + " cut " + std::to_string(i));
-            EXPECT_EQ(r.load(cut_list(kCuts[i], r.prefix, r.taken, body)), r.answers[i]);
-        }
-    }
+    for (const Reader& r : readers) expect_list_answers(r.label, r.taken, r.prefix, r.load, r.answers);
 }
 
 }  // namespace

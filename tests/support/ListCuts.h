@@ -9,8 +9,12 @@
 #include "support/ByteWriter.h"
 #include "support/SceneRecords.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tvxtest {
@@ -58,6 +62,24 @@ bool load_cut_list(const CutList& list, Load&& load, std::string_view version = 
     reader.SetVersion(version_code(version));
     CTvx_HunkFile record(&reader);
     return load(&record);
+}
+
+// Every cut, in the order of the answer tables below.
+inline constexpr std::array kListCuts = {ListCut::Ended, ListCut::Unended, ListCut::InSizeWord,
+                                         ListCut::SkippedPastFile, ListCut::TakenPastFile};
+// A reader's answer (true: the list loaded) for each cut of kListCuts.
+using ListAnswers = std::array<bool, kListCuts.size()>;
+
+// Hands `load` the list cut each way, after the record's fixed fields `prefix`; the taken record
+// holds two bytes. Expects the answer the table gives for each cut.
+template <class Load>
+void expect_list_answers(const char* label, const char (&taken)[5], std::span<const uint8_t> prefix,
+                         const Load& load, const ListAnswers& answers) {
+    constexpr uint8_t kBody[2] = {1, 2};
+    for (size_t i = 0; i < kListCuts.size(); ++i) {
+        SCOPED_TRACE(std::string(label) + " cut " + std::to_string(i));
+        EXPECT_EQ(load(cut_list(kListCuts[i], prefix, taken, kBody)), answers[i]);
+    }
 }
 
 }  // namespace tvxtest

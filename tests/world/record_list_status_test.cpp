@@ -18,16 +18,13 @@ namespace {
 
 using namespace tvxtest;
 
-constexpr std::array kCuts = {ListCut::Ended, ListCut::Unended, ListCut::InSizeWord, ListCut::SkippedPastFile,
-                              ListCut::TakenPastFile};
-
 struct Reader {
     const char* label;
     const char (&taken)[5];
     // The record's fixed fields before its list.
     Bytes prefix;
     std::function<bool(const CutList&)> load;
-    std::array<bool, kCuts.size()> answers;
+    ListAnswers answers;
 };
 
 // Runs `read` on the list's record with a world whose events hold one manual event.
@@ -77,13 +74,7 @@ TEST(WorldRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
          },
          {true, true, true, true, true}},
     };
-    const Bytes body = {1, 2};
-    for (const Reader& r : readers) {
-        for (size_t i = 0; i < kCuts.size(); ++i) {
-            SCOPED_TRACE(std::string(r.label) + " cut " + std::to_string(i));
-            EXPECT_EQ(r.load(cut_list(kCuts[i], r.prefix, r.taken, body)), r.answers[i]);
-        }
-    }
+    for (const Reader& r : readers) expect_list_answers(r.label, r.taken, r.prefix, r.load, r.answers);
 }
 
 }  // namespace
