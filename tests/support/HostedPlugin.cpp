@@ -2,6 +2,7 @@
 #include "support/HostedPlugin.h"
 
 #include "plugin/browser/PluginEntry.h"
+#include "plugin/player/HostWorld.h"
 
 #include <chrono>
 #include <fstream>
@@ -66,7 +67,11 @@ bool HostedPlugin::until_frozen(int limit_ms) {
             ticks(10);
             while (p->GetFrame() == before && std::chrono::steady_clock::now() - since < kStill)
                 if (!host_->turn()) break;
-            return p->GetFrame() == before;
+            if (p->GetFrame() != before) return false;
+            // A stall of the machine can also hold a picture still that is still on its way up the
+            // anti-aliasing levels: a world that freezes its picture must say it has.
+            const SWworld* w = p->GetWorld();
+            return !w || !w->GetEnableRenderFreeze() || w->isantialiasingfrozen(true, w->getsimulationstatus(), false);
         },
         limit_ms);
 }
