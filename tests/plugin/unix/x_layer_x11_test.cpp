@@ -240,13 +240,20 @@ TEST(XLayerHost, AnExposeDrawsAFrozenPictureOnce) {
     start_running(h, {{"ANTIALIASINGDELAY", std::string("0")}});
     CUnixNSBrowser* player = h.player();
     ASSERT_TRUE(h.until_frozen()) << "the picture never froze";
-    const int32_t frames = player->GetFrame();
-    tvxhost::ScriptCommand expose;
-    expose.verb = tvxhost::ScriptVerb::ExposeWindow;
-    h.host().run_command(expose);
-    EXPECT_TRUE(h.turn_until([&] { return player->GetFrame() > frames; }, 2000));
-    ASSERT_TRUE(h.ticks(10));
-    EXPECT_EQ(player->GetFrame(), frames + 1);
+    // The display is shared with the tests that run beside this one: their windows can expose
+    // ours too, and each such expose rightly draws once more. A picture that climbs the levels
+    // again draws several frames on every try, so one try that shows exactly one frame is enough.
+    int32_t drawn = 0;
+    for (int attempt = 0; attempt < 3 && drawn != 1; ++attempt) {
+        const int32_t frames = player->GetFrame();
+        tvxhost::ScriptCommand expose;
+        expose.verb = tvxhost::ScriptVerb::ExposeWindow;
+        h.host().run_command(expose);
+        EXPECT_TRUE(h.turn_until([&] { return player->GetFrame() > frames; }, 2000));
+        ASSERT_TRUE(h.ticks(10));
+        drawn = player->GetFrame() - frames;
+    }
+    EXPECT_EQ(drawn, 1);
 }
 
 TEST(XLayerHost, AnXErrorBehindThePluginsBackNeitherEndsTheHostNorTakesItsHandler) {
