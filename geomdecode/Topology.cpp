@@ -6,6 +6,7 @@
 #include "geomdecode/Limits.h"
 
 #include <algorithm>
+#include <bit>
 
 using tvx::geom::bits_left;
 using tvx::geom::DecodeContext;
@@ -573,11 +574,25 @@ bool TopologyDecoder::finish() {
     g_.mates.resize(g_.ring.size());
     GeomVector<int32_t> seenBy(g_.records.size(), -1);
     bool distinct = true;
+    const int32_t* const pool = g_.ring.data();
+    const size_t poolSize = g_.ring.size();
     for (const vertexType& v : g_.records) {
         for (int32_t k = 0; k < v.degree; ++k) {
             const uint32_t at = v.ring + uint32_t(k);
-            const int32_t w = g_.ring[at];
-            g_.mates[at] = g_.slot_of(g_.records[size_t(w)], v.slot);
+            const int32_t w = pool[at];
+            const vertexType& far = g_.records[size_t(w)];
+            // Where v stands on the far ring varies from edge to edge, so a search that stops at
+            // it mispredicts on nearly every edge. A short ring is compared whole instead, all
+            // eight slots at once, and the first match taken from the bits.
+            if (far.degree <= 8 && far.neighbourIndex < 0 && size_t(far.ring) + 8 <= poolSize) {
+                const int32_t* const r = pool + far.ring;
+                uint32_t hits = 0;
+                for (int32_t s = 0; s < 8; ++s) hits |= uint32_t(r[s] == v.slot) << s;
+                hits &= (1u << far.degree) - 1u;
+                g_.mates[at] = hits ? std::countr_zero(hits) : -1;
+            } else {
+                g_.mates[at] = g_.slot_of(far, v.slot);
+            }
             if (seenBy[size_t(w)] == v.slot) distinct = false;
             seenBy[size_t(w)] = v.slot;
         }
