@@ -570,31 +570,44 @@ bool TopologyDecoder::finish() {
             g_.neighbours.push_back(int64_t(g_.ring[v.ring + uint32_t(k)]) << 32 | k);
         std::sort(g_.neighbours.begin() + v.neighbourIndex, g_.neighbours.end());
     }
-    // Each ring slot's far end, and whether any ring repeats a vertex (marked per ring).
-    g_.mates.resize(g_.ring.size());
-    GeomVector<int32_t> seenBy(g_.records.size(), -1);
-    bool distinct = true;
+    // Whether any ring repeats a vertex (marked per ring).
     const int32_t* const pool = g_.ring.data();
     const size_t poolSize = g_.ring.size();
+    GeomVector<int32_t> seenBy(g_.records.size(), -1);
+    bool distinct = true;
+    for (const vertexType& v : g_.records) {
+        for (int32_t k = 0; k < v.degree; ++k) {
+            const int32_t w = pool[v.ring + uint32_t(k)];
+            if (seenBy[size_t(w)] == v.slot) distinct = false;
+            seenBy[size_t(w)] = v.slot;
+        }
+    }
+    // Each ring slot's far end. Where no ring repeats a vertex, the far slot found from one end
+    // of an edge is where the other end's search would stop, and the near slot is the only one
+    // of that ring holding the far vertex: the edge is searched once, from the end met first.
+    constexpr int32_t kUnknown = -2;
+    g_.mates.assign(poolSize, kUnknown);
+    int32_t* const mates = g_.mates.data();
     for (const vertexType& v : g_.records) {
         for (int32_t k = 0; k < v.degree; ++k) {
             const uint32_t at = v.ring + uint32_t(k);
-            const int32_t w = pool[at];
-            const vertexType& far = g_.records[size_t(w)];
+            if (mates[at] != kUnknown) continue;
+            const vertexType& far = g_.records[size_t(pool[at])];
             // Where v stands on the far ring varies from edge to edge, so a search that stops at
             // it mispredicts on nearly every edge. A short ring is compared whole instead, all
             // eight slots at once, and the first match taken from the bits.
+            int32_t j;
             if (far.degree <= 8 && far.neighbourIndex < 0 && size_t(far.ring) + 8 <= poolSize) {
                 const int32_t* const r = pool + far.ring;
                 uint32_t hits = 0;
                 for (int32_t s = 0; s < 8; ++s) hits |= uint32_t(r[s] == v.slot) << s;
                 hits &= (1u << far.degree) - 1u;
-                g_.mates[at] = hits ? std::countr_zero(hits) : -1;
+                j = hits ? std::countr_zero(hits) : -1;
             } else {
-                g_.mates[at] = g_.slot_of(far, v.slot);
+                j = g_.slot_of(far, v.slot);
             }
-            if (seenBy[size_t(w)] == v.slot) distinct = false;
-            seenBy[size_t(w)] = v.slot;
+            mates[at] = j;
+            if (distinct && j >= 0) mates[far.ring + uint32_t(j)] = k;
         }
     }
     g_.distinctRings = distinct;
