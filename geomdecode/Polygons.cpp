@@ -373,8 +373,21 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
     GeomVector<uint8_t> entered(g.ring.size(), 0);
     for (int32_t si = 0; si < g.realCount; ++si) {
         const vertexType& start = g.records[size_t(si)];
-        for (int32_t k = 0; k < start.degree; ++k) {
-            if (g.edgeFlags[start.ring + uint32_t(k)] == tvx::geom::kEdgeDiagonal) continue;
+        const int32_t* const around = g.ring.data() + start.ring;
+        const uint8_t* const aroundFlags = g.edgeFlags.data() + start.ring;
+        // A walk that sets off along a diagonal, or to a vertex created before the start or to a
+        // dummy, ends at once with nothing marked or emitted. Which slots set off is worked out
+        // for up to 64 slots at a time without a branch on each, and only those are walked.
+        for (int32_t base = 0; base < start.degree; base += 64) {
+        const int32_t count = std::min(start.degree - base, 64);
+        uint64_t starts = 0;
+        for (int32_t s = 0; s < count; ++s) {
+            const int32_t to = around[base + s];
+            const bool go = (aroundFlags[base + s] != tvx::geom::kEdgeDiagonal) & (to >= si) & g.real_slot(to);
+            starts |= uint64_t(go) << s;
+        }
+        for (; starts; starts &= starts - 1) {
+            const int32_t k = base + std::countr_zero(starts);
             // The polygon on the forward side of the edge from start to ring k, emitted only
             // from its vertex of lowest order.
             walk.clear();
@@ -423,6 +436,7 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
             // The start's corner first, then the others against the walking direction.
             out.insert(out.end(), walk.rbegin(), walk.rend());
             out.push_back(-1);
+        }
         }
     }
     return true;
