@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
@@ -213,7 +214,16 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
             // A slot decided already would be passed over; flags only ever become decided, so
             // those are dropped at the start of the pass at once, without a branch on each.
             uint32_t open = 0;
-            for (int32_t i = 0; i < d; ++i) open |= uint32_t(flags[i] >> 7) << i;
+            if (d <= 8 && size_t(v.ring) + 8 <= g_.edgeFlags.size()) {
+                // Eight flags read as one word and their top bits gathered by one product, so
+                // that rings of different lengths do not each end the count in a different
+                // place: the bits past the ring are masked off after.
+                uint64_t word;
+                std::memcpy(&word, flags, 8);
+                open = uint32_t((((word >> 7) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56) & all;
+            } else {
+                for (int32_t i = 0; i < d; ++i) open |= uint32_t(flags[i] >> 7) << i;
+            }
             pending &= open;
             // The pass visits the pending slots in ring order: each time the lowest one at or
             // after the slot just examined, as the bits set behind it wait for the next pass.
