@@ -552,11 +552,12 @@ bool TopologyDecoder::finish() {
     for (int32_t i = 0; i < g_.realCount; ++i) {
         vertexType& v = g_.records[size_t(i)];
         v.order = i;
-        for (int32_t k = 0; k < v.degree; ++k)
-            if (g_.records[size_t(g_.ring[v.ring + uint32_t(k)])].kind == tvx::geom::kVertexDummy) {
-                v.kind = tvx::geom::kVertexBoundary;
-                break;
-            }
+        // The dummies are the records after the real ones, so a dummy neighbour shows in its
+        // slot alone, without reading its record.
+        const int32_t* const r = g_.ring.data() + v.ring;
+        bool boundary = false;
+        for (int32_t k = 0; k < v.degree; ++k) boundary |= !g_.real_slot(r[k]);
+        if (boundary) v.kind = tvx::geom::kVertexBoundary;
     }
     // Hub vertices get a sorted index of their neighbours.
     uint64_t hubSlots = 0;
