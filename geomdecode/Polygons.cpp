@@ -49,6 +49,8 @@ private:
     }
     // Sets the flag of the edge at both ends and marks the slots whose rules read it.
     bool decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag);
+    // Marks the slots whose rules read the flag of the edge just decided (the hub half of decide).
+    bool mark_around(int32_t vi, int32_t i, int32_t wi, int32_t j);
     void mark(int32_t vi, int64_t k);
 
     DecodeContext& ctx_;
@@ -153,7 +155,11 @@ bool EdgeFlagDecoder::decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8
     if (undecided(a)) --open_[size_t(vi)];
     if (undecided(b)) --open_[size_t(wi)];
     a = b = flag;
-    if (!hubs_) return true;  // only hubs keep dirty slots
+    return !hubs_ || mark_around(vi, i, wi, j);  // only hubs keep dirty slots
+}
+
+bool EdgeFlagDecoder::mark_around(int32_t vi, int32_t i, int32_t wi, int32_t j) {
+    const vertexType& v = g_.records[size_t(vi)];
     if (watched_[size_t(vi)]) {
         mark(vi, i - 1);
         mark(vi, i + 1);
@@ -210,6 +216,7 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
         // passed over: the decisions and their order are those of the whole passes.
         const uint32_t all = d == 32 ? ~0u : (1u << d) - 1;
         uint32_t pending = all;
+        const int32_t* const around = g_.ring.data() + v.ring;
         while (pending) {
             // A slot decided already would be passed over; flags only ever become decided, so
             // those are dropped at the start of the pass at once, without a branch on each.
@@ -234,13 +241,35 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
                 from = i + 1;
                 pending &= ~(1u << i);
                 if (!undecided(flags[i])) continue;
-                bool decided = false;
-                if (!examine(vi, i, decided)) return false;
-                if (!decided) continue;
-                if (g_.neighbour(v, i) == vi)
-                    pending = all;
-                else
-                    pending |= 1u << (i ? i - 1 : d - 1) | 1u << (i + 1 < d ? i + 1 : 0);
+                // examine and decide, with the answer taken into the flags, the counts and the
+                // slots to look at again as values rather than by a branch: whether a rule
+                // applies goes either way about as often, and a missed guess costs more than
+                // the few stores it saves.
+                const uint32_t at = v.ring + uint32_t(i);
+                const int32_t wi = around[i];
+                const vertexType& w = g_.records[size_t(wi)];
+                const int32_t j = g_.mates[at];
+                if (j < 0) return ctx_.fail_stream();
+                const int32_t r = conclude_edge(v, i, w, j);
+                if (r == -2) return ctx_.fail_stream();
+                const bool decided = r >= 0;
+                uint8_t& a = g_.edgeFlags[at];
+                uint8_t& b = g_.edgeFlags[w.ring + uint32_t(j)];
+                const uint8_t oldA = a, oldB = b;
+                open_[size_t(vi)] -= int32_t(decided & undecided(oldA));
+                open_[size_t(wi)] -= int32_t(decided & undecided(oldB));
+                a = decided ? uint8_t(r) : oldA;
+                b = decided ? uint8_t(r) : oldB;
+                // Only an edge beside a watched hub has slots to mark.
+                const int32_t before = i ? i - 1 : d - 1, after = i + 1 < d ? i + 1 : 0;
+                if (hubs_ &&
+                    (decided & bool(watched_[size_t(vi)] | watched_[size_t(wi)] | watched_[size_t(around[before])] |
+                                    watched_[size_t(around[after])])) &&
+                    !mark_around(vi, i, wi, j))
+                    return false;
+                if (decided & (w.state == kStuck)) push(wi);
+                const uint32_t again = wi == vi ? all : pending | 1u << before | 1u << after;
+                pending = decided ? again : pending;
             }
         }
     } else if (!is_hub(v)) {
