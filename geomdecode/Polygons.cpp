@@ -323,6 +323,17 @@ bool EdgeFlagDecoder::run() {
         if (d <= 0) continue;
         const int32_t* r = g_.ring.data() + v.ring;
         uint8_t* flags = g_.edgeFlags.data() + v.ring;
+        // Most vertices are real with real neighbours only: their flags are all undecided (the
+        // fill above), or all polygon edges when every triangle stands alone.
+        bool anyDummy = false;
+        for (int32_t k = 0; k < d; ++k) anyDummy |= !g_.real_slot(r[k]);
+        if (!anyDummy && v.kind != tvx::geom::kVertexDummy) {
+            if (allTriangles)
+                std::memset(flags, tvx::geom::kEdgePolygon, size_t(d));
+            else
+                open_[i] = d;
+            continue;
+        }
         // Whether each neighbour is a dummy, from its slot (the real vertices come first).
         if (dummy.size() < size_t(d)) dummy.resize(size_t(d));
         for (int32_t k = 0; k < d; ++k) dummy[size_t(k)] = !g_.real_slot(r[k]);
