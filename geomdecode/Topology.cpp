@@ -589,26 +589,37 @@ bool TopologyDecoder::finish() {
     constexpr int32_t kUnknown = -2;
     g_.mates.assign(poolSize, kUnknown);
     int32_t* const mates = g_.mates.data();
+    const auto match = [&](const vertexType& v, int32_t k) {
+        const uint32_t at = v.ring + uint32_t(k);
+        const vertexType& far = g_.records[size_t(pool[at])];
+        // Where v stands on the far ring varies from edge to edge, so a search that stops at
+        // it mispredicts on nearly every edge. A short ring is compared whole instead, all
+        // eight slots at once, and the first match taken from the bits.
+        int32_t j;
+        if (far.degree <= 8 && far.neighbourIndex < 0 && size_t(far.ring) + 8 <= poolSize) {
+            const int32_t* const r = pool + far.ring;
+            uint32_t hits = 0;
+            for (int32_t s = 0; s < 8; ++s) hits |= uint32_t(r[s] == v.slot) << s;
+            hits &= (1u << far.degree) - 1u;
+            j = hits ? std::countr_zero(hits) : -1;
+        } else {
+            j = g_.slot_of(far, v.slot);
+        }
+        mates[at] = j;
+        if (distinct && j >= 0) mates[far.ring + uint32_t(j)] = k;
+    };
     for (const vertexType& v : g_.records) {
-        for (int32_t k = 0; k < v.degree; ++k) {
-            const uint32_t at = v.ring + uint32_t(k);
-            if (mates[at] != kUnknown) continue;
-            const vertexType& far = g_.records[size_t(pool[at])];
-            // Where v stands on the far ring varies from edge to edge, so a search that stops at
-            // it mispredicts on nearly every edge. A short ring is compared whole instead, all
-            // eight slots at once, and the first match taken from the bits.
-            int32_t j;
-            if (far.degree <= 8 && far.neighbourIndex < 0 && size_t(far.ring) + 8 <= poolSize) {
-                const int32_t* const r = pool + far.ring;
-                uint32_t hits = 0;
-                for (int32_t s = 0; s < 8; ++s) hits |= uint32_t(r[s] == v.slot) << s;
-                hits &= (1u << far.degree) - 1u;
-                j = hits ? std::countr_zero(hits) : -1;
-            } else {
-                j = g_.slot_of(far, v.slot);
-            }
-            mates[at] = j;
-            if (distinct && j >= 0) mates[far.ring + uint32_t(j)] = k;
+        if (v.degree <= 8 && size_t(v.ring) + 8 <= poolSize) {
+            // Whether the far end came first varies from slot to slot: the slots still to match
+            // are gathered as bits instead of a branch on each. Matching one of them fills no
+            // other slot of this ring (rings are apart, and a ring holding v holds it once).
+            uint32_t open = 0;
+            for (int32_t s = 0; s < 8; ++s) open |= uint32_t(mates[v.ring + uint32_t(s)] == kUnknown) << s;
+            open &= (1u << v.degree) - 1u;
+            for (; open; open &= open - 1) match(v, std::countr_zero(open));
+        } else {
+            for (int32_t k = 0; k < v.degree; ++k)
+                if (mates[v.ring + uint32_t(k)] == kUnknown) match(v, k);
         }
     }
     g_.distinctRings = distinct;
