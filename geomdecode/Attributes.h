@@ -78,10 +78,11 @@ struct PropBindingScratch {
     tvx::geom::GeomVector<uint8_t> x, y, s;
     tvx::geom::GeomVector<int32_t> c;
     tvx::geom::GeomVector<uint8_t> flags;  // discontinuity flags per ring slot
-    tvx::geom::GeomVector<int32_t> starts;  // first sector slot per real vertex
-    tvx::geom::GeomVector<PropertySectorType> sectors;
-    tvx::geom::GeomVector<std::pair<int32_t, int32_t>> shared, sorting;  // (class, sector)
-    tvx::geom::GeomVector<uint32_t> counts;  // sectors per class while sorting
+    tvx::geom::GeomVector<int32_t> ranks;  // a dense rank per class
+    tvx::geom::GeomVector<int32_t> table;  // property per class rank, -1 until opened
+    tvx::geom::GeomVector<std::pair<int32_t, int32_t>> pairs, sorting;  // (class, place) while ranking
+    tvx::geom::GeomVector<uint32_t> counts;  // classes per key while sorting
+    tvx::geom::GeomVector<int32_t> ringWork;  // per-vertex working entries
 };
 bool binaryDecodeTMeshPropBindingArray(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk,
                                        tvx::geom::GeomVector<TMeshGraphRecord>& graphs,
