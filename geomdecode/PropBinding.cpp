@@ -476,20 +476,24 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     PropertySectorType* const out = firsts.data();
     size_t sectors = 0, sharedSeen = 0;
     int32_t numbered = 0;
-    // Numbers the `count` sectors of vertex v whose walk positions are in `opens` (the walk
-    // starting at ring slot `origin`), and gives the order those that open a property.
+    // Numbers the `count` sectors of vertex v that open at the positions in `opens`, counted
+    // round the ring from slot `origin`, and gives the order those that open a property.
     const auto number = [&](const vertexType& v, int32_t count, int32_t origin) {
         if (sectors + size_t(count) > sectorLimit) return false;  // more sectors than sharing bits
         for (int32_t j = 0; j < count; ++j) {
-            const uint32_t isShared = shared[sectors++] != 0;
+            // Whether a sector is shared, and whether its class has a property yet, follow no
+            // pattern: both choices are made with masks rather than branches.
+            const size_t isShared = shared[sectors++] != 0;
             if (sharedSeen + isShared > sharedLimit) return false;  // more shared sectors than classes
-            const size_t r = size_t(ranks[isShared ? sharedSeen : sharedLimit]);
+            const size_t r = size_t(ranks[isShared * sharedSeen + (1 - isShared) * sharedLimit]);
             sharedSeen += isShared;
             const int32_t held = table[r];
-            const bool opened = held < 0;
-            const int32_t p = opened ? numbered : held;
+            const int32_t opened = held < 0;
+            const int32_t p = (numbered & -opened) | (held & (opened - 1));
             numbered += opened;
-            table[r] = isShared ? p : held;
+            // Only a shared sector's class keeps its property; the extra entry keeps its -1.
+            const int32_t kept = int32_t(isShared);
+            table[r] = (p & -kept) | (held & (kept - 1));
             property[j] = p;
             int32_t first = origin + opens[j];
             first -= first >= v.degree ? v.degree : 0;
@@ -510,7 +514,9 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
         if (v.kind != tvx::geom::kVertexBoundary) {
             if (d < 1) return ctx.fail_stream();
             // A sector opens at each flagged slot (at slot 0 when none is), and the walk is
-            // turned to start at the first of them, so that its sectors come in ring order.
+            // turned to start at the first of them, so that its sectors come in ring order. The
+            // positions are the ring slots themselves; the last sector runs on round the ring to
+            // the first one.
             for (int32_t k = 0; k < d; ++k) {
                 opens[count] = k;
                 count += f[k] != 0;
@@ -520,9 +526,9 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
                 opens[0] = 0;
                 count = 1;
             }
+            opens[count] = opens[0] + d;
+            if (!number(v, count, 0)) return ctx.fail_stream();
             origin = opens[0];
-            for (int32_t j = count; j-- > 0;) opens[j] -= origin;
-            opens[count] = d;
         } else {
             int32_t further = 0;
             if (!sector_walk(graph, v, origin, further)) return ctx.fail_stream();
@@ -537,8 +543,8 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
                 sectorOf[at] = count - 1;
             }
             opens[count] = length;
+            if (!number(v, count, origin)) return ctx.fail_stream();
         }
-        if (!number(v, count, origin)) return ctx.fail_stream();
         // The corners in walk order, each with its sector's property; the slots before the
         // first flagged one (sector -1 above) close the ring's last sector.
         for (int32_t t = 0, at = origin; t < length; ++t, ++at) {
