@@ -478,7 +478,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     int32_t numbered = 0;
     // Numbers the `count` sectors of vertex v that open at the positions in `opens`, counted
     // round the ring from slot `origin`, and gives the order those that open a property.
-    const auto number = [&](const vertexType& v, int32_t count, int32_t origin) {
+    const auto number = [&](const vertexType& v, int32_t count, int32_t origin) __attribute__((always_inline)) {
         if (sectors + size_t(count) > sectorLimit) return false;  // more sectors than sharing bits
         for (int32_t j = 0; j < count; ++j) {
             // Whether a sector is shared, and whether its class has a property yet, follow no
