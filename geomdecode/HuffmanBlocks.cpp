@@ -55,6 +55,9 @@ void fill_lookup(const TREE& tree, int32_t at, uint32_t code, int32_t depth, int
     for (uint32_t i = 0; i < count; ++i) table[first + i] = e;
 }
 
+// Sixteen entries of a run of zeros, and of ones.
+constexpr uint8_t kRunBytes[2][16] = {{0}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+
 }  // namespace
 
 TREE::TREE(uint32_t s) : pool_(2ull * s + 5) {
@@ -262,7 +265,17 @@ bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, Ge
             const uint8_t bit = uint8_t(bits.bit());
             const uint64_t run = uint64_t(bits.take(bit ? oneWidth : zeroWidth)) + 1;
             const uint64_t fill = run < room ? run : room;
-            if (bit) std::memset(o + at, 1, size_t(fill));  // zero runs are there already
+            // Runs are mostly short: one of up to 16 entries, with room for 16, writes all 16 at
+            // once, and what follows it writes over the entries past its end. So a zero run
+            // writes its zeros as far as such an overrun can reach (15 entries); past that they
+            // are there already.
+            if (fill <= 16 && room >= 16) {
+                std::memcpy(o + at, kRunBytes[bit], 16);
+            } else if (bit) {
+                std::memset(o + at, 1, size_t(fill));
+            } else {
+                std::memset(o + at, 0, size_t(fill < 16 ? fill : 16));
+            }
             at += fill;
         }
     }
