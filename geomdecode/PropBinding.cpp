@@ -82,12 +82,11 @@ void find_interior_edges(TMeshGraphRecord& graph) {
     }
 }
 
-bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
-                   const GeomVector<uint8_t>& y, GeomVector<uint8_t>& flags, GeomVector<int32_t>& starts,
-                   GeomVector<PropertySectorType>& sectors) {
-    // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
-    // once, from its lower-order end. An edge without a bit, or whose far end does not hold it
-    // back, cannot be decoded.
+// Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
+// once, from its lower-order end. An edge without a bit, or whose far end does not hold it
+// back, cannot be decoded.
+bool set_flags(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x, const GeomVector<uint8_t>& y,
+               GeomVector<uint8_t>& flags) {
     if (!graph.interiorEdges.found) find_interior_edges(graph);
     const auto& edges = graph.interiorEdges;
     const size_t n = edges.slots.size() / 2;
@@ -97,6 +96,27 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
         flags[edges.slots[2 * s]] = x[s];
         flags[edges.slots[2 * s + 1]] = uint8_t(x[s] ^ y[s]);
     }
+    return true;
+}
+
+// The largest corner id on a real vertex's ring, found once per graph.
+int64_t largest_real_corner(TMeshGraphRecord& graph) {
+    if (graph.largestRealCorner < -1) {
+        int32_t largest = -1;
+        for (int32_t i = 0; i < graph.realCount; ++i) {
+            const vertexType& v = graph.records[size_t(i)];
+            const int32_t* corners = graph.cornerIds.data() + v.ring;
+            for (int32_t k = 0; k < v.degree; ++k) largest = std::max(largest, corners[k]);
+        }
+        graph.largestRealCorner = largest;
+    }
+    return graph.largestRealCorner;
+}
+
+bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
+                   const GeomVector<uint8_t>& y, GeomVector<uint8_t>& flags, GeomVector<int32_t>& starts,
+                   GeomVector<PropertySectorType>& sectors) {
+    if (!set_flags(ctx, graph, x, y, flags)) return false;
 
     // The sectors are counted first, so that their array is taken once at its size.
     sectors.clear();
@@ -280,16 +300,7 @@ bool decodeSharing(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomV
 
 bool decodeDiscontinuity(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<PropertySectorType>& sectors,
                          TMeshPropBindingType& binding) {
-    if (graph.largestRealCorner < -1) {
-        int32_t largest = -1;
-        for (int32_t i = 0; i < graph.realCount; ++i) {
-            const vertexType& v = graph.records[size_t(i)];
-            const int32_t* corners = graph.cornerIds.data() + v.ring;
-            for (int32_t k = 0; k < v.degree; ++k) largest = std::max(largest, corners[k]);
-        }
-        graph.largestRealCorner = largest;
-    }
-    binding.triangleCount = int32_t(graph.largestRealCorner / 3 + 1);
+    binding.triangleCount = int32_t(largest_real_corner(graph) / 3 + 1);
     binding.corners.assign(size_t(binding.triangleCount) * 3, -1);
     int32_t* const bound = binding.corners.data();
     // Every sector lies on a real vertex's ring, so a corner id that is not negative is at most
@@ -358,8 +369,9 @@ namespace {
 template <class T>
 class UnsetArray {
 public:
-    explicit UnsetArray(size_t n) : bytes_(n * sizeof(T)) {
+    explicit UnsetArray(size_t n) {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        bytes_ = n * sizeof(T);
         data_ = static_cast<T*>(tvx::geom::try_allocate(bytes_));
         if (!data_) throw std::bad_alloc();
     }
@@ -369,7 +381,7 @@ public:
     T* data() const { return data_; }
 
 private:
-    size_t bytes_;
+    size_t bytes_ = 0;
     T* data_ = nullptr;
 };
 
@@ -415,16 +427,7 @@ void rank_classes(const GeomVector<int32_t>& c, GeomVector<int32_t>& ranks,
 // sectors and their sharing are sound, as the stepwise stages refuse it only then.
 bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScratch& w, bool last,
                     TMeshPropBindingType& binding, PropOrderRecord& order) {
-    if (!graph.interiorEdges.found) find_interior_edges(graph);
-    const auto& edges = graph.interiorEdges;
-    const size_t n = edges.slots.size() / 2;
-    if (edges.broken || n > w.x.size() || n > w.y.size()) return ctx.fail_stream();
-    // Discontinuity flags per ring slot, as build_sectors sets them.
-    w.flags.assign(graph.ring.size(), uint8_t(255));
-    for (size_t e = 0; e < n; ++e) {
-        w.flags[edges.slots[2 * e]] = w.x[e];
-        w.flags[edges.slots[2 * e + 1]] = uint8_t(w.x[e] ^ w.y[e]);
-    }
+    if (!set_flags(ctx, graph, w.x, w.y, w.flags)) return false;
     if (last) w.x = w.y = GeomVector<uint8_t>();
 
     // Property numbering: a sector that is not shared opens a new property, a shared one takes
@@ -444,16 +447,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     const uint8_t* const shared = w.s.data();
     const size_t sectorLimit = w.s.size();
 
-    if (graph.largestRealCorner < -1) {
-        int32_t largest = -1;
-        for (int32_t i = 0; i < graph.realCount; ++i) {
-            const vertexType& v = graph.records[size_t(i)];
-            const int32_t* corners = graph.cornerIds.data() + v.ring;
-            for (int32_t k = 0; k < v.degree; ++k) largest = std::max(largest, corners[k]);
-        }
-        graph.largestRealCorner = largest;
-    }
-    binding.triangleCount = int32_t(graph.largestRealCorner / 3 + 1);
+    binding.triangleCount = int32_t(largest_real_corner(graph) / 3 + 1);
     binding.corners.assign(size_t(binding.triangleCount) * 3, -1);
     // Every real ring's corner id that is not negative is at most the largest, so it indexes
     // the array; a negative one writes to `spill` and refuses the stream at the end.
