@@ -60,8 +60,8 @@ bool binaryDecodeTMeshGeometryArray(tvx::geom::DecodeContext& ctx, BinaryChunk& 
                                     tvx::geom::GeomVector<TMeshGeometryType>& positions);
 // The divisor that maps b-bit quantised positions into the unit range.
 double geometry_divisor(uint32_t bits);
-// The predictor of a position from its decoded neighbours (true with a prediction). With
-// `positions` null every position counts as 0: only whether there is a prediction matters.
+// The predictor of a position from its decoded neighbours, the real vertices created before it
+// (true with a prediction). With `positions` null only whether there is a prediction is found.
 bool predictGeometry(const TMeshGraphRecord& graph, const vertexType& v, const float* positions,
                      int32_t prediction[3]);
 
@@ -118,8 +118,15 @@ double texcoord_divisor(uint32_t bits);
 
 namespace tvx::geom {
 // A mean rounded half away from zero, wrapped into 32 bits through 64 so that no out-of-range
-// double is ever cast to an integer.
-int32_t round_mean(double mean);
+// double is ever cast to an integer. Inline: every predicted value of every stream takes it.
+inline int32_t round_mean(double mean) {
+    double t = mean >= 0 ? mean + 0.5 : mean - 0.5;
+    // Means of 32-bit values stay far inside this; anything else is brought in, not cast.
+    constexpr double kLimit = 9.0e18;
+    if (!(t < kLimit)) t = t != t ? 0.0 : kLimit;
+    if (t < -kLimit) t = -kLimit;
+    return int32_t(uint32_t(uint64_t(int64_t(t))));
+}
 // Prediction + residual as the streams' 32-bit two's-complement arithmetic.
 inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 }  // namespace tvx::geom

@@ -11,19 +11,6 @@
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
 
-namespace tvx::geom {
-
-int32_t round_mean(double mean) {
-    double t = mean >= 0 ? mean + 0.5 : mean - 0.5;
-    // Means of 32-bit values stay far inside this; anything else is brought in, not cast.
-    constexpr double kLimit = 9.0e18;
-    if (!(t < kLimit)) t = t != t ? 0.0 : kLimit;
-    if (t < -kLimit) t = -kLimit;
-    return int32_t(uint32_t(uint64_t(int64_t(t))));
-}
-
-}  // namespace tvx::geom
-
 double geometry_divisor(uint32_t bits) {
     const double full = std::ldexp(1.0, int(bits));
     return bits < 10 ? full - 1.0 : full - std::ldexp(1.0, int(bits) - 10);
@@ -34,48 +21,60 @@ namespace {
 constexpr uint8_t kNotDecoded = 1;
 constexpr uint8_t kDecoded = 2;
 
-bool usable(const vertexType& v) { return v.state == kDecoded && v.kind != tvx::geom::kVertexDummy; }
-
-float coord(const float* positions, const vertexType& v, int axis) {
-    return positions ? positions[size_t(v.positionIndex) * 3 + size_t(axis)] : 0.0f;
-}
-
 }  // namespace
 
+// The real vertices take the first slots in creation order, and the pass decodes them in that
+// order: when vertex `v` has its turn, the decoded real vertices are exactly the slots below its
+// own. One compare of the slot answers, without reading the neighbour's record.
 bool predictGeometry(const TMeshGraphRecord& graph, const vertexType& v, const float* positions,
                      int32_t prediction[3]) {
-    double sum[3] = {0, 0, 0};
-    int32_t count = 0;
+    const uint32_t decodedBelow = uint32_t(&v - graph.records.data());
+    const auto usable = [&](int32_t n) { return uint32_t(n) < decodedBelow; };
     const int32_t* r = graph.ring.data() + v.ring;
     const int32_t d = v.degree;
+    if (!positions) {
+        // Only whether there is a prediction: any decoded neighbour gives one (a usable pair has
+        // one), unless a usable pair finds its ring inconsistent, which refuses it outright.
+        bool any = false;
+        for (int32_t j = 0; j < d; ++j) {
+            const int32_t s = r[j], p = r[j + 1 < d ? j + 1 : 0];
+            if (!usable(s)) continue;
+            any = true;
+            if (!usable(p)) continue;
+            if (graph.slot_near(graph.records[size_t(p)], s, int64_t(graph.mate(v, j + 1)) + 1) < 0) return false;
+        }
+        return any;
+    }
+    double sum[3] = {0, 0, 0};
+    int32_t count = 0;
+    const auto at = [&](const vertexType& w) { return positions + size_t(w.positionIndex) * 3; };
     for (int32_t j = 0; j < d; ++j) {
-        const vertexType& s = graph.records[size_t(r[j])];
-        const vertexType& p = graph.records[size_t(r[j + 1 < d ? j + 1 : 0])];
-        if (!usable(s) || !usable(p)) continue;
+        const int32_t si = r[j], pi = r[j + 1 < d ? j + 1 : 0];
+        if (!usable(si) || !usable(pi)) continue;
+        const vertexType& p = graph.records[size_t(pi)];
         // s follows v on p's ring in a consistent graph.
-        const int32_t k = graph.slot_near(p, s.slot, int64_t(graph.mate(v, j + 1)) + 1);
+        const int32_t k = graph.slot_near(p, si, int64_t(graph.mate(v, j + 1)) + 1);
         if (k < 0) return false;  // an inconsistent ring: no prediction at all
-        const vertexType& o = graph.records[size_t(graph.ring[p.ring + uint32_t(k + 1 < p.degree ? k + 1 : 0)])];
-        if (!usable(o)) continue;
-        if (positions) {
-            for (int a = 0; a < 3; ++a) {
-                const float candidate = coord(positions, p, a) + coord(positions, s, a) - coord(positions, o, a);
-                sum[a] += double(candidate);
-            }
+        const int32_t oi = graph.ring[p.ring + uint32_t(k + 1 < p.degree ? k + 1 : 0)];
+        if (!usable(oi)) continue;
+        const float* const ps = at(graph.records[size_t(si)]);
+        const float* const pp = at(p);
+        const float* const po = at(graph.records[size_t(oi)]);
+        for (int a = 0; a < 3; ++a) {
+            const float candidate = pp[a] + ps[a] - po[a];
+            sum[a] += double(candidate);
         }
         ++count;
     }
     if (count == 0) {
         for (int32_t j = 0; j < d; ++j) {
-            const vertexType& n = graph.records[size_t(r[j])];
-            if (!usable(n)) continue;
-            if (positions)
-                for (int a = 0; a < 3; ++a) sum[a] += double(coord(positions, n, a));
+            if (!usable(r[j])) continue;
+            const float* const pn = at(graph.records[size_t(r[j])]);
+            for (int a = 0; a < 3; ++a) sum[a] += double(pn[a]);
             ++count;
         }
         if (count == 0) return false;
     }
-    if (!positions) return true;
     for (int a = 0; a < 3; ++a) prediction[a] = tvx::geom::round_mean(sum[a] / count);
     return true;
 }
