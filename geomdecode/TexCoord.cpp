@@ -92,9 +92,21 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
     const int64_t bound = int64_t(binding.corners.size());
     // The property of corner c, or -1; its corner's triangle mates c + 1 and c + 2 (mod 3).
     const auto prop = [&](int64_t c) { return uint64_t(c) < uint64_t(bound) ? property[size_t(c)] : -1; };
+    // Most sectors find no parallelogram and fall back on the mean round the sector, which reads
+    // the same two properties of each corner's triangle: both means are taken in one walk.
+    Means around;
     uint32_t j = TMeshGraphRecord::wrap(v, sector.first);
     const uint32_t d = uint32_t(v.degree);
     for (int32_t k = 0; k < sector.length; ++k, j = j + 1 < d ? j + 1 : 0) {
+        const int32_t c = corners[v.ring + j];
+        int32_t tc[2];
+        tvx::geom::other_corners(c, tc);  // b, then p2
+        const int32_t bT = prop(tc[0]);
+        const int32_t p2T = prop(tc[1]);
+        const bool bKnown = known(bT), p2Known = known(p2T);
+        if (bKnown) around.add(value(bT));
+        if (p2Known) around.add(value(p2T));
+
         const uint32_t next = j + 1 < d ? j + 1 : 0;
         const int32_t b = g.ring[v.ring + j];
         const vertexType& p2 = g.records[size_t(g.ring[v.ring + next])];
@@ -104,32 +116,19 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
         const uint32_t at = p2.ring + kk;
         const int32_t o = g.ring[p2.ring + (kk + 1 < uint32_t(p2.degree) ? kk + 1 : 0)];
         if (!g.real_slot(o)) continue;  // a dummy: the real vertices take the first slots
-        const int32_t c = corners[v.ring + j];
         const int32_t c2 = corners[uint32_t(at)];
         if (c < 0 || c2 < 0) continue;
-        int32_t tc[2], t2c[2];
-        tvx::geom::other_corners(c, tc);    // b, then p2
+        int32_t t2c[2];
         tvx::geom::other_corners(c2, t2c);  // b, then o
-        const int32_t bT = prop(tc[0]);
-        const int32_t p2T = prop(tc[1]);
         const int32_t p2T2 = prop(c2);
         const int32_t bT2 = prop(t2c[0]);
         const int32_t oT2 = prop(t2c[1]);
-        if (!known(bT) || !known(p2T) || !known(p2T2) || !known(bT2) || !known(oT2)) continue;
+        if (!bKnown || !p2Known || !known(p2T2) || !known(bT2) || !known(oT2)) continue;
         if (bT != bT2 || p2T != p2T2) continue;
         parallelogram.add(double(value(p2T)[0]) + double(value(bT)[0]) - double(value(oT2)[0]),
                           double(value(p2T)[1]) + double(value(bT)[1]) - double(value(oT2)[1]));
     }
     if (parallelogram.put(out)) return Prediction::Found;
-    Means around;
-    for (int32_t k = 0; k < sector.length; ++k) {
-        int32_t others[2];
-        tvx::geom::other_corners(g.cornerIds[v.ring + TMeshGraphRecord::wrap(v, sector.first + k)], others);
-        for (int32_t c : others) {
-            const int32_t p = tvx::geom::corner_property(binding, c);
-            if (known(p)) around.add(value(p));
-        }
-    }
     return around.put(out) ? Prediction::Found : Prediction::None;
 }
 
