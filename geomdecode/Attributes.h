@@ -60,10 +60,6 @@ bool binaryDecodeTMeshGeometryArray(tvx::geom::DecodeContext& ctx, BinaryChunk& 
                                     tvx::geom::GeomVector<TMeshGeometryType>& positions);
 // The divisor that maps b-bit quantised positions into the unit range.
 double geometry_divisor(uint32_t bits);
-// The predictor of a position from its decoded neighbours, the real vertices created before it
-// (true with a prediction). With `positions` null only whether there is a prediction is found.
-bool predictGeometry(const TMeshGraphRecord& graph, const vertexType& v, const float* positions,
-                     int32_t prediction[3]);
 
 // Index streams: one binding and one property order per component. A stream whose component
 // count differs from `graphs` (or that has no descriptor) is treated as absent: every component

@@ -21,45 +21,56 @@ namespace {
 constexpr uint8_t kNotDecoded = 1;
 constexpr uint8_t kDecoded = 2;
 
-}  // namespace
-
-// The real vertices take the first slots in creation order, and the pass decodes them in that
+// The real vertices take the first slots in creation order, and the passes decode them in that
 // order: when vertex `v` has its turn, the decoded real vertices are exactly the slots below its
 // own. One compare of the slot answers, without reading the neighbour's record.
-bool predictGeometry(const TMeshGraphRecord& graph, const vertexType& v, const float* positions,
-                     int32_t prediction[3]) {
-    const uint32_t decodedBelow = uint32_t(&v - graph.records.data());
-    const auto usable = [&](int32_t n) { return uint32_t(n) < decodedBelow; };
+uint32_t decoded_below(const TMeshGraphRecord& graph, const vertexType& v) {
+    return uint32_t(&v - graph.records.data());
+}
+
+// Whether v gets a prediction, from the connectivity alone, noting in far[j] (v's ring slot j)
+// the far vertex o of each usable pair (s = ring j, p = ring j + 1) whose o is decoded too, else
+// -1: the positions pass then takes its candidates without searching p's ring again. Any decoded
+// neighbour gives a prediction (a usable pair has one), unless a usable pair finds its ring
+// inconsistent, which refuses it outright; far is complete only when v is predicted.
+bool find_prediction(const TMeshGraphRecord& graph, const vertexType& v, int32_t* far) {
+    const uint32_t below = decoded_below(graph, v);
+    const auto usable = [&](int32_t n) { return uint32_t(n) < below; };
     const int32_t* r = graph.ring.data() + v.ring;
     const int32_t d = v.degree;
-    if (!positions) {
-        // Only whether there is a prediction: any decoded neighbour gives one (a usable pair has
-        // one), unless a usable pair finds its ring inconsistent, which refuses it outright.
-        bool any = false;
-        for (int32_t j = 0; j < d; ++j) {
-            const int32_t s = r[j], p = r[j + 1 < d ? j + 1 : 0];
-            if (!usable(s)) continue;
-            any = true;
-            if (!usable(p)) continue;
-            if (graph.slot_near(graph.records[size_t(p)], s, int64_t(graph.mate(v, j + 1)) + 1) < 0) return false;
-        }
-        return any;
-    }
-    double sum[3] = {0, 0, 0};
-    int32_t count = 0;
-    const auto at = [&](const vertexType& w) { return positions + size_t(w.positionIndex) * 3; };
+    bool any = false;
     for (int32_t j = 0; j < d; ++j) {
+        far[j] = -1;
         const int32_t si = r[j], pi = r[j + 1 < d ? j + 1 : 0];
-        if (!usable(si) || !usable(pi)) continue;
+        if (!usable(si)) continue;
+        any = true;
+        if (!usable(pi)) continue;
         const vertexType& p = graph.records[size_t(pi)];
         // s follows v on p's ring in a consistent graph.
         const int32_t k = graph.slot_near(p, si, int64_t(graph.mate(v, j + 1)) + 1);
         if (k < 0) return false;  // an inconsistent ring: no prediction at all
         const int32_t oi = graph.ring[p.ring + uint32_t(k + 1 < p.degree ? k + 1 : 0)];
-        if (!usable(oi)) continue;
-        const float* const ps = at(graph.records[size_t(si)]);
-        const float* const pp = at(p);
-        const float* const po = at(graph.records[size_t(oi)]);
+        if (usable(oi)) far[j] = oi;
+    }
+    return any;
+}
+
+// The prediction of a predicted v from the far vertices find_prediction noted: the mean of the
+// parallelograms p + s - o, else of the decoded neighbours. `index` gives a slot's position index.
+template <class Index>
+void predict_position(const TMeshGraphRecord& graph, const vertexType& v, const int32_t* far, const float* positions,
+                      Index&& index, int32_t prediction[3]) {
+    const uint32_t below = decoded_below(graph, v);
+    const int32_t* r = graph.ring.data() + v.ring;
+    const int32_t d = v.degree;
+    const auto at = [&](int32_t slot) { return positions + size_t(index(slot)) * 3; };
+    double sum[3] = {0, 0, 0};
+    int32_t count = 0;
+    for (int32_t j = 0; j < d; ++j) {
+        if (far[j] < 0) continue;
+        const float* const ps = at(r[j]);
+        const float* const pp = at(r[j + 1 < d ? j + 1 : 0]);
+        const float* const po = at(far[j]);
         for (int a = 0; a < 3; ++a) {
             const float candidate = pp[a] + ps[a] - po[a];
             sum[a] += double(candidate);
@@ -68,31 +79,24 @@ bool predictGeometry(const TMeshGraphRecord& graph, const vertexType& v, const f
     }
     if (count == 0) {
         for (int32_t j = 0; j < d; ++j) {
-            if (!usable(r[j])) continue;
-            const float* const pn = at(graph.records[size_t(r[j])]);
+            if (uint32_t(r[j]) >= below) continue;
+            const float* const pn = at(r[j]);
             for (int a = 0; a < 3; ++a) sum[a] += double(pn[a]);
             ++count;
         }
-        if (count == 0) return false;
     }
+    // A predicted vertex has a decoded neighbour, so count is not 0.
     for (int a = 0; a < 3; ++a) prediction[a] = tvx::geom::round_mean(sum[a] / count);
-    return true;
 }
 
-namespace {
-
-// The prediction pass: calls visit(v, predicted, prediction) for every real vertex that is not
-// a copy, in creation order, with decoded marks kept as the decoder keeps them.
+// The prediction pass: calls visit(v) for every real vertex that is not a copy, in creation
+// order, with decoded marks kept as the decoder keeps them.
 template <class Visit>
-bool prediction_pass(TMeshGraphRecord& graph, const float* positions, Visit&& visit) {
+bool prediction_pass(TMeshGraphRecord& graph, Visit&& visit) {
     for (vertexType& v : graph.records) v.state = kNotDecoded;
     for (int32_t i = 0; i < graph.realCount; ++i) {
         vertexType& v = graph.records[size_t(i)];
-        if (v.copyOf < 0) {
-            int32_t prediction[3] = {0, 0, 0};
-            const bool predicted = predictGeometry(graph, v, positions, prediction);
-            if (!visit(v, predicted, prediction)) return false;
-        }
+        if (v.copyOf < 0 && !visit(v)) return false;
         v.state = kDecoded;
     }
     return true;
@@ -101,7 +105,7 @@ bool prediction_pass(TMeshGraphRecord& graph, const float* positions, Visit&& vi
 // What the stream holds for one component.
 struct GeometryRecord {
     uint32_t bits = 0;
-    GeomVector<uint8_t> predicted;  // per distinct position
+    size_t far = 0;  // its first entry of the far vertices, one per ring slot
 };
 
 }  // namespace
@@ -124,19 +128,25 @@ bool binaryDecodeTMeshGeometryArray(DecodeContext& ctx, BinaryChunk& chunk, Geom
 
     GeomVector<GeometryRecord> records(n);
     uint64_t entries = 0;
+    size_t slots = 0;
     for (uint32_t c = 0; c < n; ++c) {
         records[c].bits = readBits(in, 5);
         if (records[c].bits == 0) return ctx.fail_stream();
         entries += uint64_t(graphs[c].positionCount) * 3;
+        records[c].far = slots;
+        slots += graphs[c].ring.size();
     }
     if (entries > tvx::geom::kMaxBlockEntries) return ctx.fail_stream();
 
     // The kinds, from the connectivity alone.
     GeomVector<HuffmanDataType> block(entries);
+    GeomVector<int32_t> far(slots);
     size_t at = 0;
     for (uint32_t c = 0; c < n; ++c) {
         const uint8_t width = uint8_t(records[c].bits);
-        prediction_pass(graphs[c], nullptr, [&](const vertexType&, bool predicted, const int32_t*) {
+        int32_t* const componentFar = far.data() + records[c].far;
+        prediction_pass(graphs[c], [&](const vertexType& v) {
+            const bool predicted = find_prediction(graphs[c], v, componentFar + v.ring);
             for (int a = 0; a < 3; ++a)
                 block[at++] = predicted ? HuffmanDataType{0, tvx::geom::kEntryCoded, 0}
                                         : HuffmanDataType{0, tvx::geom::kEntryRaw, width};
@@ -153,18 +163,32 @@ bool binaryDecodeTMeshGeometryArray(DecodeContext& ctx, BinaryChunk& chunk, Geom
         TMeshGeometryType& q = quantised[c];
         q.count = g.positionCount;
         q.values.assign(size_t(g.positionCount) * 3, 0.0f);
+        // Without copies every real vertex's position index is its slot, and the predictions
+        // need no record to find a position.
+        bool identity = true;
+        for (int32_t i = 0; i < g.realCount && identity; ++i) identity = g.records[size_t(i)].positionIndex == i;
+        const int32_t* const componentFar = far.data() + records[c].far;
         int32_t next = 0;
-        const bool ok = prediction_pass(g, q.values.data(), [&](const vertexType& v, bool predicted,
-                                                                const int32_t* prediction) {
+        const auto visit = [&](const vertexType& v, auto&& index) {
             // The j-th distinct position is position index j: its residual is entry j.
             if (v.positionIndex != next++) return false;
             float* out = q.values.data() + size_t(v.positionIndex) * 3;
-            for (int a = 0; a < 3; ++a) {
-                const int32_t r = block[at++].value;
-                out[a] = float(predicted ? tvx::geom::wrap_add(prediction[a], r) : r);
+            // The block's kinds are those the first pass set: coded where predicted.
+            if (block[at].kind == tvx::geom::kEntryCoded) {
+                int32_t prediction[3];
+                predict_position(g, v, componentFar + v.ring, q.values.data(), index, prediction);
+                for (int a = 0; a < 3; ++a) out[a] = float(tvx::geom::wrap_add(prediction[a], block[at++].value));
+            } else {
+                for (int a = 0; a < 3; ++a) out[a] = float(block[at++].value);
             }
             return true;
-        });
+        };
+        const bool ok = identity ? prediction_pass(g, [&](const vertexType& v) {
+                                       return visit(v, [](int32_t slot) { return slot; });
+                                   })
+                                 : prediction_pass(g, [&](const vertexType& v) {
+                                       return visit(v, [&](int32_t slot) { return g.records[size_t(slot)].positionIndex; });
+                                   });
         if (!ok) return ctx.fail_stream();
 
         // One origin and range serve all components.
