@@ -64,29 +64,35 @@ void predict_position(const TMeshGraphRecord& graph, const vertexType& v, const 
     const int32_t* r = graph.ring.data() + v.ring;
     const int32_t d = v.degree;
     const auto at = [&](int32_t slot) { return positions + size_t(index(slot)) * 3; };
-    double sum[3] = {0, 0, 0};
+    // Three named sums rather than an array, which the compiler kept in memory: each add then
+    // waited on the store of the one before.
+    double sum0 = 0, sum1 = 0, sum2 = 0;
     int32_t count = 0;
     for (int32_t j = 0; j < d; ++j) {
         if (far[j] < 0) continue;
         const float* const ps = at(r[j]);
         const float* const pp = at(r[j + 1 < d ? j + 1 : 0]);
         const float* const po = at(far[j]);
-        for (int a = 0; a < 3; ++a) {
-            const float candidate = pp[a] + ps[a] - po[a];
-            sum[a] += double(candidate);
-        }
+        // Each candidate coordinate in single precision, summed in double.
+        sum0 += double(pp[0] + ps[0] - po[0]);
+        sum1 += double(pp[1] + ps[1] - po[1]);
+        sum2 += double(pp[2] + ps[2] - po[2]);
         ++count;
     }
     if (count == 0) {
         for (int32_t j = 0; j < d; ++j) {
             if (uint32_t(r[j]) >= below) continue;
             const float* const pn = at(r[j]);
-            for (int a = 0; a < 3; ++a) sum[a] += double(pn[a]);
+            sum0 += double(pn[0]);
+            sum1 += double(pn[1]);
+            sum2 += double(pn[2]);
             ++count;
         }
     }
     // A predicted vertex has a decoded neighbour, so count is not 0.
-    for (int a = 0; a < 3; ++a) prediction[a] = tvx::geom::round_mean(sum[a] / count);
+    prediction[0] = tvx::geom::round_mean(sum0 / count);
+    prediction[1] = tvx::geom::round_mean(sum1 / count);
+    prediction[2] = tvx::geom::round_mean(sum2 / count);
 }
 
 // The prediction pass: calls visit(v) for every real vertex that is not a copy, in creation
