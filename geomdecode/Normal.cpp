@@ -143,13 +143,15 @@ namespace {
 
 // P: the sum of the unit face normals round the value's corners, normalised. Taken inline into
 // the stream's loop, so that P reaches the frame in registers rather than through memory.
+// `index` gives a real slot's position index.
+template <class Index>
 [[gnu::always_inline]] inline void predict_normal(const TMeshGraphRecord& g, const float* quantised,
                                                   const vertexType& v, int32_t first, int32_t length,
-                                                  float p[3]) {
+                                                  Index&& index, float p[3]) {
     // Summed in a local, which no store through the positions can alias, so it stays in registers.
     float sum[3] = {0.0f, 0.0f, 0.0f};
     if (length > 0) {
-        const auto at = [&](int32_t slot) { return quantised + size_t(g.records[size_t(slot)].positionIndex) * 3; };
+        const auto at = [&](int32_t slot) { return quantised + size_t(index(slot)) * 3; };
         const int32_t* const ring = g.ring.data() + v.ring;
         const uint32_t d = uint32_t(v.degree);
         // Face k has the neighbours at ring slots first + k and first + k + 1: each face's second
@@ -228,28 +230,37 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
         TMeshNormalType& out = normals[c];
         out.values.assign(size_t(need) * 3, 0.0f);
         const float* q = quantised[c].values.data();
+        const TMeshGraphRecord& g = *t.graph;
         size_t next = 0;
-        const bool ok = tvx::geom::walk_values(t, decoded, [&](int32_t index, const vertexType* v,
-                                                               const PropertySectorType* sector) {
-            const int64_t point = int64_t(uint32_t(indices[r.first + next++].value));
-            if (point >= sphere.total()) return false;
-            float p[3];
-            if (v)
-                predict_normal(*t.graph, q, *v, 0, v->degree, p);
-            else
-                predict_normal(*t.graph, q, t.graph->records[size_t(sector->vertex)], sector->first, sector->length, p);
-            float frame[3][3];
-            global_frame(p, frame);
-            float* const normal = out.values.data() + size_t(index) * 3;
-            if (!units.empty()) {
-                unit_in_frame(units.data() + size_t(point) * 3, frame, normal);
-            } else {
-                float sp[3];
-                sphere_point(sphere, point, sp);
-                in_frame(sp, frame, normal);
-            }
-            return true;
-        });
+        const auto decode_values = [&](auto&& positionIndex) {
+            return tvx::geom::walk_values(t, decoded, [&](int32_t index, const vertexType* v,
+                                                          const PropertySectorType* sector) {
+                const int64_t point = int64_t(uint32_t(indices[r.first + next++].value));
+                if (point >= sphere.total()) return false;
+                float p[3];
+                if (v)
+                    predict_normal(g, q, *v, 0, v->degree, positionIndex, p);
+                else
+                    predict_normal(g, q, g.records[size_t(sector->vertex)], sector->first, sector->length, positionIndex, p);
+                float frame[3][3];
+                global_frame(p, frame);
+                float* const normal = out.values.data() + size_t(index) * 3;
+                if (!units.empty()) {
+                    unit_in_frame(units.data() + size_t(point) * 3, frame, normal);
+                } else {
+                    float sp[3];
+                    sphere_point(sphere, point, sp);
+                    in_frame(sp, frame, normal);
+                }
+                return true;
+            });
+        };
+        // Without copies every real vertex's position index is its slot, and the faces need no
+        // record to find a position.
+        bool identity = true;
+        for (int32_t i = 0; i < g.realCount && identity; ++i) identity = g.records[size_t(i)].positionIndex == i;
+        const bool ok = identity ? decode_values([](int32_t slot) { return slot; })
+                                 : decode_values([&](int32_t slot) { return g.records[size_t(slot)].positionIndex; });
         if (!ok) return ctx.fail_stream();
         out.count = int32_t(need);
     }
