@@ -115,7 +115,8 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
         const uint32_t kk = uint32_t(found);
         const uint32_t at = p2.ring + kk;
         const int32_t o = g.ring[p2.ring + (kk + 1 < uint32_t(p2.degree) ? kk + 1 : 0)];
-        if (!g.real_slot(o)) continue;  // a dummy: the real vertices take the first slots
+        // The far triangle counts only with both of the edge's properties decoded on this side.
+        if (!bKnown || !p2Known || !g.real_slot(o)) continue;  // real vertices take the first slots
         const int32_t c2 = corners[uint32_t(at)];
         if (c < 0 || c2 < 0) continue;
         int32_t t2c[2];
@@ -123,8 +124,8 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
         const int32_t p2T2 = prop(c2);
         const int32_t bT2 = prop(t2c[0]);
         const int32_t oT2 = prop(t2c[1]);
-        if (!bKnown || !p2Known || !known(p2T2) || !known(bT2) || !known(oT2)) continue;
-        if (bT != bT2 || p2T != p2T2) continue;
+        // Where they equal this side's, they are decoded as well.
+        if (bT != bT2 || p2T != p2T2 || !known(oT2)) continue;
         parallelogram.add(double(value(p2T)[0]) + double(value(bT)[0]) - double(value(oT2)[0]),
                           double(value(p2T)[1]) + double(value(bT)[1]) - double(value(oT2)[1]));
     }
