@@ -8,10 +8,18 @@
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
 
+namespace {
+
+// The constants are single-precision values, as the streams were made with.
+constexpr float kScale[3] = {0.9999f, 1.1918f, 1.0453f};
+constexpr float kShift[3] = {0.0f, 0.5959f, 0.5227f};
+
+// Two doubles worked on together.
+typedef double Lanes __attribute__((vector_size(16)));
+
+}  // namespace
+
 float normalizeColor(int32_t value, uint32_t bits, int channel) {
-    // The constants are single-precision values, as the streams were made with.
-    static constexpr float kScale[3] = {0.9999f, 1.1918f, 1.0453f};
-    static constexpr float kShift[3] = {0.0f, 0.5959f, 0.5227f};
     const double q = double((uint64_t(1) << bits) - 1);
     return float(double(value) / q * double(kScale[channel]) - double(kShift[channel]));
 }
@@ -127,7 +135,16 @@ bool binaryDecodeTMeshColorArray(DecodeContext& ctx, BinaryChunk& chunk,
         TMeshColorType& out = colors[c];
         out.count = int32_t(need);
         out.values.resize(values.size());
-        for (size_t i = 0; i < values.size(); ++i) out.values[i] = normalizeColor(values[i], r.bits[i % 3], int(i % 3));
+        // Y and I of a colour at once, each lane the same double arithmetic as normalizeColor.
+        const Lanes q = {double((uint64_t(1) << r.bits[0]) - 1), double((uint64_t(1) << r.bits[1]) - 1)};
+        const Lanes scale = {double(kScale[0]), double(kScale[1])}, shift = {double(kShift[0]), double(kShift[1])};
+        for (size_t i = 0; i + 2 < values.size(); i += 3) {
+            const Lanes yi = {double(values[i]), double(values[i + 1])};
+            const Lanes mapped = yi / q * scale - shift;
+            out.values[i] = float(mapped[0]);
+            out.values[i + 1] = float(mapped[1]);
+            out.values[i + 2] = normalizeColor(values[i + 2], r.bits[2], 2);
+        }
     }
     return true;
 }

@@ -21,6 +21,9 @@ namespace {
 constexpr uint8_t kNotDecoded = 1;
 constexpr uint8_t kDecoded = 2;
 
+// Two doubles worked on together.
+typedef double Lanes __attribute__((vector_size(16)));
+
 // The real vertices take the first slots in creation order, and the passes decode them in that
 // order: when vertex `v` has its turn, the decoded real vertices are exactly the slots below its
 // own. One compare of the slot answers, without reading the neighbour's record.
@@ -202,8 +205,16 @@ bool binaryDecodeTMeshGeometryArray(DecodeContext& ctx, BinaryChunk& chunk, Geom
         TMeshGeometryType& f = positions[c];
         f.count = q.count;
         f.values.resize(q.values.size());
-        for (size_t i = 0; i < q.values.size(); ++i)
-            f.values[i] = float(double(q.values[i]) / d * double(range) + double(origin[i % 3]));
+        // x and y of a position at once: each lane is the same double arithmetic as one alone.
+        const Lanes d2 = {d, d}, range2 = {double(range), double(range)};
+        const Lanes origin2 = {double(origin[0]), double(origin[1])};
+        for (size_t i = 0; i + 2 < q.values.size(); i += 3) {
+            const Lanes xy = {double(q.values[i]), double(q.values[i + 1])};
+            const Lanes mapped = xy / d2 * range2 + origin2;
+            f.values[i] = float(mapped[0]);
+            f.values[i + 1] = float(mapped[1]);
+            f.values[i + 2] = float(double(q.values[i + 2]) / d * double(range) + double(origin[2]));
+        }
     }
     return true;
 }

@@ -29,6 +29,9 @@ struct TexCoordRecord {
 
 enum class Prediction { None, Found, Refused };
 
+// Two doubles worked on together.
+typedef double Lanes __attribute__((vector_size(16)));
+
 struct Means {
     double sum[2] = {0, 0};
     int32_t count = 0;
@@ -199,9 +202,16 @@ bool binaryDecodeTMeshTexCoordArray(DecodeContext& ctx, BinaryChunk& chunk,
         TMeshTexCoordType& out = texCoords[c];
         out.count = int32_t(need);
         out.values.resize(values.size());
-        const double d = texcoord_divisor(r.bits);
-        for (size_t i = 0; i < values.size(); ++i)
-            out.values[i] = float(double(r.origin[i % 2]) + double(r.range) * (double(values[i]) / d));
+        // Both halves of a pair at once: each lane is the same double arithmetic as one alone.
+        const Lanes d = {texcoord_divisor(r.bits), texcoord_divisor(r.bits)};
+        const Lanes origin = {double(r.origin[0]), double(r.origin[1])};
+        const Lanes range = {double(r.range), double(r.range)};
+        for (size_t i = 0; i + 1 < values.size(); i += 2) {
+            const Lanes q = {double(values[i]), double(values[i + 1])};
+            const Lanes f = origin + range * (q / d);
+            out.values[i] = float(f[0]);
+            out.values[i + 1] = float(f[1]);
+        }
     }
     return true;
 }
