@@ -60,10 +60,6 @@ bool binaryDecodeTMeshGeometryArray(tvx::geom::DecodeContext& ctx, BinaryChunk& 
                                     tvx::geom::GeomVector<TMeshGeometryType>& positions);
 // The divisor that maps b-bit quantised positions into the unit range.
 double geometry_divisor(uint32_t bits);
-// The predictor of a position from its decoded neighbours (true with a prediction). With
-// `positions` null every position counts as 0: only whether there is a prediction matters.
-bool predictGeometry(const TMeshGraphRecord& graph, const vertexType& v, const float* positions,
-                     int32_t prediction[3]);
 
 // Index streams: one binding and one property order per component. A stream whose component
 // count differs from `graphs` (or that has no descriptor) is treated as absent: every component
@@ -78,10 +74,11 @@ struct PropBindingScratch {
     tvx::geom::GeomVector<uint8_t> x, y, s;
     tvx::geom::GeomVector<int32_t> c;
     tvx::geom::GeomVector<uint8_t> flags;  // discontinuity flags per ring slot
-    tvx::geom::GeomVector<int32_t> starts;  // first sector slot per real vertex
-    tvx::geom::GeomVector<PropertySectorType> sectors;
-    tvx::geom::GeomVector<std::pair<int32_t, int32_t>> shared, sorting;  // (class, sector)
-    tvx::geom::GeomVector<uint32_t> counts;  // sectors per class while sorting
+    tvx::geom::GeomVector<int32_t> ranks;  // a dense rank per class
+    tvx::geom::GeomVector<int32_t> table;  // property per class rank, -1 until opened
+    tvx::geom::GeomVector<std::pair<int32_t, int32_t>> pairs, sorting;  // (class, place) while ranking
+    tvx::geom::GeomVector<uint32_t> counts;  // classes per key while sorting
+    tvx::geom::GeomVector<int32_t> ringWork;  // per-vertex working entries
 };
 bool binaryDecodeTMeshPropBindingArray(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk,
                                        tvx::geom::GeomVector<TMeshGraphRecord>& graphs,
@@ -118,8 +115,15 @@ double texcoord_divisor(uint32_t bits);
 
 namespace tvx::geom {
 // A mean rounded half away from zero, wrapped into 32 bits through 64 so that no out-of-range
-// double is ever cast to an integer.
-int32_t round_mean(double mean);
+// double is ever cast to an integer. Inline: every predicted value of every stream takes it.
+inline int32_t round_mean(double mean) {
+    double t = mean >= 0 ? mean + 0.5 : mean - 0.5;
+    // Means of 32-bit values stay far inside this; anything else is brought in, not cast.
+    constexpr double kLimit = 9.0e18;
+    if (!(t < kLimit)) t = t != t ? 0.0 : kLimit;
+    if (t < -kLimit) t = -kLimit;
+    return int32_t(uint32_t(uint64_t(int64_t(t))));
+}
 // Prediction + residual as the streams' 32-bit two's-complement arithmetic.
 inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 }  // namespace tvx::geom

@@ -8,10 +8,18 @@
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
 
+namespace {
+
+// The constants are single-precision values, as the streams were made with.
+constexpr float kScale[3] = {0.9999f, 1.1918f, 1.0453f};
+constexpr float kShift[3] = {0.0f, 0.5959f, 0.5227f};
+
+// Two doubles worked on together.
+typedef double Lanes __attribute__((vector_size(16)));
+
+}  // namespace
+
 float normalizeColor(int32_t value, uint32_t bits, int channel) {
-    // The constants are single-precision values, as the streams were made with.
-    static constexpr float kScale[3] = {0.9999f, 1.1918f, 1.0453f};
-    static constexpr float kShift[3] = {0.0f, 0.5959f, 0.5227f};
     const double q = double((uint64_t(1) << bits) - 1);
     return float(double(value) / q * double(kScale[channel]) - double(kShift[channel]));
 }
@@ -28,10 +36,15 @@ struct ColorRecord {
 bool predict_color(const AttributeTarget& t, const GeomVector<uint8_t>& decoded, const int32_t* values,
                    const vertexType* v, const PropertySectorType* sector, int32_t out[3]) {
     const TMeshGraphRecord& g = *t.graph;
-    double sum[3] = {0, 0, 0};
+    // Three named sums rather than an array, which the compiler kept in memory: each add then
+    // waited on the store of the one before.
+    double sum0 = 0, sum1 = 0, sum2 = 0;
     int32_t count = 0;
     const auto add = [&](int64_t index) {
-        for (int a = 0; a < 3; ++a) sum[a] += double(values[size_t(index) * 3 + size_t(a)]);
+        const int32_t* const value = values + size_t(index) * 3;
+        sum0 += double(value[0]);
+        sum1 += double(value[1]);
+        sum2 += double(value[2]);
         ++count;
     };
     if (v) {  // predictNonIndexedColor
@@ -39,19 +52,29 @@ bool predict_color(const AttributeTarget& t, const GeomVector<uint8_t>& decoded,
             const int32_t n = g.neighbour(*v, j);
             if (tvx::geom::decoded_neighbour(g, n)) add(g.records[size_t(n)].positionIndex);
         }
-    } else {  // predictIndexedColor
+    } else if (sector->length > 0) {  // predictIndexedColor
         const vertexType& sv = g.records[size_t(sector->vertex)];
-        for (int32_t k = 0; k < sector->length; ++k) {
+        const int32_t* const corners = g.cornerIds.data() + sv.ring;
+        const int32_t* const property = t.binding->corners.data();
+        const uint64_t bound = t.binding->corners.size(), properties = decoded.size();
+        const uint8_t* const done = decoded.data();
+        // The sector's slots one after the other round the ring, without a wrap per slot.
+        const uint32_t d = uint32_t(sv.degree);
+        uint32_t j = TMeshGraphRecord::wrap(sv, sector->first);
+        for (int32_t k = 0; k < sector->length; ++k, j = j + 1 < d ? j + 1 : 0) {
             int32_t others[2];
-            tvx::geom::other_corners(g.cornerIds[sv.ring + TMeshGraphRecord::wrap(sv, sector->first + k)], others);
+            tvx::geom::other_corners(corners[j], others);
             for (int32_t c : others) {
-                const int32_t p = tvx::geom::corner_property(*t.binding, c);
-                if (uint64_t(int64_t(p)) < decoded.size() && decoded[size_t(p)]) add(p);
+                // A negative corner or property turns into a value above any size.
+                const int32_t p = uint64_t(int64_t(c)) < bound ? property[size_t(c)] : -1;
+                if (uint64_t(int64_t(p)) < properties && done[size_t(p)]) add(p);
             }
         }
     }
     if (count == 0) return false;
-    for (int a = 0; a < 3; ++a) out[a] = tvx::geom::round_mean(sum[a] / count);
+    out[0] = tvx::geom::round_mean(sum0 / count);
+    out[1] = tvx::geom::round_mean(sum1 / count);
+    out[2] = tvx::geom::round_mean(sum2 / count);
     return true;
 }
 
@@ -112,7 +135,16 @@ bool binaryDecodeTMeshColorArray(DecodeContext& ctx, BinaryChunk& chunk,
         TMeshColorType& out = colors[c];
         out.count = int32_t(need);
         out.values.resize(values.size());
-        for (size_t i = 0; i < values.size(); ++i) out.values[i] = normalizeColor(values[i], r.bits[i % 3], int(i % 3));
+        // Y and I of a colour at once, each lane the same double arithmetic as normalizeColor.
+        const Lanes q = {double((uint64_t(1) << r.bits[0]) - 1), double((uint64_t(1) << r.bits[1]) - 1)};
+        const Lanes scale = {double(kScale[0]), double(kScale[1])}, shift = {double(kShift[0]), double(kShift[1])};
+        for (size_t i = 0; i + 2 < values.size(); i += 3) {
+            const Lanes yi = {double(values[i]), double(values[i + 1])};
+            const Lanes mapped = yi / q * scale - shift;
+            out.values[i] = float(mapped[0]);
+            out.values[i + 1] = float(mapped[1]);
+            out.values[i + 2] = normalizeColor(values[i + 2], r.bits[2], 2);
+        }
     }
     return true;
 }

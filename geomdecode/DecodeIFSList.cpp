@@ -44,36 +44,48 @@ void allocate_values(A& array, uint32_t count) {
 }
 
 // An index list built like coordIndex: per entry of the polygon corner list, -1 or the value
-// `of(c)` of corner c; false when `of` refuses a corner.
+// `of(c)` of corner c; false when `of` refuses a corner. `of` answers -1 for the end of a
+// polygon (-1) as for any corner it refuses, so every entry takes the same steps: the ends of
+// polygons come at no pattern a branch could learn.
 template <class Of>
 bool corner_list(const GeomVector<int32_t>& polygons, VRMFInt32& out, Of&& of) {
     allocate_values(out, uint32_t(polygons.size()));
+    const int32_t* const corners = polygons.data();
+    int32_t* const values = out.values;
+    bool refused = false;
     for (size_t k = 0; k < polygons.size(); ++k) {
-        const int32_t c = polygons[k];
-        if (c == -1) {
-            out.values[k] = -1;
-            continue;
-        }
+        const int32_t c = corners[k];
         const int32_t v = of(c);
-        if (v < 0) return false;
-        out.values[k] = v;
+        refused |= (v < 0) & (c != -1);
+        values[k] = v;
     }
-    return true;
+    return !refused;
+}
+
+// The value of corner c in `table` (its first `limit` entries, at least one), when below
+// `count`; else -1. A negative corner turns into an index above any limit, and a negative value
+// into one above any count (counts are at most 2^31 - 1). Entry 0 stands in for a corner out of
+// range, so that the choice is a select rather than a branch.
+inline int32_t corner_value(const int32_t* table, uint64_t limit, int32_t c, uint32_t count) {
+    const uint64_t inside = uint64_t(uint64_t(int64_t(c)) < limit);
+    const int32_t p = table[size_t(int64_t(c)) & size_t(0 - inside)];
+    const int32_t keep = int32_t(inside & uint64_t(uint32_t(p) < count));
+    return (p & -keep) | (keep - 1);
+}
+
+// The index list of `table` over the polygon corners (see corner_value).
+bool table_list(const GeomVector<int32_t>& polygons, const int32_t* table, uint64_t limit, uint32_t count,
+                VRMFInt32& out) {
+    if (limit == 0) return corner_list(polygons, out, [](int32_t) { return -1; });
+    return corner_list(polygons, out, [&](int32_t c) { return corner_value(table, limit, c, count); });
 }
 
 // A bound attribute's index list: the binding's property of every corner.
 bool binding_list(const TMeshTopologyType& topology, const TMeshPropBindingType& binding, uint32_t values,
                   VRMFInt32& out) {
-    // One unsigned compare per corner: a negative id turns into a value above any limit, and so
-    // does a negative property (values count at most 2^31 - 1).
     const uint64_t limit = std::min<uint64_t>(uint64_t(std::max<int64_t>(int64_t(topology.triangleCount) * 3, 0)),
                                               binding.corners.size());
-    const int32_t* const property = binding.corners.data();
-    return corner_list(topology.polygons, out, [&](int32_t c) {
-        if (uint64_t(int64_t(c)) >= limit) return -1;
-        const int32_t p = property[size_t(c)];
-        return uint32_t(p) < values ? p : -1;
-    });
+    return table_list(topology.polygons, binding.corners.data(), limit, values, out);
 }
 
 template <int N>
@@ -108,12 +120,9 @@ bool meshToIFS(DecodeContext& ctx, const TMeshTopologyType& topology, const TMes
 
     const uint64_t limit = std::min<uint64_t>(uint64_t(std::max<int64_t>(int64_t(topology.triangleCount) * 3, 0)),
                                               topology.triangles.size());
-    const int32_t* const triangles = topology.triangles.data();
-    const bool cornersOk = corner_list(topology.polygons, fs.coordIndex, [&](int32_t c) {
-        if (uint64_t(int64_t(c)) >= limit) return -1;
-        const int32_t p = triangles[size_t(c)];
-        return p < positions.count ? p : -1;
-    });
+    // A position index is kept when it is not negative and below the count.
+    const bool cornersOk = table_list(topology.polygons, topology.triangles.data(), limit,
+                                      uint32_t(std::max(positions.count, 0)), fs.coordIndex);
     if (!cornersOk) return ctx.fail_stream();
 
     // An index list goes only with its attribute node: a binding whose values were dropped gives

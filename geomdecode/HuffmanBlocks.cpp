@@ -55,6 +55,9 @@ void fill_lookup(const TREE& tree, int32_t at, uint32_t code, int32_t depth, int
     for (uint32_t i = 0; i < count; ++i) table[first + i] = e;
 }
 
+// Sixteen entries of a run of zeros, and of ones.
+constexpr uint8_t kRunBytes[2][16] = {{0}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+
 }  // namespace
 
 TREE::TREE(uint32_t s) : pool_(2ull * s + 5) {
@@ -149,24 +152,25 @@ bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
     fill_lookup(tree, 0, 0, 0, lookupBits, table.data());
     const Lookup* const lookup = table.data();
     // The offset of the next coded value; false when its code leads nowhere.
-    // An escape's raw offset comes from the same window as its code (codes in the table have at
-    // most kLookupBits bits and offsets at most 32, within the window's 57).
-    const auto decode = [&](uint32_t& offset) __attribute__((always_inline)) {
-        const uint64_t window = bits.peek_window();
-        const Lookup& e = lookup[window >> (64 - lookupBits)];
-        switch (e.kind) {
-        case Lookup::kValue:
-            bits.skip(e.bits);
-            offset = uint32_t(e.target);
-            return true;
-        case Lookup::kEscape:
-            bits.skip(uint64_t(e.bits) + uint64_t(w));
-            offset = w ? uint32_t((window << e.bits) >> (64 - w)) : 0;
-            return true;
-        case Lookup::kRefused: bits.skip(e.bits); return false;
-        case Lookup::kNode: bits.skip(e.bits); break;
+    // Values and escapes whose codes the table ends are taken from a window of the stream's next
+    // bits kept here, `used` of them taken: the next look-up waits only on the previous one's
+    // length, not on a fresh read of the stream. The window is read again once fewer bits are
+    // left in it than a table code and an escape's raw offset may need (at most kLookupBits + 32,
+    // within the 57 a window holds); the rest goes on from the cursor, synced first.
+    struct Window {
+        tvx::geom::BitCursor& cursor;
+        uint64_t next = cursor.peek_window();
+        uint32_t used = 0;
+        void sync() {
+            cursor.skip(used);
+            next = cursor.peek_window();
+            used = 0;
         }
-        int32_t at = e.target;
+        ~Window() { cursor.skip(used); }
+    } ahead{bits};
+    const uint32_t refill = 57 - uint32_t(lookupBits + w);
+    // A code the table does not end: down the tree from where its first bits lead.
+    const auto decode_node = [&](int32_t at, uint32_t& offset) {
         for (;;) {
             const NODE& node = tree.node(at);
             if (node.left < 0 && node.right < 0) break;
@@ -177,6 +181,44 @@ bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
         const NODE& leaf = tree.node(at);
         offset = leaf.value < 0 ? bits.take(w) : uint32_t(leaf.value);
         return true;
+    };
+    // A table of one code gives every value that code (the table's bits, all 0): then the next
+    // value does not even wait on a look-up.
+    const Lookup only = lookup[0];
+    const bool single = m == 1 && (only.kind == Lookup::kValue || only.kind == Lookup::kEscape);
+    const auto decode = [&](uint32_t& offset) __attribute__((always_inline)) {
+        if (ahead.used > refill) ahead.sync();
+        const uint64_t window = ahead.next << ahead.used;
+        const uint64_t pattern = window >> (64 - lookupBits);
+        if (single && pattern == 0) {
+            if (only.kind == Lookup::kEscape) {
+                ahead.used += uint32_t(only.bits) + uint32_t(w);
+                offset = w ? uint32_t((window << only.bits) >> (64 - w)) : 0;
+            } else {
+                ahead.used += only.bits;
+                offset = uint32_t(only.target);
+            }
+            return true;
+        }
+        const Lookup& e = lookup[pattern];
+        switch (e.kind) {
+        case Lookup::kValue:
+            ahead.used += e.bits;
+            offset = uint32_t(e.target);
+            return true;
+        case Lookup::kEscape:
+            ahead.used += uint32_t(e.bits) + uint32_t(w);
+            offset = w ? uint32_t((window << e.bits) >> (64 - w)) : 0;
+            return true;
+        case Lookup::kRefused: ahead.used += e.bits; return false;
+        case Lookup::kNode: break;
+        }
+        ahead.used += e.bits;
+        ahead.cursor.skip(ahead.used);
+        ahead.used = 0;
+        const bool found = decode_node(e.target, offset);
+        ahead.sync();
+        return found;
     };
     // Values wrap as the streams' 32-bit arithmetic does.
     uint32_t v = 0;
@@ -262,7 +304,17 @@ bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, Ge
             const uint8_t bit = uint8_t(bits.bit());
             const uint64_t run = uint64_t(bits.take(bit ? oneWidth : zeroWidth)) + 1;
             const uint64_t fill = run < room ? run : room;
-            if (bit) std::memset(o + at, 1, size_t(fill));  // zero runs are there already
+            // Runs are mostly short: one of up to 16 entries, with room for 16, writes all 16 at
+            // once, and what follows it writes over the entries past its end. So a zero run
+            // writes its zeros as far as such an overrun can reach (15 entries); past that they
+            // are there already.
+            if (fill <= 16 && room >= 16) {
+                std::memcpy(o + at, kRunBytes[bit], 16);
+            } else if (bit) {
+                std::memset(o + at, 1, size_t(fill));
+            } else {
+                std::memset(o + at, 0, size_t(fill < 16 ? fill : 16));
+            }
             at += fill;
         }
     }

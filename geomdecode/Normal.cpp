@@ -109,12 +109,26 @@ namespace {
     b[2] = float(double(p[0]) * double(t[1]) - double(p[1]) * double(t[0]));
 }
 
+// in_frame of a point already normalised.
+[[gnu::always_inline]] inline void unit_in_frame(const float q[3], const float frame[3][3], float out[3]) {
+    const double q0 = q[0], q1 = q[1], q2 = q[2];
+    // Written out, so that the frame stays in registers.
+    out[0] = float(q0 * double(frame[0][0]) + q1 * double(frame[1][0]) + q2 * double(frame[2][0]));
+    out[1] = float(q0 * double(frame[0][1]) + q1 * double(frame[1][1]) + q2 * double(frame[2][1]));
+    out[2] = float(q0 * double(frame[0][2]) + q1 * double(frame[1][2]) + q2 * double(frame[2][2]));
+}
+
 [[gnu::always_inline]] inline void in_frame(const float qIn[3], const float frame[3][3], float out[3]) {
     float q[3] = {qIn[0], qIn[1], qIn[2]};
     normalise(q);
-    for (int a = 0; a < 3; ++a)
-        out[a] = float(double(q[0]) * double(frame[0][a]) + double(q[1]) * double(frame[1][a]) +
-                       double(q[2]) * double(frame[2][a]));
+    unit_in_frame(q, frame, out);
+}
+
+// The normalised points of a sphere that keeps its full table, so that a normal takes its point
+// normalised without a square root and three divisions of its own; empty for a larger sphere.
+void unit_points(const NormalRec& s, GeomVector<float>& units) {
+    units.assign(s.points.begin(), s.points.end());
+    for (size_t i = 0; i < units.size(); i += 3) normalise(units.data() + i);
 }
 
 }  // namespace
@@ -127,19 +141,35 @@ void retrieveNormal(const float q[3], const float frame[3][3], float out[3]) { i
 
 namespace {
 
-// P: the sum of the unit face normals round the value's corners, normalised.
-void predict_normal(const TMeshGraphRecord& g, const float* quantised, const vertexType& v, int32_t first,
-                    int32_t length, float p[3]) {
+// P: the sum of the unit face normals round the value's corners, normalised. Taken inline into
+// the stream's loop, so that P reaches the frame in registers rather than through memory.
+// `index` gives a real slot's position index.
+template <class Index>
+[[gnu::always_inline]] inline void predict_normal(const TMeshGraphRecord& g, const float* quantised,
+                                                  const vertexType& v, int32_t first, int32_t length,
+                                                  Index&& index, float p[3]) {
     // Summed in a local, which no store through the positions can alias, so it stays in registers.
     float sum[3] = {0.0f, 0.0f, 0.0f};
-    const auto at = [&](const vertexType& w) { return quantised + size_t(w.positionIndex) * 3; };
-    for (int32_t k = 0; k < length; ++k) {
-        const vertexType& a = g.records[size_t(g.neighbour(v, first + k))];
-        const vertexType& b = g.records[size_t(g.neighbour(v, first + k + 1))];
-        if (a.kind == tvx::geom::kVertexDummy || b.kind == tvx::geom::kVertexDummy) continue;
-        float face[3];
-        face_normal(at(v), at(a), at(b), face);
-        for (int c = 0; c < 3; ++c) sum[c] += face[c];
+    if (length > 0) {
+        const auto at = [&](int32_t slot) { return quantised + size_t(index(slot)) * 3; };
+        const int32_t* const ring = g.ring.data() + v.ring;
+        const uint32_t d = uint32_t(v.degree);
+        // Face k has the neighbours at ring slots first + k and first + k + 1: each face's second
+        // neighbour is the next face's first, read once. The real vertices take the first slots,
+        // so a dummy is known from its slot alone.
+        uint32_t j = TMeshGraphRecord::wrap(v, first);
+        int32_t a = ring[j];
+        const float* const pv = quantised + size_t(v.positionIndex) * 3;
+        for (int32_t k = 0; k < length; ++k) {
+            j = j + 1 < d ? j + 1 : 0;
+            const int32_t b = ring[j];
+            if (g.real_slot(a) && g.real_slot(b)) {
+                float face[3];
+                face_normal(pv, at(a), at(b), face);
+                for (int c = 0; c < 3; ++c) sum[c] += face[c];
+            }
+            a = b;
+        }
     }
     for (int c = 0; c < 3; ++c) p[c] = sum[c];
     if (length_of(p) <= 1e-6f) {
@@ -185,6 +215,7 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
     if (!decompress_by_huffman(ctx, in, uint32_t(total), indices.data())) return false;
 
     NormalRec sphere;
+    GeomVector<float> units;
     GeomVector<uint8_t> decoded;
     for (size_t c = 0; c < targets.size(); ++c) {
         const AttributeTarget& t = targets[c];
@@ -192,26 +223,44 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
         const uint32_t need = tvx::geom::values_needed(t);
         if (r.count == 0 || need == 0) continue;
         if (r.count < need) return ctx.fail_stream();
-        if (sphere.bits != r.bits) createQuantizationSphere(sphere, r.bits);
+        if (sphere.bits != r.bits) {
+            createQuantizationSphere(sphere, r.bits);
+            unit_points(sphere, units);
+        }
         TMeshNormalType& out = normals[c];
         out.values.assign(size_t(need) * 3, 0.0f);
         const float* q = quantised[c].values.data();
+        const TMeshGraphRecord& g = *t.graph;
         size_t next = 0;
-        const bool ok = tvx::geom::walk_values(t, decoded, [&](int32_t index, const vertexType* v,
-                                                               const PropertySectorType* sector) {
-            const int64_t point = int64_t(uint32_t(indices[r.first + next++].value));
-            if (point >= sphere.total()) return false;
-            float p[3];
-            if (v)
-                predict_normal(*t.graph, q, *v, 0, v->degree, p);
-            else
-                predict_normal(*t.graph, q, t.graph->records[size_t(sector->vertex)], sector->first, sector->length, p);
-            float frame[3][3], sp[3];
-            global_frame(p, frame);
-            sphere_point(sphere, point, sp);
-            in_frame(sp, frame, out.values.data() + size_t(index) * 3);
-            return true;
-        });
+        const auto decode_values = [&](auto&& positionIndex) {
+            return tvx::geom::walk_values(t, decoded, [&](int32_t index, const vertexType* v,
+                                                          const PropertySectorType* sector) {
+                const int64_t point = int64_t(uint32_t(indices[r.first + next++].value));
+                if (point >= sphere.total()) return false;
+                float p[3];
+                if (v)
+                    predict_normal(g, q, *v, 0, v->degree, positionIndex, p);
+                else
+                    predict_normal(g, q, g.records[size_t(sector->vertex)], sector->first, sector->length, positionIndex, p);
+                float frame[3][3];
+                global_frame(p, frame);
+                float* const normal = out.values.data() + size_t(index) * 3;
+                if (!units.empty()) {
+                    unit_in_frame(units.data() + size_t(point) * 3, frame, normal);
+                } else {
+                    float sp[3];
+                    sphere_point(sphere, point, sp);
+                    in_frame(sp, frame, normal);
+                }
+                return true;
+            });
+        };
+        // Without copies every real vertex's position index is its slot, and the faces need no
+        // record to find a position.
+        bool identity = true;
+        for (int32_t i = 0; i < g.realCount && identity; ++i) identity = g.records[size_t(i)].positionIndex == i;
+        const bool ok = identity ? decode_values([](int32_t slot) { return slot; })
+                                 : decode_values([&](int32_t slot) { return g.records[size_t(slot)].positionIndex; });
         if (!ok) return ctx.fail_stream();
         out.count = int32_t(need);
     }

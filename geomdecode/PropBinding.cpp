@@ -7,7 +7,9 @@
 #include "geomdecode/Limits.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
@@ -80,12 +82,11 @@ void find_interior_edges(TMeshGraphRecord& graph) {
     }
 }
 
-bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
-                   const GeomVector<uint8_t>& y, GeomVector<uint8_t>& flags, GeomVector<int32_t>& starts,
-                   GeomVector<PropertySectorType>& sectors) {
-    // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
-    // once, from its lower-order end. An edge without a bit, or whose far end does not hold it
-    // back, cannot be decoded.
+// Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
+// once, from its lower-order end. An edge without a bit, or whose far end does not hold it
+// back, cannot be decoded.
+bool set_flags(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x, const GeomVector<uint8_t>& y,
+               GeomVector<uint8_t>& flags) {
     if (!graph.interiorEdges.found) find_interior_edges(graph);
     const auto& edges = graph.interiorEdges;
     const size_t n = edges.slots.size() / 2;
@@ -95,6 +96,27 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
         flags[edges.slots[2 * s]] = x[s];
         flags[edges.slots[2 * s + 1]] = uint8_t(x[s] ^ y[s]);
     }
+    return true;
+}
+
+// The largest corner id on a real vertex's ring, found once per graph.
+int64_t largest_real_corner(TMeshGraphRecord& graph) {
+    if (graph.largestRealCorner < -1) {
+        int32_t largest = -1;
+        for (int32_t i = 0; i < graph.realCount; ++i) {
+            const vertexType& v = graph.records[size_t(i)];
+            const int32_t* corners = graph.cornerIds.data() + v.ring;
+            for (int32_t k = 0; k < v.degree; ++k) largest = std::max(largest, corners[k]);
+        }
+        graph.largestRealCorner = largest;
+    }
+    return graph.largestRealCorner;
+}
+
+bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
+                   const GeomVector<uint8_t>& y, GeomVector<uint8_t>& flags, GeomVector<int32_t>& starts,
+                   GeomVector<PropertySectorType>& sectors) {
+    if (!set_flags(ctx, graph, x, y, flags)) return false;
 
     // The sectors are counted first, so that their array is taken once at its size.
     sectors.clear();
@@ -278,16 +300,7 @@ bool decodeSharing(DecodeContext& ctx, const GeomVector<uint8_t>& s, const GeomV
 
 bool decodeDiscontinuity(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<PropertySectorType>& sectors,
                          TMeshPropBindingType& binding) {
-    if (graph.largestRealCorner < -1) {
-        int32_t largest = -1;
-        for (int32_t i = 0; i < graph.realCount; ++i) {
-            const vertexType& v = graph.records[size_t(i)];
-            const int32_t* corners = graph.cornerIds.data() + v.ring;
-            for (int32_t k = 0; k < v.degree; ++k) largest = std::max(largest, corners[k]);
-        }
-        graph.largestRealCorner = largest;
-    }
-    binding.triangleCount = int32_t(graph.largestRealCorner / 3 + 1);
+    binding.triangleCount = int32_t(largest_real_corner(graph) / 3 + 1);
     binding.corners.assign(size_t(binding.triangleCount) * 3, -1);
     int32_t* const bound = binding.corners.data();
     // Every sector lies on a real vertex's ring, so a corner id that is not negative is at most
@@ -349,6 +362,207 @@ bool binaryDecodeTMeshPropBindingArray(DecodeContext& ctx, BinaryChunk& chunk, G
     return binaryDecodeTMeshPropBindingArray(ctx, chunk, graphs, orders, bindings, scratch);
 }
 
+namespace {
+
+// An array taken through the allocation hook whose entries are left unset: each one is written
+// before it is read, so the zeroing a vector would do is only cost.
+template <class T>
+class UnsetArray {
+public:
+    explicit UnsetArray(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        bytes_ = n * sizeof(T);
+        data_ = static_cast<T*>(tvx::geom::try_allocate(bytes_));
+        if (!data_) throw std::bad_alloc();
+    }
+    ~UnsetArray() { tvx::geom::release_allocation(data_, bytes_); }
+    UnsetArray(const UnsetArray&) = delete;
+    UnsetArray& operator=(const UnsetArray&) = delete;
+    T* data() const { return data_; }
+
+private:
+    size_t bytes_ = 0;
+    T* data_ = nullptr;
+};
+
+// A dense rank per class: equal classes, equal ranks, and every rank below `count`. Classes are
+// 32-bit values and never index anything themselves.
+void rank_classes(const GeomVector<int32_t>& c, GeomVector<int32_t>& ranks,
+                  GeomVector<std::pair<int32_t, int32_t>>& pairs, GeomVector<std::pair<int32_t, int32_t>>& spare,
+                  GeomVector<uint32_t>& counts, size_t& count) {
+    const size_t n = c.size();
+    ranks.resize(n + 1);
+    count = 0;
+    if (n == 0) return;
+    int32_t lo = c[0], hi = lo;
+    for (const int32_t v : c) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    const uint64_t span = uint64_t(int64_t(hi) - int64_t(lo)) + 1;
+    if (span <= 2 * uint64_t(n) + 1024) {
+        // Classes within a span not much wider than their number: the offset is the rank.
+        for (size_t k = 0; k < n; ++k) ranks[k] = int32_t(int64_t(c[k]) - lo);
+        count = size_t(span);
+        return;
+    }
+    // Otherwise the classes sorted (with their places) give each run of equal ones its rank.
+    pairs.resize(n);
+    for (size_t k = 0; k < n; ++k) pairs[k] = {c[k], int32_t(k)};
+    sort_by_class(pairs, spare, counts);
+    int32_t rank = -1;
+    for (size_t k = 0; k < n; ++k) {
+        rank += k == 0 || pairs[k].first != pairs[k - 1].first;
+        ranks[size_t(pairs[k].second)] = rank;
+    }
+    count = size_t(rank) + 1;
+}
+
+// One component of an index stream in a single walk over its real vertices: each vertex's
+// sectors are opened, numbered and bound to their corners as they come, and each sector that
+// opens a property goes to the order. The outcome is the stepwise one (buildPropertySectorArray,
+// decodeSharing, decodeDiscontinuity, buildPropertyOrderArray): the same refusals, and the same
+// corner writes in the same order, so that a corner held by two ring slots ends with the same
+// property. A corner without id refuses the stream only once the walk has shown that the
+// sectors and their sharing are sound, as the stepwise stages refuse it only then.
+bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScratch& w, bool last,
+                    TMeshPropBindingType& binding, PropOrderRecord& order) {
+    if (!set_flags(ctx, graph, w.x, w.y, w.flags)) return false;
+    if (last) w.x = w.y = GeomVector<uint8_t>();
+
+    // Property numbering: a sector that is not shared opens a new property, a shared one takes
+    // its class's property, opening it when the class has none yet. The class table has one
+    // entry more, which stays -1: an unshared sector looks there and so always opens one.
+    size_t classes = 0;
+    rank_classes(w.c, w.ranks, w.pairs, w.sorting, w.counts, classes);
+    if (last) {
+        w.pairs = w.sorting = GeomVector<std::pair<int32_t, int32_t>>();
+        w.counts = GeomVector<uint32_t>();
+    }
+    const size_t sharedLimit = w.c.size();
+    w.ranks[sharedLimit] = int32_t(classes);
+    w.table.assign(classes + 1, -1);
+    int32_t* const table = w.table.data();
+    const int32_t* const ranks = w.ranks.data();
+    const uint8_t* const shared = w.s.data();
+    const size_t sectorLimit = w.s.size();
+
+    binding.triangleCount = int32_t(largest_real_corner(graph) / 3 + 1);
+    binding.corners.assign(size_t(binding.triangleCount) * 3, -1);
+    // Every real ring's corner id that is not negative is at most the largest, so it indexes
+    // the array; a negative one writes to `spill` and refuses the stream at the end.
+    int32_t* const bound = binding.corners.data();
+    int32_t spill = 0;
+    bool unbound = false;
+
+    // Per vertex: the walk positions that open its sectors (with one past the walk after them),
+    // the sector of each walk position, and each sector's property.
+    int32_t widest = 0;
+    for (int32_t i = 0; i < graph.realCount; ++i) widest = std::max(widest, graph.records[size_t(i)].degree);
+    w.ringWork.resize(3 * (size_t(widest) + 2));
+    int32_t* const opens = w.ringWork.data();
+    int32_t* const sectorOf = opens + widest + 2;
+    int32_t* const property = sectorOf + widest + 2;
+
+    // The order takes each opening sector: at most one per sector, plus the entry that a sector
+    // which opens nothing writes without keeping.
+    UnsetArray<PropertySectorType> firsts(sectorLimit + 1);
+    PropertySectorType* const out = firsts.data();
+    size_t sectors = 0, sharedSeen = 0;
+    int32_t numbered = 0;
+    // Numbers the `count` sectors of vertex v that open at the positions in `opens`, counted
+    // round the ring from slot `origin`, and gives the order those that open a property.
+    const auto number = [&](const vertexType& v, int32_t count, int32_t origin) __attribute__((always_inline)) {
+        if (sectors + size_t(count) > sectorLimit) return false;  // more sectors than sharing bits
+        for (int32_t j = 0; j < count; ++j) {
+            // Whether a sector is shared, and whether its class has a property yet, follow no
+            // pattern: both choices are made with masks rather than branches.
+            const size_t isShared = shared[sectors++] != 0;
+            if (sharedSeen + isShared > sharedLimit) return false;  // more shared sectors than classes
+            const size_t r = size_t(ranks[isShared * sharedSeen + (1 - isShared) * sharedLimit]);
+            sharedSeen += isShared;
+            const int32_t held = table[r];
+            const int32_t opened = held < 0;
+            const int32_t p = (numbered & -opened) | (held & (opened - 1));
+            numbered += opened;
+            // Only a shared sector's class keeps its property; the extra entry keeps its -1.
+            const int32_t kept = int32_t(isShared);
+            table[r] = (p & -kept) | (held & (kept - 1));
+            property[j] = p;
+            int32_t first = origin + opens[j];
+            first -= first >= v.degree ? v.degree : 0;
+            out[numbered - opened] = PropertySectorType{v.slot, first, opens[j + 1] - opens[j], p};
+        }
+        return true;
+    };
+    const uint8_t* const flags = w.flags.data();
+    for (int32_t i = 0; i < graph.realCount; ++i) {
+        const vertexType& v = graph.records[size_t(i)];
+        const uint8_t* const f = flags + v.ring;
+        const int32_t* const ids = graph.cornerIds.data() + v.ring;
+        const int32_t d = v.degree;
+        // The walk: the whole ring from slot 0 for any vertex but a boundary one, whose walk
+        // covers its d - 2 real corners from its start.
+        int32_t origin = 0, length = d;
+        int32_t count = 0;
+        if (v.kind != tvx::geom::kVertexBoundary) {
+            if (d < 1) return ctx.fail_stream();
+            // A sector opens at each flagged slot (at slot 0 when none is), and the walk is
+            // turned to start at the first of them, so that its sectors come in ring order. The
+            // positions are the ring slots themselves; the last sector runs on round the ring to
+            // the first one.
+            for (int32_t k = 0; k < d; ++k) {
+                opens[count] = k;
+                count += f[k] != 0;
+                sectorOf[k] = count - 1;
+            }
+            if (count == 0) {
+                opens[0] = 0;
+                count = 1;
+            }
+            opens[count] = opens[0] + d;
+            if (!number(v, count, 0)) return ctx.fail_stream();
+            origin = opens[0];
+        } else {
+            int32_t further = 0;
+            if (!sector_walk(graph, v, origin, further)) return ctx.fail_stream();
+            length = further + 1;
+            opens[0] = 0;
+            count = 1;
+            sectorOf[origin] = 0;
+            for (int32_t t = 1, at = origin + 1; t < length; ++t, ++at) {
+                if (at == d) at = 0;
+                opens[count] = t;
+                count += f[at] != 0;
+                sectorOf[at] = count - 1;
+            }
+            opens[count] = length;
+            if (!number(v, count, origin)) return ctx.fail_stream();
+        }
+        // The corners in walk order, each with its sector's property; the slots before the
+        // first flagged one (sector -1 above) close the ring's last sector.
+        for (int32_t t = 0, at = origin; t < length; ++t, ++at) {
+            at -= at >= d ? d : 0;
+            const int32_t j = sectorOf[at];
+            const int32_t c = ids[at];
+            unbound |= c < 0;
+            *(c >= 0 ? bound + c : &spill) = property[j < 0 ? count - 1 : j];
+        }
+    }
+    if (unbound) {
+        std::fputs("debug Error\n", stdout);
+        return ctx.fail_stream();
+    }
+    if (last) {
+        w.s = w.flags = GeomVector<uint8_t>();
+        w.c = w.ranks = w.table = w.ringWork = GeomVector<int32_t>();
+    }
+    order.sectors.assign(out, out + numbered);
+    return true;
+}
+
+}  // namespace
+
 bool binaryDecodeTMeshPropBindingArray(DecodeContext& ctx, BinaryChunk& chunk, GeomVector<TMeshGraphRecord>& graphs,
                                        GeomVector<PropOrderRecord>& orders,
                                        GeomVector<TMeshPropBindingType>& bindings, PropBindingScratch& scratch) {
@@ -371,20 +585,7 @@ bool binaryDecodeTMeshPropBindingArray(DecodeContext& ctx, BinaryChunk& chunk, G
         if (w.s.empty()) continue;  // no binding: the attribute is per position
         // The last component lets each working array go once it is done with, which keeps the
         // arrays of the stage from all being held while its results are made.
-        const bool last = i + 1 == graphs.size();
-        if (!build_sectors(ctx, g, w.x, w.y, w.flags, w.starts, w.sectors)) return false;
-        if (last) {
-            w.x = w.y = w.flags = GeomVector<uint8_t>();
-            w.starts = GeomVector<int32_t>();
-        }
-        size_t properties = 0;
-        if (!share_sectors(ctx, w.s, w.c, w.sectors, w.shared, w.sorting, w.counts, properties)) return false;
-        if (last) {
-            w.shared = w.sorting = GeomVector<std::pair<int32_t, int32_t>>();
-            w.counts = GeomVector<uint32_t>();
-        }
-        if (!decodeDiscontinuity(ctx, g, w.sectors, bindings[i])) return false;
-        order_properties(w.sectors, properties, orders[i]);
+        if (!bind_component(ctx, g, w, i + 1 == graphs.size(), bindings[i], orders[i])) return false;
     }
     return true;
 }

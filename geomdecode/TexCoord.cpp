@@ -29,6 +29,9 @@ struct TexCoordRecord {
 
 enum class Prediction { None, Found, Refused };
 
+// Two doubles worked on together.
+typedef double Lanes __attribute__((vector_size(16)));
+
 struct Means {
     double sum[2] = {0, 0};
     int32_t count = 0;
@@ -92,9 +95,21 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
     const int64_t bound = int64_t(binding.corners.size());
     // The property of corner c, or -1; its corner's triangle mates c + 1 and c + 2 (mod 3).
     const auto prop = [&](int64_t c) { return uint64_t(c) < uint64_t(bound) ? property[size_t(c)] : -1; };
+    // Most sectors find no parallelogram and fall back on the mean round the sector, which reads
+    // the same two properties of each corner's triangle: both means are taken in one walk.
+    Means around;
     uint32_t j = TMeshGraphRecord::wrap(v, sector.first);
     const uint32_t d = uint32_t(v.degree);
     for (int32_t k = 0; k < sector.length; ++k, j = j + 1 < d ? j + 1 : 0) {
+        const int32_t c = corners[v.ring + j];
+        int32_t tc[2];
+        tvx::geom::other_corners(c, tc);  // b, then p2
+        const int32_t bT = prop(tc[0]);
+        const int32_t p2T = prop(tc[1]);
+        const bool bKnown = known(bT), p2Known = known(p2T);
+        if (bKnown) around.add(value(bT));
+        if (p2Known) around.add(value(p2T));
+
         const uint32_t next = j + 1 < d ? j + 1 : 0;
         const int32_t b = g.ring[v.ring + j];
         const vertexType& p2 = g.records[size_t(g.ring[v.ring + next])];
@@ -103,33 +118,21 @@ Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8
         const uint32_t kk = uint32_t(found);
         const uint32_t at = p2.ring + kk;
         const int32_t o = g.ring[p2.ring + (kk + 1 < uint32_t(p2.degree) ? kk + 1 : 0)];
-        if (!g.real_slot(o)) continue;  // a dummy: the real vertices take the first slots
-        const int32_t c = corners[v.ring + j];
+        // The far triangle counts only with both of the edge's properties decoded on this side.
+        if (!bKnown || !p2Known || !g.real_slot(o)) continue;  // real vertices take the first slots
         const int32_t c2 = corners[uint32_t(at)];
         if (c < 0 || c2 < 0) continue;
-        int32_t tc[2], t2c[2];
-        tvx::geom::other_corners(c, tc);    // b, then p2
+        int32_t t2c[2];
         tvx::geom::other_corners(c2, t2c);  // b, then o
-        const int32_t bT = prop(tc[0]);
-        const int32_t p2T = prop(tc[1]);
         const int32_t p2T2 = prop(c2);
         const int32_t bT2 = prop(t2c[0]);
         const int32_t oT2 = prop(t2c[1]);
-        if (!known(bT) || !known(p2T) || !known(p2T2) || !known(bT2) || !known(oT2)) continue;
-        if (bT != bT2 || p2T != p2T2) continue;
+        // Where they equal this side's, they are decoded as well.
+        if (bT != bT2 || p2T != p2T2 || !known(oT2)) continue;
         parallelogram.add(double(value(p2T)[0]) + double(value(bT)[0]) - double(value(oT2)[0]),
                           double(value(p2T)[1]) + double(value(bT)[1]) - double(value(oT2)[1]));
     }
     if (parallelogram.put(out)) return Prediction::Found;
-    Means around;
-    for (int32_t k = 0; k < sector.length; ++k) {
-        int32_t others[2];
-        tvx::geom::other_corners(g.cornerIds[v.ring + TMeshGraphRecord::wrap(v, sector.first + k)], others);
-        for (int32_t c : others) {
-            const int32_t p = tvx::geom::corner_property(binding, c);
-            if (known(p)) around.add(value(p));
-        }
-    }
     return around.put(out) ? Prediction::Found : Prediction::None;
 }
 
@@ -199,9 +202,16 @@ bool binaryDecodeTMeshTexCoordArray(DecodeContext& ctx, BinaryChunk& chunk,
         TMeshTexCoordType& out = texCoords[c];
         out.count = int32_t(need);
         out.values.resize(values.size());
-        const double d = texcoord_divisor(r.bits);
-        for (size_t i = 0; i < values.size(); ++i)
-            out.values[i] = float(double(r.origin[i % 2]) + double(r.range) * (double(values[i]) / d));
+        // Both halves of a pair at once: each lane is the same double arithmetic as one alone.
+        const Lanes d = {texcoord_divisor(r.bits), texcoord_divisor(r.bits)};
+        const Lanes origin = {double(r.origin[0]), double(r.origin[1])};
+        const Lanes range = {double(r.range), double(r.range)};
+        for (size_t i = 0; i + 1 < values.size(); i += 2) {
+            const Lanes q = {double(values[i]), double(values[i + 1])};
+            const Lanes f = origin + range * (q / d);
+            out.values[i] = float(f[0]);
+            out.values[i + 1] = float(f[1]);
+        }
     }
     return true;
 }

@@ -2,10 +2,14 @@
 // never reaches (a boundary vertex without its real corners, a ring that does not hold its
 // neighbour back, a sector over a corner without triangle) and the sectors of a flagged edge.
 #include "geomdecode/Attributes.h"
+#include "support/GeomStreams.h"
+#include "support/MeshRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -149,6 +153,95 @@ TEST(GeomBindings, SharingGroupsClassesThatDifferInAnyByteOrSign) {
     got.clear();
     for (const auto& s : near) got.push_back(s.property);
     EXPECT_EQ(got, (std::vector<int32_t>{0, 1, 0, 2, 1}));
+}
+
+// The whole index stream of one component against its stages run one after the other: the
+// stream decodes each component in a single walk, which must give the stages' bindings, order,
+// results and diagnostic. The stages refuse a corner without id only once the sectors and their
+// sharing are sound, so a stream short of sharing bits or classes says nothing.
+TEST(GeomBindings, StreamGivesWhatItsStagesGive) {
+    struct Case {
+        const char* label;
+        bool cornerIds;
+        std::vector<uint8_t> x, y, s;
+        std::vector<uint32_t> classes;
+        int32_t result;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"unflagged, every sector its own property", true, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, {}, 0,
+         ""},
+        {"flagged edges split A, classes close together", true, {1, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0},
+         {0, 1, 1, 0, 1}, {7, 3, 7}, 0, ""},
+        {"flags on both sides of an edge, all shared", true, {0, 1, 1, 0, 0, 1}, {0, 0, 1, 1, 0, 0},
+         {1, 1, 1, 1, 1, 1, 1, 1}, {4, 4, 9, 4, 9, 2, 2, 9}, 0, ""},
+        {"classes far apart", true, {1, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}, {1, 1, 1, 1, 1},
+         {0x10005, 0xFFFFFFF0u, 0x7FFF0000, 0x10005, 0xFFFFFFF0u}, 0, ""},
+        {"corners without ids", false, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, {}, kBad,
+         "debug Error\n"},
+        {"fewer sharing bits than sectors", false, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0}, {}, kBad, ""},
+        {"fewer classes than shared sectors", false, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 1, 0, 1}, {5}, kBad,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto corners = c.cornerIds ? kTetraCorners : std::vector<std::vector<int32_t>>{};
+        uint32_t maximum = 0;
+        for (uint32_t v : c.classes) maximum = std::max(maximum, v);
+
+        // The stages.
+        TMeshGraphRecord g = graph_of(kTetraRings, 4, corners);
+        DecodeContext stages;
+        GeomVector<PropertySectorType> sectors;
+        TMeshPropBindingType binding;
+        PropOrderRecord order;
+        GeomVector<int32_t> classes;
+        for (uint32_t v : c.classes) classes.push_back(int32_t(v));
+        ::testing::internal::CaptureStdout();
+        if (buildPropertySectorArray(stages, g, GeomVector<uint8_t>(c.x.begin(), c.x.end()),
+                                     GeomVector<uint8_t>(c.y.begin(), c.y.end()), sectors) &&
+            decodeSharing(stages, GeomVector<uint8_t>(c.s.begin(), c.s.end()), classes, sectors) &&
+            decodeDiscontinuity(stages, g, sectors, binding))
+            buildPropertyOrderArray(sectors, order);
+        const std::string stagesSaid = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(stages.result(), c.result);
+        EXPECT_EQ(stagesSaid, c.said);
+
+        // The stream.
+        tvxtest::BitWriter w;
+        w.bits(1, 16);
+        tvxtest::write_rle_bits(w, tvxtest::rle_bits(c.x));
+        tvxtest::write_rle_bits(w, tvxtest::rle_bits(c.y));
+        tvxtest::write_rle_bits(w, tvxtest::rle_bits(c.s));
+        tvxtest::write_rle_ints(w, tvxtest::rle_ints(c.classes, maximum));
+        const tvxtest::Bytes bytes = tvxtest::vcbin_stream(4, w.bytes());
+        BinaryChunk chunk;
+        ASSERT_TRUE(appendToChunk(chunk, bytes.data(), uint32_t(bytes.size())));
+        GeomVector<TMeshGraphRecord> graphs;
+        graphs.push_back(graph_of(kTetraRings, 4, corners));
+        GeomVector<PropOrderRecord> orders;
+        GeomVector<TMeshPropBindingType> bindings;
+        DecodeContext stream;
+        ::testing::internal::CaptureStdout();
+        const bool ok = binaryDecodeTMeshPropBindingArray(stream, chunk, graphs, orders, bindings);
+        const std::string streamSaid = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ok, c.result == 0);
+        EXPECT_EQ(stream.result(), c.result);
+        EXPECT_EQ(streamSaid, c.said);
+        if (c.result != 0) continue;
+        ASSERT_EQ(bindings.size(), 1u);
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(bindings[0].triangleCount, binding.triangleCount);
+        EXPECT_EQ(std::vector<int32_t>(bindings[0].corners.begin(), bindings[0].corners.end()),
+                  std::vector<int32_t>(binding.corners.begin(), binding.corners.end()));
+        ASSERT_EQ(orders[0].sectors.size(), order.sectors.size());
+        for (size_t k = 0; k < order.sectors.size(); ++k) {
+            const PropertySectorType &a = orders[0].sectors[k], &b = order.sectors[k];
+            EXPECT_EQ(std::vector<int32_t>({a.vertex, a.first, a.length, a.property}),
+                      std::vector<int32_t>({b.vertex, b.first, b.length, b.property}))
+                << k;
+        }
+    }
 }
 
 }  // namespace
