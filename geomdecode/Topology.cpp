@@ -175,13 +175,19 @@ private:
     int32_t allocate_vertex(uint8_t kind);
     int32_t new_entry(int32_t vertex);
     int32_t new_list();
-    void set_ring(int32_t vertex, int64_t k, int32_t value) {
+    // Sets slot k of the vertex's ring to `value`, and notes slot `back` of value's ring as the
+    // one that should hold the vertex in turn: finish() takes the note as the far slot where that
+    // slot does hold it, and searches only where it does not.
+    void set_ring(int32_t vertex, int64_t k, int32_t value, int64_t back) {
         const vertexType& v = g_.records[size_t(vertex)];
-        g_.ring[v.ring + TMeshGraphRecord::wrap(v, k)] = value;
+        const uint32_t at = v.ring + TMeshGraphRecord::wrap(v, k);
+        g_.ring[at] = value;
+        g_.mates[at] = int32_t(TMeshGraphRecord::wrap(g_.records[size_t(value)], back));
     }
-    // Fill the next free front / back slot of an entry with `value`.
-    bool take_front(ActiveList& l, ActiveEntry& e, int32_t value);
-    bool take_back(ActiveList& l, ActiveEntry& e, int32_t value);
+    // Fill the next free front / back slot of an entry with `value`, which holds the entry's
+    // vertex at slot `back`.
+    bool take_front(ActiveList& l, ActiveEntry& e, int32_t value, int64_t back);
+    bool take_back(ActiveList& l, ActiveEntry& e, int32_t value, int64_t back);
 
     void link_before(ActiveList& l, int32_t at, int32_t e);
     bool insert_initial(int32_t vertex);
@@ -242,6 +248,7 @@ bool TopologyDecoder::allocate_records() {
         offset += uint32_t(v.degree);
     }
     g_.ring.assign(offset, -1);
+    g_.mates.assign(offset, -1);
     g_.realCount = front;
     recBack_ = int32_t(n) - 1;
     entries_.reserve(n + 8);
@@ -266,16 +273,16 @@ int32_t TopologyDecoder::new_list() {
     return int32_t(lists_.size() - 1);
 }
 
-bool TopologyDecoder::take_front(ActiveList& l, ActiveEntry& e, int32_t value) {
+bool TopologyDecoder::take_front(ActiveList& l, ActiveEntry& e, int32_t value, int64_t back) {
     if (e.free < 1) return ctx_.fail_stream();
-    set_ring(e.vertex, e.front++, value);
+    set_ring(e.vertex, e.front++, value, back);
     if (--e.free == 0) ++l.zeros;
     return true;
 }
 
-bool TopologyDecoder::take_back(ActiveList& l, ActiveEntry& e, int32_t value) {
+bool TopologyDecoder::take_back(ActiveList& l, ActiveEntry& e, int32_t value, int64_t back) {
     if (e.free < 1) return ctx_.fail_stream();
-    set_ring(e.vertex, e.back--, value);
+    set_ring(e.vertex, e.back--, value, back);
     if (--e.free == 0) ++l.zeros;
     return true;
 }
@@ -303,13 +310,13 @@ bool TopologyDecoder::insert_initial(int32_t vertex) {
     ActiveEntry& x = entries_[size_t(e)];
     const ActiveEntry& p = entries_[size_t(x.prev)];
     const ActiveEntry& n = entries_[size_t(x.next)];
-    set_ring(vertex, x.front++, p.vertex);
-    set_ring(vertex, x.back--, n.vertex);
+    set_ring(vertex, x.front++, p.vertex, p.back + 1);
+    set_ring(vertex, x.back--, n.vertex, n.front - 1);
     x.free -= 2;
     if (x.free == 0) ++l.zeros;
     // The neighbours' slots next to their cursors, which do not move.
-    set_ring(p.vertex, p.back + 1, vertex);
-    set_ring(n.vertex, n.front - 1, vertex);
+    set_ring(p.vertex, p.back + 1, vertex, x.front - 1);
+    set_ring(n.vertex, n.front - 1, vertex, x.back + 1);
     return true;
 }
 
@@ -322,11 +329,12 @@ bool TopologyDecoder::add_vertex(int32_t vertex) {
     if (entries_[size_t(e)].free < 2) return ctx_.fail_stream();
     link_before(l, f, e);
     ActiveEntry& x = entries_[size_t(e)];
-    set_ring(vertex, x.front++, entries_[size_t(p)].vertex);
-    set_ring(vertex, x.back--, entries_[size_t(f)].vertex);
+    set_ring(vertex, x.front++, entries_[size_t(p)].vertex, entries_[size_t(p)].back);
+    set_ring(vertex, x.back--, entries_[size_t(f)].vertex, entries_[size_t(f)].front);
     x.free -= 2;
     if (x.free == 0) ++l.zeros;
-    if (!take_front(l, entries_[size_t(f)], vertex) || !take_back(l, entries_[size_t(p)], vertex)) return false;
+    if (!take_front(l, entries_[size_t(f)], vertex, x.back + 1) || !take_back(l, entries_[size_t(p)], vertex, x.front - 1))
+        return false;
     return cut_off(current_);
 }
 
@@ -344,8 +352,8 @@ int32_t TopologyDecoder::offset_walk(int32_t start, int32_t count, uint32_t& b, 
 int32_t TopologyDecoder::bridge(int32_t f, int32_t q, uint32_t b) {
     const int32_t fv = entries_[size_t(f)].vertex;
     const int32_t qv = entries_[size_t(q)].vertex;
-    set_ring(fv, entries_[size_t(f)].front, qv);
-    set_ring(qv, entries_[size_t(q)].front + b, fv);
+    set_ring(fv, entries_[size_t(f)].front, qv, entries_[size_t(q)].front + b);
+    set_ring(qv, entries_[size_t(q)].front + b, fv, entries_[size_t(f)].front);
     const int32_t a = new_entry(fv);
     const int32_t bb = new_entry(qv);
     ActiveEntry& F = entries_[size_t(f)];
@@ -456,8 +464,8 @@ bool TopologyDecoder::cut(ActiveList& l) {
     const int32_t f = l.focus;
     const int32_t p = entries_[size_t(f)].prev;
     const int32_t x = entries_[size_t(f)].next;
-    if (!take_back(l, entries_[size_t(p)], entries_[size_t(x)].vertex) ||
-        !take_front(l, entries_[size_t(x)], entries_[size_t(p)].vertex))
+    if (!take_back(l, entries_[size_t(p)], entries_[size_t(x)].vertex, entries_[size_t(x)].front) ||
+        !take_front(l, entries_[size_t(x)], entries_[size_t(p)].vertex, entries_[size_t(p)].back + 1))
         return false;
     entries_[size_t(p)].next = x;
     entries_[size_t(x)].prev = p;
@@ -573,7 +581,6 @@ bool TopologyDecoder::finish() {
     }
     // Whether any ring repeats a vertex (marked per ring).
     const int32_t* const pool = g_.ring.data();
-    const size_t poolSize = g_.ring.size();
     GeomVector<int32_t> seenBy(g_.records.size(), -1);
     bool distinct = true;
     for (const vertexType& v : g_.records) {
@@ -583,43 +590,30 @@ bool TopologyDecoder::finish() {
             seenBy[size_t(w)] = v.slot;
         }
     }
-    // Each ring slot's far end. Where no ring repeats a vertex, the far slot found from one end
-    // of an edge is where the other end's search would stop, and the near slot is the only one
-    // of that ring holding the far vertex: the edge is searched once, from the end met first.
-    constexpr int32_t kUnknown = -2;
-    g_.mates.assign(poolSize, kUnknown);
+    // Each ring slot's far end. Where no ring repeats a vertex, the far ring holds this vertex in
+    // one slot at most, so the slot noted while the rings were filled is the answer whenever it
+    // holds the vertex; it does for nearly every edge, and only a slot filled again since (in a
+    // graph that does not close up) needs the search.
     int32_t* const mates = g_.mates.data();
-    const auto match = [&](const vertexType& v, int32_t k) {
-        const uint32_t at = v.ring + uint32_t(k);
-        const vertexType& far = g_.records[size_t(pool[at])];
-        // Where v stands on the far ring varies from edge to edge, so a search that stops at
-        // it mispredicts on nearly every edge. A short ring is compared whole instead, all
-        // eight slots at once, and the first match taken from the bits.
-        int32_t j;
-        if (far.degree <= 8 && far.neighbourIndex < 0 && size_t(far.ring) + 8 <= poolSize) {
-            const int32_t* const r = pool + far.ring;
-            uint32_t hits = 0;
-            for (int32_t s = 0; s < 8; ++s) hits |= uint32_t(r[s] == v.slot) << s;
-            hits &= (1u << far.degree) - 1u;
-            j = hits ? std::countr_zero(hits) : -1;
-        } else {
-            j = g_.slot_of(far, v.slot);
+    if (distinct) {
+        for (const vertexType& v : g_.records) {
+            for (int32_t k = 0; k < v.degree; ++k) {
+                const uint32_t at = v.ring + uint32_t(k);
+                const vertexType& far = g_.records[size_t(pool[at])];
+                const int32_t j = mates[at];
+                if (uint32_t(j) < uint32_t(far.degree) && pool[far.ring + uint32_t(j)] == v.slot) continue;
+                mates[at] = g_.slot_of(far, v.slot);
+            }
         }
-        mates[at] = j;
-        if (distinct && j >= 0) mates[far.ring + uint32_t(j)] = k;
-    };
+        g_.distinctRings = distinct;
+        return true;
+    }
+    // Otherwise a slot noted may hold the vertex and still not be the first that does: every
+    // slot is searched.
     for (const vertexType& v : g_.records) {
-        if (v.degree <= 8 && size_t(v.ring) + 8 <= poolSize) {
-            // Whether the far end came first varies from slot to slot: the slots still to match
-            // are gathered as bits instead of a branch on each. Matching one of them fills no
-            // other slot of this ring (rings are apart, and a ring holding v holds it once).
-            uint32_t open = 0;
-            for (int32_t s = 0; s < 8; ++s) open |= uint32_t(mates[v.ring + uint32_t(s)] == kUnknown) << s;
-            open &= (1u << v.degree) - 1u;
-            for (; open; open &= open - 1) match(v, std::countr_zero(open));
-        } else {
-            for (int32_t k = 0; k < v.degree; ++k)
-                if (mates[v.ring + uint32_t(k)] == kUnknown) match(v, k);
+        for (int32_t k = 0; k < v.degree; ++k) {
+            const uint32_t at = v.ring + uint32_t(k);
+            mates[at] = g_.slot_of(g_.records[size_t(pool[at])], v.slot);
         }
     }
     g_.distinctRings = distinct;
