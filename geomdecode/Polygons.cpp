@@ -420,7 +420,11 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
     // follows from the last; one that runs into a slot an earlier walk entered goes on round a
     // polygon already emitted from a vertex of lower order, or to where that walk found nothing,
     // so it yields nothing too. This keeps every polygon from being walked once per vertex.
+    // Where no ring holds a vertex twice, a slot is entered from one slot only: the far end's
+    // slot that holds this vertex. The mark is then kept on the slot the walk leaves by, which the
+    // walk has at hand, and which the start's own slots show before any walk sets off from them.
     GeomVector<uint8_t> entered(g.ring.size(), 0);
+    const bool byDeparture = g.distinctRings;
     for (int32_t si = 0; si < g.realCount; ++si) {
         const vertexType& start = g.records[size_t(si)];
         const int32_t* const around = g.ring.data() + start.ring;
@@ -433,7 +437,8 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
         uint64_t starts = 0;
         for (int32_t s = 0; s < count; ++s) {
             const int32_t to = around[base + s];
-            const bool go = (aroundFlags[base + s] != tvx::geom::kEdgeDiagonal) & (to >= si) & g.real_slot(to);
+            const bool go = (aroundFlags[base + s] != tvx::geom::kEdgeDiagonal) & (to >= si) & g.real_slot(to) &
+                            !(byDeparture && entered[start.ring + uint32_t(base + s)]);
             starts |= uint64_t(go) << s;
         }
         for (; starts; starts &= starts - 1) {
@@ -443,6 +448,7 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
             walk.clear();
             int32_t current = g.ring[start.ring + uint32_t(k)];
             int32_t entry = g.mate(start, k);  // the slot of the current vertex's ring we came in by
+            uint32_t left = start.ring + uint32_t(k);  // the slot of the previous vertex's ring it left by
             bool closed = false;
             for (int64_t steps = 0;; ++steps) {
                 if (steps > triangles + 2) return ctx.fail_stream();
@@ -454,7 +460,7 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
                 // it one slot at a time.
                 uint32_t i = uint32_t(entry);
                 if (entry < 0) return ctx.fail_stream();
-                uint8_t& seen = entered[cur.ring + i];
+                uint8_t& seen = entered[byDeparture ? left : cur.ring + i];
                 if (seen) break;
                 seen = 1;
                 // A corner of a triangle with a dummy (-1) is refused only if it is emitted: a
@@ -478,6 +484,7 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
                 }
                 if (open) break;
                 entry = g.mate(cur, i);
+                left = cur.ring + i;
                 current = ring[i];
             }
             if (!closed) continue;
