@@ -469,7 +469,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     UnsetArray<PropertySectorType> firsts(sectorLimit + 1);
     PropertySectorType* const out = firsts.data();
     size_t sectors = 0, sharedSeen = 0;
-    constexpr size_t kAhead = 8;
+    constexpr size_t kAhead = 16;
     int32_t numbered = 0;
     // Numbers the `count` sectors of vertex v that open at the positions in `opens`, counted
     // round the ring from slot `origin`, and gives the order those that open a property.
