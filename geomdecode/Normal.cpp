@@ -82,15 +82,30 @@ void sphere_point(const NormalRec& s, int64_t index, float out[3]) {
 
 namespace {
 
+// Three components in the low lanes of one vector, the fourth zero: a vector division gives each
+// lane the quotient the scalar one gives, in one use of the divider instead of three, and the
+// divider, shared with the square roots, is what bounds this stream.
+using Lanes = float __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline float length_of(Lanes v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+[[gnu::always_inline]] inline Lanes normalised(Lanes v) {
+    const float l = length_of(v);
+    return l >= 1e-30f ? v / l : v;
+}
+
 // The bodies of the three below, taken inline into the normal stream's loop so that its vectors
 // stay in registers rather than passing through memory at every call.
-[[gnu::always_inline]] inline void face_normal(const float a[3], const float b[3], const float c[3], float out[3]) {
+[[gnu::always_inline]] inline Lanes face_normal(const float a[3], const float b[3], const float c[3]) {
     const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    out[0] = u[1] * v[2] - u[2] * v[1];
-    out[1] = u[2] * v[0] - u[0] * v[2];
-    out[2] = u[0] * v[1] - u[1] * v[0];
-    normalise(out);
+    const Lanes n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0], 0.0f};
+    return normalised(n);
+}
+
+[[gnu::always_inline]] inline void face_normal(const float a[3], const float b[3], const float c[3], float out[3]) {
+    const Lanes n = face_normal(a, b, c);
+    for (int k = 0; k < 3; ++k) out[k] = n[k];
 }
 
 [[gnu::always_inline]] inline void global_frame(const float pIn[3], float frame[3][3]) {
@@ -145,11 +160,11 @@ namespace {
 // the stream's loop, so that P reaches the frame in registers rather than through memory.
 // `index` gives a real slot's position index.
 template <class Index>
-[[gnu::always_inline]] inline void predict_normal(const TMeshGraphRecord& g, const float* quantised,
+[[gnu::always_inline]] inline Lanes predict_normal(const TMeshGraphRecord& g, const float* quantised,
                                                   const vertexType& v, int32_t first, int32_t length,
-                                                  Index&& index, float p[3]) {
+                                                  Index&& index) {
     // Summed in a local, which no store through the positions can alias, so it stays in registers.
-    float sum[3] = {0.0f, 0.0f, 0.0f};
+    Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
     if (length > 0) {
         const auto at = [&](int32_t slot) { return quantised + size_t(index(slot)) * 3; };
         const int32_t* const ring = g.ring.data() + v.ring;
@@ -164,20 +179,13 @@ template <class Index>
             j = j + 1 < d ? j + 1 : 0;
             const int32_t b = ring[j];
             if (g.real_slot(a) && g.real_slot(b)) {
-                float face[3];
-                face_normal(pv, at(a), at(b), face);
-                for (int c = 0; c < 3; ++c) sum[c] += face[c];
+                sum += face_normal(pv, at(a), at(b));
             }
             a = b;
         }
     }
-    for (int c = 0; c < 3; ++c) p[c] = sum[c];
-    if (length_of(p) <= 1e-6f) {
-        p[0] = p[1] = 0.0f;
-        p[2] = 0.1f;
-    } else {
-        normalise(p);
-    }
+    if (length_of(sum) <= 1e-6f) return Lanes{0.0f, 0.0f, 0.1f, 0.0f};
+    return normalised(sum);
 }
 
 struct NormalRecord {
@@ -237,13 +245,12 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
                                                           const PropertySectorType* sector) {
                 const int64_t point = int64_t(uint32_t(indices[r.first + next++].value));
                 if (point >= sphere.total()) return false;
-                float p[3];
-                if (v)
-                    predict_normal(g, q, *v, 0, v->degree, positionIndex, p);
-                else
-                    predict_normal(g, q, g.records[size_t(sector->vertex)], sector->first, sector->length, positionIndex, p);
+                const Lanes p = v ? predict_normal(g, q, *v, 0, v->degree, positionIndex)
+                                  : predict_normal(g, q, g.records[size_t(sector->vertex)], sector->first,
+                                                   sector->length, positionIndex);
+                const float pv[3] = {p[0], p[1], p[2]};
                 float frame[3][3];
-                global_frame(p, frame);
+                global_frame(pv, frame);
                 float* const normal = out.values.data() + size_t(index) * 3;
                 if (!units.empty()) {
                     unit_in_frame(units.data() + size_t(point) * 3, frame, normal);

@@ -469,6 +469,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     UnsetArray<PropertySectorType> firsts(sectorLimit + 1);
     PropertySectorType* const out = firsts.data();
     size_t sectors = 0, sharedSeen = 0;
+    constexpr size_t kAhead = 16;
     int32_t numbered = 0;
     // Numbers the `count` sectors of vertex v that open at the positions in `opens`, counted
     // round the ring from slot `origin`, and gives the order those that open a property.
@@ -481,6 +482,9 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             if (sharedSeen + isShared > sharedLimit) return false;  // more shared sectors than classes
             const size_t r = size_t(ranks[isShared * sharedSeen + (1 - isShared) * sharedLimit]);
             sharedSeen += isShared;
+            // The classes come in no order a cache could follow: the entry of a shared sector a
+            // few ahead is fetched now (the rank array has one entry past the classes).
+            __builtin_prefetch(table + ranks[std::min(sharedSeen + kAhead, sharedLimit)], 1);
             const int32_t held = table[r];
             const int32_t opened = held < 0;
             const int32_t p = (numbered & -opened) | (held & (opened - 1));
