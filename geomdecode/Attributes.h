@@ -124,6 +124,9 @@ inline int32_t round_mean(double mean) {
     if (t < -kLimit) t = -kLimit;
     return int32_t(uint32_t(uint64_t(int64_t(t))));
 }
+// Two doubles worked on together: each lane gives exactly what the same double arithmetic gives
+// alone, so a stream maps two values per step without moving a bit of either.
+using DoublePair = double __attribute__((vector_size(16)));
 // Prediction + residual as the streams' 32-bit two's-complement arithmetic.
 inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 }  // namespace tvx::geom

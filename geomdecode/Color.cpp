@@ -6,6 +6,7 @@
 #include "geomdecode/Limits.h"
 
 using tvx::geom::DecodeContext;
+using tvx::geom::DoublePair;
 using tvx::geom::GeomVector;
 
 namespace {
@@ -13,9 +14,6 @@ namespace {
 // The constants are single-precision values, as the streams were made with.
 constexpr float kScale[3] = {0.9999f, 1.1918f, 1.0453f};
 constexpr float kShift[3] = {0.0f, 0.5959f, 0.5227f};
-
-// Two doubles worked on together.
-typedef double Lanes __attribute__((vector_size(16)));
 
 }  // namespace
 
@@ -136,11 +134,11 @@ bool binaryDecodeTMeshColorArray(DecodeContext& ctx, BinaryChunk& chunk,
         out.count = int32_t(need);
         out.values.resize(values.size());
         // Y and I of a colour at once, each lane the same double arithmetic as normalizeColor.
-        const Lanes q = {double((uint64_t(1) << r.bits[0]) - 1), double((uint64_t(1) << r.bits[1]) - 1)};
-        const Lanes scale = {double(kScale[0]), double(kScale[1])}, shift = {double(kShift[0]), double(kShift[1])};
+        const DoublePair q = {double((uint64_t(1) << r.bits[0]) - 1), double((uint64_t(1) << r.bits[1]) - 1)};
+        const DoublePair scale = {double(kScale[0]), double(kScale[1])}, shift = {double(kShift[0]), double(kShift[1])};
         for (size_t i = 0; i + 2 < values.size(); i += 3) {
-            const Lanes yi = {double(values[i]), double(values[i + 1])};
-            const Lanes mapped = yi / q * scale - shift;
+            const DoublePair yi = {double(values[i]), double(values[i + 1])};
+            const DoublePair mapped = yi / q * scale - shift;
             out.values[i] = float(mapped[0]);
             out.values[i + 1] = float(mapped[1]);
             out.values[i + 2] = normalizeColor(values[i + 2], r.bits[2], 2);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 using tvx::geom::DecodeContext;
+using tvx::geom::DoublePair;
 using tvx::geom::GeomVector;
 
 double geometry_divisor(uint32_t bits) {
@@ -20,9 +21,6 @@ namespace {
 
 constexpr uint8_t kNotDecoded = 1;
 constexpr uint8_t kDecoded = 2;
-
-// Two doubles worked on together.
-typedef double Lanes __attribute__((vector_size(16)));
 
 // The real vertices take the first slots in creation order, and the passes decode them in that
 // order: when vertex `v` has its turn, the decoded real vertices are exactly the slots below its
@@ -206,11 +204,11 @@ bool binaryDecodeTMeshGeometryArray(DecodeContext& ctx, BinaryChunk& chunk, Geom
         f.count = q.count;
         f.values.resize(q.values.size());
         // x and y of a position at once: each lane is the same double arithmetic as one alone.
-        const Lanes d2 = {d, d}, range2 = {double(range), double(range)};
-        const Lanes origin2 = {double(origin[0]), double(origin[1])};
+        const DoublePair d2 = {d, d}, range2 = {double(range), double(range)};
+        const DoublePair origin2 = {double(origin[0]), double(origin[1])};
         for (size_t i = 0; i + 2 < q.values.size(); i += 3) {
-            const Lanes xy = {double(q.values[i]), double(q.values[i + 1])};
-            const Lanes mapped = xy / d2 * range2 + origin2;
+            const DoublePair xy = {double(q.values[i]), double(q.values[i + 1])};
+            const DoublePair mapped = xy / d2 * range2 + origin2;
             f.values[i] = float(mapped[0]);
             f.values[i + 1] = float(mapped[1]);
             f.values[i + 2] = float(double(q.values[i + 2]) / d * double(range) + double(origin[2]));

@@ -9,6 +9,7 @@
 #include <cmath>
 
 using tvx::geom::DecodeContext;
+using tvx::geom::DoublePair;
 using tvx::geom::GeomVector;
 
 double texcoord_divisor(uint32_t bits) {
@@ -28,9 +29,6 @@ struct TexCoordRecord {
 };
 
 enum class Prediction { None, Found, Refused };
-
-// Two doubles worked on together.
-typedef double Lanes __attribute__((vector_size(16)));
 
 struct Means {
     double sum[2] = {0, 0};
@@ -203,12 +201,12 @@ bool binaryDecodeTMeshTexCoordArray(DecodeContext& ctx, BinaryChunk& chunk,
         out.count = int32_t(need);
         out.values.resize(values.size());
         // Both halves of a pair at once: each lane is the same double arithmetic as one alone.
-        const Lanes d = {texcoord_divisor(r.bits), texcoord_divisor(r.bits)};
-        const Lanes origin = {double(r.origin[0]), double(r.origin[1])};
-        const Lanes range = {double(r.range), double(r.range)};
+        const DoublePair d = {texcoord_divisor(r.bits), texcoord_divisor(r.bits)};
+        const DoublePair origin = {double(r.origin[0]), double(r.origin[1])};
+        const DoublePair range = {double(r.range), double(r.range)};
         for (size_t i = 0; i + 1 < values.size(); i += 2) {
-            const Lanes q = {double(values[i]), double(values[i + 1])};
-            const Lanes f = origin + range * (q / d);
+            const DoublePair q = {double(values[i]), double(values[i + 1])};
+            const DoublePair f = origin + range * (q / d);
             out.values[i] = float(f[0]);
             out.values[i + 1] = float(f[1]);
         }
