@@ -433,67 +433,67 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
         // dummy, ends at once with nothing marked or emitted. Which slots set off is worked out
         // for up to 64 slots at a time without a branch on each, and only those are walked.
         for (int32_t base = 0; base < start.degree; base += 64) {
-        const int32_t count = std::min(start.degree - base, 64);
-        uint64_t starts = 0;
-        for (int32_t s = 0; s < count; ++s) {
-            const int32_t to = around[base + s];
-            const bool go = (aroundFlags[base + s] != tvx::geom::kEdgeDiagonal) & (to >= si) & g.real_slot(to) &
-                            !(byDeparture && entered[start.ring + uint32_t(base + s)]);
-            starts |= uint64_t(go) << s;
-        }
-        for (; starts; starts &= starts - 1) {
-            const int32_t k = base + std::countr_zero(starts);
-            // The polygon on the forward side of the edge from start to ring k, emitted only
-            // from its vertex of lowest order.
-            walk.clear();
-            int32_t current = g.ring[start.ring + uint32_t(k)];
-            int32_t entry = g.mate(start, k);  // the slot of the current vertex's ring we came in by
-            uint32_t left = start.ring + uint32_t(k);  // the slot of the previous vertex's ring it left by
-            bool closed = false;
-            for (int64_t steps = 0;; ++steps) {
-                if (steps > triangles + 2) return ctx.fail_stream();
-                // Real vertices' slots are their creation order: the walk ends at a vertex created
-                // before the start, or at a dummy.
-                if (current < si || !g.real_slot(current)) break;
-                const vertexType& cur = g.records[size_t(current)];
-                // Slots come from the rings' mates, so they lie on the ring; the walk steps round
-                // it one slot at a time.
-                uint32_t i = uint32_t(entry);
-                if (entry < 0) return ctx.fail_stream();
-                uint8_t& seen = entered[byDeparture ? left : cur.ring + i];
-                if (seen) break;
-                seen = 1;
-                // A corner of a triangle with a dummy (-1) is refused only if it is emitted: a
-                // walk that meets the dummy next yields nothing.
-                walk.push_back(g.cornerIds[cur.ring + i]);
-                if (current == si) {
-                    closed = true;
-                    break;
-                }
-                bool open = false;
-                const uint32_t d = uint32_t(cur.degree);
-                const int32_t* const ring = g.ring.data() + cur.ring;
-                const uint8_t* const flags = g.edgeFlags.data() + cur.ring;
-                for (uint32_t step = 1; step < d; ++step) {
-                    i = i + 1 < d ? i + 1 : 0;
-                    if (!g.real_slot(ring[i])) {
-                        open = true;
+            const int32_t count = std::min(start.degree - base, 64);
+            uint64_t starts = 0;
+            for (int32_t s = 0; s < count; ++s) {
+                const int32_t to = around[base + s];
+                const bool go = (aroundFlags[base + s] != tvx::geom::kEdgeDiagonal) & (to >= si) & g.real_slot(to) &
+                                !(byDeparture && entered[start.ring + uint32_t(base + s)]);
+                starts |= uint64_t(go) << s;
+            }
+            for (; starts; starts &= starts - 1) {
+                const int32_t k = base + std::countr_zero(starts);
+                // The polygon on the forward side of the edge from start to ring k, emitted only
+                // from its vertex of lowest order.
+                walk.clear();
+                int32_t current = g.ring[start.ring + uint32_t(k)];
+                int32_t entry = g.mate(start, k);  // the slot of the current vertex's ring we came in by
+                uint32_t left = start.ring + uint32_t(k);  // the slot of the previous vertex's ring it left by
+                bool closed = false;
+                for (int64_t steps = 0;; ++steps) {
+                    if (steps > triangles + 2) return ctx.fail_stream();
+                    // Real vertices' slots are their creation order: the walk ends at a vertex created
+                    // before the start, or at a dummy.
+                    if (current < si || !g.real_slot(current)) break;
+                    const vertexType& cur = g.records[size_t(current)];
+                    // Slots come from the rings' mates, so they lie on the ring; the walk steps round
+                    // it one slot at a time.
+                    uint32_t i = uint32_t(entry);
+                    if (entry < 0) return ctx.fail_stream();
+                    uint8_t& seen = entered[byDeparture ? left : cur.ring + i];
+                    if (seen) break;
+                    seen = 1;
+                    // A corner of a triangle with a dummy (-1) is refused only if it is emitted: a
+                    // walk that meets the dummy next yields nothing.
+                    walk.push_back(g.cornerIds[cur.ring + i]);
+                    if (current == si) {
+                        closed = true;
                         break;
                     }
-                    if (flags[i] == tvx::geom::kEdgePolygon) break;
+                    bool open = false;
+                    const uint32_t d = uint32_t(cur.degree);
+                    const int32_t* const ring = g.ring.data() + cur.ring;
+                    const uint8_t* const flags = g.edgeFlags.data() + cur.ring;
+                    for (uint32_t step = 1; step < d; ++step) {
+                        i = i + 1 < d ? i + 1 : 0;
+                        if (!g.real_slot(ring[i])) {
+                            open = true;
+                            break;
+                        }
+                        if (flags[i] == tvx::geom::kEdgePolygon) break;
+                    }
+                    if (open) break;
+                    entry = g.mate(cur, i);
+                    left = cur.ring + i;
+                    current = ring[i];
                 }
-                if (open) break;
-                entry = g.mate(cur, i);
-                left = cur.ring + i;
-                current = ring[i];
+                if (!closed) continue;
+                if (int64_t(out.size() + walk.size()) + 1 > capacity) return ctx.fail_stream();
+                if (std::any_of(walk.begin(), walk.end(), [](int32_t c) { return c < 0; })) return ctx.fail_stream();
+                // The start's corner first, then the others against the walking direction.
+                out.insert(out.end(), walk.rbegin(), walk.rend());
+                out.push_back(-1);
             }
-            if (!closed) continue;
-            if (int64_t(out.size() + walk.size()) + 1 > capacity) return ctx.fail_stream();
-            if (std::any_of(walk.begin(), walk.end(), [](int32_t c) { return c < 0; })) return ctx.fail_stream();
-            // The start's corner first, then the others against the walking direction.
-            out.insert(out.end(), walk.rbegin(), walk.rend());
-            out.push_back(-1);
-        }
         }
     }
     return true;
