@@ -42,10 +42,23 @@ private:
     // The rule for the edge from v (slot i) to w (slot j): 1, 0, or -1 while undecided; -2 when
     // a triangle beside the edge has no class.
     int32_t conclude_edge(const vertexType& v, int32_t i, const vertexType& w, int32_t j);
-    void push(int32_t v) {
-        g_.records[size_t(v)].state = kWaiting;
-        if (hubs_ && examined_[size_t(v)]) watched_[size_t(v)] = 1;  // a finished hub may be taken up again
-        stack_.push_back(v);
+    void push(int32_t v) { push_if(v, true); }
+    [[gnu::noinline]] void grow_stack() { stack_.resize(stack_.size() * 2 + 16); }
+    // Pushes v when `when` holds, without a branch on it: whether a decided edge's far end is
+    // stuck goes either way. The entry is written in any case and counted only when pushed.
+    void push_if(int32_t v, bool when) {
+        vertexType& r = g_.records[size_t(v)];
+        const uint8_t take = uint8_t(-int32_t(when));  // all ones when pushed
+        r.state = uint8_t((kWaiting & take) | (r.state & ~take));
+        // A finished hub may be taken up again.
+        if (hubs_) watched_[size_t(v)] |= uint8_t(when & (examined_[size_t(v)] != 0));
+        // A vertex is pushed only when it is not waiting (the hint's two pushes come when none
+        // is), so the stack holds each once at most and the room set at the start is enough; it
+        // grows only should that ever fail.
+        if (top_ == stack_.size()) [[unlikely]]
+            grow_stack();
+        stack_[top_] = v;
+        top_ += when;
     }
     // Sets the flag of the edge at both ends and marks the slots whose rules read it.
     bool decide(int32_t vi, int32_t i, int32_t wi, int32_t j, uint8_t flag);
@@ -58,6 +71,7 @@ private:
     const GeomVector<uint8_t>& hints_;
     TMeshGraphRecord& g_;
     GeomVector<int32_t> stack_;
+    size_t top_ = 0;  // entries of stack_ in use
     GeomVector<int32_t> open_;       // undecided slots per vertex
     GeomVector<int32_t> firstOpen_;  // no undecided slot before it, per vertex
     GeomVector<uint8_t> examined_;   // examined whole once, per vertex
@@ -89,8 +103,9 @@ private:
 constexpr int32_t kNoRule = 4;
 constexpr int8_t kRuleResult[kNoRule + 1] = {1, 0, 0, 1, -1};
 
-// A flag as two bits: 0 diagonal, 1 polygon edge, 3 undecided.
-constexpr uint32_t flag_code(uint8_t f) { return (f & 1u) | ((f >> 6) & 2u); }
+// A flag as two bits: 0 diagonal, 1 polygon edge, 3 undecided (the flags are only ever 0, 1
+// and 255).
+constexpr uint32_t flag_code(uint8_t f) { return f & 3u; }
 
 constexpr uint8_t rule_rank(uint32_t c, uint32_t l, uint32_t m) {
     using namespace tvx::geom;
@@ -118,8 +133,10 @@ int32_t EdgeFlagDecoder::conclude_edge(const vertexType& v, int32_t i, const ver
     if (c1 < 0 || c2 < 0) return -2;
     const uint8_t* const fv = g_.edgeFlags.data() + v.ring;
     const uint8_t* const fw = g_.edgeFlags.data() + w.ring;
+    // The far slots beside j taken round w's ring by arithmetic: j = 0 is common enough that a
+    // branch on it is often missed.
     const uint8_t l = fv[before], m = fw[j + 1 < dw ? j + 1 : 0];
-    const uint8_t gg = fv[after], h = fw[j ? j - 1 : dw - 1];
+    const uint8_t gg = fv[after], h = fw[j - 1 + (j == 0) * dw];
     // Classes are 1 to 3 (0 meets no rule), so the index stays inside the table.
     const uint32_t r1 = kRuleRank[(uint32_t(c1) & 3u) << 4 | flag_code(l) << 2 | flag_code(m)];
     const uint32_t r2 = kRuleRank[(uint32_t(c2) & 3u) << 4 | flag_code(gg) << 2 | flag_code(h)];
@@ -215,62 +232,67 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
         // only those are examined again, and the others, which would answer as before, are
         // passed over: the decisions and their order are those of the whole passes.
         const uint32_t all = d == 32 ? ~0u : (1u << d) - 1;
-        uint32_t pending = all;
         const int32_t* const around = g_.ring.data() + v.ring;
-        while (pending) {
-            // A slot decided already would be passed over; flags only ever become decided, so
-            // those are dropped at the start of the pass at once, without a branch on each.
-            uint32_t open = 0;
-            if (d <= 8 && size_t(v.ring) + 8 <= g_.edgeFlags.size()) {
-                // Eight flags read as one word and their top bits gathered by one product, so
-                // that rings of different lengths do not each end the count in a different
-                // place: the bits past the ring are masked off after.
-                uint64_t word;
-                std::memcpy(&word, flags, 8);
-                open = uint32_t((((word >> 7) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56) & all;
-            } else {
-                for (int32_t i = 0; i < d; ++i) open |= uint32_t(flags[i] >> 7) << i;
+        // The undecided slots, as bits. Only v's own decisions change its flags while it is at
+        // hand (and those of slot j too when the ring holds v itself), so the bits are read once
+        // and kept in step with them; a slot decided is never pending.
+        uint32_t open = 0;
+        if (d <= 16 && size_t(v.ring) + 16 <= g_.edgeFlags.size()) {
+            // Sixteen flags read as two words and their top bits gathered by one product each,
+            // so that rings of different lengths do not each end the count in a different place:
+            // the bits past the ring are masked off after.
+            uint64_t word[2];
+            std::memcpy(word, flags, 16);
+            for (int32_t h = 0; h < 2; ++h)
+                open |= uint32_t((((word[h] >> 7) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56) << 8 * h;
+            open &= all;
+        } else {
+            for (int32_t i = 0; i < d; ++i) open |= uint32_t(flags[i] >> 7) << i;
+        }
+        // Kept in 64 bits so that a shift by the ring's length stays defined at 32.
+        uint64_t pending = open;
+        // A pass visits the pending slots in ring order: each time the lowest one at or after
+        // the slot just examined, as the bits set behind it wait for the next pass, which
+        // starts when none is left ahead. One loop over both, so that only its last step ends it.
+        for (int32_t from = 0; pending;) {
+            const uint64_t rest = pending >> from << from;  // from <= d <= 32
+            const int32_t i = std::countr_zero(rest ? rest : pending);
+            from = i + 1;
+            pending &= ~(1ull << i);
+            if (!undecided(flags[i])) continue;  // not met: pending bits are undecided slots
+            // examine and decide, with the answer taken into the flags, the counts and the
+            // slots to look at again as values rather than by a branch: whether a rule
+            // applies goes either way about as often, and a missed guess costs more than
+            // the few stores it saves.
+            const uint32_t at = v.ring + uint32_t(i);
+            const int32_t wi = around[i];
+            const vertexType& w = g_.records[size_t(wi)];
+            const int32_t j = g_.mates[at];
+            if (j < 0) return ctx_.fail_stream();
+            const int32_t r = conclude_edge(v, i, w, j);
+            if (r == -2) return ctx_.fail_stream();
+            const bool decided = r >= 0;
+            uint8_t& a = g_.edgeFlags[at];
+            uint8_t& b = g_.edgeFlags[w.ring + uint32_t(j)];
+            const uint8_t oldA = a, oldB = b;
+            open_[size_t(vi)] -= int32_t(decided & undecided(oldA));
+            open_[size_t(wi)] -= int32_t(decided & undecided(oldB));
+            const uint8_t take = uint8_t(-int32_t(decided));  // all ones when decided
+            a = uint8_t((uint8_t(r) & take) | (oldA & ~take));
+            b = uint8_t((uint8_t(r) & take) | (oldB & ~take));
+            // j is a slot of v's ring when the ring holds v itself (j < d <= 32).
+            const uint32_t closed = 1u << i | (wi == vi ? 1u << j : 0u);
+            open &= decided ? ~closed : ~0u;
+            // Only an edge beside a watched hub has slots to mark.
+            const int32_t before = i ? i - 1 : d - 1, after = i + 1 < d ? i + 1 : 0;
+            if (hubs_) {
+                const bool nearHub = watched_[size_t(vi)] | watched_[size_t(wi)] |
+                                     watched_[size_t(around[before])] | watched_[size_t(around[after])];
+                if ((decided & nearHub) && !mark_around(vi, i, wi, j)) return false;
             }
-            pending &= open;
-            // The pass visits the pending slots in ring order: each time the lowest one at or
-            // after the slot just examined, as the bits set behind it wait for the next pass.
-            for (int32_t from = 0; from < d;) {
-                const uint32_t rest = pending >> from << from;  // from < d <= 32
-                if (!rest) break;
-                const int32_t i = std::countr_zero(rest);
-                from = i + 1;
-                pending &= ~(1u << i);
-                if (!undecided(flags[i])) continue;
-                // examine and decide, with the answer taken into the flags, the counts and the
-                // slots to look at again as values rather than by a branch: whether a rule
-                // applies goes either way about as often, and a missed guess costs more than
-                // the few stores it saves.
-                const uint32_t at = v.ring + uint32_t(i);
-                const int32_t wi = around[i];
-                const vertexType& w = g_.records[size_t(wi)];
-                const int32_t j = g_.mates[at];
-                if (j < 0) return ctx_.fail_stream();
-                const int32_t r = conclude_edge(v, i, w, j);
-                if (r == -2) return ctx_.fail_stream();
-                const bool decided = r >= 0;
-                uint8_t& a = g_.edgeFlags[at];
-                uint8_t& b = g_.edgeFlags[w.ring + uint32_t(j)];
-                const uint8_t oldA = a, oldB = b;
-                open_[size_t(vi)] -= int32_t(decided & undecided(oldA));
-                open_[size_t(wi)] -= int32_t(decided & undecided(oldB));
-                a = decided ? uint8_t(r) : oldA;
-                b = decided ? uint8_t(r) : oldB;
-                // Only an edge beside a watched hub has slots to mark.
-                const int32_t before = i ? i - 1 : d - 1, after = i + 1 < d ? i + 1 : 0;
-                if (hubs_ &&
-                    (decided & bool(watched_[size_t(vi)] | watched_[size_t(wi)] | watched_[size_t(around[before])] |
-                                    watched_[size_t(around[after])])) &&
-                    !mark_around(vi, i, wi, j))
-                    return false;
-                if (decided & (w.state == kStuck)) push(wi);
-                const uint32_t again = wi == vi ? all : pending | 1u << before | 1u << after;
-                pending = decided ? again : pending;
-            }
+            push_if(wi, decided & (w.state == kStuck));
+            const uint64_t again = wi == vi ? all : pending | 1ull << before | 1ull << after;
+            pending = (decided ? again : pending) & open;
         }
     } else if (!is_hub(v)) {
         // Whole passes until one decides nothing. Decided slots are passed over here, as
@@ -367,14 +389,13 @@ bool EdgeFlagDecoder::run() {
     }
 
     // Every real vertex waits, the first-created on top.
-    stack_.reserve(size_t(g_.realCount));
+    stack_.resize(size_t(g_.realCount) + 2);
     for (int32_t i = g_.realCount; i-- > 0;) push(i);
     int32_t scan = 0;
     size_t hint = 0;
     while (finished_ < g_.realCount) {
-        while (!stack_.empty()) {
-            const int32_t v = stack_.back();
-            stack_.pop_back();
+        while (top_) {
+            const int32_t v = stack_[--top_];
             if (!conclude_vertex(v)) return false;
         }
         if (finished_ >= g_.realCount) break;
