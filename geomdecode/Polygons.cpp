@@ -19,6 +19,15 @@ constexpr uint8_t kFinished = 3;   // every edge decided
 
 bool undecided(uint8_t flag) { return flag >= 128; }
 
+// Sets v to n copies of x. assign() copies the value into each element in turn (it might lie in
+// the vector itself), where resize() clears the new room in one go; the memory taken is the same.
+template <class T>
+void refill(GeomVector<T>& v, size_t n, T x) {
+    v.clear();
+    v.resize(n);
+    if (x != T{}) std::fill(v.begin(), v.end(), x);
+}
+
 // Decides the edge flags. A vertex comes off the stack and has its ring examined in whole passes
 // until one decides nothing. A hub (a long ring) is examined whole only the first time; after
 // that only the slots whose rule can have changed are examined again: those beside an edge
@@ -336,8 +345,8 @@ bool EdgeFlagDecoder::run() {
     const bool allTriangles =
         std::all_of(classes_.begin(), classes_.end(), [](uint8_t c) { return c == tvx::geom::kClassAlone; });
     const size_t n = g_.records.size();
-    g_.edgeFlags.assign(g_.ring.size(), tvx::geom::kEdgeUndecided);
-    if (!allTriangles) open_.assign(n, 0);
+    refill(g_.edgeFlags, g_.ring.size(), tvx::geom::kEdgeUndecided);
+    if (!allTriangles) refill(open_, n, 0);
     GeomVector<uint8_t> dummy;  // per ring slot of the vertex at hand
     for (size_t i = 0; i < n; ++i) {
         const vertexType& v = g_.records[i];
@@ -379,13 +388,13 @@ bool EdgeFlagDecoder::run() {
         const uint32_t triangle = uint32_t(corner) / 3u;  // checked below only when corner >= 0
         slotClass_[at] = corner < 0 || triangle >= classes_.size() ? int8_t(-1) : int8_t(classes_[triangle]);
     }
-    firstOpen_.assign(n, 0);
+    refill(firstOpen_, n, 0);
     hubs_ = std::any_of(g_.records.begin(), g_.records.end(), [](const vertexType& v) { return is_hub(v); });
     if (hubs_) {
-        examined_.assign(n, 0);
-        watched_.assign(n, 0);
-        dirty_.assign(g_.ring.size(), 0);
-        dirtyHead_.assign(n, -1);
+        refill(examined_, n, uint8_t(0));
+        refill(watched_, n, uint8_t(0));
+        refill(dirty_, g_.ring.size(), uint8_t(0));
+        refill(dirtyHead_, n, -1);
     }
 
     // Every real vertex waits, the first-created on top.
