@@ -354,11 +354,10 @@ bool EdgeFlagDecoder::run() {
         if (d <= 0) continue;
         const int32_t* r = g_.ring.data() + v.ring;
         uint8_t* flags = g_.edgeFlags.data() + v.ring;
-        // Most vertices are real with real neighbours only: their flags are all undecided (the
-        // fill above), or all polygon edges when every triangle stands alone.
-        bool anyDummy = false;
-        for (int32_t k = 0; k < d; ++k) anyDummy |= !g_.real_slot(r[k]);
-        if (!anyDummy && v.kind != tvx::geom::kVertexDummy) {
+        // Most vertices are real with real neighbours only (the connectivity marks the others
+        // as boundary vertices): their flags are all undecided (the fill above), or all
+        // polygon edges when every triangle stands alone.
+        if (v.kind == tvx::geom::kVertexInterior) {
             if (allTriangles)
                 std::memset(flags, tvx::geom::kEdgePolygon, size_t(d));
             else
