@@ -11,17 +11,38 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
+
+namespace {
+
+// Above 1 gives 1; not above 0 (NaN included) gives +0. Colours fall on either side at no
+// pattern, so the limits are taken as a max then a min rather than as branches: MAXSD answers
+// its second operand unless the first is greater (NaN and -0 give +0), MINSD unless the first
+// is smaller.
+inline double unit_clamp(double v) {
+#if defined(__SSE2__)
+    const __m128d x = _mm_max_sd(_mm_set_sd(v), _mm_setzero_pd());
+    return _mm_cvtsd_f64(_mm_min_sd(x, _mm_set_sd(1.0)));
+#else
+    if (v > 1.0) v = 1.0;
+    if (!(v > 0.0)) v = 0.0;
+    return v;
+#endif
+}
+
+}  // namespace
 
 void yiq_to_rgb(const float yiq[3], float rgb[3]) {
     static constexpr double kMatrix[3][3] = {
         {1.0, 0.9562, 0.621}, {1.0, -0.2717, -0.6485}, {1.0, -1.1053, 1.702}};
     for (int r = 0; r < 3; ++r) {
         double v = kMatrix[r][0] * double(yiq[0]) + kMatrix[r][1] * double(yiq[1]) + kMatrix[r][2] * double(yiq[2]);
-        if (v > 1.0) v = 1.0;
-        if (!(v > 0.0)) v = 0.0;
-        rgb[r] = float(v);
+        rgb[r] = float(unit_clamp(v));
     }
 }
 
@@ -127,7 +148,8 @@ bool meshToIFS(DecodeContext& ctx, const TMeshTopologyType& topology, const TMes
 
     // An index list goes only with its attribute node: a binding whose values were dropped gives
     // neither.
-    if (!attribute_node(topology, color, fs.color, &VRColor::color, fs.colorIndex, yiq_to_rgb) ||
+    if (!attribute_node(topology, color, fs.color, &VRColor::color, fs.colorIndex,
+                        [](const float* yiq, float* rgb) { yiq_to_rgb(yiq, rgb); }) ||
         !attribute_node(topology, normal, fs.normal, &VRNormal::vector, fs.normalIndex, copy_values<3>) ||
         !attribute_node(topology, texCoord, fs.texCoord, &VRTextureCoordinate::point, fs.texCoordIndex,
                         copy_values<2>))
