@@ -45,9 +45,13 @@ void find_interior_edges(TMeshGraphRecord& graph) {
     e.broken = false;
     // Per slot of the vertex at hand: whether the neighbour is real, and whether the edge is
     // read from this end. Each neighbour's record is read once, not once per slot beside it.
+    // The same walk over the real rings finds the largest corner id (see largest_real_corner),
+    // which every index stream needs as well: one loop over each ring instead of two passes.
     GeomVector<uint8_t> real, here;
+    int32_t largest = -1;
     const auto gather = [&](const vertexType& v) {
         const int32_t* r = graph.ring.data() + v.ring;
+        const int32_t* corners = graph.cornerIds.data() + v.ring;
         if (real.size() < size_t(v.degree)) {
             real.resize(size_t(v.degree));
             here.resize(size_t(v.degree));
@@ -57,6 +61,7 @@ void find_interior_edges(TMeshGraphRecord& graph) {
         for (int32_t k = 0; k < v.degree; ++k) {
             real[size_t(k)] = graph.real_slot(r[k]);
             here[size_t(k)] = !(r[k] < v.slot);
+            largest = std::max(largest, corners[k]);
         }
     };
     const auto interior = [&](int32_t j, int32_t d) {
@@ -80,6 +85,7 @@ void find_interior_edges(TMeshGraphRecord& graph) {
             e.slots.push_back(graph.records[size_t(graph.ring[v.ring + uint32_t(j)])].ring + uint32_t(k));
         }
     }
+    graph.largestRealCorner = largest;
 }
 
 // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
@@ -99,7 +105,8 @@ bool set_flags(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uin
     return true;
 }
 
-// The largest corner id on a real vertex's ring, found once per graph.
+// The largest corner id on a real vertex's ring, found once per graph (by the interior edges'
+// walk when it comes first).
 int64_t largest_real_corner(TMeshGraphRecord& graph) {
     if (graph.largestRealCorner < -1) {
         int32_t largest = -1;
