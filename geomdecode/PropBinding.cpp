@@ -68,9 +68,12 @@ void find_interior_edges(TMeshGraphRecord& graph) {
         return here[size_t(j)] && real[size_t(j)] && real[size_t(j ? j - 1 : d - 1)] &&
                real[size_t(j + 1 < d ? j + 1 : 0)];
     };
-    // An edge is read from its lower-order end only, so in a consistent graph its two entries
-    // take no more than the ring slots of its two ends (a broken graph grows the list further).
-    e.slots.reserve(graph.ring.size());
+    // Edges are numbered as their bits come, and each marks its two slots in that order: where
+    // a broken graph gives a slot to two edges, the later one holds it, as the later flag
+    // written there would.
+    e.codes.assign(graph.ring.size(), TMeshGraphRecord::InteriorEdges::kNone);
+    uint32_t* const codes = e.codes.data();
+    uint32_t edge = 0;
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         gather(v);
@@ -81,11 +84,35 @@ void find_interior_edges(TMeshGraphRecord& graph) {
                 e.broken = true;
                 continue;
             }
-            e.slots.push_back(v.ring + uint32_t(j));
-            e.slots.push_back(graph.records[size_t(graph.ring[v.ring + uint32_t(j)])].ring + uint32_t(k));
+            codes[v.ring + uint32_t(j)] = 2 * edge;
+            codes[graph.records[size_t(graph.ring[v.ring + uint32_t(j)])].ring + uint32_t(k)] = 2 * edge + 1;
+            ++edge;
         }
     }
+    e.count = edge;
     graph.largestRealCorner = largest;
+}
+
+// Whether the stream has a bit pair for every interior edge of a graph whose edges are sound.
+bool edges_usable(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
+                  const GeomVector<uint8_t>& y) {
+    if (!graph.interiorEdges.found) find_interior_edges(graph);
+    const auto& edges = graph.interiorEdges;
+    if (edges.broken || edges.count > x.size() || edges.count > y.size()) return ctx.fail_stream();
+    return true;
+}
+
+// The discontinuity flag of a ring slot, from its code (see InteriorEdges) and the stream's bits
+// (edges_usable checked that each edge has its two): the near slot of an edge holds its x bit,
+// the far one x ^ y, and a slot on no interior edge is always flagged. Only whether the flag is
+// set is answered; the slot's code picks its bits without a branch.
+inline uint32_t flagged(uint32_t code, const uint8_t* x, const uint8_t* y) {
+    static constexpr uint8_t kNoEdge[2] = {1, 0};
+    const bool none = code == TMeshGraphRecord::InteriorEdges::kNone;
+    const size_t e = code >> 1;
+    const uint8_t* const xs = none ? kNoEdge : x + e;
+    const uint8_t* const ys = none ? kNoEdge + 1 : y + e;
+    return uint32_t((*xs ^ (*ys & uint8_t(0 - (code & 1)))) != 0);
 }
 
 // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
@@ -93,14 +120,14 @@ void find_interior_edges(TMeshGraphRecord& graph) {
 // back, cannot be decoded.
 bool set_flags(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x, const GeomVector<uint8_t>& y,
                GeomVector<uint8_t>& flags) {
-    if (!graph.interiorEdges.found) find_interior_edges(graph);
-    const auto& edges = graph.interiorEdges;
-    const size_t n = edges.slots.size() / 2;
-    if (edges.broken || n > x.size() || n > y.size()) return ctx.fail_stream();
-    flags.assign(graph.ring.size(), uint8_t(255));
-    for (size_t s = 0; s < n; ++s) {
-        flags[edges.slots[2 * s]] = x[s];
-        flags[edges.slots[2 * s + 1]] = uint8_t(x[s] ^ y[s]);
+    if (!edges_usable(ctx, graph, x, y)) return false;
+    const uint32_t* const codes = graph.interiorEdges.codes.data();
+    flags.resize(graph.ring.size());
+    for (size_t slot = 0; slot < flags.size(); ++slot) {
+        const uint32_t code = codes[slot];
+        flags[slot] = code == TMeshGraphRecord::InteriorEdges::kNone ? uint8_t(255)
+                      : code & 1                                    ? uint8_t(x[code >> 1] ^ y[code >> 1])
+                                                                    : x[code >> 1];
     }
     return true;
 }
@@ -434,8 +461,9 @@ void rank_classes(const GeomVector<int32_t>& c, GeomVector<int32_t>& ranks,
 // sectors and their sharing are sound, as the stepwise stages refuse it only then.
 bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScratch& w, bool last,
                     TMeshPropBindingType& binding, PropOrderRecord& order) {
-    if (!set_flags(ctx, graph, w.x, w.y, w.flags)) return false;
-    if (last) w.x = w.y = GeomVector<uint8_t>();
+    // The walk reads each slot's flag from the stream's bits through the slot's edge code, so
+    // that no flag array is scattered and read back for each stream.
+    if (!edges_usable(ctx, graph, w.x, w.y)) return false;
 
     // Property numbering: a sector that is not shared opens a new property, a shared one takes
     // its class's property, opening it when the class has none yet. The class table has one
@@ -506,10 +534,12 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
         }
         return true;
     };
-    const uint8_t* const flags = w.flags.data();
+    const uint32_t* const codes = graph.interiorEdges.codes.data();
+    const uint8_t* const xBits = w.x.data();
+    const uint8_t* const yBits = w.y.data();
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
-        const uint8_t* const f = flags + v.ring;
+        const uint32_t* const code = codes + v.ring;
         const int32_t* const ids = graph.cornerIds.data() + v.ring;
         const int32_t d = v.degree;
         // The walk: the whole ring from slot 0 for any vertex but a boundary one, whose walk
@@ -524,7 +554,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             // the first one.
             for (int32_t k = 0; k < d; ++k) {
                 opens[count] = k;
-                count += f[k] != 0;
+                count += flagged(code[k], xBits, yBits);
                 sectorOf[k] = count - 1;
             }
             if (count == 0) {
@@ -544,7 +574,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             for (int32_t t = 1, at = origin + 1; t < length; ++t, ++at) {
                 if (at == d) at = 0;
                 opens[count] = t;
-                count += f[at] != 0;
+                count += flagged(code[at], xBits, yBits);
                 sectorOf[at] = count - 1;
             }
             opens[count] = length;
@@ -565,7 +595,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
         return ctx.fail_stream();
     }
     if (last) {
-        w.s = w.flags = GeomVector<uint8_t>();
+        w.x = w.y = w.s = GeomVector<uint8_t>();
         w.c = w.ranks = w.table = w.ringWork = GeomVector<int32_t>();
     }
     order.sectors.assign(out, out + numbered);

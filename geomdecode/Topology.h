@@ -78,12 +78,15 @@ struct TMeshGraphRecord {
     // slot is found once, when the rings are complete.
     tvx::geom::GeomVector<int32_t> mates;
     bool distinctRings = false;  // no ring holds a vertex twice
-    // The interior edges every index stream flags, found by the first stream that needs them:
-    // per edge, from its lower-order end, the ring positions of both its slots.
+    // The interior edges every index stream flags, found by the first stream that needs them,
+    // numbered from 0 in the order their bits come. Per ring position: 2e where it is the slot
+    // of edge e at its lower-order end, 2e + 1 where it is the far one, kNone elsewhere.
     struct InteriorEdges {
+        static constexpr uint32_t kNone = UINT32_MAX;
         bool found = false;
         bool broken = false;  // an edge whose far end does not hold it back
-        tvx::geom::GeomVector<uint32_t> slots;  // pairs (near, far)
+        uint32_t count = 0;   // edges
+        tvx::geom::GeomVector<uint32_t> codes;
     } interiorEdges;
     // The largest corner id on a real vertex's ring (-1 with none), found by the first index
     // stream that needs it (-2 until then): like the interior edges, it is fixed once the
