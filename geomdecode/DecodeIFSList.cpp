@@ -98,7 +98,7 @@ inline int32_t corner_value(const int32_t* table, uint64_t limit, int32_t c, uin
 bool table_list(const GeomVector<int32_t>& polygons, const int32_t* table, uint64_t limit, uint32_t count,
                 VRMFInt32& out) {
     if (limit == 0) return corner_list(polygons, out, [](int32_t) { return -1; });
-    return corner_list(polygons, out, [&](int32_t c) { return corner_value(table, limit, c, count); });
+    return corner_list(polygons, out, [table, limit, count](int32_t c) { return corner_value(table, limit, c, count); });
 }
 
 // A bound attribute's index list: the binding's property of every corner.
