@@ -488,7 +488,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     // the array; a negative one writes to `spill` and refuses the stream at the end.
     int32_t* const bound = binding.corners.data();
     int32_t spill = 0;
-    bool unbound = false;
+    int32_t idsSeen = 0;  // every corner id or-ed: negative when one is
 
     // Per vertex: the walk positions that open its sectors (with one past the walk after them),
     // the sector of each walk position, and each sector's property.
@@ -515,7 +515,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             // pattern: both choices are made with masks rather than branches.
             const size_t isShared = shared[sectors++] != 0;
             if (sharedSeen + isShared > sharedLimit) return false;  // more shared sectors than classes
-            const size_t r = size_t(ranks[isShared * sharedSeen + (1 - isShared) * sharedLimit]);
+            const size_t r = size_t(ranks[isShared ? sharedSeen : sharedLimit]);
             sharedSeen += isShared;
             // The classes come in no order a cache could follow: the entry of a shared sector a
             // few ahead is fetched now (the rank array has one entry past the classes).
@@ -581,16 +581,18 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             if (!number(v, count, origin)) return ctx.fail_stream();
         }
         // The corners in walk order, each with its sector's property; the slots before the
-        // first flagged one (sector -1 above) close the ring's last sector.
+        // first flagged one (sector -1 above) close the ring's last sector, whose property is
+        // copied to the entry just before the first (the last entry of the slots' sector array,
+        // which no slot uses).
+        property[-1] = property[count - 1];
         for (int32_t t = 0, at = origin; t < length; ++t, ++at) {
             at -= at >= d ? d : 0;
-            const int32_t j = sectorOf[at];
             const int32_t c = ids[at];
-            unbound |= c < 0;
-            *(c >= 0 ? bound + c : &spill) = property[j < 0 ? count - 1 : j];
+            idsSeen |= c;
+            *(c >= 0 ? bound + c : &spill) = property[sectorOf[at]];
         }
     }
-    if (unbound) {
+    if (idsSeen < 0) {
         std::fputs("debug Error\n", stdout);
         return ctx.fail_stream();
     }
