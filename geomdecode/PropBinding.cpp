@@ -491,13 +491,15 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     int32_t idsSeen = 0;  // every corner id or-ed: negative when one is
 
     // Per vertex: the walk positions that open its sectors (with one past the walk after them),
-    // the sector of each walk position, and each sector's property.
+    // the sector of each walk position, each sector's property, and (for a boundary vertex,
+    // whose walk starts past slot 0) the ring slot each sector opens at.
     int32_t widest = 0;
     for (int32_t i = 0; i < graph.realCount; ++i) widest = std::max(widest, graph.records[size_t(i)].degree);
-    w.ringWork.resize(3 * (size_t(widest) + 2));
+    w.ringWork.resize(4 * (size_t(widest) + 2));
     int32_t* const opens = w.ringWork.data();
     int32_t* const sectorOf = opens + widest + 2;
     int32_t* const property = sectorOf + widest + 2;
+    int32_t* const openSlots = property + widest + 2;
 
     // The order takes each opening sector: at most one per sector, plus the entry that a sector
     // which opens nothing writes without keeping.
@@ -506,9 +508,10 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     size_t sectors = 0, sharedSeen = 0;
     constexpr size_t kAhead = 16;
     int32_t numbered = 0;
-    // Numbers the `count` sectors of vertex v that open at the positions in `opens`, counted
-    // round the ring from slot `origin`, and gives the order those that open a property.
-    const auto number = [&](const vertexType& v, int32_t count, int32_t origin) __attribute__((always_inline)) {
+    // Numbers the `count` sectors of vertex v that open at the walk positions in `opens` and the
+    // ring slots in `slots` (the same array where the walk starts at slot 0), and gives the
+    // order those that open a property.
+    const auto number = [&](const vertexType& v, int32_t count, const int32_t* slots) __attribute__((always_inline)) {
         if (sectors + size_t(count) > sectorLimit) return false;  // more sectors than sharing bits
         for (int32_t j = 0; j < count; ++j) {
             // Whether a sector is shared, and whether its class has a property yet, follow no
@@ -528,9 +531,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             const int32_t kept = int32_t(isShared);
             table[r] = (p & -kept) | (held & (kept - 1));
             property[j] = p;
-            int32_t first = origin + opens[j];
-            first -= first >= v.degree ? v.degree : 0;
-            out[numbered - opened] = PropertySectorType{v.slot, first, opens[j + 1] - opens[j], p};
+            out[numbered - opened] = PropertySectorType{v.slot, slots[j], opens[j + 1] - opens[j], p};
         }
         return true;
     };
@@ -562,23 +563,25 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
                 count = 1;
             }
             opens[count] = opens[0] + d;
-            if (!number(v, count, 0)) return ctx.fail_stream();
+            if (!number(v, count, opens)) return ctx.fail_stream();
             origin = opens[0];
         } else {
             int32_t further = 0;
             if (!sector_walk(graph, v, origin, further)) return ctx.fail_stream();
             length = further + 1;
             opens[0] = 0;
+            openSlots[0] = origin;
             count = 1;
             sectorOf[origin] = 0;
             for (int32_t t = 1, at = origin + 1; t < length; ++t, ++at) {
                 if (at == d) at = 0;
                 opens[count] = t;
+                openSlots[count] = at;
                 count += flagged(code[at], xBits, yBits);
                 sectorOf[at] = count - 1;
             }
             opens[count] = length;
-            if (!number(v, count, origin)) return ctx.fail_stream();
+            if (!number(v, count, openSlots)) return ctx.fail_stream();
         }
         // The corners in walk order, each with its sector's property; the slots before the
         // first flagged one (sector -1 above) close the ring's last sector, whose property is
