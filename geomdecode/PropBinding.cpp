@@ -74,20 +74,40 @@ void find_interior_edges(TMeshGraphRecord& graph) {
     e.codes.assign(graph.ring.size(), TMeshGraphRecord::InteriorEdges::kNone);
     uint32_t* const codes = e.codes.data();
     uint32_t edge = 0;
+    const auto take = [&](const vertexType& v, int32_t j) {
+        const int32_t k = graph.mate(v, j);
+        if (k < 0) {
+            e.broken = true;
+            return;
+        }
+        codes[v.ring + uint32_t(j)] = 2 * edge;
+        codes[graph.records[size_t(graph.ring[v.ring + uint32_t(j)])].ring + uint32_t(k)] = 2 * edge + 1;
+        ++edge;
+    };
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
-        gather(v);
-        for (int32_t j = 0; j < v.degree; ++j) {
-            if (!interior(j, v.degree)) continue;
-            const int32_t k = graph.mate(v, j);
-            if (k < 0) {
-                e.broken = true;
-                continue;
-            }
-            codes[v.ring + uint32_t(j)] = 2 * edge;
-            codes[graph.records[size_t(graph.ring[v.ring + uint32_t(j)])].ring + uint32_t(k)] = 2 * edge + 1;
-            ++edge;
+        const int32_t d = v.degree;
+        if (d < 1 || d > 64) {
+            gather(v);
+            for (int32_t j = 0; j < d; ++j)
+                if (interior(j, d)) take(v, j);
+            continue;
         }
+        // A ring of up to 64 slots: its real neighbours and the slots read from this end as
+        // bits, so that whether a slot starts an interior edge (itself and both neighbours
+        // beside it real) is one mask, and only the slots that do are visited, in ring order.
+        const int32_t* r = graph.ring.data() + v.ring;
+        const int32_t* corners = graph.cornerIds.data() + v.ring;
+        uint64_t real = 0, here = 0;
+        for (int32_t k = 0; k < d; ++k) {
+            real |= uint64_t(graph.real_slot(r[k])) << k;
+            here |= uint64_t(!(r[k] < v.slot)) << k;
+            largest = std::max(largest, corners[k]);
+        }
+        const uint64_t all = ~uint64_t(0) >> (64 - d);
+        const uint64_t before = ((real << 1) | (real >> (d - 1))) & all;  // bit j: slot j - 1 real
+        const uint64_t after = ((real >> 1) | (real << (d - 1))) & all;   // bit j: slot j + 1 real
+        for (uint64_t m = here & real & before & after; m != 0; m &= m - 1) take(v, __builtin_ctzll(m));
     }
     e.count = edge;
     graph.largestRealCorner = largest;
