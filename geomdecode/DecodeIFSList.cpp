@@ -8,6 +8,7 @@
 #include "geomdecode/VRNode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -94,10 +95,52 @@ inline int32_t corner_value(const int32_t* table, uint64_t limit, int32_t c, uin
     return (p & -keep) | (keep - 1);
 }
 
+#if defined(__SSE2__)
+// corner_list with corner_value, four entries at a time: the look-ups stay one by one, while the
+// range checks, the selects, the refusal test and the stores are taken on the four together.
+// For a limit below 2^31, where "0 <= c < limit" is two signed compares.
+bool table_list_by_four(const GeomVector<int32_t>& polygons, const int32_t* table, int32_t limit, uint32_t count,
+                        VRMFInt32& out) {
+    allocate_values(out, uint32_t(polygons.size()));
+    const int32_t* const corners = polygons.data();
+    int32_t* const values = out.values;
+    const size_t n = polygons.size();
+    const __m128i minusOne = _mm_set1_epi32(-1);
+    const __m128i below = _mm_set1_epi32(limit);
+    // An unsigned compare as a signed one on values with their top bit flipped.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i counted = _mm_set1_epi32(int32_t(count ^ 0x80000000u));
+    __m128i refused = _mm_setzero_si128();
+    alignas(16) int32_t at[4];
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(corners + k));
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(c, minusOne), _mm_cmpgt_epi32(below, c));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(c, inside));
+        const __m128i p = _mm_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]]);
+        const __m128i keep = _mm_and_si128(inside, _mm_cmplt_epi32(_mm_xor_si128(p, flip), counted));
+        const __m128i v = _mm_or_si128(_mm_and_si128(p, keep), _mm_andnot_si128(keep, minusOne));
+        refused = _mm_or_si128(refused, _mm_andnot_si128(_mm_cmpeq_epi32(c, minusOne), _mm_srai_epi32(v, 31)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + k), v);
+    }
+    bool last = false;
+    for (; k < n; ++k) {
+        const int32_t c = corners[k];
+        const int32_t v = corner_value(table, uint64_t(limit), c, count);
+        last |= (v < 0) & (c != -1);
+        values[k] = v;
+    }
+    return !(last || _mm_movemask_epi8(refused) != 0);
+}
+#endif
+
 // The index list of `table` over the polygon corners (see corner_value).
 bool table_list(const GeomVector<int32_t>& polygons, const int32_t* table, uint64_t limit, uint32_t count,
                 VRMFInt32& out) {
     if (limit == 0) return corner_list(polygons, out, [](int32_t) { return -1; });
+#if defined(__SSE2__)
+    if (limit <= uint64_t(INT32_MAX)) return table_list_by_four(polygons, table, int32_t(limit), count, out);
+#endif
     return corner_list(polygons, out, [table, limit, count](int32_t c) { return corner_value(table, limit, c, count); });
 }
 
