@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
 
@@ -448,15 +452,45 @@ void rank_classes(const GeomVector<int32_t>& c, GeomVector<int32_t>& ranks,
     ranks.resize(n + 1);
     count = 0;
     if (n == 0) return;
-    int32_t lo = c[0], hi = lo;
-    for (const int32_t v : c) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
+    const int32_t* const classes = c.data();
+    int32_t lo = classes[0], hi = lo;
+    size_t at = 0;
+#if defined(__SSE2__)
+    // Four classes at a time (a compare and a select each way), then the four lanes.
+    if (n >= 4) {
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(classes)), high = low;
+        for (at = 4; at + 4 <= n; at += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(classes + at));
+            const __m128i less = _mm_cmpgt_epi32(low, v), more = _mm_cmpgt_epi32(v, high);
+            low = _mm_or_si128(_mm_and_si128(less, v), _mm_andnot_si128(less, low));
+            high = _mm_or_si128(_mm_and_si128(more, v), _mm_andnot_si128(more, high));
+        }
+        alignas(16) int32_t lows[4], highs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+        for (int j = 0; j < 4; ++j) {
+            lo = std::min(lo, lows[j]);
+            hi = std::max(hi, highs[j]);
+        }
+    }
+#endif
+    for (; at < n; ++at) {
+        lo = std::min(lo, classes[at]);
+        hi = std::max(hi, classes[at]);
     }
     const uint64_t span = uint64_t(int64_t(hi) - int64_t(lo)) + 1;
     if (span <= 2 * uint64_t(n) + 1024) {
-        // Classes within a span not much wider than their number: the offset is the rank.
-        for (size_t k = 0; k < n; ++k) ranks[k] = int32_t(int64_t(c[k]) - lo);
+        // Classes within a span not much wider than their number: the offset is the rank, which
+        // fits 32 bits, so the 32-bit difference is it.
+        int32_t* const out = ranks.data();
+        at = 0;
+#if defined(__SSE2__)
+        const __m128i base = _mm_set1_epi32(lo);
+        for (; at + 4 <= n; at += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                             _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes + at)), base));
+#endif
+        for (; at < n; ++at) out[at] = int32_t(int64_t(classes[at]) - lo);
         count = size_t(span);
         return;
     }
