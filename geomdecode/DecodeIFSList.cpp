@@ -123,14 +123,14 @@ bool table_list_by_four(const GeomVector<int32_t>& polygons, const int32_t* tabl
         refused = _mm_or_si128(refused, _mm_andnot_si128(_mm_cmpeq_epi32(c, minusOne), _mm_srai_epi32(v, 31)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(values + k), v);
     }
-    bool last = false;
+    bool tailRefused = false;  // the last entries, fewer than four, one by one
     for (; k < n; ++k) {
         const int32_t c = corners[k];
         const int32_t v = corner_value(table, uint64_t(limit), c, count);
-        last |= (v < 0) & (c != -1);
+        tailRefused |= (v < 0) & (c != -1);
         values[k] = v;
     }
-    return !(last || _mm_movemask_epi8(refused) != 0);
+    return !(tailRefused || _mm_movemask_epi8(refused) != 0);
 }
 #endif
 

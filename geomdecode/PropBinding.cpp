@@ -47,10 +47,11 @@ void find_interior_edges(TMeshGraphRecord& graph) {
     auto& e = graph.interiorEdges;
     e.found = true;
     e.broken = false;
-    // Per slot of the vertex at hand: whether the neighbour is real, and whether the edge is
-    // read from this end. Each neighbour's record is read once, not once per slot beside it.
-    // The same walk over the real rings finds the largest corner id (see largest_real_corner),
-    // which every index stream needs as well: one loop over each ring instead of two passes.
+    // Per slot of a ring longer than 64 slots: whether the neighbour is real, and whether the
+    // edge is read from this end. Each neighbour's record is read once, not once per slot beside
+    // it. The same walk over the real rings finds the largest corner id (see
+    // largest_real_corner), which every index stream needs as well: one loop over each ring
+    // instead of two passes.
     GeomVector<uint8_t> real, here;
     int32_t largest = -1;
     const auto gather = [&](const vertexType& v) {
@@ -129,7 +130,7 @@ bool edges_usable(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<
 // The discontinuity flag of a ring slot, from its code (see InteriorEdges) and the stream's bits
 // (edges_usable checked that each edge has its two): the near slot of an edge holds its x bit,
 // the far one x ^ y, and a slot on no interior edge is always flagged. Only whether the flag is
-// set is answered; the slot's code picks its bits without a branch.
+// set is answered; the code's low bit applies y as a mask rather than through a branch.
 inline uint32_t flagged(uint32_t code, const uint8_t* x, const uint8_t* y) {
     static constexpr uint8_t kNoEdge[2] = {1, 0};
     const bool none = code == TMeshGraphRecord::InteriorEdges::kNone;
@@ -569,7 +570,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
         if (sectors + size_t(count) > sectorLimit) return false;  // more sectors than sharing bits
         for (int32_t j = 0; j < count; ++j) {
             // Whether a sector is shared, and whether its class has a property yet, follow no
-            // pattern: both choices are made with masks rather than branches.
+            // pattern: both choices are made with masks and selects rather than branches.
             const size_t isShared = shared[sectors++] != 0;
             if (sharedSeen + isShared > sharedLimit) return false;  // more shared sectors than classes
             const size_t r = size_t(ranks[isShared ? sharedSeen : sharedLimit]);
