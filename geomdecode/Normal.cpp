@@ -231,15 +231,19 @@ public:
         px = pDivides ? px / lp : px;
         py = pDivides ? py / lp : py;
         pz = pDivides ? pz / lp : pz;
-        Lanes tx = py, ty = -px, tz = zero;
-        const auto flat = sqrt_lanes(tx * tx + ty * ty + tz * tz) == 0.0f;
+        // A root is 0 exactly where its square is (a sum of squares is never below -0), and
+        // where t falls back on x its length is the root of 1, that is 1: so t's length is taken
+        // once, beside the test rather than after it. Its z stays +0 through the division.
+        Lanes tx = py, ty = -px;
+        const Lanes tz = zero;
+        const Lanes squares = tx * tx + ty * ty + tz * tz;
+        const auto flat = squares == 0.0f;
         tx = flat ? one : tx;
         ty = flat ? zero : ty;
-        const Lanes lt = sqrt_lanes(tx * tx + ty * ty + tz * tz);
+        const Lanes lt = flat ? one : sqrt_lanes(squares);
         const auto tDivides = lt >= 1e-30f;
         tx = tDivides ? tx / lt : tx;
         ty = tDivides ? ty / lt : ty;
-        tz = tDivides ? tz / lt : tz;
         const Doubles dpx = widen(px), dpy = widen(py), dpz = widen(pz);
         const Doubles dtx = widen(tx), dty = widen(ty), dtz = widen(tz);
         const Doubles bx = widen(narrow(dpy * dtz - dpz * dty));
