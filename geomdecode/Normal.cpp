@@ -193,15 +193,19 @@ template <class Index>
 
 // The rest of a normal, from the sum of its face normals and its normalised sphere point, four
 // normals at a time, one per lane: P (the sum normalised, or straight up where the sum is too
-// short), the frame round P and the point turned into it. One normal alone is a chain of four
+// short), the frame round P and the point turned into it. One normal alone is a chain of three
 // square roots and three divisions, each waiting on the one before; four independent chains side
-// by side take one use of the root and the divider per step instead of four. Each lane is the
+// by side take one use of the root and the divider per step instead of four, and two such
+// groups at a time overlap their chains. Each lane is the
 // scalar arithmetic of one normal, operation for operation (products of the second axis and the
 // turn in double, rounded where the one-at-a-time steps round), so every value stays as it was;
 // a NaN (only positions that overflow a float give one) stays a NaN in the same place, its sign
 // left to the operands' order as before.
 class FrameBatch {
 public:
+    // Normals queued at most: two groups of four, whose chains overlap.
+    static constexpr int kQueued = 8;
+
     // Queues one normal, written to out[0..2] at the latest by flush().
     [[gnu::always_inline]] void add(Lanes sum, const float q[3], float* out) {
         for (int a = 0; a < 3; ++a) {
@@ -209,15 +213,25 @@ public:
             points_[a][n_] = q[a];
         }
         out_[n_] = out;
-        if (++n_ == 4) flush();
+        if (++n_ == kQueued) flush();
     }
 
     // Writes every queued normal.
     void flush() {
         if (n_ == 0) return;
-        for (int k = n_; k < 4; ++k)  // idle lanes take a harmless copy of lane 0
+        const int groups = (n_ + 3) / 4;
+        for (int k = n_; k < groups * 4; ++k)  // idle lanes take a harmless copy of lane 0
             for (int a = 0; a < 3; ++a) sums_[a][k] = sums_[a][0], points_[a][k] = points_[a][0];
-        const Lanes sx = load(sums_[0]), sy = load(sums_[1]), sz = load(sums_[2]);
+        for (int at = 0; at < groups * 4; at += 4) frame(at);
+        for (int k = 0; k < n_; ++k)
+            for (int a = 0; a < 3; ++a) out_[k][a] = normals_[a][k];
+        n_ = 0;
+    }
+
+private:
+    // The normals of lanes at to at + 3.
+    [[gnu::always_inline]] void frame(int at) {
+        const Lanes sx = load(sums_[0] + at), sy = load(sums_[1] + at), sz = load(sums_[2] + at);
         // P, as the prediction gives it.
         const Lanes ls = sqrt_lanes(sx * sx + sy * sy + sz * sz);
         const auto tooShort = ls <= 1e-6f, divides = ls >= 1e-30f;
@@ -250,19 +264,13 @@ public:
         const Doubles by = widen(narrow(dpz * dtx - dpx * dtz));
         const Doubles bz = widen(narrow(dpx * dty - dpy * dtx));
         // The point in the frame.
-        const Doubles qx = widen(load(points_[0])), qy = widen(load(points_[1])), qz = widen(load(points_[2]));
-        const Lanes ox = narrow(qx * dtx + qy * bx + qz * dpx);
-        const Lanes oy = narrow(qx * dty + qy * by + qz * dpy);
-        const Lanes oz = narrow(qx * dtz + qy * bz + qz * dpz);
-        for (int k = 0; k < n_; ++k) {
-            out_[k][0] = ox[k];
-            out_[k][1] = oy[k];
-            out_[k][2] = oz[k];
-        }
-        n_ = 0;
+        const Doubles qx = widen(load(points_[0] + at)), qy = widen(load(points_[1] + at));
+        const Doubles qz = widen(load(points_[2] + at));
+        store(normals_[0] + at, narrow(qx * dtx + qy * bx + qz * dpx));
+        store(normals_[1] + at, narrow(qx * dty + qy * by + qz * dpy));
+        store(normals_[2] + at, narrow(qx * dtz + qy * bz + qz * dpz));
     }
 
-private:
     // Four doubles as two pairs (a four-double vector would change the calling convention
     // without the wider registers). The conversions go through whole vectors on purpose: g++ 12
     // at -O2 drops the float rounding of a double taken lane by lane from a vector, turned into
@@ -279,6 +287,7 @@ private:
         std::memcpy(&v, f, sizeof v);
         return v;
     }
+    static void store(float* f, Lanes v) { std::memcpy(f, &v, sizeof v); }
     static Doubles widen(Lanes v) {
         return {__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), tvx::geom::DoublePair),
                 __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), tvx::geom::DoublePair)};
@@ -297,9 +306,10 @@ private:
 #endif
     }
 
-    alignas(16) float sums_[3][4] = {};
-    alignas(16) float points_[3][4] = {};
-    float* out_[4] = {};
+    alignas(16) float sums_[3][kQueued] = {};
+    alignas(16) float points_[3][kQueued] = {};
+    alignas(16) float normals_[3][kQueued] = {};
+    float* out_[kQueued] = {};
     int n_ = 0;
 };
 
