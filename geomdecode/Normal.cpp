@@ -196,11 +196,11 @@ template <class Index>
 // short), the frame round P and the point turned into it. One normal alone is a chain of three
 // square roots and three divisions, each waiting on the one before; four independent chains side
 // by side take one use of the root and the divider per step instead of four, and two such
-// groups at a time overlap their chains. Each lane is the
-// scalar arithmetic of one normal, operation for operation (products of the second axis and the
-// turn in double, rounded where the one-at-a-time steps round), so every value stays as it was;
-// a NaN (only positions that overflow a float give one) stays a NaN in the same place, its sign
-// left to the operands' order as before.
+// groups at a time overlap their chains. Each lane is the scalar arithmetic of one normal,
+// operation for operation (products of the second axis and the turn in double, rounded where
+// the one-at-a-time steps round), so every value stays as it was; a NaN (only positions that
+// overflow a float give one) stays a NaN in the same place, its sign left to the operands' order
+// as before.
 class FrameBatch {
 public:
     // Normals queued at most: two groups of four, whose chains overlap.
@@ -216,8 +216,9 @@ public:
         if (++n_ == kQueued) flush();
     }
 
-    // Writes every queued normal.
-    void flush() {
+    // Writes every queued normal. Inline, so that the queued lanes' chains are scheduled with
+    // the walk to the next normals rather than behind a call.
+    [[gnu::always_inline]] void flush() {
         if (n_ == 0) return;
         const int groups = (n_ + 3) / 4;
         for (int k = n_; k < groups * 4; ++k)  // idle lanes take a harmless copy of lane 0
