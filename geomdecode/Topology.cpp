@@ -753,7 +753,11 @@ bool fillinPropertyBindings(DecodeContext& ctx, TMeshGraphRecord& graph) {
         ++t;
         return true;
     });
-    return ok || ctx.fail_stream();
+    if (!ok) return ctx.fail_stream();
+    // Triangle t's ids are 3t to 3t + 2, all on real vertices' rings, and nothing writes after
+    // the last triangle's: the largest is the last triangle's third, -1 with no triangle.
+    graph.largestRealCorner = int64_t(3) * t - 1;
+    return true;
 }
 
 bool binaryDecodeTMeshTopologyArray(DecodeContext& ctx, BinaryChunk& chunk, uint32_t recordBudget,

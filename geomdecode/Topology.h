@@ -85,9 +85,9 @@ struct TMeshGraphRecord {
         bool broken = false;  // an edge whose far end does not hold it back
         tvx::geom::GeomVector<uint32_t> slots;  // pairs (near, far)
     } interiorEdges;
-    // The largest corner id on a real vertex's ring (-1 with none), found by the first index
-    // stream that needs it (-2 until then): like the interior edges, it is fixed once the
-    // connectivity is decoded.
+    // The largest corner id on a real vertex's ring (-1 with none): set where the corner ids are
+    // made, else found by the first index stream that needs it (-2 until then); like the
+    // interior edges, it is fixed once the connectivity is decoded.
     int64_t largestRealCorner = -2;
     int32_t realCount = 0;
     int32_t positionCount = 0;  // distinct positions after the copies
