@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 
 using tvx::geom::bits_left;
 using tvx::geom::DecodeContext;
@@ -723,25 +724,26 @@ bool buildTMeshTopology(DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopolo
     const int64_t count = corners > 0 ? corners / 3 : 0;
     topology.triangles.clear();
     topology.triangles.reserve(size_t(count) * 3);
-    int64_t emitted = 0;
-    const bool ok = each_triangle(graph, [&](const vertexType& v, int32_t, const vertexType& p, const vertexType& q) {
-        if (++emitted > count) return false;
-        topology.triangles.push_back(v.positionIndex);
-        topology.triangles.push_back(p.positionIndex);
-        topology.triangles.push_back(q.positionIndex);
-        return true;
-    });
-    if (!ok) return ctx.fail_stream();
-    // A graph that is not a closed surface may yield fewer: only those exist.
-    topology.triangleCount = int32_t(emitted);
-    return true;
-}
-
-bool fillinPropertyBindings(DecodeContext& ctx, TMeshGraphRecord& graph) {
-    graph.cornerIds.assign(graph.ring.size(), -1);
+    try {
+        graph.cornerIds.assign(graph.ring.size(), -1);
+    } catch (const std::bad_alloc&) {
+        // Without room for the corner ids, a graph with more triangles than its corners allow
+        // is still a bad stream: that is found before the corner ids are asked for.
+        int64_t seen = 0;
+        if (!each_triangle(graph, [&](const vertexType&, int32_t, const vertexType&, const vertexType&) {
+                return ++seen <= count;
+            }))
+            return ctx.fail_stream();
+        throw;
+    }
+    // One walk over the triangles gives both their position triples and their corner ids.
     int32_t t = 0;
     int32_t* const ids = graph.cornerIds.data();
     const bool ok = each_triangle(graph, [&](const vertexType& v, int32_t k, const vertexType& p, const vertexType& q) {
+        if (t >= count) return false;
+        topology.triangles.push_back(v.positionIndex);
+        topology.triangles.push_back(p.positionIndex);
+        topology.triangles.push_back(q.positionIndex);
         // q follows v on p's ring in a consistent graph. The slots lie on their rings (k is one
         // of v's, and mates and slot_near answer slots of the far ring).
         const int32_t atP = graph.slot_near(p, q.slot, int64_t(graph.mate(v, k)) - 1);
@@ -754,6 +756,8 @@ bool fillinPropertyBindings(DecodeContext& ctx, TMeshGraphRecord& graph) {
         return true;
     });
     if (!ok) return ctx.fail_stream();
+    // A graph that is not a closed surface may yield fewer: only those exist.
+    topology.triangleCount = t;
     // Triangle t's ids are 3t to 3t + 2, all on real vertices' rings, and nothing writes after
     // the last triangle's: the largest is the last triangle's third, -1 with no triangle.
     graph.largestRealCorner = int64_t(3) * t - 1;
@@ -775,7 +779,6 @@ bool binaryDecodeTMeshTopologyArray(DecodeContext& ctx, BinaryChunk& chunk, uint
             TMeshGraphRecord& g = graphs[i];
             if ((ctx.progress("topology2 (decode)"), !decodeTopology(ctx, r, g)) || !decodeCopyGroups(ctx, r, g) ||
                 (ctx.progress("topology3 (build topology)"), !buildTMeshTopology(ctx, g, topologies[i])) ||
-                (ctx.progress("topology4 (fillin propBinding)"), !fillinPropertyBindings(ctx, g)) ||
                 (ctx.progress("topology5 (quads/polys)"), !decodeEdgeFlagHint(ctx, r, g)) ||
                 (ctx.progress("topology6 (facetBinding)"), !buildTMeshFacetBinding(ctx, g, topologies[i])))
                 return false;

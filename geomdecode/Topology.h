@@ -154,8 +154,8 @@ bool decompressTopology(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk, uint3
                         tvx::geom::GeomVector<TopologyRecord>& records);
 bool decodeTopology(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
 bool decodeCopyGroups(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
+// The triangles and, in the same walk, the corner id of every ring slot (-1 where none).
 bool buildTMeshTopology(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopologyType& topology);
-bool fillinPropertyBindings(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph);
 // Polygon reconstruction: decides every edge flag, then walks the polygons.
 bool decodeEdgeFlagHint(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
 bool buildTMeshFacetBinding(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopologyType& topology);
