@@ -556,18 +556,9 @@ bool TopologyDecoder::cut_off(int32_t list) {
 
 bool TopologyDecoder::finish() {
     // Every ring slot must be filled: every later stage follows them.
-    for (int32_t v : g_.ring)
-        if (v < 0) return ctx_.fail_stream();
-    for (int32_t i = 0; i < g_.realCount; ++i) {
-        vertexType& v = g_.records[size_t(i)];
-        v.order = i;
-        // The dummies are the records after the real ones, so a dummy neighbour shows in its
-        // slot alone, without reading its record.
-        const int32_t* const r = g_.ring.data() + v.ring;
-        bool boundary = false;
-        for (int32_t k = 0; k < v.degree; ++k) boundary |= !g_.real_slot(r[k]);
-        if (boundary) v.kind = tvx::geom::kVertexBoundary;
-    }
+    int32_t unfilled = 0;
+    for (int32_t v : g_.ring) unfilled |= v;
+    if (unfilled < 0) return ctx_.fail_stream();
     // Hub vertices get a sorted index of their neighbours.
     uint64_t hubSlots = 0;
     for (const vertexType& v : g_.records)
@@ -580,35 +571,42 @@ bool TopologyDecoder::finish() {
             g_.neighbours.push_back(int64_t(g_.ring[v.ring + uint32_t(k)]) << 32 | k);
         std::sort(g_.neighbours.begin() + v.neighbourIndex, g_.neighbours.end());
     }
-    // Whether any ring repeats a vertex (marked per ring).
+    // One pass over the rings finds the boundary vertices, whether any ring repeats a vertex
+    // (marked per ring), and each ring slot's far end as if none did. Where no ring repeats a
+    // vertex, the far ring holds this vertex in one slot at most, so the slot noted while the
+    // rings were filled is the answer whenever it holds the vertex; it does for nearly every
+    // edge, and only a slot filled again since (in a graph that does not close up) needs the
+    // search.
     const int32_t* const pool = g_.ring.data();
+    int32_t* const mates = g_.mates.data();
     GeomVector<int32_t> seenBy(g_.records.size(), -1);
     bool distinct = true;
-    for (const vertexType& v : g_.records) {
+    const int32_t count = int32_t(g_.records.size());
+    for (int32_t i = 0; i < count; ++i) {
+        vertexType& v = g_.records[size_t(i)];
+        const int32_t self = v.slot;
+        const int32_t* const r = pool + v.ring;
+        int32_t* const m = mates + v.ring;
+        // The dummies are the records after the real ones, so a dummy neighbour shows in its
+        // slot alone, without reading its record.
+        bool boundary = false;
         for (int32_t k = 0; k < v.degree; ++k) {
-            const int32_t w = pool[v.ring + uint32_t(k)];
-            if (seenBy[size_t(w)] == v.slot) distinct = false;
-            seenBy[size_t(w)] = v.slot;
+            const int32_t w = r[k];
+            boundary |= !g_.real_slot(w);
+            distinct &= seenBy[size_t(w)] != self;
+            seenBy[size_t(w)] = self;
+            const vertexType& far = g_.records[size_t(w)];
+            const int32_t j = m[k];
+            if (uint32_t(j) < uint32_t(far.degree) && pool[far.ring + uint32_t(j)] == self) continue;
+            m[k] = g_.slot_of(far, self);
+        }
+        if (i < g_.realCount) {
+            v.order = i;
+            if (boundary) v.kind = tvx::geom::kVertexBoundary;
         }
     }
-    // Each ring slot's far end. Where no ring repeats a vertex, the far ring holds this vertex in
-    // one slot at most, so the slot noted while the rings were filled is the answer whenever it
-    // holds the vertex; it does for nearly every edge, and only a slot filled again since (in a
-    // graph that does not close up) needs the search.
-    int32_t* const mates = g_.mates.data();
-    if (distinct) {
-        for (const vertexType& v : g_.records) {
-            for (int32_t k = 0; k < v.degree; ++k) {
-                const uint32_t at = v.ring + uint32_t(k);
-                const vertexType& far = g_.records[size_t(pool[at])];
-                const int32_t j = mates[at];
-                if (uint32_t(j) < uint32_t(far.degree) && pool[far.ring + uint32_t(j)] == v.slot) continue;
-                mates[at] = g_.slot_of(far, v.slot);
-            }
-        }
-        g_.distinctRings = distinct;
-        return true;
-    }
+    g_.distinctRings = distinct;
+    if (distinct) return true;
     // Otherwise a slot noted may hold the vertex and still not be the first that does: every
     // slot is searched.
     for (const vertexType& v : g_.records) {
@@ -617,7 +615,6 @@ bool TopologyDecoder::finish() {
             mates[at] = g_.slot_of(g_.records[size_t(pool[at])], v.slot);
         }
     }
-    g_.distinctRings = distinct;
     return true;
 }
 
