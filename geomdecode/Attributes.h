@@ -73,7 +73,6 @@ bool binaryDecodeTMeshPropBindingArray(tvx::geom::DecodeContext& ctx, BinaryChun
 struct PropBindingScratch {
     tvx::geom::GeomVector<uint8_t> x, y, s;
     tvx::geom::GeomVector<int32_t> c;
-    tvx::geom::GeomVector<uint8_t> flags;  // discontinuity flags per ring slot
     tvx::geom::GeomVector<int32_t> ranks;  // a dense rank per class
     tvx::geom::GeomVector<int32_t> table;  // property per class rank, -1 until opened
     tvx::geom::GeomVector<std::pair<int32_t, int32_t>> pairs, sorting;  // (class, place) while ranking

@@ -30,9 +30,11 @@ struct ColorRecord {
     uint64_t first = 0;  // its first entry in the channel blocks
 };
 
-// The mean of the decoded colours round one value, or false when there are none.
-bool predict_color(const AttributeTarget& t, const GeomVector<uint8_t>& decoded, const int32_t* values,
-                   const vertexType* v, const PropertySectorType* sector, int32_t out[3]) {
+// The mean of the decoded colours round one value, or false when there are none. `index` is the
+// value's property when it has a sector: values go in property order, so the properties decoded
+// before it are exactly those below it.
+bool predict_color(const AttributeTarget& t, int32_t index, const int32_t* values, const vertexType* v,
+                   const PropertySectorType* sector, int32_t out[3]) {
     const TMeshGraphRecord& g = *t.graph;
     // Three named sums rather than an array, which the compiler kept in memory: each add then
     // waited on the store of the one before.
@@ -54,8 +56,7 @@ bool predict_color(const AttributeTarget& t, const GeomVector<uint8_t>& decoded,
         const vertexType& sv = g.records[size_t(sector->vertex)];
         const int32_t* const corners = g.cornerIds.data() + sv.ring;
         const int32_t* const property = t.binding->corners.data();
-        const uint64_t bound = t.binding->corners.size(), properties = decoded.size();
-        const uint8_t* const done = decoded.data();
+        const uint64_t bound = t.binding->corners.size();
         // The sector's slots one after the other round the ring, without a wrap per slot.
         const uint32_t d = uint32_t(sv.degree);
         uint32_t j = TMeshGraphRecord::wrap(sv, sector->first);
@@ -63,9 +64,11 @@ bool predict_color(const AttributeTarget& t, const GeomVector<uint8_t>& decoded,
             int32_t others[2];
             tvx::geom::other_corners(corners[j], others);
             for (int32_t c : others) {
-                // A negative corner or property turns into a value above any size.
+                // A negative corner or property turns into a value above any size; a compare with
+                // the index instead of a load of the property's mark, which would wait on the
+                // property's own load.
                 const int32_t p = uint64_t(int64_t(c)) < bound ? property[size_t(c)] : -1;
-                if (uint64_t(int64_t(p)) < properties && done[size_t(p)]) add(p);
+                if (uint32_t(p) < uint32_t(index)) add(p);
             }
         }
     }
@@ -122,7 +125,7 @@ bool binaryDecodeTMeshColorArray(DecodeContext& ctx, BinaryChunk& chunk,
             const int32_t* residual = residuals.data() + (r.first + next++) * 3;
             int32_t* out = values.data() + size_t(index) * 3;
             int32_t prediction[3];
-            if (predict_color(t, decoded, values.data(), v, sector, prediction)) {
+            if (predict_color(t, index, values.data(), v, sector, prediction)) {
                 for (int a = 0; a < 3; ++a) out[a] = tvx::geom::wrap_add(prediction[a], residual[a]);
             } else {
                 for (int a = 0; a < 3; ++a) out[a] = running[a] = tvx::geom::wrap_add(running[a], residual[a]);

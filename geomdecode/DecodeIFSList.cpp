@@ -8,20 +8,42 @@
 #include "geomdecode/VRNode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
+
+namespace {
+
+// Above 1 gives 1; not above 0 (NaN included) gives +0. Colours fall on either side at no
+// pattern, so the limits are taken as a max then a min rather than as branches: MAXSD answers
+// its second operand unless the first is greater (NaN and -0 give +0), MINSD unless the first
+// is smaller.
+inline double unit_clamp(double v) {
+#if defined(__SSE2__)
+    const __m128d x = _mm_max_sd(_mm_set_sd(v), _mm_setzero_pd());
+    return _mm_cvtsd_f64(_mm_min_sd(x, _mm_set_sd(1.0)));
+#else
+    if (v > 1.0) v = 1.0;
+    if (!(v > 0.0)) v = 0.0;
+    return v;
+#endif
+}
+
+}  // namespace
 
 void yiq_to_rgb(const float yiq[3], float rgb[3]) {
     static constexpr double kMatrix[3][3] = {
         {1.0, 0.9562, 0.621}, {1.0, -0.2717, -0.6485}, {1.0, -1.1053, 1.702}};
     for (int r = 0; r < 3; ++r) {
         double v = kMatrix[r][0] * double(yiq[0]) + kMatrix[r][1] * double(yiq[1]) + kMatrix[r][2] * double(yiq[2]);
-        if (v > 1.0) v = 1.0;
-        if (!(v > 0.0)) v = 0.0;
-        rgb[r] = float(v);
+        rgb[r] = float(unit_clamp(v));
     }
 }
 
@@ -73,11 +95,53 @@ inline int32_t corner_value(const int32_t* table, uint64_t limit, int32_t c, uin
     return (p & -keep) | (keep - 1);
 }
 
+#if defined(__SSE2__)
+// corner_list with corner_value, four entries at a time: the look-ups stay one by one, while the
+// range checks, the selects, the refusal test and the stores are taken on the four together.
+// For a limit below 2^31, where "0 <= c < limit" is two signed compares.
+bool table_list_by_four(const GeomVector<int32_t>& polygons, const int32_t* table, int32_t limit, uint32_t count,
+                        VRMFInt32& out) {
+    allocate_values(out, uint32_t(polygons.size()));
+    const int32_t* const corners = polygons.data();
+    int32_t* const values = out.values;
+    const size_t n = polygons.size();
+    const __m128i minusOne = _mm_set1_epi32(-1);
+    const __m128i below = _mm_set1_epi32(limit);
+    // An unsigned compare as a signed one on values with their top bit flipped.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i counted = _mm_set1_epi32(int32_t(count ^ 0x80000000u));
+    __m128i refused = _mm_setzero_si128();
+    alignas(16) int32_t at[4];
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(corners + k));
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(c, minusOne), _mm_cmpgt_epi32(below, c));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(c, inside));
+        const __m128i p = _mm_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]]);
+        const __m128i keep = _mm_and_si128(inside, _mm_cmplt_epi32(_mm_xor_si128(p, flip), counted));
+        const __m128i v = _mm_or_si128(_mm_and_si128(p, keep), _mm_andnot_si128(keep, minusOne));
+        refused = _mm_or_si128(refused, _mm_andnot_si128(_mm_cmpeq_epi32(c, minusOne), _mm_srai_epi32(v, 31)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + k), v);
+    }
+    bool tailRefused = false;  // the last entries, fewer than four, one by one
+    for (; k < n; ++k) {
+        const int32_t c = corners[k];
+        const int32_t v = corner_value(table, uint64_t(limit), c, count);
+        tailRefused |= (v < 0) & (c != -1);
+        values[k] = v;
+    }
+    return !(tailRefused || _mm_movemask_epi8(refused) != 0);
+}
+#endif
+
 // The index list of `table` over the polygon corners (see corner_value).
 bool table_list(const GeomVector<int32_t>& polygons, const int32_t* table, uint64_t limit, uint32_t count,
                 VRMFInt32& out) {
     if (limit == 0) return corner_list(polygons, out, [](int32_t) { return -1; });
-    return corner_list(polygons, out, [&](int32_t c) { return corner_value(table, limit, c, count); });
+#if defined(__SSE2__)
+    if (limit <= uint64_t(INT32_MAX)) return table_list_by_four(polygons, table, int32_t(limit), count, out);
+#endif
+    return corner_list(polygons, out, [table, limit, count](int32_t c) { return corner_value(table, limit, c, count); });
 }
 
 // A bound attribute's index list: the binding's property of every corner.
@@ -127,7 +191,8 @@ bool meshToIFS(DecodeContext& ctx, const TMeshTopologyType& topology, const TMes
 
     // An index list goes only with its attribute node: a binding whose values were dropped gives
     // neither.
-    if (!attribute_node(topology, color, fs.color, &VRColor::color, fs.colorIndex, yiq_to_rgb) ||
+    if (!attribute_node(topology, color, fs.color, &VRColor::color, fs.colorIndex,
+                        [](const float* yiq, float* rgb) { yiq_to_rgb(yiq, rgb); }) ||
         !attribute_node(topology, normal, fs.normal, &VRNormal::vector, fs.normalIndex, copy_values<3>) ||
         !attribute_node(topology, texCoord, fs.texCoord, &VRTextureCoordinate::point, fs.texCoordIndex,
                         copy_values<2>))

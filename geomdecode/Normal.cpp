@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
@@ -156,9 +161,8 @@ void retrieveNormal(const float q[3], const float frame[3][3], float out[3]) { i
 
 namespace {
 
-// P: the sum of the unit face normals round the value's corners, normalised. Taken inline into
-// the stream's loop, so that P reaches the frame in registers rather than through memory.
-// `index` gives a real slot's position index.
+// The sum of the unit face normals round the value's corners, not yet normalised: the frame
+// batch below takes it from there. `index` gives a real slot's position index.
 template <class Index>
 [[gnu::always_inline]] inline Lanes predict_normal(const TMeshGraphRecord& g, const float* quantised,
                                                   const vertexType& v, int32_t first, int32_t length,
@@ -184,9 +188,131 @@ template <class Index>
             a = b;
         }
     }
-    if (length_of(sum) <= 1e-6f) return Lanes{0.0f, 0.0f, 0.1f, 0.0f};
-    return normalised(sum);
+    return sum;
 }
+
+// The rest of a normal, from the sum of its face normals and its normalised sphere point, four
+// normals at a time, one per lane: P (the sum normalised, or straight up where the sum is too
+// short), the frame round P and the point turned into it. One normal alone is a chain of three
+// square roots and three divisions, each waiting on the one before; four independent chains side
+// by side take one use of the root and the divider per step instead of four, and two such
+// groups at a time overlap their chains. Each lane is the scalar arithmetic of one normal,
+// operation for operation (products of the second axis and the turn in double, rounded where
+// the one-at-a-time steps round), so every value stays as it was; a NaN (only positions that
+// overflow a float give one) stays a NaN in the same place, its sign left to the operands' order
+// as before.
+class FrameBatch {
+public:
+    // Normals queued at most: two groups of four, whose chains overlap.
+    static constexpr int kQueued = 8;
+
+    // Queues one normal, written to out[0..2] at the latest by flush().
+    [[gnu::always_inline]] void add(Lanes sum, const float q[3], float* out) {
+        for (int a = 0; a < 3; ++a) {
+            sums_[a][n_] = sum[a];
+            points_[a][n_] = q[a];
+        }
+        out_[n_] = out;
+        if (++n_ == kQueued) flush();
+    }
+
+    // Writes every queued normal. Inline, so that the queued lanes' chains are scheduled with
+    // the walk to the next normals rather than behind a call.
+    [[gnu::always_inline]] void flush() {
+        if (n_ == 0) return;
+        const int groups = (n_ + 3) / 4;
+        for (int k = n_; k < groups * 4; ++k)  // idle lanes take a harmless copy of lane 0
+            for (int a = 0; a < 3; ++a) sums_[a][k] = sums_[a][0], points_[a][k] = points_[a][0];
+        for (int at = 0; at < groups * 4; at += 4) frame(at);
+        for (int k = 0; k < n_; ++k)
+            for (int a = 0; a < 3; ++a) out_[k][a] = normals_[a][k];
+        n_ = 0;
+    }
+
+private:
+    // The normals of lanes at to at + 3.
+    [[gnu::always_inline]] void frame(int at) {
+        const Lanes sx = load(sums_[0] + at), sy = load(sums_[1] + at), sz = load(sums_[2] + at);
+        // P, as the prediction gives it.
+        const Lanes ls = sqrt_lanes(sx * sx + sy * sy + sz * sz);
+        const auto tooShort = ls <= 1e-6f, divides = ls >= 1e-30f;
+        const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f}, up = {0.1f, 0.1f, 0.1f, 0.1f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+        Lanes px = tooShort ? zero : divides ? sx / ls : sx;
+        Lanes py = tooShort ? zero : divides ? sy / ls : sy;
+        Lanes pz = tooShort ? up : divides ? sz / ls : sz;
+        // The frame: p normalised again, t across it in the xy plane (x where p is vertical).
+        const Lanes lp = sqrt_lanes(px * px + py * py + pz * pz);
+        const auto pDivides = lp >= 1e-30f;
+        px = pDivides ? px / lp : px;
+        py = pDivides ? py / lp : py;
+        pz = pDivides ? pz / lp : pz;
+        // A root is 0 exactly where its square is (a sum of squares is never below -0), and
+        // where t falls back on x its length is the root of 1, that is 1: so t's length is taken
+        // once, beside the test rather than after it. Its z stays +0 through the division.
+        Lanes tx = py, ty = -px;
+        const Lanes tz = zero;
+        const Lanes squares = tx * tx + ty * ty + tz * tz;
+        const auto flat = squares == 0.0f;
+        tx = flat ? one : tx;
+        ty = flat ? zero : ty;
+        const Lanes lt = flat ? one : sqrt_lanes(squares);
+        const auto tDivides = lt >= 1e-30f;
+        tx = tDivides ? tx / lt : tx;
+        ty = tDivides ? ty / lt : ty;
+        const Doubles dpx = widen(px), dpy = widen(py), dpz = widen(pz);
+        const Doubles dtx = widen(tx), dty = widen(ty), dtz = widen(tz);
+        const Doubles bx = widen(narrow(dpy * dtz - dpz * dty));
+        const Doubles by = widen(narrow(dpz * dtx - dpx * dtz));
+        const Doubles bz = widen(narrow(dpx * dty - dpy * dtx));
+        // The point in the frame.
+        const Doubles qx = widen(load(points_[0] + at)), qy = widen(load(points_[1] + at));
+        const Doubles qz = widen(load(points_[2] + at));
+        store(normals_[0] + at, narrow(qx * dtx + qy * bx + qz * dpx));
+        store(normals_[1] + at, narrow(qx * dty + qy * by + qz * dpy));
+        store(normals_[2] + at, narrow(qx * dtz + qy * bz + qz * dpz));
+    }
+
+    // Four doubles as two pairs (a four-double vector would change the calling convention
+    // without the wider registers). The conversions go through whole vectors on purpose: g++ 12
+    // at -O2 drops the float rounding of a double taken lane by lane from a vector, turned into
+    // a float and back, which moves the last bit of some normals.
+    using Floats2 = float __attribute__((vector_size(8)));
+    struct Doubles {
+        tvx::geom::DoublePair lo, hi;
+        friend Doubles operator+(Doubles a, Doubles b) { return {a.lo + b.lo, a.hi + b.hi}; }
+        friend Doubles operator-(Doubles a, Doubles b) { return {a.lo - b.lo, a.hi - b.hi}; }
+        friend Doubles operator*(Doubles a, Doubles b) { return {a.lo * b.lo, a.hi * b.hi}; }
+    };
+    static Lanes load(const float* f) {
+        Lanes v;
+        std::memcpy(&v, f, sizeof v);
+        return v;
+    }
+    static void store(float* f, Lanes v) { std::memcpy(f, &v, sizeof v); }
+    static Doubles widen(Lanes v) {
+        return {__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), tvx::geom::DoublePair),
+                __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), tvx::geom::DoublePair)};
+    }
+    static Lanes narrow(Doubles v) {
+        return __builtin_shufflevector(__builtin_convertvector(v.lo, Floats2), __builtin_convertvector(v.hi, Floats2),
+                                       0, 1, 2, 3);
+    }
+    // Each lane the correctly rounded root, as the scalar root gives it.
+    static Lanes sqrt_lanes(Lanes v) {
+#if defined(__SSE__)
+        return _mm_sqrt_ps(v);
+#else
+        for (int k = 0; k < 4; ++k) v[k] = std::sqrt(v[k]);
+        return v;
+#endif
+    }
+
+    alignas(16) float sums_[3][kQueued] = {};
+    alignas(16) float points_[3][kQueued] = {};
+    alignas(16) float normals_[3][kQueued] = {};
+    float* out_[kQueued] = {};
+    int n_ = 0;
+};
 
 struct NormalRecord {
     uint32_t count = 0;
@@ -240,24 +366,26 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
         const float* q = quantised[c].values.data();
         const TMeshGraphRecord& g = *t.graph;
         size_t next = 0;
+        FrameBatch batch;
         const auto decode_values = [&](auto&& positionIndex) {
             return tvx::geom::walk_values(t, decoded, [&](int32_t index, const vertexType* v,
                                                           const PropertySectorType* sector) {
                 const int64_t point = int64_t(uint32_t(indices[r.first + next++].value));
-                if (point >= sphere.total()) return false;
-                const Lanes p = v ? predict_normal(g, q, *v, 0, v->degree, positionIndex)
-                                  : predict_normal(g, q, g.records[size_t(sector->vertex)], sector->first,
-                                                   sector->length, positionIndex);
-                const float pv[3] = {p[0], p[1], p[2]};
-                float frame[3][3];
-                global_frame(pv, frame);
+                if (point >= sphere.total()) {
+                    batch.flush();
+                    return false;
+                }
+                const Lanes sum = v ? predict_normal(g, q, *v, 0, v->degree, positionIndex)
+                                    : predict_normal(g, q, g.records[size_t(sector->vertex)], sector->first,
+                                                     sector->length, positionIndex);
                 float* const normal = out.values.data() + size_t(index) * 3;
                 if (!units.empty()) {
-                    unit_in_frame(units.data() + size_t(point) * 3, frame, normal);
+                    batch.add(sum, units.data() + size_t(point) * 3, normal);
                 } else {
                     float sp[3];
                     sphere_point(sphere, point, sp);
-                    in_frame(sp, frame, normal);
+                    normalise(sp);
+                    batch.add(sum, sp, normal);
                 }
                 return true;
             });
@@ -268,6 +396,7 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
         for (int32_t i = 0; i < g.realCount && identity; ++i) identity = g.records[size_t(i)].positionIndex == i;
         const bool ok = identity ? decode_values([](int32_t slot) { return slot; })
                                  : decode_values([&](int32_t slot) { return g.records[size_t(slot)].positionIndex; });
+        batch.flush();
         if (!ok) return ctx.fail_stream();
         out.count = int32_t(need);
     }

@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using tvx::geom::DecodeContext;
 using tvx::geom::GeomVector;
 
@@ -43,11 +47,16 @@ void find_interior_edges(TMeshGraphRecord& graph) {
     auto& e = graph.interiorEdges;
     e.found = true;
     e.broken = false;
-    // Per slot of the vertex at hand: whether the neighbour is real, and whether the edge is
-    // read from this end. Each neighbour's record is read once, not once per slot beside it.
+    // Per slot of a ring longer than 64 slots: whether the neighbour is real, and whether the
+    // edge is read from this end. Each neighbour's record is read once, not once per slot beside
+    // it. The same walk over the real rings finds the largest corner id (see
+    // largest_real_corner), which every index stream needs as well: one loop over each ring
+    // instead of two passes.
     GeomVector<uint8_t> real, here;
+    int32_t largest = -1;
     const auto gather = [&](const vertexType& v) {
         const int32_t* r = graph.ring.data() + v.ring;
+        const int32_t* corners = graph.cornerIds.data() + v.ring;
         if (real.size() < size_t(v.degree)) {
             real.resize(size_t(v.degree));
             here.resize(size_t(v.degree));
@@ -57,29 +66,78 @@ void find_interior_edges(TMeshGraphRecord& graph) {
         for (int32_t k = 0; k < v.degree; ++k) {
             real[size_t(k)] = graph.real_slot(r[k]);
             here[size_t(k)] = !(r[k] < v.slot);
+            largest = std::max(largest, corners[k]);
         }
     };
     const auto interior = [&](int32_t j, int32_t d) {
         return here[size_t(j)] && real[size_t(j)] && real[size_t(j ? j - 1 : d - 1)] &&
                real[size_t(j + 1 < d ? j + 1 : 0)];
     };
-    // An edge is read from its lower-order end only, so in a consistent graph its two entries
-    // take no more than the ring slots of its two ends (a broken graph grows the list further).
-    e.slots.reserve(graph.ring.size());
+    // Edges are numbered as their bits come, and each marks its two slots in that order: where
+    // a broken graph gives a slot to two edges, the later one holds it, as the later flag
+    // written there would.
+    e.codes.assign(graph.ring.size(), TMeshGraphRecord::InteriorEdges::kNone);
+    uint32_t* const codes = e.codes.data();
+    uint32_t edge = 0;
+    const auto take = [&](const vertexType& v, int32_t j) {
+        const int32_t k = graph.mate(v, j);
+        if (k < 0) {
+            e.broken = true;
+            return;
+        }
+        codes[v.ring + uint32_t(j)] = 2 * edge;
+        codes[graph.records[size_t(graph.ring[v.ring + uint32_t(j)])].ring + uint32_t(k)] = 2 * edge + 1;
+        ++edge;
+    };
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
-        gather(v);
-        for (int32_t j = 0; j < v.degree; ++j) {
-            if (!interior(j, v.degree)) continue;
-            const int32_t k = graph.mate(v, j);
-            if (k < 0) {
-                e.broken = true;
-                continue;
-            }
-            e.slots.push_back(v.ring + uint32_t(j));
-            e.slots.push_back(graph.records[size_t(graph.ring[v.ring + uint32_t(j)])].ring + uint32_t(k));
+        const int32_t d = v.degree;
+        if (d < 1 || d > 64) {
+            gather(v);
+            for (int32_t j = 0; j < d; ++j)
+                if (interior(j, d)) take(v, j);
+            continue;
         }
+        // A ring of up to 64 slots: its real neighbours and the slots read from this end as
+        // bits, so that whether a slot starts an interior edge (itself and both neighbours
+        // beside it real) is one mask, and only the slots that do are visited, in ring order.
+        const int32_t* r = graph.ring.data() + v.ring;
+        const int32_t* corners = graph.cornerIds.data() + v.ring;
+        uint64_t real = 0, here = 0;
+        for (int32_t k = 0; k < d; ++k) {
+            real |= uint64_t(graph.real_slot(r[k])) << k;
+            here |= uint64_t(!(r[k] < v.slot)) << k;
+            largest = std::max(largest, corners[k]);
+        }
+        const uint64_t all = ~uint64_t(0) >> (64 - d);
+        const uint64_t before = ((real << 1) | (real >> (d - 1))) & all;  // bit j: slot j - 1 real
+        const uint64_t after = ((real >> 1) | (real << (d - 1))) & all;   // bit j: slot j + 1 real
+        for (uint64_t m = here & real & before & after; m != 0; m &= m - 1) take(v, __builtin_ctzll(m));
     }
+    e.count = edge;
+    graph.largestRealCorner = largest;
+}
+
+// Whether the stream has a bit pair for every interior edge of a graph whose edges are sound.
+bool edges_usable(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x,
+                  const GeomVector<uint8_t>& y) {
+    if (!graph.interiorEdges.found) find_interior_edges(graph);
+    const auto& edges = graph.interiorEdges;
+    if (edges.broken || edges.count > x.size() || edges.count > y.size()) return ctx.fail_stream();
+    return true;
+}
+
+// The discontinuity flag of a ring slot, from its code (see InteriorEdges) and the stream's bits
+// (edges_usable checked that each edge has its two): the near slot of an edge holds its x bit,
+// the far one x ^ y, and a slot on no interior edge is always flagged. Only whether the flag is
+// set is answered; the code's low bit applies y as a mask rather than through a branch.
+inline uint32_t flagged(uint32_t code, const uint8_t* x, const uint8_t* y) {
+    static constexpr uint8_t kNoEdge[2] = {1, 0};
+    const bool none = code == TMeshGraphRecord::InteriorEdges::kNone;
+    const size_t e = code >> 1;
+    const uint8_t* const xs = none ? kNoEdge : x + e;
+    const uint8_t* const ys = none ? kNoEdge + 1 : y + e;
+    return uint32_t((*xs ^ (*ys & uint8_t(0 - (code & 1)))) != 0);
 }
 
 // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
@@ -87,19 +145,20 @@ void find_interior_edges(TMeshGraphRecord& graph) {
 // back, cannot be decoded.
 bool set_flags(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uint8_t>& x, const GeomVector<uint8_t>& y,
                GeomVector<uint8_t>& flags) {
-    if (!graph.interiorEdges.found) find_interior_edges(graph);
-    const auto& edges = graph.interiorEdges;
-    const size_t n = edges.slots.size() / 2;
-    if (edges.broken || n > x.size() || n > y.size()) return ctx.fail_stream();
-    flags.assign(graph.ring.size(), uint8_t(255));
-    for (size_t s = 0; s < n; ++s) {
-        flags[edges.slots[2 * s]] = x[s];
-        flags[edges.slots[2 * s + 1]] = uint8_t(x[s] ^ y[s]);
+    if (!edges_usable(ctx, graph, x, y)) return false;
+    const uint32_t* const codes = graph.interiorEdges.codes.data();
+    flags.resize(graph.ring.size());
+    for (size_t slot = 0; slot < flags.size(); ++slot) {
+        const uint32_t code = codes[slot];
+        flags[slot] = code == TMeshGraphRecord::InteriorEdges::kNone ? uint8_t(255)
+                      : code & 1                                    ? uint8_t(x[code >> 1] ^ y[code >> 1])
+                                                                    : x[code >> 1];
     }
     return true;
 }
 
-// The largest corner id on a real vertex's ring, found once per graph.
+// The largest corner id on a real vertex's ring, found once per graph (by the interior edges'
+// walk when it comes first).
 int64_t largest_real_corner(TMeshGraphRecord& graph) {
     if (graph.largestRealCorner < -1) {
         int32_t largest = -1;
@@ -394,15 +453,45 @@ void rank_classes(const GeomVector<int32_t>& c, GeomVector<int32_t>& ranks,
     ranks.resize(n + 1);
     count = 0;
     if (n == 0) return;
-    int32_t lo = c[0], hi = lo;
-    for (const int32_t v : c) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
+    const int32_t* const classes = c.data();
+    int32_t lo = classes[0], hi = lo;
+    size_t at = 0;
+#if defined(__SSE2__)
+    // Four classes at a time (a compare and a select each way), then the four lanes.
+    if (n >= 4) {
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(classes)), high = low;
+        for (at = 4; at + 4 <= n; at += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(classes + at));
+            const __m128i less = _mm_cmpgt_epi32(low, v), more = _mm_cmpgt_epi32(v, high);
+            low = _mm_or_si128(_mm_and_si128(less, v), _mm_andnot_si128(less, low));
+            high = _mm_or_si128(_mm_and_si128(more, v), _mm_andnot_si128(more, high));
+        }
+        alignas(16) int32_t lows[4], highs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+        for (int j = 0; j < 4; ++j) {
+            lo = std::min(lo, lows[j]);
+            hi = std::max(hi, highs[j]);
+        }
+    }
+#endif
+    for (; at < n; ++at) {
+        lo = std::min(lo, classes[at]);
+        hi = std::max(hi, classes[at]);
     }
     const uint64_t span = uint64_t(int64_t(hi) - int64_t(lo)) + 1;
     if (span <= 2 * uint64_t(n) + 1024) {
-        // Classes within a span not much wider than their number: the offset is the rank.
-        for (size_t k = 0; k < n; ++k) ranks[k] = int32_t(int64_t(c[k]) - lo);
+        // Classes within a span not much wider than their number: the offset is the rank, which
+        // fits 32 bits, so the 32-bit difference is it.
+        int32_t* const out = ranks.data();
+        at = 0;
+#if defined(__SSE2__)
+        const __m128i base = _mm_set1_epi32(lo);
+        for (; at + 4 <= n; at += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                             _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes + at)), base));
+#endif
+        for (; at < n; ++at) out[at] = int32_t(int64_t(classes[at]) - lo);
         count = size_t(span);
         return;
     }
@@ -427,8 +516,9 @@ void rank_classes(const GeomVector<int32_t>& c, GeomVector<int32_t>& ranks,
 // sectors and their sharing are sound, as the stepwise stages refuse it only then.
 bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScratch& w, bool last,
                     TMeshPropBindingType& binding, PropOrderRecord& order) {
-    if (!set_flags(ctx, graph, w.x, w.y, w.flags)) return false;
-    if (last) w.x = w.y = GeomVector<uint8_t>();
+    // The walk reads each slot's flag from the stream's bits through the slot's edge code, so
+    // that no flag array is scattered and read back for each stream.
+    if (!edges_usable(ctx, graph, w.x, w.y)) return false;
 
     // Property numbering: a sector that is not shared opens a new property, a shared one takes
     // its class's property, opening it when the class has none yet. The class table has one
@@ -453,16 +543,18 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     // the array; a negative one writes to `spill` and refuses the stream at the end.
     int32_t* const bound = binding.corners.data();
     int32_t spill = 0;
-    bool unbound = false;
+    int32_t idsSeen = 0;  // every corner id or-ed: negative when one is
 
     // Per vertex: the walk positions that open its sectors (with one past the walk after them),
-    // the sector of each walk position, and each sector's property.
+    // the sector of each walk position, each sector's property, and (for a boundary vertex,
+    // whose walk starts past slot 0) the ring slot each sector opens at.
     int32_t widest = 0;
     for (int32_t i = 0; i < graph.realCount; ++i) widest = std::max(widest, graph.records[size_t(i)].degree);
-    w.ringWork.resize(3 * (size_t(widest) + 2));
+    w.ringWork.resize(4 * (size_t(widest) + 2));
     int32_t* const opens = w.ringWork.data();
     int32_t* const sectorOf = opens + widest + 2;
     int32_t* const property = sectorOf + widest + 2;
+    int32_t* const openSlots = property + widest + 2;
 
     // The order takes each opening sector: at most one per sector, plus the entry that a sector
     // which opens nothing writes without keeping.
@@ -471,16 +563,17 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     size_t sectors = 0, sharedSeen = 0;
     constexpr size_t kAhead = 16;
     int32_t numbered = 0;
-    // Numbers the `count` sectors of vertex v that open at the positions in `opens`, counted
-    // round the ring from slot `origin`, and gives the order those that open a property.
-    const auto number = [&](const vertexType& v, int32_t count, int32_t origin) __attribute__((always_inline)) {
+    // Numbers the `count` sectors of vertex v that open at the walk positions in `opens` and the
+    // ring slots in `slots` (the same array where the walk starts at slot 0), and gives the
+    // order those that open a property.
+    const auto number = [&](const vertexType& v, int32_t count, const int32_t* slots) __attribute__((always_inline)) {
         if (sectors + size_t(count) > sectorLimit) return false;  // more sectors than sharing bits
         for (int32_t j = 0; j < count; ++j) {
             // Whether a sector is shared, and whether its class has a property yet, follow no
-            // pattern: both choices are made with masks rather than branches.
+            // pattern: both choices are made with masks and selects rather than branches.
             const size_t isShared = shared[sectors++] != 0;
             if (sharedSeen + isShared > sharedLimit) return false;  // more shared sectors than classes
-            const size_t r = size_t(ranks[isShared * sharedSeen + (1 - isShared) * sharedLimit]);
+            const size_t r = size_t(ranks[isShared ? sharedSeen : sharedLimit]);
             sharedSeen += isShared;
             // The classes come in no order a cache could follow: the entry of a shared sector a
             // few ahead is fetched now (the rank array has one entry past the classes).
@@ -493,16 +586,16 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             const int32_t kept = int32_t(isShared);
             table[r] = (p & -kept) | (held & (kept - 1));
             property[j] = p;
-            int32_t first = origin + opens[j];
-            first -= first >= v.degree ? v.degree : 0;
-            out[numbered - opened] = PropertySectorType{v.slot, first, opens[j + 1] - opens[j], p};
+            out[numbered - opened] = PropertySectorType{v.slot, slots[j], opens[j + 1] - opens[j], p};
         }
         return true;
     };
-    const uint8_t* const flags = w.flags.data();
+    const uint32_t* const codes = graph.interiorEdges.codes.data();
+    const uint8_t* const xBits = w.x.data();
+    const uint8_t* const yBits = w.y.data();
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
-        const uint8_t* const f = flags + v.ring;
+        const uint32_t* const code = codes + v.ring;
         const int32_t* const ids = graph.cornerIds.data() + v.ring;
         const int32_t d = v.degree;
         // The walk: the whole ring from slot 0 for any vertex but a boundary one, whose walk
@@ -517,7 +610,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             // the first one.
             for (int32_t k = 0; k < d; ++k) {
                 opens[count] = k;
-                count += f[k] != 0;
+                count += flagged(code[k], xBits, yBits);
                 sectorOf[k] = count - 1;
             }
             if (count == 0) {
@@ -525,40 +618,44 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
                 count = 1;
             }
             opens[count] = opens[0] + d;
-            if (!number(v, count, 0)) return ctx.fail_stream();
+            if (!number(v, count, opens)) return ctx.fail_stream();
             origin = opens[0];
         } else {
             int32_t further = 0;
             if (!sector_walk(graph, v, origin, further)) return ctx.fail_stream();
             length = further + 1;
             opens[0] = 0;
+            openSlots[0] = origin;
             count = 1;
             sectorOf[origin] = 0;
             for (int32_t t = 1, at = origin + 1; t < length; ++t, ++at) {
                 if (at == d) at = 0;
                 opens[count] = t;
-                count += f[at] != 0;
+                openSlots[count] = at;
+                count += flagged(code[at], xBits, yBits);
                 sectorOf[at] = count - 1;
             }
             opens[count] = length;
-            if (!number(v, count, origin)) return ctx.fail_stream();
+            if (!number(v, count, openSlots)) return ctx.fail_stream();
         }
         // The corners in walk order, each with its sector's property; the slots before the
-        // first flagged one (sector -1 above) close the ring's last sector.
+        // first flagged one (sector -1 above) close the ring's last sector, whose property is
+        // copied to the entry just before the first (the last entry of the slots' sector array,
+        // which no slot uses).
+        property[-1] = property[count - 1];
         for (int32_t t = 0, at = origin; t < length; ++t, ++at) {
             at -= at >= d ? d : 0;
-            const int32_t j = sectorOf[at];
             const int32_t c = ids[at];
-            unbound |= c < 0;
-            *(c >= 0 ? bound + c : &spill) = property[j < 0 ? count - 1 : j];
+            idsSeen |= c;
+            *(c >= 0 ? bound + c : &spill) = property[sectorOf[at]];
         }
     }
-    if (unbound) {
+    if (idsSeen < 0) {
         std::fputs("debug Error\n", stdout);
         return ctx.fail_stream();
     }
     if (last) {
-        w.s = w.flags = GeomVector<uint8_t>();
+        w.x = w.y = w.s = GeomVector<uint8_t>();
         w.c = w.ranks = w.table = w.ringWork = GeomVector<int32_t>();
     }
     order.sectors.assign(out, out + numbered);

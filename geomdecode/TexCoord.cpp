@@ -77,22 +77,23 @@ Prediction predict_per_position(const TMeshGraphRecord& g, const int32_t* values
 
 // predictIndexedTexCoord: the parallelogram across each corner's far edge where both triangles
 // carry the same properties on it, else the mean of the decoded properties round the sector.
-Prediction predict_per_property(const AttributeTarget& t, const GeomVector<uint8_t>& decoded,
-                                const int32_t* values, const PropertySectorType& sector, int32_t out[2]) {
+// `property` is the sector's own property: values go in property order, so the properties decoded
+// before it are exactly those below it.
+Prediction predict_per_property(const AttributeTarget& t, int32_t property, const int32_t* values,
+                                const PropertySectorType& sector, int32_t out[2]) {
     const TMeshGraphRecord& g = *t.graph;
     const TMeshPropBindingType& binding = *t.binding;
     const vertexType& v = g.records[size_t(sector.vertex)];
-    // One unsigned compare each: a negative index turns into a value above any size.
-    const uint64_t properties = decoded.size();
-    const uint8_t* const done = decoded.data();
-    const auto known = [&](int32_t p) { return uint64_t(int64_t(p)) < properties && done[size_t(p)]; };
+    // One unsigned compare instead of a load of the property's mark, which would wait on the
+    // property's own load: a negative index turns into a value above any.
+    const auto known = [&](int32_t p) { return uint32_t(p) < uint32_t(property); };
     const auto value = [&](int32_t p) { return values + size_t(p) * 2; };
     Means parallelogram;
     const int32_t* const corners = g.cornerIds.data();
-    const int32_t* const property = binding.corners.data();
+    const int32_t* const cornerProperty = binding.corners.data();
     const int64_t bound = int64_t(binding.corners.size());
     // The property of corner c, or -1; its corner's triangle mates c + 1 and c + 2 (mod 3).
-    const auto prop = [&](int64_t c) { return uint64_t(c) < uint64_t(bound) ? property[size_t(c)] : -1; };
+    const auto prop = [&](int64_t c) { return uint64_t(c) < uint64_t(bound) ? cornerProperty[size_t(c)] : -1; };
     // Most sectors find no parallelogram and fall back on the mean round the sector, which reads
     // the same two properties of each corner's triangle: both means are taken in one walk.
     Means around;
@@ -181,7 +182,7 @@ bool binaryDecodeTMeshTexCoordArray(DecodeContext& ctx, BinaryChunk& chunk,
                                                                const PropertySectorType* sector) {
             int32_t prediction[2];
             const Prediction found = v ? predict_per_position(*t.graph, values.data(), *v, prediction)
-                                       : predict_per_property(t, decoded, values.data(), *sector, prediction);
+                                       : predict_per_property(t, index, values.data(), *sector, prediction);
             int32_t* out = values.data() + size_t(index) * 2;
             if (found == Prediction::Found) {
                 if (front >= r.predicted) return false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 
 using tvx::geom::bits_left;
 using tvx::geom::DecodeContext;
@@ -555,18 +556,9 @@ bool TopologyDecoder::cut_off(int32_t list) {
 
 bool TopologyDecoder::finish() {
     // Every ring slot must be filled: every later stage follows them.
-    for (int32_t v : g_.ring)
-        if (v < 0) return ctx_.fail_stream();
-    for (int32_t i = 0; i < g_.realCount; ++i) {
-        vertexType& v = g_.records[size_t(i)];
-        v.order = i;
-        // The dummies are the records after the real ones, so a dummy neighbour shows in its
-        // slot alone, without reading its record.
-        const int32_t* const r = g_.ring.data() + v.ring;
-        bool boundary = false;
-        for (int32_t k = 0; k < v.degree; ++k) boundary |= !g_.real_slot(r[k]);
-        if (boundary) v.kind = tvx::geom::kVertexBoundary;
-    }
+    int32_t unfilled = 0;
+    for (int32_t v : g_.ring) unfilled |= v;
+    if (unfilled < 0) return ctx_.fail_stream();
     // Hub vertices get a sorted index of their neighbours.
     uint64_t hubSlots = 0;
     for (const vertexType& v : g_.records)
@@ -579,35 +571,42 @@ bool TopologyDecoder::finish() {
             g_.neighbours.push_back(int64_t(g_.ring[v.ring + uint32_t(k)]) << 32 | k);
         std::sort(g_.neighbours.begin() + v.neighbourIndex, g_.neighbours.end());
     }
-    // Whether any ring repeats a vertex (marked per ring).
+    // One pass over the rings finds the boundary vertices, whether any ring repeats a vertex
+    // (marked per ring), and each ring slot's far end as if none did. Where no ring repeats a
+    // vertex, the far ring holds this vertex in one slot at most, so the slot noted while the
+    // rings were filled is the answer whenever it holds the vertex; it does for nearly every
+    // edge, and only a slot filled again since (in a graph that does not close up) needs the
+    // search.
     const int32_t* const pool = g_.ring.data();
+    int32_t* const mates = g_.mates.data();
     GeomVector<int32_t> seenBy(g_.records.size(), -1);
     bool distinct = true;
-    for (const vertexType& v : g_.records) {
+    const int32_t count = int32_t(g_.records.size());
+    for (int32_t i = 0; i < count; ++i) {
+        vertexType& v = g_.records[size_t(i)];
+        const int32_t self = v.slot;
+        const int32_t* const r = pool + v.ring;
+        int32_t* const m = mates + v.ring;
+        // The dummies are the records after the real ones, so a dummy neighbour shows in its
+        // slot alone, without reading its record.
+        bool boundary = false;
         for (int32_t k = 0; k < v.degree; ++k) {
-            const int32_t w = pool[v.ring + uint32_t(k)];
-            if (seenBy[size_t(w)] == v.slot) distinct = false;
-            seenBy[size_t(w)] = v.slot;
+            const int32_t w = r[k];
+            boundary |= !g_.real_slot(w);
+            distinct &= seenBy[size_t(w)] != self;
+            seenBy[size_t(w)] = self;
+            const vertexType& far = g_.records[size_t(w)];
+            const int32_t j = m[k];
+            if (uint32_t(j) < uint32_t(far.degree) && pool[far.ring + uint32_t(j)] == self) continue;
+            m[k] = g_.slot_of(far, self);
+        }
+        if (i < g_.realCount) {
+            v.order = i;
+            if (boundary) v.kind = tvx::geom::kVertexBoundary;
         }
     }
-    // Each ring slot's far end. Where no ring repeats a vertex, the far ring holds this vertex in
-    // one slot at most, so the slot noted while the rings were filled is the answer whenever it
-    // holds the vertex; it does for nearly every edge, and only a slot filled again since (in a
-    // graph that does not close up) needs the search.
-    int32_t* const mates = g_.mates.data();
-    if (distinct) {
-        for (const vertexType& v : g_.records) {
-            for (int32_t k = 0; k < v.degree; ++k) {
-                const uint32_t at = v.ring + uint32_t(k);
-                const vertexType& far = g_.records[size_t(pool[at])];
-                const int32_t j = mates[at];
-                if (uint32_t(j) < uint32_t(far.degree) && pool[far.ring + uint32_t(j)] == v.slot) continue;
-                mates[at] = g_.slot_of(far, v.slot);
-            }
-        }
-        g_.distinctRings = distinct;
-        return true;
-    }
+    g_.distinctRings = distinct;
+    if (distinct) return true;
     // Otherwise a slot noted may hold the vertex and still not be the first that does: every
     // slot is searched.
     for (const vertexType& v : g_.records) {
@@ -616,7 +615,6 @@ bool TopologyDecoder::finish() {
             mates[at] = g_.slot_of(g_.records[size_t(pool[at])], v.slot);
         }
     }
-    g_.distinctRings = distinct;
     return true;
 }
 
@@ -723,25 +721,26 @@ bool buildTMeshTopology(DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopolo
     const int64_t count = corners > 0 ? corners / 3 : 0;
     topology.triangles.clear();
     topology.triangles.reserve(size_t(count) * 3);
-    int64_t emitted = 0;
-    const bool ok = each_triangle(graph, [&](const vertexType& v, int32_t, const vertexType& p, const vertexType& q) {
-        if (++emitted > count) return false;
-        topology.triangles.push_back(v.positionIndex);
-        topology.triangles.push_back(p.positionIndex);
-        topology.triangles.push_back(q.positionIndex);
-        return true;
-    });
-    if (!ok) return ctx.fail_stream();
-    // A graph that is not a closed surface may yield fewer: only those exist.
-    topology.triangleCount = int32_t(emitted);
-    return true;
-}
-
-bool fillinPropertyBindings(DecodeContext& ctx, TMeshGraphRecord& graph) {
-    graph.cornerIds.assign(graph.ring.size(), -1);
+    try {
+        graph.cornerIds.assign(graph.ring.size(), -1);
+    } catch (const std::bad_alloc&) {
+        // Without room for the corner ids, a graph with more triangles than its corners allow
+        // is still a bad stream: that is found before the corner ids are asked for.
+        int64_t seen = 0;
+        if (!each_triangle(graph, [&](const vertexType&, int32_t, const vertexType&, const vertexType&) {
+                return ++seen <= count;
+            }))
+            return ctx.fail_stream();
+        throw;
+    }
+    // One walk over the triangles gives both their position triples and their corner ids.
     int32_t t = 0;
     int32_t* const ids = graph.cornerIds.data();
     const bool ok = each_triangle(graph, [&](const vertexType& v, int32_t k, const vertexType& p, const vertexType& q) {
+        if (t >= count) return false;
+        topology.triangles.push_back(v.positionIndex);
+        topology.triangles.push_back(p.positionIndex);
+        topology.triangles.push_back(q.positionIndex);
         // q follows v on p's ring in a consistent graph. The slots lie on their rings (k is one
         // of v's, and mates and slot_near answer slots of the far ring).
         const int32_t atP = graph.slot_near(p, q.slot, int64_t(graph.mate(v, k)) - 1);
@@ -753,7 +752,13 @@ bool fillinPropertyBindings(DecodeContext& ctx, TMeshGraphRecord& graph) {
         ++t;
         return true;
     });
-    return ok || ctx.fail_stream();
+    if (!ok) return ctx.fail_stream();
+    // A graph that is not a closed surface may yield fewer: only those exist.
+    topology.triangleCount = t;
+    // Triangle t's ids are 3t to 3t + 2, all on real vertices' rings, and nothing writes after
+    // the last triangle's: the largest is the last triangle's third, -1 with no triangle.
+    graph.largestRealCorner = int64_t(3) * t - 1;
+    return true;
 }
 
 bool binaryDecodeTMeshTopologyArray(DecodeContext& ctx, BinaryChunk& chunk, uint32_t recordBudget,
@@ -771,7 +776,6 @@ bool binaryDecodeTMeshTopologyArray(DecodeContext& ctx, BinaryChunk& chunk, uint
             TMeshGraphRecord& g = graphs[i];
             if ((ctx.progress("topology2 (decode)"), !decodeTopology(ctx, r, g)) || !decodeCopyGroups(ctx, r, g) ||
                 (ctx.progress("topology3 (build topology)"), !buildTMeshTopology(ctx, g, topologies[i])) ||
-                (ctx.progress("topology4 (fillin propBinding)"), !fillinPropertyBindings(ctx, g)) ||
                 (ctx.progress("topology5 (quads/polys)"), !decodeEdgeFlagHint(ctx, r, g)) ||
                 (ctx.progress("topology6 (facetBinding)"), !buildTMeshFacetBinding(ctx, g, topologies[i])))
                 return false;

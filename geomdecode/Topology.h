@@ -78,16 +78,19 @@ struct TMeshGraphRecord {
     // slot is found once, when the rings are complete.
     tvx::geom::GeomVector<int32_t> mates;
     bool distinctRings = false;  // no ring holds a vertex twice
-    // The interior edges every index stream flags, found by the first stream that needs them:
-    // per edge, from its lower-order end, the ring positions of both its slots.
+    // The interior edges every index stream flags, found by the first stream that needs them,
+    // numbered from 0 in the order their bits come. Per ring position: 2e where it is the slot
+    // of edge e at its lower-order end, 2e + 1 where it is the far one, kNone elsewhere.
     struct InteriorEdges {
+        static constexpr uint32_t kNone = UINT32_MAX;
         bool found = false;
         bool broken = false;  // an edge whose far end does not hold it back
-        tvx::geom::GeomVector<uint32_t> slots;  // pairs (near, far)
+        uint32_t count = 0;   // edges
+        tvx::geom::GeomVector<uint32_t> codes;
     } interiorEdges;
-    // The largest corner id on a real vertex's ring (-1 with none), found by the first index
-    // stream that needs it (-2 until then): like the interior edges, it is fixed once the
-    // connectivity is decoded.
+    // The largest corner id on a real vertex's ring (-1 with none): set where the corner ids are
+    // made, else found by the first index stream that needs it (-2 until then); like the
+    // interior edges, it is fixed once the connectivity is decoded.
     int64_t largestRealCorner = -2;
     int32_t realCount = 0;
     int32_t positionCount = 0;  // distinct positions after the copies
@@ -154,8 +157,8 @@ bool decompressTopology(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk, uint3
                         tvx::geom::GeomVector<TopologyRecord>& records);
 bool decodeTopology(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
 bool decodeCopyGroups(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
+// The triangles and, in the same walk, the corner id of every ring slot (-1 where none).
 bool buildTMeshTopology(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopologyType& topology);
-bool fillinPropertyBindings(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph);
 // Polygon reconstruction: decides every edge flag, then walks the polygons.
 bool decodeEdgeFlagHint(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
 bool buildTMeshFacetBinding(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopologyType& topology);
