@@ -49,14 +49,10 @@ void find_interior_edges(TMeshGraphRecord& graph) {
     e.broken = false;
     // Per slot of a ring longer than 64 slots: whether the neighbour is real, and whether the
     // edge is read from this end. Each neighbour's record is read once, not once per slot beside
-    // it. The same walk over the real rings finds the largest corner id (see
-    // largest_real_corner), which every index stream needs as well: one loop over each ring
-    // instead of two passes.
+    // it.
     GeomVector<uint8_t> real, here;
-    int32_t largest = -1;
     const auto gather = [&](const vertexType& v) {
         const int32_t* r = graph.ring.data() + v.ring;
-        const int32_t* corners = graph.cornerIds.data() + v.ring;
         if (real.size() < size_t(v.degree)) {
             real.resize(size_t(v.degree));
             here.resize(size_t(v.degree));
@@ -66,7 +62,6 @@ void find_interior_edges(TMeshGraphRecord& graph) {
         for (int32_t k = 0; k < v.degree; ++k) {
             real[size_t(k)] = graph.real_slot(r[k]);
             here[size_t(k)] = !(r[k] < v.slot);
-            largest = std::max(largest, corners[k]);
         }
     };
     const auto interior = [&](int32_t j, int32_t d) {
@@ -102,12 +97,10 @@ void find_interior_edges(TMeshGraphRecord& graph) {
         // bits, so that whether a slot starts an interior edge (itself and both neighbours
         // beside it real) is one mask, and only the slots that do are visited, in ring order.
         const int32_t* r = graph.ring.data() + v.ring;
-        const int32_t* corners = graph.cornerIds.data() + v.ring;
         uint64_t real = 0, here = 0;
         for (int32_t k = 0; k < d; ++k) {
             real |= uint64_t(graph.real_slot(r[k])) << k;
             here |= uint64_t(!(r[k] < v.slot)) << k;
-            largest = std::max(largest, corners[k]);
         }
         const uint64_t all = ~uint64_t(0) >> (64 - d);
         const uint64_t before = ((real << 1) | (real >> (d - 1))) & all;  // bit j: slot j - 1 real
@@ -115,7 +108,6 @@ void find_interior_edges(TMeshGraphRecord& graph) {
         for (uint64_t m = here & real & before & after; m != 0; m &= m - 1) take(v, __builtin_ctzll(m));
     }
     e.count = edge;
-    graph.largestRealCorner = largest;
 }
 
 // Whether the stream has a bit pair for every interior edge of a graph whose edges are sound.
@@ -157,8 +149,8 @@ bool set_flags(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<uin
     return true;
 }
 
-// The largest corner id on a real vertex's ring, found once per graph (by the interior edges'
-// walk when it comes first).
+// The largest corner id on a real vertex's ring, found once per graph where the connectivity
+// has not already set it.
 int64_t largest_real_corner(TMeshGraphRecord& graph) {
     if (graph.largestRealCorner < -1) {
         int32_t largest = -1;
