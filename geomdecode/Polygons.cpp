@@ -466,9 +466,10 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
             uint64_t starts = 0;
             for (int32_t s = 0; s < count; ++s) {
                 const int32_t to = around[base + s];
-                const bool go = (aroundFlags[base + s] != tvx::geom::kEdgeDiagonal) & (to >= si) & g.real_slot(to) &
-                                !(byDeparture && entered[start.ring + uint32_t(base + s)]);
-                starts |= uint64_t(go) << s;
+                const uint64_t go = uint64_t(aroundFlags[base + s] != tvx::geom::kEdgeDiagonal) & uint64_t(to >= si) &
+                                    uint64_t(g.real_slot(to)) &
+                                    uint64_t(!(byDeparture && entered[start.ring + uint32_t(base + s)]));
+                starts |= go << s;
             }
             for (; starts; starts &= starts - 1) {
                 const int32_t k = base + std::countr_zero(starts);
