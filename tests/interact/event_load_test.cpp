@@ -620,11 +620,11 @@ std::vector<TailCase> tail_cases() {
          }},
         {"message to host, variant 0", tag("7442"), ActionBody().texts({"Hi"}).bytes(),
          [](SWactionnode* a) {
-             if (auto* msg = as<SWmessagetohostactionnode>(a)) EXPECT_FALSE(msg->isreference);
+             if (auto* msg = as<SWmessagetohostactionnode>(a)) { EXPECT_FALSE(msg->isreference); }
          }},
         {"message to host, variant 1", tag("7487"), ActionBody().texts({"Obj.p"}).u8(1).bytes(),
          [](SWactionnode* a) {
-             if (auto* msg = as<SWmessagetohostactionnode>(a)) EXPECT_TRUE(msg->isreference);
+             if (auto* msg = as<SWmessagetohostactionnode>(a)) { EXPECT_TRUE(msg->isreference); }
          }},
         {"stop channel, duplicates listed once", tag("7455"), ActionBody().texts({}).u8(1).ids({5, 7, 5, 9, 7}).bytes(),
          [](SWactionnode* a) {
@@ -659,11 +659,11 @@ std::vector<TailCase> tail_cases() {
          }},
         {"alter ego", tag("7483"), ActionBody().texts({}).u8(0).bytes(),
          [](SWactionnode* a) {
-             if (auto* alter = as<SWsetalteregoactionnode>(a)) EXPECT_EQ(alter->mode, 0);
+             if (auto* alter = as<SWsetalteregoactionnode>(a)) { EXPECT_EQ(alter->mode, 0); }
          }},
         {"sequence", tag("7429"), ActionBody().u8(1).bytes(),
          [](SWactionnode* a) {
-             if (auto* seq = as<SWsequenceactionnode>(a)) EXPECT_TRUE(seq->loop);
+             if (auto* seq = as<SWsequenceactionnode>(a)) { EXPECT_TRUE(seq->loop); }
          }},
     };
 }

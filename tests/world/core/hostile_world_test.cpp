@@ -61,7 +61,7 @@ TEST(HostileWorlds, EachLoadsWithinTheBudgetInWellUnderASecond) {
         }
         // Well under a second in the release build; an unoptimised build on a machine shared with
         // other work says nothing about time.
-        if (kOptimised) EXPECT_LT(seconds, 1.0);
+        if (kOptimised) { EXPECT_LT(seconds, 1.0); }
         // As a world whose textures are all small loads.
         const HostileLoadResult small = load_hostile(wavelet ? wavelet_world(f.textures, 64, 2) : procedural_world(f.textures, 64), f.textures);
         EXPECT_EQ(r.status, small.status);
@@ -76,7 +76,7 @@ TEST(HostileWorlds, EachLoadsWithinTheBudgetInWellUnderASecond) {
             const MaterialOutcome& m = r.materials[size_t(k)];
             EXPECT_TRUE(m.found) << k;
             EXPECT_EQ(m.textured, k < kept) << k;
-            if (k >= kept) EXPECT_EQ(m.diffuse_word, 0xFF000000u | hostile_material_colour(k)) << k;
+            if (k >= kept) { EXPECT_EQ(m.diffuse_word, 0xFF000000u | hostile_material_colour(k)) << k; }
             EXPECT_TRUE(small.materials[size_t(k)].textured) << k;
         }
         // Said once for the world, whatever the number of textures left out.
@@ -95,7 +95,7 @@ TEST(HostileWorlds, EachLoadPeaksBelow256MiBInAChildProcess) {
         const ChildLoad r = load_in_child(f.file);
         EXPECT_TRUE(r.exited_ok) << f.name << ": " << r.failure;
         EXPECT_LT(r.peak_kib, uint64_t(256) * 1024) << f.name;
-        if (kOptimised) EXPECT_LT(r.seconds, 2.0) << f.name;
+        if (kOptimised) { EXPECT_LT(r.seconds, 2.0) << f.name; }
         std::printf("%-22s %6zu bytes %7.3f s %8.1f MiB peak\n", f.name.c_str(), f.file.size(), r.seconds,
                     double(r.peak_kib) / 1024.0);
     }

@@ -157,7 +157,7 @@ TEST_P(WorldBackground, TheLoadedColourShowsFromTheFirstFrameASetColourWinsAndAS
     }
     // 5-6-5 under the 2 x 2 dither, [line AND 1][column AND 1]: 0x220C, 0x220B / 0x19EB, 0x220C
     // (the first-picture test's values for this colour).
-    if (GetParam() == 16) EXPECT_EQ(loaded, (Corners{0x220C, 0x220B, 0x19EB, 0x220C}));
+    if (GetParam() == 16) { EXPECT_EQ(loaded, (Corners{0x220C, 0x220B, 0x19EB, 0x220C})); }
 
     const Window native = x_.create_window(screen_, kWidth, kHeight);
     Tvx_XWindow record = x_.record(native, kWidth, kHeight);
