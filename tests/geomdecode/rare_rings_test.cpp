@@ -233,7 +233,7 @@ void check_decoded(geomtest::Decoded& d, const TopoComponent& c, Reach& reach) {
         for (int32_t v = 0; v < n; ++v)
             for (int32_t k = 0; k < g.records[size_t(v)].degree; ++k) {
                 const int32_t u = g.neighbour(g.records[size_t(v)], k), m = g.mate(g.records[size_t(v)], k);
-                if (m >= 0) ASSERT_EQ(g.mate(g.records[size_t(u)], m), k) << v << " " << k;
+                if (m >= 0) { ASSERT_EQ(g.mate(g.records[size_t(u)], m), k) << v << " " << k; }
             }
     }
     reach.repeated += !distinct;
@@ -253,7 +253,7 @@ void check_decoded(geomtest::Decoded& d, const TopoComponent& c, Reach& reach) {
         for (int32_t id : ids[size_t(v)])
             if (id >= 0) ++used[size_t(id)];
     }
-    if (distinct) EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](int u) { return u == 1; }));
+    if (distinct) { EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](int u) { return u == 1; })); }
 
     // Edge flags: all decided; edges to a dummy and a dummy's own are diagonals; with no classes
     // every edge between real vertices is a polygon edge; with distinct rings both ends agree.
@@ -262,10 +262,10 @@ void check_decoded(geomtest::Decoded& d, const TopoComponent& c, Reach& reach) {
         for (size_t k = 0; k < r.size(); ++k) {
             ASSERT_TRUE(f[k] == 0 || f[k] == 1) << v << " " << k;
             const bool real = v < g.realCount && r[k] < g.realCount;
-            if (!real) ASSERT_EQ(f[k], 0) << v << " " << k;
-            if (real && c.classes.empty()) ASSERT_EQ(f[k], 1) << v << " " << k;
+            if (!real) { ASSERT_EQ(f[k], 0) << v << " " << k; }
+            if (real && c.classes.empty()) { ASSERT_EQ(f[k], 1) << v << " " << k; }
             const int32_t m = g.mate(g.records[size_t(v)], int64_t(k));
-            if (distinct && m >= 0) ASSERT_EQ(geomtest::flags(g, r[k])[size_t(m)], f[k]) << v << " " << k;
+            if (distinct && m >= 0) { ASSERT_EQ(geomtest::flags(g, r[k])[size_t(m)], f[k]) << v << " " << k; }
         }
     }
 
