@@ -121,6 +121,63 @@ TEST(GeomRareRings, DummyNamingItselfSendsTheEdgeFlagsThroughWholePasses) {
     EXPECT_EQ(as_vector(d.topologies[0].polygons), (Ints{3, 4, 5, -1, 0, 1, 2, -1}));
 }
 
+// BRANCH and BIND among the first three commands are passed over, so A (degree 6) starts alone
+// and names itself in its slots 0 and 5. The dummy X (degree 6) and B (5) fill A's slots 1 and 4,
+// then 2; C (4) fills A's slot 3, and the cut of A joins C and X. The dummy Y (4) goes in between
+// C and X, C is cut (joining B and Y), then E (3) fills X and Y and the cut of X joins E and B;
+// the list B Y E is then full and ends:
+//   A = [A, X, B, C, X, A], B = [X, E, Y, C, A], C = [B, Y, X, A], E = [Y, B, X],
+//   Y = [C, B, E, X], X = [A, C, Y, E, B, A] (records: A B C E real, then Y and X).
+// Every real vertex names a dummy. A's slots that name A lie beside X, so they start decided as
+// polygon edges, like every other edge between real vertices here; the edge flags need neither
+// the one triangle's class nor a hint. The polygon walk along A's slot 0 comes straight back to A
+// and closes on a slot without a corner id: the stream is refused there.
+TEST(GeomRareRings, RealVertexNamingItselfGetsItsFlagsAndIsRefusedByThePolygonWalk) {
+    enum { Av, Bv, Cv, Ev, Yv, Xv };
+    TopoComponent c = of({T::branch(1), T::bind(0, 1), T::add(6), T::sink(6), T::add(5), T::add(4), T::sink(4),
+                          T::add(3)},
+                         {1});
+    TopoStream s;
+    s.components = {c};
+    const Bytes stream = connectivity_stream(s);
+    tvx::geom::DecodeContext ctx;
+    BinaryChunk chunk;
+    ASSERT_TRUE(appendToChunk(chunk, stream.data(), uint32_t(stream.size())));
+    tvx::geom::GeomVector<TopologyRecord> records;
+    ASSERT_TRUE(decompressTopology(ctx, chunk, tvx::geom::kMaxVertexRecords, records));
+    ASSERT_EQ(records.size(), 1u);
+    TMeshGraphRecord g;
+    TMeshTopologyType t;
+    ASSERT_TRUE(decodeTopology(ctx, records[0], g));
+    ASSERT_TRUE(decodeCopyGroups(ctx, records[0], g));
+    EXPECT_EQ(ring(g, Av), (Ints{Av, Xv, Bv, Cv, Xv, Av}));
+    EXPECT_EQ(ring(g, Bv), (Ints{Xv, Ev, Yv, Cv, Av}));
+    EXPECT_EQ(ring(g, Cv), (Ints{Bv, Yv, Xv, Av}));
+    EXPECT_EQ(ring(g, Ev), (Ints{Yv, Bv, Xv}));
+    EXPECT_EQ(ring(g, Yv), (Ints{Cv, Bv, Ev, Xv}));
+    EXPECT_EQ(ring(g, Xv), (Ints{Av, Cv, Yv, Ev, Bv, Av}));
+    EXPECT_FALSE(g.distinctRings);
+    for (int v = Av; v <= Ev; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geom::kVertexBoundary) << v;
+    // Both of A's slots that name A have A's slot 0 as their far slot, the first that names A.
+    EXPECT_EQ(g.mate(g.records[Av], 0), 0);
+    EXPECT_EQ(g.mate(g.records[Av], 5), 0);
+    // 4 + 3 + 2 + 1 corners allow three triangles; only (A, B, C), from A's slot 2, exists.
+    ASSERT_TRUE(buildTMeshTopology(ctx, g, t));
+    EXPECT_EQ(as_vector(t.triangles), (Ints{Av, Bv, Cv}));
+    EXPECT_EQ(corners(g, Av), (Ints{-1, -1, 0, -1, -1, -1}));
+    EXPECT_EQ(corners(g, Bv), (Ints{-1, -1, -1, 1, -1}));
+    EXPECT_EQ(corners(g, Cv), (Ints{-1, -1, -1, 2}));
+    ASSERT_TRUE(decodeEdgeFlagHint(ctx, records[0], g));
+    EXPECT_EQ(geomtest::flags(g, Av), (Ints{1, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(geomtest::flags(g, Bv), (Ints{0, 1, 0, 1, 1}));
+    EXPECT_EQ(geomtest::flags(g, Cv), (Ints{1, 0, 0, 1}));
+    EXPECT_EQ(geomtest::flags(g, Ev), (Ints{0, 1, 0}));
+    EXPECT_EQ(geomtest::flags(g, Yv), (Ints{0, 0, 0, 0}));
+    EXPECT_EQ(geomtest::flags(g, Xv), (Ints{0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(buildTMeshFacetBinding(ctx, g, t));
+    EXPECT_EQ(ctx.result(), kBad);
+}
+
 struct RareRefusal {
     const char* label;
     TopoComponent component;
