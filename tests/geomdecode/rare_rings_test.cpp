@@ -85,6 +85,40 @@ TEST(GeomRareRings, RingNamingAVertexTwiceTakesTheFirstSlotThatNamesIt) {
     EXPECT_EQ(as_vector(d.topologies[0].polygons), (Ints{3, 4, 11, -1, 0, 1, 2, -1}));
 }
 
+// Degrees 3, 4, 7, 5, 6, 2, 3 (A to G). A alone, then B and C close the first triangle; D fills A
+// (A is cut, joining D and B); E fills B (B is cut, joining E and C); F (degree 2) goes in
+// between E and C and is cut at once, joining C's slot 3 and E's slot 2 a second time; G fills
+// C (C is cut, joining G and D) and the list G D E ends full:
+//   A = [C, D, B], B = [A, D, E, C], C = [B, E, F, E, G, D, A], D = [C, G, E, B, A],
+//   E = [D, G, C, F, C, B], F = [E, C], G = [E, D, C].
+// The triangles, from their lowest vertex: (A C D), (A D B), (A B C) from A; (B D E), (B E C) from
+// B; (C E F), (C F E), (C E G), (C G D) from C; (D G E) from D.
+TEST(GeomRareRings, CornerGoesToTheFirstSlotEvenWhereTheEdgeBesideNamesAnother) {
+    enum { Av, Bv, Cv, Dv, Ev, Fv, Gv };
+    geomtest::Decoded d = decode_components(
+        {of({T::add(3), T::add(4), T::add(7), T::add(5), T::add(6), T::add(2), T::add(3)})});
+    ASSERT_EQ(d.result, kOk);
+    TMeshGraphRecord& g = d.graphs[0];
+    EXPECT_EQ(ring(g, Cv), (Ints{Bv, Ev, Fv, Ev, Gv, Dv, Av}));
+    EXPECT_EQ(ring(g, Ev), (Ints{Dv, Gv, Cv, Fv, Cv, Bv}));
+    EXPECT_FALSE(g.distinctRings);
+    EXPECT_EQ(as_vector(d.topologies[0].triangles),
+              (Ints{Av, Cv, Dv, Av, Dv, Bv, Av, Bv, Cv, Bv, Dv, Ev, Bv, Ev, Cv, Cv, Ev, Fv, Cv, Fv, Ev, Cv, Ev, Gv,
+                    Cv, Gv, Dv, Dv, Gv, Ev}));
+    // Triangle t puts 3t at its first vertex's slot, 3t + 1 at the first slot of the second's
+    // ring naming the third, 3t + 2 at the first slot of the third's ring naming the first. For
+    // t4 (B, E, C), E's slot 4 (C, with B after it) is the slot beside B's far slot in E (5), but
+    // the first slot naming C is 2: id 13 goes there, and t6 (C, F, E) puts 20 there after it.
+    // E's slot 4 keeps none.
+    EXPECT_EQ(corners(g, Av), (Ints{0, 3, 6}));
+    EXPECT_EQ(corners(g, Bv), (Ints{5, 9, 12, 7}));
+    EXPECT_EQ(corners(g, Cv), (Ints{14, 15, 18, 21, 24, 1, 8}));
+    EXPECT_EQ(corners(g, Dv), (Ints{26, 27, 10, 4, 2}));
+    EXPECT_EQ(corners(g, Ev), (Ints{29, 22, 20, 16, -1, 11}));
+    EXPECT_EQ(corners(g, Fv), (Ints{19, 17}));
+    EXPECT_EQ(corners(g, Gv), (Ints{28, 25, 23}));
+}
+
 // A2 A2 A2 make a triangle of degree-2 vertices: A = [C, B], B = [A, C], C = [B, A], two
 // triangles back to back. The BIND names the current list: its cut-off ends the full list. The
 // SINK then starts a second part alone, its ring [S, S] naming itself twice, so the rings are not
