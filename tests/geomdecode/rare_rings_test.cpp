@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -237,6 +238,8 @@ std::vector<RareRefusal> rare_refusals() {
                  kFlagStage});
     return r;
 }
+
+void PrintTo(const RareRefusal& r, std::ostream* os) { *os << r.label; }
 
 class GeomRareRefusal : public ::testing::TestWithParam<RareRefusal> {};
 
