@@ -7,6 +7,7 @@
 #include "geomdecode/Topology.h"
 #include "support/GeomStreams.h"
 
+#include <string>
 #include <vector>
 
 namespace geomtest {
@@ -16,6 +17,7 @@ struct Decoded {
     tvx::geom::GeomVector<TMeshTopologyType> topologies;
     tvx::geom::GeomVector<TMeshGraphRecord> graphs;
     uint64_t bytes = 0;  // allocated by the decode, counted through the allocation hook
+    std::string stage;   // the stage running when the decode ended
 };
 
 inline Decoded decode_stream(const tvxtest::Bytes& stream, uint32_t budget = tvx::geom::kMaxVertexRecords,
@@ -28,6 +30,7 @@ inline Decoded decode_stream(const tvxtest::Bytes& stream, uint32_t budget = tvx
         if (ctx.guarded([&] { return appendToChunk(chunk, stream.data(), uint32_t(stream.size())); }))
             binaryDecodeTMeshTopologyArray(ctx, chunk, budget, d.topologies, d.graphs);
         d.result = ctx.result();
+        d.stage = ctx.stage();
     }
     d.bytes = tvx::geom::allocation_hook().bytes;
     tvx::geom::reset_allocation_hook();
