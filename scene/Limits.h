@@ -30,17 +30,27 @@ constexpr uint64_t kMaxTextureTexels = uint64_t(1) << (kFuzzLimits ? 16 : 26);
 // not the record's bytes. 2048 x 2048 is far beyond any texture of the format's era.
 constexpr uint64_t kMaxProceduralTexels = uint64_t(1) << (kFuzzLimits ? 14 : 22);
 
-// ---- the world's texture budget (scene/textures/TextureBudget.h) ----
-// Texel memory of one world with its sub-worlds: the texels of its textures, their copies and
-// the still-image decoder's work buffers. Real worlds of this format hold a few tens of MB of
-// textures; 192 MiB leaves room for those many times over, and keeps a whole world load, with
-// everything else it builds, under 256 MiB whatever the file claims.
-constexpr uint64_t kWorldTexelBytes = kFuzzLimits ? uint64_t(1) << 20 : uint64_t(192) << 20;
+// ---- the world's budget (scene/WorldBudget.h) ----
+// One budget per world, shared with its sub-worlds: whatever a world file expands into is charged
+// to it before it is made, and what does not fit is left out as a missing item of its kind would
+// be. The pools and their figures are all here.
+//
+// Memory: everything a world decodes or expands: the texels of its textures, their copies and the
+// still-image decoder's work buffers; key frames, vertex tracks and expression tables; meshes and
+// their triangles; sprites; tool-tip and hotspot pictures; Java classes and resources; particles.
+// Real worlds of this format hold a few tens of MB in all; 192 MiB leaves room for those many
+// times over and keeps a whole world, with the viewer's own 20 MB or so and the load's passing
+// buffers, under 256 MiB of resident memory whatever the file claims.
+constexpr uint64_t kWorldMemoryBytes = kFuzzLimits ? uint64_t(1) << 20 : uint64_t(192) << 20;
 // Texels the procedural blenders of one world may compute while their textures live: each costs a
 // blender evaluation whatever the record's bytes, and a record may hold any number of blenders.
 // 8 M texels: two fills of the largest procedural texture, or over a hundred of 256 x 256, well
 // under a second of work where sixteen of the largest took several.
 constexpr uint64_t kWorldProceduralTexels = kFuzzLimits ? uint64_t(1) << 16 : uint64_t(1) << 23;
+// Disk: the bytes a world writes to its instance's temporary folder (decoded sounds, resources
+// written out for the page). 64 MiB holds some six minutes of 22 kHz 16-bit mono sound, far more
+// than the sounds of a world of this format, which are seconds long.
+constexpr uint64_t kWorldDiskBytes = kFuzzLimits ? uint64_t(1) << 20 : uint64_t(64) << 20;
 
 // Largest coded wavelet image accepted from a record (half the raw size of the largest accepted
 // picture, far above what the format's compression yields).

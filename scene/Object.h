@@ -7,7 +7,7 @@
 #include "fileformat/math/Matrix.h"
 #include "scene/Limits.h"
 #include "scene/RenderServices.h"
-#include "scene/textures/TextureBudget.h"
+#include "scene/WorldBudget.h"
 #include "scene/WorldRootServices.h"
 
 #include <cstdint>
@@ -106,10 +106,10 @@ public:
     void SetRenderNodeLayer(bool show);
     void SetRenderBoundBoxes(bool on) { render_bound_boxes_ = on; }
     bool GetRenderBoundBoxes() const override { return render_bound_boxes_; }
-    // The budget of the tree's textures: each root starts with one of its own; the world gives
+    // The world's budget: each root starts with one of its own; the world gives
     // the temporary world of a sub-world its own, so that the two share one.
-    std::shared_ptr<tvx::scene::TextureBudget> GetTextureBudget() const override { return texture_budget_; }
-    void SetTextureBudget(std::shared_ptr<tvx::scene::TextureBudget> budget) { texture_budget_ = std::move(budget); }
+    std::shared_ptr<tvx::scene::WorldBudget> GetBudget() const override { return budget_; }
+    void SetBudget(std::shared_ptr<tvx::scene::WorldBudget> budget) { budget_ = std::move(budget); }
 
     // Null leaves no name.
     void SetName(const char* name);
@@ -158,5 +158,5 @@ private:
     bool custom_shown_ = false;
     bool show_load_progress_ = true;
     std::vector<tvx::scene::Layer*> layers_;
-    std::shared_ptr<tvx::scene::TextureBudget> texture_budget_ = std::make_shared<tvx::scene::TextureBudget>();
+    std::shared_ptr<tvx::scene::WorldBudget> budget_ = std::make_shared<tvx::scene::WorldBudget>();
 };

@@ -1,5 +1,5 @@
 // What the scene objects ask of the world root ("ZOBJ") that owns their tree: the material id
-// table, the bound-box drawing switch and the texture budget. The root implements it beside its container base.
+// table, the bound-box drawing switch and the world's budget. The root implements it beside its container base.
 #pragma once
 
 #include <memory>
@@ -9,7 +9,7 @@ class CTvx_Material;
 
 namespace tvx::scene {
 
-class TextureBudget;
+class WorldBudget;
 
 class WorldRootServices {
 public:
@@ -19,8 +19,8 @@ public:
     virtual void AddMaterialIndex(CTvx_Material* material) = 0;
     // Whether the drawing walk also draws every node's bound box.
     virtual bool GetRenderBoundBoxes() const = 0;
-    // The budget of the tree's textures (shared with the world's sub-worlds); null for none.
-    virtual std::shared_ptr<TextureBudget> GetTextureBudget() const { return nullptr; }
+    // The budget of the tree's world (shared with the world's sub-worlds); null for none.
+    virtual std::shared_ptr<WorldBudget> GetBudget() const { return nullptr; }
 };
 
 // The root services of the tree `container` belongs to: its base when that base is a world root

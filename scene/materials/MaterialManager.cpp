@@ -441,7 +441,7 @@ CTvx_Texture* CTvx_MaterialManager::DuplicateTexture(CTvx_Material*, CTvx_Textur
     if (!texture->Get32Bit()) return nullptr;
     auto* copy = new CTvx_TexCI24(texture->GetName(), texture->GetWidth(), texture->GetHeight(), texture->Get32Bit());
     // The copy takes its share of the world's texture budget; past it there is no copy.
-    if (!copy->ChargeTexels(world_->GetTextureBudget())) {
+    if (!copy->ChargeTexels(world_->GetBudget())) {
         delete copy;
         return nullptr;
     }

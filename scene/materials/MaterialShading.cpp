@@ -311,7 +311,7 @@ void CTvx_Material::CreateDot3Texture() {
         // The map is a copy of the bump texture's size: it takes its share of the world's budget,
         // and past it the material goes without, as when memory is short.
         if (const tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(this))
-            dot3_->ChargeTexels(root->GetTextureBudget());
+            dot3_->ChargeTexels(root->GetBudget());
     }
     uint32_t* dst = dot3_->Get32Bit();
     if (!dst || dot3_->GetWidth() != w || dot3_->GetHeight() != h) return;

@@ -32,7 +32,8 @@ private:
     CTvx_ColorEnvelope* blender_ = nullptr;
     // The blender fills its record made, charged to the budget's procedural pool while the texture
     // lives.
-    tvx::scene::BudgetShare work_share_{tvx::scene::TextureBudget::Pool::kProceduralTexels};
+    tvx::scene::BudgetShare work_share_{tvx::scene::WorldBudget::Pool::kProceduralTexels, tvx::scene::kTexturesWhat,
+                                        tvx::scene::kTexturesLeftOut};
 };
 
 void* _TvxHiddenCTvx_TexPROCFactory();

@@ -26,7 +26,7 @@ enum : int32_t {
 // The decoder whose work buffer takes its share of the texture's budget.
 class BudgetedDecoder : public LSObj {
 public:
-    BudgetedDecoder(char* stream, char* pixels, std::shared_ptr<tvx::scene::TextureBudget> budget,
+    BudgetedDecoder(char* stream, char* pixels, std::shared_ptr<tvx::scene::WorldBudget> budget,
                     bool& refused)
         : LSObj(stream, pixels), budget_(std::move(budget)), refused_(refused) {}
 
@@ -39,9 +39,9 @@ protected:
     void ReleaseWork() override { share_.Reset(); }
 
 private:
-    std::shared_ptr<tvx::scene::TextureBudget> budget_;
+    std::shared_ptr<tvx::scene::WorldBudget> budget_;
     bool& refused_;
-    tvx::scene::BudgetShare share_{tvx::scene::TextureBudget::Pool::kTexelBytes};
+    tvx::scene::BudgetShare share_{tvx::scene::WorldBudget::Pool::kMemory, tvx::scene::kTexturesWhat, tvx::scene::kTexturesLeftOut};
 };
 
 }  // namespace

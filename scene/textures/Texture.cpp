@@ -213,16 +213,17 @@ void tvx::scene::TexelDeleter::operator()(uint32_t* p) const noexcept {
         delete[] p;
 }
 
-std::shared_ptr<tvx::scene::TextureBudget> CTvx_Texture::GetBudget() const {
+std::shared_ptr<tvx::scene::WorldBudget> CTvx_Texture::GetBudget() const {
     if (budget_) return budget_;
     const tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(this);
-    return root ? root->GetTextureBudget() : nullptr;
+    return root ? root->GetBudget() : nullptr;
 }
 
-bool CTvx_Texture::ChargeTexels(const std::shared_ptr<tvx::scene::TextureBudget>& budget) {
+bool CTvx_Texture::ChargeTexels(const std::shared_ptr<tvx::scene::WorldBudget>& budget) {
     if (!texels_) return false;
     const uint64_t bytes = uint64_t(width_) * height_ * sizeof(uint32_t);
-    tvx::scene::BudgetShare share(tvx::scene::TextureBudget::Pool::kTexelBytes);
+    tvx::scene::BudgetShare share(tvx::scene::WorldBudget::Pool::kMemory, tvx::scene::kTexturesWhat,
+                                  tvx::scene::kTexturesLeftOut);
     if (!share.Add(budget, bytes)) {
         ClearTexels();
         return false;

@@ -5,7 +5,7 @@
 #include "fileformat/HandleTable.h"
 #include "fileformat/records/Container.h"
 #include "fileformat/WeakLink.h"
-#include "scene/textures/TextureBudget.h"
+#include "scene/WorldBudget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,12 +55,12 @@ public:
     // The budget the texture's allocations are charged to: the one set here, else that of the
     // world root whose tree holds the texture, else none (no limit beyond the texture caps). A
     // texture built outside a tree for a world is given the world's.
-    void SetBudget(std::shared_ptr<tvx::scene::TextureBudget> budget) { budget_ = std::move(budget); }
-    std::shared_ptr<tvx::scene::TextureBudget> GetBudget() const;
+    void SetBudget(std::shared_ptr<tvx::scene::WorldBudget> budget) { budget_ = std::move(budget); }
+    std::shared_ptr<tvx::scene::WorldBudget> GetBudget() const;
     // Charges the texels the texture holds to `budget` (a copy made before it had one); when they
     // do not fit, the texture drops them, as one past the budget loads without texels. Answers
     // whether texels remain.
-    bool ChargeTexels(const std::shared_ptr<tvx::scene::TextureBudget>& budget);
+    bool ChargeTexels(const std::shared_ptr<tvx::scene::WorldBudget>& budget);
 
     // Every change of the texels counts; consumers rebuild what they derived when it moves.
     void Invalidate() { touch_count_ = int32_t(uint32_t(touch_count_) + 1u); }
@@ -132,9 +132,9 @@ private:
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     tvx::scene::TexelBuffer texels_;
-    std::shared_ptr<tvx::scene::TextureBudget> budget_;
+    std::shared_ptr<tvx::scene::WorldBudget> budget_;
     // The share of the budget the texels hold; given back with them.
-    tvx::scene::BudgetShare texel_share_{tvx::scene::TextureBudget::Pool::kTexelBytes};
+    tvx::scene::BudgetShare texel_share_{tvx::scene::WorldBudget::Pool::kMemory, tvx::scene::kTexturesWhat, tvx::scene::kTexturesLeftOut};
     int32_t touch_count_ = 0;
     // The links bound to this texture, newest first.
     tvx::WeakLinkBase* links_ = nullptr;

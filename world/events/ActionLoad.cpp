@@ -59,7 +59,7 @@ bool load_background(SWsetbackgroundactionnode* node, CTvx_HunkFile* file, uint3
                 // Held by the action, outside the world's tree: it is given the world's budget.
                 SWeventhost* host = node->world != nullptr ? node->world->gethost() : nullptr;
                 if (SWworld* world = host != nullptr ? host->getworld() : nullptr; world && world->getobj())
-                    texture->SetBudget(world->getobj()->GetTextureBudget());
+                    texture->SetBudget(world->getobj()->GetBudget());
                 if (!texture->Load(&record)) return false;
                 texture->Update();
                 node->SetOwnedTexture(texture.release());

@@ -161,7 +161,7 @@ void CTvx_SubWorlds::MergeTextureNodes(SWworld* temporary, CTvx_SubWorldInstance
         if (!copy) return;  // a class that cannot be copied is not merged
         // The copy's texels are charged to the world's budget; past it the texture is merged
         // without them, and the materials naming it show their colour.
-        copy->ChargeTexels(world_->getobj()->GetTextureBudget());
+        copy->ChargeTexels(world_->getobj()->GetBudget());
         copy->SetName(record->GetNewName());
         world_->getobj()->AddTexture(copy);
         copy->MessageHandler(tvx::kMsgInitialise, 0, nullptr, copy);

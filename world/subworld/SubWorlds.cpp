@@ -136,7 +136,7 @@ CTvx_Stream* CTvx_SubWorlds::InitDownload() {
         temporary->settemppath(world_->gettemppath());
         temporary->begindownload(tvx::fourcc("0940"));
         // The sub-world's textures take their share of the world's one budget.
-        temporary->getobj()->SetTextureBudget(world_->getobj()->GetTextureBudget());
+        temporary->getobj()->SetBudget(world_->getobj()->GetBudget());
         tempworld_ = temporary.release();
         subworld->SetTemporaryWorld(tempworld_);
         subworld->SetStream(stream.get());

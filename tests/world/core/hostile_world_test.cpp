@@ -37,7 +37,7 @@ constexpr bool kOptimised = false;
 
 // How many of n procedural textures of `texels` each fit both world budgets, in file order.
 int fitting(int n, uint64_t texels) {
-    const uint64_t by_memory = tvx::scene::kWorldTexelBytes / (4 * texels);
+    const uint64_t by_memory = tvx::scene::kWorldMemoryBytes / (4 * texels);
     const uint64_t by_work = tvx::scene::kWorldProceduralTexels / texels;
     return int(std::min({uint64_t(n), by_memory, by_work}));
 }
