@@ -10,9 +10,10 @@ cd "$(dirname "$0")"
 
 # Xvfb comes without recommended packages and so without fonts: the X core fonts that text on
 # drawing surfaces is tested with (the misc "fixed" and the 75-dpi families) are named here.
+# libxtst-dev lets the host move the server's own pointer (its motion-hint mode).
 # g++-multilib lets the build check the browser records as a 32-bit browser lays them out.
 packages=(g++ cmake ninja-build zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libx11-dev libxt-dev libpng-dev xvfb xauth clang libclang-rt-dev locales ccache
+          libx11-dev libxt-dev libxtst-dev libpng-dev xvfb xauth clang libclang-rt-dev locales ccache
           xfonts-base xfonts-75dpi openjdk-17-jdk-headless junit4 libhamcrest-java g++-multilib)
 
 install_missing() {

@@ -39,9 +39,12 @@ constexpr uint16_t NPStreamType_AsFileOnly = 4;
 constexpr uint16_t NPMode_Embedded = 1;
 constexpr uint16_t NPMode_FullPage = 2;
 
-// Variables of NP_GetValue: the plug-in's name and its description.
+// Variables of NP_GetValue: the plug-in's name and its description, and whether the plug-in
+// wants its window as an XEmbed socket (browsers that embed plug-ins that way ask it before they
+// hand over a window).
 constexpr int32_t NPVar_PluginName = 1;
 constexpr int32_t NPVar_PluginDescription = 2;
+constexpr int32_t NPVar_PluginNeedsXEmbed = 14;
 
 // Table versions: major in the high byte, minor in the low one.
 constexpr uint16_t NPVersion_Major = 0;
@@ -194,7 +197,7 @@ constexpr size_t kNPPluginTableEnd = offsetof(NPPluginFuncs, javaClass) + sizeof
 
 NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin);
 NPError NP_Shutdown();
-// `value` receives a `const char*` for the two NPVar_ variables.
+// `value` receives a `const char*` for the name and the description, an NPBool for XEmbed.
 NPError NP_GetValue(NPP instance, int32_t variable, void* value);
 const char* NP_GetMIMEDescription();
 

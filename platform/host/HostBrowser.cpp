@@ -26,6 +26,7 @@
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
 
 #include "platform/host/Limits.h"
 #include "platform/host/NativeBinder.h"
@@ -317,6 +318,14 @@ int HostBrowser::open_display() {
         log_.error("no display: cannot open " + printable(name.c_str()));
         return kExitNoDisplay;
     }
+    if (options_.motion_hints) {
+        int event_base = 0, error_base = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
+            log_.error("no display: " + printable(name.c_str()) +
+                       " has no XTEST extension, which --motion-hints moves its pointer with");
+            return kExitNoDisplay;
+        }
+    }
     int argc = 0;
     char* argv[] = {nullptr};
     XtDisplayInitialize(app_, display_, "tvxhost", "TvxHost", nullptr, 0, &argc, argv);
@@ -331,6 +340,9 @@ void HostBrowser::make_widget(int width, int height) {
     widget_ = XtVaCreateManagedWidget("embed", coreWidgetClass, shell_, XtNx, XtArgVal(0), XtNy, XtArgVal(0), XtNwidth,
                                       XtArgVal(width), XtNheight, XtArgVal(height), XtNborderWidth, XtArgVal(0),
                                       nullptr);
+    // As a browser whose widget asks for motion hints: the server then sends one motion event
+    // until a client asks where the pointer is. The mask joins the plug-in's when it adds its own.
+    if (options_.motion_hints) XtAddEventHandler(widget_, PointerMotionHintMask, False, on_nothing, nullptr);
     XtRealizeWidget(shell_);
     Atom delete_window = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display_, XtWindow(shell_), &delete_window, 1);
@@ -801,7 +813,43 @@ int HostBrowser::run() {
 
 // ---- Script ------------------------------------------------------------------------------------
 
+void HostBrowser::on_nothing(Widget, XtPointer, XEvent*, Boolean*) {}
+
+void HostBrowser::send_server_pointer(const ScriptCommand& c) {
+    const Window w = XtWindow(widget_);
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), c.x, c.y, &root_x, &root_y, &child);
+    const int screen = DefaultScreen(display_);
+    // The pointer is where the event happens: a press or a release first moves it there.
+    XTestFakeMotionEvent(display_, screen, root_x, root_y, CurrentTime);
+    std::string what = "MotionNotify";
+    if (c.verb != ScriptVerb::MovePointer) {
+        const bool press = c.verb == ScriptVerb::PressButton;
+        const unsigned button_mask = Button1Mask << (c.button - 1);
+        XTestFakeButtonEvent(display_, unsigned(c.button), press ? True : False, CurrentTime);
+        held_buttons_ = press ? held_buttons_ | button_mask : held_buttons_ & ~button_mask;
+        what = press ? "ButtonPress" : "ButtonRelease";
+    }
+    // Once the server has the input, its events are on their way to the plug-in.
+    XSync(display_, False);
+    log_.line("Server pointer " + what + " x=" + std::to_string(c.x) + " y=" + std::to_string(c.y));
+}
+
+void HostBrowser::release_server_buttons() {
+    if (!options_.motion_hints || display_ == nullptr) return;
+    for (unsigned b = 1; b <= 5; ++b)
+        if (held_buttons_ & (Button1Mask << (b - 1))) XTestFakeButtonEvent(display_, b, False, CurrentTime);
+    held_buttons_ = 0;
+    XSync(display_, False);
+}
+
 void HostBrowser::send_input(const ScriptCommand& c) {
+    if (options_.motion_hints && (c.verb == ScriptVerb::PressButton || c.verb == ScriptVerb::ReleaseButton ||
+                                  c.verb == ScriptVerb::MovePointer)) {
+        send_server_pointer(c);
+        return;
+    }
     const Window w = XtWindow(widget_);
     XEvent ev{};
     long mask = 0;
@@ -999,6 +1047,8 @@ int HostBrowser::finish(int code) {
         log_.line("NP_Shutdown -> " + std::to_string(e));
         initialised_ = false;
     }
+    // A button the script left pressed would stay pressed on a shared display.
+    release_server_buttons();
     if (app_ != nullptr) {
         XtDestroyApplicationContext(app_);  // closes the display
         app_ = nullptr;

@@ -157,6 +157,11 @@ private:
     void set_windowless(bool windowless);
     void destroy_instance();
     void send_input(const ScriptCommand& command);
+    // --motion-hints: a press, move or release made with the server's own pointer.
+    void send_server_pointer(const ScriptCommand& command);
+    // --motion-hints: lets go of the buttons the script left pressed on the server.
+    void release_server_buttons();
+    static void on_nothing(Widget, XtPointer, XEvent*, Boolean*);
     bool screenshot(const std::string& path);
     void end_run(int code);
     // Whether the plug-in offers an entry; logs "plug-in offers no <name>" the first time not.

@@ -141,6 +141,12 @@ const char* usage_text() {
             "  --map=URL=FILE          answer requests for URL with FILE\n"
             "  --stream-before-window  start the world's stream before the window is handed over\n"
             "  --as-file               also hand the stream's file to the plug-in before it ends\n"
+            "  --motion-hints          deliver motion as hints, as browsers whose widget asks for\n"
+            "                          PointerMotionHintMask do: one motion event until the plug-in\n"
+            "                          asks where the pointer is. The script's press, move and release\n"
+            "                          then move and press the server's own pointer (XTEST), and a\n"
+            "                          press or release first moves it to its X,Y; move's HELD is\n"
+            "                          what the server holds already\n"
             "  --chunk=N               largest write in bytes, 1 to 16384 (16384)\n"
             "  --abort-at=BYTES        break the world's stream off after BYTES bytes\n"
             "  --frames=N              end once the run has reached frame N (see FRAMES below)\n"
@@ -301,6 +307,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, HostOptions& o
                 if (!flag(o.headless)) return bad("takes no value");
             } else if (key == "--stream-before-window") {
                 if (!flag(o.stream_before_window)) return bad("takes no value");
+            } else if (key == "--motion-hints") {
+                if (!flag(o.motion_hints)) return bad("takes no value");
             } else if (key == "--as-file") {
                 if (!flag(o.as_file)) return bad("takes no value");
             } else if (key == "--fixed-step") {

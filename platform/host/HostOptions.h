@@ -44,6 +44,9 @@ struct HostOptions {
     bool headless = false;
     int visual_depth = 24;
     bool stream_before_window = false;
+    // --motion-hints: the widget asks for motion hints, and the pointer's presses, moves and
+    // releases are made with the server's own pointer, as a user's hand makes them.
+    bool motion_hints = false;
     bool as_file = false;
     int32_t chunk = 16384;
     std::optional<uint64_t> abort_at;

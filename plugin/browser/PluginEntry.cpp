@@ -47,6 +47,30 @@ JavaMachineMaker g_runtime_machine_maker = make_runtime_machine;
 jref g_java_class = 0;
 tvx::plugin::InstanceMaker g_instance_maker = nullptr;
 
+// The library's start and end. A host may start the library once per instance and end it before
+// its last instance goes: the library state (the Java machine the players' engines come from, the
+// error manager, the engine root) is freed only once every start has had its end and every live
+// instance has been destroyed.
+struct LibraryLife {
+    // The start succeeded and its state has not been freed since.
+    bool started = false;
+    // Starts not yet ended.
+    int32_t starts = 0;
+    // Live instances: made, and neither destroyed nor forgotten.
+    int32_t instances = 0;
+    // Every start has ended while instances lived: the last of them ends the library.
+    bool end_pending = false;
+};
+LibraryLife g_library;
+
+void library_end();
+
+// One instance fewer; the last one ends a library whose end was asked for already.
+void instance_gone_from_library() {
+    if (g_library.instances > 0) --g_library.instances;
+    if (g_library.end_pending && g_library.instances == 0) library_end();
+}
+
 // A forgotten instance with the handle it was forgotten from; its Java handle is withdrawn when
 // the instance is deleted.
 struct Parked {
@@ -115,6 +139,9 @@ void ForgetInstance(NPP instance) {
     tvx::natives::ForgetInstanceHandle(live->GetJavaHandle());
     live->DetachFromX();
     TheTextMailbox().instance_gone();
+    // A forgotten instance does not hold the library's end back: a browser may never destroy
+    // its handle, and the end deletes what is kept aside.
+    if (g_library.instances > 0) --g_library.instances;
     try {
         parked().push_back(Parked{instance, live});
     } catch (...) {
@@ -234,6 +261,11 @@ NPError NPP_GetValue(NPP, int32_t variable, void* value) {
     case NPVar_PluginDescription:
         *static_cast<const char**>(value) = kPluginDescription;
         return NPErr_None;
+    case NPVar_PluginNeedsXEmbed:
+        // The player draws into the browser's own widget through the X toolkit; a host that is
+        // not told so may hand over a socket window on a display the toolkit does not know.
+        *static_cast<NPBool*>(value) = 0;
+        return NPErr_None;
     default:
         return NPErr_Generic;
     }
@@ -267,6 +299,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* arg
         // nothing).
         created->SetJavaHandle(tvx::natives::IssueInstanceHandle(created));
         tvx::plugin::TheTextMailbox().instance_created();
+        ++g_library.instances;
         return NPErr_None;
     } catch (const std::bad_alloc&) {
         undo();
@@ -289,6 +322,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
     CUnixNSPluginInstance* live = tvx::plugin::InstanceOf(instance);
     if (!live) {
         delete_parked(instance, false);
+        if (g_library.end_pending && g_library.instances == 0) library_end();
         return NPErr_None;
     }
     instance->pdata = nullptr;
@@ -297,13 +331,15 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
     live->SetJavaHandle(0);
     // With the last instance gone no tick serves the text mailbox: its posters are let go.
     tvx::plugin::TheTextMailbox().instance_gone();
+    NPError answer = NPErr_None;
     try {
         delete_instance(live);
     } catch (...) {
         // Its deletion failed once: it is reported, and never deleted a second time.
-        return tvx::plugin::ReportFailure<NPError>(NPErr_OutOfMemory, NPErr_Generic);
+        answer = tvx::plugin::ReportFailure<NPError>(NPErr_OutOfMemory, NPErr_Generic);
     }
-    return NPErr_None;
+    instance_gone_from_library();
+    return answer;
 }
 
 NPError NPP_SetWindow(NPP instance, NPWindow* window) {
@@ -388,15 +424,32 @@ NPError NP_Initialize(NPNetscapeFuncs* browser, NPPluginFuncs* plugin) {
     plugin->event = nullptr;
     plugin->urlnotify = nullptr;
     plugin->javaClass = nullptr;
+    // A library started already (a host that starts it once per instance) keeps its state: its
+    // instances use it. The table is filled all the same.
+    if (g_library.started) {
+        plugin->javaClass = reinterpret_cast<void*>(uintptr_t(g_java_class));
+        ++g_library.starts;
+        g_library.end_pending = false;
+        return NPErr_None;
+    }
     if (const jref cls = NPP_GetJavaClass()) {
         JRIEnv* env = NPN_GetJavaEnv();
         g_java_class = env ? env->functions->NewGlobalRef(env, cls) : 0;
         plugin->javaClass = reinterpret_cast<void*>(uintptr_t(g_java_class));
     }
-    return NPP_Initialize();
+    const NPError answer = NPP_Initialize();
+    if (answer == NPErr_None) {
+        g_library.started = true;
+        ++g_library.starts;
+        g_library.end_pending = false;
+    }
+    return answer;
 }
 
-NPError NP_Shutdown() {
+namespace {
+
+void library_end() {
+    g_library = LibraryLife{};
     tvx::plugin::TheTextMailbox().quit();
     // Forgotten instances still hold engines of the Java machine: they go first.
     delete_parked(nullptr, true);
@@ -405,6 +458,20 @@ NPError NP_Shutdown() {
         if (JRIEnv* env = NPN_GetJavaEnv()) env->functions->DisposeGlobalRef(env, g_java_class);
         g_java_class = 0;
     }
+}
+
+}  // namespace
+
+NPError NP_Shutdown() {
+    if (g_library.starts > 0) --g_library.starts;
+    if (g_library.starts > 0) return NPErr_None;
+    // The last start has ended; a live instance still uses the library, and the last one to go
+    // ends it.
+    if (g_library.instances > 0) {
+        g_library.end_pending = true;
+        return NPErr_None;
+    }
+    library_end();
     return NPErr_None;
 }
 

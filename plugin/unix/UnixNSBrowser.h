@@ -56,7 +56,7 @@ public:
     virtual void HandleMouseDown(_XEvent* event);
     virtual void HandleMouseUp(_XEvent* event);
     // Motion, which the handler hears only while a button is held: a move with the button of
-    // the last press.
+    // the last press. A motion hint is a move to where the server says the pointer is now.
     virtual void HandleAdjustCursor(_XEvent* event);
 
 protected:

@@ -2,6 +2,7 @@
 #include "plugin/unix/UnixNSBrowser.h"
 
 #include "plugin/unix/XMouse.h"
+#include "render/surface/XErrorTrap.h"
 
 #include <X11/Xlib.h>
 
@@ -30,5 +31,19 @@ void CUnixNSBrowser::HandleMouseUp(XEvent* event) {
 void CUnixNSBrowser::HandleAdjustCursor(XEvent* event) {
     if (!event) return;
     const XMotionEvent& m = event->xmotion;
-    SetMousePosition(m.x, m.y, currentbutton_, 0, GetSysTimeMilliSecs());
+    int x = m.x, y = m.y;
+    // A host whose widget asks for motion hints gets one motion event, marked as a hint, and no
+    // more until it asks where the pointer is: the answer is the position to hand on, and the
+    // asking lets the next motion come.
+    if (m.is_hint == NotifyHint && m.display) {
+        tvx::render::XErrorTrap trap(m.display);
+        Window root = 0, child = 0;
+        int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
+        unsigned int mask = 0;
+        if (XQueryPointer(m.display, m.window, &root, &child, &root_x, &root_y, &win_x, &win_y, &mask) && !trap.failed()) {
+            x = win_x;
+            y = win_y;
+        }
+    }
+    SetMousePosition(x, y, currentbutton_, 0, GetSysTimeMilliSecs());
 }

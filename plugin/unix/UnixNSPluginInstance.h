@@ -31,7 +31,9 @@ public:
     // ---- X window, timer and events ----
     // Takes the browser's window: the player's native window, the 5 ms timer and the event
     // handler on the window's widget. A window without platform data changes nothing; one whose
-    // display or widget is missing leaves the instance without a timer until the next. Answers 0.
+    // display or widget is missing leaves the instance without a timer until the next. Answers 0,
+    // except for a window on a display the X toolkit does not know: that one is refused with 1
+    // and a line on standard error, and changes nothing.
     int16_t SetNPWindow(NPWindow* window) override;
     void StartTimer();
     void StopTimer();

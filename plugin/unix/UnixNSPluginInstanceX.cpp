@@ -8,9 +8,11 @@
 #include "plugin/player/HostWorld.h"
 #include "plugin/Limits.h"
 #include "plugin/java/TextMailbox.h"
+#include "plugin/unix/XtDisplays.h"
 #include "render/surface/XErrorTrap.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
@@ -25,8 +27,18 @@ void TvxXEventHandler(Widget, void* instance, XEvent* event, char*) {
 
 int16_t CUnixNSPluginInstance::SetNPWindow(NPWindow* window) {
     if (!window || !window->ws_info) return NPErr_None;
-    StopTimer();
     Display* display = static_cast<NPXWindowInfo*>(window->ws_info)->display;
+    // The toolkit ends the process when asked about a display it does not know (a host that
+    // believes the plug-in wants XEmbed hands over a socket window of its own toolkit's display).
+    // Such a window is refused and changes nothing: the timer, the handler and the window of an
+    // earlier hand-over stay.
+    if (display && !tvx::plugin::XtKnowsDisplay(display)) {
+        std::fputs("Tarvex: window refused: its display is not one the X toolkit knows (an XEmbed socket?)\n",
+                   stderr);
+        std::fflush(stderr);
+        return NPErr_Generic;
+    }
+    StopTimer();
     if (!display) return NPErr_None;
     const tvx::render::XErrorTrap trap(display);
     const auto xwindow = static_cast<Window>(reinterpret_cast<uintptr_t>(window->window));

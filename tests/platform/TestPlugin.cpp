@@ -108,8 +108,9 @@ void on_event(Widget, XtPointer closure, XEvent* e, Boolean*) {
                           e->xbutton.y, e->xbutton.state);
             break;
         case MotionNotify:
-            std::snprintf(text, sizeof text, "event MotionNotify x=%d y=%d state=0x%x", e->xmotion.x, e->xmotion.y,
-                          e->xmotion.state);
+            // This plug-in never asks where the pointer is: under motion hints it hears one.
+            std::snprintf(text, sizeof text, "event MotionNotify x=%d y=%d state=0x%x%s", e->xmotion.x, e->xmotion.y,
+                          e->xmotion.state, e->xmotion.is_hint == NotifyHint ? " hint" : "");
             break;
         case KeyPress:
         case KeyRelease:

@@ -315,10 +315,17 @@ bool turn_until(HostBrowser& host, const std::string& log_path, Done done) {
     return false;
 }
 
-TEST_F(HostBrowserTest, PressReachesTheHandlerAndMotionWithoutAButtonDoesNot) {
+// How the host delivers pointer input: as events it sends itself, or, with --motion-hints, with
+// the server's own pointer to a widget that asks for motion hints.
+class HostBrowserPointer : public HostBrowserTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool hints() const { return GetParam(); }
+};
+
+TEST_P(HostBrowserPointer, PressReachesTheHandlerAndMotionWithoutAButtonDoesNot) {
     HostLog log;
     ASSERT_TRUE(log.open(log_path_));
-    HostBrowser host(options({}), log);
+    HostBrowser host(options(hints() ? std::vector<std::string>{"--motion-hints"} : std::vector<std::string>{}), log);
     ASSERT_EQ(host.start(), tvxhost::kExitSuccess);
     ASSERT_TRUE(turn_until(host, log_path_, [](const auto& l) { return find_line(l, "destroystream") >= 0; }));
     ScriptCommand move;
@@ -347,12 +354,23 @@ TEST_F(HostBrowserTest, PressReachesTheHandlerAndMotionWithoutAButtonDoesNot) {
     ASSERT_TRUE(turn_until(host, log_path_, [](const auto& l) { return find_line(l, "plugin event KeyPress") >= 0; }));
     const auto l = lines();
     EXPECT_GE(find_line(l, "plugin event ButtonPress button=1 x=12 y=7 state=0x0"), 0);
-    EXPECT_GE(find_line(l, "plugin event MotionNotify x=20 y=6 state=0x100"), 0);
+    if (hints()) {
+        // One hint, and nothing more: the test plug-in never asks where the pointer is, so the
+        // move back to the release's place brings no second motion.
+        EXPECT_GE(find_line(l, "plugin event MotionNotify x=20 y=6 state=0x100 hint"), 0);
+        EXPECT_EQ(count_lines(l, "plugin event MotionNotify"), 1);
+    } else {
+        EXPECT_GE(find_line(l, "plugin event MotionNotify x=20 y=6 state=0x100"), 0);
+        EXPECT_EQ(count_lines(l, "plugin event MotionNotify x=20 y=6 state=0x100 hint"), 0);
+    }
     EXPECT_GE(find_line(l, "plugin event ButtonRelease button=1 x=12 y=7 state=0x100"), 0);
     EXPECT_GE(find_line(l, "plugin event KeyPress keysym=0x41 state=0x1"), 0);
     EXPECT_EQ(find_line(l, "plugin event MotionNotify x=5"), -1);
     EXPECT_EQ(host.finish(tvxhost::kExitSuccess), tvxhost::kExitSuccess);
 }
+
+INSTANTIATE_TEST_SUITE_P(Delivery, HostBrowserPointer, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "MotionHints" : "PlainMotion"); });
 
 TEST_F(HostBrowserTest, ClosingTheWindowEndsTheRunInOrder) {
     HostLog log;

@@ -93,6 +93,17 @@ TEST_F(HostOptionsTest, WindowSizeReplacesTheGivenSizeAndFixedStepComesLast) {
     EXPECT_EQ(o.attributes[4].value, "0");
 }
 
+TEST_F(HostOptionsTest, MotionHintsAreAsked) {
+    HostOptions plain, hints;
+    ASSERT_TRUE(parse({"--plugin=p.so", "src=" + world_}, plain).ok);
+    EXPECT_FALSE(plain.motion_hints);
+    ASSERT_TRUE(parse({"--plugin=p.so", "--motion-hints", "src=" + world_}, hints).ok);
+    EXPECT_TRUE(hints.motion_hints);
+    EXPECT_EQ(hints.attributes.size(), 1u) << "the plug-in is not told";
+    EXPECT_NE(std::string(tvxhost::usage_text()).find("\n  --motion-hints          deliver motion as hints"),
+              std::string::npos);
+}
+
 struct BadLine {
     const char* label;
     std::vector<std::string> args;  // "WORLD" stands for the readable world file
@@ -136,6 +147,7 @@ const BadLine kBadLines[] = {
     {"Depth32", {"--plugin=p", "src=WORLD", "--visual-depth=32"}, "option --visual-depth"},
     {"WindowSizeHalf", {"--plugin=p", "src=WORLD", "--window-size=10"}, "option --window-size"},
     {"FlagWithValue", {"--plugin=p", "src=WORLD", "--headless=yes"}, "option --headless"},
+    {"MotionHintsWithValue", {"--plugin=p", "src=WORLD", "--motion-hints=1"}, "option --motion-hints: takes no value"},
     {"MapWithoutFile", {"--plugin=p", "src=WORLD", "--map=http://a/b"}, "option --map"},
     {"MapUnreadable", {"--plugin=p", "src=WORLD", "--map=http://a/b=/nonexistent"}, "option --map: cannot read"},
     {"ScriptMissing", {"--plugin=p", "src=WORLD", "--script=/nonexistent/s"}, "option --script: cannot read"},

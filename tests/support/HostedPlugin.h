@@ -25,6 +25,9 @@ public:
     HostedPlugin(const HostedPlugin&) = delete;
     HostedPlugin& operator=(const HostedPlugin&) = delete;
 
+    // Set before start: the host delivers motion as hints, with the server's own pointer.
+    bool motion_hints = false;
+
     // Writes the world, then starts the host on it: the attributes after "src", a window of the
     // size given, the log in the folder. Answers the host's start code.
     int start(const Bytes& world, std::vector<tvxhost::Attribute> attributes = {}, int width = 64, int height = 48);

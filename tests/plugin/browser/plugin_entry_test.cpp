@@ -165,6 +165,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"Negative", -1, NPErr_Generic, nullptr}),
     NameByLabel());
 
+// Browsers that can embed a plug-in either way ask before they hand over a window; the player
+// draws into the browser's widget, never into an XEmbed socket.
+TEST(LibraryValues, XEmbedIsNotWanted) {
+    NPBool needs = 1;
+    EXPECT_EQ(NP_GetValue(nullptr, NPVar_PluginNeedsXEmbed, &needs), NPErr_None);
+    EXPECT_EQ(needs, 0);
+    // Written as the one byte a browser's bool is: the bytes after it stay.
+    unsigned char wide[4] = {1, 0xAA, 0xAA, 0xAA};
+    EXPECT_EQ(NP_GetValue(nullptr, NPVar_PluginNeedsXEmbed, wide), NPErr_None);
+    EXPECT_EQ(wide[0], 0);
+    EXPECT_EQ(wide[1], 0xAA);
+}
+
 TEST(LibraryValues, ANullValuePointerIsRefused) {
     EXPECT_EQ(NP_GetValue(nullptr, NPVar_PluginName, nullptr), NPErr_Generic);
 }
@@ -268,6 +281,76 @@ TEST_F(InstanceLife, AFileLeftInTheDirectoryMakesItsRemovalFailAloud) {
     EXPECT_TRUE(std::filesystem::exists(dir + "stray"));
     std::filesystem::remove_all(dir);
 }
+
+// ---- a library started once per instance ----
+
+// A host's calls in order: "init", "shutdown", "new N" and "destroy N" for instance N (0 to 2).
+struct CallOrderCase {
+    const char* label;
+    std::vector<std::string> calls;
+};
+
+class LibraryCallOrder : public ::testing::TestWithParam<CallOrderCase> {};
+
+// While an instance lives, the library's state it uses lives; once every start has had its end
+// and every instance is gone, the state is freed and no instance folder is left.
+TEST_P(LibraryCallOrder, FreesTheLibraryOnlyAfterTheLastEndAndTheLastInstance) {
+    ASSERT_EQ(TvxErrorManager, nullptr);
+    TempDir area;
+    TmpDirScope tmp{area.path().substr(0, area.path().size() - 1)};
+    FakeBrowser browser;
+    NPPluginFuncs plugin{};
+    NPP_t npp[3]{};
+    char type[32] = "application/x-Tarvex-object";
+    for (const std::string& call : GetParam().calls) {
+        SCOPED_TRACE(call);
+        const size_t n = call.empty() ? 0 : size_t(call.back() - '0');
+        if (call == "init") {
+            plugin = NPPluginFuncs{};
+            plugin.size = sizeof plugin;
+            ASSERT_EQ(NP_Initialize(&browser.funcs, &plugin), NPErr_None);
+            EXPECT_NE(plugin.newp, nullptr) << "every start fills the table";
+        } else if (call == "shutdown") {
+            EXPECT_EQ(NP_Shutdown(), NPErr_None);
+        } else if (call.rfind("new ", 0) == 0) {
+            ASSERT_EQ(NPP_New(type, &npp[n], NPMode_Embedded, 0, nullptr, nullptr, nullptr), NPErr_None);
+        } else {
+            ASSERT_EQ(call.rfind("destroy ", 0), 0u);
+            EXPECT_EQ(NPP_Destroy(&npp[n], nullptr), NPErr_None);
+            EXPECT_EQ(npp[n].pdata, nullptr);
+        }
+        bool live = false;
+        for (const NPP_t& p : npp) live = live || p.pdata != nullptr;
+        if (live) {
+            EXPECT_NE(JavaMachine, nullptr);
+            EXPECT_NE(TvxErrorManager, nullptr);
+            EXPECT_TRUE(gTarvexBaseObject.IsInitialized());
+        }
+    }
+    EXPECT_EQ(JavaMachine, nullptr);
+    EXPECT_EQ(TvxErrorManager, nullptr);
+    EXPECT_FALSE(gTarvexBaseObject.IsInitialized());
+    EXPECT_TRUE(area.files().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, LibraryCallOrder,
+    ::testing::Values(
+        CallOrderCase{"OneStartOneInstance", {"init", "new 0", "destroy 0", "shutdown"}},
+        // A start per instance, the first end between the two destructions.
+        CallOrderCase{"StartPerInstanceEndBeforeTheLastDestroy",
+                      {"init", "new 0", "init", "new 1", "destroy 0", "shutdown", "destroy 1", "shutdown"}},
+        // Both ends before the last destruction: that destruction ends the library.
+        CallOrderCase{"BothEndsBeforeTheLastDestroy",
+                      {"init", "init", "new 0", "new 1", "destroy 0", "shutdown", "shutdown", "destroy 1"}},
+        CallOrderCase{"OneStartEndedBeforeAnyDestroy", {"init", "new 0", "new 1", "shutdown", "destroy 1", "destroy 0"}},
+        // A start after the deferred end was asked for keeps the library; its own end frees it.
+        CallOrderCase{"StartAgainWhileAnInstanceLives",
+                      {"init", "new 0", "shutdown", "init", "new 1", "destroy 0", "destroy 1", "shutdown"}},
+        // After a full end the next start starts anew.
+        CallOrderCase{"StartAfterAFullEnd",
+                      {"init", "new 0", "destroy 0", "shutdown", "init", "new 2", "destroy 2", "shutdown"}}),
+    NameByLabel());
 
 struct GuardCase {
     const char* label;

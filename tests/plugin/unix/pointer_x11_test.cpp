@@ -1,6 +1,8 @@
 // The X pointer events of the real plug-in, sent by the host browser on its private X server:
 // a press on an object runs its click event, whose link reaches the browser after the frame;
-// motion with and without a button; the wheel buttons, which count for nothing.
+// motion with and without a button; the wheel buttons, which count for nothing. Each runs twice:
+// with events the host sends, and with the server's own pointer to a widget that asks for motion
+// hints.
 // Google Test before the X headers, whose None macro would rename its type.
 #include <gtest/gtest.h>
 
@@ -66,8 +68,9 @@ ScriptCommand motion(int x, int y, unsigned held) {
     return c;
 }
 
-// The real plug-in in a 64 x 64 window of the host, showing the pointer world.
-class PointerX11 : public ::testing::Test {
+// The real plug-in in a 64 x 64 window of the host, showing the pointer world; the parameter
+// asks the host for motion hints.
+class PointerX11 : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override { start(tvxtest::pointer_world()); }
 
@@ -81,6 +84,7 @@ protected:
         std::ofstream(world, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         std::vector<std::string> args = {"tvxhost", std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless",
                                          std::string("--url=") + kWorldUrl, "src=" + world, "width=64", "height=64"};
+        if (GetParam()) args.push_back("--motion-hints");
         args.insert(args.end(), attributes.begin(), attributes.end());
         std::vector<const char*> argv;
         for (const std::string& a : args) argv.push_back(a.c_str());
@@ -122,7 +126,7 @@ protected:
     std::unique_ptr<HostBrowser> host_;
 };
 
-TEST_F(PointerX11, ALeftClickOnTheObjectOpensItsLinkAfterTheFrame) {
+TEST_P(PointerX11, ALeftClickOnTheObjectOpensItsLinkAfterTheFrame) {
     send(button(ScriptVerb::PressButton, 1, tvxtest::kOnX, tvxtest::kOnY));
     send(button(ScriptVerb::ReleaseButton, 1, tvxtest::kOnX, tvxtest::kOnY));
     ASSERT_TRUE(turn_until(kOnLink, kRequestTicks));
@@ -131,7 +135,7 @@ TEST_F(PointerX11, ALeftClickOnTheObjectOpensItsLinkAfterTheFrame) {
 }
 
 // X button 3 is the right button, whose event on the object asks for a world file.
-TEST_F(PointerX11, TheThirdButtonIsTheRightOne) {
+TEST_P(PointerX11, TheThirdButtonIsTheRightOne) {
     send(button(ScriptVerb::PressButton, 3, tvxtest::kOnX, tvxtest::kOnY));
     send(button(ScriptVerb::ReleaseButton, 3, tvxtest::kOnX, tvxtest::kOnY));
     ASSERT_TRUE(turn_until(kWorldFileRequest, kRequestTicks));
@@ -140,7 +144,7 @@ TEST_F(PointerX11, TheThirdButtonIsTheRightOne) {
 
 // The wheel's notches are presses and releases of buttons 4 and 5 (and 6 and 7 sideways): they
 // click nothing and leave no button held, so the next real left press counts.
-TEST_F(PointerX11, WheelButtonsClickNothingAndHoldNothing) {
+TEST_P(PointerX11, WheelButtonsClickNothingAndHoldNothing) {
     for (const int b : {4, 5, 6, 7}) {
         send(button(ScriptVerb::PressButton, b, tvxtest::kOnX, tvxtest::kOnY));
         send(button(ScriptVerb::ReleaseButton, b, tvxtest::kOnX, tvxtest::kOnY));
@@ -157,7 +161,7 @@ TEST_F(PointerX11, WheelButtonsClickNothingAndHoldNothing) {
 // A press beside the object and a drag onto it end with a release there, which queues no click;
 // the motion on the way, with or without a button, asks for nothing either. A press after it
 // counts.
-TEST_F(PointerX11, MotionWithAndWithoutAButtonAsksForNothing) {
+TEST_P(PointerX11, MotionWithAndWithoutAButtonAsksForNothing) {
     send(motion(tvxtest::kOnX, tvxtest::kOnY, 0));
     send(button(ScriptVerb::PressButton, 1, tvxtest::kEmptyX, tvxtest::kEmptyY));
     send(motion(20, 20, Button1Mask));
@@ -190,12 +194,19 @@ protected:
     }
 };
 
-TEST_F(PointerX11Version1, EveryPressOpensThePagesLinkInTheSameFrame) {
+TEST_P(PointerX11Version1, EveryPressOpensThePagesLinkInTheSameFrame) {
     two_clicks_ask_for({"LINK=docs/a.html"}, "GetURL url=http://host/dir/docs/a.html target=_self");
 }
 
-TEST_F(PointerX11Version1, EveryPressOpensThePagesLinkInItsTarget) {
+TEST_P(PointerX11Version1, EveryPressOpensThePagesLinkInItsTarget) {
     two_clicks_ask_for({"LINK=docs/a.html", "TARGET=_blank"}, "GetURL url=http://host/dir/docs/a.html target=_blank");
 }
+
+std::string delivery_name(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "MotionHints" : "PlainMotion";
+}
+
+INSTANTIATE_TEST_SUITE_P(Delivery, PointerX11, ::testing::Values(false, true), delivery_name);
+INSTANTIATE_TEST_SUITE_P(Delivery, PointerX11Version1, ::testing::Values(false, true), delivery_name);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The plug-in's X layer in the host browser on a real X server: window hand-overs, the timer
 // that ticks until the instance is forgotten and is armed again after a failing tick, keys sent
 // as X events with their modifier states, an expose of a frozen picture, and an X error caused
-// behind the plug-in's back that neither ends the host nor takes its error handler away.
+// behind the plug-in's back that neither ends the host nor takes its error handler away, and a
+// window on a display the X toolkit does not know, which is refused without ending the host.
 #include <gtest/gtest.h>
 
 #include "plugin/player/HostWorld.h"
@@ -10,6 +11,7 @@
 #include "render/display/XWindow.h"
 #include "support/ClickableWorld.h"
 #include "support/HostedPlugin.h"
+#include "support/OutputCapture.h"
 #include "world/input/Keyboard.h"
 #include "world/ui/Window.h"
 
@@ -18,6 +20,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -277,6 +280,61 @@ TEST(XLayerHost, AnXErrorBehindThePluginsBackNeitherEndsTheHostNorTakesItsHandle
     XMapWindow(h.host().display(), 0x7FFFFFE);
     XSync(h.host().display(), False);
     EXPECT_EQ(h.log("X error").size(), 1u);
+}
+
+// A host that believes the plug-in wants XEmbed hands over a socket window of its own toolkit's
+// display, one the X toolkit was never initialised on and ends the process for: the window is
+// refused with one line, nothing is drawn into it, and the instance goes on in the window it had.
+TEST(XLayerHost, AWindowOnADisplayTheToolkitDoesNotKnowIsRefused) {
+    TVX_REQUIRE_HOST_DISPLAY();
+    HostedPlugin h;
+    start_running(h);
+    Display* other = XOpenDisplay(DisplayString(h.host().display()));
+    ASSERT_NE(other, nullptr);
+    constexpr unsigned long kBackground = 0x123456;
+    constexpr unsigned kWidth = 32, kHeight = 24;
+    const Window socket =
+        XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, kWidth, kHeight, 0, 0, kBackground);
+    XMapWindow(other, socket);
+    XSync(other, False);
+    NPXWindowInfo info{};
+    info.type = NPInfo_SetWindow;
+    info.display = other;
+    info.visual = DefaultVisual(other, DefaultScreen(other));
+    info.colormap = DefaultColormap(other, DefaultScreen(other));
+    info.depth = uint32_t(DefaultDepth(other, DefaultScreen(other)));
+    NPWindow window{};
+    window.window = reinterpret_cast<void*>(uintptr_t(socket));
+    window.width = kWidth;
+    window.height = kHeight;
+    window.clipRect = NPRect{0, 0, uint16_t(kHeight), uint16_t(kWidth)};
+    window.ws_info = &info;
+    window.type = NPWindowType_Window;
+
+    CUnixNSPluginInstance* instance = h.instance();
+    Tvx_XWindow* record = h.player()->GetNativeWindow();
+    OutputCapture err(OutputCapture::kStderr);
+    EXPECT_EQ(NPP_SetWindow(h.host().instance(), &window), NPErr_Generic);
+    const std::string said = err.take();
+    EXPECT_EQ(said.rfind("Tarvex: window refused", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    EXPECT_EQ(h.instance(), instance) << "a refused window is no failure: the instance stays";
+    EXPECT_EQ(h.player()->GetNativeWindow(), record);
+    EXPECT_EQ(record->window, h.host().window());
+    EXPECT_EQ(record->display, h.host().display());
+    EXPECT_TRUE(instance->HasTimer());
+    ASSERT_TRUE(h.ticks(10)) << "the instance goes on ticking in its own window";
+
+    XImage* image = XGetImage(other, socket, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int drawn = 0;
+    for (unsigned y = 0; y < kHeight; ++y)
+        for (unsigned x = 0; x < kWidth; ++x) drawn += XGetPixel(image, int(x), int(y)) != kBackground ? 1 : 0;
+    XDestroyImage(image);
+    EXPECT_EQ(drawn, 0);
+    XDestroyWindow(other, socket);
+    XCloseDisplay(other);
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// A drag through the X layer turns a world's trackball as far as the pointer went, whether the
+// host sends every motion or its widget asks for motion hints, which the server answers with one
+// motion event until the plug-in asks where the pointer is.
+#include <gtest/gtest.h>
+
+#include "nodes/Movable.h"
+#include "plugin/player/HostWorld.h"
+#include "support/ChannelRecords.h"
+#include "support/ClickableWorld.h"
+#include "support/HostedPlugin.h"
+#include "support/MathExpect.h"
+#include "support/MotionRecords.h"
+#include "support/TrackballRecords.h"
+#include "world/core/World.h"
+
+#include <cmath>
+#include <string>
+
+using namespace tvxtest;
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+// The drag: from the window's empty top-left corner, three steps of 10 pixels down.
+constexpr int kX = 2, kFromY = 2, kStep = 10, kSteps = 3;
+// Ticks between the steps, so that each step is a motion of its own.
+constexpr uint64_t kTicksPerStep = 3;
+
+tvxhost::ScriptCommand pointer(tvxhost::ScriptVerb verb, int x, int y) {
+    tvxhost::ScriptCommand c;
+    c.verb = verb;
+    c.button = 1;
+    c.x = x;
+    c.y = y;
+    c.buttons = verb == tvxhost::ScriptVerb::MovePointer ? Button1Mask : 0;
+    return c;
+}
+
+class ArcballDragX11 : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ArcballDragX11, TurnsTheTrackballAsFarAsThePointerWent) {
+    TVX_REQUIRE_HOST_DISPLAY();
+    TrackballParams params;
+    params.modes = {0, 6, 7};  // the left button turns about x, by dy / 1000 turns
+    params.spin_enabled = 0;   // and stops with the release
+    const Bytes ball = ChannelRecord().record(tag("7443"), trackball_params_body(params)).end().bytes();
+    HostedPlugin h;
+    h.motion_hints = GetParam();
+    ASSERT_EQ(h.start(animated_world(AnimatedAction::kArcball, 0, mebk_payload({}), ball)), tvxhost::kExitSuccess);
+    ASSERT_TRUE(h.turn_until([&] { return h.running(); })) << "the world did not start";
+    SWworld* world = h.player()->GetWorld();
+    auto* tri = dynamic_cast<SWmovable*>(world->getrootnode()->findbyname("tri"));
+    ASSERT_NE(tri, nullptr);
+
+    // A click on the triangle starts its trackball.
+    tvxhost::HostBrowser& host = h.host();
+    host.run_command(pointer(tvxhost::ScriptVerb::PressButton, 32, 24));
+    host.run_command(pointer(tvxhost::ScriptVerb::ReleaseButton, 32, 24));
+    ASSERT_TRUE(h.ticks(20));
+
+    host.run_command(pointer(tvxhost::ScriptVerb::PressButton, kX, kFromY));
+    ASSERT_TRUE(h.ticks(kTicksPerStep));
+    for (int i = 1; i <= kSteps; ++i) {
+        host.run_command(pointer(tvxhost::ScriptVerb::MovePointer, kX, kFromY + i * kStep));
+        ASSERT_TRUE(h.ticks(kTicksPerStep));
+    }
+    host.run_command(pointer(tvxhost::ScriptVerb::ReleaseButton, kX, kFromY + kSteps * kStep));
+    ASSERT_TRUE(h.ticks(10));
+
+    // 30 pixels are 0.03 turns about x: the node's y axis leans by that angle out of the plane.
+    const double angle = kTwoPi * kSteps * kStep / 1000.0;
+    const CTvx_Vector y = apply_point(tri->gettransform(), CTvx_Vector(0, 1, 0));
+    EXPECT_NEAR(y.x, 0.0, 1e-4);
+    EXPECT_NEAR(y.y, std::cos(angle), 1e-4);
+    EXPECT_NEAR(std::fabs(y.z), std::sin(angle), 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delivery, ArcballDragX11, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "MotionHints" : "PlainMotion"); });
+
+}  // namespace
