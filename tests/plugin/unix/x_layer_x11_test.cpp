@@ -288,7 +288,7 @@ TEST(XLayerHost, AnXErrorBehindThePluginsBackNeitherEndsTheHostNorTakesItsHandle
 TEST(XLayerHost, AWindowOnADisplayTheToolkitDoesNotKnowIsRefused) {
     TVX_REQUIRE_HOST_DISPLAY();
     HostedPlugin h;
-    start_running(h);
+    ASSERT_NO_FATAL_FAILURE(start_running(h));
     Display* other = XOpenDisplay(DisplayString(h.host().display()));
     ASSERT_NE(other, nullptr);
     constexpr unsigned long kBackground = 0x123456;
