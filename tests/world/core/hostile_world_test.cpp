@@ -81,8 +81,8 @@ TEST(HostileWorlds, EachLoadsWithinTheBudgetInWellUnderASecond) {
         }
         // Said once for the world, whatever the number of textures left out.
         size_t lines = 0;
-        for (size_t at = said.find("memory budget"); at != std::string::npos; at = said.find("memory budget", at + 1))
-            ++lines;
+        const std::string line = "Tarvex: the world's textures passed its ";
+        for (size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) ++lines;
         EXPECT_EQ(lines, 1u) << said;
     }
 }
