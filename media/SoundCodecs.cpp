@@ -34,6 +34,7 @@ bool load_coded_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, ui
     tWaveHeader format;
     if (!tvx::media::read_coded_format(file, &format)) return false;
     tvx::media::decode_coded_sound(id, file, out.release(), format, sound->GetSC36());
+    out.close();
     out.queue();
     return true;
 }
@@ -123,7 +124,7 @@ bool SWcodec_sound_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void
     if (!sound) return false;
     SoundOutput out(sound, stored.get());
     // Without a file the data is left unread: the registry's view of the record steps over it.
-    if (out.file()) WaveDecompress(file, out.file());
+    if (out.file() && !WaveDecompress(file, out.file(), out.room())) out.refuse(0);
     out.close();
     out.queue();
     return true;
