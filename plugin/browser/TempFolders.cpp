@@ -35,14 +35,15 @@ struct LiveFolder {
     pid_t owner = 0;
 };
 
+// Never destroyed: the exit handler that reads them runs after the statics' destructors.
 std::mutex& live_mutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::vector<LiveFolder>& live() {
-    static std::vector<LiveFolder> folders;
-    return folders;
+    static auto* folders = new std::vector<LiveFolder>;
+    return *folders;
 }
 
 const char* temp_root() {

@@ -82,10 +82,13 @@ TEST(HostileSounds, EachWorldStaysWithinTheDiskPoolLeavesItsSoundOutAndLeavesNot
 }
 
 TEST(HostileSounds, AllThirtyTwoSoundsOfHeaderOnlyBlocksAreLeftOutAndEndAtOnce) {
-    TempDir dir;
+    TempDir dir, device_dir;
     const tvxtest::Bytes file = sample_block_world(32, 512, true);
-    RecordingSoundDevice device(dir.path() + "../device.out", dir.path() + "../device.log");
+    ASSERT_TRUE(write_file(device_dir.path() + "device.out", {}));
+    RecordingSoundDevice device(device_dir.path() + "device.out", device_dir.path() + "device.log");
     device.install();
+    std::string said;
+    {
     OutputCapture out(OutputCapture::kStdout);
     const SoundWorldLoad r = load_sound_world(file, dir.path(), [](SWworld& world) {
         CTvx_Sounds* sounds = world.getsounds();
@@ -96,19 +99,21 @@ TEST(HostileSounds, AllThirtyTwoSoundsOfHeaderOnlyBlocksAreLeftOutAndEndAtOnce) 
             SCOPED_TRACE(s->GetName());
             EXPECT_EQ(s->GetDuration(), 0u);
             EXPECT_EQ(s->GetFilesize(), 0u);
+            // One at a time: a play stops the sound of its kind that plays.
             world.asynplaysound(s);
-        }
-        EXPECT_EQ(n, 32);
-        world.runsoundqueues();  // plays, then the first poll
-        for (CTvx_Sound* s = sounds->GetFirst(); s; s = s->GetNext()) {
-            SCOPED_TRACE(s->GetName());
+            world.runsoundqueues();  // the play, then the first poll
             EXPECT_TRUE(s->GetCompletion()) << "a sound left out ends at once, and its completion fires";
         }
+        EXPECT_EQ(n, 32);
         sounds->StopAll();
     });
+    said = out.take();
     EXPECT_EQ(r.files.size(), 32u);
     EXPECT_EQ(r.folder_bytes, 0u);
-    EXPECT_EQ(count_of(out.take(), kSoundsLine), 1u);
+    }
+    // Failures inside the capture were said there too.
+    if (HasFailure()) std::fputs(said.c_str(), stderr);
+    EXPECT_EQ(count_of(said, kSoundsLine), 1u);
 }
 
 // An honest sound before and after one that would pass the pool: both are kept whole, and the

@@ -72,17 +72,20 @@ Bytes plain_sample_stream(uint32_t samples) {
 }  // namespace
 
 Bytes compressed_block_around_zeros(const BlockAround& block, uint64_t zeros) {
-    const uint8_t one[1] = {0};
+    // A marker byte, not a zero: the length words around the data hold zeros of their own.
+    constexpr uint8_t kMarker = 0xA5;
+    const uint8_t one[1] = {kMarker};
     const Bytes a = block({}), b = block(one);
-    // Where the data goes: the first place from which the rest of `a` is the rest of `b` after
-    // its one byte.
+    // Where the data goes: the first place where `b` holds the marker and the rest of `a` is the
+    // rest of `b` after it.
     size_t at = 0;
-    while (at <= a.size() && !(b[at] == 0 && std::equal(a.begin() + ptrdiff_t(at), a.end(), b.begin() + ptrdiff_t(at) + 1)))
+    while (at < a.size() &&
+           !(b[at] == kMarker && std::equal(a.begin() + ptrdiff_t(at), a.end(), b.begin() + ptrdiff_t(at) + 1)))
         ++at;
     Bytes head(a.begin(), a.begin() + ptrdiff_t(at));
     // Every size word that grew by the byte starts a run of changed bytes (its low byte always
     // changes); it grows by all the zeros.
-    for (size_t i = 0; i < at; ++i) {
+    for (size_t i = 0; i + 4 <= at; ++i) {
         if (a[i] == b[i] || (i > 0 && a[i - 1] != b[i - 1])) continue;
         put_le32(head, i, le32_at(a, i) + uint32_t(zeros));
     }

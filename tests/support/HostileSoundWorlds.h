@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class SWworld;
+
 namespace tvxtest {
 
 // The interactivity block of a world ("SMTN" payload) built around a data span, wherever in it
@@ -66,7 +68,7 @@ struct SoundWorldLoad {
 // Loads `file` into a fresh world whose temporary folder is `folder` (with its trailing '/'), as
 // the plug-in loads one; `inspect`, when given, sees the loaded world before it goes.
 SoundWorldLoad load_sound_world(const Bytes& file, const std::string& folder,
-                                const std::function<void(class SWworld&)>& inspect = {});
+                                const std::function<void(SWworld&)>& inspect = {});
 
 // The same in a forked child, with a folder of its own under `parent` that the child removes;
 // only the figures come back. `failure` is empty when the child ended well.

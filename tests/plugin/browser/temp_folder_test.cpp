@@ -2,13 +2,13 @@
 // with everything in it; one whose process runs, one of another name, a link or a plain file of
 // the folders' name are left alone; one whose process exits without destroying its instances goes
 // with the process.
-#include "plugin/browser/TempFolders.h"
+// gtest first: the X headers behind the fake browser define None.
+#include <gtest/gtest.h>
 
+#include "plugin/browser/TempFolders.h"
 #include "plugin/Limits.h"
 #include "support/FakeBrowser.h"
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
