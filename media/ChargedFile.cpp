@@ -2,6 +2,9 @@
 // from the pool before they reach the disk.
 #include "media/ChargedFile.h"
 
+#include "fileformat/records/HunkFile.h"
+#include "mediadecode/Limits.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +36,11 @@ std::FILE* ChargedFile::open(int fd) {
     return stream_;
 }
 
+void ChargedFile::project_from(CTvx_HunkFile* input) {
+    input_ = input;
+    input_start_ = input ? int64_t(input->GetPosition()) : 0;
+}
+
 uint64_t ChargedFile::room() const {
     if (!budget_) return std::numeric_limits<uint64_t>::max();
     const uint64_t limit = budget_->Limit(WorldBudget::Pool::kDisk), used = budget_->Used(WorldBudget::Pool::kDisk);
@@ -49,6 +57,17 @@ ssize_t ChargedFile::write_cookie(void* cookie, const char* data, size_t size) {
     auto* self = static_cast<ChargedFile*>(cookie);
     if (self->refused_ || self->fd_ < 0) return 0;
     const uint64_t end = self->position_ + size;
+    if (self->input_ && end > self->length_) {
+        const int64_t read = int64_t(self->input_->GetPosition()) - self->input_start_;
+        if (read >= kOutputProjectionBytes) {
+            const double whole = double(read) + double(self->input_->Remaining());
+            const double projected = double(end) * whole / double(read);
+            if (projected > double(self->length_) + double(self->room())) {
+                self->refuse(uint64_t(std::min(projected, 1e18)) - self->length_);
+                return 0;
+            }
+        }
+    }
     if (end > self->length_) {
         const uint64_t more = end - self->length_;
         if (self->budget_ && !self->budget_->Take(WorldBudget::Pool::kDisk, more, self->what_, self->left_out_)) {

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 
+class CTvx_HunkFile;
+
 namespace tvx::media {
 
 // How the budget's one refusal line names sounds, and what becomes of a sound left out.
@@ -45,6 +47,13 @@ public:
     // them (saying so once), and the file is left out.
     void refuse(uint64_t bytes);
 
+    // The file is made from the rest of this record: once a little of it has been read, each write
+    // projects the output so far over the whole record (as much more for each byte left as each
+    // byte read gave), and a file whose projection passes what the pool has left is refused at
+    // once, rather than after its decoder has made all the pool holds. The record must outlive
+    // the file's writes.
+    void project_from(CTvx_HunkFile* input);
+
     // Closes the stream if it is still open; a refused file is emptied and its bytes given back.
     // Answers whether the file was kept. The descriptor is closed either way.
     bool finish();
@@ -58,6 +67,8 @@ private:
 
     std::shared_ptr<scene::WorldBudget> budget_;
     uint64_t charged_ = 0;
+    CTvx_HunkFile* input_ = nullptr;
+    int64_t input_start_ = 0;
     int fd_ = -1;
     std::FILE* stream_ = nullptr;
     // Where the next write lands, and the file's length: only the bytes past it cost anything,

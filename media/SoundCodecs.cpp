@@ -33,6 +33,7 @@ bool load_coded_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, ui
     SoundOutput out(sound, stored.get());
     tWaveHeader format;
     if (!tvx::media::read_coded_format(file, &format)) return false;
+    out.project_from(file);
     tvx::media::decode_coded_sound(id, file, out.release(), format, sound->GetSC36());
     out.close();
     out.queue();
@@ -111,6 +112,7 @@ bool SWcodec_sound_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target,
     if (file->IsError() != 0) return false;
     // The stored length is the size, whatever the record really holds.
     sound->SetFilesize(length);
+    out.project_from(file);
     const bool copied = tvx::media::copy_raw_sound(file, out.file(), length);
     out.close();
     if (!copied) return false;

@@ -44,6 +44,9 @@ public:
     // found its output would pass them.
     uint64_t room() const { return charged_.room(); }
     void refuse(uint64_t bytes) { charged_.refuse(bytes); }
+    // For output that grows with its record's bytes at a steady rate (a raw copy, a coded stream of
+    // fixed frames): see ChargedFile::project_from.
+    void project_from(CTvx_HunkFile* input) { charged_.project_from(input); }
     bool refused() const { return charged_.refused(); }
     // Closes the file (once): a refused sound is emptied and its size is 0.
     void close();

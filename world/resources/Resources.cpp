@@ -90,6 +90,7 @@ bool SWresource::load_file(CTvx_HunkFile* file) {
     tvx::media::ChargedFile charged(world->getobj() ? world->getobj()->GetBudget() : nullptr, kResourcesWhat,
                                     kResourcesLeftOut);
     FILE* out = charged.open(fd);
+    charged.project_from(file);
     // One piece on the stack: the contents never stay in memory, whatever their size.
     unsigned char piece[kResourceCopyPiece];
     uint32_t left = n;
