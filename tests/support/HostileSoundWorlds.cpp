@@ -16,7 +16,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -233,61 +232,6 @@ SoundWorldLoad load_sound_world(const Bytes& file, const std::string& folder,
         closedir(d);
         return n == 0;
     }();
-    return out;
-}
-
-namespace {
-
-struct ChildReport {
-    int32_t status;
-    double seconds;
-    uint64_t folder_bytes;
-    uint64_t disk_used;
-    bool empty_after;
-};
-
-}  // namespace
-
-SoundChildLoad load_sound_world_in_child(const Bytes& file, const std::string& parent) {
-    SoundChildLoad out;
-    int fds[2];
-    if (pipe(fds) != 0) {
-        out.failure = "no pipe";
-        return out;
-    }
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        out.failure = "no fork";
-        return out;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        std::string pattern = parent + "soundXXXXXX";
-        if (!mkdtemp(pattern.data())) _exit(3);
-        const SoundWorldLoad r = load_sound_world(file, pattern + "/");
-        rmdir(pattern.c_str());
-        const ChildReport report{r.status, r.seconds, r.folder_bytes, r.disk_used, r.folder_empty_after};
-        const bool written = write(fds[1], &report, sizeof report) == ssize_t(sizeof report);
-        std::fflush(nullptr);
-        _exit(written ? 0 : 2);
-    }
-    close(fds[1]);
-    ChildReport report{};
-    const bool got = read(fds[0], &report, sizeof report) == ssize_t(sizeof report);
-    close(fds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        out.failure = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "child failed";
-        return out;
-    }
-    out.load.status = report.status;
-    out.load.seconds = report.seconds;
-    out.load.folder_bytes = report.folder_bytes;
-    out.load.disk_used = report.disk_used;
-    out.load.folder_empty_after = report.empty_after;
     return out;
 }
 

@@ -1,8 +1,8 @@
 // Test-only hostile worlds whose sounds and resources would write far more than the world's disk
 // pool into the instance's temporary folder: header-only sample blocks that each claim 2^20
 // samples, hundreds of megabytes of zeros that compress to a few hundred kilobytes, coded voice
-// streams of such zeros; and honest worlds of the same kinds well below the pool. Also the
-// in-process load of such a world into a folder, and the measure of one in a child process.
+// streams of such zeros; and honest worlds of the same kinds well below the pool. Also the load
+// of such a world into a folder.
 #pragma once
 
 #include "support/ByteWriter.h"
@@ -69,14 +69,6 @@ struct SoundWorldLoad {
 // the plug-in loads one; `inspect`, when given, sees the loaded world before it goes.
 SoundWorldLoad load_sound_world(const Bytes& file, const std::string& folder,
                                 const std::function<void(SWworld&)>& inspect = {});
-
-// The same in a forked child, with a folder of its own under `parent` that the child removes;
-// only the figures come back. `failure` is empty when the child ended well.
-struct SoundChildLoad {
-    SoundWorldLoad load;
-    std::string failure;
-};
-SoundChildLoad load_sound_world_in_child(const Bytes& file, const std::string& parent);
 
 // Bytes of the regular files directly in a folder, and their names with sizes.
 uint64_t folder_bytes(const std::string& folder, std::map<std::string, uint64_t>* files = nullptr);
