@@ -33,7 +33,9 @@ bool load_coded_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, ui
     SoundOutput out(sound, stored.get());
     tWaveHeader format;
     if (!tvx::media::read_coded_format(file, &format)) return false;
+    out.project_from(file);
     tvx::media::decode_coded_sound(id, file, out.release(), format, sound->GetSC36());
+    out.close();
     out.queue();
     return true;
 }
@@ -110,6 +112,7 @@ bool SWcodec_sound_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target,
     if (file->IsError() != 0) return false;
     // The stored length is the size, whatever the record really holds.
     sound->SetFilesize(length);
+    out.project_from(file);
     const bool copied = tvx::media::copy_raw_sound(file, out.file(), length);
     out.close();
     if (!copied) return false;
@@ -123,7 +126,7 @@ bool SWcodec_sound_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void
     if (!sound) return false;
     SoundOutput out(sound, stored.get());
     // Without a file the data is left unread: the registry's view of the record steps over it.
-    if (out.file()) WaveDecompress(file, out.file());
+    if (out.file() && !WaveDecompress(file, out.file(), out.room())) out.refuse(0);
     out.close();
     out.queue();
     return true;

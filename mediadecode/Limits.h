@@ -66,6 +66,10 @@ constexpr uint32_t kRawSoundPiece = 8192;
 // Bytes of one piece of a block-coded sound record handed to the block stream decoder: the
 // stored format reads in pieces of this size.
 constexpr uint32_t kCodedSoundPiece = 8192;
+// Bytes of a record's data a sound or resource must have read before its output so far is
+// projected over the whole record: enough for the ratio of a coded stream's frames to settle, and
+// a small part of any record that could pass the disk pool.
+constexpr int64_t kOutputProjectionBytes = 256;
 
 }  // namespace tvx::media
 

@@ -17,6 +17,7 @@ int mstream::startdecompress() {
     bytes_in_ = 0;
     samples_out_ = 0;
     finished_ = false;
+    limited_ = false;
     blocks_.reset(new (std::nothrow) SampleBlockDecoder);
     return 0;
 }
@@ -28,6 +29,24 @@ int mstream::enddecompress() {
     count_ = 0;
     finished_ = true;
     return 17;
+}
+
+bool mstream::claims_past_limit(const uint8_t* bytes, size_t size) const {
+    using namespace tvx::media;
+    // Every complete block the new bytes brought, not only those this call will take: a piece of
+    // header-only blocks claims its whole total at once, and so it is refused at once.
+    uint64_t claimed = samples_out_;
+    for (size_t at = 0; size - at >= gethlen();) {
+        const uint32_t complen = getcomplen(bytes + at);
+        const uint32_t datalen = getdatalen(bytes + at);
+        if (complen < gethlen() || complen > kMaxBlockBytes || datalen > kMaxBlockSamples || complen > size - at ||
+            datalen == 0)
+            break;
+        claimed += datalen;
+        if (claimed > sample_limit_) return true;
+        at += complen;
+    }
+    return false;
 }
 
 int mstream::decompressdata(const char* piece, unsigned length) {
@@ -45,10 +64,15 @@ int mstream::decompressdata(const char* piece, unsigned length) {
             carried_.insert(carried_.end(), piece, piece + length);
         }
         bytes_in_ += length;
-
-        // Take the complete blocks, up to the call's cap.
         const uint8_t* bytes = carried_.data();
         const size_t size = carried_.size();
+        if (length != 0 && sample_limit_ != UINT64_MAX && claims_past_limit(bytes, size)) {
+            limited_ = true;
+            finished_ = true;
+            return 17;
+        }
+
+        // Take the complete blocks, up to the call's cap.
         size_t taken = 0;
         uint64_t samples = 0;
         bool ended = false;
@@ -60,6 +84,13 @@ int mstream::decompressdata(const char* piece, unsigned length) {
             if (complen < gethlen() || complen > kMaxBlockBytes || datalen > kMaxBlockSamples ||
                 samples_out_ + samples + datalen > kMaxStreamSamples) {
                 ended = true;
+                break;
+            }
+            // Header-only blocks can claim samples by the million: the claim is held against
+            // what the output may still take before any memory or work is spent on it.
+            if (samples_out_ + samples + datalen > sample_limit_) {
+                ended = true;
+                limited_ = true;
                 break;
             }
             if (complen > size - taken || samples + datalen > kMaxCallSamples) break;

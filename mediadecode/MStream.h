@@ -32,8 +32,14 @@ public:
     mstream(const mstream&) = delete;
     mstream& operator=(const mstream&) = delete;
 
-    // Clears the carried bytes, the totals and the finished flag, with a fresh DCT state. Answers 0.
+    // Clears the carried bytes, the totals, the finished and limited flags, with a fresh DCT
+    // state. Answers 0. The sample limit stays.
     int startdecompress();
+    // Samples the whole stream may hand out (from the room its output has): complete blocks whose
+    // claimed counts would pass them end the stream before anything is sized or decoded for them.
+    void setsamplelimit(uint64_t samples) { sample_limit_ = samples; }
+    // Whether the stream ended at its sample limit.
+    bool limited() const { return limited_; }
     // Adds a piece of `length` bytes and decodes the complete blocks. Answers 0, 17 when the
     // stream has ended (its block of 0 samples, or a block that cannot be walked over), or -1
     // when memory runs out. The samples of the call are then at getsamples().
@@ -48,11 +54,16 @@ public:
     uint64_t samplesout() const { return samples_out_; }
 
 private:
+    // Whether the complete blocks held claim more samples, with those handed out, than the limit.
+    bool claims_past_limit(const uint8_t* bytes, size_t size) const;
+
     std::vector<uint8_t> carried_;
     std::vector<short> samples_;
     uint32_t count_ = 0;
     std::unique_ptr<SampleBlockDecoder> blocks_;
     bool finished_ = false;
+    bool limited_ = false;
+    uint64_t sample_limit_ = UINT64_MAX;
     uint64_t bytes_in_ = 0;
     uint64_t samples_out_ = 0;
 };

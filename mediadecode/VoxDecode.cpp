@@ -48,9 +48,10 @@ const ScEntries kSc6 = {vciInitDecodeSC6,   vciDecodeSC6,           vciFreeDecod
                         vciGetWarpFactorSC, vciDecodeNeedsInputSC, vciSeekForwardSC};
 
 // The PCM of one call: samples out × channels values, never more than the buffer holds.
-void write_samples(SWvoxdevice* out, const int16_t* pcm, uint16_t samples, uint32_t channels) {
+// False when the output took fewer bytes: a decoder stops there rather than make what nobody keeps.
+bool write_samples(SWvoxdevice* out, const int16_t* pcm, uint16_t samples, uint32_t channels) {
     const uint32_t values = std::min<uint32_t>(uint32_t(samples) * channels, kMaxVoxFrameValues);
-    if (values != 0) out->put(pcm, values * 2);
+    return values == 0 || out->put(pcm, values * 2);
 }
 
 vciIOBlock io_block(int16_t* pcm, uint8_t* bits, uint16_t length) {
@@ -109,7 +110,7 @@ bool decode_tarsound(const TarsoundEntries& e, SWvoxdevice* in, SWvoxdevice* out
         if (count < kTarsoundSlotBytes) std::memset(slot + count, 0, kTarsoundSlotBytes - count);
         vciIOBlock io = io_block(pcm, slot, uint16_t(kTarsoundSlotBytes));
         e.decode(h, &io);
-        write_samples(out, pcm, io.wSamplesOut, info.wChannels);
+        if (!write_samples(out, pcm, io.wSamplesOut, info.wChannels)) more = false;
     }
     e.release(&h);
     return true;
@@ -154,7 +155,10 @@ bool decode_rt24(const Rt24Entries& e, SWvoxdevice* in, SWvoxdevice* out) {
         const uint8_t read_bit = io.chReadBit;
         for (int32_t calls = 1;; ++calls) {
             e.decode(h, &io);
-            write_samples(out, pcm, io.wSamplesOut, info.wChannels);
+            if (!write_samples(out, pcm, io.wSamplesOut, info.wChannels)) {
+                ended = true;
+                break;
+            }
             uint8_t needs = 1;
             e.needs_input(h, &needs);
             if (needs != 0) break;
@@ -193,7 +197,10 @@ bool decode_sc(const ScEntries& e, SWvoxdevice* in, SWvoxdevice* out) {
         io.chReadBit = 0;
         for (int32_t calls = 1;; ++calls) {
             e.decode(h, &io);
-            write_samples(out, pcm, io.wSamplesOut, 1);
+            if (!write_samples(out, pcm, io.wSamplesOut, 1)) {
+                filled = false;
+                break;
+            }
             if (sc_needs_input(e, h, &io)) break;
             if (calls >= kMaxScRoundCalls) {
                 g_rounds_capped.fetch_add(1);

@@ -130,13 +130,9 @@ bool SWvoxdevice::put(const void* data, uint32_t length) {
         break;
     }
     if (!wave_out_) return true;
-    if (description_.bitspersample != 16) {
-        std::fwrite(data, 1, length, wave_out_);
-        return true;
-    }
+    if (description_.bitspersample != 16) return std::fwrite(data, 1, length, wave_out_) == length;
     // Samples are host values; the file holds them little-endian.
-    tvx::media::write_le16_samples(wave_out_, data, length / 2);
-    return true;
+    return tvx::media::write_le16_samples(wave_out_, data, length / 2);
 }
 
 void SWvoxdevice::remember(uint8_t byte) {

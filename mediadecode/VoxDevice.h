@@ -36,7 +36,8 @@ public:
     SWvoxdevice& operator=(const SWvoxdevice&) = delete;
 
     // Output endpoints only (false otherwise). Mode 0 with 16 bits writes length / 2 samples
-    // little-endian; with 8 bits, the bytes. Without a file the bytes are dropped.
+    // little-endian; with 8 bits, the bytes. Without a file the bytes are dropped. A wave file that
+    // takes fewer bytes answers false: the drivers stop there, as its output is spent.
     bool put(const void* data, uint32_t length);
     // Input endpoints only (false otherwise). Up to `length` bytes into the buffer; `count` is
     // how many. With a history, a read that meets the end of the hunk answers false with a count

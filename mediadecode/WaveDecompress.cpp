@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-void WaveDecompress(CTvx_HunkFile* file, std::FILE* out) {
-    if (!file || !out) return;
+bool WaveDecompress(CTvx_HunkFile* file, std::FILE* out, uint64_t room) {
+    if (!file || !out) return true;
     uint16_t channels = 0;
     int16_t unused = 0;
     uint32_t rate = 0;
@@ -17,14 +17,17 @@ void WaveDecompress(CTvx_HunkFile* file, std::FILE* out) {
     file->Get(unused);
     file->Get(rate);
     RIFFFileHeader header(tvx::media::pcm_format(channels, rate, 16));
-    if (std::fwrite(header.bytes(), 1, RIFFFileHeader::kSize, out) != RIFFFileHeader::kSize) return;
+    // The header, the samples and up to 3 bytes of padding.
+    if (room < RIFFFileHeader::kSize + 3) return false;
+    if (std::fwrite(header.bytes(), 1, RIFFFileHeader::kSize, out) != RIFFFileHeader::kSize) return true;
 
     mstream stream;
+    stream.setsamplelimit((room - RIFFFileHeader::kSize - 3) / 2);
     stream.startdecompress();
     char piece[tvx::media::kCodedSoundPiece];
     bool written = true;
     int32_t got = 0;
-    while (written && (got = file->Get(piece, int32_t(sizeof piece))) > 0) {
+    while (written && !stream.limited() && (got = file->Get(piece, int32_t(sizeof piece))) > 0) {
         // The decoder's answers are not looked at: an ended stream hands out nothing more, and a
         // call that ran out of memory hands out nothing, while the record is read to its end.
         int answer = stream.decompressdata(piece, unsigned(got));
@@ -36,6 +39,8 @@ void WaveDecompress(CTvx_HunkFile* file, std::FILE* out) {
             written = tvx::media::write_le16_samples(out, stream.getsamples(), stream.getsamplecount());
         }
     }
-    if (written) tvx::media::finish_wave_file(out, header);
+    const bool limited = stream.limited();
+    if (written && !limited) tvx::media::finish_wave_file(out, header);
     stream.enddecompress();
+    return !limited;
 }

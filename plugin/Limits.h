@@ -30,6 +30,9 @@ namespace tvx::plugin {
 constexpr int64_t kMaxStreamBytes = int64_t(256) * 1024 * 1024;
 // The instance's temporary directory path, terminator and trailing '/' included.
 constexpr size_t kTempPathSize = 255;
+// Folder levels below an instance's temporary folder that its removal walks into: a world writes
+// only files at its top, so anything deeper was not made by the viewer and stays.
+constexpr int kMaxTempFolderDepth = 4;
 // What the plug-in answers to every ready-to-write question of a live instance.
 constexpr int32_t kWriteReadyBytes = 16384;
 

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +13,15 @@
 
 namespace tvxfuzz {
 
-// The folder's path with a trailing '/'.
+// The folder's path with a trailing '/'. It goes when the process ends: each input's world leaves
+// it empty, so a run leaves nothing behind.
 inline const std::string& sound_folder() {
+    // The made folder's name lives in plain storage, which outlives the exit handler.
+    static char made[] = "/tmp/tvxfuzz-sound-XXXXXX";
     static const std::string path = [] {
-        char pattern[] = "/tmp/tvxfuzz-sound-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        return std::string(pattern) + "/";
+        if (!mkdtemp(made)) std::abort();
+        std::atexit([] { rmdir(made); });
+        return std::string(made) + "/";
     }();
     return path;
 }

@@ -10,10 +10,12 @@
 #include "fileformat/io/Bytes.h"
 #include "media/Sound.h"
 #include "media/SoundCodecs.h"
+#include "scene/Object.h"
 #include "world/core/World.h"
 #include "world/core/WorldEntries.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace tvxfuzz {
 
@@ -31,6 +33,9 @@ inline void load_sound_record(uint32_t codec_id, const uint8_t* data, size_t siz
         w->settemppath(sound_folder().c_str());
         return w;
     }();
+    // The files of an input stay charged to the world's disk pool while its budget lives: each
+    // input starts with a budget of its own, as each world would.
+    world->getobj()->SetBudget(std::make_shared<tvx::scene::WorldBudget>());
     auto* sound = new CTvx_Sound();
     world->getsounds()->Add(sound);
     Record record{sound, world->getcodecs()->getcodecbyid(codec_id)};

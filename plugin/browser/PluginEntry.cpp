@@ -5,6 +5,7 @@
 #include "platform/JavaNatives.h"
 #include "plugin/browser/BrowserFuncs.h"
 #include "plugin/browser/ErrorManager.h"
+#include "plugin/browser/TempFolders.h"
 #include "plugin/Limits.h"
 #include "plugin/java/engine/NSJavaMachine.h"
 #include "plugin/unix/UnixCursorBag.h"
@@ -87,15 +88,16 @@ void make_error_manager() {
 }
 
 // Deletes an instance: first its player, which may fail and then passes the failure on (the
-// instance is then not deleted), then the instance itself, then its temporary directory, which
-// must be empty by then.
+// instance is then not deleted), then the instance itself, then its temporary directory with
+// anything still in it.
 void delete_instance(CUnixNSPluginInstance* instance) {
     char path[tvx::plugin::kTempPathSize] = "";
     const bool made = instance->GetTempPath() != nullptr;
     if (made) std::snprintf(path, sizeof path, "%s", instance->GetTempPath());
     instance->DestroyBrowser();
     delete instance;
-    if (made && rmdir(path) != 0) perror("rmdir");
+    // Whatever the world left in it goes too: nothing of an instance outlives it.
+    if (made) tvx::plugin::RemoveTempFolder(path);
 }
 
 // Deletes the instances parked under the handle (every one for none), reporting nothing.
@@ -189,26 +191,7 @@ InstanceMaker SetInstanceMaker(InstanceMaker maker) { return std::exchange(g_ins
 
 void SetRuntimeJavaMachineMaker(JavaMachineMaker maker) { g_runtime_machine_maker = maker; }
 
-bool MakeTempDirectory(char* path, size_t size) {
-    const char* base = std::getenv("TMPDIR");
-    if (!base || !*base) base = "/tmp";
-    const int n = std::snprintf(path, size, "%s/tvxXXXXXX", base);
-    // Room for the trailing '/' as well.
-    if (n < 0 || size_t(n) + 2 > size) {
-        if (size > 0) path[0] = '\0';
-        errno = ENAMETOOLONG;
-        perror("mkdir");
-        return false;
-    }
-    if (!mkdtemp(path)) {
-        perror("mkdir");
-        path[0] = '\0';
-        return false;
-    }
-    path[n] = '/';
-    path[n + 1] = '\0';
-    return true;
-}
+bool MakeTempDirectory(char* path, size_t size) { return MakeTempFolder(path, size); }
 
 }  // namespace tvx::plugin
 
@@ -288,7 +271,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* arg
             }
             delete created;
         }
-        if (made) rmdir(path);
+        if (made) tvx::plugin::RemoveTempFolder(path);
     };
     try {
         created = make_instance(instance, mode, made ? path : nullptr);

@@ -68,9 +68,10 @@ InstanceMaker SetInstanceMaker(InstanceMaker maker);
 // with the dummy machine.
 void SetRuntimeJavaMachineMaker(JavaMachineMaker maker);
 
-// The private temporary directory of an instance: "<$TMPDIR or /tmp>/tvxXXXXXX" made with mode
-// 0700, written into path[0, size) with a trailing '/'. On failure (or when the name would not
-// fit) it prints the system error as "mkdir" and answers false, the buffer then empty.
+// The private temporary directory of an instance (plugin/browser/TempFolders.h):
+// "<$TMPDIR or /tmp>/tvx-<pid>-XXXXXX" made with mode 0700, written into path[0, size) with a
+// trailing '/'. On failure (or when the name would not fit) it prints the system error as "mkdir"
+// and answers false, the buffer then empty.
 bool MakeTempDirectory(char* path, size_t size);
 
 }  // namespace tvx::plugin

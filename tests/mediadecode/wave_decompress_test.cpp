@@ -240,6 +240,46 @@ TEST(WaveDecompress, AShortWriteStopsReadingAndLeavesTheHeaderAsFirstWritten) {
     EXPECT_EQ(record.record.GetPosition(), int32_t(8 + tvx::media::kCodedSoundPiece)) << "one piece was read";
 }
 
+// ---- the room the output may take ----
+
+// Ten stored blocks of 100 samples: the claims of every complete block are held against the room
+// before any is decoded, so a stream that would pass it writes no sample at all.
+TEST(WaveDecompress, AStreamWhoseBlocksClaimMoreThanTheRoomStopsBeforeDecoding) {
+    Bytes stream;
+    for (int i = 0; i < 10; ++i) {
+        const Bytes b = planes_block(Samples(100, int16_t(i + 1)), ByteKind::Stored);
+        stream.insert(stream.end(), b.begin(), b.end());
+    }
+    const Bytes end = end_block();
+    stream.insert(stream.end(), end.begin(), end.end());
+    struct Case {
+        const char* label;
+        uint64_t room;
+        bool kept;
+        size_t file;  // bytes written, padding included
+    };
+    // The header (46), 2 bytes a sample, and up to 3 of padding are asked for.
+    const Case cases[] = {
+        {"NoRoomForTheHeader", kHeader + 2, false, 0},
+        {"OneSampleShort", kHeader + 3 + 2 * 1000 - 1, false, kHeader},
+        {"Exactly", kHeader + 3 + 2 * 1000, true, kHeader + 2000 + 2},  // padded to 2,048
+        {"Unlimited", UINT64_MAX, true, kHeader + 2000 + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ByteWriter payload;
+        payload.u16(1).i16(16).u32(8000).raw(stream);
+        SizedRecord record(payload.bytes());
+        std::vector<char> memory(kHeader + 4000, 0);
+        std::FILE* out = fmemopen(memory.data(), memory.size(), "w");
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(WaveDecompress(&record.record, out, c.room), c.kept);
+        const long written = std::ftell(out);
+        std::fclose(out);
+        EXPECT_EQ(size_t(written), c.file);
+    }
+}
+
 // ---- memory ----
 
 TEST_F(WaveletSound, DecodingAllocatesNothingPerPieceOrBlock) {

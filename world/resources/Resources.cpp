@@ -6,8 +6,12 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Path.h"
 #include "fileformat/records/Records.h"
+#include "media/ChargedFile.h"
+#include "scene/Object.h"
 #include "world/Limits.h"
 #include "world/core/World.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +21,10 @@
 using tvx::fourcc;
 using tvx::world::kResourceCopyPiece;
 using tvx::world::kResourcePathCap;
+
+// How the budget's refusal line names resources, and what becomes of one left out.
+constexpr const char* kResourcesWhat = "resources";
+constexpr const char* kResourcesLeftOut = "resources left out read as empty";
 
 namespace {
 
@@ -73,13 +81,20 @@ bool SWresource::load_file(CTvx_HunkFile* file) {
     if (path.empty()) return true;  // the record's bytes are read past when it closes
     path_ = path;
 
-    FILE* out = std::fopen(path_.c_str(), "wb");
-    if (!out) return true;  // the resource reads as empty
+    // The folder is the instance's own: a link planted in it is not followed.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return true;  // the resource reads as empty
     world->addfiletoremove(path_.c_str());
+    // Its bytes are charged to the world's disk pool as they are written; past it the resource
+    // is left out whole and reads as empty.
+    tvx::media::ChargedFile charged(world->getobj() ? world->getobj()->GetBudget() : nullptr, kResourcesWhat,
+                                    kResourcesLeftOut);
+    FILE* out = charged.open(fd);
+    charged.project_from(file);
     // One piece on the stack: the contents never stay in memory, whatever their size.
     unsigned char piece[kResourceCopyPiece];
     uint32_t left = n;
-    bool written = true;
+    bool written = out != nullptr;
     while (left > 0) {
         const uint32_t k = std::min<uint32_t>(left, kResourceCopyPiece);
         file->Get(piece, int32_t(k));
@@ -87,10 +102,10 @@ bool SWresource::load_file(CTvx_HunkFile* file) {
         if (written && std::fwrite(piece, 1, k, out) != k) written = false;
         left -= k;
     }
-    if (std::fflush(out) != 0) written = false;
-    std::fclose(out);
+    if (out && std::fflush(out) != 0) written = false;
+    const bool kept = charged.finish();
     if (file->IsError() != 0) return false;
-    contentsize_ = written ? n : 0;
+    contentsize_ = written && kept ? n : 0;
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "support/TestNames.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -206,8 +207,10 @@ TEST_F(InstanceLife, EachInstanceGetsAPrivateDirectoryThatGoesWithIt) {
     auto* instance = tvx::plugin::InstanceOf(&npp);
     ASSERT_NE(instance, nullptr);
     const std::string dir = instance->GetTempPath();
-    ASSERT_EQ(dir.rfind(area.path() + "tvx", 0), 0u) << dir;
-    EXPECT_EQ(dir.size(), area.path().size() + 3 + 6 + 1);
+    // "tvx-<pid>-" and mkdtemp's six characters: the sweep at a later start knows the folder by it.
+    const std::string stem = area.path() + "tvx-" + std::to_string(getpid()) + "-";
+    ASSERT_EQ(dir.rfind(stem, 0), 0u) << dir;
+    EXPECT_EQ(dir.size(), stem.size() + 6 + 1);
     EXPECT_EQ(dir.back(), '/');
     EXPECT_STREQ(instance->GetJavaPath(), dir.c_str());
     struct stat st{};
@@ -271,15 +274,24 @@ TEST_F(InstanceLife, WithoutAUsableTemporaryAreaTheInstanceComesUpWithoutADirect
     EXPECT_TRUE(area.files().empty());
 }
 
-TEST_F(InstanceLife, AFileLeftInTheDirectoryMakesItsRemovalFailAloud) {
+// Whatever a world left in the directory (a file it never registered, a folder, a link) goes
+// with the instance; a link's target is not followed and stays.
+TEST_F(InstanceLife, WhateverIsLeftInTheDirectoryGoesWithTheInstance) {
     ASSERT_EQ(make(), NPErr_None);
     const std::string dir = tvx::plugin::InstanceOf(&npp)->GetTempPath();
-    { std::FILE* f = std::fopen((dir + "stray").c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    { std::FILE* f = std::fopen((dir + "stray").c_str(), "w"); ASSERT_NE(f, nullptr); std::fputs("x", f); std::fclose(f); }
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "sub"));
+    { std::FILE* f = std::fopen((dir + "sub/deeper").c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    const std::string outside = area.path() + "outside";
+    ASSERT_TRUE(std::filesystem::create_directory(outside));
+    { std::FILE* f = std::fopen((outside + "/keep").c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    std::filesystem::create_directory_symlink(outside, dir + "link");
     OutputCapture err(OutputCapture::kStderr);
     EXPECT_EQ(NPP_Destroy(&npp, nullptr), NPErr_None);
-    EXPECT_EQ(err.take().rfind("rmdir: ", 0), 0u);
-    EXPECT_TRUE(std::filesystem::exists(dir + "stray"));
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(err.take(), "");
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    EXPECT_TRUE(std::filesystem::exists(outside + "/keep"));
+    std::filesystem::remove_all(outside);
 }
 
 // ---- a library started once per instance ----
