@@ -26,7 +26,8 @@ using Pool = tvx::scene::WorldBudget::Pool;
 
 namespace {
 
-constexpr const char* kRefusal = "Tarvex: the world's textures passed its memory budget";
+// The one line a world's first refusal prints, whichever pool refused.
+constexpr const char* kRefusal = "Tarvex: the world's textures passed its ";
 
 size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -58,7 +59,7 @@ TEST(WorldBudget, SharesAreTakenUpToTheLimitAndGivenBackWhenTheyGo) {
     EXPECT_EQ(budget->Used(Pool::kMemory), 0u);
     EXPECT_EQ(budget->Used(Pool::kProceduralTexels), 0u);
     EXPECT_TRUE(budget->RefusedAny());
-    EXPECT_EQ(count_of(out.take(), kRefusal), 1u);
+    EXPECT_EQ(count_of(out.take(), "Tarvex: the world's contents passed its memory budget; what does not fit is left out\n"), 1u);
     // Without a budget nothing is counted and everything is granted.
     BudgetShare free_share(Pool::kMemory);
     EXPECT_TRUE(free_share.Add(nullptr, uint64_t(1) << 40));
