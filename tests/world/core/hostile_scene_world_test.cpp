@@ -22,13 +22,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 using namespace tvxtest;
 using tvx::scene::WorldBudget;
@@ -61,7 +62,7 @@ const uint64_t kMemory = WorldBudget().Limit(WorldBudget::Pool::kMemory);
 struct Loaded {
     std::unique_ptr<SWworld> world;
     int32_t status = 0;
-    double seconds = 0;
+    double seconds = 0;  // processor time of the load
     std::string said;
 
     CTvx_Object* root() const { return world->getobj(); }
@@ -87,6 +88,14 @@ struct Loaded {
     }
 };
 
+// The process's processor time: on a machine shared with other builds, wall time says more about
+// them than about the load.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // `memory`: a memory pool of that size instead of the default one.
 Loaded load(const Bytes& file, std::optional<uint64_t> memory = std::nullopt) {
     Loaded out;
@@ -98,11 +107,11 @@ Loaded load(const Bytes& file, std::optional<uint64_t> memory = std::nullopt) {
     if (!file.empty()) pipe.WriteBuffer(reinterpret_cast<const char*>(file.data()), int32_t(file.size()));
     pipe.SetEof(true);
     OutputCapture capture(OutputCapture::kStdout);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpu_seconds();
     out.status = root->Load(&pipe, tvx::fourcc("0940"), tvx::fourcc("TvxF"));
     BuildMaterialManagerStuff(out.world.get(), root);
     root->Init();
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    out.seconds = cpu_seconds() - start;
     out.said = capture.take();
     return out;
 }
@@ -161,7 +170,7 @@ const Case kCases[] = {
          EXPECT_EQ(count_lines(h.said, "budget"), 1);
          EXPECT_EQ(small.sprites().size(), 2u);
      },
-     2.5},
+     2.0},
     {"mesh of 2^21 triangles all on vertex 0", [] { return degenerate_mesh_world(1, 1 << 20); },
      [] { return degenerate_mesh_world(1, 2); },
      [](const Loaded& h, const Loaded&) {
@@ -177,7 +186,7 @@ const Case kCases[] = {
          ASSERT_EQ(meshes.size(), 3u);
          for (CTvx_Mesh* m : meshes) EXPECT_EQ(m->GetNumTriangles(), 0);
      },
-     2.5},
+     2.0},
     {"mesh of 2^18 quads over 4 vertices", [] { return four_vertex_mesh_world(1 << 18); },
      [] { return four_vertex_mesh_world(4); },
      [](const Loaded& h, const Loaded&) {
