@@ -195,8 +195,9 @@ Bytes hub_mesh_world(int32_t quads, bool smooth, float ring_height) {
 
 Bytes group_world(int count) {
     RecordList list;
+    const int32_t scene = int32_t(list.add(record("OBJ ", 0, node_group_record("scene", kSceneVersion)))) + 1;
     for (int k = 0; k < count; ++k)
-        list.add(record("OBJ ", 0, node_group_record("g" + std::to_string(k), kSceneVersion)));
+        list.add(record("OBJ ", scene, node_group_record("g" + std::to_string(k), kSceneVersion)));
     return finish(list, kSceneVersion);
 }
 

@@ -27,7 +27,8 @@ Bytes four_vertex_mesh_world(int32_t quads);
 // of radius 2 at height 0, the ring closed (the last quad ends on vertex 1). With `smooth`, every
 // edge of every quad is smooth; otherwise only the diagonals the split makes are.
 Bytes hub_mesh_world(int32_t quads, bool smooth = false, float ring_height = 0.1f);
-// `count` empty group records ("OBJ "), all children of the world root, named g0, g1, ...
+// The scene's group record ("OBJ "), then `count` empty group records, all its children, named
+// g0, g1, ...
 Bytes group_world(int count);
 // `count` particle systems that emit as many particles as they may, each under the scene group.
 Bytes particle_world(int count, float birth_rate = 1.0e9f, float ttl = 1.0e6f);

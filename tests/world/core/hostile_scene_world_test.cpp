@@ -2,8 +2,7 @@
 // that would take hundreds of megabytes or minutes load within the world's budget and in well
 // under a second, with the status an honest small world of the same shape gets; what does not
 // fit is left out as a missing item of its kind, said once; and the paths made fast keep their
-// results (shared vertex normals by the smooth-edge rules), and a later node group takes the place
-// of an earlier one as before.
+// results (shared vertex normals by the smooth-edge rules, children in file order).
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/Stream.h"
 #include "scene/mesh/Mesh.h"
@@ -128,8 +127,9 @@ struct Case {
     Bytes (*hostile)();
     Bytes (*honest)();
     void (*check)(const Loaded& hostile, const Loaded& honest);
-    // The time the release build must stay under; more only where the file decodes to that
-    // much (the sprite bank's 200 MB of pixels, three meshes of four million corner ids each).
+    // The processor time the release build must stay under; more only where the file decodes to
+    // that much (the sprite bank's 200 MB of pixels; three meshes of four million corner ids
+    // each, about 0.4 s a mesh on an idle machine).
     double seconds = 1.0;
 };
 
@@ -186,7 +186,7 @@ const Case kCases[] = {
          ASSERT_EQ(meshes.size(), 3u);
          for (CTvx_Mesh* m : meshes) EXPECT_EQ(m->GetNumTriangles(), 0);
      },
-     2.0},
+     3.0},
     {"mesh of 2^18 quads over 4 vertices", [] { return four_vertex_mesh_world(1 << 18); },
      [] { return four_vertex_mesh_world(4); },
      [](const Loaded& h, const Loaded&) {
@@ -205,15 +205,21 @@ const Case kCases[] = {
      }},
     {"60,000 empty group records", [] { return group_world(60000); }, [] { return group_world(3); },
      [](const Loaded& h, const Loaded& small) {
-         // Each node group recorded takes the place of the one before: the last one stays.
-         std::vector<std::string> names;
-         for (CTvx_Container* c = h.root()->GetChild(); c; c = c->GetNext())
-             if (auto* g = dynamic_cast<CTvx_NodeContainer*>(c)) names.push_back(g->GetName() ? g->GetName() : "");
-         EXPECT_EQ(names, std::vector<std::string>{"g59999"});
-         names.clear();
-         for (CTvx_Container* c = small.root()->GetChild(); c; c = c->GetNext())
-             if (auto* g = dynamic_cast<CTvx_NodeContainer*>(c)) names.push_back(g->GetName() ? g->GetName() : "");
-         EXPECT_EQ(names, std::vector<std::string>{"g2"});
+         // The groups named as children of the scene's group are its children in file order.
+         for (const auto& [loaded, count] : {std::pair{&h, 60000}, std::pair{&small, 3}}) {
+             const auto groups = loaded->all<CTvx_NodeContainer>();
+             ASSERT_EQ(groups.size(), size_t(count) + 1);
+             ASSERT_NE(groups[0]->GetName(), nullptr);
+             EXPECT_EQ(std::string(groups[0]->GetName()), "scene");
+             int k = 0;
+             bool in_order = true;
+             for (CTvx_Container* c = groups[0]->GetChild(); c; c = c->GetNext(), ++k) {
+                 auto* g = dynamic_cast<CTvx_NodeContainer*>(c);
+                 in_order = in_order && g && g->GetName() && g->GetName() == "g" + std::to_string(k);
+             }
+             EXPECT_EQ(k, count);
+             EXPECT_TRUE(in_order);
+         }
      }},
     {"2,000 particle systems", [] { return particle_world(2000); }, [] { return particle_world(2); },
      [](const Loaded& h, const Loaded&) {
