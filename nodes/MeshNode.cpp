@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace tvx::world;
 
@@ -126,6 +127,11 @@ void SWmeshnode::ResetVertices() {
     actual_ = verts;
     if (!verts) return;
     const int32_t n = std::min(numverts_, engine_mesh_->GetNumVerts());
+    // A mesh whose vertices never moved keeps its normals: rebuilding them for every mesh of
+    // the world at each stop would cost as much as the load.
+    const bool moved = !std::equal(original_.get(), original_.get() + n, verts, [](const CTvx_Vector& a, const CTvx_Vector& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    });
     std::copy(original_.get(), original_.get() + n, verts);
     if (CTvx_BoundBox* box = GetBBox()) {
         for (int32_t i = 0; i < n; ++i) {
@@ -139,7 +145,7 @@ void SWmeshnode::ResetVertices() {
         }
         box->CreateVerts();
     }
-    engine_mesh_->CreateNormals();
+    if (moved || !engine_mesh_->GetNormalsValid()) engine_mesh_->CreateNormals();
 }
 
 CTvx_BoundBox* SWmeshnode::GetBBox() const {

@@ -114,5 +114,8 @@ constexpr int32_t kMaxSpriteSide = 1024;
 // Live particles of one system at most. Birth rate and lifetime come from files and generators,
 // so one frame could otherwise ask for billions; the defaults keep a few hundred alive.
 constexpr int32_t kMaxLiveParticles = 65536;
+// Particles a system charges to the world's budget at a time: one charge per few hundred births
+// rather than one per particle.
+constexpr int32_t kParticleChargeBlock = 256;
 
 }  // namespace tvx::scene

@@ -87,6 +87,7 @@ void CTvx_Container::DeleteMembers() {
     // Each member is taken off its list before it is deleted, so a destructor that unlinks a
     // sibling cannot leave this loop holding a stale pointer.
     deleting_members_ = true;
+    last_child_ = nullptr;
     while (CTvx_Container* c = first_child_) {
         first_child_ = c->next_;
         delete c;
@@ -95,6 +96,7 @@ void CTvx_Container::DeleteMembers() {
         first_attachment_ = c->next_;
         delete c;
     }
+    last_child_ = nullptr;
     deleting_members_ = false;
 }
 
@@ -259,7 +261,13 @@ void CTvx_Container::link_chain(CTvx_Container*& head, CTvx_Container* chain, CT
 
 void CTvx_Container::AddChild(CTvx_Container* chain) {
     if (!chain || chain == this) return;
-    link_chain(first_child_, chain, this);
+    for (CTvx_Container* c = chain; c; c = c->next_) c->parent_ = this;
+    CTvx_Container* tail = last_child_ && !last_child_->next_ ? last_child_ : first_child_ ? last_of(first_child_) : nullptr;
+    if (tail)
+        tail->next_ = chain;
+    else
+        first_child_ = chain;
+    last_child_ = last_of(chain);
     chain->announce(base_);
 }
 
@@ -272,6 +280,7 @@ void CTvx_Container::Attach(CTvx_Container* chain) {
 void CTvx_Container::Add(CTvx_Container* chain) {
     if (!chain || chain == this) return;
     for (CTvx_Container* c = chain; c; c = c->next_) c->parent_ = parent_;
+    if (parent_) parent_->last_child_ = nullptr;
     last_of(this)->next_ = chain;
     chain->announce(base_);
 }
@@ -279,6 +288,7 @@ void CTvx_Container::Add(CTvx_Container* chain) {
 void CTvx_Container::Insert(CTvx_Container* chain) {
     if (!chain || chain == this) return;
     for (CTvx_Container* c = chain; c; c = c->next_) c->parent_ = parent_;
+    if (parent_) parent_->last_child_ = nullptr;
     CTvx_Container* const following = next_;
     last_of(chain)->next_ = following;
     next_ = chain;
@@ -292,6 +302,7 @@ void CTvx_Container::InsertChild(CTvx_Container* chain, int32_t position) {
     // which stored worlds' handlers have always seen.
     chain->announce(base_);
     for (CTvx_Container* c = chain; c; c = c->next_) c->parent_ = this;
+    last_child_ = nullptr;
     CTvx_Container** slot = &first_child_;
     for (int32_t i = 0; i < position && *slot; ++i) slot = &(*slot)->next_;
     last_of(chain)->next_ = *slot;
@@ -318,6 +329,8 @@ bool CTvx_Container::Replace(CTvx_Container* other) {
 
     // Both slots are found before either is rewritten: with a common parent the second search
     // would otherwise find the link just redirected.
+    for (CTvx_Container* c : {parent_, other->parent_, this, other})
+        if (c) c->last_child_ = nullptr;
     CTvx_Container** mine = parent_ ? parent_->link_to(this) : nullptr;
     CTvx_Container** theirs = other->parent_ ? other->parent_->link_to(other) : nullptr;
     if (mine) *mine = other;
@@ -350,6 +363,7 @@ bool CTvx_Container::Disconnect() {
         SubscriberBroadcastMessage(tvx::kMsgDetaching, 0, this);
         UnSubscribeAll();
     }
+    parent_->last_child_ = nullptr;
     if (CTvx_Container** slot = parent_->link_to(this)) {
         *slot = next_;
         parent_ = nullptr;

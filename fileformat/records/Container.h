@@ -149,6 +149,9 @@ private:
     CTvx_Container* first_attachment_ = nullptr;
     CTvx_Container* first_child_ = nullptr;
     CTvx_Container* next_ = nullptr;
+    // The last child, as AddChild left it, so that a load of many records under one parent does
+    // not walk the siblings for each; null (unknown) after any other change of the child list.
+    CTvx_Container* last_child_ = nullptr;
     const CTvx_PersistenceBase::Entry* id_chain_ = nullptr;
     int32_t priority_ = 0;
     bool saveable_ = false;

@@ -3,6 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
+#include "scene/WorldRootServices.h"
 
 #include <algorithm>
 
@@ -135,6 +136,50 @@ uint32_t CTvx_Mesh::material_slot(CTvx_Material* material) {
     return last_material_;
 }
 
+namespace {
+
+// What the normals of one triangle may take: its three normal slots and its face normal, and at
+// most three vertex normals.
+constexpr uint64_t kNormalBytesPerTriangle = 3 * sizeof(int32_t) + sizeof(CTvx_Vector) + 3 * sizeof(CTvx_Vector);
+
+}  // namespace
+
+uint64_t CTvx_Mesh::vertex_bytes() const {
+    return (verts_ ? uint64_t(std::max(num_verts_, 0)) * sizeof(CTvx_Vector) : 0) +
+           (uvs_ ? uint64_t(std::max(num_verts_uv_, 0)) * sizeof(CTvx_Vector2D) : 0);
+}
+
+uint64_t CTvx_Mesh::triangle_bytes(int64_t triangles, int stride, bool narrow) {
+    if (triangles <= 0) return 0;
+    const uint64_t entry = narrow ? sizeof(uint16_t) : sizeof(int32_t);
+    return uint64_t(triangles) * (sizeof(CTvx_Triangle) + uint64_t(stride) * entry + kNormalBytesPerTriangle);
+}
+
+bool CTvx_Mesh::charge_to(uint64_t bytes) {
+    const uint64_t held = share_.Amount();
+    if (bytes <= held) {
+        share_.Release(held - bytes);
+        return true;
+    }
+    const tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(this);
+    return share_.Add(root ? root->GetBudget() : nullptr, bytes - held);
+}
+
+void CTvx_Mesh::release_to_held() {
+    const uint64_t bytes = vertex_bytes() + (triangles_ && has_index() ? triangle_bytes(num_triangles_, stored_stride(), index16_ != nullptr) : 0);
+    if (bytes < share_.Amount()) share_.Release(share_.Amount() - bytes);
+}
+
+void CTvx_Mesh::charge_geometry() {
+    const uint64_t vertices = vertex_bytes();
+    const uint64_t triangles = triangles_ && has_index() ? triangle_bytes(num_triangles_, stored_stride(), index16_ != nullptr) : 0;
+    if (charge_to(vertices + triangles)) return;
+    free_triangles();
+    if (charge_to(vertices)) return;
+    free_geometry();
+    share_.Reset();
+}
+
 void CTvx_Mesh::free_triangles() {
     materials_ = {};
     last_material_ = 0;
@@ -144,6 +189,7 @@ void CTvx_Mesh::free_triangles() {
     slots_.reset();
     num_triangles_ = 0;
     normals_valid_ = false;
+    release_to_held();
 }
 
 void CTvx_Mesh::free_geometry() {
@@ -156,4 +202,5 @@ void CTvx_Mesh::free_geometry() {
     num_verts_uv_ = 0;
     num_vert_norms_ = 0;
     uv_slots_ = false;
+    release_to_held();
 }

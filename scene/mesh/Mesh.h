@@ -12,10 +12,17 @@
 #include "scene/nodes/Node.h"
 #include "scene/RenderServices.h"
 #include "scene/mesh/Sort.h"
+#include "scene/WorldBudget.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace tvx::scene {
+// How the first refusal names the meshes' shares, and what becomes of a mesh left out.
+inline constexpr const char* kMeshesWhat = "meshes";
+inline constexpr const char* kMeshesLeftOut = "meshes left out have no triangles";
+}  // namespace tvx::scene
 
 class CTvx_HunkFile;
 class CTvx_Material;
@@ -146,6 +153,8 @@ public:
     int32_t GetNumTriangles() const { return num_triangles_; }
     int32_t GetNumVertNorms() const { return num_vert_norms_; }
     bool GetInitialized() const { return initialized_; }
+    // Whether the normal slots and normals belong to the current triangles.
+    bool GetNormalsValid() const { return normals_valid_; }
     int32_t GetTouchCount() const { return touch_count_; }
     bool GetLoading() const { return loading_; }
     uint32_t GetFlags() const { return flags_; }
@@ -240,6 +249,20 @@ private:
     void set_entry(const CTvx_Triangle& t, int entry, int32_t value);
     // The material's place in the table, added at its end when it is not there.
     uint32_t material_slot(CTvx_Material* material);
+    // Rebuilds the triangles without the degenerate ones (two corners on one vertex id).
+    void drop_degenerate();
+    // ---- the world's budget ----
+    // What the vertices and coordinates take, and what `triangles` triangles of that index
+    // layout take with the normals built for them.
+    uint64_t vertex_bytes() const;
+    static uint64_t triangle_bytes(int64_t triangles, int stride, bool narrow);
+    // The mesh's share set to `bytes`: false (unchanged) when growing it is refused.
+    bool charge_to(uint64_t bytes);
+    // The share brought down to what the mesh holds (never up).
+    void release_to_held();
+    // After a load: the share made what the mesh holds; past the budget the mesh keeps its
+    // vertices without triangles, or, when even those do not fit, nothing.
+    void charge_geometry();
     // Empties the mesh: vertices, coordinates, triangles, index data, normals.
     void free_geometry();
     void free_triangles();
@@ -280,6 +303,10 @@ private:
     // The normal slots and normals belong to the current triangles; a rebuild of the triangles
     // clears it, and drawing an initialised mesh rebuilds them first.
     bool normals_valid_ = false;
+    // The world budget's share of the geometry: vertices, coordinates, triangles, index data and
+    // the normals their count allows.
+    tvx::scene::BudgetShare share_{tvx::scene::WorldBudget::Pool::kMemory, tvx::scene::kMeshesWhat,
+                                   tvx::scene::kMeshesLeftOut};
 };
 
 void* _TvxHiddenCTvx_MeshFactory();

@@ -166,6 +166,7 @@ bool CTvx_Mesh::load_gen3(CTvx_HunkFile* file, CTvx_Object* root) {
     set_polygons(list);
     IndexCleaning();
     SortPolygons();
+    charge_geometry();
     // Without a stored box the mesh would be culled, or left unclipped, by where its origin
     // happens to lie.
     if (!have_box) CreateBoundBox();
@@ -461,6 +462,7 @@ bool CTvx_Mesh::load_gen2(CTvx_HunkFile* file, CTvx_Object* root) {
     // A failed load keeps the loading flag: the mesh never initialises and reports no box.
     if (failed) return false;
     IndexCleaning();
+    charge_geometry();
     CreateBoundBox();
     loading_ = false;
     return file->IsError() == 0;
@@ -631,6 +633,7 @@ bool CTvx_Mesh::load_gen1(CTvx_HunkFile* file, CTvx_Object* root) {
         }
     }
     IndexCleaning();
+    charge_geometry();
     CreateBoundBox();
     loading_ = false;
     return file->IsError() == 0;

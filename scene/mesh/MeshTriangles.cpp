@@ -111,6 +111,8 @@ bool CTvx_Mesh::triangulate(const ForEach& for_each) {
     materials.shrink_to_fit();
     const int stride = with_uv ? 6 : 3;
     const size_t entries = size_t(total) * size_t(stride);
+    // Charged before they are made: past the world's budget the mesh has no triangles.
+    if (!charge_to(vertex_bytes() + triangle_bytes(total, stride, narrow))) return false;
     std::unique_ptr<CTvx_Triangle[]> triangles(new (std::nothrow) CTvx_Triangle[size_t(total)]);
     std::unique_ptr<uint16_t[]> index16(narrow ? new (std::nothrow) uint16_t[entries] : nullptr);
     std::unique_ptr<int32_t[]> index32(narrow ? nullptr : new (std::nothrow) int32_t[entries]);
@@ -245,26 +247,81 @@ bool CTvx_Mesh::IndexCleaning() {
         }
     }
     if (!degenerate) return clean;
-
-    CTvx_GenericPolygon* polygons = GetGenericPolygons();
-    // Unlink the degenerate ones; the rest keep their order.
-    CTvx_GenericPolygon** link = &polygons;
-    while (CTvx_GenericPolygon* p = *link) {
-        const int32_t* v = p->vertexIds;
-        const bool drop = !v || p->count < 3 || v[0] == v[1] || v[1] == v[2] || v[0] == v[2];
-        if (!drop) {
-            link = &p->next;
-            continue;
-        }
-        *link = p->next;
-        p->next = nullptr;
-        delete p;
-    }
-    SetPolygons(polygons);
-    delete polygons;
+    drop_degenerate();
     // Repairs of this pass may have made triangles degenerate that the rebuild kept.
     IndexCleaning();
     return clean;
+}
+
+void CTvx_Mesh::drop_degenerate() {
+    // What rebuilding the triangles from one 3-corner polygon per kept triangle gives, made in
+    // one pass over the records: the kept ones in their order, each numbered by its new place,
+    // the material table of the kept materials in address order, and index data in 16 bits
+    // when every kept id fits.
+    const bool with_uv = uv_slots_ && num_verts_uv_ != 0;
+    const auto dropped = [&](const CTvx_Triangle& tri) {
+        const int32_t v0 = GetIndex(tri, kIdxVert), v1 = GetIndex(tri, kIdxVert + 1), v2 = GetIndex(tri, kIdxVert + 2);
+        return v0 == v1 || v1 == v2 || v0 == v2;
+    };
+    int32_t kept = 0;
+    bool narrow = true;
+    std::vector<CTvx_Material*> materials;
+    for (int32_t i = 0; i < num_triangles_; ++i) {
+        const CTvx_Triangle& tri = triangles_[size_t(i)];
+        if (dropped(tri)) continue;
+        ++kept;
+        for (int k = 0; k < 3 && narrow; ++k)
+            narrow = uint32_t(GetIndex(tri, kIdxVert + k)) <= 0xFFFFu &&
+                     (!with_uv || uint32_t(GetIndex(tri, kIdxUV + k)) <= 0xFFFFu);
+        CTvx_Material* m = GetTriangleMaterial(tri);
+        if (materials.empty() || materials.back() != m) materials.push_back(m);
+    }
+    if (kept == 0) {
+        free_triangles();
+        return;
+    }
+    const auto by_address = [](const CTvx_Material* a, const CTvx_Material* b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+    };
+    std::sort(materials.begin(), materials.end(), by_address);
+    materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
+    materials.shrink_to_fit();
+    const int stride = with_uv ? 6 : 3;
+    const size_t entries = size_t(kept) * size_t(stride);
+    std::unique_ptr<CTvx_Triangle[]> triangles(new (std::nothrow) CTvx_Triangle[size_t(kept)]);
+    std::unique_ptr<uint16_t[]> index16(narrow ? new (std::nothrow) uint16_t[entries] : nullptr);
+    std::unique_ptr<int32_t[]> index32(narrow ? nullptr : new (std::nothrow) int32_t[entries]);
+    if (!triangles || !(index16 || index32)) {
+        free_triangles();
+        return;
+    }
+    int32_t t = 0;
+    for (int32_t i = 0; i < num_triangles_; ++i) {
+        const CTvx_Triangle& tri = triangles_[size_t(i)];
+        if (dropped(tri)) continue;
+        CTvx_Triangle& out = triangles[size_t(t)];
+        out.material = uint32_t(std::lower_bound(materials.begin(), materials.end(), GetTriangleMaterial(tri), by_address) -
+                                materials.begin());
+        out.flag = 0;
+        out.edges = tri.edges;
+        out.index = uint32_t(t);
+        for (int k = 0; k < stride; ++k) {
+            const int32_t id = GetIndex(tri, k < 3 ? kIdxVert + k : kIdxUV + k - 3);
+            if (index16)
+                index16[size_t(t) * size_t(stride) + size_t(k)] = uint16_t(id);
+            else
+                index32[size_t(t) * size_t(stride) + size_t(k)] = id;
+        }
+        ++t;
+    }
+    free_triangles();
+    uv_slots_ = with_uv;
+    materials_ = std::move(materials);
+    triangles_ = std::move(triangles);
+    index16_ = std::move(index16);
+    index32_ = std::move(index32);
+    num_triangles_ = kept;
+    release_to_held();
 }
 
 CTvx_GenericPolygon* CTvx_Mesh::GetGenericPolygons() const {
@@ -331,90 +388,118 @@ void CTvx_Mesh::CreateVNormalMap() {
     // Three per triangle number; every triangle's number is below the triangle count.
     slots_.reset(new int32_t[size_t(nt) * 3]());
     if (nv <= 0) return;
-    auto slot = [&](int32_t t, int k) -> int32_t& {
-        return slots_[size_t(triangles_[size_t(t)].index) * 3 + size_t(k)];
-    };
-    // Ids outside the vertices (a caller that bypassed the cleaning) group as vertex 0.
-    auto vertex = [&](int32_t t, int k) {
-        const int32_t v = GetIndex(triangles_[size_t(t)], kIdxVert + k);
-        return uint32_t(v) < uint32_t(nv) ? v : 0;
+    const size_t corners = size_t(nt) * 3;
+    // The vertex of every corner (t * 3 + k); ids outside the vertices (a caller that bypassed
+    // the cleaning) group as vertex 0.
+    std::vector<int32_t> vertex(corners);
+    for (int32_t t = 0; t < nt; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int32_t v = GetIndex(triangles_[size_t(t)], kIdxVert + k);
+            vertex[size_t(t) * 3 + size_t(k)] = uint32_t(v) < uint32_t(nv) ? v : 0;
+        }
+    auto slot = [&](size_t c) -> int32_t& { return slots_[size_t(triangles_[c / 3].index) * 3 + c % 3]; };
+
+    // Each vertex's corners, in the order of its corner list: corners are registered triangle
+    // by triangle, corners 2, 1, 0; the first registered heads the list and every later one
+    // goes right after the head, so of m registrations the i-th (from 0) sits at place m - i
+    // (place 0 for the first). A corner's rank is its place.
+    std::vector<int32_t> start(size_t(nv) + 1, 0);
+    for (int32_t v : vertex) ++start[size_t(v) + 1];
+    for (size_t v = 0; v < size_t(nv); ++v) start[v + 1] += start[v];
+    std::vector<int32_t> list(corners);
+    {
+        std::vector<int32_t> registered(size_t(nv), 0);
+        for (int32_t t = 0; t < nt; ++t)
+            for (int k = 2; k >= 0; --k) {
+                const size_t c = size_t(t) * 3 + size_t(k);
+                const size_t v = size_t(vertex[c]);
+                const int32_t i = registered[v]++;
+                const int32_t m = start[v + 1] - start[v];
+                list[size_t(start[v] + (i == 0 ? 0 : m - i))] = int32_t(c);
+            }
+    }
+    const auto smooth = [&](int32_t t) {
+        const CTvx_Material* m = GetTriangleMaterial(triangles_[size_t(t)]);
+        return m && m->GetRenderMethod() == kFlatMethod ? 0u : uint32_t(triangles_[size_t(t)].edges);
     };
 
-    // Corner lists: the first corner registered for a vertex heads its list, every later one
-    // goes right after the head. Corner c is (triangle c / 3, corner c % 3).
-    const size_t corners = size_t(nt) * 3;
-    std::vector<int32_t> head(size_t(nv), -1);
-    std::vector<int32_t> next(corners, -1);
-    for (int32_t t = 0; t < nt; ++t) {
-        for (int k = 2; k >= 0; --k) {
-            const int32_t c = t * 3 + k;
-            int32_t& h = head[size_t(vertex(t, k))];
-            if (h < 0) {
-                h = c;
-            } else {
-                next[size_t(c)] = next[size_t(h)];
-                next[size_t(h)] = c;
+    // Neighbours across each edge (-1: none). The smooth edge k of t, from a to b, links to the
+    // triangle u that runs the edge the other way (a corner of u at b followed by one at a)
+    // whose third vertex is not one of t's, taking the one whose corner at a comes last in a's
+    // list. Those candidates are the corners of a's list whose previous corner lies at b: per
+    // vertex a its corners are grouped by that previous vertex, and each group keeps, by rank
+    // from the top, the best corner of each of its first four distinct third vertices, of
+    // which t's three vertices can rule out three.
+    std::vector<int32_t> nb(corners, -1);
+    struct Entry {
+        int32_t from, rank, third;
+    };
+    struct Group {
+        int32_t from;
+        int32_t n;
+        int32_t rank[4];
+        int32_t third[4];
+    };
+    std::vector<Entry> entries;
+    std::vector<Group> groups;
+    for (int32_t a = 0; a < nv; ++a) {
+        const int32_t first = start[size_t(a)];
+        const int32_t m = start[size_t(a) + 1] - first;
+        if (m == 0) continue;
+        entries.clear();
+        for (int32_t r = 0; r < m; ++r) {
+            const size_t c = size_t(list[size_t(first + r)]);
+            const size_t u = c / 3 * 3, ka = c % 3;
+            entries.push_back({vertex[u + (ka + 2) % 3], r, vertex[u + (ka + 1) % 3]});
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+            return x.from != y.from ? x.from < y.from : x.rank > y.rank;
+        });
+        groups.clear();
+        for (const Entry& e : entries) {
+            if (groups.empty() || groups.back().from != e.from) groups.push_back({e.from, 0, {}, {}});
+            Group& g = groups.back();
+            if (g.n == 4) continue;
+            bool seen = false;
+            for (int i = 0; i < g.n; ++i) seen = seen || g.third[i] == e.third;
+            if (seen) continue;
+            g.rank[g.n] = e.rank;
+            g.third[g.n] = e.third;
+            ++g.n;
+        }
+        for (int32_t r = 0; r < m; ++r) {
+            const size_t c = size_t(list[size_t(first + r)]);
+            const int32_t t = int32_t(c / 3);
+            const size_t k = c % 3;
+            if (!((smooth(t) >> k) & 1u)) continue;
+            const int32_t b = vertex[size_t(t) * 3 + (k + 1) % 3];
+            const int32_t o = vertex[size_t(t) * 3 + (k + 2) % 3];
+            const auto g = std::lower_bound(groups.begin(), groups.end(), b,
+                                            [](const Group& x, int32_t from) { return x.from < from; });
+            if (g == groups.end() || g->from != b) continue;
+            for (int i = 0; i < g->n; ++i) {
+                const int32_t w = g->third[i];
+                if (w == a || w == b || w == o) continue;
+                nb[c] = list[size_t(first + g->rank[i])] / 3;
+                break;
             }
         }
     }
-    // Each corner's place in its vertex's list and each list's length: the neighbour search
-    // walks the shorter of the two lists of an edge, but must pick the candidate that walking
-    // the first list would have found last.
-    std::vector<int32_t> rank(corners, 0);
-    std::vector<int32_t> length(size_t(nv), 0);
-    for (int32_t v = 0; v < nv; ++v) {
-        int32_t r = 0;
-        for (int32_t c = head[size_t(v)]; c >= 0; c = next[size_t(c)]) rank[size_t(c)] = r++;
-        length[size_t(v)] = r;
-    }
-
-    // Neighbours across each edge (-1: none). Set up front, because a hard edge of a later
-    // triangle resets links of earlier ones.
-    std::vector<int32_t> nb(corners, -1);
-    std::vector<int32_t> vmark(size_t(nv), -1);
+    // A hard edge of a later triangle unlinks every earlier triangle that holds both its ends
+    // from it.
     for (int32_t t = 0; t < nt; ++t) {
-        const int32_t vt[3] = {vertex(t, 0), vertex(t, 1), vertex(t, 2)};
-        for (int k = 0; k < 3; ++k) vmark[size_t(vt[k])] = t;
-        const CTvx_Material* m = GetTriangleMaterial(triangles_[size_t(t)]);
-        const uint32_t smooth = m && m->GetRenderMethod() == kFlatMethod ? 0u : triangles_[size_t(t)].edges;
+        const int32_t* vt = &vertex[size_t(t) * 3];
+        const auto holds = [vt](int32_t v) { return vt[0] == v || vt[1] == v || vt[2] == v; };
         for (int k = 0; k < 3; ++k) {
-            const int32_t a = vt[k];
-            const int32_t b = vt[(k + 1) % 3];
-            nb[size_t(t) * 3 + size_t(k)] = -1;
-            const bool soft = (smooth >> k) & 1u;
-            int32_t best = -1;
-            int32_t best_rank = -1;
-            // One pair (corner of u at a, corner of u at b) of a triangle u sharing the edge.
-            auto consider = [&](int32_t u, int ka, int kb, int32_t rank_a) {
-                if (!soft) {
-                    for (int j = 0; j < 3; ++j)
-                        if (nb[size_t(u) * 3 + size_t(j)] == t) nb[size_t(u) * 3 + size_t(j)] = -1;
-                    return;
+            const int32_t u = nb[size_t(t) * 3 + size_t(k)];
+            if (u <= t) continue;
+            const uint32_t soft = smooth(u);
+            for (int e = 0; e < 3; ++e)
+                if (!((soft >> e) & 1u) && holds(vertex[size_t(u) * 3 + size_t(e)]) &&
+                    holds(vertex[size_t(u) * 3 + size_t((e + 1) % 3)])) {
+                    nb[size_t(t) * 3 + size_t(k)] = -1;
+                    break;
                 }
-                if (ka != (kb + 1) % 3) return;
-                int on_t = 0;
-                for (int j = 0; j < 3; ++j) on_t += vmark[size_t(vertex(u, j))] == t;
-                if (on_t < 3 && rank_a >= best_rank) {
-                    best = u;
-                    best_rank = rank_a;
-                }
-            };
-            if (length[size_t(a)] <= length[size_t(b)]) {
-                for (int32_t c = head[size_t(a)]; c >= 0; c = next[size_t(c)]) {
-                    const int32_t u = c / 3;
-                    if (u == t) continue;
-                    for (int j = 0; j < 3; ++j)
-                        if (vertex(u, j) == b) consider(u, c % 3, j, rank[size_t(c)]);
-                }
-            } else {
-                for (int32_t c = head[size_t(b)]; c >= 0; c = next[size_t(c)]) {
-                    const int32_t u = c / 3;
-                    if (u == t) continue;
-                    for (int j = 0; j < 3; ++j)
-                        if (vertex(u, j) == a) consider(u, j, c % 3, rank[size_t(u) * 3 + size_t(j)]);
-                }
-            }
-            if (best >= 0) nb[size_t(t) * 3 + size_t(k)] = best;
         }
     }
 
@@ -424,13 +509,15 @@ void CTvx_Mesh::CreateVNormalMap() {
     std::vector<int32_t> group(size_t(nt), 0);
     int32_t base = 0;
     for (int32_t x = 0; x < nv; ++x) {
-        int32_t groups = 0;
-        for (int32_t cc = head[size_t(x)]; cc >= 0; cc = next[size_t(cc)]) {
-            const int32_t t = cc / 3;
-            const int k = cc % 3;
+        int32_t count = 0;
+        const int32_t* begin = list.data() + start[size_t(x)];
+        const int32_t* end = list.data() + start[size_t(x) + 1];
+        for (const int32_t* cc = begin; cc != end; ++cc) {
+            const int32_t t = *cc / 3;
+            const int k = *cc % 3;
             if (tmark[size_t(t)] == x) continue;
             tmark[size_t(t)] = x;
-            group[size_t(t)] = groups;
+            group[size_t(t)] = count;
             int32_t stopped = -1;
             for (int walk = 0; walk < 2; ++walk) {
                 int32_t p = t;
@@ -438,21 +525,20 @@ void CTvx_Mesh::CreateVNormalMap() {
                 for (;;) {
                     if (c < 0 || c == t || tmark[size_t(c)] == x || (walk == 1 && c == stopped)) break;
                     tmark[size_t(c)] = x;
-                    group[size_t(c)] = groups;
+                    group[size_t(c)] = count;
                     int j = 0;
                     for (int i = 0; i < 3; ++i)
-                        if (vertex(c, i) == x) j = i;
+                        if (vertex[size_t(c) * 3 + size_t(i)] == x) j = i;
                     const int e = nb[size_t(c) * 3 + size_t(j)] == p ? (j + 2) % 3 : j;
                     p = c;
                     c = nb[size_t(c) * 3 + size_t(e)];
                 }
                 if (walk == 0) stopped = c;
             }
-            ++groups;
+            ++count;
         }
-        for (int32_t cc = head[size_t(x)]; cc >= 0; cc = next[size_t(cc)])
-            slot(cc / 3, cc % 3) = base + group[size_t(cc / 3)];
-        base += groups;
+        for (const int32_t* cc = begin; cc != end; ++cc) slot(size_t(*cc)) = base + group[size_t(*cc / 3)];
+        base += count;
     }
     num_vert_norms_ = base;
 }

@@ -9,6 +9,7 @@
 #include "scene/Limits.h"
 #include "scene/RenderServices.h"
 #include "scene/textures/Texture.h"
+#include "scene/WorldRootServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +114,10 @@ CTvx_Particle* CTvx_ParticleSystem::acquire() {
         return p;
     }
     if (held_ >= tvx::scene::kMaxLiveParticles) return nullptr;
+    // Charged a block at a time; past the world's budget the system makes no more.
+    if (uint64_t(held_ + 1) * sizeof(CTvx_Particle) > particle_share_.Amount() &&
+        !particle_share_.Add(budget(), uint64_t(tvx::scene::kParticleChargeBlock) * sizeof(CTvx_Particle)))
+        return nullptr;
     ++held_;
     return new CTvx_Particle();
 }
@@ -258,8 +263,15 @@ int32_t CTvx_ParticleSystem::MessageHandler(int32_t message, int32_t, void*, CTv
     return 0;
 }
 
+std::shared_ptr<tvx::scene::WorldBudget> CTvx_ParticleSystem::budget() const {
+    const tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(this);
+    return root ? root->GetBudget() : nullptr;
+}
+
 void CTvx_ParticleSystem::GenerateMap() {
     map_stale_ = 0;
+    // A map past the world's budget is never made: the system then shows nothing (see Render).
+    if (!map_ && !map_share_.Add(budget(), uint64_t(kMapSide) * kMapSide * sizeof(uint32_t))) return;
     uint32_t* texels = map_ ? map_->Get32Bit() : new uint32_t[size_t(kMapSide) * kMapSide];
     if (!texels) return;
     for (int i = 0; i < kMapSide; ++i) {
@@ -512,7 +524,8 @@ bool CTvx_ParticleSystem::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList*,
         if (TestBoundBox(m, f.z_min)) {
             const bool inside = TestBoundBoxWholeInside(m, f.z_min);
             f.clip = !inside && frame.can_clip;
-            if (inside || f.clip)
+            // Without a texture or a map (one past the budget) nothing is drawn.
+            if (f.texture && (inside || f.clip))
                 for (const CTvx_Particle* p = particles_; p; p = p->next) draw(f, *p);
         }
     }

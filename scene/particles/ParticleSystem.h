@@ -8,11 +8,18 @@
 #include "fileformat/math/Vector.h"
 #include "scene/nodes/Node.h"
 #include "scene/textures/TextureLink.h"
+#include "scene/WorldBudget.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace tvx::scene {
+// How the first refusal names the particle systems' shares, and what becomes of what is left out.
+inline constexpr const char* kParticlesWhat = "particles";
+inline constexpr const char* kParticlesLeftOut = "particle systems past it emit fewer particles or none";
+}  // namespace tvx::scene
 
 // One live particle, in world coordinates.
 class CTvx_Particle {
@@ -147,6 +154,8 @@ private:
     CTvx_Particle* acquire();
     void release(CTvx_Particle* p);
     void offer(CTvx_Container* texture);
+    // The budget of the world whose tree holds the system, or none.
+    std::shared_ptr<tvx::scene::WorldBudget> budget() const;
     void draw(DrawFrame& f, const CTvx_Particle& p) const;
     void move(float h);
 
@@ -186,6 +195,11 @@ private:
     // Recycled particles and how many particles the system holds in all (live and recycled).
     CTvx_Particle* free_ = nullptr;
     int32_t held_ = 0;
+    // The world budget's shares of the particle map and of the particles held.
+    tvx::scene::BudgetShare map_share_{tvx::scene::WorldBudget::Pool::kMemory, tvx::scene::kParticlesWhat,
+                                       tvx::scene::kParticlesLeftOut};
+    tvx::scene::BudgetShare particle_share_{tvx::scene::WorldBudget::Pool::kMemory, tvx::scene::kParticlesWhat,
+                                            tvx::scene::kParticlesLeftOut};
 };
 
 void* _TvxHiddenCTvx_ParticleSystemFactory();

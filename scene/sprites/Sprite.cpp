@@ -118,6 +118,12 @@ void CTvx_Sprite::SetName(const char* name) {
         name_.reset();
 }
 
+bool CTvx_Sprite::Charge(const std::shared_ptr<tvx::scene::WorldBudget>& budget) {
+    share_.Reset();
+    if (!image_ || !mask_) return true;
+    return share_.Add(budget, uint64_t(sprite_bytes(image_->GetWidth(), image_->GetHeight(), type_)));
+}
+
 void CTvx_Sprite::ColorQuantize(uint32_t colours) {
     if (image_) image_->ColorQuantize(colours);
 }

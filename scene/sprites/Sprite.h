@@ -4,6 +4,7 @@
 
 #include "fileformat/List.h"
 #include "scene/sprites/SpriteMask.h"
+#include "scene/WorldBudget.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,12 @@
 
 class CTvx_HunkFile;
 class CTvx_Palette;
+
+namespace tvx::scene {
+// How the first refusal names the sprites' shares, and what becomes of a sprite left out.
+inline constexpr const char* kSpritesWhat = "sprites";
+inline constexpr const char* kSpritesLeftOut = "sprites left out are missing from their cursors";
+}  // namespace tvx::scene
 
 // Bits per pixel of a picture with that many colours: 1, 4, 8 or 24.
 int16_t CTvx_Sprite_GetBpp(uint32_t colours);
@@ -58,6 +65,10 @@ public:
     int32_t GetXHotSpot() const { return hot_x_; }
     int32_t GetYHotSpot() const { return hot_y_; }
 
+    // Charges the picture and mask the sprite holds to `budget`; false (nothing charged) when
+    // they do not fit. Given back when the sprite goes.
+    bool Charge(const std::shared_ptr<tvx::scene::WorldBudget>& budget);
+
     void ColorQuantize(uint32_t colours);
     void ColorQuantize(const CTvx_Palette* palette);
     // Resizes picture and mask to width x height and scales the hot spot down with them. A side
@@ -71,4 +82,6 @@ private:
     std::unique_ptr<CTvx_MonochromeSpriteMask> mask_;
     int32_t hot_x_ = 0;
     int32_t hot_y_ = 0;
+    tvx::scene::BudgetShare share_{tvx::scene::WorldBudget::Pool::kMemory, tvx::scene::kSpritesWhat,
+                                   tvx::scene::kSpritesLeftOut};
 };

@@ -17,7 +17,9 @@ using tvx::scene::walk_sprite_records;
 namespace {
 
 bool same_kind(const CTvx_Sprite* a, const CTvx_Sprite* b) {
-    return a->GetBpp() == b->GetBpp() && a->GetWidth() == b->GetWidth() && a->GetHeight() == b->GetHeight();
+    // The sizes first: a depth counts the picture's colours, which a bank of large sprites of
+    // different sizes need never do.
+    return a->GetWidth() == b->GetWidth() && a->GetHeight() == b->GetHeight() && a->GetBpp() == b->GetBpp();
 }
 
 void set_name(std::optional<std::string>& field, const char* name) {
@@ -28,7 +30,7 @@ void set_name(std::optional<std::string>& field, const char* name) {
 }
 
 // Reads the sprites of a "72Ss" record into the bank; false when one fails.
-bool load_sprites(CTvx_HunkFile* file, CTvx_SpriteBank* bank) {
+bool load_sprites(CTvx_HunkFile* file, CTvx_SpriteBank* bank, const std::shared_ptr<tvx::scene::WorldBudget>& budget) {
     return walk_sprite_records(file, [&](uint32_t tag) {
         if (tag != fourcc("72ST")) return RecordStep::Skip;
         file->SkipType();
@@ -38,8 +40,9 @@ bool load_sprites(CTvx_HunkFile* file, CTvx_SpriteBank* bank) {
             delete sprite;
             return RecordStep::Stop;
         }
-        // A second sprite of the same depth and size is dropped.
-        if (!bank->Add(sprite)) delete sprite;
+        // A second sprite of the same depth and size is dropped, and so is one past the
+        // world's budget: the cursor goes on with the sizes it has.
+        if (!bank->CanAccept(sprite) || !sprite->Charge(budget) || !bank->Add(sprite)) delete sprite;
         return RecordStep::Read;
     });
 }
@@ -115,7 +118,7 @@ bool CTvx_SpriteBank::Load(CTvx_HunkFile* file) {
         if (tag == fourcc("72Ss")) {
             file->SkipType();
             CTvx_HunkFile record(file);
-            return load_sprites(&record, this) ? RecordStep::Read : RecordStep::Stop;
+            return load_sprites(&record, this, budget_) ? RecordStep::Read : RecordStep::Stop;
         }
         return RecordStep::Skip;
     });
@@ -129,6 +132,7 @@ bool CTvx_Sprites::Load(CTvx_HunkFile* file) {
         file->SkipType();
         CTvx_HunkFile record(file);
         auto* bank = new CTvx_SpriteBank;
+        bank->SetBudget(budget_);
         if (!bank->Load(&record)) {
             delete bank;
             return RecordStep::Stop;

@@ -7,6 +7,7 @@
 #include "scene/sprites/Sprite.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -45,9 +46,12 @@ public:
     // The sprite that fits best: nearest depth first, then strictly nearer in both sizes. Null for
     // an empty bank.
     CTvx_Sprite* Get(int32_t width, int32_t height, int16_t bpp) const;
+    // The budget the sprites a record brings are charged to (none: no limit).
+    void SetBudget(std::shared_ptr<tvx::scene::WorldBudget> budget) { budget_ = std::move(budget); }
 
 private:
     std::optional<std::string> name_;
+    std::shared_ptr<tvx::scene::WorldBudget> budget_;
     uint32_t handle_ = 0;
     tvx::HandleMember javahandle_;
 };
@@ -70,7 +74,10 @@ public:
     CTvx_SpriteBank* Get(const char* name) const;
     // A new empty bank "Cursor<n>" (n = banks held + 1) with a fresh handle, appended.
     CTvx_SpriteBank* CreateNewSprite();
+    // The world's budget, which the banks a record brings charge their sprites to.
+    void SetBudget(std::shared_ptr<tvx::scene::WorldBudget> budget) { budget_ = std::move(budget); }
 
 private:
     SWworld* world_;
+    std::shared_ptr<tvx::scene::WorldBudget> budget_;
 };

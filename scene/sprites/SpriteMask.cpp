@@ -32,11 +32,9 @@ constexpr CTvx_SColor unpack(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), 
 class ColourCensus {
 public:
     ColourCensus(const uint8_t* pixels, size_t n) {
-        size_t capacity = 16;
-        while (capacity < 2 * n) capacity *= 2;
-        keys_.assign(capacity, kEmpty);
-        slots_.resize(capacity);
-        mask_ = capacity - 1;
+        // The table grows with the colours found, not with the pixels: a large picture of few
+        // colours (every cursor) costs a few kilobytes, not a table twice its pixel count.
+        rehash(kFirstCapacity);
         for (size_t i = 0; i < n; ++i) {
             const uint32_t key = pack(pixels + 3 * i);
             size_t h = probe_start(key);
@@ -46,6 +44,7 @@ public:
                 slots_[h] = uint32_t(colours.size());
                 colours.push_back(key);
                 counts.push_back(1);
+                if (2 * colours.size() > keys_.size()) rehash(2 * keys_.size());
             } else {
                 ++counts[slots_[h]];
             }
@@ -66,6 +65,19 @@ private:
     // Colours take 24 bits, so this key is never a colour.
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
     size_t probe_start(uint32_t key) const { return size_t(key * 2654435761u) & mask_; }
+    static constexpr size_t kFirstCapacity = 64;
+    // A table of `capacity` slots (a power of two) holding the colours found so far.
+    void rehash(size_t capacity) {
+        keys_.assign(capacity, kEmpty);
+        slots_.assign(capacity, 0);
+        mask_ = capacity - 1;
+        for (size_t i = 0; i < colours.size(); ++i) {
+            size_t h = probe_start(colours[i]);
+            while (keys_[h] != kEmpty) h = (h + 1) & mask_;
+            keys_[h] = colours[i];
+            slots_[h] = uint32_t(i);
+        }
+    }
 
     std::vector<uint32_t> keys_;
     std::vector<uint32_t> slots_;

@@ -202,7 +202,15 @@ bool RowStream::Stream(CTvx_Texture& texture, CTvx_HunkFile* file, int32_t unrea
             Cadence(texture);
             ++current_row_;
             break;
-        default:  // done or failed: nothing more is read
+        default:  // done or failed: no row is taken any more
+            // What follows is read past, so that a loader handing the record over in pieces does
+            // not keep the rest of it (a picture past the budget could leave hundreds of MB).
+            while (file && avail > 0) {
+                uint8_t scratch[4096];
+                const int32_t n = int32_t(std::min<int64_t>(avail, int64_t(sizeof scratch)));
+                file->Get(scratch, n);
+                avail -= n;
+            }
             more = false;
             break;
         }

@@ -9,6 +9,7 @@
 #include "fileformat/records/Records.h"
 #include "media/Sound.h"
 #include "scene/mesh/CloneManager.h"
+#include "scene/Object.h"
 #include "scene/sprites/SpriteBank.h"
 #include "world/nodes/Hotspot.h"
 #include "world/nodes/NamedSelection.h"
@@ -64,6 +65,7 @@ bool read_events(SWworld& world, CTvx_HunkFile& sub) {
 // A tooltip joins the list only when its record could be read.
 bool read_tooltip(SWworld& world, CTvx_HunkFile& sub) {
     auto tip = std::make_unique<CTvx_ToolTip>();
+    if (CTvx_Object* root = world.getobj()) tip->SetBudget(root->GetBudget());
     if (!tip->Load(&sub)) return false;
     world.gettooltips()->Add(tip.release());
     return true;
@@ -87,11 +89,16 @@ bool read_subworld(SWworld& world, CTvx_HunkFile& sub) {
 
 bool read_java_classes(SWworld& world, CTvx_HunkFile& sub) { return world.LoadJavaClasses(&sub); }
 
-bool read_sprites(SWworld& world, CTvx_HunkFile& sub) { return world.getsprites()->Load(&sub); }
+bool read_sprites(SWworld& world, CTvx_HunkFile& sub) {
+    CTvx_Sprites* sprites = world.getsprites();
+    if (CTvx_Object* root = world.getobj()) sprites->SetBudget(root->GetBudget());
+    return sprites->Load(&sub);
+}
 
 // A hotspot or named selection joins the scene graph whatever its reader made of the payload.
 bool read_hotspot(SWworld& world, CTvx_HunkFile& sub) {
     auto* hotspot = new SWhotspot();
+    if (CTvx_Object* root = world.getobj()) hotspot->SetBudget(root->GetBudget());
     hotspot->Load(&sub);
     hotspot->SWnode::add(world.getrootnode());
     return true;

@@ -43,6 +43,8 @@ bool SWhotspot::Load(CTvx_HunkFile* file) {
                 readgeometry(&sub);
             } else {
                 auto picture = std::make_unique<CTvx_TexCI24>();
+                // Past the budget the picture keeps no texels, and nothing is swapped in.
+                picture->SetBudget(budget_);
                 picture->Load(&sub);
                 alterego_ = std::move(picture);
             }

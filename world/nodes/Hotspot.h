@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+namespace tvx::scene {
+class WorldBudget;
+}
+
 class CTvx_HunkFile;
 class CTvx_TexCI24;
 class CTvx_Texture;
@@ -23,6 +27,9 @@ public:
     // Reads the sub-records of a "TXHS" record up to "END " or the record's end. Answers true.
     bool Load(CTvx_HunkFile* file);
     bool Save(CTvx_HunkFile*) { return true; }
+    // The budget the alter ego's texels are charged to: the world's. A hotspot is no container
+    // of the scene's tree, so it is told the budget before it loads.
+    void SetBudget(std::shared_ptr<tvx::scene::WorldBudget> budget) { budget_ = std::move(budget); }
 
     // A copy of the text; none for none.
     void settexname(const char* name) { texname_ = tvx::interact::copy_text(name); }
@@ -83,6 +90,7 @@ private:
     tvx::interact::Text texname_;
     CTvx_Texture* texture_ = nullptr;
     std::unique_ptr<CTvx_TexCI24> alterego_;
+    std::shared_ptr<tvx::scene::WorldBudget> budget_;
     std::vector<uint32_t> saved_;
     Area area_;
     bool hassaved_ = false;

@@ -28,6 +28,9 @@ bool CTvx_ToolTip::Load(CTvx_HunkFile* file) {
                 readfields(&sub);
             } else {
                 auto image = std::make_unique<CTvx_TexCI32>();
+                // Its texels are charged as they arrive; past the budget the picture keeps none
+                // and the tooltip shows nothing.
+                image->SetBudget(budget_);
                 image->Load(&sub);
                 image_ = std::move(image);
             }

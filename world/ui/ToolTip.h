@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace tvx::scene {
+class WorldBudget;
+}
+
 class CTvx_HunkFile;
 class CTvx_LSprite;
 class CTvx_TexCI32;
@@ -52,6 +56,10 @@ public:
     // other tags skipped, up to "END ". False only when the reader's source failed.
     bool Load(CTvx_HunkFile* file);
     bool Save(CTvx_HunkFile*) { return true; }
+    // The budget the image's texels, and the fader's, are charged to: the world's. A tooltip is
+    // never in the scene's tree, so it is told the budget before it loads.
+    void SetBudget(std::shared_ptr<tvx::scene::WorldBudget> budget) { budget_ = std::move(budget); }
+    const std::shared_ptr<tvx::scene::WorldBudget>& GetBudget() const { return budget_; }
 
     // Nothing when shown already. Without `immediately`, a tooltip with a fader fades in from its
     // current opacity (or, with only a fade-out time, shows the fader at full opacity); otherwise
@@ -128,6 +136,7 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::unique_ptr<CTvx_TexCI32> image_;
+    std::shared_ptr<tvx::scene::WorldBudget> budget_;
     // Both sprites belong to the world's sprite layer; the tooltip kills them.
     CTvx_LSprite* imagesprite_ = nullptr;
     // The image scaled by the opacity.

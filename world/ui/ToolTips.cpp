@@ -91,7 +91,11 @@ void CTvx_ToolTips::FixTooltip(CTvx_ToolTip* tip) {
     if (tip->fadeintime_ > 0.0 && !tip->fader_) {
         CTvx_TexCI32* image = tip->image_.get();
         auto fader = std::make_unique<CTvx_TexCI32>("fader", image->GetWidth(), image->GetHeight(), nullptr);
-        // An image without texels, or memory running short, leaves the fader without texels:
+        // The copy is as large as the image, which fitted: past the world's budget it drops its
+        // texels again.
+        fader->ChargeTexels(tip->budget_);
+        // An image without texels, or memory or the world's budget running short, leaves the
+        // fader without texels:
         // the tooltip then shows and hides without fading.
         if (!image->Get32Bit() || !fader->Get32Bit() || fader->GetWidth() == 0 || fader->GetHeight() == 0) {
             tip->fadeintime_ = 0.0;
