@@ -232,7 +232,10 @@ template <class WalkSmall>
     // A negative zero difference counts as a varying depth, as the bit test always did.
     const bool varies = std::bit_cast<uint32_t>(Z(1) - Z(0)) != 0 || std::bit_cast<uint32_t>(Z(2) - Z(0)) != 0;
     const bool perspective = area > tvx::render::kPerspectiveArea && varies;
-    if (!perspective && small_walk_ != nullptr && right - left < tvx::render::kShortRun) {
+    // Every affine triangle takes the one-pass walk where the chain has one, whatever its width:
+    // the walk chooses span by span, so a triangle of mostly short spans with a few long ones
+    // pays the one-pass cost for the short ones and the vector cost for the long ones.
+    if (!perspective && small_walk_ != nullptr) {
         walk_small();
         return true;
     }
@@ -438,6 +441,9 @@ template <class Small>
         alignas(16) int32_t counts[kRows];
         alignas(16) int32_t depths[kRows];
         alignas(16) float positions[kRows];
+        // What a long span's general path takes: its line's left end and its first depth.
+        alignas(16) float lefts[kRows];
+        alignas(16) float depth_floats[kRows];
         typename Small::Rows rows;
     } b;
     int64_t shaded = 0;
@@ -451,6 +457,8 @@ template <class Small>
             _mm_store_si128(reinterpret_cast<__m128i*>(b.counts + k), _mm_sub_epi32(r.end, r.start));
             _mm_store_si128(reinterpret_cast<__m128i*>(b.depths + k), _mm_cvttps_epi32(r.depth_start));
             _mm_store_ps(b.positions + k, pos);
+            _mm_store_ps(b.lefts + k, r.xl);
+            _mm_store_ps(b.depth_floats + k, r.depth_start);
             shade.rows(b.rows, k, n - k, r.xl, r.centre, pos);
         }
         int32_t* depth_row = depth_buffer + r0 * depth_line;
@@ -459,9 +467,10 @@ template <class Small>
             const int32_t count = b.counts[j];
             if (count <= 0) continue;
             if (count >= tvx::render::kShortRun) {
-                // A span longer than the triangle's box promised (rounding): the general way.
+                // A long span: the vector depth test first, then the chain's vector loops.
                 init_stages();
-                span<false>(r0 + j, float(r0 + j) + 0.5f, left, right);
+                span_at<false>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], 0.0f, b.starts[j], count,
+                               b.depth_floats[j], left, right);
                 continue;
             }
             const int32_t visible = Small::span_row(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
