@@ -75,6 +75,11 @@ constexpr int32_t kPrefetchRows = 4;
 // from a vector depth test first. (Without 128-bit vectors, runs this long or longer on average go
 // stage by stage, whose loops then combine more pixels at a time than the fused ones.)
 constexpr int32_t kShortRun = 12;
+// In an affine triangle on a point-sampled fused chain, spans shorter than this are tested and
+// shaded in one pass with the triangle's values read once; longer ones take the vector depth test
+// and the chain's vector loops. Measured: at 12 the spans of 12-16 px triangles cost a third more
+// per pixel than at 20, and 32 gains nothing over 20.
+constexpr int32_t kOnePassRun = 20;
 // Ramps, highlight and look-up tables have 256 entries (0x00RRGGBB).
 constexpr int32_t kRampEntries = 256;
 // Largest texture side the 16.16 texel addressing can take.

@@ -466,7 +466,7 @@ template <class Small>
         for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
             const int32_t count = b.counts[j];
             if (count <= 0) continue;
-            if (count >= tvx::render::kShortRun) {
+            if (count >= tvx::render::kOnePassRun) {
                 // A long span: the vector depth test first, then the chain's vector loops.
                 init_stages();
                 span_at<false>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], 0.0f, b.starts[j], count,
