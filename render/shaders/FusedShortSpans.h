@@ -1,5 +1,6 @@
-// The depth test and shading of a small triangle's short affine spans in one pass, on the
-// point-sampled fused chains: the triangle's depth, ramp and texel-coordinate planes are set up in
+// The depth test and shading of a triangle's short spans in one pass (level lines of affine
+// triangles, and the lines of perspective triangles' spans that their record would give them), on
+// the point-sampled fused chains: the triangle's depth, ramp and texel-coordinate planes are set up in
 // the lanes of one vector, the start values of four rows' spans come from a few vector steps, and
 // the chain's state is read once per triangle instead of once per span. Positions, steps and
 // pixels are those of the two-pass form.
