@@ -2,7 +2,10 @@
 // back to front and front to back, with and without 2 x 2 supersampling, for several materials;
 // B2, 20,000 triangles of about 20 pixels; B3, the shape most worlds have: 2,048 textured Gouraud
 // triangles in 4 screen-filling layers, sampled bilinearly or at points, and the same with the
-// bump material. When the off-screen Mesa library was found at configure time the same scenes
+// bump material; B4, one screen-covering grid whose square cells sweep from 4 to 64 pixels wide
+// (the same pixels in fewer, larger triangles: a cost per pixel that steps with the width shows
+// a span or triangle size that takes a dearer path than its neighbours), and B2's grid at
+// 1920 x 1080. When the off-screen Mesa library was found at configure time the same scenes
 // also run through it at the same sampling (on the calling thread unless LP_NUM_THREADS says
 // otherwise: 0 draws there, while 1 already hands the drawing to a worker thread; the label names
 // the renderer Mesa reports, and says so when it is not drawing on the calling thread alone),
@@ -10,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -113,7 +117,8 @@ const char* const kMaterialNames[] = {"gouraud_tex13", "bilinear77", "highlight1
 
 // The frame loop of one scene: TL polygons written, sorted, rasterized, area-sampled; after each
 // frame the masks turn over as the blitter turns them.
-void run_frames(benchmark::State& state, const std::vector<SceneTriangle>& tris, SceneMaterial m, bool supersample) {
+void run_frames(benchmark::State& state, const std::vector<SceneTriangle>& tris, SceneMaterial m, bool supersample,
+                int32_t width = 640, int32_t height = 480) {
     static const bool tables = [] {
         CTvx_Tarvex::GenerateTables();
         return true;
@@ -124,7 +129,7 @@ void run_frames(benchmark::State& state, const std::vector<SceneTriangle>& tris,
     CTvx_View view;
     d.SetView(&view);
     if (supersample) d.SetSuperSampling(2, 2);
-    d.SetRenderSize(640, 480);
+    d.SetRenderSize(width, height);
     const int32_t rh = d.GetRenderHeight();
     auto frame = [&] {
         d.SceneBegin();
@@ -141,13 +146,18 @@ void run_frames(benchmark::State& state, const std::vector<SceneTriangle>& tris,
     for (int i = 0; i < 3; ++i) frame();  // warm-up: pools, lists and scratch reach their size
     const int64_t shaded0 = d.GetRasterizer()->GetShadedPixels();
     const int64_t allocs0 = g_allocations.load();
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) frame();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double frames = double(state.iterations());
     state.counters["allocs_per_frame"] = double(g_allocations.load() - allocs0) / frames;
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["shaded_Mpix_per_s"] =
         benchmark::Counter(double(d.GetRasterizer()->GetShadedPixels() - shaded0) / 1e6, benchmark::Counter::kIsRate);
     state.counters["shaded_per_frame"] = double(d.GetRasterizer()->GetShadedPixels() - shaded0) / frames;
+    // The whole frame's time over its shaded pixels: set-up, sorting and the blitter's masks
+    // included, as a viewer pays them.
+    state.counters["ns_per_shaded_pixel"] = seconds * 1e9 / double(d.GetRasterizer()->GetShadedPixels() - shaded0);
 }
 
 void BM_B1_Fill(benchmark::State& state) {
@@ -163,6 +173,33 @@ void BM_B2_SmallTriangles(benchmark::State& state) {
     const bool scattered = state.range(0) != 0;
     state.SetLabel(small_label(scattered));
     run_frames(state, small_triangles(scattered), SceneMaterial::Gouraud, false);
+}
+
+// B4: square cells of about `cell` pixels covering 640 x 480 (the last column and row take what
+// the rounding leaves); the grid's depth varies, so cells of more than 16 x 16 pixels are filled
+// with perspective subdivision as a real mesh's would be.
+const std::vector<SceneTriangle>& sweep_grid(int32_t cell) {
+    static std::vector<SceneTriangle> grids[65];
+    std::vector<SceneTriangle>& g = grids[cell];
+    if (g.empty()) g = tvxtest::make_grid((640 + cell / 2) / cell, (480 + cell / 2) / cell);
+    return g;
+}
+std::string sweep_label(int32_t cell) {
+    return "grid of " + std::to_string((640 + cell / 2) / cell) + "x" + std::to_string((480 + cell / 2) / cell) +
+           " cells of ~" + std::to_string(cell) + " px, gouraud_tex13";
+}
+constexpr int64_t kSweepCells[] = {4, 6, 8, 10, 11, 12, 13, 14, 16, 20, 24, 32, 48, 64};
+
+void BM_B4_GridSweep(benchmark::State& state) {
+    const int32_t cell = int32_t(state.range(0));
+    state.SetLabel(sweep_label(cell));
+    run_frames(state, sweep_grid(cell), SceneMaterial::Gouraud, false);
+}
+
+// B2's 125 x 80 grid (20,000 triangles) at 1920 x 1080: cells of about 15 x 13 pixels.
+void BM_B2_GridFullHd(benchmark::State& state) {
+    state.SetLabel(std::string(small_label(false)) + " at 1920x1080");
+    run_frames(state, small_triangles(false), SceneMaterial::Gouraud, false, 1920, 1080);
 }
 
 void BM_B3_FourLayers(benchmark::State& state) {
@@ -352,6 +389,16 @@ void BM_B3_FourLayers_Mesa(benchmark::State& state) {
              kFourLayerMaterials[m], supersample ? 1280 : 640, supersample ? 960 : 480);
 }
 
+void BM_B4_GridSweep_Mesa(benchmark::State& state) {
+    const int32_t cell = int32_t(state.range(0));
+    run_mesa(state, sweep_label(cell), sweep_grid(cell), SceneMaterial::Gouraud, 640, 480);
+}
+
+void BM_B2_GridFullHd_Mesa(benchmark::State& state) {
+    run_mesa(state, std::string(small_label(false)) + " at 1920x1080", small_triangles(false), SceneMaterial::Gouraud,
+             1920, 1080);
+}
+
 #endif
 
 // Each scene is followed by its peer twin, so that a ratio compares two measurements taken moments
@@ -388,6 +435,9 @@ const bool kRegistered = [] {
     for (int64_t m = 0; m < 3; ++m)
         for (int64_t order = 0; order < 2; ++order)
             for (int64_t ss = 0; ss < 2; ++ss) add(four, {order, ss, m});
+    const Scene sweep{"BM_B4_GridSweep", BM_B4_GridSweep, TVX_PEER(BM_B4_GridSweep)};
+    for (const int64_t cell : kSweepCells) add(sweep, {cell});
+    add(Scene{"BM_B2_GridFullHd", BM_B2_GridFullHd, TVX_PEER(BM_B2_GridFullHd)}, {0});
     return true;
 }();
 #undef TVX_PEER

@@ -71,10 +71,16 @@ constexpr int32_t kPrefetchLines = 8;
 // before is done, which is too soon for a line that comes from memory; a few rows ahead the lines
 // arrive in time, while the rows still mostly lie in the same triangle.
 constexpr int32_t kPrefetchRows = 4;
-// Spans shorter than this are depth-tested and shaded in one pass, pixel by pixel; longer ones gain
-// from a vector depth test first. (Without 128-bit vectors, runs this long or longer on average go
-// stage by stage, whose loops then combine more pixels at a time than the fused ones.)
+// On the general row walk (chains without the one-pass walk below), spans shorter than this are
+// depth-tested and shaded in one pass, pixel by pixel; longer ones gain from a vector depth test
+// first. (Without 128-bit vectors, runs this long or longer on average go stage by stage, whose
+// loops then combine more pixels at a time than the fused ones.)
 constexpr int32_t kShortRun = 12;
+// In a triangle on a point-sampled fused chain, spans shorter than this (and, with perspective,
+// left whole by the subdivision) are tested and shaded in one pass with the triangle's values read
+// once; longer ones take the vector depth test and the chain's vector loops. Measured: at 12 the
+// spans of 12-16 px triangles cost a third more per pixel than at 20, and 32 gains nothing over 20.
+constexpr int32_t kOnePassRun = 20;
 // Ramps, highlight and look-up tables have 256 entries (0x00RRGGBB).
 constexpr int32_t kRampEntries = 256;
 // Largest texture side the 16.16 texel addressing can take.

@@ -86,6 +86,7 @@ void CTvx_PolyFiller::Init() {
     tested_span_ = fused_ != nullptr ? fused_->TestedSpanFor(mode) : nullptr;
     small_walk_ = nullptr;
     small_run_ = nullptr;
+    small_walk_perspective_ = nullptr;
 #if defined(__SSE2__)
     if (tested_span_ != nullptr &&
         tvx::render::small_spans_fit(static_cast<const CTvx_ShaderTexture32*>(fused_->GetTexture())->address())) {
@@ -94,6 +95,7 @@ void CTvx_PolyFiller::Init() {
             auto with = [&]<bool kRamp, bool kTransparent>() {
                 small_walk_ = &CTvx_PolyFiller::walk_small<kRamp, kTransparent, kMode>;
                 small_run_ = &CTvx_PolyFiller::render_run<kRamp, kTransparent, kMode>;
+                small_walk_perspective_ = &CTvx_PolyFiller::walk_small_perspective<kRamp, kTransparent, kMode>;
             };
             if (ramp) transparent ? with.template operator()<true, true>() : with.template operator()<true, false>();
             else transparent ? with.template operator()<false, true>() : with.template operator()<false, false>();
@@ -232,7 +234,10 @@ template <class WalkSmall>
     // A negative zero difference counts as a varying depth, as the bit test always did.
     const bool varies = std::bit_cast<uint32_t>(Z(1) - Z(0)) != 0 || std::bit_cast<uint32_t>(Z(2) - Z(0)) != 0;
     const bool perspective = area > tvx::render::kPerspectiveArea && varies;
-    if (!perspective && small_walk_ != nullptr && right - left < tvx::render::kShortRun) {
+    // Every affine triangle takes the one-pass walk where the chain has one, whatever its width:
+    // the walk chooses span by span, so a triangle of mostly short spans with a few long ones
+    // pays the one-pass cost for the short ones and the vector cost for the long ones.
+    if (!perspective && small_walk_ != nullptr) {
         walk_small();
         return true;
     }
@@ -272,7 +277,8 @@ void CTvx_PolyFiller::RenderP() {
     int32_t n = d > 0.00001f ? tvx::render::trunc_i32(1.0f / d) : 100000;
     if (n < kMinSubdivision) n = kMinSubdivision;
     subdivision_ = n;
-    walk<true>();
+    if (small_walk_perspective_ != nullptr) (this->*small_walk_perspective_)();
+    else walk<true>();
 }
 
 #if defined(__SSE2__)
@@ -281,7 +287,7 @@ void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count,
     // The small walk inlined here, its set-up beside the triangle's own: the walk is too large
     // for the compiler to inline unasked. The chain's one-pass form is read once for the run.
     tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
-    const auto walk = [this, &shade]() __attribute__((always_inline)) { walk_small(shade); };
+    const auto walk = [this, &shade]() __attribute__((always_inline)) { walk_small<false>(shade); };
     for (int32_t i = 0; i < count; ++i)
         if (vertices[i] != nullptr) render_triangle(vertices[i], stride, walk);
 }
@@ -289,10 +295,16 @@ void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count,
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
 void CTvx_PolyFiller::walk_small() {
     tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
-    walk_small(shade);
+    walk_small<false>(shade);
 }
 
-template <class Small>
+template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
+void CTvx_PolyFiller::walk_small_perspective() {
+    tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
+    walk_small<true>(shade);
+}
+
+template <bool kPerspective, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_small(Small& shade) {
     using tvx::render::Planes4;
     // The stages read their vertex words entry-size words apart, from their own data offsets.
@@ -306,13 +318,15 @@ template <class Small>
     dz_dy_ = _mm_cvtss_f32(p.gy);
     z_origin_ = _mm_cvtss_f32(p.g0);
     shade.set_planes(p, dz_dx_);
-    walk<false>(&shade);
+    walk<kPerspective>(&shade);
 }
 #else
 template <bool, bool, tvx::render::DepthSpan::Mode>
 void CTvx_PolyFiller::render_run(const uint32_t* const*, int32_t, int32_t) {}
 template <bool, bool, tvx::render::DepthSpan::Mode>
 void CTvx_PolyFiller::walk_small() {}
+template <bool, bool, tvx::render::DepthSpan::Mode>
+void CTvx_PolyFiller::walk_small_perspective() {}
 #endif
 
 template <bool kPerspective, class Small>
@@ -361,8 +375,7 @@ template <bool kPerspective, class Small>
 #endif
         for (int64_t row = lo; row < hi; ++row) span<kPerspective>(row, float(row) + 0.5f, left, right);
     } else {
-        static_assert(!kPerspective, "small triangles are filled affinely");
-        walk_rows_small(lo, hi, left, right, *small);
+        walk_rows_small<kPerspective>(lo, hi, left, right, *small);
     }
 }
 
@@ -415,7 +428,7 @@ struct FourRows {
 
 }  // namespace
 
-template <class Small>
+template <bool kPerspective, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left,
                                                                     const Edge& right, const Small& shade) {
     // Four rows a lane each: the span bounds, first depths and line values come from the row
@@ -438,6 +451,15 @@ template <class Small>
         alignas(16) int32_t counts[kRows];
         alignas(16) int32_t depths[kRows];
         alignas(16) float positions[kRows];
+        // What a long span's general path takes: its line's left end and its first depth.
+        alignas(16) float lefts[kRows];
+        alignas(16) float rights[kRows];
+        alignas(16) float depth_floats[kRows];
+        // A perspective span's line as the record writer would give it: start, rise and scale.
+        alignas(16) float line_x[kRows];
+        alignas(16) float line_y[kRows];
+        alignas(16) float line_slope[kRows];
+        alignas(16) float line_scale[kRows];
         typename Small::Rows rows;
     } b;
     int64_t shaded = 0;
@@ -451,21 +473,58 @@ template <class Small>
             _mm_store_si128(reinterpret_cast<__m128i*>(b.counts + k), _mm_sub_epi32(r.end, r.start));
             _mm_store_si128(reinterpret_cast<__m128i*>(b.depths + k), _mm_cvttps_epi32(r.depth_start));
             _mm_store_ps(b.positions + k, pos);
-            shade.rows(b.rows, k, n - k, r.xl, r.centre, pos);
+            _mm_store_ps(b.lefts + k, r.xl);
+            _mm_store_ps(b.depth_floats + k, r.depth_start);
+            if constexpr (kPerspective) {
+                _mm_store_ps(b.rights + k, r.xr);
+                // write_perspective's line for four rows at once, each lane with the same IEEE
+                // operations in the same order: the ends moved along the edges to where the depth
+                // puts them, the line's rise, and the scale from the span's length to the line's.
+                const __m128 one = _mm_set1_ps(1.0f);
+                const auto q4 = [&](__m128 x) {
+                    return _mm_div_ps(one, _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(dz_dx_), x),
+                                                                 _mm_mul_ps(_mm_set1_ps(dz_dy_), r.centre)),
+                                                      _mm_set1_ps(z_origin_)));
+                };
+                const auto moved = [&](const Edge& edge, __m128 x) {
+                    if (!edge.corrected) return r.centre;
+                    return _mm_add_ps(_mm_set1_ps(edge.c), _mm_mul_ps(_mm_set1_ps(edge.e), q4(x)));
+                };
+                const __m128 yl = moved(left, r.xl), yr = moved(right, r.xr);
+                const __m128 xlc = _mm_add_ps(_mm_set1_ps(left.intercept), _mm_mul_ps(_mm_set1_ps(left.slope), yl));
+                const __m128 xrc = _mm_add_ps(_mm_set1_ps(right.intercept), _mm_mul_ps(_mm_set1_ps(right.slope), yr));
+                _mm_store_ps(b.line_x + k, xlc);
+                _mm_store_ps(b.line_y + k, yl);
+                _mm_store_ps(b.line_slope + k,
+                             _mm_div_ps(_mm_sub_ps(yr, yl), _mm_add_ps(_mm_sub_ps(xrc, xlc), _mm_set1_ps(kTinyLength))));
+                _mm_store_ps(b.line_scale + k, _mm_div_ps(_mm_sub_ps(xrc, xlc), _mm_sub_ps(r.xr, r.xl)));
+            } else {
+                shade.rows(b.rows, k, n - k, r.xl, r.centre, pos);
+            }
         }
         int32_t* depth_row = depth_buffer + r0 * depth_line;
         uint32_t* frame_row = frame + r0 * frame_line;
         for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
             const int32_t count = b.counts[j];
             if (count <= 0) continue;
-            if (count >= tvx::render::kShortRun) {
-                // A span longer than the triangle's box promised (rounding): the general way.
+            const float centre = float(r0 + j) + 0.5f;
+            // A long span: the vector depth test first, then the chain's vector loops (for a
+            // perspective span also one that its subdivision would divide).
+            if (count >= tvx::render::kOnePassRun || (kPerspective && count > subdivision_)) {
                 init_stages();
-                span<false>(r0 + j, float(r0 + j) + 0.5f, left, right);
+                span_at<kPerspective>(r0 + j, centre, b.lefts[j], kPerspective ? b.rights[j] : 0.0f, b.starts[j], count, b.depth_floats[j],
+                                      left, right);
                 continue;
             }
-            const int32_t visible = Small::span_row(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
-                                                    count, frame_row + b.starts[j], b.positions[j]);
+            int32_t visible;
+            if constexpr (kPerspective) {
+                visible = Small::span_line(state, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
+                                           depth_row + b.starts[j], uint32_t(b.depths[j]), count,
+                                           frame_row + b.starts[j], b.positions[j]);
+            } else {
+                visible = Small::span_row(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]), count,
+                                          frame_row + b.starts[j], b.positions[j]);
+            }
             if (visible > 0) masks[r0 + j] |= chunk_mask;
             shaded += visible;
         }

@@ -69,7 +69,7 @@ private:
         float x_at(float y) const { return intercept + slope * y; }
     };
 
-    // The row walk of a triangle; `Small` is the one-pass loop of a small triangle's short spans,
+    // The row walk of a triangle; `Small` is the one-pass loop of a triangle's short spans,
     // NoSmall where every span takes the general path.
     struct NoSmall {};
     // Render() after the buffers are read: the triangle's set-up and walk.
@@ -95,17 +95,22 @@ private:
     template <bool kPerspective>
     void span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count, float depth_start,
                  const Edge& left, const Edge& right);
-    // The rows lo..hi of a small triangle between two edges: up to 16 rows' span starts worked out
+    // The rows lo..hi of a triangle between two edges: up to 16 rows' span starts worked out
     // (four rows at a time) before their pixels are drawn.
-    template <class Small>
+    // With kPerspective, a span short enough for one pair per visible run goes in one pass along
+    // its own line as well.
+    template <bool kPerspective, class Small>
     void walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade);
-    // An affine triangle narrower than a short run on a point-sampled fused chain: its planes are
+    // An affine triangle of any width on a point-sampled fused chain: its planes are
     // set up in one vector pass and its spans tested and shaded in one pass each.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
     void walk_small();
     // The same with the chain's one-pass form `shade` read already.
-    template <class Small>
+    template <bool kPerspective, class Small>
     [[gnu::always_inline]] void walk_small(Small& shade);
+    // The same walk for a perspective triangle (subdivision set): its short spans in one pass.
+    template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
+    void walk_small_perspective();
     // The chain's stages take the triangle's gradients, once per triangle, before its first span
     // that the general path shades.
     void init_stages() {
@@ -136,6 +141,8 @@ private:
     void (CTvx_PolyFiller::*small_walk_)() = nullptr;
     // RenderRun's loop for that walk (null: none).
     void (CTvx_PolyFiller::*small_run_)(const uint32_t* const*, int32_t, int32_t) = nullptr;
+    // The perspective triangles' walk of the chain and depth mode (null: none).
+    void (CTvx_PolyFiller::*small_walk_perspective_)() = nullptr;
     bool stages_ready_ = false;
     const tvx::render::FillTarget* target_ = nullptr;
     int32_t entry_size_ = 3;

@@ -1,5 +1,6 @@
-// The depth test and shading of a small triangle's short affine spans in one pass, on the
-// point-sampled fused chains: the triangle's depth, ramp and texel-coordinate planes are set up in
+// The depth test and shading of a triangle's short spans in one pass (level lines of affine
+// triangles, and the lines of perspective triangles' spans that their record would give them), on
+// the point-sampled fused chains: the triangle's depth, ramp and texel-coordinate planes are set up in
 // the lanes of one vector, the start values of four rows' spans come from a few vector steps, and
 // the chain's state is read once per triangle instead of once per span. Positions, steps and
 // pixels are those of the two-pass form.
@@ -151,9 +152,12 @@ public:
         // the masks of the ramp position, texel column and texel row, and the factors that make
         // words 0..1 the ramp entry and words 2..3 the texel index.
         __m128i word_mask, word_factor;
+        // The planes, lanes as above, for spans whose line is not level.
+        __m128 gx, gy, g0;
     };
     State state() const {
-        return {dz_, tex_.texels, pairs_, layer_colour_, base_colour_, blend_, step_, steps_, word_mask_, word_factor_};
+        return {dz_,     tex_.texels, pairs_,     layer_colour_, base_colour_, blend_, step_,
+                steps_, word_mask_,  word_factor_, gx_,           gy_,          g0_};
     }
 
     // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
@@ -166,6 +170,36 @@ public:
         const int32_t end = run(s, depth, z, n, out, 0, r.at[j]);
         if (end >= n) return n;
         return end + later_runs(s, r, j, depth, z + uint32_t(end) * s.dz, n, out, pos + float(end), end);
+    }
+
+    // The same for a span of a perspective triangle whose record would hold one pair per visible
+    // run: its interpolation line starts at (x, y) and rises by `slope`; the run at `pos` pixels
+    // from the line's left end starts pos r along it and steps by r a pixel, r being the line's
+    // length over the span's. The values, their integer steps and the positions follow the record
+    // writer's and the chain's float operations one by one.
+    [[gnu::always_inline]] static int32_t span_line(const State& s, float x, float y, float slope, float r,
+                                                    int32_t* depth, uint32_t z, int32_t n, uint32_t* out, float pos) {
+        const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s.gx, _mm_set1_ps(x)), _mm_mul_ps(s.gy, _mm_set1_ps(y))), s.g0);
+        const __m128 f = _mm_add_ps(s.gx, _mm_mul_ps(s.gy, _mm_set1_ps(slope)));
+        State t = s;
+        t.guv_step = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(r)));
+        int32_t i = 0, shown = 0;
+        while (true) {
+            const int32_t hidden = i;
+            while (i < n && !visible(depth[i], z)) {
+                z += s.dz;
+                ++i;
+            }
+            if (i >= n) break;
+            pos += float(i - hidden);
+            const int32_t begin = i;
+            i = run(t, depth, z, n, out, i, _mm_cvttps_epi32(_mm_add_ps(e, _mm_mul_ps(f, _mm_set1_ps(pos * r)))));
+            shown += i - begin;
+            z += uint32_t(i - begin) * s.dz;
+            if (i >= n) break;
+            pos += float(i - begin);
+        }
+        return shown;
     }
 
 private:

@@ -281,6 +281,45 @@ TEST_F(ReferencePath, BilinearScenesAreBitIdenticalWithTheWideLoopsOff) {
     }
 }
 
+TEST_F(ReferencePath, TrianglesOfEveryWidthAreBitIdentical) {
+    // Grids whose cells run from 9 to 48 pixels wide, at one depth (so that even the largest are
+    // filled affinely) and at a sloping one (cells of 16 x 16 pixels or less affinely, larger ones
+    // with perspective, whose short spans run along lines of their own), over small triangles that
+    // wrote their depth first: a triangle's spans are short, long or cut by hidden pixels in one
+    // triangle, on the point-sampled chains that take short spans in one pass, with the 256-bit
+    // loops on and off.
+    const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(1500, 30.0f, 320, 240);
+    struct Grid {
+        int32_t nx, ny;
+        bool level;
+    };
+    const Grid grids[] = {{35, 26, true}, {27, 20, true}, {20, 15, true}, {16, 12, true},
+                          {12, 9, true},  {7, 5, true},   {20, 15, false}, {27, 20, false},
+                          {16, 12, false}, {12, 9, false}, {8, 6, false}};
+    for (const Grid& g : grids) {
+        std::vector<SceneTriangle> grid = tvxtest::make_grid(g.nx, g.ny);
+        if (g.level)
+            for (SceneTriangle& t : grid)
+                for (auto& v : t.v) v.w = 1.0f / -0.45f;
+        for (const bool wide : {true, false}) {
+            const bool was = tvx::render::WideVectors();
+            tvx::render::SetWideVectors(wide);
+            for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::Constant,
+                                          SceneMaterial::GouraudNoDepth}) {
+                SCOPED_TRACE(testing::Message() << g.nx << "x" << g.ny << (g.level ? " level" : " sloping")
+                                                << " material " << int(m) << (wide ? " wide" : " narrow"));
+                expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&grid, m}}, 320, 240, false, res);
+            }
+            tvx::render::SetWideVectors(was);
+        }
+    }
+    // Supersampled: every cell twice as wide in the render frame.
+    std::vector<SceneTriangle> grid = tvxtest::make_grid(20, 15);
+    for (SceneTriangle& t : grid)
+        for (auto& v : t.v) v.w = 1.0f / -0.45f;
+    expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&grid, SceneMaterial::Gouraud}}, 320, 240, true, res);
+}
+
 TEST_F(ReferencePath, EveryMaterialIsBitIdentical) {
     const SceneMaterial materials[] = {SceneMaterial::Gouraud,     SceneMaterial::Bilinear,        SceneMaterial::Highlight,
                                        SceneMaterial::Transparent, SceneMaterial::Bump,            SceneMaterial::Constant,
