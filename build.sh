@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and tests the viewer.
 #   ./build.sh test    install what is missing, build the dev preset, run every test
+#   ./build.sh deps    only install what is missing
 #   ./build.sh asan    the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   ./build.sh bench   build the release preset and run the benchmarks
 #   ./build.sh fuzz    build the libFuzzer targets with clang
@@ -16,18 +17,50 @@ packages=(g++ cmake ninja-build zlib1g-dev libgtest-dev libgmock-dev libbenchmar
           libx11-dev libxt-dev libxtst-dev libpng-dev xvfb xauth clang libclang-rt-dev locales ccache
           xfonts-base xfonts-75dpi openjdk-17-jdk-headless junit4 libhamcrest-java g++-multilib)
 
+# How long apt waits for another apt or dpkg (an unattended upgrade, a second build) to let go of
+# its locks before it gives up, in seconds.
+apt_lock_wait_s=900
+
+# Installs the packages that are not installed, and nothing else: what is installed stays at its
+# version where apt has the choice (--no-upgrade). A missing package may need a newer version of
+# an installed one (a newer libc, say); apt then upgrades that one all the same, so a simulated
+# install is read first and such upgrades are named before they are made.
 install_missing() {
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o "DPkg::Lock::Timeout=$apt_lock_wait_s")
+  # The package lists' lock is not covered by that timeout: a refused update is tried again.
+  local log waited=0
+  log=$(mktemp)
+  while :; do
+    local rc=0
+    "${apt[@]}" update 2>"$log" || rc=$?
+    cat "$log" >&2
+    [ "$rc" -ne 0 ] || break
+    if ! grep -q 'Could not get lock' "$log" || [ "$waited" -ge "$apt_lock_wait_s" ]; then
+      rm -f "$log"
+      return 1
+    fi
+    echo "Waiting for the package lists' lock, which another program holds"
+    sleep 5
+    waited=$((waited + 5))
+  done
+  rm -f "$log"
+  local install=(install -y --no-install-recommends --no-upgrade "${missing[@]}")
+  # "Inst NAME [OLD] (NEW ...)" is an upgrade of an installed package; a new one has no [OLD].
+  local upgrades
+  upgrades=$("${apt[@]}" -s "${install[@]}" | sed -n 's/^Inst \([^ ]*\) \[\([^]]*\)\] (\([^ ]*\).*/  \1 \2 -> \3/p')
+  if [ -n "$upgrades" ]; then
+    echo "The missing packages need newer versions of installed ones; apt will upgrade:"
+    echo "$upgrades"
   fi
+  "${apt[@]}" "${install[@]}"
 }
 
 jobs=$(nproc)
@@ -96,6 +129,9 @@ run_tests() {
 }
 
 case "${1:-test}" in
+  deps)
+    install_missing
+    ;;
   test)
     install_missing
     cmake --preset dev >/dev/null
@@ -142,7 +178,7 @@ case "${1:-test}" in
     fi
     ;;
   *)
-    echo "usage: $0 [test|asan|bench|fuzz|show [--headless]]" >&2
+    echo "usage: $0 [test|deps|asan|bench|fuzz|show [--headless]]" >&2
     exit 2
     ;;
 esac

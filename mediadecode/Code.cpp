@@ -153,7 +153,12 @@ inline void CCode::set_total(int32_t total) {
 
 inline uint32_t CCode::divide_by_total(uint32_t x) const {
     if (total_ <= 1) return x;
+#if defined(__SIZEOF_INT128__)
+    // One widening multiply where the target has it.
     return uint32_t((unsigned __int128)(total_reciprocal_) * x >> 64);
+#else
+    return high_product(total_reciprocal_, x);
+#endif
 }
 
 void CCode::StartModel() {

@@ -14,6 +14,15 @@ public:
     static constexpr int32_t kBlock = 16;
     static constexpr int32_t kCountedHeads = 24;
 
+    // The high 64 bits of the 96-bit product of r and x (they fit 32 bits), in 64-bit arithmetic
+    // alone: a 32-bit target has no 128-bit type. r is split into 32-bit halves; the high half's
+    // product plus the carry out of the low half's stays below 2^64 - 2^32, so nothing is lost.
+    static constexpr uint32_t high_product(uint64_t r, uint32_t x) {
+        const uint64_t low = (r & 0xFFFFFFFFu) * x;
+        const uint64_t high = (r >> 32) * x;
+        return uint32_t((high + (low >> 32)) >> 32);
+    }
+
     CCode();
     ~CCode();
     CCode(const CCode&) = delete;

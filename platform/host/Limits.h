@@ -20,8 +20,10 @@ constexpr uint64_t kMaxTimeoutMs = 86400000;
 constexpr int kMaxScriptLines = 100000;
 // Longest script line in bytes.
 constexpr int kMaxScriptLineBytes = 4096;
-// Time to wait for the private X server to name its display.
-constexpr int kXServerStartMs = 10000;
+// Time to wait for the private X server to name its display: seconds when the machine is idle,
+// but a loaded one (a parallel build, other servers starting) has been seen to take over ten; a
+// server that never answers is rare, and only costs this wait.
+constexpr int kXServerStartMs = 120000;
 // Time a stopped X server gets to exit before it is killed.
 constexpr int kXServerStopMs = 3000;
 

@@ -226,8 +226,7 @@ private:
             // no bit).
             __m128i words = _mm_packs_epi32(_mm_srai_epi32(guv, 16), _mm_srai_epi32(guv, 16));
             if constexpr (kRamp) words = _mm_min_epi16(_mm_max_epi16(words, word_min), word_max);
-            const uint64_t both =
-                uint64_t(_mm_cvtsi128_si64(_mm_madd_epi16(_mm_and_si128(words, word_mask), word_factor)));
+            const uint64_t both = low64(_mm_madd_epi16(_mm_and_si128(words, word_mask), word_factor));
             const uint32_t texel = texels[uint32_t(both >> 32)];
             uint32_t colour;
             if constexpr (kRamp) {

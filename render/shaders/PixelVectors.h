@@ -10,6 +10,23 @@
 namespace tvx::render {
 
 inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// The low 64 bits of a vector to and from two 32-bit words (the low word first): one move on
+// x86-64; a 32-bit target has no 64-bit general register and moves the words one by one.
+inline __m128i words2(uint32_t low, uint32_t high) {
+#if defined(__x86_64__)
+    return _mm_cvtsi64_si128(int64_t(uint64_t(high) << 32 | low));
+#else
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(low)), _mm_cvtsi32_si128(int32_t(high)));
+#endif
+}
+inline uint64_t low64(__m128i v) {
+#if defined(__x86_64__)
+    return uint64_t(_mm_cvtsi128_si64(v));
+#else
+    return uint64_t(uint32_t(_mm_cvtsi128_si32(v))) | uint64_t(uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 4)))) << 32;
+#endif
+}
 inline void store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // min(255, a + floor(b c / 256)) per colour byte of two pixels widened to 16-bit lanes; the lanes

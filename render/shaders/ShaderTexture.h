@@ -64,8 +64,8 @@ struct TexelAddress {
     // partial sum and the total stay below 65,536 because the weights sum to 256).
     static __m128i weigh(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t w, const BiMulLanes& lanes) {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(uint64_t(t10) << 32 | t00)), zero);
-        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(uint64_t(t11) << 32 | t01)), zero);
+        const __m128i a = _mm_unpacklo_epi8(words2(t00, t10), zero);
+        const __m128i b = _mm_unpacklo_epi8(words2(t01, t11), zero);
         return _mm_add_epi16(_mm_mullo_epi16(a, lanes.first[w]), _mm_mullo_epi16(b, lanes.second[w]));
     }
     // weigh() of the texels t00, t10 = row0[0], row0[1] and t01, t11 = row1[0], row1[1].

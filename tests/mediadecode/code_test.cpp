@@ -85,6 +85,38 @@ TEST(CodeHandWorked, TwoHundredFiftySevenCharactersCentreOn128) {
     EXPECT_EQ(out[3], char(-128));  // 256 - 128 = 128, taken to 8 bits
 }
 
+// ---- the division by the total ----
+// A quotient by the total is the high word of x times ceil(2^64 / total), formed from 64-bit
+// products alone so that a 32-bit build computes it too. It must equal plain division for every
+// total the model can hold and every 32-bit x.
+TEST(CodeHighProduct, EqualsDivisionByTheTotal) {
+    const uint32_t totals[] = {2, 3, 7, 10, 64, 255, 4096, 8191, 8192, 12345, 16383};
+    for (const uint32_t t : totals) {
+        const uint64_t reciprocal = ~uint64_t(0) / t + 1;  // ceil(2^64 / t)
+        const uint32_t xs[] = {0, 1, t - 1, t, t + 1, 2 * t - 1, 65535, 65536 * t - 1, 0x7FFFFFFF,
+                               0xFFFFFFFE, 0xFFFFFFFF};
+        for (const uint32_t x : xs) EXPECT_EQ(CCode::high_product(reciprocal, x), x / t) << "x " << x << " total " << t;
+    }
+    std::mt19937_64 random(79);
+    for (int i = 0; i < 100000; ++i) {
+        const uint32_t t = 2 + uint32_t(random() % 16382);
+        const uint32_t x = uint32_t(random());
+        ASSERT_EQ(CCode::high_product(~uint64_t(0) / t + 1, x), x / t) << "x " << x << " total " << t;
+    }
+}
+
+// Worked by hand at the extremes, where a lost carry would show: (2^64 - 1)(2^32 - 1) is
+// (2^32 - 2) 2^64 + (2^64 - 2^32 + 1); 2^63 times 2 is exactly 2^64; (2^32 + 1)(2^32 - 1) is
+// 2^64 - 1, just short of it; (2^64 - 2^32)(2^32 - 1) is 2^96 - 2^65 + 2^32.
+TEST(CodeHighProduct, KeepsTheCarryAtTheExtremes) {
+    EXPECT_EQ(CCode::high_product(~uint64_t(0), 0xFFFFFFFFu), 0xFFFFFFFEu);
+    EXPECT_EQ(CCode::high_product(uint64_t(1) << 63, 2), 1u);
+    EXPECT_EQ(CCode::high_product((uint64_t(1) << 32) + 1, 0xFFFFFFFFu), 0u);
+    EXPECT_EQ(CCode::high_product(0xFFFFFFFF00000000u, 0xFFFFFFFFu), 0xFFFFFFFEu);
+    EXPECT_EQ(CCode::high_product(0xFFFFFFFFu, 0xFFFFFFFFu), 0u);
+    EXPECT_EQ(CCode::high_product(0, 0xFFFFFFFFu), 0u);
+}
+
 // ---- the model ----
 struct ModelCase {
     const char* label;
