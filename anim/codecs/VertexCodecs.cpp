@@ -79,10 +79,11 @@ struct Record {
     }
 };
 
-// A table of n signed words, refused when n is negative, when its words do not arrive or when
-// they do not fit the budget: it grows with the words that come, not with the count.
+// A table of n signed words, refused when n is negative or more than the reader holds, when its
+// words do not arrive or when they do not fit the budget. Inside a decompressing view, which
+// holds as much as it claims, the table grows with the words that come, not with the count.
 void read_table(CTvx_HunkFile* file, int32_t n, Record& r) {
-    if (n < 0) {
+    if (n < 0 || int64_t(n) * 4 > file->Remaining()) {
         r.refused = true;
         return;
     }
