@@ -229,8 +229,13 @@ bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target
     const CTvx_Matrix identity;
     d.motion->addkey(uint32_t(0), &identity, true);
     const CTvx_Matrix m0_inverse = m0.Inv();
+    // From the first key whose every sample lies past what the stream held, all keys are the
+    // same (every sample 0): that key is worked out once, so that keys the stream does not back
+    // cost only their memory.
+    const int64_t backed = std::min<int64_t>(k_count, int64_t(s.size()));
+    const CTvx_Matrix tail = m0_inverse * m_of(std::max<int64_t>(backed, 1));
     for (int64_t k = 1; k < k_count; ++k) {
-        const CTvx_Matrix key = m0_inverse * m_of(k);
+        const CTvx_Matrix key = k < backed ? m0_inverse * m_of(k) : tail;
         d.motion->addkey(uint32_t(k), &key, true);
     }
     d.motion->fitkeyshare();

@@ -2,16 +2,15 @@
 #include "support/HostileAnimWorlds.h"
 
 #include "fileformat/io/Bytes.h"
-#include "support/ClickableWorld.h"
 #include "support/Encoders.h"
 #include "support/InteractivityRecords.h"
 #include "support/MotionRecords.h"
+#include "support/MeshRecords.h"
 #include "support/MovableRecords.h"
 #include "support/RecordWriter.h"
 #include "support/SceneRecords.h"
 #include "support/VertexRecords.h"
 #include "support/WorldFile.h"
-#include "support/WorldTwinScene.h"
 
 #include <string>
 #include <utility>
@@ -24,6 +23,14 @@ using tvx::fourcc;
 
 // A size word that claims all a decompressing view could hold.
 constexpr int32_t kClaimAll = 0x7FFFFFFF;
+
+Record plain_record(uint32_t tag, int32_t parent, Bytes payload) {
+    Record r;
+    r.tag = tag;
+    r.parent = parent;
+    r.payload = std::move(payload);
+    return r;
+}
 
 Record compressed_record(uint32_t tag, Bytes payload, int method) {
     Record r = plain_record(tag, 0, std::move(payload));
@@ -44,7 +51,15 @@ void add_motion_scene(RecordList& list) {
     header.ahsb = AheaFields::Ahsb{4000, -1, kIdentity16};
     list.add(plain_record(fourcc("AHEA"), 0, ahea_payload(header)));
     const int32_t group = int32_t(list.add(plain_record(fourcc("OBJ "), 0, node_group_record("scene", "0500")))) + 1;
-    list.add(plain_record(fourcc("MMES"), group, mmes_old_payload(kHostileMotionNode, 0, clickable_triangle_mesh())));
+    // One triangle of material 1.
+    MrawFields raw;
+    raw.corner_counts = {3};
+    raw.vertex_ids = {0, 1, 2};
+    raw.verts = {Vec3{-5, -5, 0}, Vec3{0, 5, 0}, Vec3{5, -5, 0}};
+    const uint32_t materials[] = {1};
+    const Bytes hunks[] = {hunk("NODE", node_record(kHostileMotionNodeName, kIdentity16, 0)),
+                           hunk("MRAW", mraw_payload(raw)), hunk("MMAT", mmat_payload(materials))};
+    list.add(plain_record(fourcc("MMES"), group, mmes_old_payload(kHostileMotionNode, 0, mesh3_record(0, hunks))));
 }
 
 // A sub-record of a block: its tag, a size word and the bytes, which need not be as many.
