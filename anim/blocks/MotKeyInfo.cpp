@@ -21,7 +21,8 @@ bool CTvx_MotKeyInfo::Load(CTvx_HunkFile* file) {
         // so memory grows only with the bytes that arrive. A run that adds no number is not kept,
         // and once the numbers reach their cap no later run can add one: inside a decompressing
         // view, whose size bounds nothing, a record may hold hundreds of millions of runs.
-        for (int32_t i = 0; i < count && file->IsError() == 0; ++i) {
+        const int64_t runs = std::min<int64_t>(count, tvx::anim::kMaxKeyInfoRuns);
+        for (int64_t i = 0; i < runs && file->IsError() == 0; ++i) {
             int32_t length = 0;
             uint32_t first = 0;
             file->Get(length);
