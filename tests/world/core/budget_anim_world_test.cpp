@@ -50,9 +50,9 @@ constexpr bool kOptimised = true;
 constexpr bool kOptimised = false;
 #endif
 
-// A motion of 2^20 keys makes a million keys, one allocation each: a few tenths of a second on an
-// idle machine, up to two seconds on one shared with several builds.
-constexpr double kSeconds = 2.0;
+// What a world of a few dozen bytes may take to load: a few milliseconds on an idle machine, and
+// still well under this on one shared with several builds.
+constexpr double kSeconds = 1.0;
 
 struct Loaded {
     std::unique_ptr<SWworld> world = std::make_unique<SWworld>();
@@ -110,8 +110,13 @@ TEST(HostileAnimWorlds, EachLoadsWithinTheBudgetWithTheStatusOfItsHonestShape) {
         ASSERT_NE(budget, nullptr);
         EXPECT_LE(budget->Used(Pool::kMemory), budget->Limit(Pool::kMemory));
         // Well under a second in the release build; an unoptimised or sanitizer build on a machine
-        // shared with other work says nothing about time.
-        if (kOptimised && !kAddressSanitizer) { EXPECT_LT(hostile.seconds, kSeconds); }
+        // shared with other work says nothing about time. A world that fills the pool with keys
+        // costs what an honest world of as many keys costs (a million allocations, whose pages a
+        // loaded machine is slow to hand out), measured alongside it.
+        if (kOptimised && !kAddressSanitizer) {
+            const double allowed = c.refusal ? 2 * load(keyframe_world(1, 1 << 20)).seconds + 0.25 : kSeconds;
+            EXPECT_LT(hostile.seconds, allowed);
+        }
         if (c.refusal) {
             EXPECT_EQ(count_of(hostile.said, c.refusal), 1u) << hostile.said;
             EXPECT_TRUE(budget->RefusedAny());
