@@ -1,13 +1,19 @@
 // What the channels, expression blocks and codecs of the animation layer ask of the running world
 // they drive: its node tree, its running channels, the file's animation version and its
-// exporter flag, its codec registry, and the trackball's radius. The world implements it.
+// exporter flag, its codec registry, the trackball's radius and the budget its records are
+// charged to. The world implements it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CTvx_MotionChannels;
 class SWcodecs;
 class SWrootnode;
+
+namespace tvx::scene {
+class WorldBudget;
+}
 
 class SWanimhost {
 public:
@@ -23,6 +29,9 @@ public:
     virtual SWcodecs* getcodecs() = 0;
     // The scene's radius that scales a trackball's drag steps.
     virtual float getradius() = 0;
+    // The world's budget (shared with its sub-worlds), which the key frames, vertex tracks and
+    // tables the codecs expand are charged to; none for no limit.
+    virtual std::shared_ptr<tvx::scene::WorldBudget> getbudget() const { return nullptr; }
 
 protected:
     ~SWanimhost() = default;

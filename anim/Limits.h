@@ -27,6 +27,9 @@ constexpr int64_t kMaxMotionFrames = int64_t(1) << 20;
 
 // Frame numbers one key-info record may hold: no motion a coded record fills holds more keys.
 constexpr int64_t kMaxKeyInfoNumbers = kMaxMotionFrames;
+// Runs one key-info record may hold: each run of an honest record places at least one key, so
+// no motion needs more; the rest of a record is read past in bulk, not run by run.
+constexpr int64_t kMaxKeyInfoRuns = kMaxKeyInfoNumbers;
 
 // Bytes of one motion record's deflate block: the largest record (six channels of
 // kMaxMotionFrames floats, 24 MB inflated) never needs more, even stored.

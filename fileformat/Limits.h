@@ -16,6 +16,9 @@ constexpr int32_t kHunkNulStringCap = 2047;
 // A length-prefixed string grows by at most this much per piece, so a corrupt length costs
 // memory only as far as bytes really arrive.
 constexpr int32_t kHunkStringPiece = 65536;
+// GetValues grows its array by at most this many bytes per piece: a count the bytes do not back
+// then costs one piece, not the memory it claims.
+constexpr int64_t kHunkValuePiece = 65536;
 // Read-ahead of a sized hunk: small reads are served from this many bytes fetched at once.
 constexpr int32_t kHunkReadAhead = 4096;
 // Hunks smaller than this read straight through; a buffer would cost more than it saves.

@@ -90,6 +90,18 @@ void SWmotion::clean() {
     time_ = 0.0;
     frames_ = 0;
     cursor_ = nullptr;
+    keyshare_.Reset();
+}
+
+bool SWmotion::reservekeys(const std::shared_ptr<tvx::scene::WorldBudget>& budget, int64_t n) {
+    if (n <= 0) return true;
+    if (uint64_t(n) > UINT64_MAX / kKeyBytes) return false;
+    return keyshare_.Add(budget, uint64_t(n) * kKeyBytes);
+}
+
+void SWmotion::fitkeyshare() {
+    const uint64_t held = uint64_t(getnumkeys()) * kKeyBytes;
+    if (keyshare_.Amount() > held) keyshare_.Release(keyshare_.Amount() - held);
 }
 
 SWmotionkey* SWmotion::keybyframe(uint32_t frame) {

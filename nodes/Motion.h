@@ -6,11 +6,20 @@
 #include "fileformat/WeakLink.h"
 #include "interact/List.h"
 #include "fileformat/Text.h"
+#include "scene/WorldBudget.h"
 
 #include <cstdint>
+#include <memory>
 
 class SWcodec;
 class SWmotion;
+
+namespace tvx::nodes {
+// How the first refusal of a world's budget names the key frames, and what becomes of a motion
+// whose keys do not fit.
+inline constexpr const char* kKeyFramesWhat = "key frames";
+inline constexpr const char* kKeyFramesLeftOut = "motions left out have no keys";
+}  // namespace tvx::nodes
 
 // The head of a motion's links (defined with the motion).
 tvx::WeakLinkBase** weak_link_head(SWmotion* motion);
@@ -84,6 +93,15 @@ public:
     // Drops every key; the ranges stay.
     void clean();
 
+    // Room for n more keys taken from the world's budget before they are made, held by the
+    // motion until it goes or drops its keys; false (taking nothing) when they do not fit. A
+    // motion without a budget is not counted.
+    bool reservekeys(const std::shared_ptr<tvx::scene::WorldBudget>& budget, int64_t n);
+    // Gives back what was reserved beyond the keys the motion now holds.
+    void fitkeyshare();
+    // The memory one key costs the budget: the key and its allocator's header.
+    static constexpr uint64_t kKeyBytes = sizeof(SWmotionkey) + 16;
+
     const char* getname() const { return name_.get(); }
     const char* gettargetname() const { return targetname_.get(); }
     // A null argument keeps the old text.
@@ -124,6 +142,8 @@ private:
     SWlist submotions_;
     SWcodec* codec_ = nullptr;
     tvx::WeakLinkBase* links_ = nullptr;
+    tvx::scene::BudgetShare keyshare_{tvx::scene::WorldBudget::Pool::kMemory, tvx::nodes::kKeyFramesWhat,
+                                      tvx::nodes::kKeyFramesLeftOut};
 };
 
 // A node's motions, in the order added; the list owns them.

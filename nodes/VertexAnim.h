@@ -5,6 +5,7 @@
 #include "fileformat/math/Vector.h"
 #include "fileformat/WeakLink.h"
 #include "fileformat/Text.h"
+#include "scene/WorldBudget.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,13 @@
 class SWcodec;
 class SWnode;
 class SWvertexanim;
+
+namespace tvx::nodes {
+// How the first refusal of a world's budget names the vertex tracks, and what becomes of a vertex
+// animation whose frames do not fit.
+inline constexpr const char* kVertexTracksWhat = "vertex tracks";
+inline constexpr const char* kVertexTracksLeftOut = "meshes whose vertex frames are left out keep their rest shape";
+}  // namespace tvx::nodes
 
 // The head of a store's links (defined with the store).
 tvx::WeakLinkBase** weak_link_head(SWvertexanim* store);
@@ -70,6 +78,10 @@ public:
     void setvertex(int32_t f, int32_t i, const CTvx_Vector& v);
     // The access bracket around frame reads and writes. Nothing else touches the frames while a
     // world steps, so taking and releasing do nothing and the check always passes.
+    // Charges `bytes` of the store's frames to the world's budget before they are made, held
+    // until the store goes; false (charging nothing) when they do not fit.
+    bool charge(const std::shared_ptr<tvx::scene::WorldBudget>& budget, uint64_t bytes) { return share_.Add(budget, bytes); }
+
     void takevertexaccess() {}
     void releasevertexaccess() {}
     bool checkvertexaccess() const { return true; }
@@ -89,6 +101,8 @@ private:
     bool motionstatus_ = true;
     bool stopped_ = false;
     tvx::WeakLinkBase* links_ = nullptr;
+    tvx::scene::BudgetShare share_{tvx::scene::WorldBudget::Pool::kMemory, tvx::nodes::kVertexTracksWhat,
+                                   tvx::nodes::kVertexTracksLeftOut};
 
     friend tvx::WeakLinkBase** weak_link_head(SWvertexanim* store);
 };

@@ -25,6 +25,10 @@ constexpr size_t kJavaFolderCap = 255;
 constexpr size_t kJavaClassPathCap = 299;
 // Embedded Java classes of one world: far beyond any real world's, and each costs a record.
 constexpr int32_t kMaxJavaClasses = 1 << 16;
+// How the first refusal of the world's budget names the Java classes, and what becomes of one
+// whose image does not fit.
+inline constexpr const char* kJavaClassesWhat = "Java classes";
+inline constexpr const char* kJavaClassesLeftOut = "classes left out are not there for the page's applets";
 
 // Target names of one tooltip: far beyond any authored tooltip; each costs a list entry, and a
 // record of empty names would otherwise make one entry per four bytes.

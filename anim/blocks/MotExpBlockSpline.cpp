@@ -9,6 +9,8 @@
 #include "fileformat/math/Matrix.h"
 #include "fileformat/math/Quaternion.h"
 #include "nodes/Movable.h"
+#include "anim/AnimHost.h"
+#include "scene/WorldBudget.h"
 
 #include <algorithm>
 
@@ -148,6 +150,16 @@ void CTvx_MotExpBlock::ReadPolys(Key_objectheader* header) {
     }
     if (total > reader_->Remaining() / 8) return;
 
+    // The frame table, the open frames and the knots are charged while the record is read, and
+    // every key before any is made: a motion whose keys do not fit is left without keys (a
+    // decompressing view bounds the knots by no size of its own).
+    const std::shared_ptr<tvx::scene::WorldBudget> budget = world_ ? world_->getbudget() : nullptr;
+    tvx::scene::BudgetShare work(tvx::scene::WorldBudget::Pool::kMemory, tvx::nodes::kKeyFramesWhat,
+                                 tvx::nodes::kKeyFramesLeftOut);
+    const uint64_t arrays = (uint64_t(frame_count) + 1) * kChannels * (sizeof(float) + sizeof(int32_t)) +
+                            uint64_t(total + kChannels) * (sizeof(Key_polynomial) + 2 * sizeof(int32_t));
+    if (!work.Add(budget, arrays) || !motion->reservekeys(budget, frame_count)) return;
+
     for (Channel& ch : channels) {
         ch.order = CreateDicotomicOrder(ch.count);
         ch.slots.assign(size_t(ch.count) + 1, Key_polynomial{kNoKnot, 0.0f, 0.0f, 0.0f});
@@ -193,4 +205,5 @@ void CTvx_MotExpBlock::ReadPolys(Key_objectheader* header) {
         key.settranslation(CTvx_Vector(v[0], v[1], v[2]));
         motion->addkey(uint32_t(t), &key, true);
     }
+    motion->fitkeyshare();
 }

@@ -23,8 +23,8 @@ public:
     virtual ~CTvx_MotKeyInfo() = default;
 
     // Reads one record, dropping what an earlier one left. Counts whose entries the record's
-    // bytes cannot hold load nothing, runs of length 0 or less add nothing, and the numbers stop
-    // at a cap no motion reaches. Always true.
+    // bytes cannot hold load nothing, runs of length 0 or less add nothing (and are not kept),
+    // and the numbers stop at a cap no motion reaches, as do the runs read. Always true.
     bool Load(CTvx_HunkFile* file);
     // Key i of the motion, in list order, takes number i while both remain (the keys are not
     // re-sorted); then the motion's frames and time follow the new numbers. Nothing without a

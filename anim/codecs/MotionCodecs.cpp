@@ -13,6 +13,7 @@
 #include "scene/nodes/Node.h"
 #include "nodes/Movable.h"
 #include "anim/AnimHost.h"
+#include "scene/WorldBudget.h"
 
 #include <algorithm>
 #include <bit>
@@ -58,17 +59,7 @@ void read_zipped(CTvx_HunkFile* file, uint32_t length, CodedRecord& r) {
         r.zipped_too_long = true;
         return;
     }
-    constexpr uint32_t kPiece = 64 * 1024;
-    while (r.zipped.size() < length) {
-        const size_t at = r.zipped.size();
-        const int32_t n = int32_t(std::min<uint64_t>(kPiece, length - at));
-        r.zipped.resize(at + size_t(n));
-        const int32_t got = file->Get(r.zipped.data() + at, n);
-        if (got < n) {
-            r.zipped.resize(at + size_t(std::max(got, 0)));
-            return;
-        }
-    }
+    file->GetValues(r.zipped, length);
 }
 
 void read_fixed_fields(CTvx_HunkFile* file, bool named, bool smoothed, CodedRecord& r) {
@@ -136,6 +127,23 @@ public:
     explicit SampleReader(const CodedRecord& r)
         : stream_(r.zipped.empty() ? nullptr : Unzip(r.zipped.data(), uint32_t(r.zipped.size()))) {}
 
+    // The bytes the stream inflated to, which it holds until they are read.
+    uint32_t inflated() const { return stream_ ? stream_->getsize() : 0; }
+
+    // Appends up to n floats, as far as the stream holds them: the array grows with the data,
+    // not with the count the record claims.
+    void read_available(std::vector<float>& out, int64_t n) {
+        unsigned char chunk[4096];
+        while (stream_ && n > 0) {
+            const uint32_t want = uint32_t(std::min<int64_t>(n, int64_t(sizeof chunk / 4)) * 4);
+            uint32_t got = 0;
+            stream_->getdata(chunk, want, &got);
+            for (uint32_t i = 0; i + 4 <= got; i += 4) out.push_back(tvx::load_le_float(chunk + i));
+            n -= got / 4;
+            if (got < want) break;
+        }
+    }
+
     // Fills `out` with the next n floats.
     void read(float* out, int64_t n) {
         auto* bytes = reinterpret_cast<unsigned char*>(out);
@@ -158,6 +166,17 @@ CTvx_Matrix key_matrix(const CTvx_Quaternion& q, const CTvx_Vector& t) {
     return m;
 }
 
+std::shared_ptr<tvx::scene::WorldBudget> budget_of(const CTvx_MotExpBlock* block) {
+    return block->GetWorld() ? block->GetWorld()->getbudget() : nullptr;
+}
+
+// A record's passing memory (its inflated samples and the codec's working arrays), charged while
+// the record is read: what does not fit leaves the motion without keys.
+tvx::scene::BudgetShare work_share() {
+    return tvx::scene::BudgetShare(tvx::scene::WorldBudget::Pool::kMemory, tvx::nodes::kKeyFramesWhat,
+                                   tvx::nodes::kKeyFramesLeftOut);
+}
+
 bool named_records(const CTvx_MotExpBlock* block) {
     return block->GetWorld() && block->GetWorld()->getanimationversion() >= kNamedRecordsVersion;
 }
@@ -175,11 +194,22 @@ bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target
     const int64_t k_count = d.keys;
     if (k_count <= 0 || k_count > block->GetFrameLimit()) return true;
 
-    // Translations x, y, z, then angles about x, y, z: one channel of K floats each.
+    // Every key is charged before any is made, with the samples while they are read; a motion
+    // whose keys do not fit is left without keys.
+    const std::shared_ptr<tvx::scene::WorldBudget> budget = budget_of(block);
+    SampleReader reader(r);
+    tvx::scene::BudgetShare work = work_share();
+    if (!work.Add(budget, uint64_t(reader.inflated()) * 2) || !d.motion->reservekeys(budget, k_count)) return true;
+
+    // Translations x, y, z, then angles about x, y, z: one channel of K floats each. The array
+    // holds what the stream gives; the samples past it are 0.
     std::vector<float>& s = block->GetScratch().samples;
-    s.resize(size_t(k_count) * 6);
-    SampleReader(r).read(s.data(), k_count * 6);
-    auto at = [&](int channel, int64_t k) { return s[size_t(channel * k_count + k)]; };
+    s.clear();
+    reader.read_available(s, k_count * 6);
+    auto at = [&](int channel, int64_t k) {
+        const size_t i = size_t(channel * k_count + k);
+        return i < s.size() ? s[i] : 0.0f;
+    };
     auto m_of = [&](int64_t k) {
         const CTvx_Quaternion q = CTvx_Vector(at(3, k), at(4, k), at(5, k)).quaternion();
         return key_matrix(q, CTvx_Vector(at(0, k), at(1, k), at(2, k)));
@@ -199,10 +229,16 @@ bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target
     const CTvx_Matrix identity;
     d.motion->addkey(uint32_t(0), &identity, true);
     const CTvx_Matrix m0_inverse = m0.Inv();
+    // From the first key whose every sample lies past what the stream held, all keys are the
+    // same (every sample 0): that key is worked out once, so that keys the stream does not back
+    // cost only their memory.
+    const int64_t backed = std::min<int64_t>(k_count, int64_t(s.size()));
+    const CTvx_Matrix tail = m0_inverse * m_of(std::max<int64_t>(backed, 1));
     for (int64_t k = 1; k < k_count; ++k) {
-        const CTvx_Matrix key = m0_inverse * m_of(k);
+        const CTvx_Matrix key = k < backed ? m0_inverse * m_of(k) : tail;
         d.motion->addkey(uint32_t(k), &key, true);
     }
+    d.motion->fitkeyshare();
     return true;
 }
 
@@ -225,13 +261,21 @@ bool SWcodec_motion_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, voi
     // Keys use samples 0 to K - 1: a record with fewer samples has none to give them.
     if (k_count < 1 || k_count > n_count) return true;
 
+    // The working arrays follow the sample count, and every key is charged before any is made:
+    // a motion whose keys or samples do not fit is left without keys.
+    const std::shared_ptr<tvx::scene::WorldBudget> budget = budget_of(block);
+    SampleReader samples(r);
+    tvx::scene::BudgetShare work = work_share();
+    const uint64_t arrays = (uint64_t(n_count) * 6 + 12) * sizeof(float) + uint64_t(k_count + 1) * sizeof(CTvx_Quaternion);
+    if (!work.Add(budget, uint64_t(samples.inflated()) + arrays) || !d.motion->reservekeys(budget, k_count))
+        return true;
+
     // Translation channels with four copies of their last sample after them, then the angles.
     const size_t stride = size_t(n_count) + 4;
     std::vector<float>& scratch = block->GetScratch().samples;
     scratch.resize(stride * 3 + size_t(n_count) * 3);
     float* trans = scratch.data();
     float* angles = trans + stride * 3;
-    SampleReader samples(r);
     for (int a = 0; a < 3; ++a) {
         float* ch = &trans[stride * size_t(a)];
         samples.read(ch, n_count);
@@ -270,6 +314,7 @@ bool SWcodec_motion_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, voi
         const CTvx_Matrix key = key_matrix(q[size_t(k)], t);
         d.motion->addkey(uint32_t(k), &key, true);
     }
+    d.motion->fitkeyshare();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "nodes/MeshNode.h"
 #include "nodes/VertexAnim.h"
 #include "anim/AnimHost.h"
+#include "scene/WorldBudget.h"
 
 #include <algorithm>
 #include <bit>
@@ -46,6 +47,9 @@ namespace {
 using tvx::anim::kMaxVertexAnimPositions;
 using tvx::anim::kMaxVertexFrames;
 
+// The allocator's header of each frame array, counted with it.
+constexpr uint64_t kHeapBlockBytes = 16;
+
 enum class Layout {
     Indexed,    // "VSUC": N, M, N track indices; tracks of M positions
     Matched,    // "VSUN": N, M; tracks matched to the rest shape
@@ -62,19 +66,32 @@ struct Record {
     std::vector<int32_t> table;
     std::vector<float> floats;
     bool refused = false;
+    // The world's budget, and the share the record's passing memory (its table, its zipped and
+    // inflated data) holds while it is read.
+    std::shared_ptr<tvx::scene::WorldBudget> budget;
+    tvx::scene::BudgetShare work{tvx::scene::WorldBudget::Pool::kMemory, tvx::nodes::kVertexTracksWhat,
+                                 tvx::nodes::kVertexTracksLeftOut};
+
+    // Charges `bytes` more of passing memory; a refusal refuses the record.
+    bool admit(uint64_t bytes) {
+        if (!work.Add(budget, bytes)) refused = true;
+        return !refused;
+    }
 };
 
-// A table of n signed words, refused when n is negative or more than the reader holds.
+// A table of n signed words, refused when n is negative or more than the reader holds, when its
+// words do not arrive or when they do not fit the budget. Inside a decompressing view, which
+// holds as much as it claims, the table grows with the words that come, not with the count.
 void read_table(CTvx_HunkFile* file, int32_t n, Record& r) {
     if (n < 0 || int64_t(n) * 4 > file->Remaining()) {
         r.refused = true;
         return;
     }
-    r.table.resize(size_t(n));
-    if (n > 0) file->Get(r.table.data(), n);
+    if (!file->GetValues(r.table, n, [&](uint64_t bytes) { return r.admit(bytes); })) r.refused = true;
 }
 
-// The zipped data: a length and that many bytes of a deflate block, inflated into floats.
+// The zipped data: a length and that many bytes of a deflate block, inflated into floats. The
+// block and the floats grow with the bytes that arrive and inflate, whatever the length claims.
 void read_floats(CTvx_HunkFile* file, Record& r) {
     uint32_t length = 0;
     file->Get(length);
@@ -84,23 +101,18 @@ void read_floats(CTvx_HunkFile* file, Record& r) {
         return;
     }
     if (length == 0) return;
-    std::vector<unsigned char> block(length);
-    file->Get(block.data(), int32_t(length));
-    if (file->IsError() != 0) return;
+    std::vector<unsigned char> block;
+    if (!file->GetValues(block, length, [&](uint64_t bytes) { return r.admit(bytes); })) return;
     std::unique_ptr<SWstream> stream(Unzip(block.data(), length));
-    if (!stream) return;
-    r.floats.resize(stream->getsize() / 4);
+    block = {};
+    if (!stream || !r.admit(uint64_t(stream->getsize()) * 2)) return;
+    r.floats.reserve(stream->getsize() / 4);
     unsigned char chunk[4096];
-    size_t at = 0;
-    while (at < r.floats.size()) {
-        const uint32_t want = uint32_t(std::min<size_t>(sizeof chunk / 4, r.floats.size() - at) * 4);
+    for (;;) {
         uint32_t got = 0;
-        stream->getdata(chunk, want, &got);
-        if (got < want) {
-            r.floats.resize(at + got / 4);
-            break;
-        }
-        for (uint32_t i = 0; i < want; i += 4) r.floats[at++] = tvx::load_le_float(chunk + i);
+        stream->getdata(chunk, sizeof chunk, &got);
+        for (uint32_t i = 0; i + 4 <= got; i += 4) r.floats.push_back(tvx::load_le_float(chunk + i));
+        if (got < sizeof chunk) break;
     }
 }
 
@@ -213,6 +225,7 @@ bool load_vertex_record(CTvx_HunkFile* file, SWcodecTarget target, Layout layout
     SWanimhost* world = block ? block->GetWorld() : nullptr;
     if (!file || !world) return false;
     Record r;
+    r.budget = world->getbudget();
     if (!read_record(file, layout, r)) {
         block->SetRecordFailed();
         return false;
@@ -254,6 +267,16 @@ bool load_vertex_record(CTvx_HunkFile* file, SWcodecTarget target, Layout layout
             break;
     }
     if (int64_t(per_frame) * stored_frames > kMaxVertexAnimPositions) return true;
+    // The frames are charged to the world's budget before they are made, and held by the store
+    // until it goes; a record whose frames do not fit leaves no animation.
+    auto anim = std::make_unique<SWvertexanim>();
+    const uint64_t frame_bytes = uint64_t(std::max(per_frame, 1)) * sizeof(CTvx_Vector) + kHeapBlockBytes;
+    const uint64_t match_bytes = layout == Layout::Matched ? uint64_t(n) * (sizeof(CTvx_Vector) + 2 * sizeof(int32_t))
+                                                           + uint64_t(rest_count) * sizeof(int32_t) : 0;
+    if (!anim->charge(r.budget, uint64_t(stored_frames) * (frame_bytes + sizeof(SWvertexanim::Frame)) +
+                                    uint64_t(r.table.size()) * sizeof(int32_t)) ||
+        !r.admit(match_bytes))
+        return true;
 
     std::vector<int32_t> match;
     if (layout == Layout::Matched) {
@@ -262,7 +285,6 @@ bool load_vertex_record(CTvx_HunkFile* file, SWcodecTarget target, Layout layout
         match = tvx::media::match_tracks(mesh->GetOriginalVerts(), rest_count, firsts.data(), int32_t(n));
     }
 
-    auto anim = std::make_unique<SWvertexanim>();
     anim->takevertexaccess();
     anim->settargetname(r.name.c_str());
     anim->settarget(mesh);

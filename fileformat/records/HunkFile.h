@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 class CTvx_File;
 class CTvx_FileBuffer;
@@ -109,6 +110,39 @@ public:
         return Fits(n, bytes_each, cap);
     }
 
+    // Appends n values (bytes, or words that the array Gets read) to `out` a piece at a time, so
+    // that memory grows only as far as bytes really arrive, whatever n claims: a decompressing
+    // view, which has no size to check a count against, then costs no more than what it yields.
+    // Before each piece `admit` is asked with the bytes the piece adds; a refusal stops there.
+    // Answers whether all n came: false at a refusal, at a negative n, or at the first piece the
+    // reader could not fill (the values that did arrive stay; the reader is then in error).
+    template <class T, class Admit>
+    bool GetValues(std::vector<T>& out, int64_t n, Admit&& admit) {
+        if (n < 0) return false;
+        for (int64_t left = n; left > 0;) {
+            const int32_t piece = int32_t(left < kValuePiece / int64_t(sizeof(T)) ? left : kValuePiece / int64_t(sizeof(T)));
+            if (status_ != 0 || !admit(uint64_t(piece) * sizeof(T))) return false;
+            const size_t at = out.size();
+            out.resize(at + size_t(piece));
+            int32_t got = 0;
+            if constexpr (sizeof(T) == 1)
+                got = Get(static_cast<void*>(out.data() + at), piece);
+            else
+                got = Get(out.data() + at, piece);
+            if (status_ != 0 || got < piece) {
+                // Only the whole values that came stay.
+                out.resize(at + size_t(got > 0 && got <= piece ? got : 0));
+                return false;
+            }
+            left -= piece;
+        }
+        return true;
+    }
+    template <class T>
+    bool GetValues(std::vector<T>& out, int64_t n) {
+        return GetValues(out, n, [](uint64_t) { return true; });
+    }
+
     // Writing into a memory buffer.
     void Put(char v);
     void Put(bool v);
@@ -130,6 +164,8 @@ public:
 
 private:
     friend struct HunkFileTestAccess;
+
+    static constexpr int64_t kValuePiece = tvx::limits::kHunkValuePiece;
 
     // The scalar rule for w >= 1 bytes: answers the bytes read, zero-fills the rest of the w.
     int32_t scalar(uint8_t* dest, int32_t w) {

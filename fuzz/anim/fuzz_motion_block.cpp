@@ -71,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (SWmeshnode* n : nodes)
         for (SWmotion* m = n->getfirstmotion(); m; m = m->GetNext())
             if (m->getnumkeys() > kFrameLimit) __builtin_trap();
-    world.reset();
+    tvxfuzz::end_world(world);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Shared by the world-loading fuzz targets: a private temporary folder for the files a world
-// writes, made once per process, and a world that uses it.
+// writes, made once per process, a world that uses it, and the check of its budget when it goes.
 #pragma once
 
+#include "scene/WorldBudget.h"
 #include "world/core/World.h"
 
 #include <cstdlib>
@@ -29,6 +30,21 @@ inline std::unique_ptr<SWworld> fresh_world() {
     if (!private_folder().empty()) world->settemppath(private_folder().c_str());
     world->setjavapath("java/");
     return world;
+}
+
+// Ends an input's world and checks its budget: no pool past its limit, and every share given
+// back once the world has gone (a holder that keeps its share after its memory went would shrink
+// the budget of every later world). Either fault stops the fuzzer on the input.
+inline void end_world(std::unique_ptr<SWworld>& world) {
+    if (!world) return;
+    const std::shared_ptr<tvx::scene::WorldBudget> budget = world->getbudget();
+    world.reset();
+    if (!budget) return;
+    for (int p = 0; p < tvx::scene::WorldBudget::kPools; ++p) {
+        const auto pool = tvx::scene::WorldBudget::Pool(p);
+        if (budget->Used(pool) > budget->Limit(pool)) __builtin_trap();
+        if (pool == tvx::scene::WorldBudget::Pool::kMemory && budget->Used(pool) != 0) __builtin_trap();
+    }
 }
 
 }  // namespace tvxfuzz

@@ -5,6 +5,7 @@
 #include "fuzz/support/FramedRecord.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "fuzz/support/LoadWorld.h"
+#include "fuzz/support/MemoryLimits.h"
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
@@ -46,5 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     world->getpropertyfromhandle(7);
     world->findjavaclass_nopath("A.class");
+    tvxfuzz::end_world(world);
     return 0;
 }

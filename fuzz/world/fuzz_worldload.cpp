@@ -3,6 +3,7 @@
 // container link, and the world is destroyed afterwards with its twins and its written files.
 #include "fuzz/support/FuzzTarget.h"
 #include "fuzz/support/LoadWorld.h"
+#include "fuzz/support/MemoryLimits.h"
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/Stream.h"
@@ -27,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t version = 0;
     world->getobjanimversion(&version);
     world->checkloadcallback();
+    tvxfuzz::end_world(world);
     return 0;
 }

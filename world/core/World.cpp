@@ -52,6 +52,8 @@ SWworld::SWworld() {
     root_ = std::make_unique<SWrootnode>(this);
 }
 
+std::shared_ptr<tvx::scene::WorldBudget> SWworld::getbudget() const { return obj_ ? obj_->GetBudget() : nullptr; }
+
 SWworld::~SWworld() {
     // A world that goes while running stops first, putting its scene back as loaded.
     setsimulationstatus(false, true);

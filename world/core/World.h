@@ -489,6 +489,7 @@ public:
     // scene graph (a mesh in a named selection counts again through it). Worked out again when
     // marked stale.
     float getradius() override;
+    std::shared_ptr<tvx::scene::WorldBudget> getbudget() const override;
     void setradiusstale() { radiusstale_ = true; }
 
     // ---- frame step, node frames and camera set-up ----

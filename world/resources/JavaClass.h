@@ -3,14 +3,19 @@
 
 #include "interact/List.h"
 #include "fileformat/Text.h"
+#include "scene/WorldBudget.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class SWjavaclassnode : public SWlistnode {
 public:
     // A world's own class: the node owns the image.
     SWjavaclassnode(const char* name, const char* path, std::unique_ptr<uint8_t[]> image, uint32_t size);
+    // A class read from a world file: the node owns the image and the share of the world's budget
+    // it was charged to, given back when the node goes.
+    SWjavaclassnode(const char* name, const char* path, std::vector<uint8_t> image, tvx::scene::BudgetShare share);
     // A class the viewer carries: the image is borrowed and never freed.
     SWjavaclassnode(const char* name, const char* path, const uint8_t* image, uint32_t size);
 
@@ -31,6 +36,8 @@ private:
     tvx::interact::Text path_;
     uint32_t size_;
     std::unique_ptr<uint8_t[]> owned_;
+    std::vector<uint8_t> read_;
     const uint8_t* image_;
     bool system_;
+    tvx::scene::BudgetShare share_{tvx::scene::WorldBudget::Pool::kMemory};
 };

@@ -6,6 +6,7 @@
 #include "world/Limits.h"
 #include "nodes/Node.h"
 #include "world/core/World.h"
+#include "scene/WorldBudget.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +26,16 @@ std::string class_path(const char* folder, const char* name) {
     return path;
 }
 
+// Reads n bytes and drops them, a piece at a time.
+void skip_bytes(CTvx_HunkFile* file, uint32_t n) {
+    uint8_t piece[tvx::world::kResourceCopyPiece];
+    while (n > 0 && file->IsError() == 0) {
+        const uint32_t k = std::min<uint32_t>(n, sizeof piece);
+        file->Get(piece, int32_t(k));
+        n -= k;
+    }
+}
+
 }  // namespace
 
 bool SWworld::LoadJavaClasses(CTvx_HunkFile* file) {
@@ -36,6 +47,7 @@ bool SWworld::LoadJavaClasses(CTvx_HunkFile* file) {
     if (file->IsError() != 0) return false;
     // A class takes at least its name's length word and its size word.
     if (!file->Fits(count, 8, tvx::world::kMaxJavaClasses)) return false;
+    const std::shared_ptr<tvx::scene::WorldBudget> budget = getbudget();
     for (int32_t i = 0; i < count; ++i) {
         std::string name;
         file->Get(name);
@@ -46,10 +58,22 @@ bool SWworld::LoadJavaClasses(CTvx_HunkFile* file) {
         // The image is sized only by bytes the record really holds; a class read in part never
         // joins the list.
         if (file->IsError() != 0 || size > uint32_t(file->Remaining())) return false;
-        auto image = std::make_unique<uint8_t[]>(std::max<uint32_t>(size, 1));
-        file->Get(image.get(), int32_t(size));
+        // Inside a decompressing view the size bounds nothing: the image grows with the bytes
+        // that arrive, each piece charged to the world's budget first. A class that does not fit
+        // is read past and left out, as a class the world never had.
+        std::vector<uint8_t> image;
+        tvx::scene::BudgetShare share(tvx::scene::WorldBudget::Pool::kMemory, tvx::world::kJavaClassesWhat,
+                                      tvx::world::kJavaClassesLeftOut);
+        bool fits = true;
+        file->GetValues(image, size, [&](uint64_t bytes) { return fits = share.Add(budget, bytes); });
+        if (!fits) {
+            skip_bytes(file, size - uint32_t(image.size()));
+            if (file->IsError() != 0) return false;
+            continue;
+        }
         if (file->IsError() != 0) return false;
-        javaclasses_.add(new SWjavaclassnode(name.empty() ? nullptr : name.c_str(), path.c_str(), std::move(image), size));
+        javaclasses_.add(new SWjavaclassnode(name.empty() ? nullptr : name.c_str(), path.c_str(), std::move(image),
+                                             std::move(share)));
         if (startup.empty()) startup = name;
     }
     // Over the whole list: a world may start with a class the viewer registered before.
