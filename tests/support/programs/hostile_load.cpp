@@ -1,14 +1,18 @@
-// Loads each hostile world of the texture report in a child process of its own and prints its file
-// size, load time, peak resident memory and the textures that kept texels:
+// Loads each hostile world (textures, scene objects, animation, Java classes) in a child process
+// of its own and prints its file size, load time, peak resident memory and the textures that kept
+// texels (the sound worlds have tvx_hostile_sound_load, which also measures their disk):
 //   tvx_hostile_load [--limit-as=MiB] [name ...]
 // With names, only those fixtures; with --write=DIR, writes the fixture files there instead.
 #include "support/HostileLoad.h"
+#include "support/HostileAnimWorlds.h"
+#include "support/HostileSceneWorlds.h"
 #include "support/HostileWorlds.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +31,10 @@ int main(int argc, char** argv) {
     }
     int failures = 0;
     std::printf("%-22s %9s %9s %10s %9s\n", "world", "bytes", "seconds", "peak MiB", "textured");
-    for (const tvxtest::HostileFixture& f : tvxtest::hostile_fixtures()) {
+    std::vector<tvxtest::HostileFixture> fixtures = tvxtest::hostile_fixtures();
+    for (std::vector<tvxtest::HostileFixture> more : {tvxtest::hostile_scene_fixtures(), tvxtest::hostile_anim_fixtures()})
+        fixtures.insert(fixtures.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    for (const tvxtest::HostileFixture& f : fixtures) {
         if (!names.empty() && std::find(names.begin(), names.end(), f.name) == names.end()) continue;
         if (!write_dir.empty()) {
             const std::string path = write_dir + "/" + f.name + ".zo";

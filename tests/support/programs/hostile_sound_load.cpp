@@ -1,7 +1,8 @@
 // Loads each hostile sound world in a child process of its own, with a temporary folder of its
 // own, and prints its file size, the load's time, the most its folder held and what it held once
 // the world had gone:
-//   tvx_hostile_sound_load [--unbounded] [--cap=SECONDS] [name ...]
+//   tvx_hostile_sound_load [--unbounded] [--cap=SECONDS] [--write=DIR] [name ...]
+// With --write=DIR, writes the fixture files there instead.
 // --unbounded gives each world a disk pool without limit (the viewer as it was before the pool);
 // a load still running after the cap (default 60 s) is killed and said to be stopped.
 #include "fileformat/io/Bytes.h"
@@ -46,9 +47,12 @@ void load(const tvxtest::Bytes& file, const std::string& folder, bool unbounded)
 int main(int argc, char** argv) {
     bool unbounded = false;
     double cap = 60;
+    std::string write_dir;
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--unbounded") == 0)
+        if (std::strncmp(argv[i], "--write=", 8) == 0)
+            write_dir = argv[i] + 8;
+        else if (std::strcmp(argv[i], "--unbounded") == 0)
             unbounded = true;
         else if (std::strncmp(argv[i], "--cap=", 6) == 0)
             cap = std::atof(argv[i] + 6);
@@ -61,6 +65,12 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const tvxtest::HostileFixture& f : tvxtest::hostile_sound_fixtures()) {
         if (!names.empty() && std::find(names.begin(), names.end(), f.name) == names.end()) continue;
+        if (!write_dir.empty()) {
+            std::FILE* out = std::fopen((write_dir + "/" + f.name + ".zo").c_str(), "wb");
+            if (!out || std::fwrite(f.file.data(), 1, f.file.size(), out) != f.file.size()) ++failures;
+            if (out) std::fclose(out);
+            continue;
+        }
         std::string folder = root + "tvxsoundXXXXXX";
         if (!mkdtemp(folder.data())) return 2;
         folder += "/";
