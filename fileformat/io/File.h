@@ -22,6 +22,10 @@ public:
     uint32_t GetVersion() const { return version_; }
     void SetVersion(uint32_t v) { version_ = v; }
     int32_t GetFileLength() const { return total_length_; }
+    // Whether the source ended before the file's header had come whole: inside the clear header
+    // or the preamble, or right after them while the preamble names a longer file. Such a file
+    // holds no world, whatever its clear header said.
+    bool EndedInHeader() const;
     int32_t GetMode() const { return mode_; }
     bool IsOk() const { return ok_; }
 
@@ -34,6 +38,7 @@ private:
     uint32_t read_preamble_word();
 
     static constexpr int32_t kBlockSize = 256;  // bytes fetched and descrambled at a time
+    static constexpr uint32_t kPreambleSize = 12;  // seed, spare word, total length
 
     FILE* disk_ = nullptr;
     int32_t mode_ = 0;
@@ -50,6 +55,8 @@ private:
     int32_t own_progress_ = 0;
     int32_t total_length_ = 0;
     bool preamble_done_ = false;  // the preamble is read once, even when the body is empty
+    uint32_t preamble_bytes_ = 0;  // of the 12, those the source delivered
+    bool ended_ = false;           // a fetch came back empty: the source has nothing more
     bool ok_ = false;
     uint32_t version_ = 0;
 };

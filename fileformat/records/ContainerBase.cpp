@@ -93,7 +93,16 @@ int32_t CTvx_ContainerBase::load_world(CTvx_File* file, const CTvx_Stream* pipe,
     load_file_version_ = 0;
 
     uint8_t header[kClearLength];
-    top.Get(header, int32_t(kClearLength));
+    const int32_t got = top.Get(header, int32_t(kClearLength));
+    uint8_t expected_magic[4];
+    tvx::store_le32(expected_magic, magic);
+    if (got < int32_t(kClearLength)) {
+        // Cut inside the clear header: what came may still be the start of a world file, which
+        // then is a file cut short; anything else is no world at all.
+        const size_t known = size_t(std::clamp(got, 0, 4));
+        const bool world_so_far = std::equal(header, header + known, expected_magic);
+        return status_ = world_so_far ? tvx::kStatusReadError : tvx::kStatusNotWorld;
+    }
     if (tvx::load_le32(header) != magic) return status_ = tvx::kStatusNotWorld;
     uint8_t expected[4];
     tvx::store_le32(expected, version);
@@ -121,8 +130,9 @@ int32_t CTvx_ContainerBase::load_world(CTvx_File* file, const CTvx_Stream* pipe,
     } else {
         complete = load_records(top, file);
     }
-    // A file that ends inside a record was cut short; a download that was stopped on purpose was
-    // not, whatever it left unread.
+    // A file that ends inside its header or inside a record was cut short; a download that was
+    // stopped on purpose was not, whatever it left unread.
+    if (file && file->EndedInHeader()) complete = false;
     if (!complete && !(pipe && pipe->GetStopLoad())) answer = status_ = tvx::kStatusReadError;
     return answer;
 }

@@ -17,7 +17,7 @@ namespace tvx {
 constexpr int32_t kStatusOk = 0;
 constexpr int32_t kStatusNewerMinor = -1;   // loaded anyway
 constexpr int32_t kStatusOutOfMemory = -11;  // set by the front end
-constexpr int32_t kStatusReadError = -12;    // the file ended inside a record, or did not open
+constexpr int32_t kStatusReadError = -12;    // the file ended inside its header or a record, or did not open
 constexpr int32_t kStatusNewerMajor = -13;   // nothing loaded
 constexpr int32_t kStatusNotWorld = -14;     // wrong magic; nothing loaded
 }  // namespace tvx
@@ -31,7 +31,8 @@ public:
     // Loads a world file: checks its clear header against the expected magic and version (each
     // four ASCII characters as a little-endian value, e.g. "TvxF" and "0940"), then creates,
     // links and loads an object for every record. Answers the status when the header is refused
-    // or the file ends inside a record, else 0 for generation "0300" and 1 for the old ones.
+    // or the file ends inside its header or a record, else 0 for generation "0300" and 1 for the
+    // old ones.
     int32_t Load(CTvx_File* file, uint32_t version, uint32_t magic);
     // The same over a file on disk (status -12 when it cannot be opened) or a download pipe;
     // progress is counted in this root.

@@ -128,6 +128,14 @@ void TvxPWorldUnpacker::Unpack() {
         throw;
     }
     world_->enddownload(true);
+    // A stream too short for the header check (8 bytes or fewer) was judged by the loader alone:
+    // the check's refusals are made now, or the player would take them as already dealt with
+    // and show an empty world.
+    if (!IsIdentified()) {
+        const int32_t status = CTvx_ContainerBase::GetStatus(root);
+        if (status == tvx::kStatusNotWorld) CheckHeaderInfo(kHeaderNotWorld);
+        if (status == tvx::kStatusNewerMajor) CheckHeaderInfo(kHeaderNewerMajor);
+    }
 }
 
 // ---- sub-world ----

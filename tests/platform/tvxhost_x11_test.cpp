@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/SampleWorld.h"
 #include "support/StreamWorlds.h"
 #include "tests/platform/HostTestSupport.h"
 
@@ -357,6 +358,35 @@ const DecodeCase kDecodeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TvxHostDecodeFailures, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+class TvxHostHeaderCuts : public TvxHostTest, public ::testing::WithParamInterface<size_t> {};
+
+// The sample world cut inside its header (the 8 clear bytes and the 12 of the preamble), or right
+// after it, shows no world: the plug-in aborts the load, and the run ends with its code and line.
+TEST_P(TvxHostHeaderCuts, ShowNoWorldAndEndTheRunWithItsCode) {
+    tvxtest::Bytes file = tvxtest::sample_world();
+    file.resize(GetParam());
+    std::ofstream(world_, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
+                           "src=" + world_, "width=40", "height=30", "--frames=20"});
+    EXPECT_EQ(o.code, 6) << o.errors;
+    EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ + ": the plug-in aborted the load\n");
+    EXPECT_GE(find_line(lines(), "Reached frame 20"), 0);
+}
+
+// A stream too short for the plug-in's header check whose bytes are no world's: refused as any
+// other stream that is not a world.
+TEST_F(TvxHostTest, AShortStreamThatIsNoWorldShowsNoWorld) {
+    std::ofstream(world_, std::ios::binary | std::ios::trunc) << "ZZ";
+    const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
+                           "src=" + world_, "width=40", "height=30", "--frames=20"});
+    EXPECT_EQ(o.code, 6) << o.errors;
+    EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ + ": the plug-in aborted the load\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, TvxHostHeaderCuts, ::testing::Values(1, 3, 7, 8, 9, 14, 19, 20),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 #endif
 
 TEST_F(TvxHostTest, ResizeHandsOverTheNewSizeAndTheScreenHoldsIt) {
