@@ -26,6 +26,13 @@ public:
     // or the preamble, or right after them while the preamble names a longer file. Such a file
     // holds no world, whatever its clear header said.
     bool EndedInHeader() const;
+    // Bytes of the file that have come from the source so far, the preamble's included.
+    int64_t GetBytesArrived() const { return int64_t(fetched_) + preamble_bytes_; }
+    // The file's byte offset of the `delivered`-th byte handed out: past the clear header the
+    // preamble, never handed out, lies in between.
+    int64_t FileOffsetOf(int64_t delivered) const {
+        return delivered < int64_t(clear_length_) ? delivered : delivered + kPreambleSize;
+    }
     int32_t GetMode() const { return mode_; }
     bool IsOk() const { return ok_; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fileformat/records/Container.h"
+#include "fileformat/records/LoadFault.h"
 #include "fileformat/Limits.h"
 
 #include <cstdint>
@@ -52,6 +53,13 @@ public:
     static void SetStatus(CTvx_ContainerBase* base, int32_t status) {
         if (base) base->status_ = status;
     }
+    // Why the last load failed: the header's verdict, or the first fault of its reader (the
+    // record and byte where the file ended); empty while the load succeeded.
+    const tvx::LoadFault& GetFault() const { return fault_; }
+    // For a failure found outside the loader (memory running out): kept unless one was already.
+    void SetFault(const tvx::LoadFault& fault) {
+        if (!fault_) fault_ = fault;
+    }
     uint32_t GetLoadFileVersion() const { return load_file_version_; }
     bool GetIsLoading() const { return loading_; }
     // The fraction of the file consumed, at most 0.99 while loading; 0 again once a load of known
@@ -94,8 +102,8 @@ private:
     // The flat record sequence of generation "0300". False when the file ended inside a record.
     bool load_records(CTvx_HunkFile& top, CTvx_File* file);
     static TagRead read_tag(CTvx_HunkFile& top, uint32_t& tag);
-    // Sets the status when a load cannot go on, and answers it.
-    int32_t fail(int32_t status);
+    // Sets the status and the fault when a load cannot go on, and answers the status.
+    int32_t fail(int32_t status, tvx::FaultReason reason, int64_t offset = -1);
     // Empties the file-index table, telling the containers it held.
     void clear_file_index_table();
     // Drops one slot's hold on `c`.
@@ -109,6 +117,7 @@ private:
     int32_t next_enumeration(uint32_t id);
 
     int32_t status_ = 0;
+    tvx::LoadFault fault_;
     int32_t next_file_index_ = 1;
     // The table's capacity is file_index_table_.size().
     uint32_t load_file_version_ = 0;

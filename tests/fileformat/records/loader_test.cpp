@@ -192,6 +192,62 @@ TEST_F(LoaderTest, AFileCutInsideItsHeaderIsAReadError) {
     }
 }
 
+struct FaultCase {
+    const char* label;
+    Bytes file;
+    int32_t status;
+    tvx::FaultReason reason;
+    uint32_t tag;
+    int64_t offset;
+};
+
+// A failed load names its reason, the record it was reading and the byte of the file where it
+// was noticed; a load that succeeds names none.
+TEST_F(LoaderTest, AFailedLoadNamesItsReasonRecordAndByte) {
+    RecordList list;
+    list.add(rec(kRecorderTag, 0, named("a", 10)));
+    const size_t second = list.add(rec(kDecliningTag, 1, named("b", 100)));
+    list.end();
+    const Bytes whole = world(list.bytes(), "0300");
+    // Cut 30 bytes into the second record's payload: the file ends there, at that byte.
+    const size_t cut_at = 20 + list.range(second).begin + 13 + 30;
+    Bytes cut = whole;
+    cut.resize(cut_at);
+    Bytes in_tag = whole;
+    in_tag.resize(20 + list.range(second).begin + 2);
+    WorldFileOptions newer;
+    newer.version = "1000";
+    WorldFileOptions other;
+    other.magic = "RIFF";
+    const FaultCase cases[] = {
+        {"Whole", whole, tvx::kStatusOk, tvx::FaultReason::kNone, 0, -1},
+        {"CutInsideARecord", cut, tvx::kStatusReadError, tvx::FaultReason::kSourceEnded, kDecliningTag,
+         int64_t(cut_at)},
+        {"CutInsideATag", in_tag, tvx::kStatusReadError, tvx::FaultReason::kSourceEnded, 0, int64_t(in_tag.size())},
+        {"CutInsideThePreamble", Bytes(whole.begin(), whole.begin() + 15), tvx::kStatusReadError,
+         tvx::FaultReason::kHeaderCut, 0, 15},
+        {"CutInsideTheClearHeader", Bytes(whole.begin(), whole.begin() + 5), tvx::kStatusReadError,
+         tvx::FaultReason::kHeaderCut, 0, 5},
+        {"NotAWorld", world_file(list.bytes(), other), tvx::kStatusNotWorld, tvx::FaultReason::kNotWorld, 0, 0},
+        {"NewerMajor", world_file(list.bytes(), newer), tvx::kStatusNewerMajor, tvx::FaultReason::kNewerMajor, 0, 4},
+    };
+    for (const FaultCase& k : cases) {
+        for (Via via : kVias) {
+            SCOPED_TRACE(std::string(k.label) + " via " + via_name(via));
+            TestRoot root;
+            load_bytes(root, k.file, via);
+            EXPECT_EQ(root.GetStatus(), k.status);
+            const tvx::LoadFault& f = root.GetFault();
+            EXPECT_EQ(f.reason, k.reason);
+            EXPECT_EQ(f.tag, k.tag);
+            EXPECT_EQ(f.offset, k.offset);
+        }
+    }
+    TestRoot unopened;
+    unopened.Load("/nonexistent-dir/world.zo", tag("0940"), tag("TvxF"));
+    EXPECT_EQ(unopened.GetFault().reason, tvx::FaultReason::kUnreadable);
+}
+
 TEST_F(LoaderTest, AFileCutInsideADifferentMagicIsNoWorld) {
     for (const char* bytes : {"Z", "Tz", "TvxG", "TvxGabc"}) {
         for (Via via : kVias) {
