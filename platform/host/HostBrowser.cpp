@@ -244,6 +244,7 @@ void HostBrowser::use_linked_plugin(const LinkedPlugin& entries) {
     find_stub_ = entries.find_stub;
     java_handle_ = entries.java_handle;
     load_aborted_ = entries.load_aborted;
+    load_fault_ = entries.load_fault;
     linked_ = true;
 }
 
@@ -282,6 +283,7 @@ int HostBrowser::load_plugin() {
     }
     // Optional: a plug-in without it still runs, and only its failed decodes go unreported.
     load_aborted_ = reinterpret_cast<Tvx_InstanceLoadAbortedFunc>(dlsym(library_, "Tvx_InstanceLoadAborted"));
+    load_fault_ = reinterpret_cast<Tvx_InstanceLoadFaultFunc>(dlsym(library_, "Tvx_InstanceLoadFault"));
     log_.line("Loaded plug-in " + options_.plugin_path);
     return kExitSuccess;
 }
@@ -719,7 +721,11 @@ void HostBrowser::end_run(int code) {
 
 void HostBrowser::check_load_aborted() {
     if (load_aborted_ == nullptr || !instance_created_ || world_failed_) return;
-    if (load_aborted_(&npp_)) world_not_loaded("the plug-in aborted the load");
+    if (!load_aborted_(&npp_)) return;
+    std::string why = "the plug-in aborted the load";
+    char reason[kLoadFaultTextBytes] = "";
+    if (load_fault_ != nullptr && load_fault_(&npp_, reason, sizeof reason) > 0) why += ": " + printable(reason);
+    world_not_loaded(why);
 }
 
 void HostBrowser::count_frame() {

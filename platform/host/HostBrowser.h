@@ -93,6 +93,8 @@ public:
         // Whether an instance's load was aborted; null leaves the host blind to a world that fails
         // to decode after its stream ended.
         Tvx_InstanceLoadAbortedFunc load_aborted = nullptr;
+        // Why an instance's load failed; null leaves the host's line without the reason.
+        Tvx_InstanceLoadFaultFunc load_fault = nullptr;
     };
     void use_linked_plugin(const LinkedPlugin& entries);
     // The instance handle the host created the instance with.
@@ -196,6 +198,7 @@ private:
     NPPluginFuncs plugin_{};
     Tvx_InstanceJavaHandleFunc java_handle_ = nullptr;
     Tvx_InstanceLoadAbortedFunc load_aborted_ = nullptr;
+    Tvx_InstanceLoadFaultFunc load_fault_ = nullptr;
 
     XtAppContext app_ = nullptr;
     Display* display_ = nullptr;

@@ -1,6 +1,7 @@
 // Bounds on what the host accepts from its command line and script.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tvxhost {
@@ -22,6 +23,8 @@ constexpr int kMaxScriptLines = 100000;
 constexpr int kMaxScriptLineBytes = 4096;
 // Time to wait for the private X server to name its display.
 constexpr int kXServerStartMs = 10000;
+// Room for the reason a plug-in gives for a failed load: one line of text.
+constexpr size_t kLoadFaultTextBytes = 256;
 // Time a stopped X server gets to exit before it is killed.
 constexpr int kXServerStopMs = 3000;
 

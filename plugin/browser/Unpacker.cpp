@@ -125,6 +125,7 @@ void TvxPWorldUnpacker::Unpack() {
         if (root) root->Load(&pipe_, tvx::fourcc("0940"), tvx::fourcc("TvxF"));
     } catch (const std::bad_alloc&) {
         CTvx_ContainerBase::SetStatus(root, tvx::kStatusOutOfMemory);
+        if (root) root->SetFault(tvx::LoadFault{tvx::FaultReason::kOutOfMemory});
         throw;
     }
     world_->enddownload(true);

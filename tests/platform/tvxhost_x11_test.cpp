@@ -343,8 +343,15 @@ TEST_P(TvxHostDecodeFailures, AreReportedInOneLineAndEndTheRunWithTheirCode) {
     const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
                            "src=" + world_, "width=40", "height=30", "--frames=20"});
     EXPECT_EQ(o.code, GetParam().code) << o.errors;
-    EXPECT_EQ(o.errors, GetParam().errors ? "tvxhost: no world shown: file://" + world_ + ": " + GetParam().errors + "\n"
-                                          : std::string());
+    // The plug-in names the loader's reason: the record the file ended in, at its last byte.
+    const std::string reason = GetParam().cut ? ": the file ended inside a record (record \"" : "";
+    EXPECT_EQ(o.errors.substr(0, o.errors.find('"') + 1),
+              GetParam().errors ? "tvxhost: no world shown: file://" + world_ + ": " + GetParam().errors + reason
+                                : std::string());
+    if (GetParam().cut) {
+        const std::string tail = "\", byte " + std::to_string(file.size()) + ")\n";
+        EXPECT_TRUE(o.errors.size() > tail.size() && o.errors.ends_with(tail)) << o.errors;
+    }
     const auto l = lines();
     // The whole stream reached the plug-in and was ended normally.
     EXPECT_GE(find_line(l, "destroystream url=file://" + world_ + " reason=0 -> 0"), 0);
@@ -371,7 +378,9 @@ TEST_P(TvxHostHeaderCuts, ShowNoWorldAndEndTheRunWithItsCode) {
     const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
                            "src=" + world_, "width=40", "height=30", "--frames=20"});
     EXPECT_EQ(o.code, 6) << o.errors;
-    EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ + ": the plug-in aborted the load\n");
+    EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ +
+                            ": the plug-in aborted the load: the file ended inside its header (byte " +
+                            std::to_string(GetParam()) + ")\n");
     EXPECT_GE(find_line(lines(), "Reached frame 20"), 0);
 }
 
@@ -382,7 +391,8 @@ TEST_F(TvxHostTest, AShortStreamThatIsNoWorldShowsNoWorld) {
     const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
                            "src=" + world_, "width=40", "height=30", "--frames=20"});
     EXPECT_EQ(o.code, 6) << o.errors;
-    EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ + ": the plug-in aborted the load\n");
+    EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ +
+                            ": the plug-in aborted the load: the file does not begin with the world magic (byte 0)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, TvxHostHeaderCuts, ::testing::Values(1, 3, 7, 8, 9, 14, 19, 20),
