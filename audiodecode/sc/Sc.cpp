@@ -180,7 +180,8 @@ uint16_t decode(vciHandle* h, vciIOBlock* io, Variant v) {
     }
     VoxFadeSC(s->pFadeMblk, &params);
     // A missing frame has no enhancement layer.
-    if (!present && v == Variant::SC6 && voxSetDecodeSC(s, 1) != 0) return vciFault(h, VCI_INTERNAL_ERROR, kLayerSwitch);
+    if (!present && v == Variant::SC6 && voxSetDecodeSC(s, 1) != 0)
+        return vciFault(h, VCI_INTERNAL_ERROR, kLayerSwitch);
     uint16_t samples = 0;
     if (VoxDecodeSC(s, &params, io->pPCMBuffer, &samples) != VOX_OK)
         return vciFault(h, VCI_INTERNAL_ERROR, "the frame's synthesis failed a consistency check");

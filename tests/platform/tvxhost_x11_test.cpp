@@ -463,7 +463,8 @@ const ScriptFailureCase kScriptFailures[] = {
     {"StreamOfAMissingFile", "at 1 stream file://DIR/missing.zo\n", 7,
      "tvxhost: script line 1: stream: file://DIR/missing.zo: cannot read DIR/missing.zo: No such file or "
      "directory\n"},
-    {"ShowAfterDestroy", "at 1 destroy\nat 2 show\n", 8, "tvxhost: script line 2: show: no instance: it was destroyed\n"},
+    {"ShowAfterDestroy", "at 1 destroy\nat 2 show\n", 8,
+     "tvxhost: script line 2: show: no instance: it was destroyed\n"},
     {"InputAfterDestroy", "# after the instance\nat 1 destroy\nat 2 press 1 5 5\n", 8,
      "tvxhost: script line 3: press: no instance: it was destroyed\n"},
     {"ShotUnwritable", "at 2 shot DIR/no/such/dir/x.png\n", 9,
