@@ -34,7 +34,20 @@ struct vciHandle {
     uint8_t chRole;
     void* pState;
     void* pCodecWords[4];
+    // The rule the first failed call broke, kept as zlib keeps its message: the status codes are
+    // those of the interface, and several faults share one, so the reason tells them apart.
+    // Null while no call has failed.
+    const char* pszFault;
 };
+
+// Keeps `reason` as the handle's fault unless it has one already, and answers `status`.
+inline uint16_t vciFault(vciHandle* handle, uint16_t status, const char* reason) {
+    if (handle != nullptr && handle->pszFault == nullptr) handle->pszFault = reason;
+    return status;
+}
+
+// The reason of the handle's first fault; null while none.
+inline const char* vciFaultReason(const vciHandle* handle) { return handle != nullptr ? handle->pszFault : nullptr; }
 
 // The codec info record, version 4.
 struct vciInfo {

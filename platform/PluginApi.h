@@ -217,6 +217,13 @@ typedef const char* (*NP_GetMIMEDescriptionFunc)();
 NPBool Tvx_InstanceLoadAborted(NPP instance);
 typedef NPBool (*Tvx_InstanceLoadAbortedFunc)(NPP);
 
+// Why the instance's world failed to load, as one line of text in `text` (at most `size` bytes,
+// its terminator included): the loader's reason, the record it was reading and the byte of the
+// file. Answers the length written; 0 when the load named no reason (a refused or broken-off
+// stream, a load still going) or for no live instance. Only reads.
+uint32_t Tvx_InstanceLoadFault(NPP instance, char* text, uint32_t size);
+typedef uint32_t (*Tvx_InstanceLoadFaultFunc)(NPP, char*, uint32_t);
+
 }  // extern "C"
 
 // ---- The layout, as browsers have it -----------------------------------------------------------

@@ -113,7 +113,7 @@ uint16_t vciDecodeRT24(vciHandle* h, vciIOBlock* io) {
     uint16_t status = VCI_NO_ERROR;
     if (d->chNeedsInput &&
         VoxUnPackRT24(q, io->pBitBuffer, &io->wReadByte, &io->chReadBit, io->wBufferLength) != VOX_OK) {
-        status = VCI_INTERNAL_ERROR;
+        status = vciFault(h, VCI_INTERNAL_ERROR, "the frame could not be unpacked");
     } else if (d->wSkipCount > 0) {
         // A frame read while skipping is dropped.
         --d->wSkipCount;
@@ -122,8 +122,10 @@ uint16_t vciDecodeRT24(vciHandle* h, vciIOBlock* io) {
         // One frame out of every floor(1/w) is kept, the reciprocal taken in double of the float.
         d->wSkipCount = d->fWarpFactor < 1.0f ? uint16_t(std::floor(1.0 / double(d->fWarpFactor)) - 1.0) : 0;
         d->fEffectiveWarp = d->fWarpFactor * float(d->wSkipCount + 1);
-        if (VoxUnQuan24(q, &d->param) != VOX_OK || VoxDecodeRT(io->pPCMBuffer, d) != VOX_OK)
-            status = VCI_INTERNAL_ERROR;
+        if (VoxUnQuan24(q, &d->param) != VOX_OK)
+            status = vciFault(h, VCI_INTERNAL_ERROR, "a frame code lies outside its quantiser's table");
+        else if (VoxDecodeRT(io->pPCMBuffer, d) != VOX_OK)
+            status = vciFault(h, VCI_INTERNAL_ERROR, "the frame's synthesis failed a consistency check");
     }
     io->wSamplesOut = (status == VCI_NO_ERROR && d->chOutputReady) ? kRt24FrameLength : 0;
     h->pCodecWords[kIOBlockWord] = nullptr;

@@ -116,6 +116,11 @@ void fill_info(vciInfo* info, uint32_t id, uint32_t bitRate, uint32_t bitsPerFra
     info->wReserved3 = 15;
 }
 
+// The decoder's layer set-up refused the layers a frame asks for.
+constexpr const char* kLayerSwitch = "the decoder could not be set to the frame's layers";
+// A layer's continuation bit claims a layer after the enhancement layer.
+constexpr const char* kTooManyLayers = "a frame claims more layers than two";
+
 uint16_t decode(vciHandle* h, vciIOBlock* io, Variant v) {
     if (uint16_t status = check(h)) return status;
     h->pCodecWords[kScIOBlockWord] = io;
@@ -132,7 +137,7 @@ uint16_t decode(vciHandle* h, vciIOBlock* io, Variant v) {
             if (uint16_t status = vciSeekForwardSC(h, io, 1, &readByte, &readBit)) return status;
             if (copyCBuf2LBuf(io->pBitBuffer, &io->wReadByte, &io->chReadBit, io->wBufferLength, kLayerBits,
                               s->pchFrameBuffer) != VOX_OK)
-                return VCI_INTERNAL_ERROR;
+                return vciFault(h, VCI_INTERNAL_ERROR, "the base layer could not be taken from the bit buffer");
         }
         // A continued frame unpacks the stored bytes again and gets the same parameters.
         int32_t base[kScBaseFields];
@@ -140,42 +145,46 @@ uint16_t decode(vciHandle* h, vciIOBlock* io, Variant v) {
         uint8_t bit = 0;
         int16_t continuation = 0;
         const uint16_t wrap = v == Variant::SC6 ? 2 * kLayerBytes : kLayerBytes;
-        if (VoxUnPackSC3(base, s->pchFrameBuffer, &byte, &bit, wrap, &continuation) != VOX_OK ||
-            VoxUnQuantSC3(base, s, &params) != VOX_OK)
-            return VCI_INTERNAL_ERROR;
+        if (VoxUnPackSC3(base, s->pchFrameBuffer, &byte, &bit, wrap, &continuation) != VOX_OK)
+            return vciFault(h, VCI_INTERNAL_ERROR, "the base layer could not be unpacked");
+        if (VoxUnQuantSC3(base, s, &params) != VOX_OK)
+            return vciFault(h, VCI_INTERNAL_ERROR, "a base-layer code lies outside its quantiser's table");
         if (v == Variant::SC3) {
             if (s->iNewFrame && continuation) {
                 const int16_t next = seekForward(io->pBitBuffer, io->wReadByte, io->wWriteByte, io->wBufferLength,
                                                  1, wDefaultTable);
-                if (next == -2) return VCI_BAD_LAYERS;
+                if (next == -2) return vciFault(h, VCI_BAD_LAYERS, kTooManyLayers);
                 // The whole-frame check has seen the enhancement layer, so it is there to skip.
-                if (next < 0) return VCI_INTERNAL_ERROR;
+                if (next < 0) return vciFault(h, VCI_INTERNAL_ERROR, "the enhancement layer to skip is missing");
                 io->wReadByte = uint16_t(next);
             }
-            if (voxSetDecodeSC(s, 1) != 0) return VCI_INTERNAL_ERROR;
+            if (voxSetDecodeSC(s, 1) != 0) return vciFault(h, VCI_INTERNAL_ERROR, kLayerSwitch);
         } else if (continuation) {
-            if (voxSetDecodeSC(s, 2) != 0) return VCI_INTERNAL_ERROR;
+            if (voxSetDecodeSC(s, 2) != 0) return vciFault(h, VCI_INTERNAL_ERROR, kLayerSwitch);
             if (s->iNewFrame &&
                 copyCBuf2LBuf(io->pBitBuffer, &io->wReadByte, &io->chReadBit, io->wBufferLength, kLayerBits,
                               s->pchFrameBuffer + kLayerBytes) != VOX_OK)
-                return VCI_INTERNAL_ERROR;
+                return vciFault(h, VCI_INTERNAL_ERROR, "the enhancement layer could not be taken from the bit buffer");
             int32_t enhancement[kScEnhancementFields];
             int16_t ignored = 0;
-            if (VoxUnPackSC6(enhancement, s->pchFrameBuffer, &byte, &bit, wrap, &ignored) != VOX_OK ||
-                VoxUnQuantSC6(enhancement, &params) != VOX_OK)
-                return VCI_INTERNAL_ERROR;
+            if (VoxUnPackSC6(enhancement, s->pchFrameBuffer, &byte, &bit, wrap, &ignored) != VOX_OK)
+                return vciFault(h, VCI_INTERNAL_ERROR, "the enhancement layer could not be unpacked");
+            if (VoxUnQuantSC6(enhancement, &params) != VOX_OK)
+                return vciFault(h, VCI_INTERNAL_ERROR, "an enhancement-layer code lies outside its quantiser's table");
         } else if (voxSetDecodeSC(s, 1) != 0) {
-            return VCI_INTERNAL_ERROR;
+            return vciFault(h, VCI_INTERNAL_ERROR, kLayerSwitch);
         }
     } else {
         if (io->pPCMBuffer == nullptr) return VCI_NO_PCM_BUFFER;
-        if (v == Variant::SC3 && voxSetDecodeSC(s, 1) != 0) return VCI_INTERNAL_ERROR;
+        if (v == Variant::SC3 && voxSetDecodeSC(s, 1) != 0) return vciFault(h, VCI_INTERNAL_ERROR, kLayerSwitch);
     }
     VoxFadeSC(s->pFadeMblk, &params);
     // A missing frame has no enhancement layer.
-    if (!present && v == Variant::SC6 && voxSetDecodeSC(s, 1) != 0) return VCI_INTERNAL_ERROR;
+    if (!present && v == Variant::SC6 && voxSetDecodeSC(s, 1) != 0)
+        return vciFault(h, VCI_INTERNAL_ERROR, kLayerSwitch);
     uint16_t samples = 0;
-    if (VoxDecodeSC(s, &params, io->pPCMBuffer, &samples) != VOX_OK) return VCI_INTERNAL_ERROR;
+    if (VoxDecodeSC(s, &params, io->pPCMBuffer, &samples) != VOX_OK)
+        return vciFault(h, VCI_INTERNAL_ERROR, "the frame's synthesis failed a consistency check");
     io->wSamplesOut = samples;
     UpdateFadeStateSC(s->pFadeMblk, s->iNewFrame);
     return VCI_NO_ERROR;
@@ -240,7 +249,7 @@ uint16_t vciSeekForwardSC(vciHandle* h, vciIOBlock* io, int16_t count, int16_t* 
     if (uint16_t status = check(h)) return status;
     const int16_t pos = seekForward(io->pBitBuffer, io->wReadByte, io->wWriteByte, io->wBufferLength, count, nullptr);
     if (pos == -1) return VCI_NO_COMPLETE_FRAME;
-    if (pos < 0) return VCI_BAD_LAYERS;
+    if (pos < 0) return vciFault(h, VCI_BAD_LAYERS, kTooManyLayers);
     *newReadByte = pos;
     *newReadBit = 0;
     return VCI_NO_ERROR;

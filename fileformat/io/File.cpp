@@ -38,7 +38,9 @@ int32_t CTvx_File::raw_read(uint8_t* dest, int32_t n) {
 
 uint32_t CTvx_File::read_preamble_word() {
     uint8_t b[4];
-    if (raw_read(b, 4) != 4) return 0;
+    const int32_t got = raw_read(b, 4);
+    preamble_bytes_ += uint32_t(std::max(got, 0));
+    if (got != 4) return 0;
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
@@ -48,14 +50,15 @@ void CTvx_File::fetch() {
     if (fetched_ < clear_length_) {
         int32_t want = int32_t(std::min<uint64_t>(clear_length_ - fetched_, kBlockSize));
         block_length_ = raw_read(block_, want);
-        fetched_ += uint64_t(block_length_);
+        fetched_ += uint64_t(std::max(block_length_, 0));
+        ended_ = block_length_ <= 0;
         return;
     }
     if (!preamble_done_) {
         // Counted in the progress although never handed out, so that a finished file's count
         // equals its size in bytes.
         preamble_done_ = true;
-        *progress_ = int32_t(uint32_t(*progress_) + 12u);
+        *progress_ = int32_t(uint32_t(*progress_) + kPreambleSize);
         state_ = read_preamble_word();
         spare_ = read_preamble_word();
         total_length_ = int32_t(read_preamble_word());
@@ -63,7 +66,17 @@ void CTvx_File::fetch() {
     block_length_ = raw_read(block_, kBlockSize);
     // One keystream step per body byte, carried across blocks.
     tvx::keystream_xor(block_, size_t(std::max(block_length_, 0)), state_);
-    fetched_ += uint64_t(block_length_);
+    fetched_ += uint64_t(std::max(block_length_, 0));
+    ended_ = block_length_ <= 0;
+}
+
+bool CTvx_File::EndedInHeader() const {
+    if (!ended_) return false;
+    if (fetched_ < clear_length_) return true;
+    if (!preamble_done_) return false;  // nobody has asked past the clear header yet
+    if (preamble_bytes_ < kPreambleSize) return true;
+    // Nothing came after the preamble: a file whose header names more was cut right there.
+    return fetched_ == clear_length_ && int64_t(total_length_) > int64_t(clear_length_) + kPreambleSize;
 }
 
 int32_t CTvx_File::Read(void* dest, int32_t size, int32_t count) {

@@ -22,6 +22,17 @@ public:
     uint32_t GetVersion() const { return version_; }
     void SetVersion(uint32_t v) { version_ = v; }
     int32_t GetFileLength() const { return total_length_; }
+    // Whether the source ended before the file's header had come whole: inside the clear header
+    // or the preamble, or right after them while the preamble names a longer file. Such a file
+    // holds no world, whatever its clear header said.
+    bool EndedInHeader() const;
+    // Bytes of the file that have come from the source so far, the preamble's included.
+    int64_t GetBytesArrived() const { return int64_t(fetched_) + preamble_bytes_; }
+    // The file's byte offset of the `delivered`-th byte handed out: past the clear header the
+    // preamble, never handed out, lies in between.
+    int64_t FileOffsetOf(int64_t delivered) const {
+        return delivered < int64_t(clear_length_) ? delivered : delivered + kPreambleSize;
+    }
     int32_t GetMode() const { return mode_; }
     bool IsOk() const { return ok_; }
 
@@ -34,6 +45,7 @@ private:
     uint32_t read_preamble_word();
 
     static constexpr int32_t kBlockSize = 256;  // bytes fetched and descrambled at a time
+    static constexpr uint32_t kPreambleSize = 12;  // seed, spare word, total length
 
     FILE* disk_ = nullptr;
     int32_t mode_ = 0;
@@ -50,6 +62,8 @@ private:
     int32_t own_progress_ = 0;
     int32_t total_length_ = 0;
     bool preamble_done_ = false;  // the preamble is read once, even when the body is empty
+    uint32_t preamble_bytes_ = 0;  // of the 12, those the source delivered
+    bool ended_ = false;           // a fetch came back empty: the source has nothing more
     bool ok_ = false;
     uint32_t version_ = 0;
 };

@@ -46,6 +46,8 @@ bool load_list_member(CTvx_Container* owner, CTvx_HunkFile* file, bool attach) {
     if (!file) return false;
     const uint32_t tag = file->PeekType();
     if (tag == kEndTag) return false;
+    // Old lists nest: the innermost record being read is the one a fault names.
+    file->SetRecordTag(tag);
     // Lists nest inside records, so a file can nest them as deep as it has bytes; below the
     // tree's depth limit a record is passed over like one of an unknown kind, which also keeps
     // this recursion off the end of the stack.

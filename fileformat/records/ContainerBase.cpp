@@ -57,18 +57,19 @@ int32_t CTvx_ContainerBase::Load(CTvx_File* file, uint32_t version, uint32_t mag
 
 int32_t CTvx_ContainerBase::Load(const char* path, uint32_t version, uint32_t magic) {
     CTvx_File file(path, "rb", kClearLength, &progress_);
-    if (!file.IsOk()) return fail(tvx::kStatusReadError);
+    if (!file.IsOk()) return fail(tvx::kStatusReadError, tvx::FaultReason::kUnreadable);
     return load_world(&file, nullptr, version, magic);
 }
 
 int32_t CTvx_ContainerBase::Load(CTvx_Stream* pipe, uint32_t version, uint32_t magic) {
     CTvx_File file(pipe, kClearLength, &progress_);
-    if (!file.IsOk()) return fail(tvx::kStatusReadError);
+    if (!file.IsOk()) return fail(tvx::kStatusReadError, tvx::FaultReason::kUnreadable);
     return load_world(&file, pipe, version, magic);
 }
 
-int32_t CTvx_ContainerBase::fail(int32_t status) {
+int32_t CTvx_ContainerBase::fail(int32_t status, tvx::FaultReason reason, int64_t offset) {
     status_ = status;
+    fault_ = tvx::LoadFault{reason, 0, offset};
     loading_ = false;
     progress_ = -1;
     return status;
@@ -91,14 +92,25 @@ int32_t CTvx_ContainerBase::load_world(CTvx_File* file, const CTvx_Stream* pipe,
     CTvx_HunkFile top(file);
     loading_ = true;
     load_file_version_ = 0;
+    fault_ = {};
 
     uint8_t header[kClearLength];
-    top.Get(header, int32_t(kClearLength));
-    if (tvx::load_le32(header) != magic) return status_ = tvx::kStatusNotWorld;
+    const int32_t got = top.Get(header, int32_t(kClearLength));
+    uint8_t expected_magic[4];
+    tvx::store_le32(expected_magic, magic);
+    if (got < int32_t(kClearLength)) {
+        // Cut inside the clear header: what came may still be the start of a world file, which
+        // then is a file cut short; anything else is no world at all.
+        const size_t known = size_t(std::clamp(got, 0, 4));
+        const bool world_so_far = std::equal(header, header + known, expected_magic);
+        if (!world_so_far) return fail(tvx::kStatusNotWorld, tvx::FaultReason::kNotWorld, 0);
+        return fail(tvx::kStatusReadError, tvx::FaultReason::kHeaderCut, std::max(got, 0));
+    }
+    if (tvx::load_le32(header) != magic) return fail(tvx::kStatusNotWorld, tvx::FaultReason::kNotWorld, 0);
     uint8_t expected[4];
     tvx::store_le32(expected, version);
     const int major = compare_digits(header + 4, expected);
-    if (major > 0) return status_ = tvx::kStatusNewerMajor;
+    if (major > 0) return fail(tvx::kStatusNewerMajor, tvx::FaultReason::kNewerMajor, 4);
     // The minor digits count only within the same major version: "0150" is older than "0940".
     if (major == 0 && compare_digits(header + 6, expected + 2) > 0) status_ = tvx::kStatusNewerMinor;
 
@@ -121,9 +133,19 @@ int32_t CTvx_ContainerBase::load_world(CTvx_File* file, const CTvx_Stream* pipe,
     } else {
         complete = load_records(top, file);
     }
-    // A file that ends inside a record was cut short; a download that was stopped on purpose was
-    // not, whatever it left unread.
-    if (!complete && !(pipe && pipe->GetStopLoad())) answer = status_ = tvx::kStatusReadError;
+    // A file that ends inside its header or inside a record was cut short; a download that was
+    // stopped on purpose was not, whatever it left unread.
+    const bool header_cut = file && file->EndedInHeader();
+    if (header_cut) complete = false;
+    if (!complete && !(pipe && pipe->GetStopLoad())) {
+        answer = status_ = tvx::kStatusReadError;
+        if (header_cut)
+            fault_ = tvx::LoadFault{tvx::FaultReason::kHeaderCut, 0, file->GetBytesArrived()};
+        else if (top.GetFault())
+            fault_ = top.GetFault();
+        else
+            fault_ = tvx::LoadFault{tvx::FaultReason::kSourceEnded, 0, top.GetOffset()};
+    }
     return answer;
 }
 
@@ -137,8 +159,13 @@ bool CTvx_ContainerBase::load_old_generation(CTvx_HunkFile& top, CTvx_File* file
 
 CTvx_ContainerBase::TagRead CTvx_ContainerBase::read_tag(CTvx_HunkFile& top, uint32_t& tag) {
     if (top.IsError() != 0) return TagRead::Failed;
+    // Between records: a tag cut short names no record yet.
+    top.SetRecordTag(0);
     const int32_t before = top.GetPosition();
-    if (top.Get(tag) == 1) return TagRead::Tag;
+    if (top.Get(tag) == 1) {
+        top.SetRecordTag(tag);
+        return TagRead::Tag;
+    }
     // Nothing at all after the last record ends the list as "END " does; part of a tag is a
     // file cut short.
     return top.GetPosition() == before ? TagRead::End : TagRead::Failed;

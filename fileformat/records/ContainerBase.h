@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fileformat/records/Container.h"
+#include "fileformat/records/LoadFault.h"
 #include "fileformat/Limits.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace tvx {
 constexpr int32_t kStatusOk = 0;
 constexpr int32_t kStatusNewerMinor = -1;   // loaded anyway
 constexpr int32_t kStatusOutOfMemory = -11;  // set by the front end
-constexpr int32_t kStatusReadError = -12;    // the file ended inside a record, or did not open
+constexpr int32_t kStatusReadError = -12;    // the file ended inside its header or a record, or did not open
 constexpr int32_t kStatusNewerMajor = -13;   // nothing loaded
 constexpr int32_t kStatusNotWorld = -14;     // wrong magic; nothing loaded
 }  // namespace tvx
@@ -31,7 +32,8 @@ public:
     // Loads a world file: checks its clear header against the expected magic and version (each
     // four ASCII characters as a little-endian value, e.g. "TvxF" and "0940"), then creates,
     // links and loads an object for every record. Answers the status when the header is refused
-    // or the file ends inside a record, else 0 for generation "0300" and 1 for the old ones.
+    // or the file ends inside its header or a record, else 0 for generation "0300" and 1 for the
+    // old ones.
     int32_t Load(CTvx_File* file, uint32_t version, uint32_t magic);
     // The same over a file on disk (status -12 when it cannot be opened) or a download pipe;
     // progress is counted in this root.
@@ -50,6 +52,13 @@ public:
     static int32_t GetStatus(const CTvx_ContainerBase* base) { return base ? base->status_ : 0; }
     static void SetStatus(CTvx_ContainerBase* base, int32_t status) {
         if (base) base->status_ = status;
+    }
+    // Why the last load failed: the header's verdict, or the first fault of its reader (the
+    // record and byte where the file ended); empty while the load succeeded.
+    const tvx::LoadFault& GetFault() const { return fault_; }
+    // For a failure found outside the loader (memory running out): kept unless one was already.
+    void SetFault(const tvx::LoadFault& fault) {
+        if (!fault_) fault_ = fault;
     }
     uint32_t GetLoadFileVersion() const { return load_file_version_; }
     bool GetIsLoading() const { return loading_; }
@@ -93,8 +102,8 @@ private:
     // The flat record sequence of generation "0300". False when the file ended inside a record.
     bool load_records(CTvx_HunkFile& top, CTvx_File* file);
     static TagRead read_tag(CTvx_HunkFile& top, uint32_t& tag);
-    // Sets the status when a load cannot go on, and answers it.
-    int32_t fail(int32_t status);
+    // Sets the status and the fault when a load cannot go on, and answers the status.
+    int32_t fail(int32_t status, tvx::FaultReason reason, int64_t offset = -1);
     // Empties the file-index table, telling the containers it held.
     void clear_file_index_table();
     // Drops one slot's hold on `c`.
@@ -108,6 +117,7 @@ private:
     int32_t next_enumeration(uint32_t id);
 
     int32_t status_ = 0;
+    tvx::LoadFault fault_;
     int32_t next_file_index_ = 1;
     // The table's capacity is file_index_table_.size().
     uint32_t load_file_version_ = 0;

@@ -86,6 +86,8 @@ CTvx_HunkFile::CTvx_HunkFile(CTvx_HunkFile* parent) {
     source_ = parent;
     parent_ = parent;
     root_ = parent->root_;
+    fault_root_ = parent->fault_root_;
+    origin_ = parent->GetOffset();
     status_ = root_->status_ != 0 ? root_->status_ : parent->status_;
     lookahead_valid_ = parent->lookahead_valid_;
     lookahead_tag_ = parent->lookahead_tag_;
@@ -100,14 +102,19 @@ CTvx_HunkFile::CTvx_HunkFile(CTvx_HunkFile* parent, char compressor) {
     // Every view carries the version: the whole-body LZ view of old files must read their
     // NUL-terminated strings and list blocks.
     version_ = parent->version_;
+    fault_root_ = parent->fault_root_;
     decompressor_ = tvx::make_payload_decoder(compressor, parent);
-    if (decompressor_) return;
+    if (decompressor_) {
+        offset_source_ = parent;
+        return;
+    }
     plain_view_ = true;
     kind_ = parent->kind_;
     size_ = parent->Remaining();
     source_ = parent;
     parent_ = parent;
     root_ = parent->root_;
+    origin_ = parent->GetOffset();
     status_ = root_->status_ != 0 ? root_->status_ : parent->status_;
     lookahead_valid_ = parent->lookahead_valid_;
     lookahead_tag_ = parent->lookahead_tag_;
@@ -126,12 +133,24 @@ CTvx_HunkFile::~CTvx_HunkFile() {
             if (unread > 0) {
                 int64_t got = discard(unread);
                 position_ = saturate(position_ + got);
-                if (got < unread) status_ = -1;
+                if (got < unread) source_short();
             }
             hand_back();
         }
     }
     delete[] ahead_;
+}
+
+void CTvx_HunkFile::Fault(tvx::FaultReason reason) {
+    tvx::LoadFault& kept = fault_root_->fault_;
+    if (kept || reason == tvx::FaultReason::kNone) return;
+    kept = tvx::LoadFault{reason, fault_root_->record_tag_, GetOffset()};
+}
+
+int64_t CTvx_HunkFile::GetOffset() const {
+    if (offset_source_) return offset_source_->GetOffset();
+    const int64_t at = origin_ + position_;
+    return file_ ? file_->FileOffsetOf(at) : at;
 }
 
 void CTvx_HunkFile::hand_back() {
@@ -272,8 +291,8 @@ int32_t CTvx_HunkFile::scalar_slow(uint8_t* dest, int32_t w) {
         return 0;
     }
     int32_t got = fetch(dest, ask);
-    if (got < ask) status_ = -1;
     position_ += got;
+    if (got < ask) source_short();
     if (got < w) std::memset(dest + got, 0, size_t(w - got));
     return got;
 }
@@ -289,7 +308,7 @@ int32_t CTvx_HunkFile::get_byte_slow(unsigned char& v) {
             v = b;
             return 1;
         }
-        status_ = -1;
+        source_short();
         v = 0;
         return 0;
     }
@@ -363,8 +382,8 @@ int32_t CTvx_HunkFile::get_array(T* dest, int32_t n) {
         want = avail;
     }
     int32_t got = want > 0 ? fetch(bytes, int32_t(want)) : 0;
-    if (got < want) status_ = -1;
     position_ += got;
+    if (got < want) source_short();
     const int64_t complete = std::min<int64_t>(full, got / W);
     std::memset(bytes + complete * W, 0, size_t(total - complete * W));
     if constexpr (std::endian::native != std::endian::little) {
@@ -428,8 +447,8 @@ int32_t CTvx_HunkFile::Get(char*& s) {
             std::memcpy(s, acc.data(), size_t(got));
         }
     }
-    if (got < target) status_ = -1;
     position_ = saturate(position_ + got);
+    if (got < target) source_short();
     if (got == 0) {
         delete[] s;
         s = nullptr;
@@ -499,7 +518,7 @@ void CTvx_HunkFile::SkipHunk() {
     if (skip == 0) return;
     int64_t got = discard(skip);
     position_ = saturate(position_ + got);
-    if (got < skip) status_ = -1;
+    if (got < skip) source_short();
 }
 
 // ---- writing ----

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileformat/Limits.h"
+#include "fileformat/records/LoadFault.h"
 
 #include <cstdint>
 #include <cstring>
@@ -89,6 +90,16 @@ public:
     }
 
     int32_t IsError() const { return status_; }
+    // The first fault met anywhere in this hunk's nest, kept by the nest's top reader as zlib
+    // keeps its message: a source that came up short, or what a reader notes with Fault.
+    const tvx::LoadFault& GetFault() const { return fault_root_->fault_; }
+    // Notes a fault at the byte this hunk reads next, unless the nest has one already.
+    void Fault(tvx::FaultReason reason);
+    // The record the nest is reading now, which a fault names (0: between records).
+    void SetRecordTag(uint32_t tag) { fault_root_->record_tag_ = tag; }
+    // The byte of the file (or buffer) this hunk reads next; a decompressing view answers where
+    // its decoder has got to in the compressed bytes.
+    int64_t GetOffset() const;
     int32_t GetSize() const { return size_; }
     int32_t GetPosition() const { return position_; }
     int32_t GetKind() const { return kind_; }
@@ -201,6 +212,11 @@ private:
     bool decide_exact_type();
     void write_piece(const uint8_t* src, int32_t n);
     void hand_back();
+    // The source delivered fewer bytes than asked: status -1, and the fault noted.
+    void source_short() {
+        status_ = -1;
+        Fault(tvx::FaultReason::kSourceEnded);
+    }
 
     bool owns_decompressor_ = true;
     bool lookahead_valid_ = false;
@@ -219,6 +235,15 @@ private:
     CTvx_PayloadDecoder* decompressor_ = nullptr;
     CTvx_HunkFile* source_ = nullptr;
     uint32_t version_ = 0;
+
+    // Faults: kept by the top reader of the nest (a decompressing view hands its own to the nest
+    // it reads from), with the record then being read.
+    tvx::LoadFault fault_;
+    uint32_t record_tag_ = 0;
+    CTvx_HunkFile* fault_root_ = this;
+    // Where this hunk's position 0 lies in the file; a decompressing view asks its parent.
+    int64_t origin_ = 0;
+    const CTvx_HunkFile* offset_source_ = nullptr;
 
     // Read-ahead of a hunk with a parent link: bytes taken from the source but not yet counted
     // in the position. They always lie inside this hunk's size, and closing the hunk consumes

@@ -22,7 +22,17 @@ constexpr unsigned kFrameBits = 54;
 
 }  // namespace
 
+namespace {
+
+// The first fault the decoder named for the last input, for the replay to print.
+const char* g_outcome = "not decoded";
+
+}  // namespace
+
+extern "C" const char* TvxFuzzOutcome() { return g_outcome; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    g_outcome = "not decoded";
     if (size < kHeader) return 0;
     const size_t ringSize = 8 + data[0] % 57;
     float warp = 0.2f + float(data[1] | data[2] << 8) / 65535.0f * 4.8f;
@@ -62,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (++calls > 6) finding("frame never used up", unsigned(calls));
         } while (!needs);
     }
+    g_outcome = vciFaultReason(h) != nullptr ? vciFaultReason(h) : "no fault";
     if (vciFreeDecodeRT24(&h) != VCI_NO_ERROR || h != nullptr) finding("release", 0);
     return 0;
 }

@@ -42,7 +42,17 @@ bool third_layer_claimed(const std::vector<uint8_t>& ring, size_t read, size_t w
 
 }  // namespace
 
+namespace {
+
+// The first fault the decoder named for the last input, for the replay to print.
+const char* g_outcome = "not decoded";
+
+}  // namespace
+
+extern "C" const char* TvxFuzzOutcome() { return g_outcome; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    g_outcome = "not decoded";
     if (size < kHeader) return 0;
     const bool sc6 = data[0] & 1;
     const size_t ringSize = 17 + (data[0] >> 1) % 48;
@@ -103,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } while (!needs);
         if (stop || next >= size) break;
     }
+    g_outcome = vciFaultReason(h) != nullptr ? vciFaultReason(h) : "no fault";
     if ((sc6 ? vciFreeDecodeSC6(&h) : vciFreeDecodeSC3(&h)) != VCI_NO_ERROR || h != nullptr) finding("release", 0);
     return 0;
 }

@@ -3,6 +3,7 @@
 // loaded through the download pipe and through a file path, with small classes of the
 // target's own registered beside whatever the engine registers.
 #include "fuzz/support/FuzzTarget.h"
+#include "fuzz/support/LoadOutcome.h"
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/ContainerBase.h"
@@ -124,7 +125,10 @@ bool rewrite(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+extern "C" const char* TvxFuzzOutcome() { return tvxfuzz::g_load_outcome; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::snprintf(tvxfuzz::g_load_outcome, sizeof tvxfuzz::g_load_outcome, "not loaded");
     if (size > kMaxInput || !g_registered) return 0;
     std::vector<uint8_t> file(data, data + size);
     // Clear header (8 bytes), preamble (12), then the body, scrambled here with the seed.
@@ -143,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CTvx_ContainerBase root;
         root.Load(&pipe, version, magic);
         root.GetLoadProgress();
+        tvxfuzz::keep_load_outcome(root);
     }
     if (const std::string& path = memory_path(); !path.empty() && rewrite(path, file)) {
         CTvx_ContainerBase root;

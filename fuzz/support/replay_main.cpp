@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         std::ifstream in(f, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        if (TvxFuzzOutcome) std::printf("%s: %s\n", f.filename().c_str(), TvxFuzzOutcome());
     }
     std::printf("replayed %zu inputs\n", files.size());
     return 0;

@@ -164,6 +164,7 @@ struct HostBrowser::StreamJob {
     FILE* file = nullptr;
     uint64_t size = 0;
     bool main = false;
+    const ScriptCommand* command = nullptr;  // the script line that asked for it, if one did
     bool begun = false;
     uint64_t offset = 0;
     int32_t ready = 0;  // the last write-ready answer
@@ -244,6 +245,7 @@ void HostBrowser::use_linked_plugin(const LinkedPlugin& entries) {
     find_stub_ = entries.find_stub;
     java_handle_ = entries.java_handle;
     load_aborted_ = entries.load_aborted;
+    load_fault_ = entries.load_fault;
     linked_ = true;
 }
 
@@ -282,6 +284,7 @@ int HostBrowser::load_plugin() {
     }
     // Optional: a plug-in without it still runs, and only its failed decodes go unreported.
     load_aborted_ = reinterpret_cast<Tvx_InstanceLoadAbortedFunc>(dlsym(library_, "Tvx_InstanceLoadAborted"));
+    load_fault_ = reinterpret_cast<Tvx_InstanceLoadFaultFunc>(dlsym(library_, "Tvx_InstanceLoadFault"));
     log_.line("Loaded plug-in " + options_.plugin_path);
     return kExitSuccess;
 }
@@ -586,21 +589,30 @@ void HostBrowser::on_client_message(Widget, XtPointer self, XEvent* event, Boole
     host->end_run(kExitSuccess);
 }
 
-std::string HostBrowser::resolve_url(const std::string& url) const {
+std::string HostBrowser::resolve_url(const std::string& url, std::string* why) const {
     for (const auto& [from_url, file] : options_.maps)
         if (from_url == url) return file;
     const std::string path = file_url_path(url);
-    if (!path.empty() && !why_unreadable(path)) return path;
-    return {};
+    if (path.empty()) {
+        if (why != nullptr) *why = "no --map entry answers it and it names no local file";
+        return {};
+    }
+    if (const auto unreadable = why_unreadable(path)) {
+        if (why != nullptr) *why = "cannot read " + printable(path.c_str()) + ": " + *unreadable;
+        return {};
+    }
+    return path;
 }
 
 // ---- Streams -----------------------------------------------------------------------------------
 
-void HostBrowser::queue_stream(const std::string& url, const std::string& path, bool main) {
+void HostBrowser::queue_stream(const std::string& url, const std::string& path, bool main,
+                               const ScriptCommand* command) {
     auto job = std::make_unique<StreamJob>();
     job->url = url;
     job->path = path;
     job->main = main;
+    job->command = command;
     if (main) main_stream_queued_ = true;
     streams_.push_back(std::move(job));
 }
@@ -614,6 +626,9 @@ bool HostBrowser::step_stream(StreamJob& job) {
         if (job.file == nullptr || fstat(fileno(job.file), &st) != 0) {
             log_.line("stream " + printable(job.url.c_str()) + ": cannot read " + printable(job.path.c_str()));
             if (job.main) world_not_loaded("the host cannot read " + printable(job.path.c_str()));
+            if (job.command != nullptr)
+                script_failed(*job.command, kExitStreamUnserved,
+                              printable(job.url.c_str()) + ": cannot read " + printable(job.path.c_str()));
             return false;
         }
         job.size = uint64_t(st.st_size);
@@ -718,7 +733,11 @@ void HostBrowser::end_run(int code) {
 
 void HostBrowser::check_load_aborted() {
     if (load_aborted_ == nullptr || !instance_created_ || world_failed_) return;
-    if (load_aborted_(&npp_)) world_not_loaded("the plug-in aborted the load");
+    if (!load_aborted_(&npp_)) return;
+    std::string why = "the plug-in aborted the load";
+    char reason[kLoadFaultTextBytes] = "";
+    if (load_fault_ != nullptr && load_fault_(&npp_, reason, sizeof reason) > 0) why += ": " + printable(reason);
+    world_not_loaded(why);
 }
 
 void HostBrowser::count_frame() {
@@ -931,7 +950,6 @@ void HostBrowser::send_input(const ScriptCommand& c) {
 }
 
 void HostBrowser::run_command(const ScriptCommand& c) {
-    const std::string where = "script line " + std::to_string(c.line) + ": ";
     if (c.verb == ScriptVerb::Quit) {
         log_.line("Quit at frame " + std::to_string(frames_));
         end_run(kExitSuccess);
@@ -942,7 +960,7 @@ void HostBrowser::run_command(const ScriptCommand& c) {
         return;
     }
     if (!instance_created_ || widget_ == nullptr) {
-        log_.line(where + "no instance");
+        script_failed(c, kExitNoInstance, "no instance: it was destroyed");
         return;
     }
     switch (c.verb) {
@@ -967,12 +985,13 @@ void HostBrowser::run_command(const ScriptCommand& c) {
             hand_over_window(true);
             break;
         case ScriptVerb::Stream: {
-            const std::string path = resolve_url(c.text);
+            std::string why;
+            const std::string path = resolve_url(c.text, &why);
             if (path.empty()) {
-                log_.line(where + "nothing answers " + printable(c.text.c_str()));
+                script_failed(c, kExitStreamUnserved, printable(c.text.c_str()) + ": " + why);
             } else {
                 log_.line("Stream " + printable(c.text.c_str()));
-                queue_stream(c.text, path, false);
+                queue_stream(c.text, path, false, &c);
             }
             break;
         }
@@ -1006,8 +1025,13 @@ bool HostBrowser::screenshot(const std::string& path) {
         return true;
     }
     log_.error("screenshot " + path + " failed: " + error);
-    screenshot_failed_ = true;
+    if (script_failure_ == kExitSuccess) script_failure_ = kExitScreenshot;
     return false;
+}
+
+void HostBrowser::script_failed(const ScriptCommand& c, int code, const std::string& why) {
+    log_.error("script line " + std::to_string(c.line) + ": " + c.word + ": " + why);
+    if (script_failure_ == kExitSuccess) script_failure_ = code;
 }
 
 // ---- End ---------------------------------------------------------------------------------------
@@ -1071,7 +1095,7 @@ int HostBrowser::finish(int code) {
         g_current_log = nullptr;
     }
     if (java_started_) tvx::jvm::set_log_sink(nullptr, nullptr);
-    if (code == kExitSuccess && screenshot_failed_) code = kExitUsage;
+    if (code == kExitSuccess) code = script_failure_;
     end_code_ = code;
     log_.line("Exit " + std::to_string(code));
     return code;

@@ -35,6 +35,11 @@ enum ExitCode : int {
     kExitFramesTimeout = 4,
     kExitJava = 5,  // --java=jvm and the Java runtime cannot start
     kExitNoWorld = 6,  // --frames reached, but the world's load failed and no world was shown
+    // A script command that could not be carried out; the run goes on, and ends with the code of
+    // the first such failure unless it ends with one of its own.
+    kExitStreamUnserved = 7,  // `stream` of a URL nothing answers (unmapped, or its file unreadable)
+    kExitNoInstance = 8,      // a command for the instance after `destroy`
+    kExitScreenshot = 9,      // `shot` or --screenshot could not write its picture
     // Stopped by a signal: 128 and its number, as a shell reports a process the signal ended.
     kExitSignalBase = 128,
 };
@@ -62,7 +67,8 @@ public:
     int run();
     // Ends the run in order: screenshot, open streams ended, the instance destroyed before its
     // widget, NP_Shutdown, the display closed, the plug-in unloaded, the private server stopped.
-    // Answers `code`, or kExitUsage when a requested screenshot could not be written. Idempotent.
+    // Answers `code`; a run that would end with success ends with the code of the first script
+    // command or screenshot that failed. Idempotent.
     int finish(int code);
 
     // Makes SIGINT and SIGTERM end the run in order at the next turn.
@@ -87,6 +93,8 @@ public:
         // Whether an instance's load was aborted; null leaves the host blind to a world that fails
         // to decode after its stream ended.
         Tvx_InstanceLoadAbortedFunc load_aborted = nullptr;
+        // Why an instance's load failed; null leaves the host's line without the reason.
+        Tvx_InstanceLoadFaultFunc load_fault = nullptr;
     };
     void use_linked_plugin(const LinkedPlugin& entries);
     // The instance handle the host created the instance with.
@@ -141,9 +149,12 @@ private:
     void make_widget(int width, int height);
     void hand_over_window(bool with_window);
     // Queues a stream of `url` from `path`; it starts at the next turn.
-    void queue_stream(const std::string& url, const std::string& path, bool main);
-    // The file that answers a URL: a --map entry or a readable local file: URL; empty if none.
-    std::string resolve_url(const std::string& url) const;
+    // `command` names the script line that asked for it (null for the world's and the plug-in's).
+    void queue_stream(const std::string& url, const std::string& path, bool main,
+                      const ScriptCommand* command = nullptr);
+    // The file that answers a URL: a --map entry or a readable local file: URL; empty if none,
+    // with the reason in `why` when it is given.
+    std::string resolve_url(const std::string& url, std::string* why = nullptr) const;
     // Advances a stream by one step; answers false when it is over.
     bool step_stream(StreamJob& job);
     // Ends a stream. `why` names a failure; the main stream's is the world's failure.
@@ -156,6 +167,9 @@ private:
     void count_frame();
     void set_windowless(bool windowless);
     void destroy_instance();
+    // A script command that failed: one line on standard error, and the run's exit code unless an
+    // earlier command failed first.
+    void script_failed(const ScriptCommand& command, int code, const std::string& why);
     void send_input(const ScriptCommand& command);
     // --motion-hints: a press, move or release made with the server's own pointer.
     void send_server_pointer(const ScriptCommand& command);
@@ -189,6 +203,7 @@ private:
     NPPluginFuncs plugin_{};
     Tvx_InstanceJavaHandleFunc java_handle_ = nullptr;
     Tvx_InstanceLoadAbortedFunc load_aborted_ = nullptr;
+    Tvx_InstanceLoadFaultFunc load_fault_ = nullptr;
 
     XtAppContext app_ = nullptr;
     Display* display_ = nullptr;
@@ -221,7 +236,7 @@ private:
     std::atomic<bool> world_failed_{false};
     int64_t started_ms_ = 0;
     std::set<std::string> missing_logged_;
-    bool screenshot_failed_ = false;
+    int script_failure_ = kExitSuccess;  // the code of the first script command that failed
     bool started_ = false;  // start() succeeded: there is a run to screenshot
     bool ended_ = false;
     int end_code_ = kExitSuccess;

@@ -32,6 +32,7 @@ struct ScriptCommand {
     unsigned long keysym = 0; // PressKey, ReleaseKey
     bool shift = false;       // PressKey, ReleaseKey
     std::string text;         // Stream: the URL; Shot: the file
+    std::string word;         // the command as the script writes it ("stream"), for messages
 };
 
 struct HostOptions {

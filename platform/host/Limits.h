@@ -1,6 +1,7 @@
 // Bounds on what the host accepts from its command line and script.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tvxhost {
@@ -24,6 +25,8 @@ constexpr int kMaxScriptLineBytes = 4096;
 // but a loaded one (a parallel build, other servers starting) has been seen to take over ten; a
 // server that never answers is rare, and only costs this wait.
 constexpr int kXServerStartMs = 120000;
+// Room for the reason a plug-in gives for a failed load: one line of text.
+constexpr size_t kLoadFaultTextBytes = 256;
 // Time a stopped X server gets to exit before it is killed.
 constexpr int kXServerStopMs = 3000;
 

@@ -10,6 +10,8 @@
 #include "plugin/java/engine/NSJavaMachine.h"
 #include "plugin/unix/UnixCursorBag.h"
 #include "plugin/unix/UnixNSPluginInstance.h"
+#include "plugin/player/HostWorld.h"
+#include "scene/Object.h"
 #include "plugin/java/InstanceTable.h"
 #include "plugin/java/TextMailbox.h"
 #include "render/engineroot/Tarvex.h"
@@ -474,4 +476,15 @@ NPBool Tvx_InstanceLoadAborted(NPP instance) {
     const TvxPBrowser* player = live ? live->GetBrowser() : nullptr;
     // The bit stays raised once the player has aborted, so that a look at any later tick sees it.
     return player && (player->GetPendingStates() & RvxStateLoadAborted) ? 1 : 0;
+}
+
+uint32_t Tvx_InstanceLoadFault(NPP instance, char* text, uint32_t size) {
+    if (!text || size == 0) return 0;
+    text[0] = 0;
+    CUnixNSPluginInstance* live = tvx::plugin::InstanceOf(instance);
+    const TvxPBrowser* player = live ? live->GetBrowser() : nullptr;
+    const TvxPWorld* world = player ? player->GetWorld() : nullptr;
+    const CTvx_Object* root = world ? world->getobj() : nullptr;
+    if (!root || !root->GetFault()) return 0;
+    return uint32_t(tvx::describe(root->GetFault(), text, size));
 }

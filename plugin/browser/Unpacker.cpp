@@ -125,9 +125,18 @@ void TvxPWorldUnpacker::Unpack() {
         if (root) root->Load(&pipe_, tvx::fourcc("0940"), tvx::fourcc("TvxF"));
     } catch (const std::bad_alloc&) {
         CTvx_ContainerBase::SetStatus(root, tvx::kStatusOutOfMemory);
+        if (root) root->SetFault(tvx::LoadFault{tvx::FaultReason::kOutOfMemory});
         throw;
     }
     world_->enddownload(true);
+    // A stream too short for the header check (8 bytes or fewer) was judged by the loader alone:
+    // the check's refusals are made now, or the player would take them as already dealt with
+    // and show an empty world.
+    if (!IsIdentified()) {
+        const int32_t status = CTvx_ContainerBase::GetStatus(root);
+        if (status == tvx::kStatusNotWorld) CheckHeaderInfo(kHeaderNotWorld);
+        if (status == tvx::kStatusNewerMajor) CheckHeaderInfo(kHeaderNewerMajor);
+    }
 }
 
 // ---- sub-world ----

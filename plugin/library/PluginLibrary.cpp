@@ -13,3 +13,4 @@ static_assert(std::is_same_v<decltype(&NP_GetValue), NP_GetValueFunc>);
 static_assert(std::is_same_v<decltype(&NP_GetMIMEDescription), NP_GetMIMEDescriptionFunc>);
 static_assert(std::is_same_v<decltype(&Tvx_InstanceJavaHandle), Tvx_InstanceJavaHandleFunc>);
 static_assert(std::is_same_v<decltype(&Tvx_InstanceLoadAborted), Tvx_InstanceLoadAbortedFunc>);
+static_assert(std::is_same_v<decltype(&Tvx_InstanceLoadFault), Tvx_InstanceLoadFaultFunc>);

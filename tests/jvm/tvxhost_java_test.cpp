@@ -154,6 +154,49 @@ TEST(TvxHostJava, AWorldsStartClassFromThePagesCodeBaseRuns) {
     EXPECT_EQ(run.code, 0);
 }
 
+// A world streamed into an instance that already runs one replaces it: the first world's Java is
+// torn down and the second world's start class runs on a thread of its own, as the first one did.
+TEST(TvxHostJava, AWorldStreamedIntoTheSameInstanceRunsItsOwnStartClass) {
+    char dir_template[] = "/tmp/tvxjavasecondXXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    const std::string second = dir + "/second.zo";
+    const tvxtest::Bytes bytes = tvxtest::java_start_world("page\\Successor");
+    std::ofstream(second, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const HostRun run = run_host({"--java=jvm", std::string("--java-codebase=") + TVX_TEST_JAVA_CODEBASE,
+                                  "--frames=40", "ONSCENELOADED=scene()"},
+                                 tvxtest::java_start_world("page\\Starter"), "at 10 stream file://" + second + "\n");
+    std::remove(second.c_str());
+    rmdir(dir.c_str());
+    const std::vector<std::string> order = {
+        "Java start page/Starter",
+        "page Starter runs",
+        "Stream file://" + second,
+        "Java destroy",
+        "Java init",
+        "Java start page/Successor",
+        "page Successor made",
+        "Java started page/Successor ok=1",
+        "page Successor runs",
+    };
+    int previous = -1;
+    for (const std::string& line : order) {
+        int at = -1;
+        for (size_t i = size_t(previous + 1); i < run.log.size() && at < 0; ++i)
+            if (run.log[i] == line) at = int(i);
+        EXPECT_GT(at, previous) << line;
+        if (at >= 0) previous = at;
+    }
+    // Both worlds were started: the page's scene-loaded script runs once for each.
+    int scenes = 0;
+    for (const std::string& line : run.log) scenes += line == "Script scene()";
+    EXPECT_EQ(scenes, 2);
+    EXPECT_EQ(run.errors.find("Exception"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.code, 0);
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : run.log) std::fprintf(stderr, "host log: %s\n", line.c_str());
+}
+
 // The round trip of a world's Java callback: the world-start event runs its Java callback action,
 // the engine starts Java without a start class and hands the class and method to the peer, the
 // handler in the page's code base runs with the empty text of a world-start event and answers

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/SampleWorld.h"
 #include "support/StreamWorlds.h"
 #include "tests/platform/HostTestSupport.h"
 
@@ -342,8 +343,15 @@ TEST_P(TvxHostDecodeFailures, AreReportedInOneLineAndEndTheRunWithTheirCode) {
     const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
                            "src=" + world_, "width=40", "height=30", "--frames=20"});
     EXPECT_EQ(o.code, GetParam().code) << o.errors;
-    EXPECT_EQ(o.errors, GetParam().errors ? "tvxhost: no world shown: file://" + world_ + ": " + GetParam().errors + "\n"
-                                          : std::string());
+    // The plug-in names the loader's reason: the record the file ended in, at its last byte.
+    const std::string reason = GetParam().cut ? ": the file ended inside a record (record \"" : "";
+    EXPECT_EQ(o.errors.substr(0, o.errors.find('"') + 1),
+              GetParam().errors ? "tvxhost: no world shown: file://" + world_ + ": " + GetParam().errors + reason
+                                : std::string());
+    if (GetParam().cut) {
+        const std::string tail = "\", byte " + std::to_string(file.size()) + ")\n";
+        EXPECT_TRUE(o.errors.size() > tail.size() && o.errors.ends_with(tail)) << o.errors;
+    }
     const auto l = lines();
     // The whole stream reached the plug-in and was ended normally.
     EXPECT_GE(find_line(l, "destroystream url=file://" + world_ + " reason=0 -> 0"), 0);
@@ -357,6 +365,38 @@ const DecodeCase kDecodeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TvxHostDecodeFailures, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+class TvxHostHeaderCuts : public TvxHostTest, public ::testing::WithParamInterface<size_t> {};
+
+// The sample world cut inside its header (the 8 clear bytes and the 12 of the preamble), or right
+// after it, shows no world: the plug-in aborts the load, and the run ends with its code and line.
+TEST_P(TvxHostHeaderCuts, ShowNoWorldAndEndTheRunWithItsCode) {
+    tvxtest::Bytes file = tvxtest::sample_world();
+    file.resize(GetParam());
+    std::ofstream(world_, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
+                           "src=" + world_, "width=40", "height=30", "--frames=20"});
+    EXPECT_EQ(o.code, 6) << o.errors;
+    EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ +
+                            ": the plug-in aborted the load: the file ended inside its header (byte " +
+                            std::to_string(GetParam()) + ")\n");
+    EXPECT_GE(find_line(lines(), "Reached frame 20"), 0);
+}
+
+// A stream too short for the plug-in's header check whose bytes are no world's: refused as any
+// other stream that is not a world.
+TEST_F(TvxHostTest, AShortStreamThatIsNoWorldShowsNoWorld) {
+    std::ofstream(world_, std::ios::binary | std::ios::trunc) << "ZZ";
+    const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
+                           "src=" + world_, "width=40", "height=30", "--frames=20"});
+    EXPECT_EQ(o.code, 6) << o.errors;
+    EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ +
+                            ": the plug-in aborted the load: the file does not begin with the world magic (byte 0)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, TvxHostHeaderCuts, ::testing::Values(1, 3, 7, 8, 9, 14, 19, 20),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 #endif
 
 TEST_F(TvxHostTest, ResizeHandsOverTheNewSizeAndTheScreenHoldsIt) {
@@ -379,15 +419,66 @@ TEST_F(TvxHostTest, ResizeHandsOverTheNewSizeAndTheScreenHoldsIt) {
 
 TEST_F(TvxHostTest, ScreenshotThatCannotBeWrittenIsAnError) {
     const Outcome unwritable = run(line({"--frames=1", "--screenshot=/nonexistent/dir/x.png"}));
-    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_EQ(unwritable.code, 9);
     EXPECT_NE(unwritable.errors.find("screenshot /nonexistent/dir/x.png failed"), std::string::npos)
         << unwritable.errors;
     // No window left to read: the instance was destroyed by the script.
     const std::string script = dir_.file("script.txt");
     std::ofstream(script) << "at 1 destroy\nat 1 quit\n";
     const Outcome gone = run(line({"--script=" + script, "--screenshot=" + dir_.file("x.png")}));
-    EXPECT_EQ(gone.code, 1);
+    EXPECT_EQ(gone.code, 9);
     EXPECT_NE(gone.errors.find("failed: no window"), std::string::npos) << gone.errors;
 }
+
+struct ScriptFailureCase {
+    const char* label;
+    const char* script;  // "DIR" stands for the scratch directory
+    int code;
+    const char* errors;  // the whole of standard error; "DIR" as above
+};
+
+class TvxHostScriptFailures : public TvxHostTest, public ::testing::WithParamInterface<ScriptFailureCase> {};
+
+// A script command that cannot be carried out is one line on standard error, naming its line; the
+// rest of the script still plays, and the run ends with the code of the first failure.
+TEST_P(TvxHostScriptFailures, AreReportedInOneLineEachAndEndTheRunWithTheirCode) {
+    const auto expand = [this](std::string text) {
+        for (size_t at = text.find("DIR"); at != std::string::npos; at = text.find("DIR", at))
+            text.replace(at, 3, dir_.path());
+        return text;
+    };
+    const std::string script = dir_.file("script.txt");
+    std::ofstream(script) << expand(GetParam().script);
+    const Outcome o = run(line({"--script=" + script, "--frames=8", "--timeout-ms=15000"}));
+    EXPECT_EQ(o.code, GetParam().code) << o.errors;
+    EXPECT_EQ(o.errors, expand(GetParam().errors));
+    // The run went on to its end.
+    EXPECT_GE(find_line(lines(), "Reached frame 8"), 0);
+}
+
+const ScriptFailureCase kScriptFailures[] = {
+    {"StreamOfAnUnmappedUrl", "at 1 stream http://example.invalid/w.zo\n", 7,
+     "tvxhost: script line 1: stream: http://example.invalid/w.zo: no --map entry answers it and it names no local "
+     "file\n"},
+    {"StreamOfAMissingFile", "at 1 stream file://DIR/missing.zo\n", 7,
+     "tvxhost: script line 1: stream: file://DIR/missing.zo: cannot read DIR/missing.zo: No such file or "
+     "directory\n"},
+    {"ShowAfterDestroy", "at 1 destroy\nat 2 show\n", 8,
+     "tvxhost: script line 2: show: no instance: it was destroyed\n"},
+    {"InputAfterDestroy", "# after the instance\nat 1 destroy\nat 2 press 1 5 5\n", 8,
+     "tvxhost: script line 3: press: no instance: it was destroyed\n"},
+    {"ShotUnwritable", "at 2 shot DIR/no/such/dir/x.png\n", 9,
+     "tvxhost: screenshot DIR/no/such/dir/x.png failed: cannot write \"DIR/no/such/dir/x.png\": No such file or "
+     "directory\n"},
+    // Every failure is told; the first one's code ends the run.
+    {"TheFirstFailureGivesTheCode",
+     "at 1 stream http://example.invalid/w.zo\nat 2 destroy\nat 3 show\n", 7,
+     "tvxhost: script line 1: stream: http://example.invalid/w.zo: no --map entry answers it and it names no local "
+     "file\n"
+     "tvxhost: script line 3: show: no instance: it was destroyed\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TvxHostScriptFailures, ::testing::ValuesIn(kScriptFailures),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -21,6 +21,13 @@ TEST(PluginExports, OnlyTheFourEntryPointsAreVisible) {
     NPP_t unknown{};
     EXPECT_EQ(aborted(nullptr), 0);
     EXPECT_EQ(aborted(&unknown), 0);
+    // Nor has it a reason to name.
+    auto fault = reinterpret_cast<Tvx_InstanceLoadFaultFunc>(dlsym(library, "Tvx_InstanceLoadFault"));
+    ASSERT_NE(fault, nullptr);
+    char text[8] = "x";
+    EXPECT_EQ(fault(nullptr, text, sizeof text), 0u);
+    EXPECT_EQ(fault(&unknown, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "");
     // The instance entries reach the browser through the table only; the engine root, the
     // error manager and a mangled engine class stay hidden.
     for (const char* name : {"NPP_New", "NPP_Initialize", "NPN_GetURL", "gTarvexBaseObject", "TvxErrorManager",

@@ -199,6 +199,9 @@ TEST(Rt24Decoder, FailedInternalCheckAnswers6500WithoutSamples) {
     EXPECT_EQ(vciDecodeRT24(d.get(), &f.io), VCI_INTERNAL_ERROR);
     EXPECT_EQ(f.io.wSamplesOut, 0);
     EXPECT_EQ(f.pcm, std::vector<int16_t>(180, 0x1234));
+    // The status is the interface's one code for every internal fault; the reason tells which.
+    ASSERT_NE(vciFaultReason(d.get()), nullptr);
+    EXPECT_STREQ(vciFaultReason(d.get()), "the frame's synthesis failed a consistency check");
 }
 
 TEST(Rt24Decoder, ReleaseEmptiesTheSlot) {

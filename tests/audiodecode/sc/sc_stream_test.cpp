@@ -155,6 +155,14 @@ TEST_P(LayerHandling, StatusAndReadPosition) {
         EXPECT_EQ(f.io.wSamplesOut, 77) << "a refused call delivers nothing";
         EXPECT_TRUE(d.needs_input()) << "the decoder stays ready for the same frame";
     }
+    // A broken frame names the rule it broke; waiting for the rest of a frame is no fault.
+    const char* reason = vciFaultReason(d.get());
+    if (c.status == VCI_BAD_LAYERS) {
+        ASSERT_NE(reason, nullptr);
+        EXPECT_STREQ(reason, "a frame claims more layers than two");
+    } else {
+        EXPECT_EQ(reason, nullptr) << reason;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -404,6 +404,53 @@ TEST(HunkFileNest, SubHunkSizeIsClampedToItsParent) {
     }
 }
 
+// The nest keeps its first fault, as zlib keeps its message: the record being read and the byte
+// where the source came up short. The end of a hunk is no fault; a later failure keeps the first.
+TEST(HunkFileNest, TheFirstSourceFailureIsKeptWithItsRecordAndByte) {
+    // Byte 0: outer size 100; byte 4: a tag; byte 8: inner size 50; bytes 12 to 21: 10 of its 50.
+    MemoryReader m(ByteWriter().i32(100).tag("MESH").i32(50).raw(filler(10, 1)).take());
+    EXPECT_FALSE(m.hunk.GetFault());
+    {
+        CTvx_HunkFile outer(&m.hunk);
+        uint32_t tag = 0;
+        outer.Get(tag);
+        outer.SetRecordTag(tag);
+        {
+            CTvx_HunkFile inner(&outer);
+            EXPECT_EQ(inner.GetOffset(), 12);
+            int32_t v = 0;
+            inner.Get(v);
+            EXPECT_EQ(inner.GetOffset(), 16);
+            EXPECT_FALSE(inner.GetFault());
+            uint8_t buf[20];
+            inner.Get(static_cast<void*>(buf), 20);
+            const tvx::LoadFault& f = inner.GetFault();
+            EXPECT_EQ(f.reason, tvx::FaultReason::kSourceEnded);
+            EXPECT_EQ(f.tag, fourcc("MESH"));
+            EXPECT_EQ(f.offset, 22);
+        }
+        // Closing found the rest of both hunks missing too: the first fault stays.
+        outer.SetRecordTag(fourcc("LATE"));
+        outer.Fault(tvx::FaultReason::kOutOfMemory);
+    }
+    EXPECT_EQ(m.hunk.GetFault().reason, tvx::FaultReason::kSourceEnded);
+    EXPECT_EQ(m.hunk.GetFault().tag, fourcc("MESH"));
+    EXPECT_EQ(m.hunk.GetFault().offset, 22);
+    char text[96];
+    tvx::describe(m.hunk.GetFault(), text, sizeof text);
+    EXPECT_STREQ(text, "the file ended inside a record (record \"MESH\", byte 22)");
+
+    MemoryReader end(sized(sized(hex("01 02"))));
+    {
+        CTvx_HunkFile outer(&end.hunk);
+        CTvx_HunkFile inner(&outer);
+        int32_t v;
+        inner.Get(v);
+        EXPECT_EQ(inner.IsError(), 1);
+    }
+    EXPECT_FALSE(end.hunk.GetFault()) << "the end of a hunk stays inside it and is no fault";
+}
+
 TEST(HunkFileNest, SourceFailureTravelsUpAndTheEndStaysInside) {
     {
         SCOPED_TRACE("failure");

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,122 @@ TEST_F(LoaderTest, AnotherExpectedVersionMovesTheLimits) {
     EXPECT_EQ(load_bytes(same, world(list.bytes(), "0300"), Via::Pipe, "0300"), tvx::kStatusOk);
     EXPECT_EQ(same.GetStatus(), tvx::kStatusOk);
     EXPECT_EQ(minor.GetNumberOfChildren(), 1);
+}
+
+struct HeaderCutCase {
+    const char* label;
+    const char* version;
+    std::optional<int32_t> total;  // the preamble's total length; the file's size when unset
+    size_t cut;                    // bytes of the file kept
+    bool end_tag;                  // the body holds only "END " (else one record)
+    int32_t status;
+};
+
+// A file that ends before its header (the 8 clear bytes and the 12 of the preamble) has come
+// whole, or right after it while the header names a longer file, holds no world: it is a file
+// cut short, never an empty world. Bytes that already differ from the magic are no world at all.
+TEST_F(LoaderTest, AFileCutInsideItsHeaderIsAReadError) {
+    const HeaderCutCase cases[] = {
+        {"Empty", "0300", {}, 0, false, tvx::kStatusReadError},
+        {"OneByteOfTheMagic", "0300", {}, 1, false, tvx::kStatusReadError},
+        {"ThreeBytesOfTheMagic", "0300", {}, 3, false, tvx::kStatusReadError},
+        {"InsideTheVersion", "0300", {}, 6, false, tvx::kStatusReadError},
+        {"TheClearHeaderAlone", "0300", {}, 8, false, tvx::kStatusReadError},
+        {"InsideTheSeed", "0300", {}, 10, false, tvx::kStatusReadError},
+        {"InsideTheTotalLength", "0300", {}, 19, false, tvx::kStatusReadError},
+        {"AfterTheHeaderOfALongerFile", "0300", {}, 20, false, tvx::kStatusReadError},
+        {"OldGenerationInsideThePreamble", "0200", {}, 14, false, tvx::kStatusReadError},
+        {"OldGenerationAfterTheHeaderOfALongerFile", "0100", {}, 20, false, tvx::kStatusReadError},
+        // Whole headers: a header that names only itself is an empty world, and so is one
+        // followed by the end of the record list.
+        {"AHeaderThatNamesOnlyItself", "0300", 20, 20, false, tvx::kStatusOk},
+        {"AnEmptyRecordList", "0300", {}, 24, true, tvx::kStatusOk},
+        {"ANoTotalLengthHeader", "0300", 0, 20, false, tvx::kStatusOk},
+    };
+    RecordList records;
+    records.add(rec(kRecorderTag, 0, named("only")));
+    RecordList empty;
+    empty.end();
+    for (const HeaderCutCase& k : cases) {
+        for (Via via : kVias) {
+            SCOPED_TRACE(std::string(k.label) + " via " + via_name(via));
+            Bytes file = world(k.end_tag ? empty.bytes() : records.bytes(), k.version, k.total);
+            ASSERT_LE(k.cut, file.size());
+            file.resize(k.cut);
+            TestRoot root;
+            load_bytes(root, file, via);
+            EXPECT_EQ(root.GetStatus(), k.status);
+            EXPECT_EQ(root.GetChild(), nullptr);
+            EXPECT_FALSE(root.GetIsLoading());
+        }
+    }
+}
+
+struct FaultCase {
+    const char* label;
+    Bytes file;
+    int32_t status;
+    tvx::FaultReason reason;
+    uint32_t tag;
+    int64_t offset;
+};
+
+// A failed load names its reason, the record it was reading and the byte of the file where it
+// was noticed; a load that succeeds names none.
+TEST_F(LoaderTest, AFailedLoadNamesItsReasonRecordAndByte) {
+    RecordList list;
+    list.add(rec(kRecorderTag, 0, named("a", 10)));
+    const size_t second = list.add(rec(kDecliningTag, 1, named("b", 100)));
+    list.end();
+    const Bytes whole = world(list.bytes(), "0300");
+    // Cut 30 bytes into the second record's payload: the file ends there, at that byte.
+    const size_t cut_at = 20 + list.range(second).begin + 13 + 30;
+    Bytes cut = whole;
+    cut.resize(cut_at);
+    Bytes in_tag = whole;
+    in_tag.resize(20 + list.range(second).begin + 2);
+    WorldFileOptions newer;
+    newer.version = "1000";
+    WorldFileOptions other;
+    other.magic = "RIFF";
+    const FaultCase cases[] = {
+        {"Whole", whole, tvx::kStatusOk, tvx::FaultReason::kNone, 0, -1},
+        {"CutInsideARecord", cut, tvx::kStatusReadError, tvx::FaultReason::kSourceEnded, kDecliningTag,
+         int64_t(cut_at)},
+        {"CutInsideATag", in_tag, tvx::kStatusReadError, tvx::FaultReason::kSourceEnded, 0, int64_t(in_tag.size())},
+        {"CutInsideThePreamble", Bytes(whole.begin(), whole.begin() + 15), tvx::kStatusReadError,
+         tvx::FaultReason::kHeaderCut, 0, 15},
+        {"CutInsideTheClearHeader", Bytes(whole.begin(), whole.begin() + 5), tvx::kStatusReadError,
+         tvx::FaultReason::kHeaderCut, 0, 5},
+        {"NotAWorld", world_file(list.bytes(), other), tvx::kStatusNotWorld, tvx::FaultReason::kNotWorld, 0, 0},
+        {"NewerMajor", world_file(list.bytes(), newer), tvx::kStatusNewerMajor, tvx::FaultReason::kNewerMajor, 0, 4},
+    };
+    for (const FaultCase& k : cases) {
+        for (Via via : kVias) {
+            SCOPED_TRACE(std::string(k.label) + " via " + via_name(via));
+            TestRoot root;
+            load_bytes(root, k.file, via);
+            EXPECT_EQ(root.GetStatus(), k.status);
+            const tvx::LoadFault& f = root.GetFault();
+            EXPECT_EQ(f.reason, k.reason);
+            EXPECT_EQ(f.tag, k.tag);
+            EXPECT_EQ(f.offset, k.offset);
+        }
+    }
+    TestRoot unopened;
+    unopened.Load("/nonexistent-dir/world.zo", tag("0940"), tag("TvxF"));
+    EXPECT_EQ(unopened.GetFault().reason, tvx::FaultReason::kUnreadable);
+}
+
+TEST_F(LoaderTest, AFileCutInsideADifferentMagicIsNoWorld) {
+    for (const char* bytes : {"Z", "Tz", "TvxG", "TvxGabc"}) {
+        for (Via via : kVias) {
+            SCOPED_TRACE(std::string(bytes) + " via " + via_name(via));
+            TestRoot root;
+            EXPECT_EQ(load_bytes(root, text(bytes), via), tvx::kStatusNotWorld);
+            EXPECT_EQ(root.GetStatus(), tvx::kStatusNotWorld);
+        }
+    }
 }
 
 TEST_F(LoaderTest, APathThatCannotBeOpenedIsAReadError) {

@@ -1,6 +1,6 @@
 // A small world of each record generation cut at every byte offset: the load ends without crash,
 // hang or leak, keeps every record that lies wholly before the cut, and reports a read error
-// exactly when the cut falls inside a record.
+// exactly when the cut falls inside the header or inside a record.
 #include "fileformat/records/ContainerBase.h"
 #include "support/LoaderContainers.h"
 #include "support/RecordWriter.h"
@@ -49,11 +49,10 @@ std::map<std::string, const LoaderTestContainer*> by_label(const CTvx_Container*
     return out;
 }
 
-// The status of a cut that falls before the body: inside the magic no world is recognised,
-// inside the version digits the reader comes up short.
+// The status of a cut that falls before the body: what came is the start of a world file whose
+// preamble names a longer file, so every cut up to the end of the preamble is a file cut short.
 std::optional<int32_t> header_status(size_t cut) {
-    if (cut < 4) return tvx::kStatusNotWorld;
-    if (cut < kClear) return tvx::kStatusReadError;
+    if (cut <= kClear + kPreamble) return tvx::kStatusReadError;
     return std::nullopt;
 }
 
@@ -113,7 +112,7 @@ TEST_F(Truncation, GenerationThreeKeepsWholeRecordsAndFlagsACutRecord) {
                 continue;
             }
             // At a record boundary (or after the "END "): a complete file as far as it goes.
-            bool boundary = body == 0 || body >= end_tag + 4 || body == end_tag;
+            bool boundary = body >= end_tag + 4 || body == end_tag;
             for (size_t k = 0; k < list.count(); ++k) boundary = boundary || body == list.range(k).begin;
             EXPECT_EQ(root.GetStatus(), boundary ? tvx::kStatusOk : tvx::kStatusReadError);
             if (via == Via::Pipe) ++statuses[root.GetStatus()];
@@ -135,11 +134,10 @@ TEST_F(Truncation, GenerationThreeKeepsWholeRecordsAndFlagsACutRecord) {
                 }
         }
     }
-    // Complete as far as it goes: the 13 cuts from the end of the header through the preamble
-    // (an empty body), the starts of the five later records, just before the "END " and the
-    // whole file. Every other cut in the body is a read error.
-    EXPECT_EQ(statuses[tvx::kStatusOk], 13 + 5 + 1 + 1);
-    EXPECT_EQ(statuses[tvx::kStatusReadError], int(file.size() + 1 - kClear) - statuses[tvx::kStatusOk]);
+    // Complete as far as it goes: the starts of the five later records, just before the "END "
+    // and the whole file. Every other cut in the body is a read error.
+    EXPECT_EQ(statuses[tvx::kStatusOk], 5 + 1 + 1);
+    EXPECT_EQ(statuses[tvx::kStatusReadError], int(file.size() - kClear - kPreamble) - statuses[tvx::kStatusOk]);
 }
 
 TEST_F(Truncation, InterleavedStreamsCutAnywhereKeepWhatCameWhole) {
@@ -173,7 +171,7 @@ TEST_F(Truncation, InterleavedStreamsCutAnywhereKeepWhatCameWhole) {
         load_bytes(root, Bytes(file.begin(), file.begin() + ptrdiff_t(cut)), Via::Pipe);
         if (header_status(cut)) continue;
         const size_t body = cut > kClear + kPreamble ? cut - kClear - kPreamble : 0;
-        bool boundary = body == 0 || body == end_tag || body >= end_tag + 4;
+        bool boundary = body == end_tag || body >= end_tag + 4;
         for (size_t r = 0; r < list.count(); ++r) boundary = boundary || body == list.range(r).begin;
         EXPECT_EQ(root.GetStatus(), boundary ? tvx::kStatusOk : tvx::kStatusReadError);
         if (list.range(k).end <= body) {

@@ -312,17 +312,21 @@ TEST_F(WorldStream, AVersion1HeaderTurnsThePlayerIntoVersion1Mode) {
     EXPECT_EQ(page.player()->GetBrowseInfo()->version, 3) << "the page's version-1 settings were applied";
 }
 
-TEST_F(WorldStream, AFileOfExactlyEightBytesIsNeverIdentifiedButLoaded) {
+// Eight bytes never complete the header check on the way in; the loader finds a newer major
+// version and loads nothing, and the check's refusal is made then, so that the load is aborted
+// instead of showing an empty world.
+TEST_F(WorldStream, AFileOfExactlyEightBytesIsJudgedWhenItIsLoaded) {
     StreamPage page;
     page.give_window();
     FakeStream s;
     OutputCapture out(OutputCapture::kStdout);
     const Answers answers = page.stream_world(s, bare_header("TvxF", "1000"));
     EXPECT_EQ(answers, Answers{8});
-    EXPECT_EQ(out.take(), "") << "no warning: the header was never judged";
-    // The loader finds a newer major version and loads nothing.
+    const std::string said = out.take();
+    EXPECT_EQ(said.rfind(kMajorWarning, 0), 0u) << said;
     EXPECT_EQ(status_of(page), tvx::kStatusNewerMajor);
     EXPECT_FALSE(has_scene(page));
+    EXPECT_TRUE(page.player()->IsLoadAborted());
 }
 
 TEST_F(WorldStream, AnAbortedStreamSignalsTheAbortAndKeepsItsLoader) {

@@ -11,21 +11,56 @@ import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
 
 public class NNTarvexMain implements TarvexMain {
+    /**
+     * The Java side of one world of the instance. An instance outlives its worlds (a new stream
+     * replaces the world in the same instance), so each world's code gets a side of its own: the
+     * old world's threads, interrupted, find their side gone while the new world's runs.
+     */
+    private static final class WorldSide implements TarvexMain {
+        private final int tarv;
+        // A daemon group is destroyed once its last thread has ended, so no group serves two
+        // worlds: the next world's start would be refused by a destroyed group.
+        final ThreadGroup threads;
+        volatile boolean gone;
+
+        WorldSide(int tarv, int serial) {
+            this.tarv = tarv;
+            this.threads = new ThreadGroup("tarvex-" + tarv + "-" + serial);
+            this.threads.setDaemon(true);
+        }
+
+        @Override
+        public int getTarv() {
+            return gone ? 0 : tarv;
+        }
+
+        void end() {
+            gone = true;
+            threads.interrupt();
+        }
+    }
+
     private final int tarv;
-    private final ThreadGroup threads;
-    private volatile boolean destroyed;
+    private int worlds;  // sides made so far, which name their thread groups
+    private volatile WorldSide side;  // the latest init's; null before the first
     private volatile NNTarvexClassLoader loader;
     private volatile Object started;
 
     public NNTarvexMain(int tarv) {
         this.tarv = tarv;
-        this.threads = new ThreadGroup("tarvex-" + tarv);
-        this.threads.setDaemon(true);
     }
 
+    /** The handle while the current world's Java runs; 0 once it has been destroyed. */
     @Override
     public int getTarv() {
-        return destroyed ? 0 : tarv;
+        WorldSide s = side;
+        return s == null ? tarv : s.getTarv();
+    }
+
+    /** The current world's side, made when a start comes without an init. */
+    private synchronized WorldSide currentSide() {
+        if (side == null) side = new WorldSide(tarv, ++worlds);
+        return side;
     }
 
     /** The class space of the latest init; null before the first. */
@@ -39,6 +74,13 @@ public class NNTarvexMain implements TarvexMain {
      */
     public void init() throws Throwable {
         Log.line("Java init");
+        WorldSide fresh;
+        synchronized (this) {
+            // A side still running belongs to a world this init replaces.
+            if (side != null && !side.gone) side.end();
+            fresh = new WorldSide(tarv, ++worlds);
+            side = fresh;
+        }
         NNTarvexClassLoader space = new NNTarvexClassLoader(tarv, System.getProperty("com.tarvex.host.codebase"));
         loader = space;
         started = null;
@@ -50,7 +92,7 @@ public class NNTarvexMain implements TarvexMain {
             return;
         }
         try {
-            facade.getConstructor(TarvexMain.class).newInstance(this);
+            facade.getConstructor(TarvexMain.class).newInstance(fresh);
         } catch (InvocationTargetException e) {
             throw e.getCause();
         }
@@ -64,14 +106,17 @@ public class NNTarvexMain implements TarvexMain {
     /** Starts the class on a thread of the instance and answers at once. */
     public boolean start(String className, final int engine) {
         Log.line("Java start " + className);
+        final WorldSide world = currentSide();
         StartRunner runner = new StartRunner(loader, className, new StartRunner.Report() {
             @Override
             public void finished(Object object, boolean ok) {
+                // A start that ends after its world has gone reports nothing to the next world.
+                if (world.gone) return;
                 started = object;
                 reportStart(engine, ok);
             }
         });
-        Thread thread = new Thread(threads, runner, "tarvex-start-" + tarv);
+        Thread thread = new Thread(world.threads, runner, "tarvex-start-" + tarv);
         thread.setDaemon(true);
         thread.start();
         return true;
@@ -115,8 +160,7 @@ public class NNTarvexMain implements TarvexMain {
 
     public void destroy() {
         Log.line("Java destroy");
-        destroyed = true;
-        threads.interrupt();
+        currentSide().end();
     }
 
     // The viewer's natives, bound by the viewer.
