@@ -6,6 +6,7 @@
 // world has gone.
 #include "media/Sound.h"
 #include "scene/Limits.h"
+#include "support/BuildKind.h"
 #include "support/HostileSoundWorlds.h"
 #include "support/InteractivityRecords.h"
 #include "support/OutputCapture.h"
@@ -23,12 +24,6 @@
 using namespace tvxtest;
 
 namespace {
-
-#ifdef NDEBUG
-constexpr bool kOptimised = true;
-#else
-constexpr bool kOptimised = false;
-#endif
 
 constexpr uint64_t kPool = tvx::scene::kWorldDiskBytes;
 constexpr const char* kSoundsLine = "Tarvex: the world's sounds passed its disk budget; sounds left out end at once\n";

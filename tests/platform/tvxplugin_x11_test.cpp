@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -149,8 +150,8 @@ TEST_F(RealPluginTest, TheInstanceHasAPrivateDirectoryThatGoesWithIt) {
     ASSERT_EQ(run(world(tvxtest::scene_stream_world()), {}, [&] { during_run = area.files(); }),
               tvxhost::kExitSuccess);
     ASSERT_EQ(during_run.size(), 1u);
-    EXPECT_EQ(during_run[0].rfind("tvx", 0), 0u);
-    EXPECT_EQ(during_run[0].size(), 9u);
+    // "tvx-", the pid of the process that made it, "-" and mkdtemp's six characters.
+    EXPECT_TRUE(std::regex_match(during_run[0], std::regex("tvx-[0-9]+-[A-Za-z0-9]{6}"))) << during_run[0];
     EXPECT_TRUE(area.files().empty()) << "removed when the instance was destroyed";
 }
 

@@ -87,17 +87,17 @@ TEST_F(TempFolders, AProcessThatExitsTakesItsFoldersWithIt) {
 }
 
 TEST_F(TempFolders, TheSweepLeavesAloneWhatIsNotAFolderOfADeadViewer) {
+    // This process's own live folder, made first: a process's first folder sweeps as well.
+    char live[tvx::plugin::kTempPathSize];
+    ASSERT_TRUE(tvx::plugin::MakeTempFolder(live, sizeof live));
+    write_text(std::string(live) + "kept", "k");
+
     // A killed child's pid is free again: names made with it look like a dead viewer's.
     int status = 0;
     const std::string dead_dir = folder_of_child([] { raise(SIGKILL); }, &status);
     ASSERT_FALSE(dead_dir.empty());
     const std::string stem = fs::path(dead_dir.substr(0, dead_dir.size() - 1)).filename().string();
     const std::string pid_part = stem.substr(0, stem.rfind('-') + 1);  // "tvx-<pid>-"
-
-    // This process's own live folder.
-    char live[tvx::plugin::kTempPathSize];
-    ASSERT_TRUE(tvx::plugin::MakeTempFolder(live, sizeof live));
-    write_text(std::string(live) + "kept", "k");
     // A link of the folders' name to a folder elsewhere, and a plain file of that name.
     TempDir elsewhere;
     write_text(elsewhere.path() + "precious", "p");

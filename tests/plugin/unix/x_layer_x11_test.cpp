@@ -284,7 +284,8 @@ TEST(XLayerHost, AnXErrorBehindThePluginsBackNeitherEndsTheHostNorTakesItsHandle
 
 // A host that believes the plug-in wants XEmbed hands over a socket window of its own toolkit's
 // display, one the X toolkit was never initialised on and ends the process for: the window is
-// refused with one line, nothing is drawn into it, and the instance goes on in the window it had.
+// refused with one line, the plug-in takes nothing of it, and the instance goes on in the window
+// it had.
 TEST(XLayerHost, AWindowOnADisplayTheToolkitDoesNotKnowIsRefused) {
     TVX_REQUIRE_HOST_DISPLAY();
     HostedPlugin h;
@@ -326,13 +327,12 @@ TEST(XLayerHost, AWindowOnADisplayTheToolkitDoesNotKnowIsRefused) {
     EXPECT_TRUE(instance->HasTimer());
     ASSERT_TRUE(h.ticks(10)) << "the instance goes on ticking in its own window";
 
-    XImage* image = XGetImage(other, socket, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    int drawn = 0;
-    for (unsigned y = 0; y < kHeight; ++y)
-        for (unsigned x = 0; x < kWidth; ++x) drawn += XGetPixel(image, int(x), int(y)) != kBackground ? 1 : 0;
-    XDestroyImage(image);
-    EXPECT_EQ(drawn, 0);
+    // Nothing of the plug-in took the window: no client asks for any of its events (the
+    // window's own picture is no witness, since the tests share one small screen whose windows
+    // overlap).
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(other, socket, &attributes), 0);
+    EXPECT_EQ(attributes.all_event_masks, 0);
     XDestroyWindow(other, socket);
     XCloseDisplay(other);
 }

@@ -9,6 +9,7 @@
 #include "scene/Limits.h"
 #include "scene/Object.h"
 #include "scene/WorldBudget.h"
+#include "support/BuildKind.h"
 #include "support/ClickableWorld.h"
 #include "support/HostileAnimWorlds.h"
 #include "support/HostileLoad.h"
@@ -31,24 +32,6 @@ using namespace tvxtest;
 using Pool = tvx::scene::WorldBudget::Pool;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-#ifdef NDEBUG
-constexpr bool kOptimised = true;
-#else
-constexpr bool kOptimised = false;
-#endif
 
 // What a world of a few dozen bytes may take to load: a few milliseconds on an idle machine, and
 // still well under this on one shared with several builds.

@@ -12,6 +12,7 @@
 #include "scene/sprites/SpriteBank.h"
 #include "scene/textures/TexCI32.h"
 #include "scene/WorldBudget.h"
+#include "support/BuildKind.h"
 #include "support/HostileSceneWorlds.h"
 #include "support/OutputCapture.h"
 #include "world/core/World.h"
@@ -34,24 +35,6 @@ using namespace tvxtest;
 using tvx::scene::WorldBudget;
 
 namespace {
-
-#ifdef NDEBUG
-constexpr bool kOptimised = true;
-#else
-constexpr bool kOptimised = false;
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // What the world's budget allows by default.
 const uint64_t kMemory = WorldBudget().Limit(WorldBudget::Pool::kMemory);

@@ -2,6 +2,7 @@
 // loads within the world's texture budget and in well under a second, the textures past the
 // budget showing their material's colour, and the load's status is what it would be otherwise.
 #include "scene/Limits.h"
+#include "support/BuildKind.h"
 #include "support/HostileLoad.h"
 #include "support/HostileWorlds.h"
 #include "support/OutputCapture.h"
@@ -16,24 +17,6 @@
 using namespace tvxtest;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-#ifdef NDEBUG
-constexpr bool kOptimised = true;
-#else
-constexpr bool kOptimised = false;
-#endif
 
 // How many of n procedural textures of `texels` each fit both world budgets, in file order.
 int fitting(int n, uint64_t texels) {
