@@ -30,6 +30,7 @@ int HostedPlugin::start(const Bytes& world, std::vector<tvxhost::Attribute> attr
     o.width = width;
     o.height = height;
     o.motion_hints = motion_hints;
+    o.headless = headless;
     o.attributes.push_back({"src", path});
     for (auto& a : attributes) o.attributes.push_back(std::move(a));
     host_ = std::make_unique<tvxhost::HostBrowser>(std::move(o), log_);

@@ -27,6 +27,9 @@ public:
 
     // Set before start: the host delivers motion as hints, with the server's own pointer.
     bool motion_hints = false;
+    // Set before start: the host runs on a private X server of its own instead of the display
+    // the environment names (a test that moves the server's pointer must not share it).
+    bool headless = false;
 
     // Writes the world, then starts the host on it: the attributes after "src", a window of the
     // size given, the log in the folder. Answers the host's start code.

@@ -46,6 +46,9 @@ TEST_P(ArcballDragX11, TurnsTheTrackballAsFarAsThePointerWent) {
     const Bytes ball = ChannelRecord().record(tag("7443"), trackball_params_body(params)).end().bytes();
     HostedPlugin h;
     h.motion_hints = GetParam();
+    // The hint run moves the server's own pointer, and any run's window takes the motion of a
+    // pointer that another test moves: each runs on a server of its own.
+    h.headless = true;
     ASSERT_EQ(h.start(animated_world(AnimatedAction::kArcball, 0, mebk_payload({}), ball)), tvxhost::kExitSuccess);
     ASSERT_TRUE(h.turn_until([&] { return h.running(); })) << "the world did not start";
     SWworld* world = h.player()->GetWorld();
