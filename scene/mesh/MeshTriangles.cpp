@@ -38,6 +38,18 @@ CTvx_Vector normalised(const CTvx_Vector& v) {
     return CTvx_Vector(v.x * s, v.y * s, v.z * s);
 }
 
+// The material table is kept in address order, each material once: the triangles' sort and the
+// look-up of a triangle's slot rely on it.
+bool by_address(const CTvx_Material* a, const CTvx_Material* b) {
+    return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+}
+
+void sort_by_address(std::vector<CTvx_Material*>& materials) {
+    std::sort(materials.begin(), materials.end(), by_address);
+    materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
+    materials.shrink_to_fit();
+}
+
 }  // namespace
 
 // ---- triangulation ----
@@ -103,12 +115,7 @@ bool CTvx_Mesh::triangulate(const ForEach& for_each) {
         if (narrow) narrow = fits(p.vids, p.count) && (!p.has_uv || !p.uvids || fits(p.uvids, p.count));
         if (materials.empty() || materials.back() != p.material) materials.push_back(p.material);
     });
-    const auto by_address = [](const CTvx_Material* a, const CTvx_Material* b) {
-        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
-    };
-    std::sort(materials.begin(), materials.end(), by_address);
-    materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
-    materials.shrink_to_fit();
+    sort_by_address(materials);
     const int stride = with_uv ? 6 : 3;
     const size_t entries = size_t(total) * size_t(stride);
     // Charged before they are made: past the world's budget the mesh has no triangles.
@@ -280,12 +287,7 @@ void CTvx_Mesh::drop_degenerate() {
         free_triangles();
         return;
     }
-    const auto by_address = [](const CTvx_Material* a, const CTvx_Material* b) {
-        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
-    };
-    std::sort(materials.begin(), materials.end(), by_address);
-    materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
-    materials.shrink_to_fit();
+    sort_by_address(materials);
     const int stride = with_uv ? 6 : 3;
     const size_t entries = size_t(kept) * size_t(stride);
     std::unique_ptr<CTvx_Triangle[]> triangles(new (std::nothrow) CTvx_Triangle[size_t(kept)]);

@@ -21,15 +21,19 @@
 
 namespace tvxtest {
 
-HostileLoadResult load_hostile(const Bytes& file, int materials) {
-    HostileLoadResult out;
-    auto world = std::make_unique<SWworld>();
-    world->begindownload(tvx::fourcc("0940"));
+int32_t download_world(SWworld& world, const Bytes& file) {
+    world.begindownload(tvx::fourcc("0940"));
     CTvx_Stream pipe;
     if (!file.empty()) pipe.WriteBuffer(reinterpret_cast<const char*>(file.data()), int32_t(file.size()));
     pipe.SetEof(true);
+    return world.getobj()->Load(&pipe, tvx::fourcc("0940"), tvx::fourcc("TvxF"));
+}
+
+HostileLoadResult load_hostile(const Bytes& file, int materials) {
+    HostileLoadResult out;
+    auto world = std::make_unique<SWworld>();
+    out.status = download_world(*world, file);
     CTvx_Object* root = world->getobj();
-    out.status = root->Load(&pipe, tvx::fourcc("0940"), tvx::fourcc("TvxF"));
     BuildMaterialManagerStuff(world.get(), root);
     root->Init();
     if (CTvx_TextureContainer* group = root->GetTextureGroup())

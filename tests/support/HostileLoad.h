@@ -28,6 +28,9 @@ struct HostileLoadResult {
     std::vector<MaterialOutcome> materials;
 };
 
+// Hands `file` whole to `world`'s download, as one stream that ends with it; the root's load status.
+int32_t download_world(SWworld& world, const Bytes& file);
+
 // Loads `file` into a fresh world and looks at materials 1 .. `materials`.
 HostileLoadResult load_hostile(const Bytes& file, int materials);
 

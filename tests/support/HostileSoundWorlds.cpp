@@ -2,9 +2,9 @@
 #include "support/HostileSoundWorlds.h"
 
 #include "fileformat/io/Bytes.h"
-#include "fileformat/io/Stream.h"
 #include "scene/Object.h"
 #include "support/Encoders.h"
+#include "support/HostileLoad.h"
 #include "support/InteractivityRecords.h"
 #include "support/RecordWriter.h"
 #include "support/SampleBlockWriter.h"
@@ -213,12 +213,8 @@ SoundWorldLoad load_sound_world(const Bytes& file, const std::string& folder,
         const auto start = std::chrono::steady_clock::now();
         auto world = std::make_unique<SWworld>();
         world->settemppath(folder.c_str());
-        world->begindownload(tvx::fourcc("0940"));
-        CTvx_Stream pipe;
-        if (!file.empty()) pipe.WriteBuffer(reinterpret_cast<const char*>(file.data()), int32_t(file.size()));
-        pipe.SetEof(true);
+        out.status = download_world(*world, file);
         CTvx_Object* root = world->getobj();
-        out.status = root->Load(&pipe, tvx::fourcc("0940"), tvx::fourcc("TvxF"));
         out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         out.folder_bytes = folder_bytes(folder, &out.files);
         out.disk_used = root->GetBudget()->Used(tvx::scene::WorldBudget::Pool::kDisk);
