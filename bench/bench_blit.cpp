@@ -11,7 +11,7 @@
 #include "render/display/BlitterSoft.h"
 #include "scene/nodes/Background.h"
 #include "scene/textures/Texture.h"
-#include "support/BlitWiring.h"
+#include "support/render/BlitWiring.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Stream.h"
-#include "support/ByteWriter.h"
-#include "support/Encoders.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/ByteWriter.h"
+#include "support/fileformat/Encoders.h"
+#include "support/fileformat/WorldFile.h"
 
 #include <benchmark/benchmark.h>
 

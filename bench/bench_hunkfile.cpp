@@ -3,7 +3,7 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/Records.h"
-#include "support/ByteWriter.h"
+#include "support/fileformat/ByteWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 #include "plugin/java/Conversions.h"
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
-#include "support/StreamWorlds.h"
+#include "support/world/StreamWorlds.h"
 #include "support/TempDir.h"
 #include "nodes/Node.h"
 

@@ -4,7 +4,7 @@
 // removal pass). Reports heap allocations per frame, which must be 0, and items = channel-frames.
 #include "anim/channels/MotionKeyframes.h"
 #include "support/AllocationCounter.h"
-#include "support/MotionScene.h"
+#include "support/anim/MotionScene.h"
 
 #include <benchmark/benchmark.h>
 

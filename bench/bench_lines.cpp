@@ -12,9 +12,9 @@
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/AllocationCounter.h"
-#include "support/EngineTables.h"
-#include "support/RecordingDevice.h"
-#include "support/RecordingTwinHost.h"
+#include "support/render/EngineTables.h"
+#include "support/render/RecordingDevice.h"
+#include "support/scene/RecordingTwinHost.h"
 
 #include <cmath>
 #include <memory>

@@ -19,12 +19,12 @@
 #include "fileformat/io/Bytes.h"
 #include "render/engineroot/Tarvex.h"
 #include "scene/Object.h"
-#include "support/Delivery.h"
-#include "support/MeshRecords.h"
-#include "support/RecordWriter.h"
-#include "support/SceneRecords.h"
-#include "support/TextureRecords.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/Delivery.h"
+#include "support/scene/MeshRecords.h"
+#include "support/fileformat/RecordWriter.h"
+#include "support/scene/SceneRecords.h"
+#include "support/scene/TextureRecords.h"
+#include "support/fileformat/WorldFile.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "render/mesh/MeshProcessor.h"
 #include "scene/materials/Material.h"
 #include "scene/mesh/Mesh.h"
-#include "support/EngineTables.h"
-#include "support/MeshFixtures.h"
-#include "support/RecordingDevice.h"
+#include "support/render/EngineTables.h"
+#include "support/scene/MeshFixtures.h"
+#include "support/render/RecordingDevice.h"
 
 // Allocations are counted while a frame is drawn (the benchmark library's own bookkeeping between
 // iterations is not the renderer's); the replacements pair malloc with free themselves, which GCC

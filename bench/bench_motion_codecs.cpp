@@ -7,9 +7,9 @@
 #include "nodes/Motion.h"
 #include "anim/channels/MotionTrackball.h"
 #include "support/AllocationCounter.h"
-#include "support/MemoryReader.h"
-#include "support/MotionBlockWorld.h"
-#include "support/MotionRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/anim/MotionBlockWorld.h"
+#include "support/anim/MotionRecords.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 #include "mediadecode/Code.h"
 #include "mediadecode/MStream.h"
 #include "support/AllocationCounter.h"
-#include "support/ArithmeticEncoder.h"
-#include "support/SampleBlockWriter.h"
+#include "support/mediadecode/ArithmeticEncoder.h"
+#include "support/mediadecode/SampleBlockWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // pool and the polygon lists keep their buffers).
 #include "render/tlpolygon/TLPolygonList.h"
 #include "scene/particles/ParticleSystem.h"
-#include "support/RecordingDevice.h"
+#include "support/render/RecordingDevice.h"
 
 #include <benchmark/benchmark.h>
 

@@ -26,7 +26,7 @@
 #include "render/engineroot/Tarvex.h"
 #include "render/raster/TLPolygonRasterizerSoft.h"
 #include "scene/textures/Texture.h"
-#include "support/RasterScenes.h"
+#include "support/render/RasterScenes.h"
 
 #ifdef TVX_HAVE_OSMESA
 #define GL_GLEXT_PROTOTYPES 1

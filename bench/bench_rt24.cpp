@@ -4,7 +4,7 @@
 // test allocation counter), and the cost of creating and releasing a decoder.
 #include "audiodecode/rt24/Rt24.h"
 #include "support/AllocationCounter.h"
-#include "support/Rt24Frames.h"
+#include "support/audiodecode/Rt24Frames.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // releasing a decoder.
 #include "audiodecode/sc/Sc.h"
 #include "support/AllocationCounter.h"
-#include "support/ScFrames.h"
+#include "support/audiodecode/ScFrames.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "mediadecode/LSObj.h"
 #include "mediadecode/LsDecode.h"
 #include "support/AllocationCounter.h"
-#include "support/ArithmeticEncoder.h"
-#include "support/StillImageWriter.h"
+#include "support/mediadecode/ArithmeticEncoder.h"
+#include "support/mediadecode/StillImageWriter.h"
 
 #include <benchmark/benchmark.h>
 

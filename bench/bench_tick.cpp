@@ -5,8 +5,8 @@
 // tick, which must be 0.
 #include "plugin/unix/UnixNSPluginInstance.h"
 #include "support/AllocationCounter.h"
-#include "support/HostedPlugin.h"
-#include "support/SampleWorld.h"
+#include "support/plugin/HostedPlugin.h"
+#include "support/world/SampleWorld.h"
 
 #include <benchmark/benchmark.h>
 

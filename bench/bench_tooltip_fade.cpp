@@ -3,8 +3,8 @@
 // colours; the report gives the time per texel and the heap allocations per call (none wanted).
 #include "scene/textures/TexCI32.h"
 #include "support/AllocationCounter.h"
-#include "support/MemoryReader.h"
-#include "support/TooltipRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/world/TooltipRecords.h"
 #include "world/ui/ToolTips.h"
 #include "world/core/World.h"
 

@@ -7,8 +7,8 @@
 #include "mediadecode/VoxDecode.h"
 #include "mediadecode/VoxDevice.h"
 #include "support/AllocationCounter.h"
-#include "support/MemoryReader.h"
-#include "support/VoiceRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/media/VoiceRecords.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,9 @@
 #include "geomdecode/Topology.h"
 #include "geomdecode/VCIFSList.h"
 #include "geomdecode/VRNode.h"
-#include "support/GeomFullStreams.h"
-#include "support/GeomStreams.h"
-#include "support/TopologyGenerator.h"
+#include "support/geomdecode/GeomFullStreams.h"
+#include "support/geomdecode/GeomStreams.h"
+#include "support/geomdecode/TopologyGenerator.h"
 
 #include <algorithm>
 #include <cstdio>

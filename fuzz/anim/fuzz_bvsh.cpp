@@ -8,7 +8,7 @@
 
 #include "anim/channels/MotionBVSpeech.h"
 #include "mediadecode/BVSpeech.h"
-#include "support/SpeechFace.h"
+#include "support/world/SpeechFace.h"
 #include "world/core/World.h"
 
 #include <cstdlib>

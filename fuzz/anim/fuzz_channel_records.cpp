@@ -23,7 +23,7 @@
 #include "fileformat/records/Records.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
-#include "support/VertexFixtures.h"
+#include "support/anim/VertexFixtures.h"
 #include "nodes/CameraNode.h"
 #include "nodes/MeshNode.h"
 #include "nodes/Movable.h"

@@ -11,7 +11,7 @@
 #include "interact/ActionNodes.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "support/VertexFixtures.h"
+#include "support/anim/VertexFixtures.h"
 #include "nodes/MeshNode.h"
 #include "nodes/VertexAnim.h"
 #include "world/core/World.h"

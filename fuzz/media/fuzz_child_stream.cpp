@@ -7,7 +7,7 @@
 #include "fileformat/io/Bytes.h"
 #include "media/SoundChild.h"
 #include "mediadecode/WaveFile.h"
-#include "support/MemorySoundDevice.h"
+#include "support/media/MemorySoundDevice.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

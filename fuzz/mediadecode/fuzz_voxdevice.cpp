@@ -7,7 +7,7 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "mediadecode/VoxDevice.h"
-#include "support/VoxHistoryModel.h"
+#include "support/fileformat/VoxHistoryModel.h"
 
 #include <cstdlib>
 #include <cstring>

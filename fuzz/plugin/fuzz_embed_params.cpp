@@ -2,7 +2,7 @@
 // turn (an element that is the single byte 0xFF stands for a null one), read by an instance and
 // applied as version-1 settings to its player's browse state, where every number must be finite.
 #include "fuzz/support/FuzzTarget.h"
-#include "support/TestPlayer.h"
+#include "support/plugin/TestPlayer.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,8 +6,8 @@
 
 #include "plugin/browser/ErrorManager.h"
 #include "plugin/unix/UnixNSPluginInstance.h"
-#include "support/FakeBrowser.h"
-#include "support/StreamPage.h"
+#include "support/plugin/FakeBrowser.h"
+#include "support/plugin/StreamPage.h"
 
 #include <vector>
 

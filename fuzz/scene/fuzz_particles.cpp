@@ -10,8 +10,8 @@
 #include "fileformat/io/Bytes.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "scene/Object.h"
-#include "support/RecordingDevice.h"
-#include "support/RecordingTwinHost.h"
+#include "support/render/RecordingDevice.h"
+#include "support/scene/RecordingTwinHost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9 || size > (1u << 20)) return 0;

@@ -18,8 +18,8 @@
 #include "scene/materials/Material.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "support/RecordingDevice.h"
-#include "support/RecordingTwinHost.h"
+#include "support/render/RecordingDevice.h"
+#include "support/scene/RecordingTwinHost.h"
 
 #include <mutex>
 #include <vector>

@@ -2,7 +2,7 @@
 // registers one generator per target with TVX_SEEDS(name) { ... add(bytes); ... }.
 #pragma once
 
-#include "support/ByteWriter.h"
+#include "support/fileformat/ByteWriter.h"
 
 #include <functional>
 #include <string>

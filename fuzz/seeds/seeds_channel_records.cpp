@@ -5,11 +5,11 @@
 // unended records, each behind 20 step times of ordinary, huge, tiny, negative and not-a-number
 // values.
 #include "fuzz/seeds/Seeds.h"
-#include "support/ChannelRecords.h"
-#include "support/GeneratorChannelRecords.h"
-#include "support/ParticleRecords.h"
-#include "support/SceneRecords.h"
-#include "support/TrackballRecords.h"
+#include "support/anim/ChannelRecords.h"
+#include "support/anim/GeneratorChannelRecords.h"
+#include "support/scene/ParticleRecords.h"
+#include "support/scene/SceneRecords.h"
+#include "support/anim/TrackballRecords.h"
 
 #include <cmath>
 #include <limits>

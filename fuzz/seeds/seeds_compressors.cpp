@@ -1,6 +1,6 @@
 // Seed corpora of the payload decoders, written by the test world writer's encoders.
 #include "fuzz/seeds/Seeds.h"
-#include "support/Encoders.h"
+#include "support/fileformat/Encoders.h"
 
 #include <random>
 #include <string_view>

@@ -4,10 +4,10 @@
 // hostile counts, cyclic parents, unknown tags). First byte: bit 0 the string form, bits 1-3 the
 // file version (0, 500, 899, 900, 929, 930, 940, 1000).
 #include "fuzz/seeds/Seeds.h"
-#include "support/ChannelRecords.h"
-#include "support/EventRecords.h"
-#include "support/PropertyRecords.h"
-#include "support/TextureRecords.h"
+#include "support/anim/ChannelRecords.h"
+#include "support/interact/EventRecords.h"
+#include "support/interact/PropertyRecords.h"
+#include "support/scene/TextureRecords.h"
 
 namespace {
 

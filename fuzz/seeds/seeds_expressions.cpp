@@ -2,7 +2,7 @@
 // token form and error, and expression-list payloads in both string forms (first byte 0 or 1)
 // with destinations by handle, unknown sub-records, entries without a body and truncated records.
 #include "fuzz/seeds/Seeds.h"
-#include "support/ExpressionRecords.h"
+#include "support/interact/ExpressionRecords.h"
 
 namespace {
 

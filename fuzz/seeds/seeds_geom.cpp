@@ -2,10 +2,10 @@
 // stream writers.
 #include "fuzz/support/GeomStreamSet.h"
 #include "fuzz/seeds/Seeds.h"
-#include "support/GeomFullStreams.h"
-#include "support/GeomStreams.h"
-#include "support/TopologyFixtures.h"
-#include "support/TopologyGenerator.h"
+#include "support/geomdecode/GeomFullStreams.h"
+#include "support/geomdecode/GeomStreams.h"
+#include "support/geomdecode/TopologyFixtures.h"
+#include "support/geomdecode/TopologyGenerator.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // sub-record alone and together, unknown tags between them, and the broken forms the readers
 // must refuse (short counter, class images and resources longer than their records).
 #include "fuzz/seeds/Seeds.h"
-#include "support/EventRecords.h"
-#include "support/ExpressionRecords.h"
-#include "support/InteractivityRecords.h"
-#include "support/PropertyRecords.h"
-#include "support/SelectionRecords.h"
-#include "support/SubMotionRecords.h"
+#include "support/interact/EventRecords.h"
+#include "support/interact/ExpressionRecords.h"
+#include "support/interact/InteractivityRecords.h"
+#include "support/interact/PropertyRecords.h"
+#include "support/interact/SelectionRecords.h"
+#include "support/anim/SubMotionRecords.h"
 
 #include <vector>
 

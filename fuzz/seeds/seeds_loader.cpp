@@ -1,8 +1,8 @@
 // Seed corpus of the world loader: worlds of each record generation with the fuzz target's own
 // classes, bodies left unscrambled (the target scrambles them).
 #include "fuzz/seeds/Seeds.h"
-#include "support/RecordWriter.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/RecordWriter.h"
+#include "support/fileformat/WorldFile.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // with its sub-records, compressed payloads, and compressed geometry in the plain-array form the
 // fuzz target's stand-in decoder reads.
 #include "fuzz/seeds/Seeds.h"
-#include "support/GeomFullStreams.h"
-#include "support/MeshRecords.h"
+#include "support/geomdecode/GeomFullStreams.h"
+#include "support/scene/MeshRecords.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // 300 keyframes), key info in both modes, a missing node, short and broken streams, and knots on
 // far frames.
 #include "fuzz/seeds/Seeds.h"
-#include "support/MotionRecords.h"
+#include "support/anim/MotionRecords.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Seed corpus of the sample block stream decoder, written by the block writer: every method over
 // both byte block kinds, several piece patterns, and streams with blocks too short to walk over.
 #include "fuzz/seeds/Seeds.h"
-#include "support/SampleBlockWriter.h"
+#include "support/mediadecode/SampleBlockWriter.h"
 
 #include <cmath>
 #include <random>

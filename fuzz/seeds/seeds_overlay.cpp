@@ -2,8 +2,8 @@
 // nested item, layers and sprite layers in the current and the oldest generation's form, and a
 // world whose layer holds a group of items.
 #include "fuzz/seeds/Seeds.h"
-#include "support/OverlayRecords.h"
-#include "support/RecordWriter.h"
+#include "support/scene/OverlayRecords.h"
+#include "support/fileformat/RecordWriter.h"
 
 namespace {
 

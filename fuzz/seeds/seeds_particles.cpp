@@ -2,9 +2,9 @@
 // without a texture name, a short parameter record, and particle-system nodes with generators of
 // every kind, an out-of-range slot, "7454" and an unknown record.
 #include "fuzz/seeds/Seeds.h"
-#include "support/MeshRecords.h"
-#include "support/MovableRecords.h"
-#include "support/ParticleRecords.h"
+#include "support/scene/MeshRecords.h"
+#include "support/nodes/MovableRecords.h"
+#include "support/scene/ParticleRecords.h"
 
 #include <vector>
 

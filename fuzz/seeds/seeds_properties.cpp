@@ -2,7 +2,7 @@
 // encoding, handles, references (forward, chained, missing, cyclic), clashes with the fuzz
 // target's built-ins, and broken records, in both string forms.
 #include "fuzz/seeds/Seeds.h"
-#include "support/PropertyRecords.h"
+#include "support/interact/PropertyRecords.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Seed corpora of the speech decoders, written by the RT24 frame packer.
 #include "fuzz/seeds/Seeds.h"
-#include "support/Rt24Frames.h"
+#include "support/audiodecode/Rt24Frames.h"
 
 #include <cmath>
 #include <random>

@@ -1,6 +1,6 @@
 // Seed corpora of the SC decoders, written by the SC layer packer.
 #include "fuzz/seeds/Seeds.h"
-#include "support/ScFrames.h"
+#include "support/audiodecode/ScFrames.h"
 
 #include <cmath>
 #include <random>

@@ -1,8 +1,8 @@
 // Seed corpus of the scene records, written by the test world writer: each record kind in the
 // forms of the current and the oldest file generation, groups of old files with nested members.
 #include "fuzz/seeds/Seeds.h"
-#include "support/SceneRecords.h"
-#include "support/TextureRecords.h"
+#include "support/scene/SceneRecords.h"
+#include "support/scene/TextureRecords.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // containers with every codec head, raw sound records with awkward stored names, and wave files
 // for the child's stream with block sizes that do and do not divide their data.
 #include "fuzz/seeds/Seeds.h"
-#include "support/PropertyRecords.h"
-#include "support/SoundRecords.h"
+#include "support/interact/PropertyRecords.h"
+#include "support/media/SoundRecords.h"
 
 #include <vector>
 

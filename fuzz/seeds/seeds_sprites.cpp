@@ -2,8 +2,8 @@
 // monochrome sprites of several sizes, with unknown records, a record out of order and a sprite
 // that fails.
 #include "fuzz/seeds/Seeds.h"
-#include "support/SpriteFixtures.h"
-#include "support/SpriteRecords.h"
+#include "support/scene/SpriteFixtures.h"
+#include "support/scene/SpriteRecords.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // encoders: every coding kind and image form, with zerotrees, detail-free levels and half-size
 // chroma.
 #include "fuzz/seeds/Seeds.h"
-#include "support/ArithmeticEncoder.h"
-#include "support/HostileWorlds.h"
-#include "support/StillImageWriter.h"
+#include "support/mediadecode/ArithmeticEncoder.h"
+#include "support/scene/HostileWorlds.h"
+#include "support/mediadecode/StillImageWriter.h"
 
 #include <random>
 #include <vector>

@@ -1,8 +1,8 @@
 // Seed corpus of world streams: the write-size prefix, then writer worlds of every header kind.
 #include "fuzz/seeds/Seeds.h"
 
-#include "support/InteractivityRecords.h"
-#include "support/StreamWorlds.h"
+#include "support/interact/InteractivityRecords.h"
+#include "support/world/StreamWorlds.h"
 
 TVX_SEEDS(stream) {
     using tvxtest::Bytes;

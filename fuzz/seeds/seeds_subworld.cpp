@@ -1,9 +1,9 @@
 // Seed corpus of downloaded sub-world files, written by the test world writer: the wrapped scene
 // alone and with events, definitions and an unknown record in its interactivity block.
 #include "fuzz/seeds/Seeds.h"
-#include "support/EventRecords.h"
-#include "support/SubWorldFiles.h"
-#include "support/SubWorldRecords.h"
+#include "support/interact/EventRecords.h"
+#include "support/world/SubWorldFiles.h"
+#include "support/world/SubWorldRecords.h"
 
 namespace {
 

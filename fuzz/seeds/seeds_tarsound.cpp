@@ -1,7 +1,7 @@
 // Seed corpus of the Tarsound decoders, written by the Tarsound frame packer: streams of every
 // frame type for every codec, with lost frames, read positions inside the ring and wrapping.
 #include "fuzz/seeds/Seeds.h"
-#include "support/TarsoundFrames.h"
+#include "support/audiodecode/TarsoundFrames.h"
 
 #include <random>
 

@@ -1,8 +1,8 @@
 // Seed corpus of the texture records, written by the test world writer: every format in each way
 // of arriving, and a procedural record with each blender.
 #include "fuzz/seeds/Seeds.h"
-#include "support/HostileWorlds.h"
-#include "support/TextureRecords.h"
+#include "support/scene/HostileWorlds.h"
+#include "support/scene/TextureRecords.h"
 
 #include <vector>
 

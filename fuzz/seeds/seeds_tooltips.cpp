@@ -2,8 +2,8 @@
 // not, follow or stay, with pictures smaller and larger than their rectangle, targets that name
 // the fixed nodes or nothing, and short records.
 #include "fuzz/seeds/Seeds.h"
-#include "support/MeshRecords.h"
-#include "support/TooltipRecords.h"
+#include "support/scene/MeshRecords.h"
+#include "support/world/TooltipRecords.h"
 
 #include <vector>
 

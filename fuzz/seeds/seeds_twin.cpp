@@ -1,7 +1,7 @@
 // Seed corpus of the twin-bound records, written by the test world writer: movable meshes in both
 // layouts with codec, skin and morph sub-records, clones, dummies, bones and cameras.
 #include "fuzz/seeds/Seeds.h"
-#include "support/MovableRecords.h"
+#include "support/nodes/MovableRecords.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // Seed corpus of the deflate-block inflater, written by the test writer's deflate_block.
 #include "fuzz/seeds/Seeds.h"
-#include "support/DeflateBlock.h"
+#include "support/fileformat/DeflateBlock.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Seed corpora of the vertex expression block (records of each encoding for the fuzz world's
 // meshes, refused and cut records) and of the legacy controller (action fields and step times).
 #include "fuzz/seeds/Seeds.h"
-#include "support/VertexRecords.h"
+#include "support/anim/VertexRecords.h"
 
 #include <array>
 #include <cmath>

@@ -2,9 +2,9 @@
 // Tarvoice and Tarsound records of packed frames (whole, cut and with trailing bytes), history
 // scripts over counting bytes, and speech scripts.
 #include "fuzz/seeds/Seeds.h"
-#include "support/SoundRecords.h"
-#include "support/SpeechRecords.h"
-#include "support/VoiceRecords.h"
+#include "support/media/SoundRecords.h"
+#include "support/media/SpeechRecords.h"
+#include "support/media/VoiceRecords.h"
 
 #include <random>
 #include <vector>

@@ -2,9 +2,9 @@
 // of every method in records of one and two channels, streams longer than one read piece, silent
 // blocks past the per-call cap, blocks too short to walk over, and heads and formats cut short.
 #include "fuzz/seeds/Seeds.h"
-#include "support/SampleBlockWriter.h"
-#include "support/SoundRecords.h"
-#include "support/WaveletSoundRecords.h"
+#include "support/mediadecode/SampleBlockWriter.h"
+#include "support/media/SoundRecords.h"
+#include "support/media/WaveletSoundRecords.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // writer: named selections over the fixed tree, hotspots with and without alter egos, and named
 // key ranges for the tree's movable node.
 #include "fuzz/seeds/Seeds.h"
-#include "support/MeshRecords.h"
-#include "support/SelectionRecords.h"
-#include "support/SubMotionRecords.h"
+#include "support/scene/MeshRecords.h"
+#include "support/interact/SelectionRecords.h"
+#include "support/anim/SubMotionRecords.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Seed corpus of the world file byte source: whole scrambled files of tagged sized records.
 #include "fuzz/seeds/Seeds.h"
-#include "support/Encoders.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/Encoders.h"
+#include "support/fileformat/WorldFile.h"
 
 namespace {
 

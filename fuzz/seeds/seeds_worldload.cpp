@@ -2,12 +2,12 @@
 // small scene of a dummy, a movable mesh under it and a camera, with and without an animation
 // header, and with an interactivity block, in files of versions on both sides of 899.
 #include "fuzz/seeds/Seeds.h"
-#include "support/InteractivityRecords.h"
-#include "support/MovableRecords.h"
-#include "support/PropertyRecords.h"
-#include "support/RecordWriter.h"
-#include "support/WorldFile.h"
-#include "support/WorldTwinScene.h"
+#include "support/interact/InteractivityRecords.h"
+#include "support/nodes/MovableRecords.h"
+#include "support/interact/PropertyRecords.h"
+#include "support/fileformat/RecordWriter.h"
+#include "support/fileformat/WorldFile.h"
+#include "support/world/WorldTwinScene.h"
 
 #include <string_view>
 

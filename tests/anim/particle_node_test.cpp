@@ -7,12 +7,12 @@
 #include "anim/generators/ValueGenerator.h"
 #include "fileformat/io/Bytes.h"
 #include "scene/nodes/Dummy.h"
-#include "support/MathExpect.h"
-#include "support/MeshFixture.h"
-#include "support/MeshRecords.h"
-#include "support/MovableRecords.h"
-#include "support/ParticleRecords.h"
-#include "support/TwinFixture.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/scene/MeshFixture.h"
+#include "support/scene/MeshRecords.h"
+#include "support/nodes/MovableRecords.h"
+#include "support/scene/ParticleRecords.h"
+#include "support/scene/TwinFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
 #include "scene/Object.h"
-#include "support/ListCuts.h"
-#include "support/MotionBlockWorld.h"
+#include "support/fileformat/ListCuts.h"
+#include "support/anim/MotionBlockWorld.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

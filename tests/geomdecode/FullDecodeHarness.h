@@ -5,7 +5,7 @@
 #include "geomdecode/DecodeContext.h"
 #include "geomdecode/VCIFSList.h"
 #include "geomdecode/VRNode.h"
-#include "support/ByteWriter.h"
+#include "support/fileformat/ByteWriter.h"
 
 #include <array>
 #include <optional>

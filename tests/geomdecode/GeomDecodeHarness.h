@@ -5,7 +5,7 @@
 #include "geomdecode/BinaryChunk.h"
 #include "geomdecode/Limits.h"
 #include "geomdecode/Topology.h"
-#include "support/GeomStreams.h"
+#include "support/geomdecode/GeomStreams.h"
 
 #include <string>
 #include <vector>

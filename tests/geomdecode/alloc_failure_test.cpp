@@ -5,8 +5,8 @@
 
 #include "geomdecode/VCIFSList.h"
 #include "geomdecode/VRNode.h"
-#include "support/TopologyFixtures.h"
-#include "support/TopologyGenerator.h"
+#include "support/geomdecode/TopologyFixtures.h"
+#include "support/geomdecode/TopologyGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "geomdecode/Attributes.h"
 #include "geomdecode/DecodeIFSList.h"
 #include "geomdecode/QuantizationSphere.h"
-#include "support/GeomAttributeStreams.h"
-#include "support/MeshRecords.h"
-#include "support/TopologyFixtures.h"
+#include "support/geomdecode/GeomAttributeStreams.h"
+#include "support/scene/MeshRecords.h"
+#include "support/geomdecode/TopologyFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // never reaches (a boundary vertex without its real corners, a ring that does not hold its
 // neighbour back, a sector over a corner without triangle) and the sectors of a flagged edge.
 #include "geomdecode/Attributes.h"
-#include "support/GeomStreams.h"
-#include "support/MeshRecords.h"
+#include "support/geomdecode/GeomStreams.h"
+#include "support/scene/MeshRecords.h"
 
 #include <gtest/gtest.h>
 

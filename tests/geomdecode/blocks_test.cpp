@@ -3,7 +3,7 @@
 // writers, and the malformed blocks each answered with result 4.
 #include "geomdecode/BinaryChunk.h"
 #include "geomdecode/HuffmanBlocks.h"
-#include "support/GeomStreams.h"
+#include "support/geomdecode/GeomStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "tests/geomdecode/GeomDecodeHarness.h"
 
 #include "geomdecode/DecodeIFSList.h"
-#include "support/GeomFullStreams.h"
-#include "support/MeshRecords.h"
+#include "support/geomdecode/GeomFullStreams.h"
+#include "support/scene/MeshRecords.h"
 #include "support/TestNames.h"
-#include "support/TopologyFixtures.h"
+#include "support/geomdecode/TopologyFixtures.h"
 
 #include <gtest/gtest.h>
 

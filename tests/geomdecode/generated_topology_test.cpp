@@ -3,7 +3,7 @@
 // polygons of the generator's chosen partition.
 #include "tests/geomdecode/GeomDecodeHarness.h"
 
-#include "support/TopologyGenerator.h"
+#include "support/geomdecode/TopologyGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // small hostile command lists checked against what must hold whatever the input.
 #include "tests/geomdecode/GeomDecodeHarness.h"
 
-#include "support/TopologyFixtures.h"
+#include "support/geomdecode/TopologyFixtures.h"
 
 #include <gtest/gtest.h>
 

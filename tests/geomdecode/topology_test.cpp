@@ -2,7 +2,7 @@
 // polygons, each worked out by hand from the decoding rules; then the streams it must refuse.
 #include "tests/geomdecode/GeomDecodeHarness.h"
 
-#include "support/TopologyFixtures.h"
+#include "support/geomdecode/TopologyFixtures.h"
 
 #include <gtest/gtest.h>
 

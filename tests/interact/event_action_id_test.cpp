@@ -3,8 +3,8 @@
 #include "fileformat/records/HunkFile.h"
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
-#include "support/EventRecords.h"
-#include "support/MemoryReader.h"
+#include "support/interact/EventRecords.h"
+#include "support/fileformat/MemoryReader.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "interact/Property.h"
 #include "media/Sound.h"
 #include "support/AllocationCounter.h"
-#include "support/EventStandIns.h"
+#include "support/world/EventStandIns.h"
 #include "support/TestNames.h"
 #include "world/input/Keyboard.h"
 #include "nodes/Movable.h"

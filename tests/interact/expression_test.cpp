@@ -5,8 +5,8 @@
 #include "interact/Expression.h"
 #include "interact/Handles.h"
 #include "media/Sound.h"
-#include "support/ExpressionRecords.h"
-#include "support/MemoryReader.h"
+#include "support/interact/ExpressionRecords.h"
+#include "support/fileformat/MemoryReader.h"
 #include "nodes/Node.h"
 #include "world/core/World.h"
 

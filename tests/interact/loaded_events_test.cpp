@@ -4,9 +4,9 @@
 #include "fileformat/records/HunkFile.h"
 #include "interact/Events.h"
 #include "interact/Limits.h"
-#include "support/EventRecords.h"
-#include "support/EventStandIns.h"
-#include "support/MemoryReader.h"
+#include "support/interact/EventRecords.h"
+#include "support/world/EventStandIns.h"
+#include "support/fileformat/MemoryReader.h"
 #include "nodes/Node.h"
 #include "world/core/World.h"
 

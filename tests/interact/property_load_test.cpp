@@ -6,8 +6,8 @@
 #include "interact/Handles.h"
 #include "interact/Limits.h"
 #include "interact/Properties.h"
-#include "support/MemoryReader.h"
-#include "support/PropertyRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/interact/PropertyRecords.h"
 
 namespace {
 

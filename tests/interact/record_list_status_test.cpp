@@ -5,7 +5,7 @@
 #include "interact/Expression.h"
 #include "interact/Properties.h"
 #include "interact/Property.h"
-#include "support/ListCuts.h"
+#include "support/fileformat/ListCuts.h"
 
 #include <gtest/gtest.h>
 

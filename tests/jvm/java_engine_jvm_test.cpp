@@ -7,7 +7,7 @@
 #include "interact/Event.h"
 #include "plugin/browser/ErrorManager.h"
 #include "plugin/java/engine/JavaHandles.h"
-#include "support/EventStandIns.h"
+#include "support/world/EventStandIns.h"
 #include "nodes/Movable.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 // The README's Java example as a new user runs it: the class Spin, cut from the README and
 // compiled as the README says, in the page's code base, on the world that the sample-world
 // program writes for it, through tvxhost with Java on.
-#include "support/SampleWorld.h"
+#include "support/world/SampleWorld.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>

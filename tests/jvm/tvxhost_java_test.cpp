@@ -1,7 +1,7 @@
 // The host program with Java: --java=jvm starts the runtime before the plug-in's start and offers
 // its environment; the default offers none.
-#include "support/JavaWorlds.h"
-#include "support/StreamWorlds.h"
+#include "support/world/JavaWorlds.h"
+#include "support/world/StreamWorlds.h"
 
 #include <gtest/gtest.h>
 

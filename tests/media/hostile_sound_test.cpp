@@ -7,13 +7,13 @@
 #include "media/Sound.h"
 #include "scene/Limits.h"
 #include "support/BuildKind.h"
-#include "support/HostileSoundWorlds.h"
-#include "support/InteractivityRecords.h"
+#include "support/media/HostileSoundWorlds.h"
+#include "support/interact/InteractivityRecords.h"
 #include "support/OutputCapture.h"
-#include "support/RecordingSoundDevice.h"
-#include "support/SoundRecords.h"
+#include "support/media/RecordingSoundDevice.h"
+#include "support/media/SoundRecords.h"
 #include "support/TempDir.h"
-#include "support/WaveletSoundRecords.h"
+#include "support/media/WaveletSoundRecords.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "mediadecode/BVSpeech.h"
 #include "media/Sound.h"
 #include "scene/Object.h"
-#include "support/ListCuts.h"
+#include "support/fileformat/ListCuts.h"
 #include "support/TempDir.h"
 #include "world/core/World.h"
 

@@ -3,8 +3,8 @@
 // a stream (no device, no file, no block size, a parent that is gone).
 #include "media/SoundChild.h"
 
-#include "support/MemorySoundDevice.h"
-#include "support/SoundRecords.h"
+#include "support/media/MemorySoundDevice.h"
+#include "support/media/SoundRecords.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

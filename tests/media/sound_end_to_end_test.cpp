@@ -1,9 +1,9 @@
 // A written world with a raw wave sound in its sound list and a click event that plays it, loaded
 // through the real loader into a running world: the click's play reaches the audio device (a
 // recording one) with the sound's data, and destroying the world removes the sound's file.
-#include "support/ClickableWorld.h"
-#include "support/SoundClickRig.h"
-#include "support/SoundRecords.h"
+#include "support/world/ClickableWorld.h"
+#include "support/media/SoundClickRig.h"
+#include "support/media/SoundRecords.h"
 #include "support/TempDir.h"
 #include "media/Sound.h"
 #include "world/core/World.h"

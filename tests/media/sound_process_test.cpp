@@ -8,10 +8,10 @@
 #include "interact/Event.h"
 #include "media/Sound.h"
 #include "platform/SoundDevice.h"
-#include "support/EventStandIns.h"
+#include "support/world/EventStandIns.h"
 #include "world/core/World.h"
-#include "support/RecordingSoundDevice.h"
-#include "support/SoundRecords.h"
+#include "support/media/RecordingSoundDevice.h"
+#include "support/media/SoundRecords.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

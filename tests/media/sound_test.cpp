@@ -5,10 +5,10 @@
 #include "interact/Action.h"
 #include "interact/Event.h"
 #include "scene/Object.h"
-#include "support/ActionTexts.h"
-#include "support/RecordingHostWorld.h"
+#include "support/interact/ActionTexts.h"
+#include "support/world/RecordingHostWorld.h"
 #include "support/ScratchDir.h"
-#include "support/ScriptedSoundPlayer.h"
+#include "support/media/ScriptedSoundPlayer.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -7,11 +7,11 @@
 #include "fileformat/io/Bytes.h"
 #include "media/SounderUnix.h"
 #include "mediadecode/VoxDecode.h"
-#include "support/MemoryReader.h"
-#include "support/RecordingSoundDevice.h"
-#include "support/SoundRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/media/RecordingSoundDevice.h"
+#include "support/media/SoundRecords.h"
 #include "support/TempDir.h"
-#include "support/VoiceRecords.h"
+#include "support/media/VoiceRecords.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // it, loaded through the real loader: the sound's wave file holds the decoded samples behind its
 // header, the sound is made ready with their count as its duration, and the click's play hands
 // exactly those samples to the audio device (a recording one).
-#include "support/ClickableWorld.h"
-#include "support/SampleBlockWriter.h"
-#include "support/SoundClickRig.h"
+#include "support/world/ClickableWorld.h"
+#include "support/mediadecode/SampleBlockWriter.h"
+#include "support/media/SoundClickRig.h"
 #include "support/TempDir.h"
-#include "support/WaveletSoundRecords.h"
+#include "support/media/WaveletSoundRecords.h"
 #include "media/Sound.h"
 #include "world/core/World.h"
 

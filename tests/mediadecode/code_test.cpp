@@ -2,8 +2,8 @@
 // model, round trips through the test encoder, the bounds on input, output and tables, and
 // agreement with the bit-at-a-time reference decoder on coded, cut, damaged and random bytes.
 #include "mediadecode/Code.h"
-#include "support/ArithmeticDecoder.h"
-#include "support/ArithmeticEncoder.h"
+#include "support/mediadecode/ArithmeticDecoder.h"
+#include "support/mediadecode/ArithmeticEncoder.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "mediadecode/Codec.h"
 #include "media/SoundCodecs.h"
 #include "scene/mesh/MeshCodecs.h"
-#include "support/MemoryReader.h"
+#include "support/fileformat/MemoryReader.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "mediadecode/SampleBlocks.h"
 #include "support/AllocationCounter.h"
 #include "support/OutputCapture.h"
-#include "support/SampleBlockWriter.h"
+#include "support/mediadecode/SampleBlockWriter.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
-#include "support/MemoryReader.h"
-#include "support/SoundRecords.h"
-#include "support/SpeechRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/media/SoundRecords.h"
+#include "support/media/SpeechRecords.h"
 
 #include <gtest/gtest.h>
 

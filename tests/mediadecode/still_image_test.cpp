@@ -6,7 +6,7 @@
 #include "mediadecode/LSObj.h"
 #include "mediadecode/LsDecode.h"
 #include "mediadecode/YIQ.h"
-#include "support/StillImageWriter.h"
+#include "support/mediadecode/StillImageWriter.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "support/AllocationCounter.h"
-#include "support/MemoryReader.h"
-#include "support/SoundRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/media/SoundRecords.h"
 #include "support/TempDir.h"
-#include "support/VoxHistoryModel.h"
+#include "support/fileformat/VoxHistoryModel.h"
 
 #include <gtest/gtest.h>
 

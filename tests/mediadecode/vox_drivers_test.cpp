@@ -7,10 +7,10 @@
 #include "fileformat/io/Bytes.h"
 #include "mediadecode/Limits.h"
 #include "mediadecode/VoxDevice.h"
-#include "support/MemoryReader.h"
-#include "support/RecordingVci.h"
-#include "support/RingBitWriter.h"
-#include "support/SoundRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/audiodecode/RecordingVci.h"
+#include "support/fileformat/RingBitWriter.h"
+#include "support/media/SoundRecords.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -7,12 +7,12 @@
 #include "mediadecode/Limits.h"
 #include "mediadecode/VoxDevice.h"
 #include "support/AllocationCounter.h"
-#include "support/MemoryReader.h"
-#include "support/RecordingVci.h"
-#include "support/RingBitWriter.h"
-#include "support/SoundRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/audiodecode/RecordingVci.h"
+#include "support/fileformat/RingBitWriter.h"
+#include "support/media/SoundRecords.h"
 #include "support/TempDir.h"
-#include "support/VoiceRecords.h"
+#include "support/media/VoiceRecords.h"
 
 #include <gtest/gtest.h>
 

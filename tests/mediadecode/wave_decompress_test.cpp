@@ -6,13 +6,13 @@
 #include "media/SoundCodecs.h"
 #include "mediadecode/WaveDecompress.h"
 #include "support/AllocationCounter.h"
-#include "support/CodecRecordLoad.h"
-#include "support/MemoryReader.h"
-#include "support/SampleBlockWriter.h"
-#include "support/SoundRecords.h"
+#include "support/media/CodecRecordLoad.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/mediadecode/SampleBlockWriter.h"
+#include "support/media/SoundRecords.h"
 #include "support/TempDir.h"
 #include "support/TestNames.h"
-#include "support/WaveletSoundRecords.h"
+#include "support/media/WaveletSoundRecords.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

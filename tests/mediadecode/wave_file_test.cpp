@@ -2,8 +2,8 @@
 // step's padding and sizes, and the header fields the player reads.
 #include "mediadecode/WaveFile.h"
 
-#include "support/MemoryReader.h"
-#include "support/SoundRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/media/SoundRecords.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 #include "mediadecode/LsDecode.h"
 #include "scene/Limits.h"
 #include "scene/textures/TexWAVL.h"
-#include "support/StillImageWriter.h"
-#include "support/StreamDriver.h"
-#include "support/TextureRecords.h"
-#include "support/TextureWatch.h"
+#include "support/mediadecode/StillImageWriter.h"
+#include "support/fileformat/StreamDriver.h"
+#include "support/scene/TextureRecords.h"
+#include "support/scene/TextureWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "scene/nodes/Lines.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "support/EngineTablesFixture.h"
-#include "support/MotionScene.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/anim/MotionScene.h"
 #include "nodes/MeshNode.h"
 #include "world/core/World.h"
 

@@ -1,7 +1,7 @@
 // Keyframe motions: ordered insertion with and without the append flag, the cursor walk of the
 // lookup by frame, lookups by index, the ranges and the copy.
 #include "nodes/Motion.h"
-#include "support/MotionScene.h"
+#include "support/anim/MotionScene.h"
 
 #include <gtest/gtest.h>
 

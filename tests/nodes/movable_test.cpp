@@ -3,7 +3,7 @@
 #include "anim/channels/MotionKeyframes.h"
 #include "interact/Property.h"
 #include "interact/RunningSequence.h"
-#include "support/MotionScene.h"
+#include "support/anim/MotionScene.h"
 #include "nodes/CameraNode.h"
 #include "nodes/Movable.h"
 #include "scene/nodes/Camera.h"

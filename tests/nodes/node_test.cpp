@@ -2,8 +2,8 @@
 // depth-first searches, destruction, the "SMBK" record of named key ranges and the outline dump.
 #include "nodes/Motion.h"
 #include "interact/Property.h"
-#include "support/MemoryReader.h"
-#include "support/SubMotionRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/anim/SubMotionRecords.h"
 #include "nodes/CameraNode.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"

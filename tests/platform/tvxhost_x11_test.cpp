@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/SampleWorld.h"
-#include "support/StreamWorlds.h"
+#include "support/world/SampleWorld.h"
+#include "support/world/StreamWorlds.h"
 #include "tests/platform/HostTestSupport.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "platform/host/HostBrowser.h"
 #include "platform/host/HostOptions.h"
-#include "support/FakeBrowser.h"
+#include "support/plugin/FakeBrowser.h"
 #include "support/OutputCapture.h"
-#include "support/StreamWorlds.h"
+#include "support/world/StreamWorlds.h"
 #include "support/TempDir.h"
 #include "tests/platform/HostTestSupport.h"
 

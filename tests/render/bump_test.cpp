@@ -12,9 +12,9 @@
 #include "render/mesh/PolygonBucket.h"
 #include "scene/materials/Material.h"
 #include "scene/mesh/Mesh.h"
-#include "support/EngineTablesFixture.h"
-#include "support/MeshFixture.h"
-#include "support/MeshFixtures.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/scene/MeshFixture.h"
+#include "support/scene/MeshFixtures.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "fileformat/io/Bytes.h"
 #include "render/overlay/RenderLayer.h"
 #include "scene/textures/Texture.h"
-#include "support/PolygonProbe.h"
-#include "support/RecordingDevice.h"
+#include "support/render/PolygonProbe.h"
+#include "support/render/RecordingDevice.h"
 
 using tvx::fourcc;
 using tvxtest::probe;

@@ -16,14 +16,14 @@
 #include "scene/materials/Material.h"
 #include "scene/mesh/Mesh.h"
 #include "scene/textures/Texture.h"
-#include "support/EngineTablesFixture.h"
-#include "support/MemoryReader.h"
-#include "support/MeshFixture.h"
-#include "support/MeshFixtures.h"
-#include "support/PolygonProbe.h"
-#include "support/RecordingDevice.h"
-#include "support/SceneRecords.h"
-#include "support/SceneTestObjects.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/MeshFixture.h"
+#include "support/scene/MeshFixtures.h"
+#include "support/render/PolygonProbe.h"
+#include "support/render/RecordingDevice.h"
+#include "support/scene/SceneRecords.h"
+#include "support/scene/SceneTestObjects.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/FillerRig.h"
+#include "support/render/FillerRig.h"
 
 using tvxtest::FillerRig;
 

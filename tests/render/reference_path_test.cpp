@@ -11,8 +11,8 @@
 #include "render/device/View.h"
 #include "render/raster/TLPolygonRasterizerSoft.h"
 #include "render/shaders/WideBilinear.h"
-#include "support/EngineTablesFixture.h"
-#include "support/RasterScenes.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/render/RasterScenes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/View.h"
 #include "scene/textures/Texture.h"
-#include "support/RecordingDevice.h"
+#include "support/render/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include "fileformat/records/PersistenceBase.h"
 #include "render/overlay/StretchGroup.h"
 #include "render/overlay/StretchItem.h"
-#include "support/MemoryReader.h"
-#include "support/OverlayRecords.h"
-#include "support/RecordingDevice.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/OverlayRecords.h"
+#include "support/render/RecordingDevice.h"
 
 using tvx::fourcc;
 

@@ -16,7 +16,7 @@
 #include "render/tlpolygon/TLLayout.h"
 #include "scene/materials/LightTables.h"
 #include "scene/textures/Texture.h"
-#include "support/EngineTablesFixture.h"
+#include "support/render/EngineTablesFixture.h"
 
 namespace {
 

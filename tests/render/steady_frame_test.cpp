@@ -10,10 +10,10 @@
 #include "scene/nodes/Background.h"
 #include "scene/textures/Texture.h"
 #include "support/AllocationCounter.h"
-#include "support/BlitWiring.h"
-#include "support/EngineTablesFixture.h"
-#include "support/RasterScenes.h"
-#include "support/RecordingDevice.h"
+#include "support/render/BlitWiring.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/render/RasterScenes.h"
+#include "support/render/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 

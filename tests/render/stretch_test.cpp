@@ -17,10 +17,10 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/PersistenceBase.h"
 #include "scene/textures/Texture.h"
-#include "support/MemoryReader.h"
-#include "support/OverlayRecords.h"
-#include "support/PolygonProbe.h"
-#include "support/RecordingDevice.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/OverlayRecords.h"
+#include "support/render/PolygonProbe.h"
+#include "support/render/RecordingDevice.h"
 
 using tvx::fourcc;
 using tvxtest::probe;

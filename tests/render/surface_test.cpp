@@ -18,7 +18,7 @@
 
 #include "render/Config.h"
 #include "render/surface/FontQuery.h"
-#include "support/SurfacePicture.h"
+#include "support/render/SurfacePicture.h"
 #include "support/TestNames.h"
 
 namespace {

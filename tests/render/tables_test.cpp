@@ -2,7 +2,7 @@
 // rational arithmetic with extended-precision and single-precision rounding steps).
 #include "render/engineroot/Tarvex.h"
 #include "scene/materials/LightTables.h"
-#include "support/EngineTablesFixture.h"
+#include "support/render/EngineTablesFixture.h"
 
 #include <gtest/gtest.h>
 

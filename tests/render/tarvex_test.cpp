@@ -7,7 +7,7 @@
 
 #include "render/mesh/MeshProcessor.h"
 #include "scene/mesh/Mesh.h"
-#include "support/MeshFixture.h"
+#include "support/scene/MeshFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "render/display/WindowHandlerX11.h"
 #include "render/display/WindowManagerX11.h"
 #include "render/engineroot/Tarvex.h"
-#include "support/RecordingWindowManager.h"
+#include "support/render/RecordingWindowManager.h"
 
 #include <gtest/gtest.h>
 

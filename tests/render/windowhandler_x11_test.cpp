@@ -11,7 +11,7 @@
 #include "render/device/RenderDeviceSoft.h"
 #include "render/display/WindowHandlerX11.h"
 #include "scene/nodes/Background.h"
-#include "support/XTestDisplay.h"
+#include "support/render/XTestDisplay.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "render/surface/XErrorTrap.h"
-#include "support/XTestDisplay.h"
+#include "support/render/XTestDisplay.h"
 
 #include <X11/Xlib.h>
 

@@ -10,7 +10,7 @@
 #include "render/overlay/RenderLayer.h"
 #include "render/overlay/StretchGroup.h"
 #include "render/overlay/StretchItem.h"
-#include "support/EngineTablesFixture.h"
+#include "support/render/EngineTablesFixture.h"
 
 namespace {
 

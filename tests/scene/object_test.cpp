@@ -25,14 +25,14 @@
 #include "scene/nodes/NodeContainer.h"
 #include "scene/textures/TexCI24.h"
 #include "scene/textures/TextureContainer.h"
-#include "support/Delivery.h"
-#include "support/Encoders.h"
-#include "support/MemoryReader.h"
-#include "support/OverlayRecords.h"
-#include "support/RecordingDevice.h"
-#include "support/SceneRecords.h"
-#include "support/TestContainers.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/Delivery.h"
+#include "support/fileformat/Encoders.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/OverlayRecords.h"
+#include "support/render/RecordingDevice.h"
+#include "support/scene/SceneRecords.h"
+#include "support/fileformat/TestContainers.h"
+#include "support/fileformat/WorldFile.h"
 
 using tvx::fourcc;
 using tvxtest::Bytes;

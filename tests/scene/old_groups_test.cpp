@@ -11,10 +11,10 @@
 #include "scene/nodes/NodeContainer.h"
 #include "scene/RecordVersions.h"
 #include "scene/textures/TexCI24.h"
-#include "support/MemoryReader.h"
-#include "support/SceneRecords.h"
-#include "support/SceneTestObjects.h"
-#include "support/TextureRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/SceneRecords.h"
+#include "support/scene/SceneTestObjects.h"
+#include "support/scene/TextureRecords.h"
 
 #include <gtest/gtest.h>
 

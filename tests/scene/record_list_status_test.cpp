@@ -11,9 +11,9 @@
 #include "scene/particles/ParticleSystem.h"
 #include "scene/sprites/SpriteBank.h"
 #include "scene/textures/TexPROC.h"
-#include "support/ListCuts.h"
-#include "support/MeshFixture.h"
-#include "support/MeshRecords.h"
+#include "support/fileformat/ListCuts.h"
+#include "support/scene/MeshFixture.h"
+#include "support/scene/MeshRecords.h"
 
 #include <gtest/gtest.h>
 

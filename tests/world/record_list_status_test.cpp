@@ -4,7 +4,7 @@
 // decides which of these fail it.
 #include "interact/Action.h"
 #include "interact/Event.h"
-#include "support/ListCuts.h"
+#include "support/fileformat/ListCuts.h"
 #include "world/nodes/Hotspot.h"
 #include "world/core/World.h"
 

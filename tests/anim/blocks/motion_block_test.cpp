@@ -7,9 +7,9 @@
 #include "nodes/Motion.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
-#include "support/MemoryReader.h"
-#include "support/MotionBlockWorld.h"
-#include "support/MotionRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/anim/MotionBlockWorld.h"
+#include "support/anim/MotionRecords.h"
 #include "scene/Object.h"
 
 #include <gtest/gtest.h>

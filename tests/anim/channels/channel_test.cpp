@@ -4,8 +4,8 @@
 #include "anim/channels/MotionKeyframes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
-#include "support/ChannelRecords.h"
-#include "support/MotionScene.h"
+#include "support/anim/ChannelRecords.h"
+#include "support/anim/MotionScene.h"
 #include "world/ui/Window.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "anim/channels/MotionKinds.h"
 #include "anim/channels/MotionTrackball.h"
 #include "interact/Property.h"
-#include "support/ChannelRecords.h"
-#include "support/MemoryReader.h"
-#include "support/MotionScene.h"
+#include "support/anim/ChannelRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/anim/MotionScene.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // finalises.
 #include "anim/channels/MotionOldFashion.h"
 
-#include "support/MathExpect.h"
-#include "support/MotionScene.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/anim/MotionScene.h"
 #include "anim/channels/MovableSync.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // its clone.
 #include "anim/channels/MotionOrientationTrackTarget.h"
 
-#include "support/ChannelRecords.h"
-#include "support/GeneratorChannelRecords.h"
-#include "support/MathExpect.h"
-#include "support/MotionScene.h"
+#include "support/anim/ChannelRecords.h"
+#include "support/anim/GeneratorChannelRecords.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/anim/MotionScene.h"
 #include "support/TestNames.h"
 
 #include "nodes/CameraNode.h"

@@ -6,8 +6,8 @@
 #include "anim/generators/ValueGenerator.h"
 #include "interact/Event.h"
 #include "support/AllocationCounter.h"
-#include "support/MathExpect.h"
-#include "support/MotionScene.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/anim/MotionScene.h"
 #include "support/TestNames.h"
 #include "anim/channels/MovableSync.h"
 

@@ -10,13 +10,13 @@
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
 #include "scene/materials/Material.h"
-#include "support/ChannelRecords.h"
-#include "support/GeneratorChannelRecords.h"
-#include "support/MeshFixture.h"
-#include "support/MeshRecords.h"
-#include "support/MotionScene.h"
-#include "support/ParticleRecords.h"
-#include "support/SceneRecords.h"
+#include "support/anim/ChannelRecords.h"
+#include "support/anim/GeneratorChannelRecords.h"
+#include "support/scene/MeshFixture.h"
+#include "support/scene/MeshRecords.h"
+#include "support/anim/MotionScene.h"
+#include "support/scene/ParticleRecords.h"
+#include "support/scene/SceneRecords.h"
 
 #include <gtest/gtest.h>
 

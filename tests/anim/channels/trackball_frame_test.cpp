@@ -3,11 +3,11 @@
 #include "anim/channels/MotionTrackball.h"
 
 #include "scene/mesh/MovableMesh.h"
-#include "support/ChannelRecords.h"
-#include "support/TrackballWorld.h"
-#include "support/MotionScene.h"
-#include "support/TrackballRecords.h"
-#include "support/TurnMatrices.h"
+#include "support/anim/ChannelRecords.h"
+#include "support/anim/TrackballWorld.h"
+#include "support/anim/MotionScene.h"
+#include "support/anim/TrackballRecords.h"
+#include "support/fileformat/TurnMatrices.h"
 #include "nodes/MeshNode.h"
 #include "world/core/World.h"
 

@@ -4,9 +4,9 @@
 #include "anim/channels/MotionTrackball.h"
 
 #include "scene/mesh/MovableMesh.h"
-#include "support/EngineTablesFixture.h"
-#include "support/TrackballWorld.h"
-#include "support/TurnMatrices.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/anim/TrackballWorld.h"
+#include "support/fileformat/TurnMatrices.h"
 #include "nodes/MeshNode.h"
 #include "world/core/World.h"
 

@@ -5,9 +5,9 @@
 #include "fileformat/io/Bytes.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "support/ChannelRecords.h"
-#include "support/MotionScene.h"
-#include "support/VertexFixtures.h"
+#include "support/anim/ChannelRecords.h"
+#include "support/anim/MotionScene.h"
+#include "support/anim/VertexFixtures.h"
 #include "nodes/MeshNode.h"
 #include "nodes/VertexAnim.h"
 

@@ -6,9 +6,9 @@
 #include "anim/generators/ValueGenerator.h"
 
 #include "fileformat/io/Bytes.h"
-#include "support/ChannelRecords.h"
-#include "support/MathExpect.h"
-#include "support/MotionScene.h"
+#include "support/anim/ChannelRecords.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/anim/MotionScene.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

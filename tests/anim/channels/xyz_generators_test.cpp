@@ -4,11 +4,11 @@
 #include "anim/channels/MotionXYZ.h"
 #include "anim/generators/ValueGenerator.h"
 
-#include "support/ChannelRecords.h"
-#include "support/GeneratorChannelRecords.h"
-#include "support/MathExpect.h"
-#include "support/MotionScene.h"
-#include "support/ParticleRecords.h"
+#include "support/anim/ChannelRecords.h"
+#include "support/anim/GeneratorChannelRecords.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/anim/MotionScene.h"
+#include "support/scene/ParticleRecords.h"
 
 #include <gtest/gtest.h>
 

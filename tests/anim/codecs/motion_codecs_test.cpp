@@ -11,10 +11,10 @@
 #include "scene/nodes/Lines.h"
 #include "scene/mesh/MovableMesh.h"
 #include "nodes/Movable.h"
-#include "support/KeyMath.h"
-#include "support/MotionBlockWorld.h"
-#include "support/MotionRecords.h"
-#include "support/TurnMatrices.h"
+#include "support/fileformat/KeyMath.h"
+#include "support/anim/MotionBlockWorld.h"
+#include "support/anim/MotionRecords.h"
+#include "support/fileformat/TurnMatrices.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // reduction at huge times, random ranges and repeatability, and the delta of a finished generator.
 #include "anim/generators/ValueGenerator.h"
 
-#include "support/MemoryReader.h"
-#include "support/ParticleRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/ParticleRecords.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // another kind, unknown records skipped, and short records.
 #include "anim/generators/ValueGenerator.h"
 
-#include "support/MeshRecords.h"
-#include "support/MemoryReader.h"
-#include "support/ParticleRecords.h"
+#include "support/scene/MeshRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/ParticleRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "media/Sound.h"
 #include "media/SoundPlayer.h"
 #include "interact/RunningSequence.h"
-#include "support/ActionRig.h"
-#include "support/EventStandIns.h"
+#include "support/interact/ActionRig.h"
+#include "support/world/EventStandIns.h"
 #include "nodes/Movable.h"
 #include "world/core/World.h"
 

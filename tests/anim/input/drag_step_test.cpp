@@ -3,7 +3,7 @@
 // a step.
 #include "anim/input/DragStep.h"
 
-#include "support/TurnMatrices.h"
+#include "support/fileformat/TurnMatrices.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "audiodecode/rt24/Rt24.h"
 #include "audiodecode/rt24/Rt24Decoder.h"
 #include "support/AllocationCounter.h"
-#include "support/Rt24Frames.h"
-#include "support/SignalAnalysis.h"
+#include "support/audiodecode/Rt24Frames.h"
+#include "support/audiodecode/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 

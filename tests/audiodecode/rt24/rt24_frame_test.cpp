@@ -3,7 +3,7 @@
 #include "audiodecode/rt24/Rt24Quan.h"
 #include "audiodecode/rt24/Rt24Tables.h"
 #include "audiodecode/tarvoice/TarvoiceSignal.h"
-#include "support/Rt24Frames.h"
+#include "support/audiodecode/Rt24Frames.h"
 
 #include <gtest/gtest.h>
 

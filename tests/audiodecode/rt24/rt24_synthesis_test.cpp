@@ -2,7 +2,7 @@
 // noise and the formant enhancement of the harmonic amplitudes.
 #include "audiodecode/rt24/Rt24Decoder.h"
 #include "audiodecode/tarvoice/TarvoiceSignal.h"
-#include "support/SignalAnalysis.h"
+#include "support/audiodecode/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 

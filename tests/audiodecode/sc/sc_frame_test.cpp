@@ -5,8 +5,8 @@
 #include "audiodecode/sc/ScQuan.h"
 #include "audiodecode/tarvoice/TarvoiceSignal.h"
 #include "audiodecode/codebooks/ScCodebooks.h"
-#include "support/ScFrames.h"
-#include "support/ScHarness.h"
+#include "support/audiodecode/ScFrames.h"
+#include "support/audiodecode/ScHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "audiodecode/sc/Sc.h"
 #include "audiodecode/sc/ScDecoder.h"
 #include "audiodecode/tarvoice/TarvoiceSignal.h"
-#include "support/ScFrames.h"
-#include "support/ScHarness.h"
+#include "support/audiodecode/ScFrames.h"
+#include "support/audiodecode/ScHarness.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

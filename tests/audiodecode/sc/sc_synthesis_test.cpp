@@ -8,9 +8,9 @@
 #include "audiodecode/sc/ScSynth.h"
 #include "audiodecode/tarvoice/TarvoiceSignal.h"
 #include "support/AllocationCounter.h"
-#include "support/ScFrames.h"
-#include "support/ScHarness.h"
-#include "support/SignalAnalysis.h"
+#include "support/audiodecode/ScFrames.h"
+#include "support/audiodecode/ScHarness.h"
+#include "support/audiodecode/SignalAnalysis.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

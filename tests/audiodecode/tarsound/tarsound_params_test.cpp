@@ -5,9 +5,9 @@
 #include "audiodecode/tarsound/TarsoundParams.h"
 #include "audiodecode/tarsound/TarsoundState.h"
 #include "audiodecode/tarsound/TarsoundSynth.h"
-#include "support/TarsoundCodebookSets.h"
-#include "support/TarsoundFrames.h"
-#include "support/TarsoundStates.h"
+#include "support/audiodecode/TarsoundCodebookSets.h"
+#include "support/audiodecode/TarsoundFrames.h"
+#include "support/audiodecode/TarsoundStates.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

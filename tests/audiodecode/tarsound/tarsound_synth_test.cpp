@@ -4,9 +4,9 @@
 // steady coefficient giving the predicted frequency, the concealment sequence and PCM conversion.
 #include "audiodecode/tarsound/TarsoundState.h"
 #include "audiodecode/tarsound/TarsoundSynth.h"
-#include "support/SignalAnalysis.h"
-#include "support/TarsoundFrames.h"
-#include "support/TarsoundStates.h"
+#include "support/audiodecode/SignalAnalysis.h"
+#include "support/audiodecode/TarsoundFrames.h"
+#include "support/audiodecode/TarsoundStates.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "audiodecode/tarsound/TarsoundState.h"
 #include "audiodecode/codebooks/TarsoundCodebooks.h"
 #include "support/AllocationCounter.h"
-#include "support/TarsoundCodebookSets.h"
-#include "support/TarsoundFrames.h"
+#include "support/audiodecode/TarsoundCodebookSets.h"
+#include "support/audiodecode/TarsoundFrames.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

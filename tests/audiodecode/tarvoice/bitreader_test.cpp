@@ -1,7 +1,7 @@
 // The speech decoders' bit reader over a circular buffer: hand-worked edge cases, wrapping at the
 // end of the ring, refusals, and random fields written by the test writer read back.
 #include "audiodecode/tarvoice/TarvoiceSignal.h"
-#include "support/RingBitWriter.h"
+#include "support/fileformat/RingBitWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // edge cases of each function and the refusals of its checked preconditions.
 #include "audiodecode/tarvoice/TarvoiceSignal.h"
 #include "audiodecode/tarvoice/TarvoiceTables.h"
-#include "support/SignalAnalysis.h"
+#include "support/audiodecode/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // encoders.
 #include "fileformat/io/Compressor.h"
 #include "fileformat/records/HunkFile.h"
-#include "support/ByteWriter.h"
-#include "support/Encoders.h"
-#include "support/MemoryReader.h"
+#include "support/fileformat/ByteWriter.h"
+#include "support/fileformat/Encoders.h"
+#include "support/fileformat/MemoryReader.h"
 
 #include <gtest/gtest.h>
 

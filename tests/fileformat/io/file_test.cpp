@@ -2,9 +2,9 @@
 // the descrambled body, the progress count and construction failures.
 #include "fileformat/io/File.h"
 #include "fileformat/io/Stream.h"
-#include "support/ByteWriter.h"
-#include "support/Delivery.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/ByteWriter.h"
+#include "support/fileformat/Delivery.h"
+#include "support/fileformat/WorldFile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // writing and reading, Combine and the three Flush forms.
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
-#include "support/ByteWriter.h"
+#include "support/fileformat/ByteWriter.h"
 
 #include <gtest/gtest.h>
 

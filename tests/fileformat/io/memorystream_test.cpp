@@ -3,7 +3,7 @@
 #include "fileformat/io/MemoryStream.h"
 #include "fileformat/io/Unzip.h"
 
-#include "support/DeflateBlock.h"
+#include "support/fileformat/DeflateBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Stream.h"
-#include "support/Delivery.h"
-#include "support/Encoders.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/Delivery.h"
+#include "support/fileformat/Encoders.h"
+#include "support/fileformat/WorldFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "fileformat/math/BoundBox.h"
 #include "fileformat/math/Color.h"
 
-#include "support/MathExpect.h"
-#include "support/MemoryReader.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/fileformat/MemoryReader.h"
 
 #include <gtest/gtest.h>
 

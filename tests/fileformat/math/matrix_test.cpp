@@ -2,8 +2,8 @@
 // changes and motion composition.
 #include "fileformat/math/Matrix.h"
 
-#include "support/MathExpect.h"
-#include "support/MemoryReader.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/fileformat/MemoryReader.h"
 
 #include <gtest/gtest.h>
 

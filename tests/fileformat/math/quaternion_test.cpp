@@ -2,8 +2,8 @@
 // conversions in both directions, and interpolation.
 #include "fileformat/math/Quaternion.h"
 
-#include "support/MathExpect.h"
-#include "support/MemoryReader.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/fileformat/MemoryReader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // position, a replacement, every child leaving), and appending many children one by one
 // costs time in proportion to their number.
 #include "fileformat/records/Container.h"
-#include "support/TestContainers.h"
+#include "support/fileformat/TestContainers.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

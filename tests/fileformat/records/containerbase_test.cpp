@@ -1,7 +1,7 @@
 // The tree root's file-index table: numbering, registration, lookup and linking by file index.
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/ContainerBase.h"
-#include "support/TestContainers.h"
+#include "support/fileformat/TestContainers.h"
 
 #include <gtest/gtest.h>
 

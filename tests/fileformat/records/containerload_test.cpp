@@ -2,8 +2,8 @@
 #include "fileformat/records/Container.h"
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
-#include "support/ByteWriter.h"
-#include "support/TestContainers.h"
+#include "support/fileformat/ByteWriter.h"
+#include "support/fileformat/TestContainers.h"
 
 #include <gtest/gtest.h>
 

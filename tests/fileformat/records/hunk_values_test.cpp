@@ -2,9 +2,9 @@
 // array holds only the values that arrived, and the admission asked before each piece can stop it.
 #include "fileformat/Limits.h"
 #include "fileformat/records/HunkFile.h"
-#include "support/ByteWriter.h"
-#include "support/Encoders.h"
-#include "support/MemoryReader.h"
+#include "support/fileformat/ByteWriter.h"
+#include "support/fileformat/Encoders.h"
+#include "support/fileformat/MemoryReader.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Stream.h"
-#include "support/ByteWriter.h"
-#include "support/Delivery.h"
-#include "support/Encoders.h"
-#include "support/MemoryReader.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/ByteWriter.h"
+#include "support/fileformat/Delivery.h"
+#include "support/fileformat/Encoders.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/fileformat/WorldFile.h"
 
 #include <gtest/gtest.h>
 

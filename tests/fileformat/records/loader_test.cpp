@@ -5,11 +5,11 @@
 #include "fileformat/io/File.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/io/Stream.h"
-#include "support/Delivery.h"
-#include "support/LoaderContainers.h"
-#include "support/MemoryReader.h"
-#include "support/RecordWriter.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/Delivery.h"
+#include "support/fileformat/LoaderContainers.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/fileformat/RecordWriter.h"
+#include "support/fileformat/WorldFile.h"
 
 #include <gtest/gtest.h>
 

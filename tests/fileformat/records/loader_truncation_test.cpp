@@ -2,9 +2,9 @@
 // hang or leak, keeps every record that lies wholly before the cut, and reports a read error
 // exactly when the cut falls inside the header or inside a record.
 #include "fileformat/records/ContainerBase.h"
-#include "support/LoaderContainers.h"
-#include "support/RecordWriter.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/LoaderContainers.h"
+#include "support/fileformat/RecordWriter.h"
+#include "support/fileformat/WorldFile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "fileformat/records/ContainerBase.h"
 #include "fileformat/records/MultiStream.h"
 #include "fileformat/records/PersistenceBase.h"
-#include "support/LoaderContainers.h"
-#include "support/MemoryReader.h"
-#include "support/RecordWriter.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/LoaderContainers.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/fileformat/RecordWriter.h"
+#include "support/fileformat/WorldFile.h"
 
 #include <gtest/gtest.h>
 

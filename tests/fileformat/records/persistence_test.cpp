@@ -3,7 +3,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/Container.h"
 #include "fileformat/records/PersistenceBase.h"
-#include "support/TestContainers.h"
+#include "support/fileformat/TestContainers.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "plugin/java/engine/EmbeddedClasses.h"
 #include "plugin/player/HostWorld.h"
 #include "plugin/Limits.h"
-#include "support/JavaApiWorlds.h"
+#include "support/world/JavaApiWorlds.h"
 #include "world/resources/JavaClass.h"
 
 #include <algorithm>

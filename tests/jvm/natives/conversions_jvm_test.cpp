@@ -7,7 +7,7 @@
 #include "platform/jvm/Runtime.h"
 #include "plugin/Limits.h"
 #include "plugin/java/Conversions.h"
-#include "support/StreamWorlds.h"
+#include "support/world/StreamWorlds.h"
 
 #include <cstring>
 #include <memory>

@@ -9,7 +9,7 @@
 #include "plugin/Limits.h"
 #include "plugin/unix/UnixCursorBag.h"
 #include "scene/sprites/SpriteBank.h"
-#include "support/JavaApiWorlds.h"
+#include "support/world/JavaApiWorlds.h"
 #include "anim/input/Devices.h"
 
 namespace {

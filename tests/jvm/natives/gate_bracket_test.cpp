@@ -8,8 +8,8 @@
 
 #include "plugin/player/Browser.h"
 #include "plugin/browser/PluginEntry.h"
-#include "support/PointerWorld.h"
-#include "support/StreamWorlds.h"
+#include "support/world/PointerWorld.h"
+#include "support/world/StreamWorlds.h"
 
 #include <atomic>
 #include <chrono>

@@ -7,7 +7,7 @@
 #include "plugin/browser/PluginEntry.h"
 #include "plugin/java/InstanceTable.h"
 #include "plugin/java/Natives.h"
-#include "support/StreamWorlds.h"
+#include "support/world/StreamWorlds.h"
 
 #include <cstring>
 #include <set>

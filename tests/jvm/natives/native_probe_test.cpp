@@ -4,7 +4,7 @@
 #include "support/javaworld/JavaWorld.h"
 #include "support/javaworld/NativeProbe.h"
 
-#include "support/StreamWorlds.h"
+#include "support/world/StreamWorlds.h"
 
 #include <bit>
 #include <climits>

@@ -3,7 +3,7 @@
 #include "support/javaworld/JavaWorld.h"
 
 #include "plugin/java/Natives.h"
-#include "support/JavaApiWorlds.h"
+#include "support/world/JavaApiWorlds.h"
 
 #include <map>
 #include <set>

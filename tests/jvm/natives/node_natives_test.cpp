@@ -8,7 +8,7 @@
 #include "scene/materials/Material.h"
 #include "scene/materials/MaterialManager.h"
 #include "scene/textures/Texture.h"
-#include "support/NodeWorlds.h"
+#include "support/nodes/NodeWorlds.h"
 #include "nodes/MeshNode.h"
 #include "nodes/Movable.h"
 

@@ -6,7 +6,7 @@
 #include "interact/Event.h"
 #include "plugin/player/Browser.h"
 #include "plugin/player/HostWorld.h"
-#include "support/JavaApiWorlds.h"
+#include "support/world/JavaApiWorlds.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
 

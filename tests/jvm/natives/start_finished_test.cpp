@@ -7,7 +7,7 @@
 #include "plugin/player/HostWorld.h"
 #include "plugin/java/engine/JavaHandles.h"
 #include "plugin/java/engine/NSJavaMachine.h"
-#include "support/JavaWorlds.h"
+#include "support/world/JavaWorlds.h"
 
 #include <thread>
 

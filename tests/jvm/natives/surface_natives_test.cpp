@@ -12,8 +12,8 @@
 #include "plugin/java/TextMailbox.h"
 #include "render/surface/Graphics.h"
 #include "render/surface/Surface.h"
-#include "support/JavaWorlds.h"
-#include "support/NodeWorlds.h"
+#include "support/world/JavaWorlds.h"
+#include "support/nodes/NodeWorlds.h"
 
 #include <atomic>
 #include <chrono>

@@ -11,7 +11,7 @@
 #include "plugin/java/engine/JavaHandles.h"
 #include "plugin/Limits.h"
 #include "scene/textures/Texture.h"
-#include "support/UtilWorld.h"
+#include "support/world/UtilWorld.h"
 #include "interact/Event.h"
 #include "anim/channels/MotionXYZ.h"
 #include "nodes/Movable.h"

@@ -8,8 +8,8 @@
 #include "platform/PluginApi.h"
 #include "platform/host/Screenshot.h"
 #include "support/PngCheck.h"
-#include "support/SampleWorld.h"
-#include "support/XTestDisplay.h"
+#include "support/world/SampleWorld.h"
+#include "support/render/XTestDisplay.h"
 
 #include <dlfcn.h>
 #include <poll.h>

@@ -11,8 +11,8 @@
 #include "plugin/browser/PluginEntry.h"
 #include "plugin/unix/UnixNSBrowser.h"
 #include "plugin/unix/UnixNSPluginInstance.h"
-#include "support/StreamPage.h"
-#include "support/StreamWorlds.h"
+#include "support/plugin/StreamPage.h"
+#include "support/world/StreamWorlds.h"
 #include "support/TempDir.h"
 #include "world/subworld/SubWorlds.h"
 

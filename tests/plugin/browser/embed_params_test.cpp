@@ -1,7 +1,7 @@
 // The embed parameters: each name's conversion and default, the guards on missing arrays, names
 // and values, the version-1 settings they give the player's browse state, and the four scripts.
 #include "plugin/browser/NSPluginInstance.h"
-#include "support/PlayerPage.h"
+#include "support/plugin/PlayerPage.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include "plugin/browser/ErrorManager.h"
 #include "plugin/browser/PluginEntry.h"
 #include "plugin/unix/UnixNSPluginInstance.h"
-#include "support/FakeBrowser.h"
-#include "support/RecordingErrorManager.h"
-#include "support/StreamPage.h"
+#include "support/plugin/FakeBrowser.h"
+#include "support/plugin/RecordingErrorManager.h"
+#include "support/plugin/StreamPage.h"
 #include "support/TempDir.h"
 #include "support/TestNames.h"
 

@@ -2,7 +2,7 @@
 // and descriptions that never hand out uninitialised bytes.
 #include "plugin/browser/ErrorManager.h"
 #include "support/OutputCapture.h"
-#include "support/RecordingErrorManager.h"
+#include "support/plugin/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
 

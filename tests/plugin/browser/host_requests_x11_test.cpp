@@ -7,8 +7,8 @@
 #include "plugin/unix/UnixNSPluginInstance.h"
 #include "render/overlay/StretchItem.h"
 #include "scene/Object.h"
-#include "support/ClickableWorld.h"
-#include "support/HostedPlugin.h"
+#include "support/world/ClickableWorld.h"
+#include "support/plugin/HostedPlugin.h"
 #include "support/OutputCapture.h"
 #include "support/TestNames.h"
 

@@ -5,9 +5,9 @@
 
 #include "plugin/browser/PluginEntry.h"
 #include "plugin/unix/UnixNSPluginInstance.h"
-#include "support/FakeBrowser.h"
-#include "support/HostileSoundWorlds.h"
-#include "support/StreamPage.h"
+#include "support/plugin/FakeBrowser.h"
+#include "support/media/HostileSoundWorlds.h"
+#include "support/plugin/StreamPage.h"
 #include "support/TempDir.h"
 #include "support/TestNames.h"
 

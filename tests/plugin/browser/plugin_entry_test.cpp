@@ -10,7 +10,7 @@
 #include "plugin/browser/PluginEntry.h"
 #include "plugin/unix/UnixNSPluginInstance.h"
 #include "render/engineroot/Tarvex.h"
-#include "support/FakeBrowser.h"
+#include "support/plugin/FakeBrowser.h"
 #include "support/OutputCapture.h"
 #include "support/TempDir.h"
 #include "support/TestNames.h"

@@ -7,7 +7,7 @@
 
 #include "plugin/browser/TempFolders.h"
 #include "plugin/Limits.h"
-#include "support/FakeBrowser.h"
+#include "support/plugin/FakeBrowser.h"
 #include "support/TempDir.h"
 
 #include <signal.h>

@@ -6,8 +6,8 @@
 // world's start class runs from the world file.
 #include "support/javaworld/JavaWorld.h"
 
-#include "support/JavaApiWorlds.h"
-#include "support/SampleWorld.h"
+#include "support/world/JavaApiWorlds.h"
+#include "support/world/SampleWorld.h"
 
 #include "fileformat/io/Bytes.h"
 #include "interact/Event.h"

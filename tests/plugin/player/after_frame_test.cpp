@@ -1,6 +1,6 @@
 // The player's work after each frame (the cursor for what lies under the resting pointer, the
 // links and world files actions asked for) and Java's reach into the world's events by name.
-#include "support/PointerPage.h"
+#include "support/plugin/PointerPage.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // keeps every other thread out.
 #include "interact/Event.h"
 #include "plugin/player/HostWorld.h"
-#include "support/PlayerPage.h"
+#include "support/plugin/PlayerPage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Links that Java code asks for reach the browser on the GUI thread only: at once when Java runs
 // on it, otherwise through the player's one-slot mailbox at the next tick.
 #include "plugin/player/Browser.h"
-#include "support/PlayerPage.h"
+#include "support/plugin/PlayerPage.h"
 
 #include <gtest/gtest.h>
 

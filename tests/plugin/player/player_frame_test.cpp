@@ -3,10 +3,10 @@
 // flag and the no-draw step, the forced step through a frozen picture, and key reports queued in
 // order with the held flags.
 #include "plugin/player/Browser.h"
-#include "support/ClickableWorld.h"
-#include "support/EventStandIns.h"
-#include "support/PlayerPage.h"
-#include "support/RecordingWindowManager.h"
+#include "support/world/ClickableWorld.h"
+#include "support/world/EventStandIns.h"
+#include "support/plugin/PlayerPage.h"
+#include "support/render/RecordingWindowManager.h"
 #include "world/input/Keyboard.h"
 #include "world/ui/Window.h"
 

@@ -2,7 +2,7 @@
 // before the start, presses that queue clicks on objects that react to them and choose the
 // cursor, releases, the trackball channels, the arcball drag and the mouse devices.
 #include "anim/channels/MotionTrackball.h"
-#include "support/PointerPage.h"
+#include "support/plugin/PointerPage.h"
 #include "support/TestNames.h"
 #include "nodes/Movable.h"
 

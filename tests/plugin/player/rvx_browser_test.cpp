@@ -2,7 +2,7 @@
 // cursor of each version-1 mode.
 #include "plugin/player/RvxBrowser.h"
 #include "plugin/browser/Strings.h"
-#include "support/PlayerPage.h"
+#include "support/plugin/PlayerPage.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

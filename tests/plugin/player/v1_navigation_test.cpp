@@ -1,8 +1,8 @@
 // The player's own navigation of version-1 worlds: the modes the modifier bits choose and their
 // cursors, rotate, spin, move and zoom worked out from the pointer's movement and speed, the
 // press that stops a rotation, and the single link of the page.
-#include "support/PlayerPage.h"
-#include "support/RecordingWindowManager.h"
+#include "support/plugin/PlayerPage.h"
+#include "support/render/RecordingWindowManager.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 
 #include "nodes/Movable.h"
 #include "plugin/player/HostWorld.h"
-#include "support/ChannelRecords.h"
-#include "support/ClickableWorld.h"
-#include "support/HostedPlugin.h"
-#include "support/MathExpect.h"
-#include "support/MotionRecords.h"
-#include "support/TrackballRecords.h"
+#include "support/anim/ChannelRecords.h"
+#include "support/world/ClickableWorld.h"
+#include "support/plugin/HostedPlugin.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/anim/MotionRecords.h"
+#include "support/anim/TrackballRecords.h"
 #include "world/core/World.h"
 
 #include <cmath>

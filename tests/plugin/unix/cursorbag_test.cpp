@@ -2,8 +2,8 @@
 // and the banks it shrinks to cursor size.
 #include "plugin/unix/UnixCursorBag.h"
 #include "scene/sprites/SpriteBank.h"
-#include "support/SpriteFixtures.h"
-#include "support/SpriteRecords.h"
+#include "support/scene/SpriteFixtures.h"
+#include "support/scene/SpriteRecords.h"
 
 #include <gtest/gtest.h>
 

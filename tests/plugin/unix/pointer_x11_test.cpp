@@ -9,9 +9,9 @@
 #include "platform/host/HostBrowser.h"
 #include "platform/host/HostLog.h"
 #include "platform/host/HostOptions.h"
-#include "support/PointerWorld.h"
+#include "support/world/PointerWorld.h"
 #include "support/ScratchDir.h"
-#include "support/StreamWorlds.h"
+#include "support/world/StreamWorlds.h"
 
 #include <fstream>
 #include <memory>

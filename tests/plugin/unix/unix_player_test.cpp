@@ -9,9 +9,9 @@
 #include "plugin/browser/PluginEntry.h"
 #include "plugin/unix/UnixNSPluginInstance.h"
 #include "render/display/XWindow.h"
-#include "support/ClickableWorld.h"
-#include "support/FakeBrowser.h"
-#include "support/RecordingWindowManager.h"
+#include "support/world/ClickableWorld.h"
+#include "support/plugin/FakeBrowser.h"
+#include "support/render/RecordingWindowManager.h"
 #include "world/ui/Window.h"
 
 #include <sys/time.h>

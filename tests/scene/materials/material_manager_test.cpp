@@ -4,7 +4,7 @@
 #include "scene/materials/MaterialManager.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
-#include "support/MaterialMeshes.h"
+#include "support/scene/MaterialMeshes.h"
 
 #include <gtest/gtest.h>
 

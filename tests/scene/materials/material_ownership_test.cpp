@@ -7,8 +7,8 @@
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"
-#include "support/MaterialMeshes.h"
-#include "support/SceneTestObjects.h"
+#include "support/scene/MaterialMeshes.h"
+#include "support/scene/SceneTestObjects.h"
 
 #include <gtest/gtest.h>
 

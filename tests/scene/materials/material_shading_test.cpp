@@ -5,10 +5,10 @@
 #include "scene/materials/LightTables.h"
 #include "scene/materials/Material.h"
 #include "scene/textures/Texture.h"
-#include "support/EngineTablesFixture.h"
-#include "support/MemoryReader.h"
-#include "support/SceneRecords.h"
-#include "support/SceneTestObjects.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/SceneRecords.h"
+#include "support/scene/SceneTestObjects.h"
 
 #include <gtest/gtest.h>
 

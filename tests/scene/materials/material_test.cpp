@@ -13,11 +13,11 @@
 #include "scene/nodes/Node.h"
 #include "scene/nodes/NodeContainer.h"
 #include "scene/textures/Texture.h"
-#include "support/EngineTablesFixture.h"
-#include "support/MemoryReader.h"
-#include "support/SceneRecords.h"
-#include "support/SceneTestObjects.h"
-#include "support/TestContainers.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/SceneRecords.h"
+#include "support/scene/SceneTestObjects.h"
+#include "support/fileformat/TestContainers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "scene/mesh/CloneManager.h"
 #include "scene/materials/Material.h"
 #include "scene/mesh/MovableMesh.h"
-#include "support/MovableRecords.h"
-#include "support/TwinFixture.h"
+#include "support/nodes/MovableRecords.h"
+#include "support/scene/TwinFixture.h"
 
 #include <gtest/gtest.h>
 

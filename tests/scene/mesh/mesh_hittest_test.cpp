@@ -3,8 +3,8 @@
 #include "scene/mesh/Mesh.h"
 
 #include "fileformat/math/Matrix.h"
-#include "support/MathExpect.h"
-#include "support/MeshFixture.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/scene/MeshFixture.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

@@ -8,13 +8,13 @@
 #include "scene/materials/Material.h"
 #include "scene/nodes/NodeContainer.h"
 #include "scene/Object.h"
-#include "support/Delivery.h"
-#include "support/MathExpect.h"
-#include "support/MeshFixture.h"
-#include "support/MeshRecords.h"
-#include "support/RecordWriter.h"
-#include "support/SceneRecords.h"
-#include "support/WorldFile.h"
+#include "support/fileformat/Delivery.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/scene/MeshFixture.h"
+#include "support/scene/MeshRecords.h"
+#include "support/fileformat/RecordWriter.h"
+#include "support/scene/SceneRecords.h"
+#include "support/fileformat/WorldFile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 
 #include "fileformat/io/Bytes.h"
 #include "scene/materials/Material.h"
-#include "support/FakeGeometryDecoder.h"
-#include "support/GeomAttributeStreams.h"
-#include "support/TopologyFixtures.h"
-#include "support/MeshFixture.h"
-#include "support/MemoryReader.h"
-#include "support/MeshRecords.h"
-#include "support/SceneRecords.h"
+#include "support/scene/FakeGeometryDecoder.h"
+#include "support/geomdecode/GeomAttributeStreams.h"
+#include "support/geomdecode/TopologyFixtures.h"
+#include "support/scene/MeshFixture.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/MeshRecords.h"
+#include "support/scene/SceneRecords.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 
 #include "fileformat/io/Bytes.h"
 #include "scene/materials/Material.h"
-#include "support/MathExpect.h"
-#include "support/MeshFixture.h"
-#include "support/TestContainers.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/scene/MeshFixture.h"
+#include "support/fileformat/TestContainers.h"
 
 #include <gtest/gtest.h>
 

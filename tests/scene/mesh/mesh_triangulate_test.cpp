@@ -3,7 +3,7 @@
 #include "scene/mesh/Mesh.h"
 
 #include "scene/materials/Material.h"
-#include "support/MeshFixture.h"
+#include "support/scene/MeshFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "fileformat/io/Bytes.h"
 #include "mediadecode/Codec.h"
 #include "scene/mesh/MovableMesh.h"
-#include "support/MovableRecords.h"
-#include "support/TwinFixture.h"
+#include "support/nodes/MovableRecords.h"
+#include "support/scene/TwinFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/AllocationCounter.h"
-#include "support/EngineTablesFixture.h"
-#include "support/RecordingDevice.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/render/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "fileformat/io/Bytes.h"
 #include "scene/nodes/Camera.h"
 #include "scene/nodes/Dummy.h"
-#include "support/MathExpect.h"
-#include "support/MovableRecords.h"
-#include "support/TwinFixture.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/nodes/MovableRecords.h"
+#include "support/scene/TwinFixture.h"
 
 #include <gtest/gtest.h>
 

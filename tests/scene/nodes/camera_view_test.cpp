@@ -3,7 +3,7 @@
 #include "render/device/View.h"
 #include "scene/nodes/Camera.h"
 #include "scene/mesh/MovableMesh.h"
-#include "support/MeshFixture.h"
+#include "support/scene/MeshFixture.h"
 
 #include <gtest/gtest.h>
 

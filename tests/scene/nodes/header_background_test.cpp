@@ -9,11 +9,11 @@
 #include "scene/textures/TexCI24.h"
 #include "scene/textures/TexCIG8.h"
 #include "scene/textures/Texture.h"
-#include "support/MemoryReader.h"
-#include "support/SceneRecords.h"
-#include "support/SceneTestObjects.h"
-#include "support/TestContainers.h"
-#include "support/TextureRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/SceneRecords.h"
+#include "support/scene/SceneTestObjects.h"
+#include "support/fileformat/TestContainers.h"
+#include "support/scene/TextureRecords.h"
 
 #include <gtest/gtest.h>
 

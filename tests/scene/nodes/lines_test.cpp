@@ -7,7 +7,7 @@
 #include "render/tlpolygon/TLPolygonList.h"
 #include "scene/nodes/Bone.h"
 #include "scene/nodes/Lines.h"
-#include "support/RecordingDevice.h"
+#include "support/render/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include "fileformat/records/PersistenceBase.h"
 #include "scene/nodes/NodeContainer.h"
 #include "scene/nodes/Node.h"
-#include "support/MathExpect.h"
-#include "support/MemoryReader.h"
-#include "support/SceneRecords.h"
-#include "support/SceneTestObjects.h"
-#include "support/TestContainers.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/SceneRecords.h"
+#include "support/scene/SceneTestObjects.h"
+#include "support/fileformat/TestContainers.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,12 @@
 #include "scene/mesh/CloneManager.h"
 #include "scene/nodes/Dummy.h"
 #include "scene/mesh/MovableMesh.h"
-#include "support/MathExpect.h"
-#include "support/Delivery.h"
-#include "support/MovableRecords.h"
-#include "support/RecordWriter.h"
-#include "support/WorldFile.h"
-#include "support/TwinFixture.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/fileformat/Delivery.h"
+#include "support/nodes/MovableRecords.h"
+#include "support/fileformat/RecordWriter.h"
+#include "support/fileformat/WorldFile.h"
+#include "support/scene/TwinFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -13,13 +13,13 @@
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"
 #include "support/AllocationCounter.h"
-#include "support/EngineTablesFixture.h"
-#include "support/MathExpect.h"
-#include "support/MeshFixture.h"
-#include "support/MeshRecords.h"
-#include "support/ParticleRecords.h"
-#include "support/RecordingDevice.h"
-#include "support/SceneTestObjects.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/fileformat/MathExpect.h"
+#include "support/scene/MeshFixture.h"
+#include "support/scene/MeshRecords.h"
+#include "support/scene/ParticleRecords.h"
+#include "support/render/RecordingDevice.h"
+#include "support/scene/SceneTestObjects.h"
 
 #include <gtest/gtest.h>
 

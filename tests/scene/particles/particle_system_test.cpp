@@ -3,7 +3,7 @@
 #include "scene/particles/ParticleSystem.h"
 
 #include "fileformat/io/Bytes.h"
-#include "support/MathExpect.h"
+#include "support/fileformat/MathExpect.h"
 
 #include <gtest/gtest.h>
 

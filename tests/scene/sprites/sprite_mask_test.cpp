@@ -5,9 +5,9 @@
 #include "scene/Limits.h"
 #include "scene/sprites/Palette.h"
 #include "scene/sprites/SpriteMask.h"
-#include "support/MemoryReader.h"
-#include "support/SpriteFixtures.h"
-#include "support/SpriteRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/SpriteFixtures.h"
+#include "support/scene/SpriteRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // list of banks.
 #include "scene/Limits.h"
 #include "scene/sprites/SpriteBank.h"
-#include "support/MemoryReader.h"
-#include "support/SpriteFixtures.h"
-#include "support/SpriteRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/scene/SpriteFixtures.h"
+#include "support/scene/SpriteRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "fileformat/records/PersistenceBase.h"
 #include "scene/textures/ColorEnvelope.h"
 #include "scene/textures/TexPROC.h"
-#include "support/StreamDriver.h"
-#include "support/TestContainers.h"
-#include "support/TextureRecords.h"
-#include "support/TextureWatch.h"
+#include "support/fileformat/StreamDriver.h"
+#include "support/fileformat/TestContainers.h"
+#include "support/scene/TextureRecords.h"
+#include "support/scene/TextureWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "scene/textures/TexWAVL.h"
 #include "scene/WorldBudget.h"
 #include "scene/textures/TextureContainer.h"
-#include "support/HostileWorlds.h"
+#include "support/scene/HostileWorlds.h"
 #include "support/OutputCapture.h"
-#include "support/StreamDriver.h"
-#include "support/TextureRecords.h"
+#include "support/fileformat/StreamDriver.h"
+#include "support/scene/TextureRecords.h"
 
 #include <gtest/gtest.h>
 

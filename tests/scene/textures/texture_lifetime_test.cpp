@@ -12,10 +12,10 @@
 #include "scene/textures/TexCIG8.h"
 #include "scene/textures/Texture.h"
 #include "scene/textures/TextureLink.h"
-#include "support/EngineTablesFixture.h"
-#include "support/PolygonProbe.h"
-#include "support/RecordingDevice.h"
-#include "support/SceneTestObjects.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/render/PolygonProbe.h"
+#include "support/render/RecordingDevice.h"
+#include "support/scene/SceneTestObjects.h"
 
 #include <gtest/gtest.h>
 

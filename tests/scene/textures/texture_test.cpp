@@ -12,10 +12,10 @@
 #include "scene/textures/Texture.h"
 #include "scene/textures/TextureContainer.h"
 #include "support/AllocationCounter.h"
-#include "support/StreamDriver.h"
-#include "support/TestContainers.h"
-#include "support/TextureRecords.h"
-#include "support/TextureWatch.h"
+#include "support/fileformat/StreamDriver.h"
+#include "support/fileformat/TestContainers.h"
+#include "support/scene/TextureRecords.h"
+#include "support/scene/TextureWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "mediadecode/LSObj.h"
 #include "scene/Limits.h"
 #include "scene/textures/TexWAVL.h"
-#include "support/StreamDriver.h"
-#include "support/TestContainers.h"
-#include "support/TextureRecords.h"
-#include "support/TextureWatch.h"
+#include "support/fileformat/StreamDriver.h"
+#include "support/fileformat/TestContainers.h"
+#include "support/scene/TextureRecords.h"
+#include "support/scene/TextureWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "platform/host/HostBrowser.h"
 #include "plugin/unix/UnixNSPluginInstance.h"
 #include "plugin/java/Natives.h"
-#include "support/ByteWriter.h"
+#include "support/fileformat/ByteWriter.h"
 #include "support/TempDir.h"
 
 #include <jni.h>

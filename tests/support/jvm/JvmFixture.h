@@ -9,9 +9,9 @@
 #include "platform/JavaRuntime.h"
 #include "platform/PluginApi.h"
 #include "plugin/java/engine/NSJavaMachine.h"
-#include "support/RecordingErrorManager.h"
-#include "support/RecordingJava.h"
-#include "support/TestPlayer.h"
+#include "support/plugin/RecordingErrorManager.h"
+#include "support/plugin/RecordingJava.h"
+#include "support/plugin/TestPlayer.h"
 
 #include <jni.h>
 

@@ -1,7 +1,7 @@
 // Fails when a screenshot of the shown sample world is missing, of the wrong size, of one colour,
 // or shows too little besides the background.
 #include "support/PngCheck.h"
-#include "support/SampleWorld.h"
+#include "support/world/SampleWorld.h"
 
 #include <png.h>
 

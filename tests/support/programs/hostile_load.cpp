@@ -3,10 +3,10 @@
 // texels (the sound worlds have tvx_hostile_sound_load, which also measures their disk):
 //   tvx_hostile_load [--limit-as=MiB] [name ...]
 // With names, only those fixtures; with --write=DIR, writes the fixture files there instead.
-#include "support/HostileLoad.h"
-#include "support/HostileAnimWorlds.h"
-#include "support/HostileSceneWorlds.h"
-#include "support/HostileWorlds.h"
+#include "support/world/HostileLoad.h"
+#include "support/anim/HostileAnimWorlds.h"
+#include "support/scene/HostileSceneWorlds.h"
+#include "support/scene/HostileWorlds.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "fileformat/io/Stream.h"
 #include "scene/Limits.h"
 #include "scene/Object.h"
-#include "support/HostileSoundWorlds.h"
+#include "support/media/HostileSoundWorlds.h"
 #include "world/core/World.h"
 
 #include <signal.h>

@@ -1,6 +1,6 @@
 // Writes the sample world that `./build.sh show` opens, with the Java start class when its class
 // file is given; or, with --readme, the world that the README's Java example runs on.
-#include "support/SampleWorld.h"
+#include "support/world/SampleWorld.h"
 
 #include <cstdio>
 #include <cstring>

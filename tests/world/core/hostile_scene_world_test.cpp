@@ -13,7 +13,7 @@
 #include "scene/textures/TexCI32.h"
 #include "scene/WorldBudget.h"
 #include "support/BuildKind.h"
-#include "support/HostileSceneWorlds.h"
+#include "support/scene/HostileSceneWorlds.h"
 #include "support/OutputCapture.h"
 #include "world/core/World.h"
 #include "world/core/WorldLookups.h"

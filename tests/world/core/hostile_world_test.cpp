@@ -3,8 +3,8 @@
 // budget showing their material's colour, and the load's status is what it would be otherwise.
 #include "scene/Limits.h"
 #include "support/BuildKind.h"
-#include "support/HostileLoad.h"
-#include "support/HostileWorlds.h"
+#include "support/world/HostileLoad.h"
+#include "support/scene/HostileWorlds.h"
 #include "support/OutputCapture.h"
 
 #include <gtest/gtest.h>

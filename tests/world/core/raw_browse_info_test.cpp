@@ -1,7 +1,7 @@
 // The version-1 browse state: its defaults after construction and after a reset of the front
 // end's navigation, which keeps the preview's fit box and object transform.
 #include "fileformat/math/Matrix.h"
-#include "support/MathExpect.h"
+#include "support/fileformat/MathExpect.h"
 #include "world/core/RawBrowseInfo.h"
 
 #include <gtest/gtest.h>

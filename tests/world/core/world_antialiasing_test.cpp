@@ -1,8 +1,8 @@
 // The anti-aliasing bookkeeping of a world: the mode switch, the per-frame evaluation against the
 // test clock, the invalidation, and the frozen test of the drawing step, as the supersampling the
 // windows' recording managers were asked for shows it.
-#include "support/EventStandIns.h"
-#include "support/RecordingWindowManager.h"
+#include "support/world/EventStandIns.h"
+#include "support/render/RecordingWindowManager.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

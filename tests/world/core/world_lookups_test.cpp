@@ -11,7 +11,7 @@
 #include "scene/materials/MaterialManager.h"
 #include "scene/Object.h"
 #include "scene/textures/TexCI32.h"
-#include "support/WorldTwinScene.h"
+#include "support/world/WorldTwinScene.h"
 #include "world/core/AnimationHeader.h"
 #include "nodes/CameraNode.h"
 #include "nodes/MeshNode.h"

@@ -3,10 +3,10 @@
 // the end of a load and a pending stop.
 #include "media/Sound.h"
 #include "scene/mesh/CloneManager.h"
-#include "support/EventStandIns.h"
-#include "support/RecordingHostWorld.h"
-#include "support/RecordingWindowManager.h"
-#include "support/ScriptedSoundPlayer.h"
+#include "support/world/EventStandIns.h"
+#include "support/world/RecordingHostWorld.h"
+#include "support/render/RecordingWindowManager.h"
+#include "support/media/ScriptedSoundPlayer.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

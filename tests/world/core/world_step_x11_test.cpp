@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "render/display/WindowManagerX11.h"
-#include "support/ClickableWorld.h"
-#include "support/XTestDisplay.h"
+#include "support/world/ClickableWorld.h"
+#include "support/render/XTestDisplay.h"
 #include "nodes/CameraNode.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"

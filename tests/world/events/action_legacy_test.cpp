@@ -7,7 +7,7 @@
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "interact/RunningSequence.h"
-#include "support/ActionRig.h"
+#include "support/interact/ActionRig.h"
 #include "nodes/Movable.h"
 #include "anim/channels/MovableSync.h"
 

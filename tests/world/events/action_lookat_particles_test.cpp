@@ -7,7 +7,7 @@
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "scene/Object.h"
-#include "support/ActionRig.h"
+#include "support/interact/ActionRig.h"
 #include "nodes/Movable.h"
 #include "world/core/World.h"
 

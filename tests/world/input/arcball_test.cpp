@@ -6,8 +6,8 @@
 
 #include "anim/channels/MotionTrackball.h"
 #include "scene/mesh/MovableMesh.h"
-#include "support/EngineTablesFixture.h"
-#include "support/TurnMatrices.h"
+#include "support/render/EngineTablesFixture.h"
+#include "support/fileformat/TurnMatrices.h"
 #include "world/nodes/Hotspot.h"
 #include "nodes/MeshNode.h"
 #include "nodes/Movable.h"

@@ -1,12 +1,12 @@
 // Hotspots: the "TXHS" record, the hit test, the lazy texture lookup, the chain of hotspots on a
 // texture, and the alter-ego swap clipped to the texture and to the alter ego.
 #include "interact/Property.h"
-#include "support/MemoryReader.h"
+#include "support/fileformat/MemoryReader.h"
 #include "scene/Object.h"
 #include "scene/textures/TexCI24.h"
-#include "support/MeshRecords.h"
-#include "support/SelectionRecords.h"
-#include "support/TextureRecords.h"
+#include "support/scene/MeshRecords.h"
+#include "support/interact/SelectionRecords.h"
+#include "support/scene/TextureRecords.h"
 #include "world/nodes/Hotspot.h"
 #include "world/core/World.h"
 

@@ -2,8 +2,8 @@
 // dispatch and execute walks handed on to the members, bounded for selections that contain
 // themselves.
 #include "interact/Property.h"
-#include "support/MemoryReader.h"
-#include "support/SelectionRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/interact/SelectionRecords.h"
 #include "world/nodes/NamedSelection.h"
 #include "world/core/World.h"
 

@@ -3,9 +3,9 @@
 // unsafe names, lengths and folders that write nothing.
 #include "interact/Property.h"
 #include "support/AllocationCounter.h"
-#include "support/InteractivityRecords.h"
-#include "support/MemoryReader.h"
-#include "support/PropertyRecords.h"
+#include "support/interact/InteractivityRecords.h"
+#include "support/fileformat/MemoryReader.h"
+#include "support/interact/PropertyRecords.h"
 #include "support/TempDir.h"
 #include "world/resources/Resources.h"
 #include "world/core/World.h"

@@ -16,9 +16,9 @@
 #include "render/surface/FontQuery.h"
 #include "render/surface/Graphics.h"
 #include "render/surface/Surface.h"
-#include "support/SurfacePicture.h"
+#include "support/render/SurfacePicture.h"
 #include "support/TestNames.h"
-#include "support/XTestDisplay.h"
+#include "support/render/XTestDisplay.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 

@@ -5,7 +5,7 @@
 #include "render/device/View.h"
 #include "scene/nodes/Dummy.h"
 #include "scene/Object.h"
-#include "support/RecordingWindowManager.h"
+#include "support/render/RecordingWindowManager.h"
 #include "nodes/CameraNode.h"
 #include "world/ui/View.h"
 #include "world/ui/Window.h"

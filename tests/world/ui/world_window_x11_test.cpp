@@ -6,7 +6,7 @@
 #include "render/device/View.h"
 #include "render/display/WindowHandlerX11.h"
 #include "render/display/WindowManagerX11.h"
-#include "support/XTestDisplay.h"
+#include "support/render/XTestDisplay.h"
 #include "world/ui/View.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"

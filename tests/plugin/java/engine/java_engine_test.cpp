@@ -3,9 +3,9 @@
 // choice, and the third text a world event sends to Java.
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
-#include "support/EventStandIns.h"
-#include "support/InteractivityRecords.h"
-#include "support/PlayerPage.h"
+#include "support/world/EventStandIns.h"
+#include "support/interact/InteractivityRecords.h"
+#include "support/plugin/PlayerPage.h"
 #include "support/TestNames.h"
 #include "plugin/browser/Strings.h"
 #include "world/input/Keyboard.h"
