@@ -7,6 +7,7 @@
 #include "interact/Properties.h"
 #include "fileformat/Text.h"
 #include "media/SoundPlayer.h"
+#include "mediadecode/Codec.h"
 
 #include <cstdint>
 
@@ -20,8 +21,9 @@ namespace tvx::media {
 constexpr uint8_t kSoundNone = 0;
 }  // namespace tvx::media
 
-class CTvx_Sound : public CTvx_Container, public SWproperties2, public SWlistnode {
+class CTvx_Sound : public CTvx_Container, public SWproperties2, public SWlistnode, public SWcodecTargetObject {
 public:
+    static constexpr SWcodecTarget::Kind kCodecTargetKind = SWcodecTarget::Kind::Sound;
     CTvx_Sound();
     // A sound that starts with a name (no uses of an old name to follow).
     explicit CTvx_Sound(const char* name);

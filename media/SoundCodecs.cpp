@@ -18,7 +18,7 @@ namespace {
 
 // Reads the head of a record into its sound; none when the target is no sound or the head fails.
 CTvx_Sound* read_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, std::unique_ptr<char[]>* stored) {
-    CTvx_Sound* sound = target.as_sound();
+    CTvx_Sound* sound = target.as<CTvx_Sound>();
     if (!sound || !file) return nullptr;
     char* name = nullptr;
     const bool ok = tvx::media::read_sound_head(file, sound, variant, &name);

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+class CTvx_Sound;
+
 class SWcodec_sound_uncompressed : public SWcodec {
 public:
     SWcodec_sound_uncompressed();

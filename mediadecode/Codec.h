@@ -1,6 +1,7 @@
 // The world's codec registry: one codec object per stored encoding, found by the tag of the
-// record it reads. The three mesh codecs that hand their record to the movable mesh's own readers
-// live with the mesh (scene/mesh/MeshCodecs.h).
+// record it reads. The registry knows no codec class: each tier that reads into objects of its own
+// registers its codecs (the mesh codecs in scene/mesh/MeshCodecs.h, the sound, motion and vertex
+// codecs in the runtime's tiers).
 #pragma once
 
 #include "fileformat/List.h"
@@ -9,35 +10,31 @@
 #include <cstdint>
 
 class CTvx_HunkFile;
-class CTvx_MotExpBlock;
-class CTvx_MovableMesh;
-class CTvx_Sound;
-class CTvx_VertExpBlock;
+
+// The base of every object a codec reads into. It carries nothing: the classes that derive from
+// it (the sound, the motion and vertex expression blocks, the movable mesh) name their kind as
+// kCodecTargetKind, and a target hands the object back only as the class of its kind.
+class SWcodecTargetObject {};
 
 // What a codec reads into, with its kind, so that a codec handed an object of another kind reads
-// nothing instead of treating it as its own. Each kind keeps its own typed pointer: a sound has
-// several bases, so one untyped pointer cast back through the wrong class would be undefined.
+// nothing instead of treating it as its own. The object is kept through the common base and cast
+// back only to the class its kind names, so a class with several bases comes back whole.
 struct SWcodecTarget {
     enum class Kind : uint8_t { None, Sound, MotionBlock, VertexBlock, MovableMesh };
     Kind kind = Kind::None;
-    CTvx_Sound* sound = nullptr;
-    CTvx_MotExpBlock* motion_block = nullptr;
-    CTvx_VertExpBlock* vertex_block = nullptr;
-    CTvx_MovableMesh* mesh = nullptr;
+    SWcodecTargetObject* object = nullptr;
 
-    static SWcodecTarget for_sound(CTvx_Sound* s) { return {.kind = Kind::Sound, .sound = s}; }
-    static SWcodecTarget motion_expression_block(CTvx_MotExpBlock* b) {
-        return {.kind = Kind::MotionBlock, .motion_block = b};
+    // A target of T's kind (T derives from SWcodecTargetObject); null is a target of that kind
+    // with no object.
+    template <class T>
+    static SWcodecTarget of(T* target) {
+        return {.kind = T::kCodecTargetKind, .object = target};
     }
-    static SWcodecTarget vertex_expression_block(CTvx_VertExpBlock* b) {
-        return {.kind = Kind::VertexBlock, .vertex_block = b};
+    // The object when this is a target of T's kind, else null.
+    template <class T>
+    T* as() const {
+        return kind == T::kCodecTargetKind ? static_cast<T*>(object) : nullptr;
     }
-    static SWcodecTarget movable_mesh(CTvx_MovableMesh* m) { return {.kind = Kind::MovableMesh, .mesh = m}; }
-    // Each: the object when this is a target of that kind, else null.
-    CTvx_Sound* as_sound() const { return kind == Kind::Sound ? sound : nullptr; }
-    CTvx_MotExpBlock* as_motion_block() const { return kind == Kind::MotionBlock ? motion_block : nullptr; }
-    CTvx_VertExpBlock* as_vertex_block() const { return kind == Kind::VertexBlock ? vertex_block : nullptr; }
-    CTvx_MovableMesh* as_movable_mesh() const { return kind == Kind::MovableMesh ? mesh : nullptr; }
 };
 
 class SWcodec : public SWlistnode {
@@ -101,8 +98,4 @@ public:
     SWcodec* getdefaultcodec(uint8_t kind) const;
     SWcodec* getcodecbyname(uint8_t kind, const char* name) const;
     SWcodec* getcodecbyid(uint32_t id) const;
-
-    // Appends the three mesh codecs in their registration order (the last three of the world's
-    // table), for hosts that read meshes without a whole world. Defined with the mesh codecs.
-    void addmeshcodecs();
 };

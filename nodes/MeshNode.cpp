@@ -176,7 +176,7 @@ void SWmeshnode::setboundboxstatus(bool on) {
     // The lines take the corners as drawn: the box's own corners are already in place.
     std::copy(box.verts, box.verts + 8, box.tverts);
     auto* lines = new CTvx_Lines;
-    box.GenerateLines(lines);
+    lines->AddBoxEdges(box);
     node->AddChild(lines);
     boundbox_lines_ = lines;
 }

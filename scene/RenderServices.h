@@ -1,13 +1,14 @@
 // What the scene needs of the renderer, declared here because scene/ stands below render/: the
 // drawer every mesh owns, the world root's layers and load progress bar, the root's scene-layer
-// draw, and the device's clock and the particles' quads. The engine root implements it;
-// render_services() is defined beside it.
+// draw, the device's clock, the particles' quads and the lines' segments. The engine root
+// implements it and installs itself as the process's renderer.
 #pragma once
 
 #include "fileformat/math/Vector.h"
 
 #include <cstdint>
 
+class CTvx_Line;
 class CTvx_Matrix;
 class CTvx_Mesh;
 class CTvx_Node;
@@ -19,6 +20,7 @@ class CTvxStretchItem;
 namespace tvx::scene {
 
 class Layer;
+struct LineFrame;
 
 // The drawing side of a mesh, kept between frames; the mesh owns it and hands it every frame.
 class MeshDrawer {
@@ -84,9 +86,17 @@ public:
     // volume when `clip`.
     virtual void DrawParticle(CTvx_RenderDevice* device, CTvx_TLPolygonList* list, const ParticleQuad& quad,
                               bool clip) = 0;
+    // The frame of a device for drawing segments (false when it has no size, so nothing can be
+    // drawn), and one segment drawn into it (segments behind the far plane, in front of the near
+    // plane or not finite are dropped).
+    virtual bool BeginLines(LineFrame& frame, CTvx_RenderDevice* device, CTvx_TLPolygonList* list,
+                            const CTvx_Matrix& mv) = 0;
+    virtual void DrawLine(const LineFrame& frame, const CTvx_Line& line) = 0;
 };
 
-// The engine root, which serves every world in the process.
+// The engine root, which serves every world in the process; it installs itself when the program
+// starts, before any scene object is made.
 RenderServices& render_services();
+void install_render_services(RenderServices* services);
 
 }  // namespace tvx::scene

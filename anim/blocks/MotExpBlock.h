@@ -7,6 +7,7 @@
 
 #include "fileformat/records/Container.h"
 #include "fileformat/math/Quaternion.h"
+#include "mediadecode/Codec.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,8 +35,9 @@ struct Key_polynomial {
     float quadratic = 0.0f;
 };
 
-class CTvx_MotExpBlock : public CTvx_Container {
+class CTvx_MotExpBlock : public CTvx_Container, public SWcodecTargetObject {
 public:
+    static constexpr SWcodecTarget::Kind kCodecTargetKind = SWcodecTarget::Kind::MotionBlock;
     // Channels of a spline record, in the order of its header and of its passes.
     static constexpr int kChannels = 7;
 

@@ -28,7 +28,7 @@ bool CTvx_VertExpBlock::Load(CTvx_HunkFile* file) {
     // the caller to skip.
     SWcodecs* codecs = world_ ? world_->getcodecs() : nullptr;
     if (!file || !codecs) return false;
-    const SWcodecTarget target = SWcodecTarget::vertex_expression_block(this);
+    const SWcodecTarget target = SWcodecTarget::of(this);
     return tvx::walk_records(file, [&](uint32_t tag) {
         if (!codecs->loadfilter(tag, file, target, nullptr)) return tvx::RecordStep::Skip;
         return record_failed_ || file->IsError() != 0 ? tvx::RecordStep::Stop : tvx::RecordStep::Read;

@@ -4,14 +4,16 @@
 #pragma once
 
 #include "fileformat/records/Container.h"
+#include "mediadecode/Codec.h"
 #include "nodes/MovableLink.h"
 
 class CTvx_HunkFile;
 class SWmeshnode;
 class SWanimhost;
 
-class CTvx_VertExpBlock : public CTvx_Container {
+class CTvx_VertExpBlock : public CTvx_Container, public SWcodecTargetObject {
 public:
+    static constexpr SWcodecTarget::Kind kCodecTargetKind = SWcodecTarget::Kind::VertexBlock;
     // Class id "VEBK", save priority 125, not saveable; no world and no mesh node.
     CTvx_VertExpBlock();
     ~CTvx_VertExpBlock() override = default;

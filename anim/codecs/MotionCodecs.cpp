@@ -184,7 +184,7 @@ bool named_records(const CTvx_MotExpBlock* block) {
 }  // namespace
 
 bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
-    CTvx_MotExpBlock* block = target.as_motion_block();
+    CTvx_MotExpBlock* block = target.as<CTvx_MotExpBlock>();
     if (!block || !file) return false;
     CodedRecord r(block->GetScratch().zipped);
     read_fixed_fields(file, named_records(block), false, r);
@@ -243,7 +243,7 @@ bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target
 }
 
 bool SWcodec_motion_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
-    CTvx_MotExpBlock* block = target.as_motion_block();
+    CTvx_MotExpBlock* block = target.as<CTvx_MotExpBlock>();
     if (!block || !file) return false;
     CodedRecord r(block->GetScratch().zipped);
     read_fixed_fields(file, named_records(block), true, r);
@@ -319,7 +319,7 @@ bool SWcodec_motion_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, voi
 }
 
 bool SWcodec_motion_spline::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
-    CTvx_MotExpBlock* block = target.as_motion_block();
+    CTvx_MotExpBlock* block = target.as<CTvx_MotExpBlock>();
     if (!block || !file) return false;
     block->SetCurrentReader(file);
     Key_objectheader h;

@@ -221,7 +221,7 @@ namespace {
 // Steps shared by the five codecs: read, check the counts against the mesh and the data, build
 // the frames and hand them to the named mesh node.
 bool load_vertex_record(CTvx_HunkFile* file, SWcodecTarget target, Layout layout) {
-    CTvx_VertExpBlock* block = target.as_vertex_block();
+    CTvx_VertExpBlock* block = target.as<CTvx_VertExpBlock>();
     SWanimhost* world = block ? block->GetWorld() : nullptr;
     if (!file || !world) return false;
     Record r;

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 class CTvx_HunkFile;
-class CTvx_Lines;
 
 class CTvx_BoundBox {
 public:
@@ -45,10 +44,6 @@ public:
     // and answers true when the reader's status is 0.
     bool Load(CTvx_HunkFile* hunk);
     bool Save(CTvx_HunkFile* hunk) const;
-
-    // Twelve new white lines of width 1 along the edges between the transformed corners, handed
-    // to the lines node's AddLine (defined beside the lines node).
-    void GenerateLines(CTvx_Lines* lines);
 
     float minx, maxx, miny, maxy, minz, maxz;
     CTvx_Vector tverts[8];

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     buffer.Write(size_word, 4);
     if (size > 1) buffer.Write(data + 1, int32_t(size - 1));
     CTvx_HunkFile reader(&buffer, false);
-    CTvx_Sprites sprites(nullptr);
+    CTvx_Sprites sprites;
     {
         CTvx_HunkFile record(&reader);
         sprites.Load(&record);

@@ -8,6 +8,7 @@
 #include "fuzz/support/FuzzTarget.h"
 
 #include "fileformat/io/Bytes.h"
+#include "render/device/CameraView.h"
 #include "render/device/View.h"
 #include "render/engineroot/Tarvex.h"
 #include "render/tlpolygon/TLPolygonList.h"
@@ -93,9 +94,12 @@ void run(const uint8_t* data, size_t size, uint8_t mode, bool bound) {
     device.SetView(nullptr);
 
     if (auto* camera = dynamic_cast<CTvx_OriginalCamera*>(node)) {
-        for (int32_t eye : {-1, 0, 1}) camera->PARAL_ApplyToViewPort(camera->GetMatrix(), &view, 1.5f, eye);
-        camera->OLD_CONV_ApplyToViewPort(camera->GetMatrix(), &view, 1.5f, 1);
-        camera->Update(camera->GetMatrix(), &root, &view, 0.75f);
+        for (int32_t eye : {-1, 0, 1})
+            tvx::view::apply_camera(tvx::view::CameraModel::Paral, camera->GetLens(), camera->GetMatrix(), &view, 1.5f,
+                                    eye);
+        tvx::view::apply_camera(tvx::view::CameraModel::OldConv, camera->GetLens(), camera->GetMatrix(), &view, 1.5f,
+                                1);
+        tvx::view::fit_camera(*camera, camera->GetMatrix(), &root, &view, 0.75f);
     }
     if (auto* mesh = dynamic_cast<CTvx_MovableMesh*>(node)) {
         const int32_t n = mesh->GetNumVerts();

@@ -12,7 +12,7 @@
 
 class CTvx_TLPolygonRasterizerSoft;
 
-class CTvx_RenderDeviceSoft : public CTvx_RenderDevice {
+class CTvx_RenderDeviceSoft : public CTvx_RenderDevice, public tvx::render::FillTargetSource {
 public:
     CTvx_RenderDeviceSoft();
     ~CTvx_RenderDeviceSoft() override;
@@ -61,7 +61,7 @@ public:
     // half in mode 1. The fillers clamp every triangle to them.
     void GetRenderRows(int32_t& first, int32_t& end) const;
     // The render frame, depth buffer, masks, rows and screen mapping as the fillers draw into them.
-    tvx::render::FillTarget GetFillTarget() const;
+    tvx::render::FillTarget GetFillTarget() const override;
 
     CTvx_TLPolygonRasterizerSoft* GetRasterizer() const { return rasterizer_.get(); }
     // The plain per-pixel paths of the rasterizer instead of the specialised ones (same pixels).

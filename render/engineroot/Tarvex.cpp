@@ -9,6 +9,7 @@
 #include "render/mesh/MeshProcessor.h"
 #include "render/overlay/ProgressBar.h"
 #include "render/overlay/RenderLayer.h"
+#include "render/tlpolygon/LineSegments.h"
 #include "render/tlpolygon/ParticleQuad.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "scene/materials/LightTables.h"
@@ -16,7 +17,10 @@
 
 CTvx_TarvexX11 gTarvexBaseObject;
 
-tvx::scene::RenderServices& tvx::scene::render_services() { return gTarvexBaseObject; }
+namespace {
+// The scene draws through the global engine root from the program's start on.
+[[maybe_unused]] const bool gRenderServicesInstalled = (tvx::scene::install_render_services(&gTarvexBaseObject), true);
+}  // namespace
 
 bool CTvx_Tarvex::Initialize() {
     GenerateTables();
@@ -61,6 +65,23 @@ tvx::scene::DeviceFrame CTvx_Tarvex::GetDeviceFrame(CTvx_RenderDevice* device) {
 void CTvx_Tarvex::DrawParticle(CTvx_RenderDevice* device, CTvx_TLPolygonList* list,
                                const tvx::scene::ParticleQuad& quad, bool clip) {
     tvx::tl::add_particle_quad(list, clip ? device->GetVVClipper() : nullptr, quad);
+}
+
+bool CTvx_Tarvex::BeginLines(tvx::scene::LineFrame& frame, CTvx_RenderDevice* device, CTvx_TLPolygonList* list,
+                             const CTvx_Matrix& mv) {
+    if (!device || !list) return false;
+    frame.width = float(device->GetWidth());
+    frame.height = float(device->GetHeight());
+    if (!(frame.width > 0.0f) || !(frame.height > 0.0f)) return false;
+    frame.near = device->GetZClipNear();
+    frame.clipper = device->GetVVClipper();
+    frame.list = list;
+    frame.mv = mv;
+    return true;
+}
+
+void CTvx_Tarvex::DrawLine(const tvx::scene::LineFrame& frame, const CTvx_Line& line) {
+    tvx::tl::draw_line(frame, line);
 }
 
 void CTvx_Tarvex::GenerateTables() {

@@ -37,6 +37,9 @@ public:
     tvx::scene::DeviceFrame GetDeviceFrame(CTvx_RenderDevice* device) override;
     void DrawParticle(CTvx_RenderDevice* device, CTvx_TLPolygonList* list, const tvx::scene::ParticleQuad& quad,
                       bool clip) override;
+    bool BeginLines(tvx::scene::LineFrame& frame, CTvx_RenderDevice* device, CTvx_TLPolygonList* list,
+                    const CTvx_Matrix& mv) override;
+    void DrawLine(const tvx::scene::LineFrame& frame, const CTvx_Line& line) override;
 
     // Fills ACosInv and ACosByteMaskedLong; running it again writes the same values.
     static void GenerateTables();

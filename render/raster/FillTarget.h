@@ -24,4 +24,14 @@ struct FillTarget {
     float z_scale = 0.0f;        // depth = z * z_scale
 };
 
+// What the rasterizer asks of the device it draws for: its buffers and mapping as a fill target.
+// The device implements it, so that the rasterizer never includes the device.
+class FillTargetSource {
+public:
+    virtual FillTarget GetFillTarget() const = 0;
+
+protected:
+    ~FillTargetSource() = default;
+};
+
 }  // namespace tvx::render

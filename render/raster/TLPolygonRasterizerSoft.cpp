@@ -3,7 +3,6 @@
 
 #include <cassert>
 
-#include "render/device/RenderDeviceSoft.h"
 #include "render/tlpolygon/TLLayout.h"
 #include "scene/textures/Texture.h"
 
@@ -41,7 +40,7 @@ CTvx_TLPolygonRasterizerSoft::CTvx_TLPolygonRasterizerSoft() {
 
 CTvx_TLPolygonRasterizerSoft::~CTvx_TLPolygonRasterizerSoft() = default;
 
-void CTvx_TLPolygonRasterizerSoft::Init(CTvx_RenderDeviceSoft* device) {
+void CTvx_TLPolygonRasterizerSoft::Init(const tvx::render::FillTargetSource* device) {
     device_ = device;
     for (int32_t key = 0; key < filler_count_; ++key) {
         auto filler = std::make_unique<CTvx_PolyFiller>();

@@ -18,8 +18,6 @@
 #include "render/shaders/ShaderTexture.h"
 #include "render/tlpolygon/TLPolygon.h"
 
-class CTvx_RenderDeviceSoft;
-
 class CTvx_TLPolygonRasterizerSoft {
 public:
     CTvx_TLPolygonRasterizerSoft();
@@ -29,7 +27,7 @@ public:
 
     // Makes the fillers, points them at the target this rasterizer keeps from the device's state,
     // and wires every chain of the chain table.
-    void Init(CTvx_RenderDeviceSoft* device);
+    void Init(const tvx::render::FillTargetSource* device);
     // Sizes the scratch block behind span buffers 1-7 for `width` render pixels per line.
     void SetRenderSize(int32_t width, int32_t height);
     // Draws every primitive of the chain, then the polygon list (up to its tail sentinel).
@@ -68,7 +66,7 @@ private:
     void set_constants(int32_t layers, const uint32_t* colours);
     CTvx_ShaderTexture32* tex(int32_t k, bool bilinear);
 
-    CTvx_RenderDeviceSoft* device_ = nullptr;
+    const tvx::render::FillTargetSource* device_ = nullptr;
     tvx::render::FillTarget target_;
     std::unique_ptr<std::unique_ptr<CTvx_PolyFiller>[]> fillers_;
     int32_t filler_count_ = tvx::render::kChainKeys;

@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 using tvx::render::kMaxSurfacePixels;
 
-SWsurfaces::SWsurfaces(SWworld* world, DisplaySource display) : world_(world), display_(display) {}
+SWsurfaces::SWsurfaces(DisplaySource display) : display_(std::move(display)) {}
 
 SWsurface* SWsurfaces::addsurface(int32_t width, int32_t height) {
     if (width < 0 || height < 0) return nullptr;
@@ -22,7 +23,7 @@ SWsurface* SWsurfaces::addsurface(int32_t width, int32_t height) {
     std::unique_ptr<uint32_t[], SWsurface::FreePixels> words(
         static_cast<uint32_t*>(std::calloc(size_t(std::max<int64_t>(pixels, 1)), sizeof(uint32_t))));
     if (!words) return nullptr;
-    _XDisplay* display = display_ ? display_(world_) : nullptr;
+    _XDisplay* display = display_ ? display_() : nullptr;
     auto* surface = new (std::nothrow) SWsurface(nextid_, width, height, this, display, std::move(words));
     if (!surface) return nullptr;
     ++nextid_;

@@ -8,13 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 struct _XDisplay;
 class CTvx_Texture;
 class SWgraphics;
 class SWsurfaces;
-class SWworld;
 
 class SWsurface : public SWlistnode {
 public:
@@ -101,11 +101,11 @@ private:
 
 class SWsurfaces : public SWlist {
 public:
-    // Where a new surface takes its X display from: the world's first window. A null source, or
-    // one that answers none, gives surfaces without a display, whose text is never drawn.
-    using DisplaySource = _XDisplay* (*)(SWworld* world);
+    // Where a new surface takes its X display from: the owning world's first window. No source,
+    // or one that answers none, gives surfaces without a display, whose text is never drawn.
+    using DisplaySource = std::function<_XDisplay*()>;
 
-    explicit SWsurfaces(SWworld* world, DisplaySource display = nullptr);
+    explicit SWsurfaces(DisplaySource display = nullptr);
 
     // A new zeroed surface with the next id, appended to the list. None for a negative size, for
     // more than kMaxSurfacePixels pixels, or when memory runs out; a size of 0 makes an empty
@@ -116,10 +116,7 @@ public:
     // The surface with the id, or none.
     SWsurface* getsurface(uint32_t id) const;
 
-    SWworld* getworld() const { return world_; }
-
 private:
     uint32_t nextid_ = 0;
-    SWworld* world_;
     DisplaySource display_;
 };

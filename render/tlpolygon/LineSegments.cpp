@@ -1,6 +1,7 @@
 // Line segments as transformed-and-lit triangles: each segment is cut at the far and near planes,
 // projected and widened into a quad of two triangles a fixed number of pixels thick.
-#include "render/device/RenderDevice.h"
+#include "render/tlpolygon/LineSegments.h"
+
 #include "render/tlpolygon/TLLayout.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "render/tlpolygon/VVClipper.h"
@@ -41,21 +42,9 @@ uint8_t outcode_of(float sx, float sy) {
 
 }  // namespace
 
-namespace tvx::scene {
+namespace tvx::tl {
 
-bool begin_lines(LineFrame& frame, CTvx_RenderDevice* device, CTvx_TLPolygonList* list, const CTvx_Matrix& mv) {
-    if (!device || !list) return false;
-    frame.width = float(device->GetWidth());
-    frame.height = float(device->GetHeight());
-    if (!(frame.width > 0.0f) || !(frame.height > 0.0f)) return false;
-    frame.near = device->GetZClipNear();
-    frame.clipper = device->GetVVClipper();
-    frame.list = list;
-    frame.mv = mv;
-    return true;
-}
-
-void draw_line(const LineFrame& f, const CTvx_Line& line) {
+void draw_line(const tvx::scene::LineFrame& f, const CTvx_Line& line) {
     P3 a = affine(f.mv, line.start);
     P3 b = affine(f.mv, line.end);
     if (!finite(a) || !finite(b)) return;
@@ -124,4 +113,4 @@ void draw_line(const LineFrame& f, const CTvx_Line& line) {
     }
 }
 
-}  // namespace tvx::scene
+}  // namespace tvx::tl

@@ -9,7 +9,7 @@ SWcodec_mesh_uncompressed::SWcodec_mesh_uncompressed() {
 }
 
 bool SWcodec_mesh_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
-    CTvx_MovableMesh* mesh = target.as_movable_mesh();
+    CTvx_MovableMesh* mesh = target.as<CTvx_MovableMesh>();
     if (!mesh || !file) return false;
     mesh->getmovable()->Load(file);
     mesh->LoadTarvexMesh(file);
@@ -23,7 +23,7 @@ SWcodec_mesh_israeli::SWcodec_mesh_israeli() {
 SWcodec_mesh_clone::SWcodec_mesh_clone() { describe("CMES", kMesh, "Clone", "Clone compression", 0, false); }
 
 bool SWcodec_mesh_clone::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
-    CTvx_MovableMesh* mesh = target.as_movable_mesh();
+    CTvx_MovableMesh* mesh = target.as<CTvx_MovableMesh>();
     if (!mesh || !file) return false;
     mesh->getmovable()->Load(file);
     mesh->LoadTarvexRawNode(file);
@@ -33,8 +33,8 @@ bool SWcodec_mesh_clone::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) 
     return true;
 }
 
-void SWcodecs::addmeshcodecs() {
-    addcodec(new SWcodec_mesh_uncompressed);
-    addcodec(new SWcodec_mesh_israeli);
-    addcodec(new SWcodec_mesh_clone);
+void tvx::scene::add_mesh_codecs(SWcodecs& codecs) {
+    codecs.addcodec(new SWcodec_mesh_uncompressed);
+    codecs.addcodec(new SWcodec_mesh_israeli);
+    codecs.addcodec(new SWcodec_mesh_clone);
 }

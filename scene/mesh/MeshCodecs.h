@@ -24,3 +24,11 @@ public:
     bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
     bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
 };
+
+namespace tvx::scene {
+
+// Appends the three mesh codecs in their registration order (the last three of the world's
+// table), also for hosts that read meshes without a whole world.
+void add_mesh_codecs(SWcodecs& codecs);
+
+}  // namespace tvx::scene

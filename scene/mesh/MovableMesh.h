@@ -2,6 +2,7 @@
 // scene-graph twin, with an optional skin, morph targets and the fields of mesh cloning.
 #pragma once
 
+#include "mediadecode/Codec.h"
 #include "scene/mesh/Mesh.h"
 #include "scene/mesh/MorphTargets.h"
 #include "scene/nodes/Movable.h"
@@ -13,8 +14,9 @@
 class CTvx_CloneManager;
 class SWcodec;
 
-class CTvx_MovableMesh : public CTvx_Movable, public CTvx_Mesh {
+class CTvx_MovableMesh : public CTvx_Movable, public CTvx_Mesh, public SWcodecTargetObject {
 public:
+    static constexpr SWcodecTarget::Kind kCodecTargetKind = SWcodecTarget::Kind::MovableMesh;
     CTvx_MovableMesh();
     // With the given drawer (which may be null), as CTvx_Mesh takes it.
     explicit CTvx_MovableMesh(tvx::scene::MeshDrawer* processor);

@@ -4,6 +4,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/Records.h"
+#include "scene/Object.h"
 #include "scene/RecordVersions.h"
 
 #include <cmath>
@@ -128,4 +129,47 @@ void CTvx_OriginalCamera::bind_camera_twin(const CTvx_Matrix& matrix) {
     if (start < 0 || host->getid(twin) == start) host->setwindowcamera(twin);
     host->setoriginalparent(twin, host->getparent(twin));
     host->setglobalxform(twin, host->computeglobalxform(twin));
+}
+
+namespace {
+
+// Keeps the normalised axis finite for a degenerate matrix.
+constexpr float kFitSmallestNormal = 1.17549435e-38f;
+constexpr float kFitLargestFloat = 3.40282347e38f;
+// The depth fit never lets the near depth fall below this share of the far depth.
+constexpr float kMinNearDepthShare = 0.0001f;
+
+CTvx_Vector fit_axis(const CTvx_Matrix& m) {
+    const float x = 0.0f, y = 0.0f, z = -1.0f;
+    const CTvx_Vector v{m(0, 0) * x + m(0, 1) * y + m(0, 2) * z, m(1, 0) * x + m(1, 1) * y + m(1, 2) * z,
+                        m(2, 0) * x + m(2, 1) * y + m(2, 2) * z};
+    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + kFitSmallestNormal);
+    return {v.x / l, v.y / l, v.z / l};
+}
+
+}  // namespace
+
+bool CTvx_OriginalCamera::FitDepth(const CTvx_Matrix& m, CTvx_Object* object) {
+    if (!object) return false;
+    const CTvx_Vector eye = m.gettranslation();
+    const CTvx_Vector d = fit_axis(m);
+    float far = 0.0f;
+    float near = kFitLargestFloat;
+    CTvx_Node* first = object->GetNode();
+    for (CTvx_Container* c = first; c; c = c->Enumerate(first)) {
+        if (!c->HasID(tvx::fourcc("MESH"))) continue;
+        CTvx_Node* node = CTvx_Node::AsNode(c);
+        const CTvx_BoundBox* box = node ? node->GetBoundBox() : nullptr;
+        if (!box || box->maxx < box->minx) continue;
+        for (const CTvx_Vector& corner : box->tverts) {
+            const float z = (corner.x - eye.x) * d.x + (corner.y - eye.y) * d.y + (corner.z - eye.z) * d.z;
+            if (z > far) far = z;
+            if (z < near) near = z;
+        }
+    }
+    if (!(far > 0.0f)) return false;
+    if (far * kMinNearDepthShare > near) near = far * kMinNearDepthShare;
+    SetFocalDistance((far + near) * 0.5f);
+    SetFocalRange(far - near);
+    return true;
 }

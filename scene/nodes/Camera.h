@@ -9,7 +9,22 @@
 #include <cstdint>
 
 class CTvx_Object;
-class CTvx_View;
+
+namespace tvx::scene {
+
+// The camera's quantities that set a window's view up: field of view, focus, eye distance and
+// the stereo values derived from it.
+struct CameraLens {
+    float fov;
+    float focal_distance;
+    float focal_range;
+    float eye_distance;
+    float half_eye;
+    float tangent;
+    float first_focal;
+};
+
+}  // namespace tvx::scene
 
 class CTvx_OriginalCamera : public CTvx_Node, public CTvx_Movable {
 public:
@@ -57,31 +72,15 @@ public:
     void SetInitialDisparityOffset(float o) { disparity_offset_ = o; }
     float GetInitialDisparityOffset() const { return disparity_offset_; }
 
-    // ---- view set-up: camera matrix, view, width/height ratio, eye (-1 left, +1 right, 0 mono) ----
-    // Parallel axes with an asymmetric window: the set-up every frame uses.
-    void PARAL_ApplyToViewPort(CTvx_Matrix m, CTvx_View* view, float aspect, int32_t eye);
-    void ApplyToViewPort(CTvx_Matrix m, CTvx_View* view, float aspect, int32_t eye);
-    void Scale_ApplyToViewPort(CTvx_Matrix m, CTvx_View* view, float aspect, int32_t eye);
-    void CONV_ApplyToViewPort(CTvx_Matrix m, CTvx_View* view, float aspect, int32_t eye);
-    void FIXED_ApplyToViewPort(CTvx_Matrix m, CTvx_View* view, float aspect, int32_t eye);
-    // The legacy skeleton: projection-plane convention of old worlds; the window size is left alone.
-    void OLD_ApplyToViewPort(CTvx_Matrix m, CTvx_View* view, float aspect, int32_t eye);
-    void OLD_Scale_ApplyToViewPort(CTvx_Matrix m, CTvx_View* view, float aspect, int32_t eye);
-    void OLD_CONV_ApplyToViewPort(CTvx_Matrix m, CTvx_View* view, float aspect, int32_t eye);
-    void OLD_PARAL_ApplyToViewPort(CTvx_Matrix m, CTvx_View* view, float aspect, int32_t eye);
-    // Fits focal distance and range to the depths of the scene's mesh boxes, then a mono set-up;
-    // nothing changes when nothing lies in front of the camera.
-    void Update(CTvx_Matrix m, CTvx_Object* object, CTvx_View* view, float aspect);
+    // What a view set-up reads of the camera (the renderer sets windows' views up from it).
+    tvx::scene::CameraLens GetLens() const {
+        return {fov_, focal_distance_, focal_range_, eye_distance_, half_eye_, tangent_, first_focal_};
+    }
+    // Fits focal distance and range to the depths of the scene's mesh boxes seen along the
+    // camera matrix's -z axis; false, and nothing changed, when nothing lies in front of it.
+    bool FitDepth(const CTvx_Matrix& m, CTvx_Object* object);
 
 private:
-    enum class Model { Paral, Plain, Scale, Conv, Fixed };
-    enum class OldModel { Plain, Scale, Conv, Paral };
-    void apply(Model model, const CTvx_Matrix& m, CTvx_View* view, float aspect, int32_t eye);
-    void apply_old(OldModel model, const CTvx_Matrix& m, CTvx_View* view, int32_t eye);
-    // Steps shared by the current skeleton up to the height: reference point at distance d along
-    // the eye's axis, normal, up, plane distance, window.
-    void set_up_window(const CTvx_Matrix& m, CTvx_View* view, float aspect, float eye_x, float d, bool asymmetric,
-                       float shift);
     // The sub-records (or the old fixed layout); false when an old movable record fails.
     bool read_record(CTvx_HunkFile* file, CTvx_Matrix& matrix);
     void bind_camera_twin(const CTvx_Matrix& matrix);

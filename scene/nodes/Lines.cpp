@@ -1,6 +1,8 @@
 // The lines node, its chain of segments and the wireframe of a bound box.
 #include "scene/nodes/Lines.h"
 
+#include "scene/RenderServices.h"
+
 #include <algorithm>
 
 namespace {
@@ -73,8 +75,9 @@ bool CTvx_Lines::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, C
     // The pieces the clipper cuts off stay in the line's own list: the other is the frame's
     // transparent list, drawn later and sorted, where an opaque piece would be drawn out of turn.
     tvx::scene::LineFrame frame;
-    if (!tvx::scene::begin_lines(frame, device, opaque, view * GetTransformMatrix())) return true;
-    for (const CTvx_Line* l = first_; l; l = l->next) tvx::scene::draw_line(frame, *l);
+    tvx::scene::RenderServices& renderer = tvx::scene::render_services();
+    if (!renderer.BeginLines(frame, device, opaque, view * GetTransformMatrix())) return true;
+    for (const CTvx_Line* l = first_; l; l = l->next) renderer.DrawLine(frame, *l);
     return true;
 }
 
@@ -98,8 +101,7 @@ void box_edge_lines(const CTvx_BoundBox& box, CTvx_Line (&out)[12]) {
 
 }  // namespace tvx::scene
 
-void CTvx_BoundBox::GenerateLines(CTvx_Lines* lines) {
-    if (!lines) return;
-    for (const auto& e : kBoxEdges)
-        lines->AddLine(new CTvx_Line(tverts[e[0]], tverts[e[1]], 1.0f, kBoxColour, false));
+void CTvx_Lines::AddBoxEdges(const CTvx_BoundBox& box) {
+    const CTvx_Vector* c = box.GetTransformedVerts();
+    for (const auto& e : kBoxEdges) AddLine(new CTvx_Line(c[e[0]], c[e[1]], 1.0f, kBoxColour, false));
 }

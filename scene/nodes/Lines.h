@@ -40,6 +40,9 @@ public:
     // one goes right after it, so the chain reads first, newest, ..., second added. The box grows
     // to hold both end points.
     void AddLine(CTvx_Line* l);
+    // Twelve new white lines of width 1 along the edges between the box's transformed corners,
+    // added in edge order.
+    void AddBoxEdges(const CTvx_BoundBox& box);
     CTvx_Line* GetLines() const { return first_; }
     // Deletes every line; the box keeps its limits.
     void DeleteLines();
@@ -68,12 +71,6 @@ struct LineFrame {
     CTvx_VVClipper* clipper = nullptr;
     CTvx_TLPolygonList* list = nullptr;
 };
-
-// The renderer implements these two: the frame of a device (false when it has no size, so nothing
-// can be drawn), and one segment drawn into it (segments behind the far plane, in front of the
-// near plane or not finite are dropped).
-bool begin_lines(LineFrame& frame, CTvx_RenderDevice* device, CTvx_TLPolygonList* list, const CTvx_Matrix& mv);
-void draw_line(const LineFrame& frame, const CTvx_Line& line);
 
 // The twelve edges of a transformed box, in the order a lines node that received them through
 // AddLine draws them, into caller-owned lines (their chain links are left null). Used by the

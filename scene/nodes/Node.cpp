@@ -5,6 +5,7 @@
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/PersistenceBase.h"
 #include "scene/nodes/Lines.h"
+#include "scene/RenderServices.h"
 #include "scene/WorldRootServices.h"
 
 #include <cstring>
@@ -97,10 +98,11 @@ void render_box(CTvx_Node* n, CTvx_RenderDevice* device, CTvx_TLPolygonList* opa
     const CTvx_BoundBox* box = n->GetBoundBox();
     if (!box || box->IsEmpty()) return;
     tvx::scene::LineFrame frame;
-    if (!tvx::scene::begin_lines(frame, device, opaque, view)) return;
+    tvx::scene::RenderServices& renderer = tvx::scene::render_services();
+    if (!renderer.BeginLines(frame, device, opaque, view)) return;
     CTvx_Line lines[12];
     tvx::scene::box_edge_lines(*box, lines);
-    for (const CTvx_Line& l : lines) tvx::scene::draw_line(frame, l);
+    for (const CTvx_Line& l : lines) renderer.DrawLine(frame, l);
 }
 }  // namespace
 

@@ -12,7 +12,6 @@
 #include <string>
 
 class CTvx_HunkFile;
-class SWworld;
 
 // A member of the world's bank list and the owning list of its sprites. No two sprites of a bank
 // share colour depth, width and height.
@@ -59,14 +58,13 @@ private:
 // The world's owning list of sprite banks.
 class CTvx_Sprites : public SWlist {
 public:
-    explicit CTvx_Sprites(SWworld* world) : world_(world) {}
+    CTvx_Sprites() = default;
 
     // The contents of the "72SS" record. False on a reader error or a bank that fails; the banks
     // read before it stay.
     bool Load(CTvx_HunkFile* file);
     bool Save(CTvx_HunkFile*) { return true; }
 
-    SWworld* GetWorld() const { return world_; }
     CTvx_SpriteBank* GetFirst() const { return static_cast<CTvx_SpriteBank*>(getfirst()); }
     // The first bank with that handle, or null.
     CTvx_SpriteBank* Get(uint32_t handle) const;
@@ -78,6 +76,5 @@ public:
     void SetBudget(std::shared_ptr<tvx::scene::WorldBudget> budget) { budget_ = std::move(budget); }
 
 private:
-    SWworld* world_;
     std::shared_ptr<tvx::scene::WorldBudget> budget_;
 };

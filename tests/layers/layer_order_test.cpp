@@ -1,9 +1,13 @@
-// Holds every include of the engine to the tier order written in ARCHITECTURE.md.
+// Holds the engine to the tier order written in ARCHITECTURE.md: every include, every forward
+// declaration of a class, every member function's definition, and the order of the sub-folders
+// of a folder where the document writes one. The link-time half of the check builds each tier as a
+// shared library of its own (tests/layers/CMakeLists.txt).
 #include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -109,8 +113,8 @@ struct Include {
     std::string target;
 };
 
-// Every quoted include of the engine's sources whose target lies in a tier, in path order.
-std::vector<Include> engine_includes(const fs::path& root, const Tiers& tiers) {
+// Every source of the engine's tiers, relative to the root, in path order.
+std::vector<std::string> engine_files(const fs::path& root, const Tiers& tiers) {
     std::set<std::string> tops;
     for (const TierPath& p : tiers.paths) tops.insert(p.path.substr(0, p.path.find('/')));
     std::vector<std::string> files;
@@ -121,6 +125,12 @@ std::vector<Include> engine_includes(const fs::path& root, const Tiers& tiers) {
                 files.push_back(fs::relative(e.path(), root).generic_string());
         }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every quoted include of the engine's sources whose target lies in a tier, in path order.
+std::vector<Include> engine_includes(const fs::path& root, const Tiers& tiers) {
+    const std::vector<std::string> files = engine_files(root, tiers);
     const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<Include> includes;
     for (const std::string& file : files) {
@@ -172,6 +182,181 @@ TEST(LayerOrder, NoIncludeReachesATierBelowItsOwn) {
         if (!seen.count({file, target}))
             ADD_FAILURE() << "known_layer_violations.txt lists " << file << " -> " << target
                           << ", which no longer breaks the order: remove the entry";
+}
+
+// ---- classes: forward declarations and member definitions ----
+
+// "file class" pairs of a list of known cases still to be moved; '#' starts a comment.
+std::set<std::pair<std::string, std::string>> read_pairs(const fs::path& list) { return read_known(list); }
+
+struct Sources {
+    std::vector<std::string> files;
+    std::map<std::string, std::vector<std::string>> lines;
+    // Each class or struct defined with a body, by name, with the tiers that define one so named.
+    std::map<std::string, std::set<int>> defined_in;
+};
+
+Sources read_sources(const fs::path& root, const Tiers& tiers) {
+    Sources src;
+    src.files = engine_files(root, tiers);
+    const std::regex definition(R"re(^\s*(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)\s*(?:final\s*)?(?::[^:]|\{|$))re");
+    for (const std::string& file : src.files) {
+        std::ifstream in(root / file);
+        std::vector<std::string>& lines = src.lines[file];
+        for (std::string text; std::getline(in, text);) lines.push_back(text);
+        const int tier = tier_of(tiers, file);
+        for (const std::string& text : lines) {
+            std::smatch m;
+            const size_t end = text.find_last_not_of(" \t");
+            if (std::regex_search(text, m, definition) && (end == std::string::npos || text[end] != ';'))
+                src.defined_in[m[1].str()].insert(tier);
+        }
+    }
+    return src;
+}
+
+// The highest tier (nearest the top of the table) that defines the class; -1 for none.
+int defining_tier(const Sources& src, const std::string& name) {
+    const auto it = src.defined_in.find(name);
+    if (it == src.defined_in.end() || it->second.empty()) return -1;
+    return *it->second.begin();
+}
+
+// Reports each case not in the known list and each known entry that no longer occurs.
+void check_against_known(const std::vector<std::pair<std::pair<std::string, std::string>, std::string>>& found,
+                         const fs::path& list, const char* what) {
+    const auto known = read_pairs(list);
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const auto& [key, message] : found) {
+        if (known.count(key)) {
+            seen.insert(key);
+            continue;
+        }
+        ADD_FAILURE() << message;
+    }
+    for (const auto& [file, name] : known)
+        if (!seen.count({file, name}))
+            ADD_FAILURE() << list.filename().string() << " lists " << file << " " << name << ", which no longer "
+                          << what << ": remove the entry";
+}
+
+TEST(LayerOrder, NoForwardDeclarationNamesAClassOfATierBelow) {
+    const fs::path root = source_root();
+    const Tiers tiers = read_tiers(root / "ARCHITECTURE.md");
+    ASSERT_FALSE(tiers.names.empty());
+    const Sources src = read_sources(root, tiers);
+    const std::regex declaration(R"re(^\s*(?:class|struct)\s+(\w+)\s*;)re");
+    std::vector<std::pair<std::pair<std::string, std::string>, std::string>> found;
+    for (const std::string& file : src.files) {
+        const int tier = tier_of(tiers, file);
+        const std::vector<std::string>& lines = src.lines.at(file);
+        for (size_t n = 0; n < lines.size(); ++n) {
+            std::smatch m;
+            if (!std::regex_search(lines[n], m, declaration)) continue;
+            const std::string name = m[1].str();
+            const int at = defining_tier(src, name);
+            if (tier < 0 || at <= tier) continue;
+            std::ostringstream message;
+            message << file << ":" << n + 1 << ": declares " << name << ", a class of " << tiers.names[at]
+                    << ", which stands below " << tiers.names[tier];
+            found.push_back({{file, name}, message.str()});
+        }
+    }
+    check_against_known(found, root / "tests/layers/known_upward_declarations.txt", "occurs");
+}
+
+TEST(LayerOrder, EachMemberIsDefinedInItsClassesTier) {
+    const fs::path root = source_root();
+    const Tiers tiers = read_tiers(root / "ARCHITECTURE.md");
+    ASSERT_FALSE(tiers.names.empty());
+    const Sources src = read_sources(root, tiers);
+    // A definition starts at the line's first column: an optional return type, then Class::name(.
+    const std::regex member(R"re(\b(\w+)::(~?\w+|operator\s*[^\s(]+)\s*\()re");
+    std::vector<std::pair<std::pair<std::string, std::string>, std::string>> found;
+    for (const std::string& file : src.files) {
+        if (!file.ends_with(".cpp")) continue;
+        const int tier = tier_of(tiers, file);
+        const std::vector<std::string>& lines = src.lines.at(file);
+        for (size_t n = 0; n < lines.size(); ++n) {
+            const std::string& text = lines[n];
+            if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || text[0] == '#' ||
+                text.rfind("//", 0) == 0 || text[0] == '}' || text[0] == '{')
+                continue;
+            std::smatch m;
+            if (!std::regex_search(text, m, member)) continue;
+            const std::string before = m.prefix().str();
+            if (before.find_first_of("(=") != std::string::npos || before.rfind("return", 0) == 0) continue;
+            const std::string cls = m[1].str();
+            const auto it = src.defined_in.find(cls);
+            if (tier < 0 || it == src.defined_in.end() || it->second.count(tier)) continue;
+            std::ostringstream message;
+            message << file << ":" << n + 1 << ": defines " << cls << "::" << m[2].str() << " in "
+                    << tiers.names[tier] << ", but " << cls << " is a class of " << tiers.names[*it->second.begin()];
+            found.push_back({{file, cls}, message.str()});
+        }
+    }
+    check_against_known(found, root / "tests/layers/known_foreign_members.txt", "defines a member of that class");
+}
+
+// ---- sub-folders ----
+
+// The rows of the "Sub-folder order" table: a folder, then its own files' place and its
+// sub-folders from the top (each in backquotes). A file may include files of its own sub-folder
+// and of those above it, never of one further down.
+std::map<std::string, std::vector<std::string>> read_subfolder_orders(const fs::path& architecture) {
+    std::map<std::string, std::vector<std::string>> orders;
+    std::ifstream in(architecture);
+    std::string line;
+    bool in_table = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) {
+            if (in_table) break;
+            in_table = line == "## Sub-folder order";
+            continue;
+        }
+        if (!in_table || line.rfind("| `", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::istringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+        if (cells.size() < 2) continue;
+        const std::vector<std::string> folder = quoted_words(cells[0]);
+        if (folder.size() == 1) orders[folder[0]] = quoted_words(cells[1]);
+    }
+    return orders;
+}
+
+// The place in `order` of a file under `folder` ("render/"): its first sub-folder ("raster/"), or
+// the folder itself for its own files; -1 when the order does not name it.
+int place_in(const std::vector<std::string>& order, const std::string& folder, const std::string& file) {
+    const std::string rest = file.substr(folder.size());
+    const size_t slash = rest.find('/');
+    const std::string part = slash == std::string::npos ? folder : rest.substr(0, slash + 1);
+    const auto it = std::find(order.begin(), order.end(), part);
+    return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+}
+
+TEST(LayerOrder, SubFoldersIncludeOnlyThoseAboveThem) {
+    const fs::path root = source_root();
+    const Tiers tiers = read_tiers(root / "ARCHITECTURE.md");
+    const auto orders = read_subfolder_orders(root / "ARCHITECTURE.md");
+    ASSERT_TRUE(orders.count("render/")) << "ARCHITECTURE.md writes no order of render's sub-folders";
+    for (const auto& [folder, order] : orders) {
+        // Every sub-folder has its place.
+        for (const fs::directory_entry& e : fs::directory_iterator(root / folder))
+            if (e.is_directory()) {
+                const std::string sub = e.path().filename().string() + "/";
+                EXPECT_NE(std::find(order.begin(), order.end(), sub), order.end())
+                    << folder << sub << " has no place in the order of " << folder;
+            }
+        for (const Include& inc : engine_includes(root, tiers)) {
+            if (inc.file.rfind(folder, 0) != 0 || inc.target.rfind(folder, 0) != 0) continue;
+            const int from = place_in(order, folder, inc.file);
+            const int to = place_in(order, folder, inc.target);
+            if (from < 0 || to < 0 || to <= from) continue;
+            ADD_FAILURE() << inc.file << ":" << inc.line << ": includes " << inc.target << ", but " << order[from]
+                          << " stands above " << order[to] << " in " << folder;
+        }
+    }
 }
 
 }  // namespace

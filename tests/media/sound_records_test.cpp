@@ -278,7 +278,7 @@ TEST_F(SoundRecords, TheRawCopyAllocatesNothingPerPiece) {
         CTvx_HunkFile sub(&reader.hunk);
         SWcodec_sound_uncompressed codec;
         AllocationCounter counter;
-        EXPECT_TRUE(codec.Load(&sub, SWcodecTarget::for_sound(sound), nullptr));
+        EXPECT_TRUE(codec.Load(&sub, SWcodecTarget::of(sound), nullptr));
         return counter.count();
     };
     // One piece against fifty: the same allocations (names, paths, the queue entry).

@@ -1,11 +1,15 @@
 // The world's codec registry: the table of its 20 codecs, the lookups, the typed targets and the
 // way a record is handed to a codec and skipped past.
 #include "anim/codecs/MotionCodecs.h"
+#include "anim/blocks/MotExpBlock.h"
+#include "anim/blocks/VertExpBlock.h"
 #include "anim/codecs/VertexCodecs.h"
 #include "fileformat/io/Bytes.h"
 #include "mediadecode/Codec.h"
+#include "media/Sound.h"
 #include "media/SoundCodecs.h"
 #include "scene/mesh/MeshCodecs.h"
+#include "scene/mesh/MovableMesh.h"
 #include "support/fileformat/MemoryReader.h"
 #include "world/core/World.h"
 
@@ -163,8 +167,8 @@ TEST_F(Registry, NamesCompareExactlyWithinTheirKindAndTheFirstMatchWins) {
 // A codec handed a target of another kind, or no target, reads nothing and answers false.
 TEST_F(Registry, CodecsRefuseTargetsOfAnotherKind) {
     int wrong = 0;
-    const SWcodecTarget foreign[] = {SWcodecTarget{}, SWcodecTarget::for_sound(nullptr),
-                                     SWcodecTarget::vertex_expression_block(nullptr)};
+    const SWcodecTarget foreign[] = {SWcodecTarget{}, SWcodecTarget::of<CTvx_Sound>(nullptr),
+                                     SWcodecTarget::of<CTvx_VertExpBlock>(nullptr)};
     for (SWcodec* c = codecs.getfirstcodec(); c; c = static_cast<SWcodec*>(c->next))
         for (const SWcodecTarget& t : foreign) {
             MemoryReader r(ByteWriter().i32(7).i32(8).bytes());
@@ -175,12 +179,16 @@ TEST_F(Registry, CodecsRefuseTargetsOfAnotherKind) {
 }
 
 TEST(CodecTarget, AnswersOnlyItsOwnKind) {
-    auto* fake_block = reinterpret_cast<CTvx_MotExpBlock*>(uintptr_t(0x1000));
-    const SWcodecTarget t = SWcodecTarget::motion_expression_block(fake_block);
-    EXPECT_EQ(t.as_motion_block(), fake_block);
-    EXPECT_EQ(t.as_sound(), nullptr);
-    EXPECT_EQ(t.as_vertex_block(), nullptr);
-    EXPECT_EQ(t.as_movable_mesh(), nullptr);
+    CTvx_MotExpBlock block;
+    const SWcodecTarget t = SWcodecTarget::of(&block);
+    EXPECT_EQ(t.as<CTvx_MotExpBlock>(), &block);
+    EXPECT_EQ(t.as<CTvx_Sound>(), nullptr);
+    EXPECT_EQ(t.as<CTvx_VertExpBlock>(), nullptr);
+    EXPECT_EQ(t.as<CTvx_MovableMesh>(), nullptr);
+    // A class with several bases comes back as the object it was made from.
+    CTvx_MovableMesh mesh(static_cast<tvx::scene::MeshDrawer*>(nullptr));
+    EXPECT_EQ(SWcodecTarget::of(&mesh).as<CTvx_MovableMesh>(), &mesh);
+    EXPECT_EQ(SWcodecTarget::of(&mesh).as<CTvx_MotExpBlock>(), nullptr);
 }
 
 // Records as the block loaders meet them: a tag, a size word, the payload.
@@ -198,7 +206,7 @@ TEST_F(Registry, LoadfilterSkipsABodilessCodecsRecordWhole) {
     w.tag("END ");
     MemoryReader r(w.bytes());
     const uint32_t t = r.hunk.PeekType();
-    EXPECT_TRUE(codecs.loadfilter(t, &r.hunk, SWcodecTarget::for_sound(nullptr), nullptr));
+    EXPECT_TRUE(codecs.loadfilter(t, &r.hunk, SWcodecTarget::of<CTvx_Sound>(nullptr), nullptr));
     EXPECT_EQ(r.hunk.IsError(), 0);
     EXPECT_EQ(r.hunk.GetPosition(), 4 + 4 + 12);
     EXPECT_EQ(r.hunk.PeekType(), tvx::fourcc("END "));

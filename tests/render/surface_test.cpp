@@ -114,8 +114,9 @@ TEST(Surfaces, IdsCountFromZeroAndOnlyMadeSurfacesTakeOne) {
 TEST(Surfaces, ASurfaceTakesItsDisplayFromTheSourceWhenMade) {
     static int marker;
     static _XDisplay* current = nullptr;
-    SWsurfaces surfaces(reinterpret_cast<SWworld*>(&marker), [](SWworld* world) -> _XDisplay* {
-        EXPECT_EQ(world, reinterpret_cast<SWworld*>(&marker));
+    int asked = 0;
+    SWsurfaces surfaces([&asked]() -> _XDisplay* {
+        ++asked;
         return current;
     });
     current = reinterpret_cast<_XDisplay*>(&marker);
@@ -125,6 +126,8 @@ TEST(Surfaces, ASurfaceTakesItsDisplayFromTheSourceWhenMade) {
     EXPECT_EQ(first->getdisplay(), reinterpret_cast<_XDisplay*>(&marker));
     EXPECT_EQ(first->getgraphics()->getdisplay(), reinterpret_cast<_XDisplay*>(&marker));
     EXPECT_EQ(second->getdisplay(), nullptr);
+    // Asked once per surface made, at the time it is made.
+    EXPECT_EQ(asked, 2);
 }
 
 TEST(Surfaces, ContextsStartWithTheirDefaultsAndGoWithTheirSurface) {
@@ -628,7 +631,7 @@ struct FontNames {
 };
 
 // A display that is never used: with the hook in place, a failed load asks the server nothing.
-_XDisplay* unused_display(SWworld*) {
+_XDisplay* unused_display() {
     static int marker;
     return reinterpret_cast<_XDisplay*>(&marker);
 }
@@ -659,7 +662,7 @@ class FontLoading : public ::testing::TestWithParam<FontCase> {};
 TEST_P(FontLoading, AsksElevenSizesOfTheFamilyThenOfTimes) {
     const FontCase& c = GetParam();
     FontNames hook;
-    SWsurfaces surfaces(nullptr, &unused_display);
+    SWsurfaces surfaces(&unused_display);
     SWsurface* s = surfaces.addsurface(4, 4);
     SWgraphics* g = s->getgraphics();
     g->setcolor(0x10, 0x20, 0x30);
@@ -691,7 +694,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FontLoadingRetry, AFailedLoadIsTriedAgainAtTheNextTextAndAChangeIsSeen) {
     FontNames hook;
-    SWsurfaces surfaces(nullptr, &unused_display);
+    SWsurfaces surfaces(&unused_display);
     SWgraphics* g = surfaces.addsurface(4, 4)->getgraphics();
     g->drawtext(0, 3, "a");
     EXPECT_EQ(FontNames::asked().size(), 22u);
@@ -712,7 +715,7 @@ TEST(FontLoadingRetry, NothingIsAskedWithoutADisplayOrAText) {
     EXPECT_TRUE(FontNames::asked().empty());
     EXPECT_FALSE(g->getfontchanged());
 
-    SWsurfaces with_display(nullptr, &unused_display);
+    SWsurfaces with_display(&unused_display);
     with_display.addsurface(4, 4)->getgraphics()->drawtext(0, 3, nullptr);
     EXPECT_TRUE(FontNames::asked().empty());
 }

@@ -60,7 +60,7 @@ bool blender(const CutList& list) {
 }
 
 bool sprites(const CutList& list) {
-    CTvx_Sprites s(nullptr);
+    CTvx_Sprites s;
     return load_cut_list(list, [&](CTvx_HunkFile* f) { return s.Load(f); });
 }
 

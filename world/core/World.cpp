@@ -44,10 +44,10 @@ SWworld::SWworld() {
     actions_ = std::make_unique<SWactions>();
     expressions_ = std::make_unique<SWexpressions>(this);
     keyboard_ = std::make_unique<CTvx_Keyboard_X11>();
-    surfaces_ = std::make_unique<SWsurfaces>(this, &SWworld::surfacedisplay);
+    surfaces_ = std::make_unique<SWsurfaces>([this] { return surfacedisplay(this); });
     InitGroundActions();
     sounds_ = std::make_unique<CTvx_Sounds>(this);
-    sprites_ = std::make_unique<CTvx_Sprites>(this);
+    sprites_ = std::make_unique<CTvx_Sprites>();
     InitCodecs();
     root_ = std::make_unique<SWrootnode>(this);
 }

@@ -3,6 +3,7 @@
 #include "anim/codecs/VertexCodecs.h"
 #include "mediadecode/Codec.h"
 #include "media/SoundCodecs.h"
+#include "scene/mesh/MeshCodecs.h"
 #include "world/core/World.h"
 
 // The order is the registration order stored files and lookups see: a lookup by name takes the
@@ -26,5 +27,5 @@ void SWworld::InitCodecs() {
     c.addcodec(new SWcodec_sound_tarsound("7492", "Tarsound AC8", "Tarvex Tarsound AC8"));
     c.addcodec(new SWcodec_sound_tarvoicert);
     c.addcodec(new SWcodec_sound_tarvoicesc);
-    c.addmeshcodecs();
+    tvx::scene::add_mesh_codecs(c);
 }

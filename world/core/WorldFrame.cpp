@@ -8,6 +8,7 @@
 #include "fileformat/math/BoundBox.h"
 #include "fileformat/io/Bytes.h"
 #include "interact/RunningSequence.h"
+#include "render/device/CameraView.h"
 #include "scene/nodes/Camera.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/nodes/NodeContainer.h"
@@ -251,7 +252,8 @@ SWworld::CameraSetup SWworld::setupcamera(SWwindow* window, CTvx_View* view, int
     } else {
         engine->SetFocalDistance(sum / 2.0f);
     }
-    engine->PARAL_ApplyToViewPort(setup.frame, view, setup.aspect, first_eye);
+    tvx::view::apply_camera(tvx::view::CameraModel::Paral, engine->GetLens(), setup.frame, view, setup.aspect,
+                            first_eye);
     setup.applied = true;
     return setup;
 }
@@ -260,5 +262,6 @@ void SWworld::setupsecondeye(SWwindow* window, CTvx_View* view, const CameraSetu
     SWcameranode* camera = window->getcamera();
     auto* engine = camera ? dynamic_cast<CTvx_OriginalCamera*>(camera->getmesh()) : nullptr;
     if (!engine) return;
-    engine->PARAL_ApplyToViewPort(setup.frame, view, setup.aspect, setup.oldcamera ? 0 : 1);
+    tvx::view::apply_camera(tvx::view::CameraModel::Paral, engine->GetLens(), setup.frame, view, setup.aspect,
+                            setup.oldcamera ? 0 : 1);
 }

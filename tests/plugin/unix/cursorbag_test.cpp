@@ -15,7 +15,7 @@ namespace {
 
 // The world's banks, read from their records.
 struct Banks {
-    CTvx_Sprites list{nullptr};
+    CTvx_Sprites list;
 
     explicit Banks(const Bytes& record) {
         EXPECT_TRUE(load_record(record, [&](CTvx_HunkFile* f) { return list.Load(f); }));

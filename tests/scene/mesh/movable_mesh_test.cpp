@@ -3,6 +3,7 @@
 // skin and geometry operations.
 #include "fileformat/io/Bytes.h"
 #include "mediadecode/Codec.h"
+#include "scene/mesh/MeshCodecs.h"
 #include "scene/mesh/MovableMesh.h"
 #include "support/nodes/MovableRecords.h"
 #include "support/scene/TwinFixture.h"
@@ -162,7 +163,7 @@ TEST_F(MeshFixture, CloneRecordReadsTheNodeAndTheClonerId) {
 
 TEST(Codecs, RegistryLooksUpByIdNameAndDefault) {
     SWcodecs codecs;
-    codecs.addmeshcodecs();
+    tvx::scene::add_mesh_codecs(codecs);
     EXPECT_EQ(codecs.getcodecbyid(tvx::fourcc("IMES"))->getname(), std::string("Rarude"));
     EXPECT_EQ(codecs.getcodecbyname(SWcodec::kMesh, "Clone")->getid(), tvx::fourcc("CMES"));
     EXPECT_EQ(codecs.getcodecbyname(SWcodec::kMesh, "clone"), nullptr) << "names compare exactly";

@@ -1,5 +1,6 @@
 // The camera's view set-ups: the current skeleton with its five eye models, the legacy skeleton,
 // and the depth fit. Expected views are worked out from the set-up rules by hand.
+#include "render/device/CameraView.h"
 #include "render/device/View.h"
 #include "scene/nodes/Camera.h"
 #include "scene/mesh/MovableMesh.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr float kQuarterPi = float(std::numbers::pi / 4);
 constexpr float kHalfPi = float(std::numbers::pi / 2);
 
-using Setup = void (CTvx_OriginalCamera::*)(CTvx_Matrix, CTvx_View*, float, int32_t);
+using Setup = tvx::view::CameraModel;
 
 struct Expected {
     CTvx_Vector vrp;
@@ -65,7 +66,7 @@ TEST_P(CameraView, SetUpGivesTheWorkedView) {
     CTvx_View view;
     view.SetUminUmax(-7, 7);  // the legacy set-ups leave the window as it was
     view.SetVminVmax(-3, 3);
-    (cam.*k.setup)(k.camera, &view, k.aspect, k.eye);
+    tvx::view::apply_camera(k.setup, cam.GetLens(), k.camera, &view, k.aspect, k.eye);
     expect_vec(view.GetViewReferencePoint(), k.e.vrp, "reference point");
     expect_vec(view.GetProjectionReferencePoint(), k.e.prp, "projection reference point");
     const bool turned = k.camera(0, 0) == 0.0f;
@@ -83,7 +84,7 @@ TEST_P(CameraView, SetUpGivesTheWorkedView) {
     EXPECT_NEAR(view.GetFarClipPlane(), k.e.far, 1e-5f);
 }
 
-using C = CTvx_OriginalCamera;
+using M = tvx::view::CameraModel;
 const CTvx_Matrix kI;
 
 // f 10, r 4, fov pi/2: b = 2 * 10 * tan(pi/4) = 20; aspect 2 gives 20 x 10, aspect 0.5 10 x 20;
@@ -92,46 +93,46 @@ const CTvx_Matrix kI;
 INSTANTIATE_TEST_SUITE_P(
     Setups, CameraView,
     testing::Values(
-        ViewCase{"ParalMonoWide", &C::PARAL_ApplyToViewPort, kHalfPi, 10, 4, 0, 0, 1, 2, 0, kI,
+        ViewCase{"ParalMonoWide", M::Paral, kHalfPi, 10, 4, 0, 0, 1, 2, 0, kI,
                  {{0, 0, -10}, {0, 0, 10}, 10, -10, 10, -5, 5, 8, 12}},
-        ViewCase{"ParalMonoTall", &C::PARAL_ApplyToViewPort, kHalfPi, 10, 4, 0, 0, 1, 0.5f, 0, kI,
+        ViewCase{"ParalMonoTall", M::Paral, kHalfPi, 10, 4, 0, 0, 1, 0.5f, 0, kI,
                  {{0, 0, -10}, {0, 0, 10}, 10, -5, 5, -10, 10, 8, 12}},
         // A range beyond twice the focal distance: near = 10 * 0.000001.
-        ViewCase{"ParalHugeRange", &C::PARAL_ApplyToViewPort, kHalfPi, 10, 30, 0, 0, 1, 2, 0, kI,
+        ViewCase{"ParalHugeRange", M::Paral, kHalfPi, 10, 30, 0, 0, 1, 2, 0, kI,
                  {{0, 0, -10}, {0, 0, 10}, 10, -10, 10, -5, 5, 0.00001f, 25}},
-        ViewCase{"ParalLeftEye", &C::PARAL_ApplyToViewPort, kHalfPi, 10, 4, 0.1f, 0.01f, 1, 2, -1, kI,
+        ViewCase{"ParalLeftEye", M::Paral, kHalfPi, 10, 4, 0.1f, 0.01f, 1, 2, -1, kI,
                  {{-0.1f, 0, -10}, {0, 0, 10}, 10, -9.9f, 10.1f, -5, 5, 8, 12}},
-        ViewCase{"ParalRightEye", &C::PARAL_ApplyToViewPort, kHalfPi, 10, 4, 0.1f, 0.01f, 1, 2, 1, kI,
+        ViewCase{"ParalRightEye", M::Paral, kHalfPi, 10, 4, 0.1f, 0.01f, 1, 2, 1, kI,
                  {{0.1f, 0, -10}, {0, 0, 10}, 10, -10.1f, 9.9f, -5, 5, 8, 12}},
         // Turned camera: forward is world -x, the eye offset (camera x) world -z.
-        ViewCase{"ParalTurnedRightEye", &C::PARAL_ApplyToViewPort, kHalfPi, 10, 4, 0.1f, 0.01f, 1, 2, 1,
+        ViewCase{"ParalTurnedRightEye", M::Paral, kHalfPi, 10, 4, 0.1f, 0.01f, 1, 2, 1,
                  turned_and_moved(), {{-9, 2, 2.9f}, {0, 0, 10}, 10, -10.1f, 9.9f, -5, 5, 8, 12}},
         // Projection reference point moved by eye * eye distance / 2 = 0.03.
-        ViewCase{"PlainRightEye", &C::ApplyToViewPort, kHalfPi, 10, 4, 0.1f, 0.01f, 1, 2, 1, kI,
+        ViewCase{"PlainRightEye", M::Plain, kHalfPi, 10, 4, 0.1f, 0.01f, 1, 2, 1, kI,
                  {{0, 0, -10}, {0.03f, 0, 10}, 10, -10, 10, -5, 5, 8, 12}},
-        ViewCase{"ScaleRightEye", &C::Scale_ApplyToViewPort, kHalfPi, 10, 4, 0.1f, 0.01f, 1, 2, 1, kI,
+        ViewCase{"ScaleRightEye", M::Scale, kHalfPi, 10, 4, 0.1f, 0.01f, 1, 2, 1, kI,
                  {{0, 0, -10}, {0.1f, 0, 10}, 10, -10, 10, -5, 5, 8, 12}},
         // Eye offset -1 * 0.01 * (10 - 4) = -0.06; reference x 1 * 0.01 * 10 = 0.1.
-        ViewCase{"ConvRightEye", &C::CONV_ApplyToViewPort, kHalfPi, 10, 4, 0.1f, 0.01f, 4, 2, 1, kI,
+        ViewCase{"ConvRightEye", M::Conv, kHalfPi, 10, 4, 0.1f, 0.01f, 4, 2, 1, kI,
                  {{-0.06f, 0, -10}, {0.1f, 0, 10}, 10, -10, 10, -5, 5, 8, 12}},
-        ViewCase{"ConvMono", &C::CONV_ApplyToViewPort, kHalfPi, 10, 4, 0.1f, 0.01f, 4, 2, 0, kI,
+        ViewCase{"ConvMono", M::Conv, kHalfPi, 10, 4, 0.1f, 0.01f, 4, 2, 0, kI,
                  {{0, 0, -10}, {0, 0, 10}, 10, -10, 10, -5, 5, 8, 12}},
         // D = first focal distance 4: b = 8, window shifted by eye * h; clips still from f.
-        ViewCase{"FixedRightEye", &C::FIXED_ApplyToViewPort, kHalfPi, 10, 4, 0.1f, 0.01f, 4, 2, 1, kI,
+        ViewCase{"FixedRightEye", M::Fixed, kHalfPi, 10, 4, 0.1f, 0.01f, 4, 2, 1, kI,
                  {{0.1f, 0, -4}, {0, 0, 4}, 4, -4.1f, 3.9f, -2, 2, 8, 12}},
         // Legacy: p = 1 / tan(pi/4) = 1; the window stays 14 x 6; q = 0.9 gives near 7.2.
-        ViewCase{"OldPlainRightEye", &C::OLD_ApplyToViewPort, kQuarterPi, 10, 4, 0.1f, 0.01f, 4, 2, 1, kI,
+        ViewCase{"OldPlainRightEye", M::OldPlain, kQuarterPi, 10, 4, 0.1f, 0.01f, 4, 2, 1, kI,
                  {{0, 0, 0}, {0.03f, 0, 1}, 1, -7, 7, -3, 3, 7.2f, 12}},
-        ViewCase{"OldScaleRightEye", &C::OLD_Scale_ApplyToViewPort, kQuarterPi, 10, 4, 0.1f, 0.01f, 4, 2, 1, kI,
+        ViewCase{"OldScaleRightEye", M::OldScale, kQuarterPi, 10, 4, 0.1f, 0.01f, 4, 2, 1, kI,
                  {{0, 0, 0}, {0.1f, 0, 1}, 1, -7, 7, -3, 3, 7.2f, 12}},
         // The clip distances are set while the fresh view's reference point is at z = 1, then
         // the point is reset to 0 and the plane distance moves both by 1: near 8 - 1, far 12 - 1.
-        ViewCase{"OldParalLeftEye", &C::OLD_PARAL_ApplyToViewPort, kQuarterPi, 10, 4, 0.1f, 0.01f, 4, 2, -1, kI,
+        ViewCase{"OldParalLeftEye", M::OldParal, kQuarterPi, 10, 4, 0.1f, 0.01f, 4, 2, -1, kI,
                  {{0, 0, 0}, {-0.1f, 0, 1}, 1, -7, 7, -3, 3, 7, 11}},
         // Reference point moved by -1 * 0.01 * (1 - 4) = 0.03; projection x 0.01 * 1.
-        ViewCase{"OldConvRightEye", &C::OLD_CONV_ApplyToViewPort, kQuarterPi, 10, 4, 0.1f, 0.01f, 4, 2, 1, kI,
+        ViewCase{"OldConvRightEye", M::OldConv, kQuarterPi, 10, 4, 0.1f, 0.01f, 4, 2, 1, kI,
                  {{0.03f, 0, 0}, {0.01f, 0, 1}, 1, -7, 7, -3, 3, 8, 12}},
-        ViewCase{"OldPlainTurned", &C::OLD_ApplyToViewPort, kQuarterPi, 10, 4, 0.1f, 0.01f, 4, 2, 0,
+        ViewCase{"OldPlainTurned", M::OldPlain, kQuarterPi, 10, 4, 0.1f, 0.01f, 4, 2, 0,
                  turned_and_moved(), {{1, 2, 3}, {0, 0, 1}, 1, -7, 7, -3, 3, 7.2f, 12}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -142,7 +143,7 @@ TEST(CameraViewOld, KeepsTheProjectionReferencePointsOtherComponents) {
     cam.SetFocalRange(4);
     CTvx_View view;
     view.SetProjectionReferencePoint(CTvx_Vector(0.5f, 0.25f, 3));
-    cam.OLD_ApplyToViewPort(CTvx_Matrix(), &view, 1, 1);
+    tvx::view::apply_camera(M::OldPlain, cam.GetLens(), CTvx_Matrix(), &view, 1, 1);
     const CTvx_Vector p = view.GetProjectionReferencePoint();
     EXPECT_NEAR(p.x, 0.03f, 1e-6f);
     EXPECT_EQ(p.y, 0.25f);
@@ -176,7 +177,7 @@ TEST_P(CameraUpdate, FocusFollowsTheDepthsOfTheMeshBoxes) {
     cam.setfov(kHalfPi);
     CTvx_View view;
     view.SetUminUmax(-7, 7);
-    cam.Update(CTvx_Matrix(), &w.root, &view, 1.0f);
+    tvx::view::fit_camera(cam, CTvx_Matrix(), &w.root, &view, 1.0f);
     if (!k.changes) {
         EXPECT_EQ(cam.GetFocalDistance(), 1.0f);
         EXPECT_EQ(cam.GetFocalRange(), 50.0f);

@@ -300,13 +300,13 @@ TEST(Bone, WireframeIsTwelveYellowLinesSpanningTwoUnitsEachWay) {
     EXPECT_EQ(bone.GetWireLine(11)->end.z, -2);
 }
 
-TEST(BoundBoxLines, GenerateLinesJoinsTheTransformedCornersInOrder) {
+TEST(BoundBoxLines, AddBoxEdgesJoinsTheTransformedCornersInOrder) {
     CTvx_BoundBox box(-1, 1, -2, 2, -3, 3);
     CTvx_Matrix shift;
     shift(0, 3) = 10;
     box.TransformVerts(shift);
     CTvx_Lines lines;
-    box.GenerateLines(&lines);
+    lines.AddBoxEdges(box);
     // Edge order 0-1, 1-3, 3-2, 2-0, 5-4, 4-6, 6-7, 7-5, 4-0, 2-6, 1-5, 7-3; the chain reads the
     // first edge, then the others newest first.
     const int edges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {5, 4}, {4, 6}, {6, 7}, {7, 5}, {4, 0}, {2, 6}, {1, 5}, {7, 3}};

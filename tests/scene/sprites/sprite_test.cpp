@@ -379,7 +379,7 @@ TEST(Sprites, LoadsBanksInOrderAndDropsDuplicateSprites) {
                                                     counted_sprite(8, 8, 3)})}),
          sprite_hunk("ZZZZ", hex("0102")),
          bank({sprite_hunk("QQQQ", {}), bank_info(std::nullopt, 0xFFFFFFFFu), sprite_list({})})});
-    CTvx_Sprites list(nullptr);
+    CTvx_Sprites list;
     ASSERT_TRUE(load_banks(list, record));
     EXPECT_EQ(bank_names(list), (std::vector<std::string>{"Arrow", "(none)"}));
     const CTvx_SpriteBank* arrow = list.GetFirst();
@@ -400,7 +400,7 @@ TEST(Sprites, AFailingSpriteFailsItsBankAndTheList) {
     const Bytes record = sprites_record({bank({bank_info("first", 1), sprite_list({counted_sprite(4, 4, 2)})}),
                                          bank({bank_info("second", 2), sprite_list({sprite({sprite_size(0, 4, 2, "")})})}),
                                          bank({bank_info("third", 3)})});
-    CTvx_Sprites list(nullptr);
+    CTvx_Sprites list;
     EXPECT_FALSE(load_banks(list, record));
     EXPECT_EQ(bank_names(list), (std::vector<std::string>{"first"}));
 }
@@ -410,7 +410,7 @@ TEST(Sprites, EveryCutOfARecordIsSafe) {
                                          bank({bank_info("b", 2), sprite_list({counted_sprite(9, 2, 2)})})});
     for (size_t n = 0; n < record.size(); ++n) {
         Bytes cut(record.begin(), record.begin() + std::ptrdiff_t(n));
-        CTvx_Sprites list(nullptr);
+        CTvx_Sprites list;
         load_banks(list, cut);
         EXPECT_LE(list.getnumelements(), 2) << n;
         for (const CTvx_SpriteBank* b = list.GetFirst(); b; b = b->GetNext())
@@ -419,7 +419,7 @@ TEST(Sprites, EveryCutOfARecordIsSafe) {
 }
 
 TEST(Sprites, CreateNewSpriteNamesAfterTheCountAndTakesAFreshHandle) {
-    CTvx_Sprites list(nullptr);
+    CTvx_Sprites list;
     ASSERT_TRUE(load_banks(list, sprites_record({bank({bank_info("one", 5)}), bank({bank_info("two", 6)})})));
     CTvx_SpriteBank* made = list.CreateNewSprite();
     EXPECT_STREQ(made->GetName(), "Cursor3");

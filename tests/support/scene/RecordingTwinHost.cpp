@@ -3,6 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "mediadecode/Codec.h"
+#include "scene/mesh/MeshCodecs.h"
 #include "scene/nodes/Bone.h"
 #include "scene/nodes/Camera.h"
 #include "scene/mesh/CloneManager.h"
@@ -39,7 +40,7 @@ RecordingTwinHost::~RecordingTwinHost() = default;
 
 void RecordingTwinHost::use_mesh_codecs() {
     codecs_ = std::make_unique<SWcodecs>();
-    codecs_->addmeshcodecs();
+    tvx::scene::add_mesh_codecs(*codecs_);
 }
 
 CTvx_CloneManager* RecordingTwinHost::use_clone_manager() {

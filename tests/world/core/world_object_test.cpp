@@ -64,7 +64,6 @@ TEST(WorldParts, ANewWorldHoldsItsPartsEmptyAndReady) {
     // Empty lists and queues, a running clock, a stopped hover timer.
     EXPECT_EQ(world.getsounds()->GetFirst(), nullptr);
     EXPECT_EQ(world.getsprites()->GetFirst(), nullptr);
-    EXPECT_EQ(world.getsprites()->GetWorld(), &world);
     EXPECT_EQ(world.getfirstjavaclass(), nullptr);
     EXPECT_EQ(world.getfirstwindow(), nullptr);
     EXPECT_EQ(world.getnextwindow(nullptr), nullptr);

@@ -19,7 +19,6 @@ TEST(WorldSurfaces, AWorldWithoutAWindowGivesSurfacesWithoutADisplay) {
     SWworld world;
     SWsurfaces* surfaces = world.getsurfaces();
     ASSERT_NE(surfaces, nullptr);
-    EXPECT_EQ(surfaces->getworld(), &world);
     EXPECT_EQ(surfaces->getnumelements(), 0);
 
     SWsurface* s = surfaces->addsurface(8, 4);
