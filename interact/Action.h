@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileformat/WeakLink.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "fileformat/Text.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileformat/HandleTable.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "interact/Properties.h"
 #include "interact/PropertyLink.h"
 #include "fileformat/Text.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileformat/records/Container.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "interact/Properties.h"
 #include "fileformat/Text.h"
 #include "media/SoundPlayer.h"

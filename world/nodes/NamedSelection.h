@@ -2,7 +2,7 @@
 // selection reaches every member.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "nodes/Node.h"
 
 #include <cstdint>
