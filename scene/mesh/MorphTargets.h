@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileformat/List.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,7 @@ public:
     void DropIndicesOutside(int32_t verts);
 
 private:
-    std::unique_ptr<char[]> name_;
+    tvx::interact::Text name_;
     std::vector<CTvx_MorphVertex> vertices_;
     int32_t id_ = 0;
 };
