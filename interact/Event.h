@@ -192,10 +192,6 @@ public:
     // engine runs, as old worlds were authored against.
     void ConvertOldActions();
 
-    // Events are never written.
-    bool Save(void*) { return true; }
-    bool SaveActions(void*) { return true; }
-
 private:
     friend class SWevents;
 

@@ -51,7 +51,6 @@ class CTvx_MorphTargets : public SWlist {
 public:
     // Appends one target per "MMMP" sub-record; true when the payload ends.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
     // First target with that id, or null.
     CTvx_MorphTarget* Get(int32_t id) const;
     // First target whose name equals `name`; a target without a name never matches, and a null

@@ -26,7 +26,6 @@ public:
 
     // The contents of a "72SB" record. False on a reader error or a sprite that fails.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
 
     void SetName(const char* name);
     const char* GetName() const { return name_ ? name_->c_str() : nullptr; }
@@ -64,7 +63,6 @@ public:
     // The contents of the "72SS" record. False on a reader error or a bank that fails; the banks
     // read before it stay.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
 
     SWworld* GetWorld() const { return world_; }
     CTvx_SpriteBank* GetFirst() const { return static_cast<CTvx_SpriteBank*>(getfirst()); }
