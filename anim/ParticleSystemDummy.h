@@ -46,7 +46,6 @@ public:
     // (static, untimed) and "7453" (random), each replacing the generator of the slot its record
     // names, until "END "; then binds the twin. False when the reader failed.
     bool Load(CTvx_HunkFile* file) override;
-    bool Save(CTvx_HunkFile*) override { return true; }
 
     // Every generator loops.
     void SynchronizeParameters();

@@ -78,7 +78,10 @@ void sc(benchmark::State& state, uint8_t variant) {
     constexpr size_t kFrames = 2000;  // 40 seconds
     static const Bytes stream = pack_sc_frames(sc_test_frames(kFrames, 1));
     run(state, stream, kFrames, kFrames * 160 / 8000.0, 1,
-        [variant](SWvoxdevice* in, SWvoxdevice* out) { return DecodeTarvoiceSC(fourcc("7490"), in, out, variant); });
+        [variant](SWvoxdevice* in, SWvoxdevice* out) {
+            tvx::media::ScDriverState first;
+            return DecodeTarvoiceSC(fourcc("7490"), in, out, variant, first);
+        });
 }
 void BM_Sc3Driver(benchmark::State& state) { sc(state, 0); }
 void BM_Sc6Driver(benchmark::State& state) { sc(state, 1); }

@@ -1,6 +1,6 @@
-// The one allocation pair of the interactivity layer's heap texts: every text a value or property
-// hands out, and every text a string mirror stores into its owner's variable, is a Text. It stands
-// with the file format because the codec registry and the speech scripts name it too.
+// The engine's one heap text type and its allocation pair: every owned C text (a name read from a
+// record, a text a value or property hands out, a string a Java native takes) is a Text. It stands
+// with the file format so that every tier can name it.
 #pragma once
 
 #include <cstddef>

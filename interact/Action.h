@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileformat/WeakLink.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "fileformat/Text.h"
 
 #include <cstdint>
@@ -179,8 +179,6 @@ public:
     bool Load(CTvx_HunkFile* file, int32_t variant);
     // Reads a delay patch: the delay of its last "7458", stored as read.
     bool LoadPatch(CTvx_HunkFile* file);
-    // Action nodes are never written.
-    bool Save(void*) { return true; }
 
     SWevents* world = nullptr;
     SWevent* owner = nullptr;

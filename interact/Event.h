@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileformat/HandleTable.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "interact/Properties.h"
 #include "interact/PropertyLink.h"
 #include "fileformat/Text.h"
@@ -191,10 +191,6 @@ public:
     // Turns the timings of the legacy translation and rotation into the frame-based ones the
     // engine runs, as old worlds were authored against.
     void ConvertOldActions();
-
-    // Events are never written.
-    bool Save(void*) { return true; }
-    bool SaveActions(void*) { return true; }
 
 private:
     friend class SWevents;

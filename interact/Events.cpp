@@ -2,7 +2,7 @@
 #include "interact/Events.h"
 
 #include "interact/Action.h"
-#include "interact/Handles.h"
+#include "fileformat/Handles.h"
 
 #include <cstring>
 

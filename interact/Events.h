@@ -114,9 +114,6 @@ public:
     void forgetaction(SWactionnode* node);
     void forgetevent(SWevent* event);
 
-    // Events are never written.
-    bool Save(void*) { return true; }
-
     // The world that runs these events; none for a list on its own, and none while the world is
     // being made or taken down.
     virtual SWeventhost* gethost() { return nullptr; }

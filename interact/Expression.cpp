@@ -5,7 +5,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/Records.h"
-#include "interact/Handles.h"
+#include "fileformat/Handles.h"
 #include "interact/EventHost.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // expression with its destination, and the world's expression list with its records.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "interact/Property.h"
 #include "interact/PropertyLink.h"
 #include "fileformat/Text.h"

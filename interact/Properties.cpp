@@ -1,7 +1,7 @@
 // Property lists: adding, lookups and removal.
 #include "interact/Properties.h"
 
-#include "interact/Handles.h"
+#include "fileformat/Handles.h"
 
 #include <cstring>
 

@@ -32,8 +32,6 @@ public:
 
     // Reads a property-list payload into this list; answers true.
     bool Load(CTvx_HunkFile* file);
-    // Properties are never written.
-    bool Save(CTvx_HunkFile*) { return true; }
 
 private:
     void append(SWproperty2* property);

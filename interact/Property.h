@@ -139,8 +139,6 @@ public:
 
     // Reads one property record; answers false when a record of it ended early.
     bool Load(CTvx_HunkFile* file);
-    // Properties are never written.
-    bool Save(CTvx_HunkFile*) { return true; }
 
 private:
     friend class SWproperties2;

@@ -7,6 +7,7 @@
 #include "interact/Properties.h"
 
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -136,7 +137,7 @@ bool SWproperties2::Load(CTvx_HunkFile* file) {
         const int32_t kind = list_tag_kind(tag);
         if (kind == 0 || held >= tvx::limits::kMaxListProperties) return tvx::RecordStep::Skip;
         file->SkipType();
-        auto* p = new SWproperty2(kind);
+        auto p = std::make_unique<SWproperty2>(kind);
         {
             CTvx_HunkFile record(file);
             // A property whose records ended early keeps what was read.
@@ -144,7 +145,6 @@ bool SWproperties2::Load(CTvx_HunkFile* file) {
         }
         // A reference of no known kind would have no values.
         if (p->loaded_reference_ && !is_kind(p->loaded_kind_)) {
-            delete p;
             return tvx::RecordStep::Read;
         }
         if (const char* name = p->getname()) {
@@ -153,7 +153,6 @@ bool SWproperties2::Load(CTvx_HunkFile* file) {
                 // A built-in property (a mirror, a reference, or one a reference views) stays;
                 // the loaded one gives it only its handle.
                 if (p->loaded_handle_) earlier->handle_ = p->handle_;
-                delete p;
                 return tvx::RecordStep::Read;
             }
             if (earlier) {
@@ -161,11 +160,10 @@ bool SWproperties2::Load(CTvx_HunkFile* file) {
                 --held;
             }
             if (findbyname(name)) {
-                delete p;
                 return tvx::RecordStep::Read;
             }
         }
-        append(p);
+        append(p.release());
         ++held;
         return tvx::RecordStep::Read;
     });

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "interact/ActionObject.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 
 #include <cstdint>
 

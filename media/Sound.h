@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileformat/records/Container.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "interact/Properties.h"
 #include "fileformat/Text.h"
 #include "media/SoundPlayer.h"
@@ -30,9 +30,6 @@ public:
     // Stops a running play and destroys the player; the world forgets every queued operation
     // for the sound.
     ~CTvx_Sound() override;
-
-    // Sounds are never written.
-    bool Save(CTvx_HunkFile*) override { return true; }
     // The sound record: codec records through the world's registry, "7404" (registration in the
     // sound list and the kind), "72PS" (the sound's properties); unknown tags are skipped. Ends
     // at "END " (left for the caller). A sound with no sound group or world reads its codec
@@ -183,9 +180,6 @@ public:
     void AddPlaying(CTvx_Sound* sound) { playing_.add(new CTvx_SPlayNode(sound)); }
     // Cuts the sound's playing entry, if any, without touching its player.
     void RemovePlaying(CTvx_Sound* sound);
-
-    // Sound lists are never written.
-    bool Save(CTvx_HunkFile*) { return true; }
     // The sound list of the interactivity block: "7401" (a wave sound) and "7402" (a MIDI sound)
     // entries, each a new sound listed here that reads its record; other tags are skipped. True
     // at "END " (left for the caller); false at once when an entry's record fails (the sound

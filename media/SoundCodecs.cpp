@@ -26,7 +26,8 @@ CTvx_Sound* read_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, s
     return ok ? sound : nullptr;
 }
 
-bool load_coded_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, uint32_t id) {
+bool load_coded_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, uint32_t id,
+                     tvx::media::ScDriverState* sc = nullptr) {
     std::unique_ptr<char[]> stored;
     CTvx_Sound* sound = read_head(file, target, variant, &stored);
     if (!sound) return false;
@@ -34,7 +35,7 @@ bool load_coded_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, ui
     tWaveHeader format;
     if (!tvx::media::read_coded_format(file, &format)) return false;
     out.project_from(file);
-    tvx::media::decode_coded_sound(id, file, out.release(), format, sound->GetSC36());
+    tvx::media::decode_coded_sound(id, file, out.release(), format, sound->GetSC36(), sc);
     out.close();
     out.queue();
     return true;
@@ -68,18 +69,20 @@ bool coded_sound_compatible(uint32_t id, const CTvx_Sound* sound) {
 }
 
 void decode_coded_sound(uint32_t id, CTvx_HunkFile* file, std::FILE* output, const tWaveHeader& format,
-                        uint8_t variant) {
+                        uint8_t variant, ScDriverState* sc) {
     bool in_error = false, out_error = false;
     SWvoxdevice in(file, false, &in_error);
     SWvoxdevice out(output, &out_error, &format);
     // The codecs do not look at the drivers' answers: a sound whose data could not be decoded
     // plays what its file holds, the header at least.
-    if (id == fourcc("7491"))
+    if (id == fourcc("7491")) {
         DecodeTarvoiceRT(id, &in, &out);
-    else if (id == fourcc("7490"))
-        DecodeTarvoiceSC(id, &in, &out, variant);
-    else
+    } else if (id == fourcc("7490")) {
+        ScDriverState first;
+        DecodeTarvoiceSC(id, &in, &out, variant, sc ? *sc : first);
+    } else {
         DecodeTarsound(id, &in, &out);
+    }
 }
 
 }  // namespace tvx::media
@@ -149,7 +152,7 @@ bool SWcodec_sound_tarvoicert::iscompatible(void* sound) {
 }
 
 bool SWcodec_sound_tarvoicesc::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
-    return load_coded_head(file, target, true, getid());
+    return load_coded_head(file, target, true, getid(), &sc_state_);
 }
 
 bool SWcodec_sound_tarvoicesc::iscompatible(void* sound) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "mediadecode/Codec.h"
+#include "mediadecode/VoxDecode.h"
 #include "mediadecode/WaveFile.h"
 
 #include <cstdio>
@@ -55,6 +56,10 @@ public:
     bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
     bool iscompatible(void* sound) override;
     bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+
+private:
+    // The SC decoder and warp factor the world's SC sounds hand on to each other.
+    tvx::media::ScDriverState sc_state_;
 };
 
 namespace tvx::media {
@@ -67,6 +72,8 @@ bool read_coded_format(CTvx_HunkFile* file, tWaveHeader* format);
 bool coded_sound_compatible(uint32_t id, const CTvx_Sound* sound);
 // The data of a Tarsound or Tarvoice record: the rest of the record, decoded by the driver of the
 // codec's id into the output file (none: the samples are dropped), which is finished and closed.
+// An SC sound reads and updates `sc`, the state its codec keeps from sound to sound (none: the
+// state before a first SC sound).
 void decode_coded_sound(uint32_t id, CTvx_HunkFile* file, std::FILE* output, const tWaveHeader& format,
-                        uint8_t variant);
+                        uint8_t variant, ScDriverState* sc);
 }  // namespace tvx::media

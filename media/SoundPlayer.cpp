@@ -15,12 +15,9 @@ SWsoundplayer::Factory g_factory = unix_player;
 
 }  // namespace
 
-SWsounder* SWsoundplayer::createsounder(const char* path, SWsoundtype kind) {
-    SWsounder* sounder = g_factory(sound_, path, kind);
-    if (sounder && !sounder->initcheck()) {
-        delete sounder;
-        return nullptr;
-    }
+std::unique_ptr<SWsounder> SWsoundplayer::createsounder(const char* path, SWsoundtype kind) {
+    std::unique_ptr<SWsounder> sounder(g_factory(sound_, path, kind));
+    if (sounder && !sounder->initcheck()) return nullptr;
     return sounder;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class CTvx_Sound;
 
@@ -84,11 +85,11 @@ public:
 
     // A new player for the file (the Unix player), which the caller stores with setsounder();
     // none when the one made fails its check.
-    SWsounder* createsounder(const char* path, SWsoundtype kind);
+    std::unique_ptr<SWsounder> createsounder(const char* path, SWsoundtype kind);
     bool hassounder() const { return sounder_ != nullptr; }
     SWsounder* getsounder() const { return sounder_.get(); }
     // Takes the player, destroying the one held before.
-    void setsounder(SWsounder* sounder) { sounder_.reset(sounder); }
+    void setsounder(std::unique_ptr<SWsounder> sounder) { sounder_ = std::move(sounder); }
     void destroysounder() { sounder_.reset(); }
 
     // Test-only: replaces what createsounder() makes (none restores the platform's own) and

@@ -56,7 +56,6 @@ public:
     // no reader, a reader that fails, or a script whose counts cannot be what the bytes hold
     // (the script then keeps no tracks).
     bool Load(CTvx_HunkFile* file) override;
-    bool Save(CTvx_HunkFile*) override { return true; }
 
     const char* GetName() const { return name_.get(); }
     void SetName(const char* name) { name_ = tvx::interact::copy_text(name); }

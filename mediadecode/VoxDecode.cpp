@@ -20,8 +20,6 @@ namespace {
 
 std::atomic<uint32_t> g_rounds_capped{0};
 
-ScDriverState g_sc_state;
-
 #define TVX_TARSOUND_ROW(NAME) \
     TarsoundEntries { vciGetFrameLen##NAME, vciGetInfo##NAME, vciInitDecode##NAME, vciDecode##NAME, vciFreeDecode##NAME }
 
@@ -84,10 +82,6 @@ const TarsoundEntries* tarsound_entries(uint32_t id) {
 const Rt24Entries& rt24_entries() { return kRt24; }
 
 const ScEntries& sc_entries(bool sc6) { return sc6 ? kSc6 : kSc3; }
-
-ScDriverState& sc_driver_state() { return g_sc_state; }
-
-void reset_sc_driver_state() { g_sc_state = ScDriverState{}; }
 
 uint32_t driver_rounds_capped() { return g_rounds_capped.load(); }
 
@@ -175,14 +169,14 @@ bool decode_rt24(const Rt24Entries& e, SWvoxdevice* in, SWvoxdevice* out) {
     return true;
 }
 
-bool decode_sc(const ScEntries& e, SWvoxdevice* in, SWvoxdevice* out) {
+bool decode_sc(const ScEntries& e, ScDriverState& state, SWvoxdevice* in, SWvoxdevice* out) {
     uint8_t window[kScWindowLength] = {};
     int16_t pcm[kMaxVoxFrameValues];
     vciHandle* h = nullptr;
     e.init(&h);
-    e.set_warp(h, g_sc_state.warp);
-    float warp = g_sc_state.warp;
-    if (e.get_warp(h, &warp) == VCI_NO_ERROR) g_sc_state.warp = warp;
+    e.set_warp(h, state.warp);
+    float warp = state.warp;
+    if (e.get_warp(h, &warp) == VCI_NO_ERROR) state.warp = warp;
     in->setmemory(kVoxHistoryBytes);
     vciIOBlock io = io_block(pcm, window, kScWindowLength);
     for (bool first = true, filled = true; filled; first = false) {
@@ -228,13 +222,12 @@ bool DecodeTarvoiceRT(uint32_t id, SWvoxdevice* in, SWvoxdevice* out) {
     return tvx::media::decode_rt24(tvx::media::rt24_entries(), in, out);
 }
 
-bool DecodeTarvoiceSC(uint32_t, SWvoxdevice* in, SWvoxdevice* out, uint8_t variant) {
-    tvx::media::ScDriverState& state = tvx::media::sc_driver_state();
+bool DecodeTarvoiceSC(uint32_t, SWvoxdevice* in, SWvoxdevice* out, uint8_t variant, tvx::media::ScDriverState& state) {
     // Another value keeps the choice of the SC sound before.
     if (variant == 0) state.sc6 = false;
     if (variant == 1 || variant == 2) state.sc6 = true;
     if (!in || !out) return false;
-    return tvx::media::decode_sc(tvx::media::sc_entries(state.sc6), in, out);
+    return tvx::media::decode_sc(tvx::media::sc_entries(state.sc6), state, in, out);
 }
 
 bool EncodeTarsound(uint32_t, SWvoxdevice*, SWvoxdevice*) { return true; }

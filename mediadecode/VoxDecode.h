@@ -10,12 +10,27 @@
 
 class SWvoxdevice;
 
+namespace tvx::media {
+
+// The only state that outlives an SC sound: which SC decoder the last SC sound chose (SC6 before
+// the first) and the warp factor the last SC decoder reported (1.0 at first). Whoever decodes a
+// series of sounds (a world's SC codec) keeps one and hands it to each decode; its sounds load
+// one at a time on the loading thread.
+struct ScDriverState {
+    bool sc6 = true;
+    float warp = 1.0f;
+};
+
+}  // namespace tvx::media
+
 // Tarsound: ids "7492" to "7496". False for any other id or a decoder that cannot be created.
 bool DecodeTarsound(uint32_t id, SWvoxdevice* in, SWvoxdevice* out);
 // RT24: id "7491" only.
 bool DecodeTarvoiceRT(uint32_t id, SWvoxdevice* in, SWvoxdevice* out);
-// SC3 (variant 0) or SC6 (1 or 2); any other variant keeps the previous SC sound's choice.
-bool DecodeTarvoiceSC(uint32_t id, SWvoxdevice* in, SWvoxdevice* out, uint8_t variant);
+// SC3 (variant 0) or SC6 (1 or 2); any other variant keeps the choice `state` holds from the
+// previous SC sound. The caller keeps `state` from one SC sound to the next.
+bool DecodeTarvoiceSC(uint32_t id, SWvoxdevice* in, SWvoxdevice* out, uint8_t variant,
+                      tvx::media::ScDriverState& state);
 // The viewer never encodes: these do nothing and answer true.
 bool EncodeTarsound(uint32_t id, SWvoxdevice* in, SWvoxdevice* out);
 bool EncodeTarvoiceRT(uint32_t id, SWvoxdevice* in, SWvoxdevice* out);
@@ -59,18 +74,8 @@ const ScEntries& sc_entries(bool sc6);
 // The driver loops over given entries; the public drivers call them with the codecs' own.
 bool decode_tarsound(const TarsoundEntries& entries, SWvoxdevice* in, SWvoxdevice* out);
 bool decode_rt24(const Rt24Entries& entries, SWvoxdevice* in, SWvoxdevice* out);
-bool decode_sc(const ScEntries& entries, SWvoxdevice* in, SWvoxdevice* out);
-
-// The only state that outlives a sound: which SC decoder the last SC sound chose (SC6 before
-// the first) and the warp factor the last SC decoder reported (1.0 at first). Sounds load one at
-// a time on the loading thread.
-struct ScDriverState {
-    bool sc6 = true;
-    float warp = 1.0f;
-};
-ScDriverState& sc_driver_state();
-// Back to the state before the first SC sound (for tests).
-void reset_sc_driver_state();
+// The SC loop sets `state`'s warp factor on the decoder and keeps the decoder's answer there.
+bool decode_sc(const ScEntries& entries, ScDriverState& state, SWvoxdevice* in, SWvoxdevice* out);
 
 // Rounds that reached their cap of decode calls (a decoder that never asked for input), counted
 // over the process so that tests can see a stream end there.

@@ -4,7 +4,7 @@
 
 #include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "fileformat/Text.h"
 #include "scene/WorldBudget.h"
 

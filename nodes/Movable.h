@@ -6,7 +6,7 @@
 #include "nodes/Motion.h"
 #include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "nodes/MovableLink.h"
 #include "nodes/Node.h"
 

@@ -2,6 +2,7 @@
 // that make memory follow the bytes that really arrive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tvx::scene {
@@ -51,6 +52,9 @@ constexpr uint64_t kWorldProceduralTexels = kFuzzLimits ? uint64_t(1) << 16 : ui
 // written out for the page). 64 MiB holds some six minutes of 22 kHz 16-bit mono sound, far more
 // than the sounds of a world of this format, which are seconds long.
 constexpr uint64_t kWorldDiskBytes = kFuzzLimits ? uint64_t(1) << 20 : uint64_t(64) << 20;
+// Room for the line a world's first refusal says: the fixed words, a pool's name and the holder's
+// two short texts fit several times over; a longer line is cut, keeping its newline.
+constexpr size_t kBudgetLineBytes = 512;
 
 // Largest coded wavelet image accepted from a record (half the raw size of the largest accepted
 // picture, far above what the format's compression yields).

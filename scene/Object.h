@@ -9,6 +9,7 @@
 #include "scene/RenderServices.h"
 #include "scene/WorldBudget.h"
 #include "scene/WorldRootServices.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>
@@ -144,7 +145,7 @@ private:
     tvx::scene::Layer* overlay_layer_ = nullptr;
     // Built by the renderer into the overlay layer, which owns its items.
     std::unique_ptr<tvx::scene::ProgressBar> progress_bar_;
-    std::unique_ptr<char[]> name_;
+    tvx::interact::Text name_;
     CTvx_Header* header_ = nullptr;
     CTvx_NodeContainer* node_group_ = nullptr;
     CTvx_MaterialContainer* material_group_ = nullptr;

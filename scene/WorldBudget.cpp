@@ -1,6 +1,7 @@
 // The per-world budget and the shares its holders keep.
 #include "scene/WorldBudget.h"
 
+#include "fileformat/Messages.h"
 #include "scene/Limits.h"
 
 #include <cstdio>
@@ -37,8 +38,11 @@ bool WorldBudget::Take(Pool pool, uint64_t amount, const char* what, const char*
     do {
         if (amount > limit_[p] - used) {
             if (!refused_.exchange(true)) {
-                std::printf("Tarvex: the world's %s passed its %s budget; %s\n", what, pool_name(pool), left_out);
-                std::fflush(stdout);
+                char line[kBudgetLineBytes];
+                const int n = std::snprintf(line, sizeof line, "Tarvex: the world's %s passed its %s budget; %s\n",
+                                            what, pool_name(pool), left_out);
+                if (n >= int(sizeof line)) line[sizeof line - 2] = '\n';
+                tvx::say_line(line);
             }
             return false;
         }

@@ -29,9 +29,10 @@ public:
     WorldBudget& operator=(const WorldBudget&) = delete;
 
     // Takes `amount` from the pool; false, taking nothing, when that would pass its limit. The
-    // first refusal of a budget is said in one line on standard output, naming `what` (a plural
-    // noun such as "textures" or "sounds") and what becomes of what was left out (`left_out`,
-    // such as "textures left out show their material colour"). Safe from any thread.
+    // first refusal of a budget is said in one line through the message sink (fileformat/
+    // Messages.h), naming `what` (a plural noun such as "textures" or "sounds") and what becomes
+    // of what was left out (`left_out`, such as "textures left out show their material colour").
+    // Safe from any thread.
     bool Take(Pool pool, uint64_t amount, const char* what = "contents",
               const char* left_out = "what does not fit is left out");
     void Give(Pool pool, uint64_t amount);

@@ -3,6 +3,8 @@
 // Owned texts are arrays from new[]: free them with delete[].
 #pragma once
 
+#include "fileformat/Text.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -37,7 +39,7 @@ private:
     void set(Part p, const char* text, size_t n);
     void set(Part p, const char* text);
 
-    std::unique_ptr<char[]> part_[kParts];
+    tvx::interact::Text part_[kParts];
 };
 
 // `relative` made absolute against `base`, owned by the caller: a copy of `relative` when there

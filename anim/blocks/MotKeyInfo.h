@@ -2,7 +2,7 @@
 // their key index, stored as an explicit list or as runs of consecutive frames.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 
 #include <cstdint>
 #include <vector>

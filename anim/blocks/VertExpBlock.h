@@ -22,7 +22,6 @@ public:
     // false without a world (nothing is read), on a record whose fixed fields cannot be read, or
     // on a reader that failed.
     bool Load(CTvx_HunkFile* file) override;
-    bool Save(CTvx_HunkFile*) override { return true; }
 
     SWanimhost* GetWorld() const { return world_; }
     void SetWorld(SWanimhost* world) { world_ = world; }

@@ -116,10 +116,6 @@ CTvx_Matrix key_of(SWmovable* node, int64_t n) {
 // A record's seconds as milliseconds, in the precision the timings use.
 double seconds_ms(double seconds) { return double(record_float(seconds)) * 1000.0; }
 
-CTvx_Vector add(const CTvx_Vector& a, const CTvx_Vector& b) { return CTvx_Vector(a.x + b.x, a.y + b.y, a.z + b.z); }
-CTvx_Vector sub(const CTvx_Vector& a, const CTvx_Vector& b) { return CTvx_Vector(a.x - b.x, a.y - b.y, a.z - b.z); }
-CTvx_Vector mul(const CTvx_Vector& a, float t) { return CTvx_Vector(a.x * t, a.y * t, a.z * t); }
-
 // v times n, in the precision of the per-period step.
 CTvx_Vector scaled(const CTvx_Vector& v, double n) {
     return CTvx_Vector(float(double(v.x) * n), float(double(v.y) * n), float(double(v.z) * n));
@@ -296,7 +292,7 @@ void CTvx_MotionOldFashion::prepare_morph(int64_t target, uint8_t mask) {
     morph_start_rotation_ = from.quaternion();
     morph_end_rotation_ = to.quaternion();
     morph_start_translation_ = from.gettranslation();
-    morph_translation_delta_ = sub(to.gettranslation(), from.gettranslation());
+    morph_translation_delta_ = to.gettranslation() - from.gettranslation();
 
     SWmeshnode* mesh = vertex_node(node);
     SWvertexanim* store = mesh ? mesh->getvertexanim() : nullptr;
@@ -317,7 +313,7 @@ void CTvx_MotionOldFashion::prepare_morph(int64_t target, uint8_t mask) {
     // A target frame without data leaves the vertices where they are.
     for (int32_t i = 0; i < n; ++i) {
         morph_vertex_starts_[i] = current[i];
-        morph_vertex_deltas_[i] = frame && i < count ? sub(frame[i], current[i]) : CTvx_Vector(0.0f, 0.0f, 0.0f);
+        morph_vertex_deltas_[i] = frame && i < count ? frame[i] - current[i] : CTvx_Vector(0.0f, 0.0f, 0.0f);
     }
     morph_vertex_count_ = n;
     store->releasevertexaccess();
@@ -325,13 +321,13 @@ void CTvx_MotionOldFashion::prepare_morph(int64_t target, uint8_t mask) {
 
 void CTvx_MotionOldFashion::show_morph(float t) {
     key_matrix_ = morph_start_rotation_.slerp(morph_end_rotation_, t).matrix();
-    key_matrix_.settranslation(add(morph_start_translation_, mul(morph_translation_delta_, t)));
+    key_matrix_.settranslation(morph_start_translation_ + morph_translation_delta_ * t);
     SWmeshnode* mesh = vertex_node(node_.get());
     if (!mesh || !morph_vertex_starts_) return;
     tvx::anim::MeshWriter writer(mesh);
     if (!writer.ready()) return;
     const int32_t n = std::min(writer.count(), morph_vertex_count_);
-    for (int32_t i = 0; i < n; ++i) writer.set(i, add(morph_vertex_starts_[i], mul(morph_vertex_deltas_[i], t)));
+    for (int32_t i = 0; i < n; ++i) writer.set(i, morph_vertex_starts_[i] + morph_vertex_deltas_[i] * t);
     writer.finish();
 }
 
@@ -389,12 +385,12 @@ void CTvx_MotionOldFashion::step_translation(float now, CTvx_Matrix& m) {
     CTvx_Vector t(0.0f, 0.0f, 0.0f);
     bool ended = false;
     if (e <= period) {
-        t = mul(a->vector, period > 0.0f ? e / period : 1.0f);
+        t = a->vector * (period > 0.0f ? e / period : 1.0f);
     } else if (a->repeat) {
         const uint64_t n = whole_periods(e, period);
         t = scaled(a->vector, double(n));
         const float rest = float(double(e) - double(n) * double(period));
-        if (rest > 0.0f) t = add(t, mul(a->vector, rest / period));
+        if (rest > 0.0f) t = t + a->vector * (rest / period);
         translation_start_ = now;
         ended = true;
     } else {
@@ -402,8 +398,8 @@ void CTvx_MotionOldFashion::step_translation(float now, CTvx_Matrix& m) {
         StopTranslateAction();
         ended = true;
     }
-    m.settranslation(add(t, previous_translation_));
-    previous_translation_ = ended ? CTvx_Vector(0.0f, 0.0f, 0.0f) : mul(t, -1.0f);
+    m.settranslation(t + previous_translation_);
+    previous_translation_ = ended ? CTvx_Vector(0.0f, 0.0f, 0.0f) : t * -1.0f;
 }
 
 void CTvx_MotionOldFashion::step_play(float now) {

@@ -28,11 +28,6 @@ int64_t frame_offset(double v) {
     return int64_t(std::clamp(v, -kFar, kFar));
 }
 
-CTvx_Vector sub(const CTvx_Vector& a, const CTvx_Vector& b) { return CTvx_Vector(a.x - b.x, a.y - b.y, a.z - b.z); }
-CTvx_Vector along(const CTvx_Vector& a, const CTvx_Vector& d, float t) {
-    return CTvx_Vector(a.x + d.x * t, a.y + d.y * t, a.z + d.z * t);
-}
-
 }  // namespace
 
 SWmeshnode* CTvx_VertexMotionChannel::GetMesh() const { return static_cast<SWmeshnode*>(mesh_.get()); }
@@ -118,7 +113,7 @@ void CTvx_MotionVertexKeyframes::Reset(bool soft) {
     // A start frame without data, and vertices past what the store holds, stay where they are.
     for (int32_t i = 0; i < n; ++i) {
         morph_start_[i] = current[i];
-        morph_deltas_[i] = frame && i < count ? sub(frame[i], current[i]) : CTvx_Vector(0.0f, 0.0f, 0.0f);
+        morph_deltas_[i] = frame && i < count ? frame[i] - current[i] : CTvx_Vector(0.0f, 0.0f, 0.0f);
     }
     morph_count_ = n;
     store->releasevertexaccess();
@@ -150,7 +145,7 @@ void CTvx_MotionVertexKeyframes::Update() {
     if (writer.ready()) {
         const float k = transition_ > 0.0f ? t / transition_ : 1.0f;
         const int32_t n = std::min(writer.count(), morph_count_);
-        for (int32_t i = 0; i < n; ++i) writer.set(i, along(morph_start_[i], morph_deltas_[i], k));
+        for (int32_t i = 0; i < n; ++i) writer.set(i, morph_start_[i] + morph_deltas_[i] * k);
         writer.finish();
     }
     store->releasevertexaccess();

@@ -42,8 +42,6 @@ public:
 
     // A new generator of the same kind and settings; the owner takes it.
     virtual CTvx_ValueGenerator* Clone() const = 0;
-    // Generators are never written.
-    virtual bool Save(CTvx_HunkFile*) { return true; }
     // The kind's records up to "END "; other tags are skipped. True unless the reader failed.
     virtual bool Load(CTvx_HunkFile* file) = 0;
 

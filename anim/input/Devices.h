@@ -4,7 +4,7 @@
 #include "fileformat/HandleTable.h"
 #include "fileformat/math/Quaternion.h"
 #include "fileformat/math/Vector.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 
 #include <cstddef>
 #include <cstdint>

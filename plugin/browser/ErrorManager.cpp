@@ -21,6 +21,23 @@ const TarvexError TvxErr_RunningOutOfMemoryWarning;
 
 TarvexErrorManager* TvxErrorManager = nullptr;
 
+namespace {
+
+// One write and a flush per warning, so that lines printed from two threads never interleave.
+void print_warning(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void PresentEngineNotice(const char* line) {
+    if (TvxErrorManager)
+        TvxErrorManager->PresentNotice(line);
+    else
+        print_warning(line);
+}
+
 const TarvexErrUnspecified TarvexErrorManager::dummyError;
 
 void TarvexErrUnspecified::Describe(char* buffer, unsigned size) const {
@@ -35,6 +52,8 @@ void TarvexErrStdException::Describe(char* buffer, unsigned size) const {
     buffer[n] = '\0';
     buffer[size - 1] = '\0';
 }
+
+void TarvexErrorManager::PresentNotice(const char* line) { print_warning(line); }
 
 void TarvexErrorManager::HandleFatalBadAlloc() { PresentErrorDialog(TvxErr_FatallyOutOfMemory, dummyError); }
 
@@ -56,16 +75,6 @@ void TarvexErrorManager::HandleNonFatalTarvexException(TarvexException& e) { Pre
 void TarvexErrorManagerUnix::GetErrorString(char* buffer, unsigned size, const TarvexError&, const TarvexErr&) {
     if (size > 0) buffer[0] = '\0';
 }
-
-namespace {
-
-// One write and a flush per warning, so that lines printed from two threads never interleave.
-void print_warning(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace
 
 int TarvexErrorManagerUnix::PresentMinorVersionErrorDialog(const TarvexError&) {
     print_warning("Tarvex warning: Object version is newer than viewer version. You may experience troubles.\n");

@@ -69,6 +69,10 @@ public:
     virtual int PresentMinorVersionErrorDialog(const TarvexError& identity) = 0;
     virtual int PresentMajorVersionErrorDialog(const TarvexError& identity) = 0;
 
+    // A line the engine says to the user (a world's budget refusal, say), its newline included.
+    // The base writes it to standard output; a manager may be called from any thread.
+    virtual void PresentNotice(const char* line);
+
     // The handlers the entry points call from their catch clauses.
     virtual void HandleFatalBadAlloc();
     virtual void HandleFatalTarvexException(TarvexException& e);
@@ -103,6 +107,10 @@ public:
 
 // The one error manager of the plug-in; the plug-in library creates and deletes it.
 extern TarvexErrorManager* TvxErrorManager;
+
+// The engine's message sink while the plug-in is loaded (fileformat/Messages.h): the line goes to
+// the error manager, or to standard output when there is none.
+void PresentEngineNotice(const char* line);
 
 // The program's exception: an identity and a description of type D held by value. Its text is
 // the error manager's (an empty text when there is no manager).

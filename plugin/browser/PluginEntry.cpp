@@ -1,6 +1,7 @@
 // The library's start and end, the instances' creation and destruction, and the guarded
 // instance entry points; the four exported functions of the shared object live here too.
 #include "plugin/browser/PluginEntry.h"
+#include "fileformat/Messages.h"
 
 #include "platform/JavaNatives.h"
 #include "plugin/browser/BrowserFuncs.h"
@@ -87,6 +88,7 @@ std::vector<Parked>& parked() {
 
 void make_error_manager() {
     if (!TvxErrorManager) TvxErrorManager = new TarvexErrorManagerUnix();
+    tvx::set_message_sink(PresentEngineNotice);
 }
 
 // Deletes an instance: first its player, which may fail and then passes the failure on (the
@@ -229,6 +231,7 @@ void NPP_Shutdown() {
     delete JavaMachine;
     JavaMachine = nullptr;
     CUnixCursorBag::DestroyCursors();
+    tvx::set_message_sink(nullptr);
     delete TvxErrorManager;
     TvxErrorManager = nullptr;
     gTarvexBaseObject.UnInitialize();

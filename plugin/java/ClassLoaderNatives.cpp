@@ -14,7 +14,7 @@
 namespace tvx::natives {
 
 jref Java_com_tarvex_NNTarvexClassLoader_getClass(JRIEnv* env, jref, jint tarv, jref name) {
-    const CText text = Java2CText(env, name);
+    const Text text = Java2CText(env, name);
     if (!text) return 0;
     // The API classes are the viewer's and live as long as it: they are served without the
     // instance, so that Java code still running when its instance goes (a start class's thread,

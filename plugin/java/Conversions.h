@@ -8,6 +8,7 @@
 
 #include "fileformat/math/Matrix.h"
 #include "fileformat/math/Vector.h"
+#include "fileformat/Text.h"
 #include "platform/JavaRuntime.h"
 
 #include <cstddef>
@@ -31,8 +32,9 @@ size_t UTF2StringInto(const char* utf, char* out);
 // A Java string's text as the engine's 8-bit text; null for a null string (whose characters are
 // never asked for) or a failure.
 char* Java2CString(JRIEnv* env, jref string);
-using CText = std::unique_ptr<char[]>;
-inline CText Java2CText(JRIEnv* env, jref string) { return CText(Java2CString(env, string)); }
+// The engine's one heap text type (fileformat/Text.h).
+using tvx::interact::Text;
+inline Text Java2CText(JRIEnv* env, jref string) { return Text(Java2CString(env, string)); }
 
 // The bytes the engine's 8-bit Latin-1 text takes as modified UTF-8 (no terminator): a byte below
 // 128 stays, others take two bytes; 0 never occurs in a C text.

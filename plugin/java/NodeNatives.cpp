@@ -232,7 +232,7 @@ void Java_com_tarvex_world_NodeUtil_addChild(JRIEnv*, jref, jint tarv, jint pare
 
 void Java_com_tarvex_world_NodeUtil_setName(JRIEnv* env, jref, jint tarv, jint node, jref name) {
     if (!name) return;
-    const CText text = Java2CText(env, name);
+    const Text text = Java2CText(env, name);
     if (!text) return;
     NativeFrame frame(tarv);
     if (SWnode* n = frame.node(node)) n->setname(text.get());

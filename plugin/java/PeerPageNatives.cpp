@@ -41,7 +41,7 @@ jdouble Java_com_tarvex_NNTarvexMain_getAntiAliasingDelay(JRIEnv*, jref, jint ta
 }
 
 jbool Java_com_tarvex_NNTarvexMain_triggerEvent(JRIEnv* env, jref, jint tarv, jref name) {
-    const CText text = Java2CText(env, name);
+    const Text text = Java2CText(env, name);
     if (!text) return 0;
     // The player's operation takes the bracket itself.
     NativeFrame frame(tarv, NativeFrame::kNoBracket);
@@ -87,7 +87,7 @@ void Java_com_tarvex_NNTarvexMain_setFocus(JRIEnv*, jref, jint tarv) {
 }
 
 jint Java_com_tarvex_NNTarvexMain_getActionStatus(JRIEnv* env, jref, jint tarv, jref name) {
-    const CText text = Java2CText(env, name);
+    const Text text = Java2CText(env, name);
     if (!text) return -1;
     NativeFrame frame(tarv, NativeFrame::kNoBracket);
     if (!frame) return -1;
@@ -95,8 +95,8 @@ jint Java_com_tarvex_NNTarvexMain_getActionStatus(JRIEnv* env, jref, jint tarv, 
 }
 
 jbool Java_com_tarvex_NNTarvexMain_triggerAction(JRIEnv* env, jref, jint tarv, jref name, jref signal) {
-    const CText event = Java2CText(env, name);
-    const CText text = Java2CText(env, signal);
+    const Text event = Java2CText(env, name);
+    const Text text = Java2CText(env, signal);
     if (!event || !text) return 0;
     NativeFrame frame(tarv, NativeFrame::kNoBracket);
     if (!frame) return 0;

@@ -8,7 +8,7 @@
 namespace tvx::natives {
 
 jint Java_com_tarvex_world_SpriteUtil_getSpriteReference(JRIEnv* env, jref, jint tarv, jref name) {
-    const CText text = Java2CText(env, name);
+    const Text text = Java2CText(env, name);
     if (!text) return 0;
     // The bank list changes as sub-worlds merge: looked up under the bracket.
     NativeFrame frame(tarv);

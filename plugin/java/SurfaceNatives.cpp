@@ -165,7 +165,7 @@ void Java_com_tarvex_SurfaceGfx_fillRect(JRIEnv*, jref, jint tarv, jint graphics
 void Java_com_tarvex_SurfaceGfx_setFont(JRIEnv* env, jref, jint tarv, jint graphics, jref family, jint style,
                                         jint size) {
     if (graphics == 0 || !family) return;
-    const CText text = Java2CText(env, family);
+    const Text text = Java2CText(env, family);
     if (!text) return;
     with_graphics(tarv, graphics, [&](SWgraphics& c) { tvx::plugin::SetFont(c, text.get(), style, size); });
 }
@@ -173,7 +173,7 @@ void Java_com_tarvex_SurfaceGfx_setFont(JRIEnv* env, jref, jint tarv, jint graph
 void Java_com_tarvex_SurfaceGfx_drawString(JRIEnv* env, jref, jint tarv, jint graphics, jref text, jint x, jint y) {
     tvx::plugin::TextMailbox& mailbox = tvx::plugin::TheTextMailbox();
     if (graphics == 0 || !text || mailbox.quitting()) return;
-    const CText copy = Java2CText(env, text);
+    const Text copy = Java2CText(env, text);
     if (!copy) return;
     // On the GUI thread (inside an event call, or any other call into Java), or in the
     // environment of the running event call: drawn at once, under the bracket that an event

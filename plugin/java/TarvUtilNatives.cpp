@@ -63,7 +63,7 @@ void texels_changed(SWworld* world, CTvx_Texture* texture, bool antialias_now) {
 
 // A node found by name from the world's root, as a handle; 0 for no name or no node.
 jint node_reference(JRIEnv* env, jint tarv, jref name) {
-    const CText text = Java2CText(env, name);
+    const Text text = Java2CText(env, name);
     if (!text) return 0;
     NativeFrame frame(tarv);
     if (!frame) return 0;
@@ -127,9 +127,9 @@ jbool Java_com_tarvex_TarvUtil_isLoaded(JRIEnv*, jref, jint tarv) {
 }
 
 void Java_com_tarvex_TarvUtil_showDocument(JRIEnv* env, jref, jint tarv, jref url, jref target) {
-    const CText link = Java2CText(env, url);
+    const Text link = Java2CText(env, url);
     if (!link) return;
-    const CText frame_name = Java2CText(env, target);
+    const Text frame_name = Java2CText(env, target);
     NativeFrame frame(tarv, NativeFrame::kNoBracket);
     if (!frame) return;
     // On a Java thread the link waits in the player's mailbox for the next tick.
@@ -159,7 +159,7 @@ void Java_com_tarvex_TarvUtil_setBackground(JRIEnv*, jref, jint tarv, jint textu
 }
 
 void Java_com_tarvex_TarvUtil_sendMessage(JRIEnv* env, jref, jint tarv, jref text) {
-    const CText message = Java2CText(env, text);
+    const Text message = Java2CText(env, text);
     if (!message) return;
     // Under the bracket: the host's copy of the last message and the page's script call are the
     // GUI thread's too.
@@ -215,7 +215,7 @@ void Java_com_tarvex_TarvUtil_stopTranslation(JRIEnv*, jref, jint tarv, jint nod
 // ---- textures ----
 
 jint Java_com_tarvex_TarvUtil_getTextureReference(JRIEnv* env, jref, jint tarv, jref name) {
-    const CText text = Java2CText(env, name);
+    const Text text = Java2CText(env, name);
     NativeFrame frame(tarv);
     if (frame.unreachable()) return kNoInstanceReference;
     if (!frame || !text) return 0;
@@ -328,7 +328,7 @@ void Java_com_tarvex_TarvUtil_setActive(JRIEnv*, jref, jint tarv, jint camera) {
 }
 
 jint Java_com_tarvex_TarvUtil_getResourceReference(JRIEnv* env, jref, jint tarv, jref name) {
-    const CText text = Java2CText(env, name);
+    const Text text = Java2CText(env, name);
     NativeFrame frame(tarv);
     if (frame.unreachable()) return kNoInstanceReference;
     if (!frame || !text) return 0;

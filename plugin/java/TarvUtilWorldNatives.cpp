@@ -121,9 +121,9 @@ using RecordList = CTvx_SW_Nodes CTvx_SubWorldInstance::*;
 // sub-world's own file; null for sub-world 0, no name, no merge yet or no record of it.
 jref merged_name(JRIEnv* env, jint tarv, jint subworld, jref name, RecordList list) {
     if (subworld == 0) return 0;
-    const CText old = Java2CText(env, name);
+    const Text old = Java2CText(env, name);
     if (!old) return 0;
-    CText renamed;
+    Text renamed;
     {
         NativeFrame frame(tarv);
         if (!frame) return 0;
@@ -156,7 +156,7 @@ bool merged_instance(CTvx_SubWorlds* subworlds, const CTvx_SubWorldInstance* ins
 // ---- events ----
 
 jint Java_com_tarvex_TarvUtil_getEventReference(JRIEnv* env, jref, jint tarv, jref name) {
-    const CText text = Java2CText(env, name);
+    const Text text = Java2CText(env, name);
     NativeFrame frame(tarv);
     if (frame.unreachable()) return kNoInstanceReference;
     if (!frame || !text) return 0;
@@ -189,7 +189,7 @@ void Java_com_tarvex_TarvUtil_deactivate(JRIEnv*, jref, jint tarv, jint event) {
 
 jint Java_com_tarvex_TarvUtil_getNodeProperty(JRIEnv* env, jref, jint tarv, jint node, jref name) {
     if (node == 0) return 0;
-    const CText text = Java2CText(env, name);
+    const Text text = Java2CText(env, name);
     if (!text) return 0;
     NativeFrame frame(tarv);
     if (!frame) return 0;
@@ -198,8 +198,8 @@ jint Java_com_tarvex_TarvUtil_getNodeProperty(JRIEnv* env, jref, jint tarv, jint
 }
 
 jint Java_com_tarvex_TarvUtil_getSoundProperty(JRIEnv* env, jref, jint tarv, jref sound, jref name) {
-    const CText sound_name = Java2CText(env, sound);
-    const CText text = Java2CText(env, name);
+    const Text sound_name = Java2CText(env, sound);
+    const Text text = Java2CText(env, name);
     if (!sound_name || !text) return 0;
     NativeFrame frame(tarv);
     if (!frame) return 0;
@@ -209,8 +209,8 @@ jint Java_com_tarvex_TarvUtil_getSoundProperty(JRIEnv* env, jref, jint tarv, jre
 }
 
 jint Java_com_tarvex_TarvUtil_getEventProperty(JRIEnv* env, jref, jint tarv, jref event, jref name) {
-    const CText event_name = Java2CText(env, event);
-    const CText text = Java2CText(env, name);
+    const Text event_name = Java2CText(env, event);
+    const Text text = Java2CText(env, name);
     if (!event_name || !text) return 0;
     NativeFrame frame(tarv);
     if (!frame) return 0;
@@ -269,7 +269,7 @@ jint Java_com_tarvex_TarvUtil_setPropertyBoolean(JRIEnv*, jref, jint tarv, jint 
 }
 
 jint Java_com_tarvex_TarvUtil_setPropertyString(JRIEnv* env, jref, jint tarv, jint property, jref value) {
-    const CText text = Java2CText(env, value);
+    const Text text = Java2CText(env, value);
     if (!text) return 0;
     // A number property can view a node's transform: a text of numbers that are not finite floats
     // is refused as a value that does not convert, as setPropertyFloat refuses them.
@@ -281,7 +281,7 @@ jint Java_com_tarvex_TarvUtil_setPropertyString(JRIEnv* env, jref, jint tarv, ji
 // ---- sub-worlds ----
 
 jint Java_com_tarvex_TarvUtil_getWorldReference(JRIEnv* env, jref, jint tarv, jref name) {
-    const CText text = Java2CText(env, name);
+    const Text text = Java2CText(env, name);
     if (!text) return 0;
     NativeFrame frame(tarv);
     if (!frame) return 0;
@@ -293,7 +293,7 @@ jint Java_com_tarvex_TarvUtil_getWorldReference(JRIEnv* env, jref, jint tarv, jr
 
 jint Java_com_tarvex_TarvUtil_loadWorld(JRIEnv* env, jref, jint tarv, jref url, jref name, jref event, jint parent,
                                         jref placement) {
-    CText link = Java2CText(env, url);
+    Text link = Java2CText(env, url);
     if (!link) return 0;
     std::unique_ptr<SWimportzoactionnode> action(new (std::nothrow) SWimportzoactionnode());
     if (!action) return 0;
@@ -306,8 +306,8 @@ jint Java_com_tarvex_TarvUtil_loadWorld(JRIEnv* env, jref, jint tarv, jref url, 
         action->placement = m;
         action->useplacement = true;
     }
-    CText event_name = Java2CText(env, event);
-    const CText world_name = Java2CText(env, name);
+    Text event_name = Java2CText(env, event);
+    const Text world_name = Java2CText(env, name);
     NativeFrame frame(tarv);
     if (!frame) return 0;
     if (parent != 0) {

@@ -1,7 +1,7 @@
 // The X player's pointer events turned into the player's pointer operations.
 #include "plugin/unix/UnixNSBrowser.h"
 
-#include "plugin/unix/XMouse.h"
+#include "plugin/unix/XKeys.h"
 #include "render/surface/XErrorTrap.h"
 
 #include <X11/Xlib.h>

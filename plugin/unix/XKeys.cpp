@@ -1,4 +1,4 @@
-// The X keysym table of the world's keys.
+// The X keysym table of the world's keys, and the X buttons the player knows.
 #include "plugin/unix/XKeys.h"
 
 #include <X11/X.h>
@@ -72,3 +72,12 @@ int32_t XKey2TvxKey(unsigned long keysym) {
 }
 
 int32_t XKeysymIndex(unsigned int state) { return (state & ShiftMask) ? 1 : 0; }
+
+tvx::world::SWmousebutton XButton2TvxButton(unsigned int xbutton) {
+    switch (xbutton) {
+        case 1: return tvx::world::kMouseLeft;
+        case 2: return tvx::world::kMouseMiddle;
+        case 3: return tvx::world::kMouseRight;
+        default: return tvx::world::kMouseNone;
+    }
+}

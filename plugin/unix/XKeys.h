@@ -1,5 +1,8 @@
-// X keysyms turned into the world's key codes, and the keysym index an X key event is read with.
+// X keysyms turned into the world's key codes, the keysym index an X key event is read with, and X
+// pointer buttons turned into the player's button codes.
 #pragma once
+
+#include "anim/input/Devices.h"
 
 #include <cstdint>
 
@@ -10,3 +13,8 @@ int32_t XKey2TvxKey(unsigned long keysym);
 // The keysym index of an X key event's modifier state: 1 with Shift, else 0. Lock, Num Lock and
 // the other modifiers do not change it, so a key reads the same with them on.
 int32_t XKeysymIndex(unsigned int state);
+
+// The player's code of an X button: 1 left, 2 middle, 3 right. Any other button (the wheel's 4
+// and 5, the side buttons 6 and 7 and beyond) gives none: its presses and releases are dropped,
+// so a wheel notch never clicks an object or leaves a button held.
+tvx::world::SWmousebutton XButton2TvxButton(unsigned int xbutton);

@@ -1,21 +1,7 @@
 // The view's perspective normalisation matrix.
 #include "render/device/View.h"
 
-#include <cmath>
-
 namespace {
-
-// The smallest normal float under the root keeps a zero vector from dividing by zero.
-constexpr float kTiny = 1.1754944e-38f;
-
-CTvx_Vector normalised(const CTvx_Vector& v) {
-    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + kTiny);
-    return CTvx_Vector(v.x / len, v.y / len, v.z / len);
-}
-
-CTvx_Vector cross(const CTvx_Vector& a, const CTvx_Vector& b) {
-    return CTvx_Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
 
 CTvx_Matrix translation(const CTvx_Vector& t) {
     CTvx_Matrix m;

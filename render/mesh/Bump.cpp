@@ -28,7 +28,7 @@ constexpr int32_t kSeam = -2;
 // Each row of a 3 x 3 frame scaled to unit length.
 void normalise_rows(float* f) {
     for (int r = 0; r < 3; ++r) {
-        const CTvx_Vector row = normalise(CTvx_Vector(f[3 * r], f[3 * r + 1], f[3 * r + 2]));
+        const CTvx_Vector row = normalised(CTvx_Vector(f[3 * r], f[3 * r + 1], f[3 * r + 2]));
         f[3 * r] = row.x;
         f[3 * r + 1] = row.y;
         f[3 * r + 2] = row.z;
@@ -54,8 +54,8 @@ void build_bump_frames(const CTvx_PolygonBucket& bucket, float* frames, float* a
     for (int32_t t = 0; t < bucket.triangle_count; ++t) {
         const CTvx_PolygonBucket::Triangle& tri = bucket.triangles[t];
         const CTvx_Vector p0 = position(tri.corners[0].vertex);
-        const CTvx_Vector e1 = sub(position(tri.corners[1].vertex), p0);
-        const CTvx_Vector e2 = sub(position(tri.corners[2].vertex), p0);
+        const CTvx_Vector e1 = position(tri.corners[1].vertex) - p0;
+        const CTvx_Vector e2 = position(tri.corners[2].vertex) - p0;
         const float* t0 = uvs + 2 * tri.corners[0].uv;
         const float* t1 = uvs + 2 * tri.corners[1].uv;
         const float* t2 = uvs + 2 * tri.corners[2].uv;
@@ -64,13 +64,13 @@ void build_bump_frames(const CTvx_PolygonBucket& bucket, float* frames, float* a
         const float det = d1u * d2v - d1v * d2u;
         const float guarded = det + kDetGuard;
 
-        const CTvx_Vector ts = sub(scale(e1, d2v), scale(e2, d1v));
-        const CTvx_Vector bs = sub(scale(e2, d1u), scale(e1, d2u));
-        const CTvx_Vector tangent = normalise(CTvx_Vector(ts.x / guarded, ts.y / guarded, ts.z / guarded));
-        const CTvx_Vector bitangent = normalise(CTvx_Vector(bs.x / guarded, bs.y / guarded, bs.z / guarded));
-        CTvx_Vector normal = normalise(cross(tangent, bitangent));
+        const CTvx_Vector ts = e1 * d2v - e2 * d1v;
+        const CTvx_Vector bs = e2 * d1u - e1 * d2u;
+        const CTvx_Vector tangent = normalised(CTvx_Vector(ts.x / guarded, ts.y / guarded, ts.z / guarded));
+        const CTvx_Vector bitangent = normalised(CTvx_Vector(bs.x / guarded, bs.y / guarded, bs.z / guarded));
+        CTvx_Vector normal = normalised(cross(tangent, bitangent));
         // e1 x e2 points away from the side the triangle is seen from, so N points inward.
-        if (dot(normal, normalise(cross(e1, e2))) < 0.0f) normal = CTvx_Vector(-normal.x, -normal.y, -normal.z);
+        if (dot(normal, normalised(cross(e1, e2))) < 0.0f) normal = CTvx_Vector(-normal.x, -normal.y, -normal.z);
 
         float frame[kBumpCornerFloats] = {tangent.x, bitangent.x, normal.x, tangent.y, bitangent.y,
                                           normal.y,  tangent.z,   bitangent.z, normal.z};
@@ -110,9 +110,9 @@ void build_bump_frames(const CTvx_PolygonBucket& bucket, float* frames, float* a
 
 void bump_lookup(const float* f, const CTvx_Vector& l, float& u, float& v) {
     // The light along T, B and N: the frame's columns dotted with l.
-    const CTvx_Vector local = normalise(CTvx_Vector(f[0] * l.x + f[3] * l.y + f[6] * l.z,
-                                                    f[1] * l.x + f[4] * l.y + f[7] * l.z,
-                                                    f[2] * l.x + f[5] * l.y + f[8] * l.z));
+    const CTvx_Vector local = normalised(CTvx_Vector(f[0] * l.x + f[3] * l.y + f[6] * l.z,
+                                                     f[1] * l.x + f[4] * l.y + f[7] * l.z,
+                                                     f[2] * l.x + f[5] * l.y + f[8] * l.z));
     float x, y;
     if (local.z > 0.0f) {
         // Lit from behind (N points inward): into the ring beyond the unit disk, where the map
@@ -155,7 +155,7 @@ const float* CTvx_CCScalarMeshProcessor::DoBump(CTvx_PolygonBucket* bucket) {
         std::fill_n(out, int64_t(visible_count_) * 6, 0.5f);
         return out;
     }
-    const CTvx_Vector l = tvx::render::normalise(light_);
+    const CTvx_Vector l = normalised(light_);
     for (int32_t k = 0; k < visible_count_; ++k) {
         const float* corners = frames + int64_t(numbers[k]) * CTvx_PolygonBucket::kBumpFrameFloats;
         for (int j = 0; j < 3; ++j)

@@ -24,12 +24,6 @@ namespace {
 namespace tl = tvx::tl;
 namespace mm = tvx::meshmode;
 namespace oc = tvx::outcode;
-using tvx::render::add;
-using tvx::render::cross;
-using tvx::render::dot;
-using tvx::render::normalise;
-using tvx::render::scale;
-using tvx::render::sub;
 using tvx::render::transform_point;
 
 using tvx::render::kBucketLimit;
@@ -293,13 +287,13 @@ bool CTvx_CCScalarMeshProcessor::Render(CTvx_RenderDevice* device, CTvx_TLPolygo
     const float d = v.GetPlaneDistance();
     const CTvx_Vector vup = v.GetViewUpVector();
     const CTvx_Vector lamp =
-        add(add(v.GetViewReferencePoint(), scale(vup, kLightUp * d)), scale(v.GetViewPlaneNormal(), kLightBack * d));
+        v.GetViewReferencePoint() + vup * (kLightUp * d) + v.GetViewPlaneNormal() * (kLightBack * d);
     light_ = transform_point(iw_, lamp);
     const CTvx_Vector up = transform_point(iw_, vup);
-    n1_ = normalise(cross(up, light_));
-    n2_ = normalise(cross(n1_, light_));
-    d1_ = normalise(sub(transform_point(im_, CTvx_Vector(-1.0f, 0.0f, 0.0f)), eye_));
-    d2_ = normalise(sub(transform_point(im_, CTvx_Vector(0.0f, -1.0f, 0.0f)), eye_));
+    n1_ = normalised(cross(up, light_));
+    n2_ = normalised(cross(n1_, light_));
+    d1_ = normalised(transform_point(im_, CTvx_Vector(-1.0f, 0.0f, 0.0f)) - eye_);
+    d2_ = normalised(transform_point(im_, CTvx_Vector(0.0f, -1.0f, 0.0f)) - eye_);
 
     bool any_visible = false;
     for (CTvx_PolygonBucket* b = buckets_; b != nullptr; b = b->next) {
@@ -408,8 +402,8 @@ void CTvx_CCScalarMeshProcessor::shade_vertex(const float* p, const float* n, co
         out[6] = b * specular_scale_ + specular_offset_;
     }
     if (mode & mm::kReflection) {
-        const CTvx_Vector e = normalise(sub(CTvx_Vector(p[0], p[1], p[2]), eye_));
-        const CTvx_Vector h = add(normal, e);
+        const CTvx_Vector e = normalised(CTvx_Vector(p[0], p[1], p[2]) - eye_);
+        const CTvx_Vector h = normal + e;
         out[reflection_offset_] = kReflectionScale * dot(d1_, h) + kReflectionCentre;
         out[reflection_offset_ + 1] = kReflectionScale * dot(d2_, h) + kReflectionCentre;
     }
@@ -423,7 +417,7 @@ void CTvx_CCScalarMeshProcessor::transform_vertices(CTvx_PolygonBucket* bucket, 
         outcodes_ = outcode_store_.reserve(bucket->vertex_count);
         std::fill_n(outcodes_, bucket->vertex_count, uint8_t(0));
     }
-    const CTvx_Vector l = normalise(light_);
+    const CTvx_Vector l = normalised(light_);
     const uint32_t mode = bucket->mode;
     const int32_t words = bucket->vertex_count / 32 + 1;
     for (int32_t w = 0; w < words; ++w) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scene/Layer.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,7 @@ public:
     bool Hittest(CTvx_RenderDevice* device, float x, float y, CTvxItemHit* hit) override;
 
 private:
-    std::unique_ptr<char[]> name_;
+    tvx::interact::Text name_;
 };
 
 void* _TvxHiddenCTvxRenderLayerFactory();

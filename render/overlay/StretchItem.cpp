@@ -17,17 +17,13 @@ TVX_CONTAINER_FACTORY(CTvxStretchItem, "STRI");
 
 namespace {
 
-std::unique_ptr<char[]> copy_text(const char* s) {
-    const size_t n = std::strlen(s);
-    auto copy = std::make_unique<char[]>(n + 1);
-    std::memcpy(copy.get(), s, n + 1);
-    return copy;
-}
+using tvx::interact::copy_text;
+using tvx::interact::Text;
 
-std::unique_ptr<char[]> read_text(CTvx_HunkFile* file) {
+Text read_text(CTvx_HunkFile* file) {
     char* s = nullptr;
     file->Get(s);
-    return std::unique_ptr<char[]>(s);
+    return Text(s);
 }
 
 bool same_text(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }

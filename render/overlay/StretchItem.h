@@ -4,6 +4,7 @@
 #include "fileformat/records/Container.h"
 #include "scene/Layer.h"
 #include "scene/textures/TextureLink.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>
@@ -60,9 +61,9 @@ public:
     void SetTextureName(const char* name);
     const char* GetTextureName() const { return tex_name_.get(); }
     // The action texts are handed over: the item owns and frees them.
-    void SetOnClick(std::unique_ptr<char[]> text) { on_click_ = std::move(text); }
-    void SetOnMouseOver(std::unique_ptr<char[]> text) { on_mouse_over_ = std::move(text); }
-    void SetOnMouseOut(std::unique_ptr<char[]> text) { on_mouse_out_ = std::move(text); }
+    void SetOnClick(tvx::interact::Text text) { on_click_ = std::move(text); }
+    void SetOnMouseOver(tvx::interact::Text text) { on_mouse_over_ = std::move(text); }
+    void SetOnMouseOut(tvx::interact::Text text) { on_mouse_out_ = std::move(text); }
     const char* GetOnClick() const { return on_click_.get(); }
     const char* GetOnMouseOver() const { return on_mouse_over_.get(); }
     const char* GetOnMouseOut() const { return on_mouse_out_.get(); }
@@ -136,11 +137,11 @@ private:
     float min_size_ = 0.2f;
     float weight_ = 1.0f;
     uint32_t mode_ = tvx::overlay::kDefaultMode;
-    std::unique_ptr<char[]> name_;
-    std::unique_ptr<char[]> on_click_;
-    std::unique_ptr<char[]> on_mouse_over_;
-    std::unique_ptr<char[]> on_mouse_out_;
-    std::unique_ptr<char[]> tex_name_;
+    tvx::interact::Text name_;
+    tvx::interact::Text on_click_;
+    tvx::interact::Text on_mouse_over_;
+    tvx::interact::Text on_mouse_out_;
+    tvx::interact::Text tex_name_;
     float tex_left_ = 0.0f;
     float tex_right_ = 1.0f;
     float tex_top_ = 0.0f;

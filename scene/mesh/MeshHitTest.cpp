@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr float kTinyNormal = 1.1754944e-38f;
-
 // Outside flags of a point in the normalised view frame.
 constexpr uint32_t kOutLeft = 1;     // Z > X
 constexpr uint32_t kOutRight = 2;    // X > -Z
@@ -17,35 +15,23 @@ constexpr uint32_t kOutTop = 8;      // Y > -Z
 constexpr uint32_t kOutFront = 16;   // Z > front
 constexpr uint32_t kOutBehind = 32;  // Z < -1
 
-struct V3 {
-    float x, y, z;
-};
-
-V3 v3(const CTvx_Vector& v) { return {v.x, v.y, v.z}; }
-V3 operator-(const V3& a, const V3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator+(const V3& a, const V3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator*(const V3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 normalised(const V3& v) { return v * (1.0f / std::sqrt(dot(v, v) + kTinyNormal)); }
-
 // Rows 0 to 2 of m applied to p as a point.
-V3 affine(const CTvx_Matrix& m, const V3& p) {
+CTvx_Vector affine(const CTvx_Matrix& m, const CTvx_Vector& p) {
     return {m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3),
             m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3),
             m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3)};
 }
 
-float depth_of(const CTvx_Matrix& mw, const V3& q) {
+float depth_of(const CTvx_Matrix& mw, const CTvx_Vector& q) {
     return mw(2, 0) * q.x + mw(2, 1) * q.y + mw(2, 2) * q.z + mw(2, 3);
 }
 
 // q lies on the inner side of every edge (p, next) of the outline, n being its normal.
 template <int N>
-bool inside(const V3 (&outline)[N], const V3& n, const V3& q) {
+bool inside(const CTvx_Vector (&outline)[N], const CTvx_Vector& n, const CTvx_Vector& q) {
     for (int i = 0; i < N; ++i) {
-        const V3& p = outline[i];
-        const V3& e = outline[(i + 1) % N];
+        const CTvx_Vector& p = outline[i];
+        const CTvx_Vector& e = outline[(i + 1) % N];
         if (!(dot(cross(e - p, n), q - p) >= 0.0f)) return false;
     }
     return true;
@@ -61,55 +47,53 @@ CTvx_NodeHit CTvx_Mesh::HitTest(const CTvx_Matrix& m, float x, float y, float fr
 
     const CTvx_Matrix mw = m * GetTransformMatrix();
     const CTvx_Matrix inv = mw.Inv();
-    const V3 o = affine(inv, {0.0f, 0.0f, 0.0f});
-    const V3 p = affine(inv, {x, y, -1.0f});
-    const V3 d = normalised(p - o);
+    const CTvx_Vector o = affine(inv, {0.0f, 0.0f, 0.0f});
+    const CTvx_Vector p = affine(inv, {x, y, -1.0f});
+    const CTvx_Vector d = normalised_by_reciprocal(p - o);
 
     // The ray must meet a face of the box within the depth range before any triangle is tried.
     // The face outlines are (c3, c0, c1, c2) so that the edges run c3-c0, c0-c1, c1-c2, c2-c3.
     for (int f = 0; f < 6; ++f) {
         const int32_t* face = box_.faces[f];
-        V3 c[4];
-        for (int i = 0; i < 4; ++i) c[i] = v3(box_.verts[uint32_t(face[i]) & 7u]);
-        const V3 n = normalised(cross(c[0] - c[1], c[2] - c[1]));
+        CTvx_Vector c[4];
+        for (int i = 0; i < 4; ++i) c[i] = box_.verts[uint32_t(face[i]) & 7u];
+        const CTvx_Vector n = normalised_by_reciprocal(cross(c[0] - c[1], c[2] - c[1]));
         const float nd = dot(n, d);
         if (nd == 0.0f) continue;
         const float t = (dot(n, c[0]) - dot(n, o)) / nd;
-        const V3 q = o + d * t;
-        const V3 outline[4] = {c[3], c[0], c[1], c[2]};
+        const CTvx_Vector q = o + d * t;
+        const CTvx_Vector outline[4] = {c[3], c[0], c[1], c[2]};
         if (!inside(outline, n, q)) continue;
         const float z = depth_of(mw, q);
         if (!(z >= -1.0f && z <= front)) continue;
-        hit_triangles(mw, CTvx_Vector(o.x, o.y, o.z), CTvx_Vector(d.x, d.y, d.z), front, best);
+        hit_triangles(mw, o, d, front, best);
         break;
     }
     return best;
 }
 
-void CTvx_Mesh::hit_triangles(const CTvx_Matrix& mw, const CTvx_Vector& o_, const CTvx_Vector& d_, float front,
+void CTvx_Mesh::hit_triangles(const CTvx_Matrix& mw, const CTvx_Vector& o, const CTvx_Vector& d, float front,
                               CTvx_NodeHit& best) {
-    const V3 o = v3(o_);
-    const V3 d = v3(d_);
     const bool with_uv = num_verts_uv_ > 0 && uvs_ && uv_slots_;
     for (int32_t i = 0; i < num_triangles_; ++i) {
         CTvx_Triangle& tri = triangles_[size_t(i)];
-        const V3 n = v3(fnorms_[size_t(i)]);
-        const V3 a = v3(GetVertice(GetIndex(tri, kIdxVert)));
-        const V3 b = v3(GetVertice(GetIndex(tri, kIdxVert + 1)));
-        const V3 c = v3(GetVertice(GetIndex(tri, kIdxVert + 2)));
+        const CTvx_Vector n = fnorms_[size_t(i)];
+        const CTvx_Vector a = GetVertice(GetIndex(tri, kIdxVert));
+        const CTvx_Vector b = GetVertice(GetIndex(tri, kIdxVert + 1));
+        const CTvx_Vector c = GetVertice(GetIndex(tri, kIdxVert + 2));
         // Front faces only: the eye on the side the normal points to.
         if (!(dot(n, o - a) > 0.0f)) continue;
         const float nd = dot(n, d);
         if (nd == 0.0f) continue;
         const float t = (dot(n, a) - dot(n, o)) / nd;
         if (!(t > 0.0f)) continue;
-        const V3 q = o + d * t;
-        const V3 outline[3] = {c, a, b};
+        const CTvx_Vector q = o + d * t;
+        const CTvx_Vector outline[3] = {c, a, b};
         if (!inside(outline, n, q)) continue;
 
         float u = 0.0f, v = 0.0f;
         if (with_uv) {
-            V3 ea = c - a, eb = b - a, r = q - a;
+            CTvx_Vector ea = c - a, eb = b - a, r = q - a;
             // Points on the edge from corner 0 to corner 2 keep (0, 0): stored worlds place
             // their hotspots knowing it.
             if (dot(cross(ea, n), r) < 0.0f) {
@@ -163,7 +147,7 @@ void CTvx_Mesh::box_outcodes(const CTvx_Matrix& m, float front, uint32_t& all, u
     all = ~0u;
     any = 0;
     for (const CTvx_Vector& corner : box_.verts) {
-        const V3 q = affine(m, v3(corner));
+        const CTvx_Vector q = affine(m, corner);
         uint32_t flags = 0;
         if (q.z > q.x) flags |= kOutLeft;
         if (q.x > -q.z) flags |= kOutRight;

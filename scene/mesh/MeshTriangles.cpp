@@ -7,15 +7,11 @@
 #include "scene/Limits.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 #include <type_traits>
 #include <vector>
 
 namespace {
-
-// Added under the square root when normalising, so that a zero vector stays zero.
-constexpr float kTinyNormal = 1.1754944e-38f;
 
 // The flat-shading render method: its triangles share no normals.
 constexpr uint32_t kFlatMethod = 3;
@@ -26,17 +22,6 @@ inline uint32_t bit(uint32_t e, int64_t i) { return i >= 0 && i < 32 ? (e >> i) 
 // The deepest the range stack of one polygon can get: every split halves a range, and a
 // polygon has fewer than 2^31 corners.
 constexpr int kRangeStack = 128;
-
-CTvx_Vector sub(const CTvx_Vector& a, const CTvx_Vector& b) { return CTvx_Vector(a.x - b.x, a.y - b.y, a.z - b.z); }
-
-CTvx_Vector cross(const CTvx_Vector& a, const CTvx_Vector& b) {
-    return CTvx_Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-CTvx_Vector normalised(const CTvx_Vector& v) {
-    const float s = 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + kTinyNormal);
-    return CTvx_Vector(v.x * s, v.y * s, v.z * s);
-}
 
 // The material table is kept in address order, each material once: the triangles' sort and the
 // look-up of a triangle's slot rely on it.
@@ -556,7 +541,7 @@ void CTvx_Mesh::CreateNormals() {
         const CTvx_Vector a = GetVertice(GetIndex(tri, kIdxVert));
         const CTvx_Vector b = GetVertice(GetIndex(tri, kIdxVert + 1));
         const CTvx_Vector c = GetVertice(GetIndex(tri, kIdxVert + 2));
-        fnorms_[size_t(t)] = normalised(cross(sub(a, b), sub(c, b)));
+        fnorms_[size_t(t)] = normalised_by_reciprocal(cross(a - b, c - b));
     }
     if (num_vert_norms_ > 0) {
         vnorms_.reset(new CTvx_Vector[size_t(num_vert_norms_)]);
@@ -571,7 +556,7 @@ void CTvx_Mesh::CreateNormals() {
                 v.z += n.z;
             }
         }
-        for (int32_t s = 0; s < num_vert_norms_; ++s) vnorms_[size_t(s)] = normalised(vnorms_[size_t(s)]);
+        for (int32_t s = 0; s < num_vert_norms_; ++s) vnorms_[size_t(s)] = normalised_by_reciprocal(vnorms_[size_t(s)]);
     }
     normals_valid_ = true;
     ++touch_count_;

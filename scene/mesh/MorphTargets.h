@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileformat/List.h"
+#include "fileformat/Text.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,7 @@ public:
     void DropIndicesOutside(int32_t verts);
 
 private:
-    std::unique_ptr<char[]> name_;
+    tvx::interact::Text name_;
     std::vector<CTvx_MorphVertex> vertices_;
     int32_t id_ = 0;
 };
@@ -50,7 +51,6 @@ class CTvx_MorphTargets : public SWlist {
 public:
     // Appends one target per "MMMP" sub-record; true when the payload ends.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
     // First target with that id, or null.
     CTvx_MorphTarget* Get(int32_t id) const;
     // First target whose name equals `name`; a target without a name never matches, and a null

@@ -27,7 +27,6 @@ public:
     ~CTvx_MovableMesh() override;
 
     bool Load(CTvx_HunkFile* file) override;
-    bool Save(CTvx_HunkFile*) override { return true; }
     void MeshRemap(uint32_t numVerts, uint32_t* vertMap, uint32_t numUV, uint32_t* uvMap, uint32_t numNorms,
                    uint32_t* normMap) override;
 

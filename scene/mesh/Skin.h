@@ -40,7 +40,6 @@ public:
     // Reads the vertex entries for this skin's count and kind; stops at the first read error.
     // Always true.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
     // First entry of vertex v, null when v is outside the skin or has none.
     CTvx_SkinInfo* GetFirstSkinInfo(int32_t v) const;
     // Appends to vertex v's entries; ignored outside the skin.

@@ -32,8 +32,6 @@ bool CTvx_BackgroundContainer::Load(CTvx_HunkFile* file) {
     return file->IsError() == 0;
 }
 
-bool CTvx_BackgroundContainer::Save(CTvx_HunkFile*) { return true; }
-
 int32_t CTvx_BackgroundContainer::MessageHandler(int32_t message, int32_t, void*, CTvx_Container*) {
     if (message != tvx::kMsgLoaded) return 0;
     CTvx_Container* first = GetChild();

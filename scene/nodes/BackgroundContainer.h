@@ -10,7 +10,6 @@ public:
 
     // Holds nothing of its own; files older than "0200" nest the members in this record.
     bool Load(CTvx_HunkFile* file) override;
-    bool Save(CTvx_HunkFile* file) override;
     // Wraps a bare texture of an old file into a tiled background.
     int32_t MessageHandler(int32_t message, int32_t param, void* data, CTvx_Container* sender) override;
 };

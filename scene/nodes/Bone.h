@@ -13,7 +13,6 @@ public:
     CTvx_Bone();
     // Whatever its "NODE" said, a loaded bone is visible and hit-tested.
     bool Load(CTvx_HunkFile* file) override;
-    bool Save(CTvx_HunkFile*) override { return true; }
     CTvx_Movable* getmovable() { return this; }
     // The wireframe in the order it was added.
     CTvx_Line* GetWireLine(int i) const { return i >= 0 && i < 12 ? wire_[i] : nullptr; }

@@ -40,7 +40,6 @@ public:
     explicit CTvx_OriginalCamera(const CTvx_OriginalCamera* source);
 
     bool Load(CTvx_HunkFile* file) override;
-    bool Save(CTvx_HunkFile*) override { return true; }
     CTvx_Movable* getmovable() { return this; }
 
     float getfov() const { return fov_; }

@@ -9,7 +9,6 @@ class CTvx_Dummy : public CTvx_Movable, public CTvx_Node {
 public:
     CTvx_Dummy();
     bool Load(CTvx_HunkFile* file) override;
-    bool Save(CTvx_HunkFile*) override { return true; }
     CTvx_Movable* getmovable() { return this; }
 };
 

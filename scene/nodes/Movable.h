@@ -18,7 +18,6 @@ public:
     // The 8-byte movable record. A short record sets the keyframe count to 0 and answers false;
     // the node id read stays.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
     void setkeyframes(int32_t n) { keyframes_ = n; }
     int32_t getkeyframes() const { return keyframes_; }
     int32_t getID() const { return id_; }

@@ -19,8 +19,6 @@
 
 namespace {
 
-// Added to squared lengths before a square root, so a zero vector normalises to zero.
-constexpr float kTinySquare = 1.17549435e-38f;
 // 2 pi / 2^31: a draw of rand() as an angle.
 constexpr float kDrawToAngle = 2.9258429e-9f;
 // 2^-31: a draw of rand() as a fraction of 1.
@@ -38,11 +36,6 @@ struct CosineTable {
     }
 };
 const CosineTable kCosine;
-
-CTvx_Vector normalised(const CTvx_Vector& v) {
-    const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + kTinySquare);
-    return CTvx_Vector(v.x / n, v.y / n, v.z / n);
-}
 
 // The rotation part of m applied to v.
 CTvx_Vector rotate(const CTvx_Matrix& m, const CTvx_Vector& v) {
@@ -167,10 +160,7 @@ void CTvx_ParticleSystem::SetColors(const int32_t* colors) {
     if (colors) std::copy(colors, colors + kRampSize, ramp_);
 }
 
-void CTvx_ParticleSystem::SetDownVector(const CTvx_Vector& v) {
-    const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + kTinySquare);
-    down_ = CTvx_Vector(v.x / n, v.y / n, v.z / n);
-}
+void CTvx_ParticleSystem::SetDownVector(const CTvx_Vector& v) { down_ = normalised(v); }
 
 bool CTvx_ParticleSystem::Load(CTvx_HunkFile* file) {
     if (!file) return false;

@@ -44,7 +44,6 @@ public:
     // The contents of a "72ST" record. False on a reader error, and on a size record that is
     // out of range or claims a picture and mask larger than the whole record.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
     bool Load(FILE*) { return false; }
     bool Save(FILE*) { return false; }
 

@@ -25,7 +25,6 @@ public:
 
     // The contents of a "72SB" record. False on a reader error or a sprite that fails.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
 
     void SetName(const char* name);
     const char* GetName() const { return name_ ? name_->c_str() : nullptr; }
@@ -63,7 +62,6 @@ public:
     // The contents of the "72SS" record. False on a reader error or a bank that fails; the banks
     // read before it stay.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
 
     CTvx_SpriteBank* GetFirst() const { return static_cast<CTvx_SpriteBank*>(getfirst()); }
     // The first bank with that handle, or null.

@@ -25,7 +25,6 @@ public:
 
     // Fills the target's texels (nothing without a target or texels) and counts the change.
     virtual void Update() = 0;
-    virtual bool Save(CTvx_HunkFile* file) = 0;
     // Reads the parameter sub-hunks up to "END "; a later "7475" overwrites an earlier one.
     virtual bool Load(CTvx_HunkFile* file) = 0;
 
@@ -51,8 +50,6 @@ protected:
 class CTvx_ColorBlender : public CTvx_ColorEnvelope {
 public:
     void Update() override {}
-    // Blenders write nothing.
-    bool Save(CTvx_HunkFile*) override { return true; }
     bool Load(CTvx_HunkFile* file) override;
 
 protected:

@@ -20,7 +20,7 @@ void level_squares(unsigned char p, uint32_t out[64]) {
 
 }  // namespace
 
-unsigned char* CTvx_InvCMap::Generate(int32_t colours, const unsigned char* palette) {
+std::unique_ptr<unsigned char[]> CTvx_InvCMap::Generate(int32_t colours, const unsigned char* palette) {
     std::unique_ptr<unsigned char[]> map(new (std::nothrow) unsigned char[kQuantCells]());
     std::unique_ptr<uint32_t[]> dist(new (std::nothrow) uint32_t[kQuantCells]);
     if (!map || !dist) return nullptr;
@@ -39,7 +39,7 @@ unsigned char* CTvx_InvCMap::Generate(int32_t colours, const unsigned char* pale
     }
     map_ = nullptr;
     dist_ = nullptr;
-    return map.release();
+    return map;
 }
 
 bool CTvx_InvCMap::GenerateRed() {
@@ -156,7 +156,7 @@ bool CTvx_InvCMap::GenerateBlue(bool restart) {
     return detect;
 }
 
-unsigned char* GenInvCMap(int32_t colours, const unsigned char* palette) {
+std::unique_ptr<unsigned char[]> GenInvCMap(int32_t colours, const unsigned char* palette) {
     std::unique_ptr<unsigned char[]> map(new (std::nothrow) unsigned char[kQuantCells]());
     std::unique_ptr<uint32_t[]> dist(new (std::nothrow) uint32_t[kQuantCells]);
     if (!map || !dist) return nullptr;
@@ -172,5 +172,5 @@ unsigned char* GenInvCMap(int32_t colours, const unsigned char* palette) {
             }
         }
     }
-    return map.release();
+    return map;
 }

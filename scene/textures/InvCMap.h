@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CTvx_InvCMap {
 public:
@@ -10,11 +11,11 @@ public:
     CTvx_InvCMap(const CTvx_InvCMap&) = delete;
     CTvx_InvCMap& operator=(const CTvx_InvCMap&) = delete;
 
-    // A new[] map of 262144 palette indices (red * 4096 + green * 64 + blue) for the first
-    // `colours` entries of `palette` (R, G, B bytes); null when memory is short. Nearly every
-    // cell gets its nearest entry (the lowest index on ties); a cell beyond a gap that a walk
-    // does not cross keeps an earlier entry.
-    unsigned char* Generate(int32_t colours, const unsigned char* palette);
+    // A map of 262144 palette indices (red * 4096 + green * 64 + blue) for the first `colours`
+    // entries of `palette` (R, G, B bytes); null when memory is short. Nearly every cell gets its
+    // nearest entry (the lowest index on ties); a cell beyond a gap that a walk does not cross
+    // keeps an earlier entry.
+    std::unique_ptr<unsigned char[]> Generate(int32_t colours, const unsigned char* palette);
 
 private:
     // The three nested walks that place one entry: planes, lines of a plane, cells of a line.
@@ -22,6 +23,7 @@ private:
     bool GenerateGreen(bool restart);
     bool GenerateBlue(bool restart);
 
+    // The working tables of the Generate call under way (owned by that call).
     uint32_t* dist_ = nullptr;
     unsigned char* map_ = nullptr;
 
@@ -47,5 +49,5 @@ private:
 };
 
 // The exact nearest-entry map by a full search (every cell takes entry 0, then each later entry
-// where it is strictly nearer). A new[] map, or null when memory is short.
-unsigned char* GenInvCMap(int32_t colours, const unsigned char* palette);
+// where it is strictly nearer). The map, or null when memory is short.
+std::unique_ptr<unsigned char[]> GenInvCMap(int32_t colours, const unsigned char* palette);

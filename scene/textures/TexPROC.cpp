@@ -37,7 +37,7 @@ CTvx_TexPROC::CTvx_TexPROC(const char* name, uint32_t width, uint32_t height, co
     AddID(tvx::fourcc("CIPR"));
     SetName(name);
     if (!procedural_size_ok(width, height) || !AllocateTexels(width, height)) return;
-    SetBlender(CTvx_ColorEnvelope::Create(CTvx_ColorEnvelope::kLinearGradient));
+    SetBlender(std::unique_ptr<CTvx_ColorEnvelope>(CTvx_ColorEnvelope::Create(CTvx_ColorEnvelope::kLinearGradient)));
     Update();
 }
 
@@ -45,15 +45,13 @@ CTvx_TexPROC::CTvx_TexPROC(const char* name, uint32_t width, uint32_t height, in
     AddID(tvx::fourcc("CIPR"));
     SetName(name);
     if (!procedural_size_ok(width, height) || !AllocateTexels(width, height)) return;
-    SetBlender(CTvx_ColorEnvelope::Create(type));
+    SetBlender(std::unique_ptr<CTvx_ColorEnvelope>(CTvx_ColorEnvelope::Create(type)));
 }
 
-CTvx_TexPROC::~CTvx_TexPROC() { delete blender_; }
+CTvx_TexPROC::~CTvx_TexPROC() = default;
 
-void CTvx_TexPROC::SetBlender(CTvx_ColorEnvelope* blender) {
-    if (blender == blender_) return;
-    delete blender_;
-    blender_ = blender;
+void CTvx_TexPROC::SetBlender(std::unique_ptr<CTvx_ColorEnvelope> blender) {
+    blender_ = std::move(blender);
     if (blender_) blender_->SetTex(this);
 }
 
@@ -88,7 +86,7 @@ bool CTvx_TexPROC::Load(CTvx_HunkFile* file) {
             // A blender that cannot be made leaves its record unread.
             CTvx_ColorEnvelope* blender = CTvx_ColorEnvelope::Create(blender_type(tag));
             if (!blender) return true;
-            SetBlender(blender);
+            SetBlender(std::unique_ptr<CTvx_ColorEnvelope>(blender));
             blender->Load(&sub);
             // Every blender of the record fills the whole texture again: past the world's
             // procedural budget the texture is left without texels, as one past its memory is.
@@ -107,7 +105,7 @@ CTvx_TexPROC* CTvx_TexPROC::CloneThis() {
     auto* copy = new (std::nothrow) CTvx_TexPROC(GetName(), GetWidth(), GetHeight(), (const uint32_t*)nullptr);
     if (!copy) return nullptr;
     if (copy->Texels()) {
-        copy->SetBlender(CTvx_ColorEnvelope::Clone(blender_));
+        copy->SetBlender(std::unique_ptr<CTvx_ColorEnvelope>(CTvx_ColorEnvelope::Clone(blender_.get())));
         copy->Update();
     }
     return copy;

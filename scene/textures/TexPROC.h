@@ -4,6 +4,8 @@
 
 #include "scene/textures/Texture.h"
 
+#include <memory>
+
 class CTvx_ColorEnvelope;
 
 class CTvx_TexPROC : public CTvx_Texture {
@@ -24,12 +26,12 @@ public:
     // A texture of the same name and size whose blender is a copy of this one's, computed anew.
     CTvx_TexPROC* CloneThis();
 
-    CTvx_ColorEnvelope* GetBlender() const { return blender_; }
+    CTvx_ColorEnvelope* GetBlender() const { return blender_.get(); }
     // Takes over the blender (deleting the previous one) and makes this texture its target.
-    void SetBlender(CTvx_ColorEnvelope* blender);
+    void SetBlender(std::unique_ptr<CTvx_ColorEnvelope> blender);
 
 private:
-    CTvx_ColorEnvelope* blender_ = nullptr;
+    std::unique_ptr<CTvx_ColorEnvelope> blender_;
     // The blender fills its record made, charged to the budget's procedural pool while the texture
     // lives.
     tvx::scene::BudgetShare work_share_{tvx::scene::WorldBudget::Pool::kProceduralTexels, tvx::scene::kTexturesWhat,

@@ -6,6 +6,7 @@
 #include "fileformat/records/Container.h"
 #include "fileformat/WeakLink.h"
 #include "scene/WorldBudget.h"
+#include "fileformat/Text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -128,7 +129,7 @@ private:
     // Takes the share of width x height texels from the budget; false when it does not fit.
     bool charge_texels(uint32_t width, uint32_t height);
 
-    std::unique_ptr<char[]> name_;
+    tvx::interact::Text name_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     tvx::scene::TexelBuffer texels_;

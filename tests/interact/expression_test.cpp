@@ -3,7 +3,7 @@
 // expression-list records.
 #include "fileformat/io/Bytes.h"
 #include "interact/Expression.h"
-#include "interact/Handles.h"
+#include "fileformat/Handles.h"
 #include "media/Sound.h"
 #include "support/interact/ExpressionRecords.h"
 #include "support/fileformat/MemoryReader.h"

@@ -1,5 +1,5 @@
 // The process-wide handle counter.
-#include "interact/Handles.h"
+#include "fileformat/Handles.h"
 
 #include <gtest/gtest.h>
 

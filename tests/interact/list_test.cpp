@@ -1,5 +1,5 @@
 // The intrusive list: edits, ownership, membership and the invariants after mixed sequences.
-#include "interact/List.h"
+#include "fileformat/List.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Samples.h"
 
 #include "fileformat/io/Bytes.h"
-#include "interact/Handles.h"
+#include "fileformat/Handles.h"
 #include "interact/Limits.h"
 #include "interact/Properties.h"
 #include "support/fileformat/MemoryReader.h"

@@ -37,7 +37,6 @@ struct Expected {
 };
 
 TEST(VoxEndToEnd, EveryCodedKindPlaysThroughTheDevice) {
-    tvx::media::reset_sc_driver_state();
     TempDir folder;
     TempDir device_dir;
     const std::string out = device_dir.path() + "device.out";

@@ -43,9 +43,15 @@ Bytes drive_rt(const Bytes& stream) {
     return drive(stream, [&](SWvoxdevice* in, SWvoxdevice* out) { return tvx::media::decode_rt24(e, in, out); });
 }
 
-Bytes drive_sc(const Bytes& stream) {
+Bytes drive_sc(const Bytes& stream, tvx::media::ScDriverState& state) {
     const tvx::media::ScEntries e = recording_sc_entries();
-    return drive(stream, [&](SWvoxdevice* in, SWvoxdevice* out) { return tvx::media::decode_sc(e, in, out); });
+    return drive(stream, [&](SWvoxdevice* in, SWvoxdevice* out) { return tvx::media::decode_sc(e, state, in, out); });
+}
+
+// A first SC sound.
+Bytes drive_sc(const Bytes& stream) {
+    tvx::media::ScDriverState state;
+    return drive_sc(stream, state);
 }
 
 // Each frame's samples valued by the frame's number, `calls` blocks of `block` samples a frame.
@@ -271,23 +277,22 @@ TEST(ScDriver, ADecoderThatNeverAsksForInputStopsAtTheCap) {
 }
 
 TEST(ScDriver, TheWarpFactorKeptIsTheDecodersAnswer) {
-    tvx::media::reset_sc_driver_state();
+    tvx::media::ScDriverState state;
     vci_recorder() = {};
     vci_recorder().warp_answer = 2.5f;
-    drive_sc(pack_sc_frames(sc_test_frames(2, 0)));
+    drive_sc(pack_sc_frames(sc_test_frames(2, 0)), state);
     EXPECT_EQ(vci_recorder().warps_set, std::vector<float>{1.0f});
-    EXPECT_EQ(tvx::media::sc_driver_state().warp, 2.5f);
+    EXPECT_EQ(state.warp, 2.5f);
     vci_recorder() = {};
-    drive_sc(pack_sc_frames(sc_test_frames(2, 0)));
+    drive_sc(pack_sc_frames(sc_test_frames(2, 0)), state);
     EXPECT_EQ(vci_recorder().warps_set, std::vector<float>{2.5f});
-    tvx::media::reset_sc_driver_state();
 }
 
 // With the real decoders.
 
-Bytes decode_sc_sound(const Bytes& stream, uint8_t variant) {
+Bytes decode_sc_sound(const Bytes& stream, uint8_t variant, tvx::media::ScDriverState& state) {
     return drive(stream, [&](SWvoxdevice* in, SWvoxdevice* out) {
-        return DecodeTarvoiceSC(fourcc("7490"), in, out, variant);
+        return DecodeTarvoiceSC(fourcc("7490"), in, out, variant, state);
     });
 }
 
@@ -302,20 +307,19 @@ TEST(ScDriver, TheVariantIsKeptFromSoundToSound) {
     };
     const Bytes stream = pack_sc_frames(sc_test_frames(2, 1));
     for (const auto& c : cases) {
-        tvx::media::reset_sc_driver_state();
-        for (uint8_t v : c.variants) decode_sc_sound(stream, v);
-        EXPECT_EQ(tvx::media::sc_driver_state().sc6, c.sc6) << c.name;
+        tvx::media::ScDriverState state;
+        for (uint8_t v : c.variants) decode_sc_sound(stream, v, state);
+        EXPECT_EQ(state.sc6, c.sc6) << c.name;
     }
     // A sound of variant 5 after one of variant 0 sounds as SC3 does.
     const Bytes mixed = pack_sc_frames(sc_test_frames(12, 2));
-    tvx::media::reset_sc_driver_state();
-    const Bytes sc3 = decode_sc_sound(mixed, 0);
-    tvx::media::reset_sc_driver_state();
-    decode_sc_sound(mixed, 0);
-    EXPECT_EQ(decode_sc_sound(mixed, 5), sc3);
-    tvx::media::reset_sc_driver_state();
-    EXPECT_NE(decode_sc_sound(mixed, 1), sc3) << "SC6 uses the enhancement layers";
-    tvx::media::reset_sc_driver_state();
+    tvx::media::ScDriverState first;
+    const Bytes sc3 = decode_sc_sound(mixed, 0, first);
+    tvx::media::ScDriverState second;
+    decode_sc_sound(mixed, 0, second);
+    EXPECT_EQ(decode_sc_sound(mixed, 5, second), sc3);
+    tvx::media::ScDriverState third;
+    EXPECT_NE(decode_sc_sound(mixed, 1, third), sc3) << "SC6 uses the enhancement layers";
 }
 
 TEST(ScDriver, TheRealDecoderGives160SamplesPerFrameAnd320AtWarpTwo) {
@@ -327,13 +331,12 @@ TEST(ScDriver, TheRealDecoderGives160SamplesPerFrameAnd320AtWarpTwo) {
     } cases[] = {{9, 0, 1.0f, 0, 160}, {9, 2, 1.0f, 1, 160}, {10, 1, 1.0f, 0, 160},
                  {9, 0, 2.0f, 0, 320}, {8, 2, 2.0f, 1, 320}};
     for (const auto& c : cases) {
-        tvx::media::reset_sc_driver_state();
-        tvx::media::sc_driver_state().warp = c.warp;
-        const Bytes file = decode_sc_sound(pack_sc_frames(sc_test_frames(c.frames, c.enhanced)), c.variant);
+        tvx::media::ScDriverState state;
+        state.warp = c.warp;
+        const Bytes file = decode_sc_sound(pack_sc_frames(sc_test_frames(c.frames, c.enhanced)), c.variant, state);
         EXPECT_EQ(tvx::load_le32(file.data() + 42), uint32_t(c.frames * c.samples_per_frame * 2))
             << c.frames << " frames at " << c.warp;
     }
-    tvx::media::reset_sc_driver_state();
 }
 
 // ---- Steady state ----
@@ -367,13 +370,13 @@ TEST(VoxSteadyState, TenTimesTheFramesCostNoMoreAllocations) {
     for (uint8_t variant : {uint8_t(0), uint8_t(1)})
         expect_same_allocations(pack_sc_frames(sc_test_frames(10, 2)), pack_sc_frames(sc_test_frames(100, 2)), 1,
                                 [variant](SWvoxdevice* in, SWvoxdevice* out) {
-                                    return DecodeTarvoiceSC(fourcc("7490"), in, out, variant);
+                                    tvx::media::ScDriverState state;
+                                    return DecodeTarvoiceSC(fourcc("7490"), in, out, variant, state);
                                 });
     const TsLayout l = ts_layout(TsCodec::ACS48);
     expect_same_allocations(tarsound_stream(TsCodec::ACS48, std::vector<TsFrame>(2, ts_frame(l, 0)), true),
                             tarsound_stream(TsCodec::ACS48, std::vector<TsFrame>(20, ts_frame(l, 0)), true), 2,
                             [](SWvoxdevice* in, SWvoxdevice* out) { return DecodeTarsound(fourcc("7496"), in, out); });
-    tvx::media::reset_sc_driver_state();
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ public:
 
     // Sub-records up to "END "; reads past a sub-record's end give zeros, so it never fails.
     bool Load(CTvx_HunkFile* file) override;
-    bool Save(CTvx_HunkFile*) override { return true; }
 
     int32_t GetAnimVersion() const { return anim_version_; }
     int32_t GetCameraFlag() const { return camera_flag_; }

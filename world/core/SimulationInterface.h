@@ -16,7 +16,6 @@ public:
     // True when "END " was reached (the tag is left for the caller); false when a sub-record's
     // reader failed, after everything before it took effect, or when no world was given.
     bool Load(CTvx_HunkFile* file) override;
-    bool Save(CTvx_HunkFile*) override { return true; }
 
     // Written by the world's motion link when the block joins the world's tree.
     void setworld(SWworld* world) { world_ = world; }

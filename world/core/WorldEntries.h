@@ -2,7 +2,7 @@
 // entry, which owns its path. Destroying an entry never touches what it points at.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "fileformat/Text.h"
 
 class CTvx_Sound;

@@ -3,7 +3,7 @@
 
 #include "anim/channels/MotionOldFashion.h"
 #include "fileformat/io/Bytes.h"
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "scene/particles/ParticleSystem.h"
 #include "nodes/MeshNode.h"
 #include "nodes/Movable.h"

@@ -1,7 +1,7 @@
 // The world's click queue: button presses waiting for the hit test of the next drawn frame.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // A key of the world's keyboard: its code, its name and whether the front end holds it down.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "fileformat/Text.h"
 
 #include <cstddef>

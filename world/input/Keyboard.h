@@ -2,7 +2,7 @@
 // and the queue that carries key presses and releases from the front end to the event engine.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "world/input/Key.h"
 
 #include <cstdint>

@@ -26,7 +26,6 @@ public:
 
     // Reads the sub-records of a "TXHS" record up to "END " or the record's end. Answers true.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
     // The budget the alter ego's texels are charged to: the world's. A hotspot is no container
     // of the scene's tree, so it is told the budget before it loads.
     void SetBudget(std::shared_ptr<tvx::scene::WorldBudget> budget) { budget_ = std::move(budget); }

@@ -2,7 +2,7 @@
 // selection reaches every member.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "nodes/Node.h"
 
 #include <cstdint>
@@ -30,7 +30,6 @@ public:
     // Reads an "NSCN" record: name, id, then member ids looked up from the world's root; ids
     // that find no node are skipped, and the ids end at the first read error. Answers true.
     bool Load(SWworld* world, CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
 
     // Appends the node unless it is a member already; answers its entry (none for no node). It
     // hides the tree placement, which callers reach as SWnode::add.

@@ -1,7 +1,7 @@
 // One Java class image a world knows: the classes the viewer carries and those a world file brings.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "fileformat/Text.h"
 #include "scene/WorldBudget.h"
 

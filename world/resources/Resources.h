@@ -24,7 +24,6 @@ public:
     // Sub-records up to "END ": "7699" writes the file, "72PS" reads the properties. False on
     // a read error inside "7699".
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
 
     // The full path of the written file, or none when no file was written.
     const char* getpath() const { return path_.empty() ? nullptr : path_.c_str(); }
@@ -59,7 +58,6 @@ public:
     // "7601" records up to "END " (true); a resource that fails stays in the list and ends the
     // block with false.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
     // The first resource whose base name equals the text ignoring case, else the first whose
     // full path does; none for no text.
     SWresource* get(const char* name) const;

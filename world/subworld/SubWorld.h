@@ -63,7 +63,6 @@ public:
 
     // "WRL1" records up to "END "; false only when a record cannot be opened.
     virtual bool Load(CTvx_HunkFile* file);
-    virtual bool Save(CTvx_HunkFile*) { return true; }
 
     // A copy of the text; none leaves the field empty.
     void SetName(const char* name);

@@ -55,7 +55,6 @@ public:
     // Reads a "TTIP" body: "TTI1" fields, a "CI32" image (a later one replaces an earlier one),
     // other tags skipped, up to "END ". False only when the reader's source failed.
     bool Load(CTvx_HunkFile* file);
-    bool Save(CTvx_HunkFile*) { return true; }
     // The budget the image's texels, and the fader's, are charged to: the world's. A tooltip is
     // never in the scene's tree, so it is told the budget before it loads.
     void SetBudget(std::shared_ptr<tvx::scene::WorldBudget> budget) { budget_ = std::move(budget); }

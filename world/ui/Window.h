@@ -2,7 +2,7 @@
 // through.
 #pragma once
 
-#include "interact/List.h"
+#include "fileformat/List.h"
 #include "fileformat/Text.h"
 #include "nodes/MovableLink.h"
 #include "world/ui/View.h"

@@ -1,5 +1,5 @@
 // The X button of a pointer event turned into the player's button code.
-#include "plugin/unix/XMouse.h"
+#include "plugin/unix/XKeys.h"
 
 #include <gtest/gtest.h>
 

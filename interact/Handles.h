@@ -1,4 +1,0 @@
-// The handle counter lives with the file-format layer, so that the scene model can use it too.
-#pragma once
-
-#include "fileformat/Handles.h"
