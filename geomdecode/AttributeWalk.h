@@ -68,18 +68,15 @@ inline void other_corners(int32_t c, int32_t out[2]) {
 
 // Decodes one component's values in order: per position, visit(j, &vertex, nullptr) for the j-th
 // distinct position with the vertex marks kept (state 2 once a vertex had its turn, copies
-// included); per property, visit(k, nullptr, &sector) with `decoded` marks per property. False
-// as soon as a visit answers false.
+// included); per property, visit(k, nullptr, &sector), where the properties decoded before k are
+// exactly those below it, so no mark is kept. False as soon as a visit answers false.
 template <class Visit>
-bool walk_values(const AttributeTarget& t, GeomVector<uint8_t>& decoded, Visit&& visit) {
+bool walk_values(const AttributeTarget& t, Visit&& visit) {
     TMeshGraphRecord& g = *t.graph;
     if (bound(t)) {
         const auto& sectors = t.order->sectors;
-        decoded.assign(sectors.size(), 0);
-        for (size_t k = 0; k < sectors.size(); ++k) {
+        for (size_t k = 0; k < sectors.size(); ++k)
             if (!visit(int32_t(k), static_cast<const vertexType*>(nullptr), &sectors[k])) return false;
-            decoded[k] = 1;
-        }
         return true;
     }
     for (vertexType& v : g.records) v.state = 1;

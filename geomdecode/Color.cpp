@@ -110,7 +110,6 @@ bool binaryDecodeTMeshColorArray(DecodeContext& ctx, BinaryChunk& chunk,
     }
 
     GeomVector<int32_t> values;
-    GeomVector<uint8_t> decoded;
     for (size_t c = 0; c < targets.size(); ++c) {
         const AttributeTarget& t = targets[c];
         const ColorRecord& r = records[c];
@@ -120,7 +119,7 @@ bool binaryDecodeTMeshColorArray(DecodeContext& ctx, BinaryChunk& chunk,
         values.assign(size_t(need) * 3, 0);
         int32_t running[3] = {0, 0, 0};
         size_t next = 0;
-        const bool ok = tvx::geom::walk_values(t, decoded, [&](int32_t index, const vertexType* v,
+        const bool ok = tvx::geom::walk_values(t, [&](int32_t index, const vertexType* v,
                                                                const PropertySectorType* sector) {
             const int32_t* residual = residuals.data() + (r.first + next++) * 3;
             int32_t* out = values.data() + size_t(index) * 3;

@@ -350,7 +350,6 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
 
     NormalRec sphere;
     GeomVector<float> units;
-    GeomVector<uint8_t> decoded;
     for (size_t c = 0; c < targets.size(); ++c) {
         const AttributeTarget& t = targets[c];
         const NormalRecord& r = records[c];
@@ -368,7 +367,7 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
         size_t next = 0;
         FrameBatch batch;
         const auto decode_values = [&](auto&& positionIndex) {
-            return tvx::geom::walk_values(t, decoded, [&](int32_t index, const vertexType* v,
+            return tvx::geom::walk_values(t, [&](int32_t index, const vertexType* v,
                                                           const PropertySectorType* sector) {
                 const int64_t point = int64_t(uint32_t(indices[r.first + next++].value));
                 if (point >= sphere.total()) {

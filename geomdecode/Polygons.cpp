@@ -56,9 +56,9 @@ private:
     // Pushes v when `when` holds, without a branch on it: whether a decided edge's far end is
     // stuck goes either way. The entry is written in any case and counted only when pushed.
     void push_if(int32_t v, bool when) {
-        vertexType& r = g_.records[size_t(v)];
+        uint8_t& state = state_[size_t(v)];
         const uint8_t take = uint8_t(-int32_t(when));  // all ones when pushed
-        r.state = uint8_t((kWaiting & take) | (r.state & ~take));
+        state = uint8_t((kWaiting & take) | (state & ~take));
         // A finished hub may be taken up again.
         if (hubs_) watched_[size_t(v)] |= uint8_t(when & (examined_[size_t(v)] != 0));
         // A vertex is pushed only when it is not waiting (the hint's two pushes come when none
@@ -94,6 +94,10 @@ private:
     // Per ring slot: the class of the triangle on the slot's forward side (v, k, k + 1), or -1
     // when its corner has none; read by every rule instead of the corner and the class table.
     GeomVector<int8_t> slotClass_;
+    // Per vertex: waiting, stuck or finished, kept here rather than in the records (the later
+    // stages reset theirs before use), so that the checks on a decided edge's far vertex read a
+    // byte array instead of reaching its record.
+    GeomVector<uint8_t> state_;
     // Per vertex: a hub examined whole and not finished, the only vertices that keep dirty
     // slots; kept beside the records so that a decision need not read them.
     GeomVector<uint8_t> watched_;
@@ -226,7 +230,7 @@ bool EdgeFlagDecoder::examine(int32_t vi, int32_t i, bool& decided) {
     if (r < 0) return true;
     decided = true;
     if (!decide(vi, i, wi, j, uint8_t(r))) return false;
-    if (w.state == kStuck) push(wi);
+    if (state_[size_t(wi)] == kStuck) push(wi);
     return true;
 }
 
@@ -299,7 +303,7 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
                                      watched_[size_t(around[before])] | watched_[size_t(around[after])];
                 if ((decided & nearHub) && !mark_around(vi, i, wi, j)) return false;
             }
-            push_if(wi, decided & (w.state == kStuck));
+            push_if(wi, decided & (state_[size_t(wi)] == kStuck));
             const uint64_t again = wi == vi ? all : pending | 1ull << before | 1ull << after;
             pending = (decided ? again : pending) & open;
         }
@@ -314,14 +318,14 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
     } else if (!examined_[size_t(vi)]) {
         // The first time, every slot in ring order, as a whole pass.
         examined_[size_t(vi)] = 1;
-        watched_[size_t(vi)] = v.state != kFinished;
+        watched_[size_t(vi)] = state_[size_t(vi)] != kFinished;
         for (int32_t i = 0; i < v.degree; ++i) {
             bool decided = false;
             if (!examine(vi, i, decided)) return false;
         }
     }
-    // Then the slots whose rules may have changed, until none is left.
-    while (hubs_ && dirtyHead_[size_t(vi)] >= 0) {
+    // Then the slots whose rules may have changed, until none is left: only a hub keeps any.
+    while (hubs_ && is_hub(v) && dirtyHead_[size_t(vi)] >= 0) {
         const int32_t at = dirtyHead_[size_t(vi)];
         const DirtySlot d = dirtyPool_[size_t(at)];
         dirtyHead_[size_t(vi)] = d.next;
@@ -332,11 +336,11 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
         if (!examine(vi, d.slot, decided)) return false;
     }
     if (open_[size_t(vi)] == 0) {
-        g_.records[size_t(vi)].state = kFinished;
+        state_[size_t(vi)] = kFinished;
         if (hubs_) watched_[size_t(vi)] = 0;
         ++finished_;
     } else {
-        g_.records[size_t(vi)].state = kStuck;
+        state_[size_t(vi)] = kStuck;
     }
     return true;
 }
@@ -396,6 +400,8 @@ bool EdgeFlagDecoder::run() {
         refill(dirtyHead_, n, -1);
     }
 
+    state_.resize(n);
+    for (size_t i = 0; i < n; ++i) state_[i] = g_.records[i].state;
     // Every real vertex waits, the first-created on top.
     stack_.resize(size_t(g_.realCount) + 2);
     for (int32_t i = g_.realCount; i-- > 0;) push(i);
@@ -407,7 +413,7 @@ bool EdgeFlagDecoder::run() {
             if (!conclude_vertex(v)) return false;
         }
         if (finished_ >= g_.realCount) break;
-        while (scan < g_.realCount && g_.records[size_t(scan)].state != kStuck) ++scan;
+        while (scan < g_.realCount && state_[size_t(scan)] != kStuck) ++scan;
         // Classes that contradict each other leave vertices behind the scan.
         if (scan == g_.realCount) return ctx_.fail_stream();
         const vertexType& v = g_.records[size_t(scan)];
@@ -419,10 +425,9 @@ bool EdgeFlagDecoder::run() {
             continue;
         }
         const int32_t wi = g_.neighbour(v, k);
-        vertexType& w = g_.records[size_t(wi)];
         const int32_t j = g_.mate(v, k);
         if (j < 0 || hint >= hints_.size()) return ctx_.fail_stream();
-        if (w.state == kFinished) --finished_;  // only in a graph whose rings disagree
+        if (state_[size_t(wi)] == kFinished) --finished_;  // only in a graph whose rings disagree
         if (!decide(scan, k, wi, j, hints_[hint++] ? tvx::geom::kEdgePolygon : tvx::geom::kEdgeDiagonal))
             return false;
         push(wi);

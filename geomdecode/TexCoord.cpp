@@ -169,7 +169,6 @@ bool binaryDecodeTMeshTexCoordArray(DecodeContext& ctx, BinaryChunk& chunk,
     if (!decompress_by_huffman(ctx, in, uint32_t(total * 2), block.data())) return false;
 
     GeomVector<int32_t> values;
-    GeomVector<uint8_t> decoded;
     for (size_t c = 0; c < targets.size(); ++c) {
         const AttributeTarget& t = targets[c];
         const TexCoordRecord& r = records[c];
@@ -178,7 +177,7 @@ bool binaryDecodeTMeshTexCoordArray(DecodeContext& ctx, BinaryChunk& chunk,
         values.assign(size_t(need) * 2, 0);
         uint64_t front = 0;          // next predicted residual
         uint64_t back = r.count;     // raw pairs are taken from the back
-        const bool ok = tvx::geom::walk_values(t, decoded, [&](int32_t index, const vertexType* v,
+        const bool ok = tvx::geom::walk_values(t, [&](int32_t index, const vertexType* v,
                                                                const PropertySectorType* sector) {
             int32_t prediction[2];
             const Prediction found = v ? predict_per_position(*t.graph, values.data(), *v, prediction)
