@@ -71,6 +71,10 @@ constexpr int32_t kPrefetchLines = 8;
 // before is done, which is too soon for a line that comes from memory; a few rows ahead the lines
 // arrive in time, while the rows still mostly lie in the same triangle.
 constexpr int32_t kPrefetchRows = 4;
+// Depth-buffer row length, in words, from which the one-pass walk asks for its rows' lines ahead:
+// rows a 4 KB page or more apart are beyond the hardware's prefetching (measured: at 1920 x 1080
+// the 20,000-triangle grid gains about a tenth; at 640 x 480 the requests cost more than they save).
+constexpr int64_t kPrefetchLineWords = 1024;
 // On the general row walk (chains without the one-pass walk below), spans shorter than this are
 // depth-tested and shaded in one pass, pixel by pixel; longer ones gain from a vector depth test
 // first. (Without 128-bit vectors, runs this long or longer on average go stage by stage, whose
