@@ -83,8 +83,9 @@ constexpr int32_t kShortRun = 12;
 // In a triangle on a point-sampled fused chain, spans shorter than this (and, with perspective,
 // left whole by the subdivision) are tested and shaded in one pass with the triangle's values read
 // once; longer ones take the vector depth test and the chain's vector loops. Measured: at 12 the
-// spans of 12-16 px triangles cost a third more per pixel than at 20, and 32 gains nothing over 20.
-constexpr int32_t kOnePassRun = 20;
+// spans of 12-16 px triangles cost a third more per pixel than at 20; at 28 the grids of 24 and
+// 32 px cells draw 8-13% faster than at 20 (paired runs), and 16 is slower than 20 throughout.
+constexpr int32_t kOnePassRun = 28;
 // Ramps, highlight and look-up tables have 256 entries (0x00RRGGBB).
 constexpr int32_t kRampEntries = 256;
 // Largest texture side the 16.16 texel addressing can take.
