@@ -71,6 +71,10 @@ constexpr int32_t kPrefetchLines = 8;
 // before is done, which is too soon for a line that comes from memory; a few rows ahead the lines
 // arrive in time, while the rows still mostly lie in the same triangle.
 constexpr int32_t kPrefetchRows = 4;
+// Depth-buffer row length, in words, from which the one-pass walk asks for its rows' lines ahead:
+// rows a 4 KB page or more apart are beyond the hardware's prefetching (measured: at 1920 x 1080
+// the 20,000-triangle grid gains about a tenth; at 640 x 480 the requests cost more than they save).
+constexpr int64_t kPrefetchLineWords = 1024;
 // On the general row walk (chains without the one-pass walk below), spans shorter than this are
 // depth-tested and shaded in one pass, pixel by pixel; longer ones gain from a vector depth test
 // first. (Without 128-bit vectors, runs this long or longer on average go stage by stage, whose
@@ -79,8 +83,9 @@ constexpr int32_t kShortRun = 12;
 // In a triangle on a point-sampled fused chain, spans shorter than this (and, with perspective,
 // left whole by the subdivision) are tested and shaded in one pass with the triangle's values read
 // once; longer ones take the vector depth test and the chain's vector loops. Measured: at 12 the
-// spans of 12-16 px triangles cost a third more per pixel than at 20, and 32 gains nothing over 20.
-constexpr int32_t kOnePassRun = 20;
+// spans of 12-16 px triangles cost a third more per pixel than at 20; at 28 the grids of 24 and
+// 32 px cells draw 8-13% faster than at 20 (paired runs), and 16 is slower than 20 throughout.
+constexpr int32_t kOnePassRun = 28;
 // Ramps, highlight and look-up tables have 256 entries (0x00RRGGBB).
 constexpr int32_t kRampEntries = 256;
 // Largest texture side the 16.16 texel addressing can take.

@@ -504,6 +504,18 @@ template <bool kPerspective, class Small>
         }
         int32_t* depth_row = depth_buffer + r0 * depth_line;
         uint32_t* frame_row = frame + r0 * frame_line;
+        // Where rows lie a page or more apart (wide frames, whose buffers also outgrow the
+        // caches), the hardware's own prefetching stops: every row's span is asked for before
+        // the first is drawn, so that the batch's lines arrive side by side instead of one miss
+        // per span. In narrower frames the requests cost more than they save.
+        for (int32_t j = 0; j < (depth_line >= tvx::render::kPrefetchLineWords ? n : 0); ++j) {
+            if (b.counts[j] <= 0) continue;
+            const int64_t first = b.starts[j], last = first + b.counts[j] - 1;
+            _mm_prefetch(reinterpret_cast<const char*>(depth_row + j * depth_line + first), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(depth_row + j * depth_line + last), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(frame_row + j * frame_line + first), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(frame_row + j * frame_line + last), _MM_HINT_T0);
+        }
         for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
             const int32_t count = b.counts[j];
             if (count <= 0) continue;

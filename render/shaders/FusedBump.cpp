@@ -131,6 +131,7 @@ void FusedBump::run(int32_t spans, const Union32* records) const {
                              {light.stage->v_plane(), normal.stage->v_plane(), texture.stage->v_plane()},
                              layer,
                              base,
+                             lookup->pairs(),
                              k,
                              kTransparent};
     if (WideBumpSpans(wide, spans, records, *frame_binding_->entries[0].slot)) return;

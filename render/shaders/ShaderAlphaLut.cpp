@@ -7,6 +7,18 @@ namespace tvx::render {
 
 void LookupShader::set_table(int32_t output, const uint32_t* table) {
     tables_[output] = table != nullptr ? table : kBlackRamp;
+    pairs_stale_ = true;
+}
+
+void LookupShader::build_pairs() const {
+    // A one-output stage has no second table: it reads black there.
+    const uint32_t* layer = tables_[0];
+    const uint32_t* base = outputs_ > 1 ? tables_[1] : kBlackRamp;
+    for (int32_t i = 0; i < kRampEntries; ++i) {
+        pairs_[2 * i] = layer[i];
+        pairs_[2 * i + 1] = base[i];
+    }
+    pairs_stale_ = false;
 }
 
 int32_t LookupShader::GetDataSize(int32_t& words, int32_t& count) const {

@@ -1,6 +1,9 @@
 // Look-up shaders of the bump chains: a light-angle byte mapped through 256-entry colour tables.
 #pragma once
 
+#include <cstdint>
+
+#include "render/Config.h"
 #include "render/shaders/Shader.h"
 
 namespace tvx::render {
@@ -12,6 +15,13 @@ public:
     // For loops that fuse this stage with others.
     const uint32_t* table(int32_t output) const { return tables_[output]; }
     int32_t outputs() const { return outputs_; }
+    // Tables 0 and 1 interleaved, entry i of each side by side (words 2i and 2i + 1), so that one
+    // 8-byte load reads both colours of a byte; built on the first call after the tables were set
+    // (a group sets its tables once, and their contents may change between groups in place).
+    const uint32_t* pairs() const {
+        if (pairs_stale_) build_pairs();
+        return pairs_;
+    }
 
 protected:
     explicit LookupShader(int32_t outputs) : outputs_(outputs) {}
@@ -20,9 +30,12 @@ protected:
 private:
     template <int N>
     void look_up(int32_t spans, int32_t pixels, const Union32* records);
+    void build_pairs() const;
 
     const uint32_t* tables_[3];
     int32_t outputs_;
+    alignas(32) mutable uint32_t pairs_[2 * kRampEntries] = {};
+    mutable bool pairs_stale_ = true;
 };
 
 }  // namespace tvx::render

@@ -23,24 +23,6 @@ const bool kProcessorHasAvx2 = processor_has_avx2();
 
 using namespace tvx::render::wide;
 
-// The words at eight lanes' indices and the words straight behind them, two words in one load.
-TVX_AVX2 void adjacent8(const int* base, __m256i index, __m256i& first, __m256i& second) {
-    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
-    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
-    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
-    const auto pair = [base](uint64_t i) {
-        return _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + uint32_t(i))));
-    };
-    const auto second_pair = [base](__m128d low, uint64_t i) {
-        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(base + (i >> 32))));
-    };
-    // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7, each as (word, next word) pairs.
-    const __m256i p0 = _mm256_inserti128_si256(_mm256_castsi128_si256(second_pair(pair(i01), i01)), second_pair(pair(i45), i45), 1);
-    const __m256i p1 = _mm256_inserti128_si256(_mm256_castsi128_si256(second_pair(pair(i23), i23)), second_pair(pair(i67), i67), 1);
-    first = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(p0), _mm256_castsi256_ps(p1), _MM_SHUFFLE(2, 0, 2, 0)));
-    second = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(p0), _mm256_castsi256_ps(p1), _MM_SHUFFLE(3, 1, 3, 1)));
-}
-
 // Lane j of a group starts j steps of dx on from x (wrapping as j single steps do).
 TVX_AVX2 __m256i stepped(uint32_t x, uint32_t dx) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);

@@ -101,8 +101,7 @@ __attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int
     const __m256 gy = _mm256_setr_ps(s.u[0].gy, s.v[0].gy, s.u[1].gy, s.v[1].gy, s.u[2].gy, s.v[2].gy, 0.0f, 0.0f);
     const __m256 g0 = _mm256_setr_ps(s.u[0].g0, s.v[0].g0, s.u[1].g0, s.v[1].g0, s.u[2].g0, s.v[2].g0, 0.0f, 0.0f);
     const Map light = map_of(s.maps[0]), normal = map_of(s.maps[1]), layer_map = map_of(s.maps[2]);
-    const int* const layer = reinterpret_cast<const int*>(s.layer);
-    const int* const base = reinterpret_cast<const int*>(s.base);
+    const int* const pairs = reinterpret_cast<const int*>(s.pairs);
     const __m256i blend = _mm256_set1_epi32(int32_t(s.blend));
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int32_t k = 0; k < spans; ++k) {
@@ -126,8 +125,10 @@ __attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int
                 spread(l2, start, step, 4);
                 for (int32_t j = 0; j < count; j += 8) {
                     const __m256i a = light.fetch(l0), b = normal.fetch(l1), t = layer_map.fetch(l2);
-                    const __m256i angle = angle_byte(dot3_index(a, b));
-                    __m256i colour = mul_add8(t, load8(layer, angle), load8(base, angle));
+                    // Both colours of each lane's light-angle byte in one 8-byte load.
+                    __m256i layer, base;
+                    adjacent8(pairs, _mm256_slli_epi32(angle_byte(dot3_index(a, b)), 1), layer, base);
+                    __m256i colour = mul_add8(t, layer, base);
                     if (j + 8 <= count) {
                         __m256i* const target = reinterpret_cast<__m256i*>(out + j);
                         if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), blend, colour);

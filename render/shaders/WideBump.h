@@ -20,6 +20,8 @@ struct WideBumpBatch {
     Plane v[3];
     const uint32_t* layer;
     const uint32_t* base;
+    // The two tables interleaved: layer colour and base colour of byte i at words 2i and 2i + 1.
+    const uint32_t* pairs;
     uint32_t blend;
     bool transparent;
 };

@@ -192,6 +192,39 @@ TEST_F(Shaders, LookupsReadTheLowByteInEveryTable) {
     }
 }
 
+TEST_F(Shaders, LookupPairsFollowTheirTablesEvenWhenChangedInPlace) {
+    // The bump loop reads both colours of a byte from the interleaved pairs: they must be the
+    // tables' entries side by side, rebuilt when a group sets its tables again, even when the
+    // contents changed in place behind the same pointers, and black where a stage has no second
+    // table.
+    std::vector<uint32_t> base(256), layer(256);
+    for (uint32_t k = 0; k < 256; ++k) {
+        base[k] = 0x00010000u * k;
+        layer[k] = 0x00FF0000u - k;
+    }
+    CTvx_ShaderAlphaLut2 lut;
+    lut.Init(base.data(), layer.data());
+    struct Entry {
+        uint32_t byte, layer, base;
+    };
+    for (const Entry& e : {Entry{0, 0x00FF0000u, 0}, Entry{1, 0x00FEFFFFu, 0x00010000u},
+                           Entry{255, 0x00FEFF01u, 0x00FF0000u}}) {
+        EXPECT_EQ(lut.pairs()[2 * e.byte], e.layer) << e.byte;
+        EXPECT_EQ(lut.pairs()[2 * e.byte + 1], e.base) << e.byte;
+    }
+    // The same tables with new contents, set again for the next group.
+    layer[7] = 0x00123456u;
+    base[7] = 0x00654321u;
+    lut.Init(base.data(), layer.data());
+    EXPECT_EQ(lut.pairs()[14], 0x00123456u);
+    EXPECT_EQ(lut.pairs()[15], 0x00654321u);
+
+    CTvx_ShaderAlphaLut1 single;
+    single.Init(layer.data());
+    EXPECT_EQ(single.pairs()[14], 0x00123456u);
+    EXPECT_EQ(single.pairs()[15], 0u);
+}
+
 TEST_F(Shaders, FrameEntriesSkipHiddenPixelsAndScratchEntriesArePacked) {
     CTvx_ShaderMultiplyAdd ma;
     for (const bool reference : {false, true}) {
