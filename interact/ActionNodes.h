@@ -16,6 +16,7 @@
 class CTvx_HunkFile;
 class CTvx_MotionChannel;
 class CTvx_TexPROC;
+class SWactionchannel;
 class SWproperty2;
 
 class SWplayactionnode : public SWactionnode {
@@ -130,11 +131,13 @@ public:
     int32_t GetDuration(int32_t& repeats, int32_t* frames) override;
     void StretchDuration(double factor) override;
     // The node keeps the channel, which takes the node's id as its action id.
-    void SetController(CTvx_MotionChannel* channel);
-    CTvx_MotionChannel* GetController() const { return channel_.get(); }
+    void SetController(SWactionchannel* channel);
+    SWactionchannel* GetChannel() const { return channel_.get(); }
+    // The channel as the runtime's procedures see it.
+    CTvx_MotionChannel* GetController() const;
 
 private:
-    std::unique_ptr<CTvx_MotionChannel> channel_;
+    std::unique_ptr<SWactionchannel> channel_;
 };
 
 class SWstannode : public SWlistnode {

@@ -21,7 +21,7 @@
 #include "support/RecordWriter.h"
 #include "support/TextureRecords.h"
 #include "support/WorldFile.h"
-#include "world/input/Key.h"
+#include "interact/Key.h"
 #include "nodes/Node.h"
 #include "world/core/World.h"
 

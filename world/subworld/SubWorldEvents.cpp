@@ -7,8 +7,8 @@
 #include "interact/Action.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
-#include "world/input/Key.h"
-#include "world/input/Keyboard.h"
+#include "interact/Key.h"
+#include "interact/Keyboard.h"
 #include "world/subworld/SubWorldRename.h"
 #include "world/core/World.h"
 

@@ -11,7 +11,7 @@
 #include "support/EventStandIns.h"
 #include "support/ScriptedSoundPlayer.h"
 #include "world/events/ActionProcedures.h"
-#include "world/input/Keyboard.h"
+#include "interact/Keyboard.h"
 #include "nodes/Node.h"
 #include "world/core/WorldEntries.h"
 

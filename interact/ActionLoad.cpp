@@ -12,9 +12,7 @@
 #include "interact/Expression.h"
 #include "interact/Limits.h"
 #include "interact/RecordReading.h"
-#include "scene/Object.h"
 #include "scene/textures/TexPROC.h"
-#include "world/core/World.h"
 
 #include <memory>
 
@@ -58,8 +56,7 @@ bool load_background(SWsetbackgroundactionnode* node, CTvx_HunkFile* file, uint3
                 auto texture = std::make_unique<CTvx_TexPROC>();
                 // Held by the action, outside the world's tree: it is given the world's budget.
                 SWeventhost* host = node->world != nullptr ? node->world->gethost() : nullptr;
-                if (SWworld* world = host != nullptr ? host->getworld() : nullptr; world && world->getobj())
-                    texture->SetBudget(world->getobj()->GetBudget());
+                if (auto budget = host != nullptr ? host->getbudget() : nullptr) texture->SetBudget(std::move(budget));
                 if (!texture->Load(&record)) return false;
                 texture->Update();
                 node->SetOwnedTexture(texture.release());

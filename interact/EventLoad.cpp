@@ -1,20 +1,18 @@
 // Reading the events record: the event records with their trigger data, action lists, delay
 // patches and properties, and the conversion of legacy timings after each event.
-#include "anim/channels/MotionXYZ.h"
-#include "anim/generators/ValueGenerator.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/Records.h"
 #include "interact/Action.h"
+#include "interact/ActionChannel.h"
 #include "interact/ActionNodes.h"
 #include "interact/EventHost.h"
 #include "interact/Events.h"
+#include "interact/Key.h"
+#include "interact/Keyboard.h"
 #include "interact/Limits.h"
 #include "interact/RecordReading.h"
-#include "world/input/Key.h"
-#include "world/input/Keyboard.h"
 
-#include <algorithm>
 #include <cstdint>
 
 using namespace tvx::interact;
@@ -210,31 +208,6 @@ bool load_java_callback(SWevent* event, CTvx_HunkFile* file) {
     return file->IsError() == 0;
 }
 
-// Worlds of older animation versions stored the XYZ generators per frame: a static amount of a
-// generator shorter than a frame is a per-frame amount, and every generator is held at its end
-// until the longest one ends.
-void convert_old_generators(CTvx_MotionXYZ* channel, float frame_ms) {
-    float longest = 0.0f;
-    for (int16_t slot = 0; slot < CTvx_MotionXYZ::kSlots; ++slot) {
-        CTvx_ValueGenerator* g = channel->GetValue(slot);
-        if (!g) continue;
-        const float d = g->GetDuration();
-        longest = std::max(longest, d);
-        auto* s = g->GetType() == tvx::anim::kGeneratorStatic ? dynamic_cast<CTvx_StaticValue*>(g) : nullptr;
-        if (!s || !(d < frame_ms)) continue;
-        if (d > 0.0f) {
-            // Whole frames in the duration: below one frame this is 0, as the worlds of that time
-            // saw it.
-            s->SetAmount(s->GetAmount() * float(tvx::ftoi(double(d) * 30.0 / 1000.0)));
-        } else if (d == 0.0f && channel->GetLoop()) {
-            s->SetAmount(s->GetAmount() / 33.3f);
-        }
-    }
-    for (int16_t slot = 0; slot < CTvx_MotionXYZ::kSlots; ++slot)
-        if (CTvx_ValueGenerator* g = channel->GetValue(slot); g && g->GetDuration() < longest)
-            g->SetDeadTime(longest - g->GetDuration());
-}
-
 }  // namespace
 
 bool SWevents::Load(CTvx_HunkFile* file) {
@@ -330,8 +303,7 @@ void SWevent::ConvertOldActions() {
             if (r && r->period == 0 && !r->repeat) r->period = 33;
         } else if ((type == 41 || type == 43) && version < kPerMillisecondVersion) {
             auto* t = dynamic_cast<SWtransformactionnode*>(a);
-            if (auto* channel = t ? dynamic_cast<CTvx_MotionXYZ*>(t->GetController()) : nullptr)
-                convert_old_generators(channel, kFrameMs);
+            if (SWactionchannel* channel = t ? t->GetChannel() : nullptr) channel->ConvertFrameTimings(kFrameMs);
         }
     }
 }
