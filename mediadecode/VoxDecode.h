@@ -10,6 +10,18 @@
 
 class SWvoxdevice;
 
+namespace tvx::media {
+// The ids of the coded sound records, which the decoders, the sound codecs and the world's codec
+// table all name by these.
+inline constexpr char kCodecTarsoundACS48[] = "7496";
+inline constexpr char kCodecTarsoundAC24[] = "7495";
+inline constexpr char kCodecTarsoundACS20[] = "7494";
+inline constexpr char kCodecTarsoundAC10[] = "7493";
+inline constexpr char kCodecTarsoundAC8[] = "7492";
+inline constexpr char kCodecTarvoiceRT24[] = "7491";
+inline constexpr char kCodecTarvoiceSC36[] = "7490";
+}  // namespace tvx::media
+
 // Tarsound: ids "7492" to "7496". False for any other id or a decoder that cannot be created.
 bool DecodeTarsound(uint32_t id, SWvoxdevice* in, SWvoxdevice* out);
 // RT24: id "7491" only.
