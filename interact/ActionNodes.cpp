@@ -204,42 +204,20 @@ bool SWsetalteregoactionnode::ReadTail(CTvx_HunkFile* file, int32_t, uint32_t) {
 }
 
 SWactionnode* make_action_node(int32_t type) {
-    if (is_channel_kind(type)) return new SWtransformactionnode();
+    SWactionnode* node = nullptr;
     switch (type) {
-        case kActionUnlistedPlay:
-        case kActionOldAnimationPlay: return new SWplayactionnode();
-        case kActionOldAnimationJumpTo: return new SWseekactionnode();
-        case kActionOldBindArcball: return new SWarcballactionnode();
-        case kActionOldTranslation: return new SWtranslateactionnode();
-        case kActionOldRotation: return new SWrotateactionnode();
-        case kActionSequenceActions: return new SWsequenceactionnode();
-        case kActionStopSequenceActions: return new SWstopsequenceactionnode();
-        case kActionConditionalTest: return new SWconditionalactionnode();
-        case kActionStopChannel: return new SWstoptransformactionnode();
-        case kActionSetBackground: return new SWsetbackgroundactionnode();
-        case kActionHideObject: return new SWhideunhideactionnode(true);
-        case kActionUnhideObject: return new SWhideunhideactionnode(false);
-        case kActionReset: return new SWresetactionnode();
-        case kActionStereoscopicFeatures: return new SWstereocameraactionnode();
-        case kActionUnlistedMorph: return new SWmorphactionnode();
-        case kActionStartParticleEmission: return new SWparticlesactionnode(true);
-        case kActionStopParticleEmission: return new SWparticlesactionnode(false);
-        case kActionPlaySound: return new SWplaysoundactionnode();
-        case kActionSendMessageToHost: return new SWmessagetohostactionnode();
-        case kActionLoadWorld: return new SWimportzoactionnode();
-        case kActionUnloadWorld: return new SWunloadzoactionnode();
-        case kActionHideUnhideWorld: return new SWhideunhidezoactionnode();
-        case kActionUnlistedAlterEgo: return new SWsetalteregoactionnode(1);
-        case kActionToggleHotspotAlterEgo: return new SWsetalteregoactionnode(2);
-        default: {
-            auto* n = new SWactionnode();
-            if (type == kActionSetMousePointer) {
-                uint32_t zero = 0;
-                n->addparameter(&zero, kParamWord, true);
-            }
-            return n;
-        }
+#define TVX_ACTION_KIND(Name, type, name, group, tags, node_class, ...) \
+    case type: node = new node_class; break;
+#include "interact/ActionKinds.def"
+#undef TVX_ACTION_KIND
+        default: node = new SWactionnode(); break;
     }
+    // A cursor bank's parameter is 0 until its record gives one.
+    if (const ActionKindRow* row = action_kind(type); row && row->parameters == ActionParameters::kCursorBank) {
+        uint32_t zero = 0;
+        node->addparameter(&zero, kParamWord, true);
+    }
+    return node;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -452,7 +430,7 @@ SWactionnode* SWhideunhidezoactionnode::SClone() {
 SWactionnode* SWsetalteregoactionnode::SClone() { return new SWsetalteregoactionnode(mode); }
 
 SWjavacallbackactionnode::SWjavacallbackactionnode(const char* javaclass, const char* javamethod) {
-    own_kind_.setname("Java callback");
+    own_kind_.setname(action_kind(kType)->name);
     own_kind_.settype(kType);
     own_kind_.setjavaclass(javaclass);
     own_kind_.setjavamethod(javamethod);

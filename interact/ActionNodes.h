@@ -6,6 +6,7 @@
 #include "fileformat/math/Quaternion.h"
 #include "fileformat/math/Vector.h"
 #include "interact/Action.h"
+#include "interact/ActionKinds.h"
 #include "interact/PropertyLink.h"
 #include "scene/textures/TextureLink.h"
 
@@ -294,7 +295,7 @@ public:
 // holding the Java class and method names its record gives, which the engine hands to the host.
 class SWjavacallbackactionnode : public SWactionnode {
 public:
-    static constexpr int32_t kType = 16;
+    static constexpr int32_t kType = tvx::interact::kActionJavaCallback;
     SWjavacallbackactionnode(const char* javaclass, const char* javamethod);
     // A callback with a private kind of the same names: a copy never shares this node's kind,
     // which dies with this node.

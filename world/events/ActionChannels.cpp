@@ -10,37 +10,29 @@ using namespace tvx::interact;
 
 namespace {
 
+// A new channel of the class, switched to the kind when the class serves several.
+template <class Channel>
+CTvx_MotionChannel* make(uint8_t kind) {
+    auto* c = new Channel();
+    if (c->GetType() != kind) c->ChangeType(kind);
+    return c;
+}
+
 CTvx_MotionChannel* make_channel(int32_t type) {
+    using namespace tvx::anim;
+#define TVX_NO_CHANNEL nullptr
+#define TVX_CHANNEL_NONE nullptr
+#define TVX_CHANNEL(Class, kind) make<Class>(kind)
     switch (type) {
-        case kActionRotationXYZ: {
-            auto* c = new CTvx_MotionXYZ();
-            c->ChangeType(2);
-            return c;
-        }
-        case kActionRotationLookAt: return new CTvx_MotionOrientationTrackTarget();
-        case kActionTranslationXYZ: {
-            auto* c = new CTvx_MotionXYZ();
-            c->ChangeType(3);
-            return c;
-        }
-        case kActionAnimationPlay: return new CTvx_MotionKeyframes();
-        case kActionArcball: return new CTvx_MotionTrackball();
-        case kActionAnimationJumpTo: return new CTvx_MotionKeyframesJumpTo();
-        case kActionVertexAnimationPlay: return new CTvx_MotionVertexKeyframes();
-        case kActionVertexAnimationJumpTo: {
-            auto* c = new CTvx_MotionVertexKeyframes();
-            c->ChangeType(8);
-            return c;
-        }
-        case kActionScaleXYZ: {
-            auto* c = new CTvx_MotionXYZ();
-            c->ChangeType(11);
-            return c;
-        }
-        case kActionUnlistedMaterialChannel: return new CTvx_MotionMaterial();
-        case kActionSpeechScript: return new CTvx_MotionBVSpeech();
-        default: return nullptr;  // 52
+#define TVX_ACTION_KIND(Name, type, name, group, tags, node, parameters, argument, names, channel, procedure) \
+    case type: return channel;
+#include "interact/ActionKinds.def"
+#undef TVX_ACTION_KIND
+        default: return nullptr;
     }
+#undef TVX_CHANNEL
+#undef TVX_CHANNEL_NONE
+#undef TVX_NO_CHANNEL
 }
 
 }  // namespace

@@ -12,42 +12,17 @@
 #include "media/Sound.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
+#include "world/events/ChannelKinds.h"
 
 using namespace tvx::interact;
 
 namespace {
 
-// Action kinds by what their procedure receives as its argument.
-bool legacy_motion_kind(int32_t t) {
-    return t == kActionUnlistedPlay || t == kActionOldAnimationPlay || t == kActionOldTranslation ||
-           t == kActionOldRotation || t == kActionOldStopTranslation || t == kActionOldStopRotation ||
-           t == kActionOldAnimationJumpTo;
-}
-
-bool node_argument_kind(int32_t t) {
-    switch (t) {
-        case kActionOldBindArcball: case kActionPlaySound: case kActionSetBackground: case kActionHideObject:
-        case kActionUnhideObject: case kActionConditionalTest: case kActionStopSequenceActions:
-        case kActionUnlistedMorph: case kActionReset: case kActionStereoscopicFeatures: case kActionSendMessageToHost:
-        case kActionStopChannel: case kActionStartParticleEmission: case kActionStopParticleEmission:
-        case kActionLoadWorld: case kActionUnloadWorld: case kActionHideUnhideWorld: case kActionUnlistedAlterEgo:
-        case kActionToggleHotspotAlterEgo: return true;
-        default: return false;
-    }
-}
-
 // Kinds whose parameter is a byte, a bank handle or an expression entry: a clicked node's name
 // or a key cannot stand in for it, and read as one it would be read past its end or followed.
-bool binary_parameter_kind(int32_t t) {
-    return t == kActionBilinearFilter || t == kActionExecuteExpression || t == kActionSetMousePointer;
-}
-
-// Channel types that run as the action's own channel rather than as a clone.
-bool shared_channel_type(uint8_t t) {
-    switch (t) {
-        case 1: case 4: case 5: case 6: case 7: case 8: case 10: case 13: case 14: return true;
-        default: return false;
-    }
+bool binary_parameter(const ActionKindRow* row) {
+    return row && (row->parameters == ActionParameters::kByte || row->parameters == ActionParameters::kExpressions ||
+                   row->parameters == ActionParameters::kCursorBank);
 }
 
 }  // namespace
@@ -79,18 +54,19 @@ void SWworld::releasesequence(SWrunningsequence* sequence) {
 void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::ObjectRef object) {
     SWaction* kind = node->kind;
     if (!kind) return;
-    const int32_t type = kind->gettype();
+    const ActionKindRow* row = action_kind(kind->gettype());
+    const ActionArgument form = row ? row->argument : ActionArgument::kNothing;
     auto* sequence = static_cast<SWrunningsequence*>(node->sequence);
 
     // The argument, and for the cloned channel kinds the template each call copies.
     void* argument = nullptr;
     CTvx_MotionChannel* cloned_from = nullptr;
-    if (legacy_motion_kind(type)) {
+    if (form == ActionArgument::kLegacyNode) {
         node->legacysequence = node->sequence;
         argument = node;
-    } else if (node_argument_kind(type)) {
+    } else if (form == ActionArgument::kNode) {
         argument = node;
-    } else if (is_channel_kind(type)) {
+    } else if (form == ActionArgument::kChannel) {
         auto* t = dynamic_cast<SWtransformactionnode*>(node);
         CTvx_MotionChannel* channel = t ? t->GetController() : nullptr;
         if (channel && channel->GetType() != 0) {
@@ -102,7 +78,7 @@ void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::Objec
                 SWnode* target = getrootnode()->findbyname(look->GetTargetName());
                 look->SetTargetNode(target && (target->gettype() & tvx::world::kNodeMovable) ? static_cast<SWmovable*>(target) : nullptr);
             }
-            if (shared_channel_type(channel->GetType())) {
+            if (tvx::world::shared_channel_kind(channel->GetType())) {
                 channel->SetRunningSequence(sequence);
                 argument = channel;
             } else {
@@ -130,12 +106,12 @@ void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::Objec
         procedure(event, this, parameter, arg);
         if (clone && !*weak_link_head(clone)) getmotionchannels()->remove(clone);
     };
-    if (type == kActionLoadUrl) {
+    if (form == ActionArgument::kParameterPair) {
         SWactionparameter_node* first = node->getfirstparameter();
         auto* second = first ? static_cast<SWactionparameter_node*>(first->next) : nullptr;
         procedure(event, this, first ? first->getcontent() : nullptr, second ? second->getcontent() : nullptr);
     } else if (node->applytohit) {
-        call(binary_parameter_kind(type) ? nullptr : object.pointer, argument);
+        call(binary_parameter(row) ? nullptr : object.pointer, argument);
     } else if (!node->parameters.getfirst()) {
         call(nullptr, argument);
     } else {
