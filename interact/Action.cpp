@@ -1,6 +1,8 @@
 // Action kinds, the catalogue's groups, parameters and the plain action node.
 #include "interact/Action.h"
 
+#include "interact/ActionKinds.h"
+
 #include <cstring>
 
 tvx::WeakLinkBase** weak_link_head(SWactionnode* node) { return &node->links_; }
@@ -108,10 +110,8 @@ SWactionparameter_node* SWactionnode::findtextparameter(const char* text) const 
 }
 
 bool SWactionnode::issoundaction() const {
-    constexpr int32_t kPlaySound = 7;
-    constexpr int32_t kStopSound = 8;
-    const int32_t type = kind ? kind->gettype() : -1;
-    return type == kPlaySound || type == kStopSound;
+    const tvx::interact::ActionKindRow* row = kind ? tvx::interact::action_kind(kind->gettype()) : nullptr;
+    return row && row->names == tvx::interact::ActionNames::kSounds;
 }
 
 SWactionnode* SWactionnode::Clone(const char* text) {

@@ -6,6 +6,7 @@
 #include "fileformat/math/Quaternion.h"
 #include "fileformat/math/Vector.h"
 #include "interact/Action.h"
+#include "interact/ActionKinds.h"
 #include "interact/PropertyLink.h"
 #include "scene/textures/TextureLink.h"
 
@@ -16,6 +17,7 @@
 class CTvx_HunkFile;
 class CTvx_MotionChannel;
 class CTvx_TexPROC;
+class SWactionchannel;
 class SWproperty2;
 
 class SWplayactionnode : public SWactionnode {
@@ -130,11 +132,13 @@ public:
     int32_t GetDuration(int32_t& repeats, int32_t* frames) override;
     void StretchDuration(double factor) override;
     // The node keeps the channel, which takes the node's id as its action id.
-    void SetController(CTvx_MotionChannel* channel);
-    CTvx_MotionChannel* GetController() const { return channel_.get(); }
+    void SetController(SWactionchannel* channel);
+    SWactionchannel* GetChannel() const { return channel_.get(); }
+    // The channel as the runtime's procedures see it.
+    CTvx_MotionChannel* GetController() const;
 
 private:
-    std::unique_ptr<CTvx_MotionChannel> channel_;
+    std::unique_ptr<SWactionchannel> channel_;
 };
 
 class SWstannode : public SWlistnode {
@@ -291,7 +295,7 @@ public:
 // holding the Java class and method names its record gives, which the engine hands to the host.
 class SWjavacallbackactionnode : public SWactionnode {
 public:
-    static constexpr int32_t kType = 16;
+    static constexpr int32_t kType = tvx::interact::kActionJavaCallback;
     SWjavacallbackactionnode(const char* javaclass, const char* javamethod);
     // A callback with a private kind of the same names: a copy never shares this node's kind,
     // which dies with this node.

@@ -4,6 +4,7 @@
 
 #include "fileformat/Timer.h"
 #include "interact/Action.h"
+#include "interact/ActionNodes.h"
 #include "interact/EventHost.h"
 #include "interact/Events.h"
 
@@ -345,4 +346,19 @@ void SWevent::stealaction(SWactionnode* node, SWactionnode* after) {
                                                     : nullptr;
         if (parent && !findactionbyid(*parent)) *parent = -1;
     }
+}
+
+// Creates the node class of the kind, numbers it and appends it; a transform node gets its
+// channel under its final id.
+SWactionnode* SWevent::addaction(SWaction* kind) {
+    const int32_t type = kind ? kind->gettype() : -1;
+    SWactionnode* node = make_action_node(type);
+    node->id = parent_ ? parent_->getnextactionid() : -1;
+    node->world = parent_;
+    node->kind = kind;
+    attachaction(node);
+    if (auto* t = dynamic_cast<SWtransformactionnode*>(node))
+        if (SWeventhost* h = host())
+            if (SWactionchannel* c = h->makeactionchannel(type)) t->SetController(c);
+    return node;
 }

@@ -2,6 +2,7 @@
 #include "interact/Events.h"
 
 #include "interact/Action.h"
+#include "interact/ActionKinds.h"
 #include "fileformat/Handles.h"
 
 #include <cstring>
@@ -39,8 +40,8 @@ void SWevents::destroyevents() {
 
 bool SWevents::iseventaction(const SWactionnode* node) {
     if (!node || !node->kind) return false;
-    const int32_t t = node->kind->gettype();
-    return (t >= 11 && t <= 15) || t == 38;
+    const tvx::interact::ActionKindRow* row = tvx::interact::action_kind(node->kind->gettype());
+    return row && row->names == tvx::interact::ActionNames::kEvents;
 }
 
 SWevent* SWevents::addevent(bool autoreset, int32_t kind) {

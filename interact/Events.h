@@ -14,11 +14,9 @@
 
 class CTvx_HunkFile;
 class CTvx_KeyQueue;
-class CTvx_MotionChannel;
 class SWactionnode;
 class SWeventhost;
 class SWproperty2;
-class SWworld;
 
 // A delayed action waiting for its timer.
 class SWpendingactionnode : public SWlistnode {
@@ -107,12 +105,13 @@ public:
     // While the engine is at work they are only dropped, and go when that work ends.
     void cleanrunningsequences();
     // The host's Java call of a Java-callback action; nothing here.
-    virtual void ExecuteJavaMethod(SWevent* event, SWworld* world, const char* javaclass, const char* method,
-                                   const char* parameter);
+    virtual void ExecuteJavaMethod(SWevent* event, const char* javaclass, const char* method, const char* parameter);
     // Drops every delayed action and running sequence that refers to the node (or, for the
     // event form, to any node of the event). Called before they are destroyed.
     void forgetaction(SWactionnode* node);
     void forgetevent(SWevent* event);
+    // Whether the event was removed while the engine was busy: none of its actions run any more.
+    bool isretired(const SWevent* event) const { return retired(event); }
 
     // The world that runs these events; none for a list on its own, and none while the world is
     // being made or taken down.

@@ -13,6 +13,8 @@
 #include <memory>
 
 using tvx::media::SoundOutput;
+using tvx::media::kCodecTarvoiceRT24;
+using tvx::media::kCodecTarvoiceSC36;
 
 namespace {
 
@@ -60,8 +62,10 @@ bool coded_sound_compatible(uint32_t id, const CTvx_Sound* sound) {
         uint32_t rate;
     };
     static constexpr Need kNeeds[] = {
-        {fourcc("7492"), 1, 8000},  {fourcc("7493"), 1, 11025}, {fourcc("7494"), 2, 11025}, {fourcc("7495"), 1, 22050},
-        {fourcc("7496"), 2, 22050}, {fourcc("7491"), 1, 8000},  {fourcc("7490"), 1, 8000},
+        {fourcc(kCodecTarsoundAC8), 1, 8000},     {fourcc(kCodecTarsoundAC10), 1, 11025},
+        {fourcc(kCodecTarsoundACS20), 2, 11025},  {fourcc(kCodecTarsoundAC24), 1, 22050},
+        {fourcc(kCodecTarsoundACS48), 2, 22050},  {fourcc(kCodecTarvoiceRT24), 1, 8000},
+        {fourcc(kCodecTarvoiceSC36), 1, 8000},
     };
     for (const Need& n : kNeeds)
         if (n.id == id) return sound->GetNumChannels() == n.channels && sound->GetSamplesPerSec() == n.rate;
@@ -75,9 +79,9 @@ void decode_coded_sound(uint32_t id, CTvx_HunkFile* file, std::FILE* output, con
     SWvoxdevice out(output, &out_error, &format);
     // The codecs do not look at the drivers' answers: a sound whose data could not be decoded
     // plays what its file holds, the header at least.
-    if (id == fourcc("7491")) {
+    if (id == fourcc(kCodecTarvoiceRT24)) {
         DecodeTarvoiceRT(id, &in, &out);
-    } else if (id == fourcc("7490")) {
+    } else if (id == fourcc(kCodecTarvoiceSC36)) {
         ScDriverState first;
         DecodeTarvoiceSC(id, &in, &out, variant, sc ? *sc : first);
     } else {
@@ -98,11 +102,11 @@ SWcodec_sound_tarsound::SWcodec_sound_tarsound(const char (&id)[5], const char* 
 }
 
 SWcodec_sound_tarvoicert::SWcodec_sound_tarvoicert() {
-    describe("7491", kSound, "Tarvoice RT24", "Tarvex Tarvoice RT24", 1, false);
+    describe(kCodecTarvoiceRT24, kSound, "Tarvoice RT24", "Tarvex Tarvoice RT24", 1, false);
 }
 
 SWcodec_sound_tarvoicesc::SWcodec_sound_tarvoicesc() {
-    describe("7490", kSound, "Tarvoice SC36", "Tarvex Tarvoice SC36", 1, false);
+    describe(kCodecTarvoiceSC36, kSound, "Tarvoice SC36", "Tarvex Tarvoice SC36", 1, false);
 }
 
 bool SWcodec_sound_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {

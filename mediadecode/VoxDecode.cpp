@@ -30,9 +30,9 @@ struct TarsoundRow {
 
 // The variants in the order of the codec table, ACS48 first.
 const TarsoundRow kTarsoundTable[] = {
-    {fourcc("7496"), TVX_TARSOUND_ROW(ACS48)}, {fourcc("7495"), TVX_TARSOUND_ROW(AC24)},
-    {fourcc("7494"), TVX_TARSOUND_ROW(ACS20)}, {fourcc("7493"), TVX_TARSOUND_ROW(AC10)},
-    {fourcc("7492"), TVX_TARSOUND_ROW(AC08)},
+    {fourcc(kCodecTarsoundACS48), TVX_TARSOUND_ROW(ACS48)}, {fourcc(kCodecTarsoundAC24), TVX_TARSOUND_ROW(AC24)},
+    {fourcc(kCodecTarsoundACS20), TVX_TARSOUND_ROW(ACS20)}, {fourcc(kCodecTarsoundAC10), TVX_TARSOUND_ROW(AC10)},
+    {fourcc(kCodecTarsoundAC8), TVX_TARSOUND_ROW(AC08)},
 };
 
 #undef TVX_TARSOUND_ROW
@@ -218,7 +218,7 @@ bool DecodeTarsound(uint32_t id, SWvoxdevice* in, SWvoxdevice* out) {
 }
 
 bool DecodeTarvoiceRT(uint32_t id, SWvoxdevice* in, SWvoxdevice* out) {
-    if (id != fourcc("7491") || !in || !out) return false;
+    if (id != fourcc(tvx::media::kCodecTarvoiceRT24) || !in || !out) return false;
     return tvx::media::decode_rt24(tvx::media::rt24_entries(), in, out);
 }
 

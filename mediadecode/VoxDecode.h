@@ -11,6 +11,15 @@
 class SWvoxdevice;
 
 namespace tvx::media {
+// The ids of the coded sound records, which the decoders, the sound codecs and the world's codec
+// table all name by these.
+inline constexpr char kCodecTarsoundACS48[] = "7496";
+inline constexpr char kCodecTarsoundAC24[] = "7495";
+inline constexpr char kCodecTarsoundACS20[] = "7494";
+inline constexpr char kCodecTarsoundAC10[] = "7493";
+inline constexpr char kCodecTarsoundAC8[] = "7492";
+inline constexpr char kCodecTarvoiceRT24[] = "7491";
+inline constexpr char kCodecTarvoiceSC36[] = "7490";
 
 // The only state that outlives an SC sound: which SC decoder the last SC sound chose (SC6 before
 // the first) and the warp factor the last SC decoder reported (1.0 at first). Whoever decodes a

@@ -6,6 +6,7 @@
 #include "anim/generators/TimedControl.h"
 #include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
+#include "interact/ActionChannel.h"
 #include "fileformat/List.h"
 #include "fileformat/Text.h"
 #include "nodes/Controller.h"
@@ -54,9 +55,20 @@ constexpr uint8_t kFrameOwnOrigin = 0x80;
 float record_float(double v);
 }  // namespace tvx::anim
 
-class CTvx_MotionChannel : public CTvx_TimedControl, public SWlistnode, public SWcontroller {
+class CTvx_MotionChannel : public CTvx_TimedControl, public SWlistnode, public SWcontroller, public SWactionchannel {
 public:
     ~CTvx_MotionChannel() override;
+
+    // The side the action node that owns the channel sees.
+    CTvx_MotionChannel* GetMotion() override { return this; }
+    bool ReadActionRecord(CTvx_HunkFile* file) override { return Load(file); }
+    void BindAction(int32_t id) override { SetActionID(id); }
+    bool ActionLoops() const override { return GetLoop(); }
+    int32_t ActionRepeats() const override { return GetRepeatCount(); }
+    float ActionDuration() override { return GetDuration(); }
+    void StretchAction(float factor) override { StretchDuration(factor); }
+    SWrunningsequence* ActionSequence() const override { return sequence_; }
+    void SetActionSequence(SWrunningsequence* s) override { sequence_ = s; }
 
     // The time base's doom, also what a dying node does to its channels.
     void Doom() override { CTvx_TimedControl::Doom(); }

@@ -197,3 +197,25 @@ void CTvx_MotionXYZ::LoadTag(uint32_t tag, CTvx_HunkFile* record) {
     }
     // "7454" names no generator kind: skipped with the unknown tags.
 }
+
+void CTvx_MotionXYZ::ConvertFrameTimings(float frame_ms) {
+    float longest = 0.0f;
+    for (int16_t slot = 0; slot < kSlots; ++slot) {
+        CTvx_ValueGenerator* g = GetValue(slot);
+        if (!g) continue;
+        const float d = g->GetDuration();
+        longest = std::max(longest, d);
+        auto* s = g->GetType() == tvx::anim::kGeneratorStatic ? dynamic_cast<CTvx_StaticValue*>(g) : nullptr;
+        if (!s || !(d < frame_ms)) continue;
+        if (d > 0.0f) {
+            // Whole frames in the duration: below one frame this is 0, as the worlds of that time
+            // saw it.
+            s->SetAmount(s->GetAmount() * float(tvx::ftoi(double(d) * 30.0 / 1000.0)));
+        } else if (d == 0.0f && GetLoop()) {
+            s->SetAmount(s->GetAmount() / 33.3f);
+        }
+    }
+    for (int16_t slot = 0; slot < kSlots; ++slot)
+        if (CTvx_ValueGenerator* g = GetValue(slot); g && g->GetDuration() < longest)
+            g->SetDeadTime(longest - g->GetDuration());
+}

@@ -63,6 +63,10 @@ public:
     // "7443" (angle order) and the generator records "7451" (periodic), "7452" (static) and "7453"
     // (random), each stored in the slot its axis names; "7454" and other tags are skipped.
     bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
+    // Worlds of older animation versions stored the generators per frame: a static amount of a
+    // generator shorter than a frame is a per-frame amount, and every generator is held at its
+    // end until the longest one ends.
+    void ConvertFrameTimings(float frame_ms) override;
 
 protected:
     void LoadTag(uint32_t tag, CTvx_HunkFile* record) override;

@@ -24,7 +24,7 @@ void TvxPWorld::LoadSystemClasses() {
         getjavaclasses()->add(new SWjavaclassnode(c.name, c.path, c.image, c.size));
 }
 
-void TvxPWorld::ExecuteJavaMethod(SWevent* event, SWworld*, const char* javaclass, const char* method,
+void TvxPWorld::ExecuteJavaMethod(SWevent* event, const char* javaclass, const char* method,
                                   const char* parameter) {
     if (!player_) return;
     if (parameter)

@@ -21,7 +21,7 @@ public:
     // The Java class nodes go with the world: the embedded ones own no image.
     ~TvxPWorld() override;
 
-    void ExecuteJavaMethod(SWevent* event, SWworld* world, const char* javaclass, const char* method,
+    void ExecuteJavaMethod(SWevent* event, const char* javaclass, const char* method,
                            const char* parameter) override;
     void SimulationCanStart() override;
     void StreamComplete() override;

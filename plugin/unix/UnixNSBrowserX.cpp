@@ -7,7 +7,7 @@
 #include "plugin/Limits.h"
 #include "plugin/unix/XKeys.h"
 #include "render/display/XWindow.h"
-#include "world/input/Keyboard.h"
+#include "interact/Keyboard.h"
 #include "world/ui/Window.h"
 
 #include <sys/time.h>

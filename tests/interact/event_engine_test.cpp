@@ -8,7 +8,7 @@
 #include "support/AllocationCounter.h"
 #include "support/world/EventStandIns.h"
 #include "support/TestNames.h"
-#include "world/input/Keyboard.h"
+#include "interact/Keyboard.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
 

@@ -21,7 +21,7 @@
 #include "support/fileformat/RecordWriter.h"
 #include "support/scene/TextureRecords.h"
 #include "support/fileformat/WorldFile.h"
-#include "world/input/Key.h"
+#include "interact/Key.h"
 #include "nodes/Node.h"
 #include "world/core/World.h"
 

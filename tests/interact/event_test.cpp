@@ -4,7 +4,7 @@
 #include "fileformat/Timer.h"
 #include "interact/Action.h"
 #include "interact/Events.h"
-#include "world/input/Key.h"
+#include "interact/Key.h"
 #include "nodes/Node.h"
 #include "world/core/World.h"
 

@@ -13,7 +13,7 @@
 #include "fileformat/List.h"
 #include "world/input/ClickQueue.h"
 #include "anim/input/Devices.h"
-#include "world/input/Keyboard.h"
+#include "interact/Keyboard.h"
 #include "media/SoundHost.h"
 #include "nodes/MovableLink.h"
 #include "nodes/Node.h"
@@ -74,8 +74,14 @@ public:
 
     // The world runs its own events.
     SWeventhost* gethost() override { return this; }
-    SWworld* getworld() override { return this; }
     SWnode* findeventnode(const char* name) override;
+    // What the event engine asks of the runtime (world/events/EventRuntime.cpp).
+    const char* geteventhitname() const override;
+    bool takemotioncompletion(const char* name) override;
+    bool soundcompleted(const char* name) override;
+    SWactionchannel* makeactionchannel(int32_t type) override;
+    void runaction(SWevent* event, SWactionnode* node, tvx::interact::ObjectRef object) override;
+    void releasesequence(SWrunningsequence* sequence) override;
 
     SWrootnode* getrootnode() const override { return root_.get(); }
     SWrootnode* getrootnode() override { return root_.get(); }

@@ -2,6 +2,7 @@
 #include "anim/codecs/MotionCodecs.h"
 #include "anim/codecs/VertexCodecs.h"
 #include "mediadecode/Codec.h"
+#include "mediadecode/VoxDecode.h"
 #include "media/SoundCodecs.h"
 #include "scene/mesh/MeshCodecs.h"
 #include "world/core/World.h"
@@ -20,11 +21,12 @@ void SWworld::InitCodecs() {
     c.addcodec(new SWcodec_vertex_cooked);
     c.addcodec(new SWcodec_sound_uncompressed);
     c.addcodec(new SWcodec_sound_wavelet);
-    c.addcodec(new SWcodec_sound_tarsound("7496", "Tarsound ACS48", "Tarvex Tarsound ACS48"));
-    c.addcodec(new SWcodec_sound_tarsound("7495", "Tarsound AC24", "Tarvex Tarsound AC24"));
-    c.addcodec(new SWcodec_sound_tarsound("7494", "Tarsound ACS20", "Tarvex Tarsound ACS20"));
-    c.addcodec(new SWcodec_sound_tarsound("7493", "Tarsound AC10", "Tarvex Tarsound AC10"));
-    c.addcodec(new SWcodec_sound_tarsound("7492", "Tarsound AC8", "Tarvex Tarsound AC8"));
+    using namespace tvx::media;
+    c.addcodec(new SWcodec_sound_tarsound(kCodecTarsoundACS48, "Tarsound ACS48", "Tarvex Tarsound ACS48"));
+    c.addcodec(new SWcodec_sound_tarsound(kCodecTarsoundAC24, "Tarsound AC24", "Tarvex Tarsound AC24"));
+    c.addcodec(new SWcodec_sound_tarsound(kCodecTarsoundACS20, "Tarsound ACS20", "Tarvex Tarsound ACS20"));
+    c.addcodec(new SWcodec_sound_tarsound(kCodecTarsoundAC10, "Tarsound AC10", "Tarvex Tarsound AC10"));
+    c.addcodec(new SWcodec_sound_tarsound(kCodecTarsoundAC8, "Tarsound AC8", "Tarvex Tarsound AC8"));
     c.addcodec(new SWcodec_sound_tarvoicert);
     c.addcodec(new SWcodec_sound_tarvoicesc);
     tvx::scene::add_mesh_codecs(c);

@@ -5,10 +5,11 @@
 
 #include "anim/channels/MotionChannel.h"
 #include "interact/Action.h"
+#include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
-#include "world/input/Key.h"
-#include "world/input/Keyboard.h"
+#include "interact/Key.h"
+#include "interact/Keyboard.h"
 #include "world/subworld/SubWorldRename.h"
 #include "world/core/World.h"
 
@@ -18,25 +19,11 @@
 
 namespace {
 
+using namespace tvx::interact;
 using tvx::interact::kParamText;
 using tvx::interact::kParamWord;
 
 int32_t kind_of(const SWactionnode* a) { return a->kind ? a->kind->gettype() : -1; }
-
-// Which records the string parameters of an action kind are translated through.
-enum class Through { kNothing, kNodes, kSounds, kSubWorlds, kMaterials };
-
-Through parameter_records(int32_t kind) {
-    switch (kind) {
-        case 2: case 3: case 4: case 5: case 21: case 22: case 26: case 27: case 28: case 29: case 32: case 33:
-        case 34: case 37: case 57: case 58: case 60:
-            return Through::kNodes;
-        case 7: case 8: return Through::kSounds;
-        case 54: case 55: case 56: return Through::kSubWorlds;
-        case 59: return Through::kMaterials;
-        default: return kind >= 41 && kind <= 53 ? Through::kNodes : Through::kNothing;
-    }
-}
 
 // The new name of the record whose old name is the text, or none.
 const char* translated(const CTvx_SW_Nodes& records, const char* name) {
@@ -139,12 +126,13 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
 
             const int32_t kind = kind_of(a);
             const CTvx_SW_Nodes* records = nullptr;
-            switch (parameter_records(kind)) {
-                case Through::kNodes: records = &instance->scenegraphnodes; break;
-                case Through::kSounds: records = &instance->sounds; break;
-                case Through::kSubWorlds: records = &instance->subworlds; break;
-                case Through::kMaterials: records = &instance->materials; break;
-                case Through::kNothing: break;
+            const ActionKindRow* row = action_kind(kind);
+            switch (row ? row->names : ActionNames::kNothing) {
+                case ActionNames::kNodes: records = &instance->scenegraphnodes; break;
+                case ActionNames::kSounds: records = &instance->sounds; break;
+                case ActionNames::kSubWorlds: records = &instance->subworlds; break;
+                case ActionNames::kMaterials: records = &instance->materials; break;
+                case ActionNames::kEvents: case ActionNames::kNothing: break;
             }
             if (records)
                 for (auto* p = a->getfirstparameter(); p; p = static_cast<SWactionparameter_node*>(p->next))
@@ -152,16 +140,16 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
                         std::string copy = name;
                         p->setcontent(copy.data(), kParamText, true);
                     }
-            if (kind == 45)
+            if (kind == kActionArcball)
                 if (auto* transform = dynamic_cast<SWtransformactionnode*>(a))
                     if (CTvx_MotionChannel* channel = transform->GetController())
                         if (const char* name = translated(instance->scenegraphnodes, channel->GetTargetFrameName()))
                             channel->SetTargetFrameName(std::string(name).c_str());
-            if (kind == 54)
+            if (kind == kActionLoadWorld)
                 if (auto* load = dynamic_cast<SWimportzoactionnode*>(a))
                     if (const char* name = translated(instance->scenegraphnodes, load->getrootname()))
                         load->setrootname(std::string(name).c_str());
-            if (kind == 39)
+            if (kind == kActionSetMousePointer)
                 if (auto* p = a->getfirstparameter())
                     if (auto* handle = static_cast<uint32_t*>(p->getcontent(kParamWord)))
                         if (CTvx_SW_Node* r = instance->sprites.Get(*handle)) {

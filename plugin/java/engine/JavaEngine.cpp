@@ -5,7 +5,7 @@
 #include "plugin/player/Browser.h"
 #include "plugin/browser/ErrorManager.h"
 #include "plugin/Limits.h"
-#include "world/input/Key.h"
+#include "interact/Key.h"
 #include "nodes/Node.h"
 
 namespace {

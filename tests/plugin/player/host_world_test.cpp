@@ -77,11 +77,11 @@ TEST(HostWorld, ImportsAnswerWhetherTheRequestWasMade) {
 TEST(HostWorld, JavaMethodsSendTheGivenTextOrOneMadeFromTheEvent) {
     PlayerPage page;
     page.bring_engine_to(kJavaRunning);
-    page.world().ExecuteJavaMethod(nullptr, &page.world(), "Demo", "run", "given");
+    page.world().ExecuteJavaMethod(nullptr, "Demo", "run", "given");
     SWevent* manual = page.world().addevent(false, tvx::interact::kEventManual);
     manual->setsignal("from event");
-    page.world().ExecuteJavaMethod(manual, &page.world(), "Demo", "run", nullptr);
-    page.world().ExecuteJavaMethod(nullptr, &page.world(), "Demo", "run", nullptr);
+    page.world().ExecuteJavaMethod(manual, "Demo", "run", nullptr);
+    page.world().ExecuteJavaMethod(nullptr, "Demo", "run", nullptr);
     EXPECT_EQ(page.engine().log, (Log{"event Demo|run|given", "event Demo|run|from event", "event Demo|run|-"}));
 }
 

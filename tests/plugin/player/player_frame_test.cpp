@@ -7,7 +7,7 @@
 #include "support/world/EventStandIns.h"
 #include "support/plugin/PlayerPage.h"
 #include "support/render/RecordingWindowManager.h"
-#include "world/input/Keyboard.h"
+#include "interact/Keyboard.h"
 #include "world/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +130,7 @@ TEST(PlayerKeys, PressesAndReleasesAreQueuedInOrderWithTheHeldFlags) {
     CTvx_KeyQueue* q = page.world().getkeyqueue();
     for (CTvx_KeyQueueNode* n = q->GetFirst(); n; n = q->GetNext(n)) queued.emplace_back(n->key, n->action);
     const std::vector<std::pair<CTvx_Key*, uint8_t>> expected = {
-        {a, tvx::world::kKeyPressed}, {left, tvx::world::kKeyPressed}, {a, tvx::world::kKeyReleased}};
+        {a, tvx::interact::kKeyPressed}, {left, tvx::interact::kKeyPressed}, {a, tvx::interact::kKeyReleased}};
     EXPECT_EQ(queued, expected);
 }
 

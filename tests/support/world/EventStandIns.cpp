@@ -2,7 +2,7 @@
 #include "support/world/EventStandIns.h"
 
 #include "interact/ActionNodes.h"
-#include "world/input/Keyboard.h"
+#include "interact/Keyboard.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
 
@@ -87,7 +87,7 @@ std::vector<std::string> RecordingCatalogue::texts() const {
     return out;
 }
 
-void RecordingWorld::ExecuteJavaMethod(SWevent* event, SWworld*, const char* javaclass, const char* method,
+void RecordingWorld::ExecuteJavaMethod(SWevent* event, const char* javaclass, const char* method,
                                        const char* parameter) {
     javacalls.push_back({event, javaclass ? javaclass : "", method ? method : "", parameter == nullptr});
 }

@@ -73,7 +73,7 @@ public:
         std::string javaclass, method;
         bool parameter_null;
     };
-    void ExecuteJavaMethod(SWevent* event, SWworld* world, const char* javaclass, const char* method,
+    void ExecuteJavaMethod(SWevent* event, const char* javaclass, const char* method,
                            const char* parameter) override;
     std::vector<JavaCall> javacalls;
 };

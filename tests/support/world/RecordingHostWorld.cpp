@@ -13,9 +13,9 @@ RecordingHostWorld::~RecordingHostWorld() {
     if (depth_ != 0) ADD_FAILURE() << "the world left its bracket taken " << depth_ << " deep";
 }
 
-void RecordingHostWorld::ExecuteJavaMethod(SWevent* event, SWworld* world, const char* javaclass, const char* method,
+void RecordingHostWorld::ExecuteJavaMethod(SWevent* event, const char* javaclass, const char* method,
                                            const char* parameter) {
-    record({"ExecuteJavaMethod", {text(javaclass), text(method), text(parameter)}, {}, {event, world}});
+    record({"ExecuteJavaMethod", {text(javaclass), text(method), text(parameter)}, {}, {event, static_cast<SWworld*>(this)}});
 }
 
 void RecordingHostWorld::SimulationCanStart() { record({"SimulationCanStart", {}, {}, {}}); }

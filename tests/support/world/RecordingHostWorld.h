@@ -25,7 +25,7 @@ public:
     // Fails the test when the world left its bracket taken.
     ~RecordingHostWorld() override;
 
-    void ExecuteJavaMethod(SWevent* event, SWworld* world, const char* javaclass, const char* method,
+    void ExecuteJavaMethod(SWevent* event, const char* javaclass, const char* method,
                            const char* parameter) override;
     void SimulationCanStart() override;
     void StreamComplete() override;

@@ -33,7 +33,7 @@
 #include "support/world/WorldTwinScene.h"
 #include "nodes/CameraNode.h"
 #include "world/nodes/Hotspot.h"
-#include "world/input/Keyboard.h"
+#include "interact/Keyboard.h"
 #include "nodes/MeshNode.h"
 #include "nodes/Movable.h"
 #include "world/resources/Resources.h"

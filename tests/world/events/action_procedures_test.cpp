@@ -11,7 +11,7 @@
 #include "support/world/EventStandIns.h"
 #include "support/media/ScriptedSoundPlayer.h"
 #include "world/events/ActionProcedures.h"
-#include "world/input/Keyboard.h"
+#include "interact/Keyboard.h"
 #include "nodes/Node.h"
 #include "world/core/WorldEntries.h"
 

@@ -15,8 +15,8 @@
 #include "support/world/SubWorldFiles.h"
 #include "support/world/SubWorldRecords.h"
 #include "anim/channels/MotionChannel.h"
-#include "world/input/Key.h"
-#include "world/input/Keyboard.h"
+#include "interact/Key.h"
+#include "interact/Keyboard.h"
 #include "world/subworld/SubWorlds.h"
 #include "world/core/World.h"
 

@@ -8,7 +8,7 @@
 #include "support/plugin/PlayerPage.h"
 #include "support/TestNames.h"
 #include "plugin/browser/Strings.h"
-#include "world/input/Keyboard.h"
+#include "interact/Keyboard.h"
 #include "nodes/Movable.h"
 
 #include <gtest/gtest.h>

@@ -2,19 +2,15 @@
 // events, status changes and running sequences, with removal deferred while any of it runs.
 #include "interact/Events.h"
 
-#include "anim/channels/MotionChannel.h"
-#include "anim/channels/MotionOrientationTrackTarget.h"
 #include "interact/Action.h"
+#include "interact/ActionChannel.h"
 #include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"
 #include "interact/EventHost.h"
+#include "interact/Keyboard.h"
 #include "interact/Limits.h"
 #include "interact/Property.h"
 #include "interact/Value.h"
-#include "media/Sound.h"
-#include "world/input/Keyboard.h"
-#include "nodes/Movable.h"
-#include "nodes/Node.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,41 +46,6 @@ constexpr const char* kKindNames[kEventKinds] = {
 };
 
 bool hidden_kind(int32_t kind) { return (kind >= 8 && kind <= 15) || kind == 18 || kind == 21; }
-
-// Action kinds by what their procedure receives as its argument.
-bool legacy_motion_kind(int32_t t) {
-    return t == kActionUnlistedPlay || t == kActionOldAnimationPlay || t == kActionOldTranslation ||
-           t == kActionOldRotation || t == kActionOldStopTranslation || t == kActionOldStopRotation ||
-           t == kActionOldAnimationJumpTo;
-}
-
-bool node_argument_kind(int32_t t) {
-    switch (t) {
-        case kActionOldBindArcball: case kActionPlaySound: case kActionSetBackground: case kActionHideObject:
-        case kActionUnhideObject: case kActionConditionalTest: case kActionStopSequenceActions:
-        case kActionUnlistedMorph: case kActionReset: case kActionStereoscopicFeatures: case kActionSendMessageToHost:
-        case kActionStopChannel: case kActionStartParticleEmission: case kActionStopParticleEmission:
-        case kActionLoadWorld: case kActionUnloadWorld: case kActionHideUnhideWorld: case kActionUnlistedAlterEgo:
-        case kActionToggleHotspotAlterEgo: return true;
-        default: return false;
-    }
-}
-
-// Kinds whose parameter is a byte, a bank handle or an expression entry: a clicked node's name
-// or a key cannot stand in for it, and read as one it would be read past its end or followed.
-bool binary_parameter_kind(int32_t t) {
-    return t == kActionBilinearFilter || t == kActionExecuteExpression || t == kActionSetMousePointer;
-}
-
-// Channel types that run as the action's own channel rather than as a clone.
-bool shared_channel_type(uint8_t t) {
-    switch (t) {
-        case 1: case 4: case 5: case 6: case 7: case 8: case 10: case 13: case 14: return true;
-        default: return false;
-    }
-}
-
-constexpr uint8_t kChannelLookAt = 4;
 
 bool top_level(const SWactionnode* a) { return a->thenparent == -1 && a->elseparent == -1 && a->sequenceparent == -1; }
 
@@ -136,7 +97,7 @@ void SWevents::resetevents() {
     }
 }
 
-void SWevents::ExecuteJavaMethod(SWevent*, SWworld*, const char*, const char*, const char*) {}
+void SWevents::ExecuteJavaMethod(SWevent*, const char*, const char*, const char*) {}
 
 // ---------------------------------------------------------------------------------------------
 // Lifetimes
@@ -148,18 +109,15 @@ bool SWevents::retired(const SWevent* event) const {
 }
 
 void SWevents::release_sequence(SWrunningsequence* sequence) {
-    if (SWeventhost* world = gethost())
-        if (CTvx_MotionChannels* channels = world->getmotionchannels())
-            for (CTvx_MotionChannel* c = channels->GetFirstMotion(); c; c = channels->GetNextMotion(c))
-                if (c->GetRunningSequence() == sequence) c->SetRunningSequence(nullptr);
+    if (SWeventhost* world = gethost()) world->releasesequence(sequence);
     for (SWevent* e = firstevent_; e; e = e->next_)
         for (SWactionnode* a = e->firstaction_; a; a = a->next) {
             if (a->sequence == sequence) a->sequence = nullptr;
             if (a->legacysequence == sequence) a->legacysequence = nullptr;
             if (!is_channel_kind(a->kind ? a->kind->gettype() : -1)) continue;
             if (auto* t = dynamic_cast<SWtransformactionnode*>(a))
-                if (CTvx_MotionChannel* c = t->GetController(); c && c->GetRunningSequence() == sequence)
-                    c->SetRunningSequence(nullptr);
+                if (SWactionchannel* c = t->GetChannel(); c && c->ActionSequence() == sequence)
+                    c->SetActionSequence(nullptr);
         }
     for (const auto& [e, fate] : retired_)
         for (SWactionnode* a = fate == Fate::kGone ? nullptr : e->firstaction_; a; a = a->next) {
@@ -300,7 +258,7 @@ void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, 
     SWaction* kind = node->kind;
     const int32_t type = kind ? kind->gettype() : -1;
     if (type == kActionJavaCallback) {
-        ExecuteJavaMethod(event, gethost() ? gethost()->getworld() : nullptr, kind->getjavaclass(), kind->getjavamethod(), nullptr);
+        ExecuteJavaMethod(event, kind->getjavaclass(), kind->getjavamethod(), nullptr);
         return;
     }
     if (type == kActionSequenceActions) {
@@ -327,77 +285,8 @@ void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, 
 }
 
 void SWevents::call_procedure(SWevent* event, SWactionnode* node, ObjectRef object) {
-    SWaction* kind = node->kind;
-    if (!kind) return;
-    const int32_t type = kind->gettype();
-    SWeventhost* world = gethost();
-    auto* sequence = static_cast<SWrunningsequence*>(node->sequence);
-
-    // The argument, and for the cloned channel kinds the template each call copies.
-    void* argument = nullptr;
-    CTvx_MotionChannel* cloned_from = nullptr;
-    if (legacy_motion_kind(type)) {
-        node->legacysequence = node->sequence;
-        argument = node;
-    } else if (node_argument_kind(type)) {
-        argument = node;
-    } else if (is_channel_kind(type)) {
-        auto* t = dynamic_cast<SWtransformactionnode*>(node);
-        CTvx_MotionChannel* channel = t ? t->GetController() : nullptr;
-        if (channel && channel->GetType() != 0) {
-            // A look-at finds its target by name at every run: the node may have come or gone.
-            if (auto* look = channel->GetType() == kChannelLookAt ? dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel) : nullptr;
-                look && world && world->getrootnode() && look->GetTargetName()) {
-                SWnode* target = world->getrootnode()->findbyname(look->GetTargetName());
-                look->SetTargetNode(target && (target->gettype() & tvx::world::kNodeMovable) ? static_cast<SWmovable*>(target) : nullptr);
-            }
-            if (shared_channel_type(channel->GetType())) {
-                channel->SetRunningSequence(sequence);
-                argument = channel;
-            } else {
-                cloned_from = channel;
-            }
-        }
-    }
-
-    SWaction::Procedure procedure = kind->getproc();
-    if (!procedure) return;
-    // One clone per call, so that each node an action names gets a channel of its own; a clone
-    // the procedure attached to nothing would run unseen until the simulation stops.
-    auto call = [&](void* parameter, void* arg) {
-        CTvx_MotionChannel* clone = nullptr;
-        if (cloned_from) {
-            clone = cloned_from->Clone();
-            if (clone) {
-                clone->SetActionClone(true);
-                clone->SetRunningSequence(sequence);
-                if (world) world->getmotionchannels()->add(clone);
-                clone->Play();
-            }
-            arg = clone;
-        }
-        procedure(event, world ? world->getworld() : nullptr, parameter, arg);
-        if (clone && !*weak_link_head(clone)) {
-            if (world)
-                world->getmotionchannels()->remove(clone);
-            else
-                delete clone;
-        }
-    };
-    if (type == kActionLoadUrl) {
-        SWactionparameter_node* first = node->getfirstparameter();
-        auto* second = first ? static_cast<SWactionparameter_node*>(first->next) : nullptr;
-        procedure(event, world ? world->getworld() : nullptr, first ? first->getcontent() : nullptr, second ? second->getcontent() : nullptr);
-    } else if (node->applytohit) {
-        call(binary_parameter_kind(type) ? nullptr : object.pointer, argument);
-    } else if (!node->parameters.getfirst()) {
-        call(nullptr, argument);
-    } else {
-        for (SWlistnode* n = node->parameters.getfirst(); n; n = n->next) {
-            call(static_cast<SWactionparameter_node*>(n)->getcontent(), argument);
-            if (event && retired(event)) return;
-        }
-    }
+    if (!node->kind) return;
+    if (SWeventhost* world = gethost()) world->runaction(event, node, object);
 }
 
 void SWevents::walk_sequence(SWrunningsequence* sequence, SWactionnode* from, int32_t depth) {
@@ -521,7 +410,8 @@ bool SWevents::test_trigger(SWevent* e, SWeventhost* world, ObjectRef& pass) {
             e->signal_ = false;
             auto matches = [&](SWlistnode* n) {
                 auto* t = static_cast<totest_node*>(n);
-                return hit->getname() && t->name && std::strcmp(t->name.get(), hit->getname()) == 0;
+                const char* hitname = world->geteventhitname();
+                return hitname && t->name && std::strcmp(t->name.get(), hitname) == 0;
             };
             if (e->hitsequence_) {
                 SWlistnode* at = e->hitposition_ ? e->hitposition_ : targets->getfirst();
@@ -549,29 +439,18 @@ bool SWevents::test_trigger(SWevent* e, SWeventhost* world, ObjectRef& pass) {
         }
         case kEventMotionCompletion: {
             SWlist* targets = e->hittargets_.get();
-            SWnode* root = world ? world->getrootnode() : nullptr;
-            if (!targets || !targets->getfirst() || !root) break;
+            if (!targets || !targets->getfirst() || !world || !world->getrootnode()) break;
             e->signal_ = false;
-            for (SWlistnode* n = targets->getfirst(); n; n = n->next) {
-                SWnode* node = root->findbyname(static_cast<totest_node*>(n)->name.get());
-                if (!node || !(node->gettype() & tvx::world::kNodeMovable)) continue;
-                auto* movable = static_cast<SWmovable*>(node);
-                if (movable->getcompletion() > 0) {
-                    movable->setcompletion(movable->getcompletion() - 1);
-                    e->signal_ = true;
-                }
-            }
+            for (SWlistnode* n = targets->getfirst(); n; n = n->next)
+                if (world->takemotioncompletion(static_cast<totest_node*>(n)->name.get())) e->signal_ = true;
             break;
         }
         case kEventSoundCompletion: {
             if (!e->soundtargets_) break;
             e->signal_ = false;
-            // A world whose sounds were released has none to complete.
-            CTvx_Sounds* sounds = world ? world->getsounds() : nullptr;
-            if (!sounds) break;
+            if (!world) break;
             for (SWlistnode* n = e->soundtargets_->getfirst(); n; n = n->next)
-                if (CTvx_Sound* s = sounds->FindByName(static_cast<soundtotest_node*>(n)->name.get()))
-                    if (s->GetCompletion()) e->signal_ = true;
+                if (world->soundcompleted(static_cast<soundtotest_node*>(n)->name.get())) e->signal_ = true;
             break;
         }
         case kEventPropertyChange: {
@@ -605,7 +484,7 @@ void SWevents::run_keys(CTvx_KeyQueue& keys) {
             SWevent* e = entry.event;
             if (!e || retired(e)) continue;
             const bool press = e->kind_ == kEventKeyPress;
-            if (k->action != (press ? tvx::world::kKeyPressed : tvx::world::kKeyReleased)) continue;
+            if (k->action != (press ? tvx::interact::kKeyPressed : tvx::interact::kKeyReleased)) continue;
             e->signal_ = false;
             CTvx_Key*& slot = press ? e->keypressed_ : e->keyreleased_;
             const ObjectRef key{k->key, false};
@@ -637,7 +516,7 @@ void SWevents::executeevents() {
     // The pass's own copy of the clicked node's name: a node renamed or removed by an action
     // must not take the text from under the actions still to run.
     SWnode* hit = world ? world->geteventhitnode() : nullptr;
-    passhit_ = hit ? ActionObject::text(hit->getname()) : ActionObject();
+    passhit_ = hit ? ActionObject::text(world->geteventhitname()) : ActionObject();
 
     ObjectRef pass;
     for (SWevent* e = firstevent_; e; e = passnext_) {

@@ -1,5 +1,5 @@
 // The key table in its fixed order, key lookups and the key queue.
-#include "world/input/Keyboard.h"
+#include "interact/Keyboard.h"
 
 #include <cstdio>
 #include <cstring>
@@ -78,11 +78,11 @@ void CTvx_Keyboard::Clean() {
 CTvx_Key* CTvx_Keyboard_X11::Get(void*, void*) { return nullptr; }
 
 void CTvx_KeyQueue::Push(CTvx_Key* key) {
-    if (key) add(new CTvx_KeyQueueNode(key, tvx::world::kKeyPressed));
+    if (key) add(new CTvx_KeyQueueNode(key, tvx::interact::kKeyPressed));
 }
 
 void CTvx_KeyQueue::Release(CTvx_Key* key) {
-    if (key) add(new CTvx_KeyQueueNode(key, tvx::world::kKeyReleased));
+    if (key) add(new CTvx_KeyQueueNode(key, tvx::interact::kKeyReleased));
 }
 
 bool CTvx_KeyQueue::Transfer(CTvx_KeyQueue* target) {

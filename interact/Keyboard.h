@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileformat/List.h"
-#include "world/input/Key.h"
+#include "interact/Key.h"
 
 #include <cstdint>
 
@@ -36,11 +36,11 @@ public:
     using CTvx_Keyboard::Get;
 };
 
-namespace tvx::world {
+namespace tvx::interact {
 // What a key-queue node reports.
 constexpr uint8_t kKeyPressed = 0;
 constexpr uint8_t kKeyReleased = 2;
-}  // namespace tvx::world
+}  // namespace tvx::interact
 
 // One key report; the key belongs to the keyboard.
 class CTvx_KeyQueueNode : public SWlistnode {

@@ -1,20 +1,19 @@
 // Reading the events record: the event records with their trigger data, action lists, delay
 // patches and properties, and the conversion of legacy timings after each event.
-#include "anim/channels/MotionXYZ.h"
-#include "anim/generators/ValueGenerator.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/Records.h"
 #include "interact/Action.h"
+#include "interact/ActionChannel.h"
+#include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"
 #include "interact/EventHost.h"
 #include "interact/Events.h"
+#include "interact/Key.h"
+#include "interact/Keyboard.h"
 #include "interact/Limits.h"
 #include "interact/RecordReading.h"
-#include "world/input/Key.h"
-#include "world/input/Keyboard.h"
 
-#include <algorithm>
 #include <cstdint>
 
 using namespace tvx::interact;
@@ -43,38 +42,6 @@ int32_t event_kind(uint32_t tag) {
     for (const Entry& e : kTable)
         if (e.tag == tag) return e.kind;
     return -1;
-}
-
-// The action kind and record variant of an action record's tag. These tags are action kinds only
-// inside an action list: the same codes mean property kinds and sounds to other readers.
-struct ActionTag {
-    uint32_t tag;
-    int32_t kind;
-    int32_t variant;
-};
-constexpr ActionTag kActionTags[] = {
-    {fourcc("7400"), 0, 0},  {fourcc("7401"), 1, 0},  {fourcc("7402"), 2, 0},  {fourcc("7403"), 3, 0},
-    {fourcc("7404"), 4, 0},  {fourcc("7405"), 5, 0},  {fourcc("7406"), 6, 0},  {fourcc("7407"), 7, 0},
-    {fourcc("7408"), 8, 0},  {fourcc("7409"), 10, 0}, {fourcc("7410"), 11, 0}, {fourcc("7411"), 12, 0},
-    {fourcc("7412"), 13, 0}, {fourcc("7413"), 14, 0}, {fourcc("7414"), 15, 0}, {fourcc("7418"), 19, 0},
-    {fourcc("7419"), 20, 0}, {fourcc("7420"), 21, 0}, {fourcc("7421"), 22, 0}, {fourcc("7422"), 23, 0},
-    {fourcc("7423"), 24, 0}, {fourcc("7424"), 25, 0}, {fourcc("7425"), 26, 0}, {fourcc("7426"), 27, 0},
-    {fourcc("7427"), 28, 0}, {fourcc("7428"), 29, 0}, {fourcc("7429"), 30, 0}, {fourcc("7430"), 31, 0},
-    {fourcc("7431"), 32, 0}, {fourcc("7432"), 4, 1},  {fourcc("7433"), 33, 0}, {fourcc("7434"), 34, 0},
-    {fourcc("7435"), 35, 0}, {fourcc("7437"), 34, 1}, {fourcc("7438"), 37, 0}, {fourcc("7439"), 38, 0},
-    {fourcc("7440"), 39, 0}, {fourcc("7441"), 4, 2},  {fourcc("7442"), 40, 0}, {fourcc("7445"), 41, 0},
-    {fourcc("7446"), 42, 0}, {fourcc("7447"), 43, 0}, {fourcc("7448"), 44, 0}, {fourcc("7449"), 45, 0},
-    {fourcc("7455"), 46, 0}, {fourcc("7456"), 47, 0}, {fourcc("7459"), 48, 0}, {fourcc("7460"), 49, 0},
-    {fourcc("7461"), 50, 0}, {fourcc("7462"), 51, 0}, {fourcc("7464"), 37, 1}, {fourcc("7465"), 52, 0},
-    {fourcc("7470"), 53, 0}, {fourcc("7471"), 54, 0}, {fourcc("7473"), 55, 0}, {fourcc("7474"), 56, 0},
-    {fourcc("7482"), 57, 0}, {fourcc("7483"), 58, 0}, {fourcc("7484"), 59, 0}, {fourcc("7485"), 60, 0},
-    {fourcc("7487"), 40, 1},
-};
-
-const ActionTag* action_tag(uint32_t tag) {
-    for (const ActionTag& t : kActionTags)
-        if (t.tag == tag) return &t;
-    return nullptr;
 }
 
 // n strings, each handed to `use`; false when the count does not fit the record.
@@ -210,31 +177,6 @@ bool load_java_callback(SWevent* event, CTvx_HunkFile* file) {
     return file->IsError() == 0;
 }
 
-// Worlds of older animation versions stored the XYZ generators per frame: a static amount of a
-// generator shorter than a frame is a per-frame amount, and every generator is held at its end
-// until the longest one ends.
-void convert_old_generators(CTvx_MotionXYZ* channel, float frame_ms) {
-    float longest = 0.0f;
-    for (int16_t slot = 0; slot < CTvx_MotionXYZ::kSlots; ++slot) {
-        CTvx_ValueGenerator* g = channel->GetValue(slot);
-        if (!g) continue;
-        const float d = g->GetDuration();
-        longest = std::max(longest, d);
-        auto* s = g->GetType() == tvx::anim::kGeneratorStatic ? dynamic_cast<CTvx_StaticValue*>(g) : nullptr;
-        if (!s || !(d < frame_ms)) continue;
-        if (d > 0.0f) {
-            // Whole frames in the duration: below one frame this is 0, as the worlds of that time
-            // saw it.
-            s->SetAmount(s->GetAmount() * float(tvx::ftoi(double(d) * 30.0 / 1000.0)));
-        } else if (d == 0.0f && channel->GetLoop()) {
-            s->SetAmount(s->GetAmount() / 33.3f);
-        }
-    }
-    for (int16_t slot = 0; slot < CTvx_MotionXYZ::kSlots; ++slot)
-        if (CTvx_ValueGenerator* g = channel->GetValue(slot); g && g->GetDuration() < longest)
-            g->SetDeadTime(longest - g->GetDuration());
-}
-
 }  // namespace
 
 bool SWevents::Load(CTvx_HunkFile* file) {
@@ -282,8 +224,8 @@ bool SWevent::LoadActions(CTvx_HunkFile* file) {
     lastloaded = nullptr;
     // Kind 24 has no catalogue entry either: its records are skipped like unknown tags.
     const auto kind_of = [catalogue](uint32_t tag) -> SWaction* {
-        const ActionTag* t = action_tag(tag);
-        return t && catalogue ? catalogue->findaction(t->kind) : nullptr;
+        int32_t type = 0, variant = 0;
+        return catalogue && action_record(tag, type, variant) ? catalogue->findaction(type) : nullptr;
     };
     const bool ended = tvx::read_tagged_records(
         file,
@@ -292,8 +234,10 @@ bool SWevent::LoadActions(CTvx_HunkFile* file) {
             if (tag == kTagJavaCallback) return load_java_callback(this, &record);
             // Before the first action of the list there is nothing to patch.
             if (tag == kTagDelayPatch) return lastloaded == nullptr || lastloaded->LoadPatch(&record);
+            int32_t type = 0, variant = 0;
+            action_record(tag, type, variant);
             SWactionnode* node = addaction(kind_of(tag));
-            const bool ok = node->Load(&record, action_tag(tag)->variant);
+            const bool ok = node->Load(&record, variant);
             lastloaded = node;
             return ok;
         },
@@ -312,7 +256,7 @@ void SWevent::ConvertOldActions() {
     const int32_t version = w ? w->getanimationversion() : 0;
     for (SWactionnode* a = firstaction_; a; a = a->next) {
         const int32_t type = a->kind ? a->kind->gettype() : -1;
-        if (type == 26) {
+        if (type == kActionOldTranslation) {
             auto* t = dynamic_cast<SWtranslateactionnode*>(a);
             if (!t || !(float(t->period) < kFrameMs)) continue;
             if (t->period > 0) {
@@ -325,13 +269,12 @@ void SWevent::ConvertOldActions() {
             } else {
                 t->period = 33;
             }
-        } else if (type == 27) {
+        } else if (type == kActionOldRotation) {
             auto* r = dynamic_cast<SWrotateactionnode*>(a);
             if (r && r->period == 0 && !r->repeat) r->period = 33;
-        } else if ((type == 41 || type == 43) && version < kPerMillisecondVersion) {
+        } else if ((type == kActionRotationXYZ || type == kActionTranslationXYZ) && version < kPerMillisecondVersion) {
             auto* t = dynamic_cast<SWtransformactionnode*>(a);
-            if (auto* channel = t ? dynamic_cast<CTvx_MotionXYZ*>(t->GetController()) : nullptr)
-                convert_old_generators(channel, kFrameMs);
+            if (SWactionchannel* channel = t ? t->GetChannel() : nullptr) channel->ConvertFrameTimings(kFrameMs);
         }
     }
 }

@@ -12,9 +12,7 @@
 #include "interact/Expression.h"
 #include "interact/Limits.h"
 #include "interact/RecordReading.h"
-#include "scene/Object.h"
 #include "scene/textures/TexPROC.h"
-#include "world/core/World.h"
 
 #include <memory>
 
@@ -58,8 +56,7 @@ bool load_background(SWsetbackgroundactionnode* node, CTvx_HunkFile* file, uint3
                 auto texture = std::make_unique<CTvx_TexPROC>();
                 // Held by the action, outside the world's tree: it is given the world's budget.
                 SWeventhost* host = node->world != nullptr ? node->world->gethost() : nullptr;
-                if (SWworld* world = host != nullptr ? host->getworld() : nullptr; world && world->getobj())
-                    texture->SetBudget(world->getobj()->GetBudget());
+                if (auto budget = host != nullptr ? host->getbudget() : nullptr) texture->SetBudget(std::move(budget));
                 if (!texture->Load(&record)) return false;
                 texture->Update();
                 node->SetOwnedTexture(texture.release());
@@ -105,20 +102,20 @@ bool load_expressions(SWactionnode* node, CTvx_HunkFile* file) {
 
 // The parameter part by kind; false when a count does not fit or the background fails.
 bool load_parameters(SWactionnode* node, int32_t type, CTvx_HunkFile* file) {
-    switch (type) {
-        case 0: case 1: case 6: case 9: case 16: case 17: case 18: case 25: case 30: case 31: case 36:
-            return true;
-        case 19:
+    const ActionKindRow* row = action_kind(type);
+    switch (row ? row->parameters : ActionParameters::kTexts) {
+        case ActionParameters::kNone: return true;
+        case ActionParameters::kBackground:
             if (auto* b = dynamic_cast<SWsetbackgroundactionnode*>(node)) return load_background(b, file, load_version(node));
             return true;
-        case 23: {
+        case ActionParameters::kByte: {
             uint8_t byte = 0;
             file->Get(byte);
             node->addparameter(&byte, kParamByte, true);
             return true;
         }
-        case 35: return load_expressions(node, file);
-        case 39: {
+        case ActionParameters::kExpressions: return load_expressions(node, file);
+        case ActionParameters::kCursorBank: {
             uint32_t bank = 0;
             file->Get(bank);
             if (SWactionparameter_node* p = node->getfirstparameter())
@@ -127,8 +124,9 @@ bool load_parameters(SWactionnode* node, int32_t type, CTvx_HunkFile* file) {
                 node->addparameter(&bank, kParamWord, true);
             return true;
         }
-        default: return load_texts(node, file);
+        case ActionParameters::kTexts: break;
     }
+    return load_texts(node, file);
 }
 
 }  // namespace
