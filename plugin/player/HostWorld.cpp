@@ -7,7 +7,7 @@
 #include "world/resources/JavaClass.h"
 
 TvxPWorld::TvxPWorld(TvxPBrowser* player, const char* temppath, const char* javapath) : player_(player) {
-    if (temppath) settemppath(temppath);
+    if (temppath) tempfiles().settemppath(temppath);
     if (javapath) setjavapath(javapath);
     LoadSystemClasses();
 }

@@ -212,7 +212,7 @@ SoundWorldLoad load_sound_world(const Bytes& file, const std::string& folder,
     {
         const auto start = std::chrono::steady_clock::now();
         auto world = std::make_unique<SWworld>();
-        world->settemppath(folder.c_str());
+        world->tempfiles().settemppath(folder.c_str());
         world->begindownload(tvx::fourcc("0940"));
         CTvx_Stream pipe;
         if (!file.empty()) pipe.WriteBuffer(reinterpret_cast<const char*>(file.data()), int32_t(file.size()));

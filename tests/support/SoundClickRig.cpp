@@ -25,7 +25,7 @@ SoundClickRig::SoundClickRig(const TempDir& folder)
     device_ = std::make_unique<RecordingSoundDevice>(output_, device_dir_.path() + "requests.log");
     device_->install();
     world_ = std::make_unique<RecordingHostWorld>();
-    world_->settemppath(folder.path().c_str());
+    world_->tempfiles().settemppath(folder.path().c_str());
     window_ = world_->newwindow(&record_, false, 1);
 }
 

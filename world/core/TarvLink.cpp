@@ -60,7 +60,7 @@ void CTvx_TarvLink::attached(CTvx_Container* sender) {
     // its shared movable part.
     if (id == fourcc("7403")) {
         if (auto* sound = dynamic_cast<CTvx_Sound*>(sender)) {
-            sound->SetWorld(world_);
+            sound->SetWorld(&world_->soundruntime());
             sound->SetSoundGroup(world_->getsounds());
         }
         return;
@@ -80,7 +80,7 @@ void CTvx_TarvLink::attached(CTvx_Container* sender) {
         world_->registerlinktwin(made);
         twin = made;
     }
-    movable->SetTwin(twin, world_);
+    movable->SetTwin(twin, &world_->twinbinder());
 }
 
 void CTvx_TarvLink::loaded(CTvx_Container* sender) {

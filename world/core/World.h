@@ -9,15 +9,17 @@
 #include "interact/Events.h"
 #include "interact/Expression.h"
 #include "fileformat/Text.h"
-#include "scene/nodes/TwinHost.h"
 #include "fileformat/List.h"
 #include "world/input/ClickQueue.h"
 #include "anim/input/Devices.h"
 #include "world/input/Keyboard.h"
-#include "media/SoundHost.h"
 #include "nodes/MovableLink.h"
 #include "nodes/Node.h"
 #include "nodes/NodeHost.h"
+#include "world/core/SoundRuntime.h"
+#include "world/core/TempFiles.h"
+#include "world/core/TwinBinder.h"
+#include "world/core/ViewLock.h"
 
 #include <cstdint>
 #include <list>
@@ -61,11 +63,10 @@ class SWsurfaces;
 struct _XDisplay;
 
 class SWworld : public SWevents,
-                public tvx::scene::TwinHost,
                 public SWeventhost,
                 public SWnodehost,
                 public SWanimhost,
-                public SWsoundhost {
+                public tvx::world::ViewLock {
 public:
     SWworld();
     ~SWworld() override;
@@ -88,7 +89,7 @@ public:
     // (and nothing written) when no texture has the name.
     uint32_t* gettexture(const char* name, uint32_t* width, uint32_t* height) const;
     // The sound list; releasing the sounds empties it, so it is never none.
-    CTvx_Sounds* getsounds() const override { return sounds_.get(); }
+    CTvx_Sounds* getsounds() const override { return soundruntime_.getsounds(); }
     SWexpressions* getexpressions() const override { return expressions_.get(); }
     // The catalogue of action kinds; it outlives every action node of the world.
     SWactions* getactions() const override { return actions_.get(); }
@@ -131,10 +132,19 @@ public:
     // none has it.
     SWproperty2* getpropertyfromhandle(uint32_t handle) override;
 
-    // ---- the scene loaders' view of the world: each twin operation is the node's own ----
-    // World state that the world's later parts own answers as a world without a window, codecs,
-    // clone manager or animation header does.
-    void setinitialised() override { initialised_ = true; }
+    // ---- the parts that serve the lower tiers' seams ----
+    // The sound list and queues, the host of the world's sounds.
+    tvx::world::SoundRuntime& soundruntime() { return soundruntime_; }
+    const tvx::world::SoundRuntime& soundruntime() const { return soundruntime_; }
+    // The temporary folder and the files deleted when the world goes.
+    tvx::world::TempFiles& tempfiles() { return tempfiles_; }
+    const tvx::world::TempFiles& tempfiles() const { return tempfiles_; }
+    // The host the scene loaders bind engine nodes to their twins through.
+    tvx::world::TwinBinder& twinbinder() { return twinbinder_; }
+
+    // ---- load state the scene loaders read through the twin binder ----
+    // Raises the initialised flag (and nothing else: a loader never signals that the scene can start).
+    void setinitialised() { initialised_ = true; }
     bool getinitialised() const { return initialised_; }
     // The four version digits of the loaded file read as a decimal number ("0940" gives 940),
     // worked out once from the root object and then cached.
@@ -143,39 +153,9 @@ public:
     void ForceLoadFileVersion(uint32_t version) { loadfileversion_ = version; }
     SWcodecs* getcodecs() override { return codecs_.get(); }
     // The clone manager of the current download (made by begindownload), or none.
-    CTvx_CloneManager* getclonemanager() override { return clonemanager_.get(); }
-    // The old-camera compatibility flag, set from the animation header of old files.
-    bool getlegacyprojection() override { return oldcamera_; }
+    CTvx_CloneManager* getclonemanager() { return clonemanager_.get(); }
     // The animation header's camera flag; -1 without a header.
-    int32_t getstartcameraid() override;
-    tvx::scene::Twin* findbyname(tvx::scene::Twin* from, const char* name) override;
-    // Detaches the twin first, so the tree never holds a node twice; a parent inside the twin's
-    // own subtree is refused.
-    void add(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
-    tvx::scene::Twin* getparent(tvx::scene::Twin* twin) override;
-    void setoriginalparent(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
-    void setid(tvx::scene::Twin* twin, int32_t id) override;
-    int32_t getid(tvx::scene::Twin* twin) override;
-    void setname(tvx::scene::Twin* twin, const char* name) override;
-    const char* getname(tvx::scene::Twin* twin) override;
-    void setendusersvisibility(tvx::scene::Twin* twin, bool visible) override;
-    void addmotion(tvx::scene::Twin* twin, const char* target_name) override;
-    void setmesh(tvx::scene::Twin* twin, CTvx_Node* node) override;
-    void setpivot(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
-    void settransform(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
-    void setreferencematrix(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
-    void settransforminitialvalue(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
-    CTvx_Matrix computeglobalxform(tvx::scene::Twin* twin) override;
-    CTvx_Matrix getglobalxform(tvx::scene::Twin* twin) override;
-    void setglobalxform(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
-    void setyon(tvx::scene::Twin* twin, float yon) override;
-    void setfov(tvx::scene::Twin* twin, float fov) override;
-    // Lists a camera twin in the camera list (once), then attaches the twin under the parent (the
-    // root for none).
-    void addcamera(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
-    // Gives the first window the camera and redraws every window; nothing without a window or
-    // for a twin that is no camera.
-    void setwindowcamera(tvx::scene::Twin* twin) override;
+    int32_t getstartcameraid();
 
     // ---- world object: host operations, state, accessors and lookups ----
     // The host operations, the only way the world reaches its host. The world's own versions do
@@ -190,6 +170,10 @@ public:
     // the world's own calls nest.
     void getviewobjcontrol() override {}
     void releaseviewobjcontrol() override {}
+    bool trygetviewobjcontrol(std::chrono::milliseconds) override {
+        getviewobjcontrol();
+        return true;
+    }
     // False: the host refused.
     virtual bool LoadSubWorld(const char* /*url*/, SWnode* /*node*/) { return false; }
     virtual bool ImportZO(const char* /*url*/, const char* /*target*/) { return false; }
@@ -197,7 +181,7 @@ public:
 
     // Holds the world's access bracket for a scope and releases it on every path; nothing for no
     // world. The sounds take the same bracket through their host.
-    using ViewControl = SWsoundhost::ViewControl;
+    using ViewControl = tvx::world::ViewLock::Bracket;
 
     // The clock the frame step reads; started when the world is made.
     CTvx_Timer* getclock() { return &clock_; }
@@ -211,7 +195,6 @@ public:
     double getfixedstep() const { return fixedstep_; }
     bool getsimulationstatus() const { return running_; }
     bool getprepared() const { return prepared_; }
-    bool getreleasesounds() const { return releasesounds_; }
     bool getsignalled() const { return signalled_; }
     int32_t getdebugcount() const { return debugcount_; }
     bool loadingwassuccesful() const { return loadingsuccessful_; }
@@ -284,43 +267,9 @@ public:
     // text of at most 255 characters; `out` is left untouched when no node or sound owns it.
     void getstringfromproperty(const SWproperty2* property, tvx::interact::Text* out);
 
-    // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
-    // Sound operations wait in their queue for the next frame step, which carries them out in the
-    // order remove, initialise, play, stop. A sound may stand in a queue more than once.
-    void asyninit(CTvx_Sound* sound) override;
-    void asynplaysound(CTvx_Sound* sound) override;
-    void asynstopsound(CTvx_Sound* sound);
-    // Takes the sound out of the interactivity before the next step removes it: sound-completion
-    // events stop naming it, in every event the first sound action naming it loses that
-    // parameter, and its play leaves the playing list.
-    void asynremove(CTvx_Sound* sound);
-    // Drops every queued operation for a sound that is going away.
-    void forgetsound(const CTvx_Sound* sound) override;
-    // The sounds follow a renamed sound through the world's own events.
-    SWevents* getsoundevents() override { return this; }
-    // Works the queues off, once per frame step of an initialised world: removals, then
-    // initialisations up to the first sound that cannot be made ready (it stays first, and the
-    // sounds behind it wait for a later step), then plays, then stops, then one poll of every
-    // playing sound; last, when the sounds are to be released, every sound is stopped and
-    // destroyed and the queues emptied (the list itself stays).
-    void runsoundqueues();
-    SWlist* getinitqueue() { return &initqueue_; }
-    SWlist* getplayqueue() { return &playqueue_; }
-    SWlist* getstopqueue() { return &stopqueue_; }
-    SWlist* getremovequeue() { return &removequeue_; }
-
-    // Files deleted when the world goes. Entries may repeat; removal takes the first equal path
-    // (case matters) off the list and leaves the file alone.
-    void addfiletoremove(const char* path) override;
-    void removefiletoremove(const char* path);
-    // Deletes every listed file, in list order, ignoring failures; the entries stay listed.
-    void cleanfilestoremove();
-    const SWlist* getfilestoremove() const { return &filestoremove_; }
-
+    // ---- paths, mailboxes and Java class nodes ----
     // Paths the host gives: a setter stores a copy (none for none), a getter answers the copy.
-    // File names are appended to the temporary and Java folders directly.
-    void settemppath(const char* path) { temppath_ = tvx::interact::copy_text(path); }
-    const char* gettemppath() const override { return temppath_.get(); }
+    // File names are appended to the Java folder directly.
     void setjavapath(const char* path) { javapath_ = tvx::interact::copy_text(path); }
     const char* getjavapath() const { return javapath_.get(); }
     void setbaseurl(const char* url) { baseurl_ = tvx::interact::copy_text(url); }
@@ -712,7 +661,6 @@ private:
     bool running_ = false;
     bool starttrigger_ = false;
     bool stoppending_ = false;
-    bool releasesounds_ = false;
     bool signalled_ = false;
     bool loadingsuccessful_ = true;
     bool autoplay_ = false;
@@ -784,21 +732,19 @@ private:
     std::unique_ptr<CTvx_Sprites> sprites_;
     std::unique_ptr<SWrootnode> root_;
 
-    // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
-    SWlist filestoremove_;
+    // ---- paths, mailboxes and Java class nodes ----
     SWlist javaclasses_;
-    SWlist playqueue_;
-    SWlist stopqueue_;
-    SWlist initqueue_;
-    SWlist removequeue_;
-    tvx::interact::Text temppath_;
     tvx::interact::Text javapath_;
     tvx::interact::Text baseurl_;
     tvx::interact::Text urltoload_;
     tvx::interact::Text urltarget_;
     tvx::interact::Text tvxtoload_;
-    // After the queues, which the sounds' destructors clear of their entries.
-    std::unique_ptr<CTvx_Sounds> sounds_;
+
+    // ---- the parts that serve the lower tiers' seams ----
+    tvx::world::TempFiles tempfiles_;
+    // Reaches the codec registry and the engine object through their owners, which it outlives.
+    tvx::world::SoundRuntime soundruntime_{*this, codecs_, obj_, tempfiles_, *this};
+    tvx::world::TwinBinder twinbinder_{*this};
 
     // ---- windows, views, cameras and anti-aliasing ----
     // Sets every window with a window manager to the supersampling.

@@ -141,7 +141,7 @@ void SWworld::setsimulationstatus(bool run, bool release) {
     while (CTvx_MotionChannel* c = motionchannels_->GetFirstMotion()) motionchannels_->RemoveMotion(c);
 
     resetproperties();
-    releasesounds_ = release;
+    soundruntime_.setreleasesounds(release);
     for (SWevent* e = getfirstevent(); e; e = e->getnext())
         for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext()) {
             a->sequence = nullptr;
@@ -205,8 +205,8 @@ void SWworld::checkoriginalbackground() {
 void SWworld::resetproperties() {
     ViewControl bracket(this);
     if (root_) root_->dispatch(resetnodeproperties, nullptr, nullptr);
-    if (sounds_)
-        for (CTvx_Sound* s = sounds_->GetFirst(); s; s = s->GetNext()) s->SWproperties2::reset();
+    if (CTvx_Sounds* sounds = getsounds())
+        for (CTvx_Sound* s = sounds->GetFirst(); s; s = s->GetNext()) s->SWproperties2::reset();
     if (resources_)
         for (SWresource* r = resources_->getfirst(); r; r = r->getnext()) r->SWproperties2::reset();
     for (SWevent* e = getfirstevent(); e; e = e->getnext()) e->SWproperties2::reset();

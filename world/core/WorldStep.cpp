@@ -89,7 +89,7 @@ bool SWworld::step(bool render, bool force) {
     framestart_ = static_cast<int32_t>(frame_start);
     if (loopcallback_) loopcallback_(loopcallbackdata_);
 
-    runsoundqueues();
+    soundruntime_.runsoundqueues();
     playframe();
 
     bool presented = false;
@@ -120,7 +120,7 @@ bool SWworld::step(bool render, bool force) {
             stoppending_ = false;
             starttrigger_ = false;
             running_ = false;
-            if (sounds_) sounds_->StopAll();
+            if (CTvx_Sounds* sounds = getsounds()) sounds->StopAll();
         }
     }
 

@@ -108,14 +108,14 @@ bool playsound(SWevent*, SWworld* world, void* parameter, void* argument) {
     sound->SetTimes(node->times);
     sound->SetStartPos(node->startposition);
     sound->SetEndPos(end);
-    world->asynplaysound(sound);
+    world->soundruntime().asynplaysound(sound);
     return true;
 }
 
 bool stopsound(SWevent*, SWworld* world, void* parameter, void*) {
     const char* name = parameter_text(world, parameter);
     CTvx_Sounds* sounds = world && name ? world->getsounds() : nullptr;
-    if (CTvx_Sound* sound = sounds ? sounds->FindByName(name) : nullptr) world->asynstopsound(sound);
+    if (CTvx_Sound* sound = sounds ? sounds->FindByName(name) : nullptr) world->soundruntime().asynstopsound(sound);
     return true;
 }
 

@@ -302,10 +302,10 @@ void CTvx_SubWorlds::MergeSoundNodes(SWworld* temporary, CTvx_SubWorldInstance* 
         ours->Add(merged);
         // The decoded file outlives the temporary world and goes with this one.
         if (const char* file = sound->GetFilename()) {
-            temporary->removefiletoremove(file);
-            world_->addfiletoremove(file);
+            temporary->tempfiles().removefiletoremove(file);
+            world_->tempfiles().addfiletoremove(file);
         }
-        world_->asyninit(merged);
+        world_->soundruntime().asyninit(merged);
         instance->sounds.Add(record.release());
     }
 }

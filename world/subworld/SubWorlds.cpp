@@ -133,7 +133,7 @@ CTvx_Stream* CTvx_SubWorlds::InitDownload() {
     CTvx_SubWorld* subworld = node->GetSubWorld();
     if (subworld && !abortcurrent_ && !abortall_) {
         auto temporary = std::make_unique<CTvx_SubworldExtendedWorld>();
-        temporary->settemppath(world_->gettemppath());
+        temporary->tempfiles().settemppath(world_->tempfiles().gettemppath());
         temporary->begindownload(tvx::fourcc("0940"));
         // The sub-world's textures take their share of the world's one budget.
         temporary->getobj()->SetBudget(world_->getobj()->GetBudget());

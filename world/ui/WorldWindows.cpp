@@ -72,7 +72,7 @@ void SWworld::addcamera(SWcameranode* camera) {
 
 void SWworld::addcamera(SWcameranode* camera, SWnode* parent) {
     if (!camera) return;
-    addcamera(static_cast<tvx::scene::Twin*>(camera), static_cast<tvx::scene::Twin*>(parent));
+    twinbinder_.addcamera(camera, parent);
 }
 
 void SWworld::removecamera(SWcameranode* camera) {

@@ -252,7 +252,7 @@ TEST(WorldSimulationStop, TheRunningFlagWaitsForTheStep) {
     world.setsimulationstatus(false, true);
     EXPECT_TRUE(world.getsimulationstatus());
     EXPECT_TRUE(world.getstoppending());
-    EXPECT_TRUE(world.getreleasesounds());
+    EXPECT_TRUE(world.soundruntime().getreleasesounds());
     EXPECT_NE(world.getsounds(), nullptr);
 }
 

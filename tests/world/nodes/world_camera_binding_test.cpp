@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WorldCameraBinding, testing::ValuesIn(kCameraBin
 TEST(WorldCameraSeam, ASetWindowCameraOfNoCameraChangesNothing) {
     WindowManagerSeam seam;
     SWworld world;
-    tvx::scene::TwinHost& host = world;
+    tvx::scene::TwinHost& host = world.twinbinder();
     Tvx_XWindow record = window_record(10, 10);
     SWwindow* w = world.newwindow(&record, false, 1);
     host.setwindowcamera(world.getrootnode());

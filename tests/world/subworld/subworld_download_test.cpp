@@ -337,13 +337,13 @@ TEST(SubWorldStream, OneStreamAtATime) {
 
 TEST(SubWorldStream, TheTemporaryWorldSharesTheTemporaryFolder) {
     Rig r;
-    r.world.settemppath("/tmp/tvx-folder/");
+    r.world.tempfiles().settemppath("/tmp/tvx-folder/");
     r.world.import_answer = true;
     CTvx_SubWorld* a = r.define("A", "a.zo");
     r.subworlds->ScheduleDownload(a, &r.action, nullptr);
     r.subworlds->InitDownload();
     ASSERT_NE(a->GetTemporaryWorld(), nullptr);
-    EXPECT_STREQ(a->GetTemporaryWorld()->gettemppath(), "/tmp/tvx-folder/");
+    EXPECT_STREQ(a->GetTemporaryWorld()->tempfiles().gettemppath(), "/tmp/tvx-folder/");
 }
 
 TEST(SubWorldStream, DataShowsTheProgressAndAsksForOneMoreFrame) {
