@@ -26,7 +26,7 @@ SoundClickRig::SoundClickRig(const TempDir& folder)
     device_->install();
     world_ = std::make_unique<RecordingHostWorld>();
     world_->tempfiles().settemppath(folder.path().c_str());
-    window_ = world_->newwindow(&record_, false, 1);
+    window_ = world_->windows().newwindow(&record_, false, 1);
 }
 
 // The world goes first: its end stops the plays and removes its files, while the device stays.

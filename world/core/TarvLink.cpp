@@ -94,7 +94,7 @@ void CTvx_TarvLink::loaded(CTvx_Container* sender) {
             world_->setoldcameracompatibility(header->GetCompatibility() != 0);
         // Only a window that exists now, with its camera, takes the start matrix.
         if (header->GetCameraFlag() >= 0)
-            if (SWwindow* window = world_->getfirstwindow())
+            if (SWwindow* window = world_->windows().getfirstwindow())
                 if (SWcameranode* camera = window->getcamera()) camera->settransform(header->GetInitialCameraMatrix());
         world_->releaseviewobjcontrol();
     } else if (id == fourcc("MMES")) {

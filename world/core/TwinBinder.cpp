@@ -130,16 +130,16 @@ void TwinBinder::setfov(Twin* twin, float fov) {
 }
 
 void TwinBinder::addcamera(Twin* twin, Twin* parent) {
-    world_.addcamera(camera_of(twin));
+    world_.windows().addcamera(camera_of(twin));
     attach(node_of(twin), parent ? node_of(parent) : world_.getrootnode());
 }
 
 void TwinBinder::setwindowcamera(Twin* twin) {
-    SWwindow* first = world_.getfirstwindow();
+    SWwindow* first = world_.windows().getfirstwindow();
     SWcameranode* camera = camera_of(twin);
     if (!first || !camera) return;
     first->setcamera(camera);
-    world_.refreshwindows();
+    world_.windows().refreshwindows();
 }
 
 }  // namespace tvx::world

@@ -33,7 +33,6 @@ constexpr int32_t kSpriteLayerDepth = 5500;
 // exist before the body runs; a part that throws leaves the parts made so far to their members'
 // destructors.
 SWworld::SWworld() {
-    windows_ = std::make_unique<SWlist>();
     codecs_ = std::make_unique<SWcodecs>();
     clock_.Start();
     motionchannels_ = std::make_unique<CTvx_MotionChannels>();
@@ -72,7 +71,7 @@ SWworld::~SWworld() {
         sprites_.reset();
         expressions_.reset();
         surfaces_.reset();
-        while (SWwindow* w = getfirstwindow()) deletewindow(w);
+        while (SWwindow* w = windows_.getfirstwindow()) windows_.deletewindow(w);
         tempfiles_.cleanfilestoremove();
         root_.reset();
         keyboard_.reset();

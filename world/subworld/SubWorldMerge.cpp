@@ -134,7 +134,7 @@ void CTvx_SubWorlds::copyheader(SWworld* temporary, CTvx_SubWorld* subworld) {
 
 void CTvx_SubWorlds::redraw() {
     CTvx_Object* object = world_->getobj();
-    for (SWwindow* w = world_->getfirstwindow(); w; w = world_->getnextwindow(w)) {
+    for (SWwindow* w = world_->windows().getfirstwindow(); w; w = world_->windows().getnextwindow(w)) {
         CTvx_WindowManagerX11* manager = w->getwindowsmanager();
         if (!manager) continue;
         manager->SetRedraw();
@@ -147,7 +147,7 @@ void CTvx_SubWorlds::redraw() {
         }
         manager->SceneEnd();
     }
-    world_->InvalidateAntialiasing(false);
+    world_->windows().InvalidateAntialiasing(false);
 }
 
 // ---- resource stages ----

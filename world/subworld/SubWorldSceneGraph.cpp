@@ -266,7 +266,7 @@ void CTvx_SubWorlds::MergeSceneGraphNodes(SWworld* temporary, CTvx_SubWorldInsta
         for (CTvx_Container* c = object; c; c = c->Enumerate(object))
             if (CTvx_Movable* m = engine_movable(c)) m->SetTwin(m->GetTwin(), &world_->twinbinder());
     walk(temproot, [&](SWnode* n) {
-        if (n->gettype() & kNodeCamera) world_->addcamera(static_cast<SWcameranode*>(n));
+        if (n->gettype() & kNodeCamera) world_->windows().addcamera(static_cast<SWcameranode*>(n));
     });
 
     if (placeUnderNode) {

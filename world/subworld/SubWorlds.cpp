@@ -154,7 +154,7 @@ void CTvx_SubWorlds::StreamData(const char* data, int32_t length) {
     currentstream_->WriteBuffer(data, length);
     if (scheduler_.GetCurrentSchedule()) {
         setprogress(true, tempworld_ && tempworld_->getobj() ? tempworld_->getobj()->GetLoadProgress() : 0.0f);
-        world_->InvalidateAntialiasing(true);
+        world_->windows().InvalidateAntialiasing(true);
     }
 }
 
@@ -200,7 +200,7 @@ void CTvx_SubWorlds::Download() {
             world_->getobj()->Init();
             if (const char* name = node->GetEventName())
                 if (SWevent* event = world_->getevent(name)) event->setsignal(subworld->GetName());
-            world_->InvalidateAntialiasing(false);
+            world_->windows().InvalidateAntialiasing(false);
         }
     } else {
         // Nothing merges into the instance made for it: it is given back, so that a stop never

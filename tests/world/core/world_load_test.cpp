@@ -174,7 +174,7 @@ TEST(WorldLoad, TheHeaderPlacesTheCameraOfAWindowThatAlreadyHasOne) {
             SWworld world;
             auto camera = std::make_unique<SWcameranode>();
             camera->settransform(translation(1, 1, 1));
-            SWwindow* w = window ? world.newwindow(nullptr, false, 0) : nullptr;
+            SWwindow* w = window ? world.windows().newwindow(nullptr, false, 0) : nullptr;
             if (w) w->setcamera(camera.get());
             SceneFile f;
             AheaFields h;

@@ -66,8 +66,8 @@ TEST(WorldParts, ANewWorldHoldsItsPartsEmptyAndReady) {
     EXPECT_EQ(world.getsprites()->GetFirst(), nullptr);
     EXPECT_EQ(world.getsprites()->GetWorld(), &world);
     EXPECT_EQ(world.getfirstjavaclass(), nullptr);
-    EXPECT_EQ(world.getfirstwindow(), nullptr);
-    EXPECT_EQ(world.getnextwindow(nullptr), nullptr);
+    EXPECT_EQ(world.windows().getfirstwindow(), nullptr);
+    EXPECT_EQ(world.windows().getnextwindow(nullptr), nullptr);
     EXPECT_EQ(world.soundruntime().getinitqueue()->getfirst(), nullptr);
     EXPECT_EQ(world.getskins()->getfirst(), nullptr);
     EXPECT_EQ(world.getresethierarchy()->getfirst(), nullptr);
@@ -384,7 +384,7 @@ TEST(WorldTeardown, AWorldWithSoundsAndPlaysGoesCleanly) {
         world.getsounds()->Add(s);
         ASSERT_TRUE(world.getsounds()->Play(s));
         world.soundruntime().asynplaysound(s);
-        world.newwindow(nullptr, false, 0);
+        world.windows().newwindow(nullptr, false, 0);
         world.getsprites()->CreateNewSprite();
         world.getjavaclasses()->add(new SWjavaclassnode("A", "A.class", std::unique_ptr<uint8_t[]>(), 0));
     }

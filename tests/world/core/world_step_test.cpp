@@ -37,8 +37,8 @@ void record_view(CTvx_View* view) { g_drawn_views.push_back(view); }
 class WorldStep : public testing::Test {
 protected:
     WorldStep() {
-        first = world.newwindow(&first_record, false, 1);
-        second = world.newwindow(&second_record, false, 1);
+        first = world.windows().newwindow(&first_record, false, 1);
+        second = world.windows().newwindow(&second_record, false, 1);
         world.setinitialised();
         g_drawn_views.clear();
     }
@@ -57,9 +57,9 @@ protected:
     void freeze() {
         settle();
         world.SetEnableRenderFreeze(true);
-        world.SetAntiAliasing(2);
-        world.SetAntiAliasing(0);
-        ASSERT_TRUE(world.isantialiasingfrozen(true, false, false));
+        world.windows().SetAntiAliasing(2);
+        world.windows().SetAntiAliasing(0);
+        ASSERT_TRUE(world.windows().isantialiasingfrozen(true, false, false));
         clear();
     }
     // How many times each window presented since the last clear.
@@ -139,7 +139,7 @@ TEST(WorldStepLoading, AWorldNotInitialisedSetsItsDeviceClocksAndDoesNothingElse
     RecordingHostWorld world;
     ASSERT_FALSE(world.getinitialised());
     Tvx_XWindow record = window_record(64, 48);
-    SWwindow* w = world.newwindow(&record, false, 1);
+    SWwindow* w = world.windows().newwindow(&record, false, 1);
     recording(w)->calls.clear();
     auto* sound = new CTvx_Sound("a.wav");
     sound->SetFilename("a.wav");
@@ -270,7 +270,7 @@ TEST_F(WorldStep, AForcedStepDrawsAFrozenPicture) {
     freeze();
     EXPECT_TRUE(world.step(true, true));
     EXPECT_EQ(blits(), (Counts{1, 1}));
-    EXPECT_TRUE(world.isantialiasingfrozen(true, false, false)) << "still finished afterwards";
+    EXPECT_TRUE(world.windows().isantialiasingfrozen(true, false, false)) << "still finished afterwards";
 }
 
 struct ChangeCase {

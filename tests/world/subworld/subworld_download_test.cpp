@@ -351,11 +351,11 @@ TEST(SubWorldStream, DataShowsTheProgressAndAsksForOneMoreFrame) {
     r.world.import_answer = true;
     r.subworlds->ScheduleDownload(r.define("A", "a.zo"), &r.action, nullptr);
     r.subworlds->InitDownload();
-    r.world.InvalidateAntialiasing(false);
-    ASSERT_EQ(r.world.getantialiasingcountdown(), 3);
+    r.world.windows().InvalidateAntialiasing(false);
+    ASSERT_EQ(r.world.windows().getantialiasingcountdown(), 3);
     const char bytes[] = "TvxF";
     r.subworlds->StreamData(bytes, 4);
-    EXPECT_EQ(r.world.getantialiasingcountdown(), 1);
+    EXPECT_EQ(r.world.windows().getantialiasingcountdown(), 1);
 }
 
 TEST(SubWorldStream, DownloadWaitsForTheEndOfTheStream) {
