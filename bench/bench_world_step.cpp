@@ -40,7 +40,7 @@ public:
 struct Scene {
     explicit Scene(bool moving) {
         world.setinitialised();
-        window = world.newwindow(&record, false, 1);
+        window = world.windows().newwindow(&record, false, 1);
         manager()->recording = false;
         auto* engine = new CTvx_OriginalCamera();
         world.getobj()->AddNode(engine);
@@ -100,8 +100,8 @@ void BM_FrozenStillStep(benchmark::State& state) {
     Scene scene(false);
     scene.world.step(true, false);  // sized and drawn once
     scene.world.SetEnableRenderFreeze(true);
-    scene.world.SetAntiAliasing(2);
-    scene.world.SetAntiAliasing(0);  // the picture counts as finished
+    scene.world.windows().SetAntiAliasing(2);
+    scene.world.windows().SetAntiAliasing(0);  // the picture counts as finished
     for (int i = 0; i < 3; ++i) scene.world.step(true, false);
     scene.manager()->recording = true;
     scene.manager()->calls.clear();

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     target->add(world.getrootnode());
     target->settransform(CTvx_Matrix(0.7f, short(2)) + CTvx_Vector(3.0f, -4.0f, 12.0f));
     const tvxtest::VertexMesh mesh = tvxtest::vertex_mesh(world, "mesh", (data[0] & 0x10) ? std::vector<int32_t>{2, 0, 7} : std::vector<int32_t>{});
-    world.newwindow(nullptr, false, 0)->setcamera(camera);
+    world.windows().newwindow(nullptr, false, 0)->setcamera(camera);
     parent->settransform(CTvx_Matrix(0.3f, short(1)));
     camera->settransform(CTvx_Matrix(1.1f, short(0)));
     auto* motion = new SWmotion();

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mesh->add(parent);
     auto* camera = new SWcameranode();
     camera->add(world.getrootnode());
-    world.newwindow(nullptr, false, 0)->setcamera(camera);
+    world.windows().newwindow(nullptr, false, 0)->setcamera(camera);
 
     const uint8_t shape = in.get<uint8_t>();
     if (shape & 1) {

@@ -26,7 +26,7 @@ void check(SWworld& world) {
         for (CTvx_Sound* t = s->GetNext(); t && n < 2000; t = t->GetNext())
             if (t == s) std::abort();  // listed twice
     }
-    for (const SWlistnode* f = world.getfilestoremove()->getfirst(); f; f = f->next)
+    for (const SWlistnode* f = world.tempfiles().getfilestoremove()->getfirst(); f; f = f->next)
         if (!tvxfuzz::inside_sound_folder(static_cast<const TRemoveFileNode*>(f)->path.get())) std::abort();
     if (sounds->GetFirstPlaying()) std::abort();
 }
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 64u * 1024u) return 0;
     {
         SWworld world;
-        world.settemppath(tvxfuzz::sound_folder().c_str());
+        world.tempfiles().settemppath(tvxfuzz::sound_folder().c_str());
         if (data[0] % 2 == 0) {
             tvxfuzz::load_framed(world.getsounds(), data + 1, size - 1, 300);
         } else {
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         check(world);
         // The sounds that were queued are made ready (their headers read); nothing plays.
-        world.runsoundqueues();
+        world.soundruntime().runsoundqueues();
         check(world);
     }
     tvxfuzz::expect_sound_folder_empty();

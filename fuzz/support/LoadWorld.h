@@ -27,7 +27,7 @@ inline const std::string& private_folder() {
 
 inline std::unique_ptr<SWworld> fresh_world() {
     auto world = std::make_unique<SWworld>();
-    if (!private_folder().empty()) world->settemppath(private_folder().c_str());
+    if (!private_folder().empty()) world->tempfiles().settemppath(private_folder().c_str());
     world->setjavapath("java/");
     return world;
 }

@@ -30,7 +30,7 @@ inline void load_sound_record(uint32_t codec_id, const uint8_t* data, size_t siz
     // each input its files are removed as the world's end would remove them, and its sound goes.
     static SWworld* world = [] {
         auto* w = new SWworld();
-        w->settemppath(sound_folder().c_str());
+        w->tempfiles().settemppath(sound_folder().c_str());
         return w;
     }();
     // The files of an input stay charged to the world's disk pool while its budget lives: each
@@ -42,11 +42,11 @@ inline void load_sound_record(uint32_t codec_id, const uint8_t* data, size_t siz
     if (!record.codec) std::abort();
     load_framed(&record, data, size, 300);
     if (sound->GetFilename() && !inside_sound_folder(sound->GetFilename())) std::abort();
-    for (const SWlistnode* f = world->getfilestoremove()->getfirst(); f; f = f->next)
+    for (const SWlistnode* f = world->tempfiles().getfilestoremove()->getfirst(); f; f = f->next)
         if (!inside_sound_folder(static_cast<const TRemoveFileNode*>(f)->path.get())) std::abort();
-    world->cleanfilestoremove();
-    while (const SWlistnode* f = world->getfilestoremove()->getfirst())
-        world->removefiletoremove(static_cast<const TRemoveFileNode*>(f)->path.get());
+    world->tempfiles().cleanfilestoremove();
+    while (const SWlistnode* f = world->tempfiles().getfilestoremove()->getfirst())
+        world->tempfiles().removefiletoremove(static_cast<const TRemoveFileNode*>(f)->path.get());
     world->getsounds()->KillNode(sound);
     expect_sound_folder_empty();
 }

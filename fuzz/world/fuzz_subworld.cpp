@@ -36,7 +36,7 @@ void deliver(SWworld& world, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return 0;
     AcceptingWorld world;
-    if (!tvxfuzz::private_folder().empty()) world.settemppath(tvxfuzz::private_folder().c_str());
+    if (!tvxfuzz::private_folder().empty()) world.tempfiles().settemppath(tvxfuzz::private_folder().c_str());
     world.setbaseurl("http://example.test/main.zo");
     // The fixed main world: a node to place under and an event to signal.
     auto* rig = new SWmovable();

@@ -193,7 +193,7 @@ void CNSPluginInstance::LoadFinished() {
     RunScript(params_.onloadfinished.get());
     // While loading 0 was applied as 1; the finished world takes the mode as given.
     if (TvxPBrowser* player = GetBrowser(); player && player->GetWorld())
-        player->GetWorld()->SetAntiAliasing(int16_t(params_.antialiasing));
+        player->GetWorld()->windows().SetAntiAliasing(int16_t(params_.antialiasing));
 }
 
 void CNSPluginInstance::LoadAborted() { RunScript(params_.onloadaborted.get()); }

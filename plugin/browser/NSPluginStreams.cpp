@@ -82,8 +82,8 @@ void CNSPluginInstance::ParseSettings() {
     const NSEmbedParams& p = params_;
     world->SetUnrestrained(!p.frameskip, 30.0);
     // While loading, 0 (anti-aliasing when idle) draws at the normal level.
-    world->SetAntiAliasing(int16_t(p.antialiasing == 0 ? 1 : p.antialiasing));
-    world->SetAntiAliasingIdleTime(p.antialiasingdelay);
+    world->windows().SetAntiAliasing(int16_t(p.antialiasing == 0 ? 1 : p.antialiasing));
+    world->windows().SetAntiAliasingIdleTime(p.antialiasingdelay);
     if (CTvx_Object* root = world->getobj()) {
         if (p.pbcolorgiven) root->SetProgressColor(p.pbcolor);
         root->SetShowLoadProgressbar(!p.disablepb);

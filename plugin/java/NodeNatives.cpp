@@ -126,7 +126,7 @@ enum class StepFirst : bool { kNo = false, kYes = true };
 void set_local(NativeFrame& frame, SWmovable& node, const CTvx_Matrix& local, StepFirst step_first) {
     node.settransform(local);
     if (step_first == StepFirst::kYes) StepWorldWithoutDrawing(frame);
-    frame.world()->InvalidateAntialiasing(false);
+    frame.world()->windows().InvalidateAntialiasing(false);
     if (step_first == StepFirst::kNo) StepWorldWithoutDrawing(frame);
 }
 
@@ -327,7 +327,7 @@ void Java_com_tarvex_world_NodeUtil_setVisible(JRIEnv*, jref, jint tarv, jint no
     SWmeshnode* m = mesh(frame, node);
     if (!m) return;
     m->sethidestatus(visible == 0);
-    frame.world()->InvalidateAntialiasing(false);
+    frame.world()->windows().InvalidateAntialiasing(false);
 }
 
 jbool Java_com_tarvex_world_NodeUtil_isBBVisible(JRIEnv*, jref, jint tarv, jint node) {
@@ -341,7 +341,7 @@ void Java_com_tarvex_world_NodeUtil_setBBVisible(JRIEnv*, jref, jint tarv, jint 
     SWmeshnode* m = mesh(frame, node);
     if (!m) return;
     m->setboundboxstatus(visible != 0);
-    frame.world()->InvalidateAntialiasing(false);
+    frame.world()->windows().InvalidateAntialiasing(false);
 }
 
 void Java_com_tarvex_world_NodeUtil_setInteractivityFeedbackStatus(JRIEnv*, jref, jint tarv, jint node, jbool on) {
@@ -384,7 +384,7 @@ void Java_com_tarvex_world_NodeUtil_setMaterialAt(JRIEnv* env, jref, jint tarv, 
     CTvx_MaterialManager* manager = frame ? frame.world()->getmaterialmanager() : nullptr;
     if (!m || !manager) return;
     tvx::plugin::SetMeshMaterial(*manager, *m, index, values, unique != 0, all != 0);
-    frame.world()->InvalidateAntialiasing((aa & 1) != 0);
+    frame.world()->windows().InvalidateAntialiasing((aa & 1) != 0);
 }
 
 void Java_com_tarvex_world_NodeUtil_replaceTextureColor(JRIEnv* env, jref, jint tarv, jint node, jref from, jref to,
@@ -399,7 +399,7 @@ void Java_com_tarvex_world_NodeUtil_replaceTextureColor(JRIEnv* env, jref, jint 
     SWmeshnode* m = mesh(frame, node);
     if (!m) return;
     tvx::plugin::ReplaceMeshTextureColor(*frame.world(), *m, packed(old_rgb), packed(new_rgb), family != 0, tolerance);
-    frame.world()->InvalidateAntialiasing(false);
+    frame.world()->windows().InvalidateAntialiasing(false);
 }
 
 }  // namespace tvx::natives

@@ -17,13 +17,13 @@ void Java_com_tarvex_NNTarvexMain_setAntiAliasing(JRIEnv*, jref, jint tarv, jint
     NativeFrame frame(tarv);
     if (!frame) return;
     // The mode is a 16-bit value: Java's int is cut to its low 16 bits.
-    frame.world()->SetAntiAliasing(int16_t(uint16_t(uint32_t(mode))));
+    frame.world()->windows().SetAntiAliasing(int16_t(uint16_t(uint32_t(mode))));
 }
 
 jint Java_com_tarvex_NNTarvexMain_getAntiAliasing(JRIEnv*, jref, jint tarv) {
     NativeFrame frame(tarv);
     if (!frame) return 0;
-    return frame.world()->GetAntiAliasing();  // sign-extended
+    return frame.world()->windows().GetAntiAliasing();  // sign-extended
 }
 
 void Java_com_tarvex_NNTarvexMain_setAntiAliasingDelay(JRIEnv*, jref, jint tarv, jdouble milliseconds) {
@@ -31,13 +31,13 @@ void Java_com_tarvex_NNTarvexMain_setAntiAliasingDelay(JRIEnv*, jref, jint tarv,
     if (!std::isfinite(milliseconds)) return;
     NativeFrame frame(tarv);
     if (!frame) return;
-    frame.world()->SetAntiAliasingIdleTime(milliseconds);
+    frame.world()->windows().SetAntiAliasingIdleTime(milliseconds);
 }
 
 jdouble Java_com_tarvex_NNTarvexMain_getAntiAliasingDelay(JRIEnv*, jref, jint tarv) {
     NativeFrame frame(tarv);
     if (!frame) return 1000.0;
-    return frame.world()->GetAntiAliasingIdleTime();
+    return frame.world()->windows().GetAntiAliasingIdleTime();
 }
 
 jbool Java_com_tarvex_NNTarvexMain_triggerEvent(JRIEnv* env, jref, jint tarv, jref name) {

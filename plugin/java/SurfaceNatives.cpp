@@ -48,12 +48,9 @@ namespace tvx::plugin {
 // the world that owns it, since it may have gone since the post. A world busy longer than the
 // tick may wait keeps the post for a later tick.
 MailboxService DrawPostedText(void*, uint32_t graphics, int32_t x, int32_t y, const char* text) {
-    tvx::HandleTable::Entry entry;
-    if (!JavaHandles().find(graphics, entry) || entry.kind != kJavaHandleGraphics || !entry.owner)
-        return MailboxService::kDropped;
     // A live handle's owner is a live world: worlds go only on this thread, and give back their
     // handles first.
-    auto* world = dynamic_cast<TvxPWorld*>(const_cast<SWworld*>(static_cast<const SWworld*>(entry.owner)));
+    SWworld* world = FindJavaHandleOwner(graphics, kJavaHandleGraphics);
     if (!world) return MailboxService::kDropped;
     if (!world->trygetviewobjcontrol(std::chrono::milliseconds(tvx::plugin::kTickBracketWaitMs)))
         return MailboxService::kDeferred;

@@ -58,7 +58,7 @@ size_t texel_count(CTvx_Texture* texture) {
 void texels_changed(SWworld* world, CTvx_Texture* texture, bool antialias_now) {
     texture->Invalidate();
     world->SetDirtyFlag(true);
-    world->InvalidateAntialiasing(antialias_now);
+    world->windows().InvalidateAntialiasing(antialias_now);
 }
 
 // A node found by name from the world's root, as a handle; 0 for no name or no node.
@@ -92,7 +92,7 @@ void move_node(jint tarv, jint node, double duration, jint event, AtOnce&& at_on
         timed(movable, frame.world(), d.ms, done);
     else
         at_once(movable);
-    frame.world()->InvalidateAntialiasing(false);
+    frame.world()->windows().InvalidateAntialiasing(false);
 }
 
 // The stop natives: the node's channel ends, then one world step without drawing shows it.
@@ -155,7 +155,7 @@ void Java_com_tarvex_TarvUtil_setBackground(JRIEnv*, jref, jint tarv, jint textu
     CTvx_Texture* t = frame.texture(texture);
     if (!t) return;
     frame.world()->setbackgroundtexture(t, mode);
-    frame.world()->InvalidateAntialiasing(false);
+    frame.world()->windows().InvalidateAntialiasing(false);
 }
 
 void Java_com_tarvex_TarvUtil_sendMessage(JRIEnv* env, jref, jint tarv, jref text) {
@@ -324,7 +324,7 @@ void Java_com_tarvex_TarvUtil_setActive(JRIEnv*, jref, jint tarv, jint camera) {
     if (!frame) return;
     auto* c = static_cast<SWcameranode*>(frame.node(camera, kJavaNodeCamera));
     if (!c) return;
-    if (SWwindow* window = frame.world()->getfirstwindow()) window->setcamera(c);
+    if (SWwindow* window = frame.world()->windows().getfirstwindow()) window->setcamera(c);
 }
 
 jint Java_com_tarvex_TarvUtil_getResourceReference(JRIEnv* env, jref, jint tarv, jref name) {

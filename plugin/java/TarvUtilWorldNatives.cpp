@@ -351,7 +351,7 @@ jbool Java_com_tarvex_TarvUtil_setWorldVisible(JRIEnv*, jref, jint tarv, jint su
         s->UnHide(false, true);
     else
         s->Hide(false, true);
-    frame.world()->InvalidateAntialiasing(true);
+    frame.world()->windows().InvalidateAntialiasing(true);
     return 1;
 }
 
@@ -374,7 +374,7 @@ jbool Java_com_tarvex_TarvUtil_unloadWorld(JRIEnv*, jref, jint tarv, jint subwor
     if (!s || !subworlds) return 0;
     // The sub-world goes with its handle: a second unload finds nothing.
     subworlds->Remove(s);
-    frame.world()->InvalidateAntialiasing(true);
+    frame.world()->windows().InvalidateAntialiasing(true);
     return 1;
 }
 

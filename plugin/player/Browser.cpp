@@ -168,7 +168,7 @@ SWwindow* TvxPBrowser::GetCurrentWindow() {
     if (currentwindow_ || !world_) return currentwindow_;
     Tvx_XWindow* native = GetNativeWindow();
     if (!native) return nullptr;
-    for (SWwindow* w = world_->getfirstwindow(); w; w = world_->getnextwindow(w)) {
+    for (SWwindow* w = world_->windows().getfirstwindow(); w; w = world_->windows().getnextwindow(w)) {
         if (w->getwindowhandle() == native) {
             currentwindow_ = w;
             break;

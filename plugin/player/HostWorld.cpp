@@ -7,7 +7,7 @@
 #include "world/resources/JavaClass.h"
 
 TvxPWorld::TvxPWorld(TvxPBrowser* player, const char* temppath, const char* javapath) : player_(player) {
-    if (temppath) settemppath(temppath);
+    if (temppath) tempfiles().settemppath(temppath);
     if (javapath) setjavapath(javapath);
     LoadSystemClasses();
 }
@@ -56,5 +56,5 @@ void TvxPWorld::SendMessageToHost(const char* text) {
 bool TvxPWorld::ImportZO(const char* url, const char*) { return url && player_ && player_->OpenSubWorld(url); }
 
 SWwindow* TvxPWorld::SetNativeWnd(Tvx_XWindow* window, bool stereo, int32_t flags) {
-    return newwindow(window, stereo, flags);
+    return windows().newwindow(window, stereo, flags);
 }

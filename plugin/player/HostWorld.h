@@ -41,7 +41,7 @@ public:
     }
     // The bracket when it can be had within the time; false (not taken) otherwise. The tick waits
     // only this long, so that a Java thread holding the bracket never stalls the viewer.
-    bool trygetviewobjcontrol(std::chrono::milliseconds wait) {
+    bool trygetviewobjcontrol(std::chrono::milliseconds wait) override {
         if (!lock_.try_lock_for(wait)) return false;
         entered();
         return true;

@@ -138,14 +138,14 @@ void CRvxBrowser::v1_move(double dx, double dy, double elapsed) {
             b.rotationspeed = float(vx / kSpinDivisor);
             break;
         case RvxV1Move:
-            if (SWwindow* w = world_->getfirstwindow(); w && w->getview()) {
+            if (SWwindow* w = world_->windows().getfirstwindow(); w && w->getview()) {
                 CTvx_Matrix& t = b.translationmatrix;
                 t.SetValue(1, 4, float(t.GetValue(1, 4) - dx / kMovePixels));
                 t.SetValue(2, 4, float(t.GetValue(2, 4) + dy / kMovePixels));
             }
             break;
         case RvxV1Zoom:
-            if (SWwindow* w = world_->getfirstwindow(); w && w->getview()) {
+            if (SWwindow* w = world_->windows().getfirstwindow(); w && w->getview()) {
                 b.scalefactor = float(b.scalefactor - dy / kZoomPixels);
                 if (b.scalefactor < kZoomFloor) b.scalefactor = kZoomFloor;
             }

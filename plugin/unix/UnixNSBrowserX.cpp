@@ -25,9 +25,9 @@ void CUnixNSBrowser::delete_native_window() {
     if (!nativewindow_) return;
     if (TvxPWorld* world = GetWorld()) {
         const SWworld::ViewControl bracket(world);
-        for (SWwindow* w = world->getfirstwindow(); w; w = world->getnextwindow(w)) {
+        for (SWwindow* w = world->windows().getfirstwindow(); w; w = world->windows().getnextwindow(w)) {
             if (w->getwindowhandle() == nativewindow_.get()) {
-                world->deletewindow(w);
+                world->windows().deletewindow(w);
                 break;
             }
         }
@@ -64,7 +64,7 @@ void CUnixNSBrowser::SetNativeWindow(const NPWindow* window) {
     InvalidateCurrentWindow();
     const SWworld::ViewControl bracket(world);
     if (SWwindow* current = GetCurrentWindow())
-        world->resizewindow(current, width, height, false);
+        world->windows().resizewindow(current, width, height, false);
     else
         world->SetNativeWnd(record, false, kNativeWindowFlags);
 }

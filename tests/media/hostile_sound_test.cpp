@@ -88,15 +88,15 @@ TEST(HostileSounds, AllThirtyTwoSoundsOfHeaderOnlyBlocksAreLeftOutAndEndAtOnce) 
     const SoundWorldLoad r = load_sound_world(file, dir.path(), [](SWworld& world) {
         CTvx_Sounds* sounds = world.getsounds();
         ASSERT_NE(sounds, nullptr);
-        world.runsoundqueues();  // every sound is made ready from its (empty) file
+        world.soundruntime().runsoundqueues();  // every sound is made ready from its (empty) file
         int n = 0;
         for (CTvx_Sound* s = sounds->GetFirst(); s; s = s->GetNext(), ++n) {
             SCOPED_TRACE(s->GetName());
             EXPECT_EQ(s->GetDuration(), 0u);
             EXPECT_EQ(s->GetFilesize(), 0u);
             // One at a time: a play stops the sound of its kind that plays.
-            world.asynplaysound(s);
-            world.runsoundqueues();  // the play, then the first poll
+            world.soundruntime().asynplaysound(s);
+            world.soundruntime().runsoundqueues();  // the play, then the first poll
             EXPECT_TRUE(s->GetCompletion()) << "a sound left out ends at once, and its completion fires";
         }
         EXPECT_EQ(n, 32);
@@ -132,7 +132,7 @@ TEST(HostileSounds, SoundsAroundOneThatIsLeftOutDecodeAsBefore) {
     OutputCapture out(OutputCapture::kStdout);
     uint32_t durations[2] = {};
     const SoundWorldLoad r = load_sound_world(interactivity_world(block.bytes(), 0), dir.path(), [&](SWworld& world) {
-        world.runsoundqueues();
+        world.soundruntime().runsoundqueues();
         durations[0] = world.getsounds()->FindByName("first")->GetDuration();
         durations[1] = world.getsounds()->FindByName("last")->GetDuration();
         EXPECT_EQ(world.getsounds()->FindByName("huge")->GetDuration(), 0u);

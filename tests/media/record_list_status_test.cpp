@@ -32,7 +32,7 @@ struct Reader {
 bool sound(const CutList& list) {
     TempDir dir;
     SWworld world;
-    world.settemppath(dir.path().c_str());
+    world.tempfiles().settemppath(dir.path().c_str());
     auto* s = static_cast<CTvx_Sound*>(
         static_cast<CTvx_Container*>(GlobalPersistenceBase.ManufactureInstance(tvx::fourcc("7403"))));
     if (!s) return false;

@@ -352,7 +352,7 @@ TEST_F(SoundProcess, ACompletionEventFiresOncePerPlayAndNotAfterAStop) {
     e->attachaction(a);
     auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) {
-            world.runsoundqueues();
+            world.soundruntime().runsoundqueues();
             world.executeevents();
         }
     };

@@ -33,7 +33,7 @@ using tvx::fourcc;
 // A world with its own temporary folder.
 class SoundRecords : public testing::Test {
 protected:
-    SoundRecords() { world_.settemppath(dir_.path().c_str()); }
+    SoundRecords() { world_.tempfiles().settemppath(dir_.path().c_str()); }
 
     bool load_list(const Bytes& payload) {
         SizedRecord r(payload);
@@ -44,8 +44,8 @@ protected:
         for (CTvx_Sound* s = world_.getsounds()->GetFirst(); s; s = s->GetNext()) out.push_back(s);
         return out;
     }
-    int32_t queued() { return world_.getinitqueue()->getnumelements(); }
-    int32_t to_remove() const { return world_.getfilestoremove()->getnumelements(); }
+    int32_t queued() { return world_.soundruntime().getinitqueue()->getnumelements(); }
+    int32_t to_remove() const { return world_.tempfiles().getfilestoremove()->getnumelements(); }
 
     // Runs the codec of the record's tag on the whole record for a new sound of the list, and
     // answers what the codec answered (the registry passes over it).
@@ -122,7 +122,7 @@ TEST_F(SoundRecords, ASoundContainerRegistersThroughItsRecordOnceAndUnderItsOwnP
     ASSERT_NE(sound, nullptr);
     // The loader attaches it before its record is read: the container link gives it the world.
     world_.getobj()->AddChild(sound);
-    EXPECT_EQ(sound->GetWorld(), &world_);
+    EXPECT_EQ(sound->GetWorld(), &world_.soundruntime());
     EXPECT_EQ(sound->GetSoundGroup(), world_.getsounds());
     EXPECT_TRUE(sounds().empty());
     const Bytes body = sound_record_body(std::vector<Bytes>{sound_registration_record(1),
@@ -140,7 +140,7 @@ TEST(SoundContainer, OneThatNeverRegisteredGoesWithTheTreeAfterTheList) {
     TempDir dir;
     {
         SWworld world;
-        world.settemppath(dir.path().c_str());
+        world.tempfiles().settemppath(dir.path().c_str());
         auto* sound = static_cast<CTvx_Sound*>(
             static_cast<CTvx_Container*>(GlobalPersistenceBase.ManufactureInstance(fourcc("7403"))));
         world.getobj()->AddChild(sound);
@@ -241,7 +241,7 @@ TEST_F(SoundRecords, AWorldWithoutAFolderMakesNoFile) {
     SizedRecord r(sound_list_payload(entries));
     ASSERT_TRUE(world.getsounds()->Load(&r.record));
     EXPECT_EQ(world.getsounds()->GetFirst()->GetFilename(), nullptr);
-    EXPECT_EQ(world.getinitqueue()->getnumelements(), 0);
+    EXPECT_EQ(world.soundruntime().getinitqueue()->getnumelements(), 0);
 }
 
 TEST_F(SoundRecords, TheRawCopyStoresTheLengthAndFailsOnAShortRecord) {

@@ -135,15 +135,15 @@ TEST(SoundPlayers, AnEndedPlayIsRepeatedWhileLoopingOrDueAndMarkedCompleteOtherw
     SWsounder* player = sound->GetPlayer()->getsounder();
     sound->SetTimes(2);
     player->playedtoend();  // one of two plays done: queued again
-    EXPECT_EQ(world.getplayqueue()->getnumelements(), 1);
+    EXPECT_EQ(world.soundruntime().getplayqueue()->getnumelements(), 1);
     EXPECT_FALSE(sound->GetCompletion());
     player->playedtoend();  // both done
-    EXPECT_EQ(world.getplayqueue()->getnumelements(), 1);
+    EXPECT_EQ(world.soundruntime().getplayqueue()->getnumelements(), 1);
     EXPECT_TRUE(sound->GetCompletion());
     sound->SetLoop(true);
     player->playedtoend();
     player->playedtoend();
-    EXPECT_EQ(world.getplayqueue()->getnumelements(), 3);
+    EXPECT_EQ(world.soundruntime().getplayqueue()->getnumelements(), 3);
     EXPECT_FALSE(sound->GetCompletion());
 }
 

@@ -64,11 +64,11 @@ TEST(VoxEndToEnd, EveryCodedKindPlaysThroughTheDevice) {
     }
 
     SWworld world;
-    world.settemppath(folder.path().c_str());
+    world.tempfiles().settemppath(folder.path().c_str());
     SizedRecord list(sound_list_payload(entries));
     ASSERT_TRUE(world.getsounds()->Load(&list.record));
     EXPECT_EQ(folder.files().size(), expected.size());
-    world.runsoundqueues();
+    world.soundruntime().runsoundqueues();
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.name);
         CTvx_Sound* sound = world.getsounds()->FindByName(e.name.c_str());

@@ -45,7 +45,7 @@ Bytes sample_bytes(std::span<const int16_t> samples) {
 // A world with its own temporary folder whose sounds are loaded by the "7498" codec.
 class WaveletSound : public testing::Test {
 protected:
-    WaveletSound() { world_.settemppath(dir_.path().c_str()); }
+    WaveletSound() { world_.tempfiles().settemppath(dir_.path().c_str()); }
 
     // Runs the codec on a whole record for a new sound of the world and answers the codec's answer.
     bool load(const Bytes& record, CTvx_Sound** made = nullptr) { return load_codec_record(world_, record, made); }
@@ -55,7 +55,7 @@ protected:
         if (file.size() < kHeader) return {};
         return Bytes(file.begin() + kHeader, file.begin() + kHeader + le32_at(file, 42));
     }
-    int32_t queued() { return world_.getinitqueue()->getnumelements(); }
+    int32_t queued() { return world_.soundruntime().getinitqueue()->getnumelements(); }
 
     TempDir dir_;
     SWworld world_;
@@ -212,7 +212,7 @@ TEST_F(WaveletSound, WithoutAFileTheDataIsNotDecoded) {
                                               concat({planes_block(Samples{1}, ByteKind::Stored), end_block()}));
     EXPECT_TRUE(load_codec_record(bare, record, &sound));
     EXPECT_EQ(sound->GetFilename(), nullptr);
-    EXPECT_EQ(bare.getinitqueue()->getnumelements(), 0);
+    EXPECT_EQ(bare.soundruntime().getinitqueue()->getnumelements(), 0);
 }
 
 // ---- a write that falls short ----

@@ -60,7 +60,7 @@ void CTvx_TarvLink::attached(CTvx_Container* sender) {
     // its shared movable part.
     if (id == fourcc("7403")) {
         if (auto* sound = dynamic_cast<CTvx_Sound*>(sender)) {
-            sound->SetWorld(world_);
+            sound->SetWorld(&world_->soundruntime());
             sound->SetSoundGroup(world_->getsounds());
         }
         return;
@@ -80,7 +80,7 @@ void CTvx_TarvLink::attached(CTvx_Container* sender) {
         world_->registerlinktwin(made);
         twin = made;
     }
-    movable->SetTwin(twin, world_);
+    movable->SetTwin(twin, &world_->twinbinder());
 }
 
 void CTvx_TarvLink::loaded(CTvx_Container* sender) {
@@ -94,7 +94,7 @@ void CTvx_TarvLink::loaded(CTvx_Container* sender) {
             world_->setoldcameracompatibility(header->GetCompatibility() != 0);
         // Only a window that exists now, with its camera, takes the start matrix.
         if (header->GetCameraFlag() >= 0)
-            if (SWwindow* window = world_->getfirstwindow())
+            if (SWwindow* window = world_->windows().getfirstwindow())
                 if (SWcameranode* camera = window->getcamera()) camera->settransform(header->GetInitialCameraMatrix());
         world_->releaseviewobjcontrol();
     } else if (id == fourcc("MMES")) {

@@ -21,6 +21,7 @@
 #include "scene/textures/Texture.h"
 #include "nodes/Node.h"
 #include "world/ui/Window.h"
+#include "world/core/WorldLookups.h"
 
 #include <cstring>
 
@@ -32,7 +33,6 @@ constexpr int32_t kSpriteLayerDepth = 5500;
 // exist before the body runs; a part that throws leaves the parts made so far to their members'
 // destructors.
 SWworld::SWworld() {
-    windows_ = std::make_unique<SWlist>();
     codecs_ = std::make_unique<SWcodecs>();
     clock_.Start();
     motionchannels_ = std::make_unique<CTvx_MotionChannels>();
@@ -46,7 +46,7 @@ SWworld::SWworld() {
     keyboard_ = std::make_unique<CTvx_Keyboard_X11>();
     surfaces_ = std::make_unique<SWsurfaces>([this] { return surfacedisplay(this); });
     InitGroundActions();
-    sounds_ = std::make_unique<CTvx_Sounds>(this);
+    soundruntime_.createsounds();
     sprites_ = std::make_unique<CTvx_Sprites>();
     InitCodecs();
     root_ = std::make_unique<SWrootnode>(this);
@@ -65,17 +65,17 @@ SWworld::~SWworld() {
         destroyevents();
         destroyloadingparts();
         actions_.reset();
-        sounds_.reset();
+        soundruntime_.destroysounds();
         // Before the engine object: the tooltips' sprites live on its sprite layer.
         tooltips_.reset();
         sprites_.reset();
         expressions_.reset();
         surfaces_.reset();
-        while (SWwindow* w = getfirstwindow()) deletewindow(w);
-        cleanfilestoremove();
+        while (SWwindow* w = windows_.getfirstwindow()) windows_.deletewindow(w);
+        tempfiles_.cleanfilestoremove();
         root_.reset();
         keyboard_.reset();
-        temppath_.reset();
+        tempfiles_.settemppath(nullptr);
         javapath_.reset();
         baseurl_.reset();
         obj_.reset();
@@ -98,11 +98,13 @@ void SWworld::make_sprite_layer() {
     obj_->AddChild(layer.release());
 }
 
-CTvx_Texture* SWworld::gettexture(const char* name) const {
-    if (!name || !obj_) return nullptr;
+CTvx_Texture* SWworld::gettexture(const char* name) const { return FindTexture(obj_.get(), name); }
+
+CTvx_Texture* FindTexture(const CTvx_Object* object, const char* name) {
+    if (!name || !object) return nullptr;
     constexpr uint32_t kGroup = tvx::fourcc("TXTR");
     constexpr uint32_t kTexture = tvx::fourcc("TXTB");
-    for (CTvx_Container* group = obj_->GetChild(kGroup); group; group = group->GetNext(kGroup))
+    for (CTvx_Container* group = object->GetChild(kGroup); group; group = group->GetNext(kGroup))
         for (CTvx_Container* c = group->GetChild(kTexture); c; c = c->GetNext(kTexture)) {
             auto* t = static_cast<CTvx_Texture*>(c);
             if (t->GetName() && std::strcmp(t->GetName(), name) == 0) return t;

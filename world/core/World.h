@@ -9,15 +9,18 @@
 #include "interact/Events.h"
 #include "interact/Expression.h"
 #include "fileformat/Text.h"
-#include "scene/nodes/TwinHost.h"
 #include "fileformat/List.h"
 #include "world/input/ClickQueue.h"
 #include "anim/input/Devices.h"
 #include "interact/Keyboard.h"
-#include "media/SoundHost.h"
 #include "nodes/MovableLink.h"
 #include "nodes/Node.h"
 #include "nodes/NodeHost.h"
+#include "world/core/SoundRuntime.h"
+#include "world/core/TempFiles.h"
+#include "world/core/TwinBinder.h"
+#include "world/core/ViewLock.h"
+#include "world/ui/Windows.h"
 
 #include <cstdint>
 #include <list>
@@ -61,11 +64,10 @@ class SWsurfaces;
 struct _XDisplay;
 
 class SWworld : public SWevents,
-                public tvx::scene::TwinHost,
                 public SWeventhost,
                 public SWnodehost,
                 public SWanimhost,
-                public SWsoundhost {
+                public tvx::world::ViewLock {
 public:
     SWworld();
     ~SWworld() override;
@@ -94,7 +96,7 @@ public:
     // (and nothing written) when no texture has the name.
     uint32_t* gettexture(const char* name, uint32_t* width, uint32_t* height) const;
     // The sound list; releasing the sounds empties it, so it is never none.
-    CTvx_Sounds* getsounds() const override { return sounds_.get(); }
+    CTvx_Sounds* getsounds() const override { return soundruntime_.getsounds(); }
     SWexpressions* getexpressions() const override { return expressions_.get(); }
     // The catalogue of action kinds; it outlives every action node of the world.
     SWactions* getactions() const override { return actions_.get(); }
@@ -137,10 +139,19 @@ public:
     // none has it.
     SWproperty2* getpropertyfromhandle(uint32_t handle) override;
 
-    // ---- the scene loaders' view of the world: each twin operation is the node's own ----
-    // World state that the world's later parts own answers as a world without a window, codecs,
-    // clone manager or animation header does.
-    void setinitialised() override { initialised_ = true; }
+    // ---- the parts that serve the lower tiers' seams ----
+    // The sound list and queues, the host of the world's sounds.
+    tvx::world::SoundRuntime& soundruntime() { return soundruntime_; }
+    const tvx::world::SoundRuntime& soundruntime() const { return soundruntime_; }
+    // The temporary folder and the files deleted when the world goes.
+    tvx::world::TempFiles& tempfiles() { return tempfiles_; }
+    const tvx::world::TempFiles& tempfiles() const { return tempfiles_; }
+    // The host the scene loaders bind engine nodes to their twins through.
+    tvx::world::TwinBinder& twinbinder() { return twinbinder_; }
+
+    // ---- load state the scene loaders read through the twin binder ----
+    // Raises the initialised flag (and nothing else: a loader never signals that the scene can start).
+    void setinitialised() { initialised_ = true; }
     bool getinitialised() const { return initialised_; }
     // The four version digits of the loaded file read as a decimal number ("0940" gives 940),
     // worked out once from the root object and then cached.
@@ -149,39 +160,9 @@ public:
     void ForceLoadFileVersion(uint32_t version) { loadfileversion_ = version; }
     SWcodecs* getcodecs() override { return codecs_.get(); }
     // The clone manager of the current download (made by begindownload), or none.
-    CTvx_CloneManager* getclonemanager() override { return clonemanager_.get(); }
-    // The old-camera compatibility flag, set from the animation header of old files.
-    bool getlegacyprojection() override { return oldcamera_; }
+    CTvx_CloneManager* getclonemanager() { return clonemanager_.get(); }
     // The animation header's camera flag; -1 without a header.
-    int32_t getstartcameraid() override;
-    tvx::scene::Twin* findbyname(tvx::scene::Twin* from, const char* name) override;
-    // Detaches the twin first, so the tree never holds a node twice; a parent inside the twin's
-    // own subtree is refused.
-    void add(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
-    tvx::scene::Twin* getparent(tvx::scene::Twin* twin) override;
-    void setoriginalparent(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
-    void setid(tvx::scene::Twin* twin, int32_t id) override;
-    int32_t getid(tvx::scene::Twin* twin) override;
-    void setname(tvx::scene::Twin* twin, const char* name) override;
-    const char* getname(tvx::scene::Twin* twin) override;
-    void setendusersvisibility(tvx::scene::Twin* twin, bool visible) override;
-    void addmotion(tvx::scene::Twin* twin, const char* target_name) override;
-    void setmesh(tvx::scene::Twin* twin, CTvx_Node* node) override;
-    void setpivot(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
-    void settransform(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
-    void setreferencematrix(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
-    void settransforminitialvalue(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
-    CTvx_Matrix computeglobalxform(tvx::scene::Twin* twin) override;
-    CTvx_Matrix getglobalxform(tvx::scene::Twin* twin) override;
-    void setglobalxform(tvx::scene::Twin* twin, const CTvx_Matrix& m) override;
-    void setyon(tvx::scene::Twin* twin, float yon) override;
-    void setfov(tvx::scene::Twin* twin, float fov) override;
-    // Lists a camera twin in the camera list (once), then attaches the twin under the parent (the
-    // root for none).
-    void addcamera(tvx::scene::Twin* twin, tvx::scene::Twin* parent) override;
-    // Gives the first window the camera and redraws every window; nothing without a window or
-    // for a twin that is no camera.
-    void setwindowcamera(tvx::scene::Twin* twin) override;
+    int32_t getstartcameraid();
 
     // ---- world object: host operations, state, accessors and lookups ----
     // The host operations, the only way the world reaches its host. The world's own versions do
@@ -196,6 +177,10 @@ public:
     // the world's own calls nest.
     void getviewobjcontrol() override {}
     void releaseviewobjcontrol() override {}
+    bool trygetviewobjcontrol(std::chrono::milliseconds) override {
+        getviewobjcontrol();
+        return true;
+    }
     // False: the host refused.
     virtual bool LoadSubWorld(const char* /*url*/, SWnode* /*node*/) { return false; }
     virtual bool ImportZO(const char* /*url*/, const char* /*target*/) { return false; }
@@ -203,7 +188,7 @@ public:
 
     // Holds the world's access bracket for a scope and releases it on every path; nothing for no
     // world. The sounds take the same bracket through their host.
-    using ViewControl = SWsoundhost::ViewControl;
+    using ViewControl = tvx::world::ViewLock::Bracket;
 
     // The clock the frame step reads; started when the world is made.
     CTvx_Timer* getclock() { return &clock_; }
@@ -217,7 +202,6 @@ public:
     double getfixedstep() const { return fixedstep_; }
     bool getsimulationstatus() const { return running_; }
     bool getprepared() const { return prepared_; }
-    bool getreleasesounds() const { return releasesounds_; }
     bool getsignalled() const { return signalled_; }
     int32_t getdebugcount() const { return debugcount_; }
     bool loadingwassuccesful() const { return loadingsuccessful_; }
@@ -290,43 +274,9 @@ public:
     // text of at most 255 characters; `out` is left untouched when no node or sound owns it.
     void getstringfromproperty(const SWproperty2* property, tvx::interact::Text* out);
 
-    // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
-    // Sound operations wait in their queue for the next frame step, which carries them out in the
-    // order remove, initialise, play, stop. A sound may stand in a queue more than once.
-    void asyninit(CTvx_Sound* sound) override;
-    void asynplaysound(CTvx_Sound* sound) override;
-    void asynstopsound(CTvx_Sound* sound);
-    // Takes the sound out of the interactivity before the next step removes it: sound-completion
-    // events stop naming it, in every event the first sound action naming it loses that
-    // parameter, and its play leaves the playing list.
-    void asynremove(CTvx_Sound* sound);
-    // Drops every queued operation for a sound that is going away.
-    void forgetsound(const CTvx_Sound* sound) override;
-    // The sounds follow a renamed sound through the world's own events.
-    SWevents* getsoundevents() override { return this; }
-    // Works the queues off, once per frame step of an initialised world: removals, then
-    // initialisations up to the first sound that cannot be made ready (it stays first, and the
-    // sounds behind it wait for a later step), then plays, then stops, then one poll of every
-    // playing sound; last, when the sounds are to be released, every sound is stopped and
-    // destroyed and the queues emptied (the list itself stays).
-    void runsoundqueues();
-    SWlist* getinitqueue() { return &initqueue_; }
-    SWlist* getplayqueue() { return &playqueue_; }
-    SWlist* getstopqueue() { return &stopqueue_; }
-    SWlist* getremovequeue() { return &removequeue_; }
-
-    // Files deleted when the world goes. Entries may repeat; removal takes the first equal path
-    // (case matters) off the list and leaves the file alone.
-    void addfiletoremove(const char* path) override;
-    void removefiletoremove(const char* path);
-    // Deletes every listed file, in list order, ignoring failures; the entries stay listed.
-    void cleanfilestoremove();
-    const SWlist* getfilestoremove() const { return &filestoremove_; }
-
+    // ---- paths, mailboxes and Java class nodes ----
     // Paths the host gives: a setter stores a copy (none for none), a getter answers the copy.
-    // File names are appended to the temporary and Java folders directly.
-    void settemppath(const char* path) { temppath_ = tvx::interact::copy_text(path); }
-    const char* gettemppath() const override { return temppath_.get(); }
+    // File names are appended to the Java folder directly.
     void setjavapath(const char* path) { javapath_ = tvx::interact::copy_text(path); }
     const char* getjavapath() const { return javapath_.get(); }
     void setbaseurl(const char* url) { baseurl_ = tvx::interact::copy_text(url); }
@@ -356,62 +306,10 @@ public:
     void loadsystemclasses() {}
 
     // ---- windows, views, cameras and anti-aliasing ----
-    // A new window on the native window, after the others, showing the engine object; at 2 x 2
-    // supersampling when the anti-aliasing mode is 2.
-    SWwindow* newwindow(Tvx_XWindow* window, bool stereo, int32_t flags);
-    // Resizes the window's view to the native window's rectangle (the two sizes are not used);
-    // when that changed the view, anti-aliasing starts over.
-    void resizewindow(SWwindow* window, int32_t width, int32_t height, bool force);
-    // Removes and destroys the window; nothing for none or for a window of another world.
-    void deletewindow(SWwindow* window);
-    SWwindow* getfirstwindow() const;
-    SWcameranode* getfirstwindowcamera() override;
-    // The window after the given one; none for none or at the end.
-    SWwindow* getnextwindow(SWwindow* window) const;
-    // Raises every window's change counter.
-    void refreshwindows();
-
-    // Lists the camera unless it is listed already; nothing for none.
-    void addcamera(SWcameranode* camera);
-    // Lists the camera unless listed, then in every case makes it the last child of the parent
-    // (the root for none), as the twin form does.
-    void addcamera(SWcameranode* camera, SWnode* parent);
-    // Destroys the camera's engine node, unlists it, takes it from every window that shows it,
-    // takes it out of the scene graph (its children move up) and destroys it; nothing for none.
-    void removecamera(SWcameranode* camera);
-    // The camera list in order; cameras destroyed elsewhere have left it. Next and previous
-    // answer none at either end and for a camera that is not listed.
-    SWcameranode* getfirstcamera();
-    SWcameranode* getnextcamera(SWcameranode* camera);
-    SWcameranode* getprevcamera(SWcameranode* camera);
-    // The first listed camera with exactly this name; none for no name.
-    SWcameranode* findcamerabyname(const char* name);
-
-    // With `now`, one more frame is drawn (the countdown becomes 1). Otherwise the high level is
-    // dropped (the windows go back to 1 x 1 when idleness had raised them), the countdown becomes
-    // 3 and the idle period starts over.
-    void InvalidateAntialiasing(bool now);
-    // 0 idle mode, 1 fixed normal level, 2 fixed high level; other values are stored and keep
-    // the previous behaviour.
-    void SetAntiAliasing(int16_t mode);
-    int16_t GetAntiAliasing() const { return aamode_; }
-    void SetAntiAliasingIdleTime(double ms) { aaidletime_ = ms; }
-    double GetAntiAliasingIdleTime() const { return aaidletime_; }
-    // Once per frame after the node composition: a still scene reaches the high level after the
-    // idle time, a change drops it.
-    void EvaluateAntialiasing();
-    // Set at the start of each frame, cleared by any node that changed.
-    void setsceneunchanged(bool unchanged) { sceneunchanged_ = unchanged; }
-    bool getsceneunchanged() const { return sceneunchanged_; }
-    bool getantialiasingidlemode() const { return aaidlemode_; }
-    bool getantialiasinghighreached() const { return aahighreached_; }
-    int16_t getantialiasingcountdown() const { return aacountdown_; }
-    bool getantialiasingwaiting() const { return aaidletimerrunning_; }
-    // Whether the drawing step skips a window: the finished picture stands while render freeze
-    // is on, unless the step is forced, or the simulation is stopped under the debug clock.
-    bool isantialiasingfrozen(bool renderfreeze, bool running, bool forced) const;
-    // After each window drawn: with render freeze on, one frame fewer to draw at the high level.
-    void countantialiasingframe(bool renderfreeze);
+    // The windows, the camera list and the anti-aliasing; they live as long as the world.
+    tvx::world::Windows& windows() { return windows_; }
+    const tvx::world::Windows& windows() const { return windows_; }
+    SWcameranode* getfirstwindowcamera() override { return windows_.getfirstwindowcamera(); }
 
     // Fixed-rate mode on or off; a rate above 0 also sets the frame rate and the fixed step
     // (1000 / rate ms), a rate of 0 or less keeps both.
@@ -718,7 +616,6 @@ private:
     bool running_ = false;
     bool starttrigger_ = false;
     bool stoppending_ = false;
-    bool releasesounds_ = false;
     bool signalled_ = false;
     bool loadingsuccessful_ = true;
     bool autoplay_ = false;
@@ -770,7 +667,6 @@ private:
     // a safe order: the channels outlive the nodes they drive, the engine nodes the twins that
     // point at them.
     CTvx_Timer hovertimer_;
-    std::unique_ptr<SWlist> windows_;
     std::unique_ptr<SWcodecs> codecs_;
     CTvx_Timer clock_;
     SWlist skins_;
@@ -790,43 +686,25 @@ private:
     std::unique_ptr<CTvx_Sprites> sprites_;
     std::unique_ptr<SWrootnode> root_;
 
-    // ---- sounds, sound queues, temporary files, paths, mailboxes and Java class nodes ----
-    SWlist filestoremove_;
+    // ---- paths, mailboxes and Java class nodes ----
     SWlist javaclasses_;
-    SWlist playqueue_;
-    SWlist stopqueue_;
-    SWlist initqueue_;
-    SWlist removequeue_;
-    tvx::interact::Text temppath_;
     tvx::interact::Text javapath_;
     tvx::interact::Text baseurl_;
     tvx::interact::Text urltoload_;
     tvx::interact::Text urltarget_;
     tvx::interact::Text tvxtoload_;
-    // After the queues, which the sounds' destructors clear of their entries.
-    std::unique_ptr<CTvx_Sounds> sounds_;
+
+    // ---- the parts that serve the lower tiers' seams ----
+    tvx::world::TempFiles tempfiles_;
+    // Reaches the codec registry and the engine object through their owners, which it outlives.
+    tvx::world::SoundRuntime soundruntime_{*this, codecs_, obj_, tempfiles_, *this};
+    tvx::world::TwinBinder twinbinder_{*this};
 
     // ---- windows, views, cameras and anti-aliasing ----
-    // Sets every window with a window manager to the supersampling.
-    void setsupersampling(int32_t level);
-    void stopidletimer();
-    // Drops list entries whose camera has been destroyed.
-    void prunecameras();
-    std::list<tvx::world::MovableLink>::iterator findcamera(const SWcameranode* camera);
-
-    CTvx_Timer aaidletimer_;
-    bool aaidlemode_ = true;
-    bool aahighreached_ = false;
-    int16_t aacountdown_ = 3;
-    bool aaidletimerrunning_ = false;
-    bool sceneunchanged_ = false;
-    int16_t aamode_ = 0;
-    double aaidletime_ = 1000.0;
+    tvx::world::Windows windows_{*this, obj_, twinbinder_, backgroundshown_, lastmousewindow_, debugcount_};
     LoopCallback loopcallback_ = nullptr;
     void* loopcallbackdata_ = nullptr;
     DrawCallback drawcallback_ = nullptr;
-    // Each entry clears itself when its camera is destroyed, so no entry ever dangles.
-    std::list<tvx::world::MovableLink> cameras_;
     double debugtime_ = 0.0;
     int32_t debugframe_ = 0;
 

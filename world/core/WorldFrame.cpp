@@ -68,11 +68,11 @@ void SWworld::playframe() {
     for (CTvx_MotionChannel* c = motionchannels_->GetFirstMotion(); c; c = motionchannels_->GetNextMotion(c))
         c->SetTime(channel_time);
 
-    sceneunchanged_ = true;
+    windows_.setsceneunchanged(true);
     PlayNodeFrame(root_.get(), false);
 
     if (arcballmoved_) {
-        InvalidateAntialiasing(false);
+        windows_.InvalidateAntialiasing(false);
         arcballmoved_ = false;
         if (arcballcallback_) arcballcallback_(arcballcallbackdata_);
     }
@@ -81,7 +81,7 @@ void SWworld::playframe() {
         if (!(root->gettype() & kNodeCamera) && root->getmesh()) root->getmesh()->SetMatrix(root->getcurxform());
     for (SWnode* n = root_ ? root_->getfirstchild() : nullptr; n; n = n->getnextsibling()) MoveTheNodes(n);
 
-    EvaluateAntialiasing();
+    windows_.EvaluateAntialiasing();
     updateskins();
     motionchannels_->KillTheDoomed();
 }
@@ -96,7 +96,7 @@ void SWworld::framenode(SWnode* node, bool skip) {
         if (!skip) {
             if (m->getdummytype() == kDummyParticles)
                 if (auto* particles = dynamic_cast<CTvx_ParticleSystem*>(m->getmesh()))
-                    if (particles->GetLiveParticleCount() > 0) sceneunchanged_ = false;
+                    if (particles->GetLiveParticleCount() > 0) windows_.setsceneunchanged(false);
             for (SWcontrollernode* e = m->getfirstcontroller(); e;) {
                 SWcontrollernode* next = e->getnext();
                 CTvx_MotionChannel* c = e->getchannel();
@@ -105,7 +105,7 @@ void SWworld::framenode(SWnode* node, bool skip) {
                     continue;
                 }
                 if (c->IsPlaying()) {
-                    if (c->HasMoved()) sceneunchanged_ = false;
+                    if (c->HasMoved()) windows_.setsceneunchanged(false);
                     c->ComposeWithCurrentTransform(m);
                 }
                 if (c->IsDoomed()) {

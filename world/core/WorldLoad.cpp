@@ -77,7 +77,7 @@ void SWworld::begindownload(uint32_t version) {
     // The next file may carry other version digits than the last one.
     loadfileversion_ = 0;
     getviewobjcontrol();
-    clonemanager_ = std::make_unique<CTvx_CloneManager>(this);
+    clonemanager_ = std::make_unique<CTvx_CloneManager>(&twinbinder_);
     browsefilter_ = true;
     radiusstale_ = true;
     releaseviewobjcontrol();

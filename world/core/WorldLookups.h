@@ -3,6 +3,8 @@
 
 class CTvx_Container;
 class CTvx_Node;
+class CTvx_Object;
+class CTvx_Texture;
 class SWnode;
 class SWworld;
 
@@ -16,6 +18,9 @@ CTvx_Node* FindTarvNode(CTvx_Node* from, const char* name);
 // are one search.
 CTvx_Container* GetTarvParent(CTvx_Container* from, CTvx_Container* child);
 CTvx_Container* scanforchild(CTvx_Container* from, CTvx_Container* child);
+// The first texture of the engine object's texture groups whose name equals the text exactly;
+// none for no object or no text.
+CTvx_Texture* FindTexture(const CTvx_Object* object, const char* name);
 // Registers the materials of every mesh of the walk from `from` with the world's material
 // manager.
 void BuildMaterialManagerStuff(SWworld* world, CTvx_Container* from);

@@ -63,7 +63,7 @@ bool draw_eye(CTvx_Object* object, CTvx_WindowManagerX11* manager, const CTvx_Ma
 
 bool SWworld::previewstep() {
     SWRawBrowseInfo& info = *browseinfo_;
-    SWwindow* first = getfirstwindow();
+    SWwindow* first = windows_.getfirstwindow();
     CTvx_WindowManagerX11* firstmanager = first ? first->getwindowsmanager() : nullptr;
     // The first request that is set wins and is the only one taken; a later one waits.
     auto apply = [&](bool on) {

@@ -1,15 +1,10 @@
-// The world's sound operation queues, the files it deletes when it goes, the mailboxes to the host
-// and the Java class lookups.
+// The world's mailboxes to the host and the Java class lookups.
 #include "world/core/World.h"
 
 #include "fileformat/io/Path.h"
-#include "interact/Action.h"
-#include "media/Sound.h"
 #include "world/resources/JavaClass.h"
 #include "world/UrlCheck.h"
-#include "world/core/WorldEntries.h"
 
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -21,97 +16,6 @@ bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 
 tvx::interact::Text take(tvx::interact::Text& field) { return std::exchange(field, nullptr); }
 
 }  // namespace
-
-void SWworld::asyninit(CTvx_Sound* sound) {
-    if (sound) initqueue_.add(new asyn_i_node(sound));
-}
-
-void SWworld::asynplaysound(CTvx_Sound* sound) {
-    if (sound) playqueue_.add(new asyn_i_node(sound));
-}
-
-void SWworld::asynstopsound(CTvx_Sound* sound) {
-    if (sound) stopqueue_.add(new asyn_i_node(sound));
-}
-
-namespace {
-
-// Takes the first entry off the queue and answers its sound; none when the queue is empty. The
-// entry goes before its operation runs: removing a sound clears the queues of it.
-bool pop(SWlist& queue, CTvx_Sound*& sound) {
-    auto* entry = static_cast<asyn_i_node*>(queue.getfirst());
-    if (!entry) return false;
-    sound = entry->sound;
-    queue.remove(entry);
-    return true;
-}
-
-}  // namespace
-
-void SWworld::runsoundqueues() {
-    CTvx_Sound* sound = nullptr;
-    while (pop(removequeue_, sound))
-        if (sounds_) sounds_->Remove(sound);
-    while (auto* entry = static_cast<asyn_i_node*>(initqueue_.getfirst())) {
-        if (!entry->sound->Init()) break;
-        initqueue_.remove(entry);
-    }
-    while (pop(playqueue_, sound))
-        if (sounds_) sounds_->Play(sound);
-    while (pop(stopqueue_, sound))
-        if (sounds_) sounds_->Stop(sound);
-    if (sounds_) sounds_->StepAll();
-    // Releasing empties the list but keeps it, so every holder of the list stays valid; the
-    // queues go with the sounds, so no entry names a destroyed one.
-    if (releasesounds_) {
-        releasesounds_ = false;
-        if (sounds_) sounds_->Vacuum();
-        for (SWlist* queue : {&initqueue_, &playqueue_, &stopqueue_, &removequeue_})
-            while (SWlistnode* n = queue->getfirst()) queue->remove(n);
-    }
-}
-
-void SWworld::asynremove(CTvx_Sound* sound) {
-    if (!sound) return;
-    if (const char* name = sound->GetName()) {
-        for (SWevent* e = getfirstevent(); e; e = e->getnext()) {
-            if (e->gettype() == tvx::interact::kEventSoundCompletion) e->removesoundtarget(name);
-            for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext())
-                if (SWactionparameter_node* p = a->issoundaction() ? a->findtextparameter(name) : nullptr) {
-                    a->parameters.remove(p);
-                    break;  // one sound action per event
-                }
-        }
-    }
-    if (sounds_) sounds_->RemovePlaying(sound);
-    removequeue_.add(new asyn_i_node(sound));
-}
-
-void SWworld::forgetsound(const CTvx_Sound* sound) {
-    for (SWlist* queue : {&initqueue_, &playqueue_, &stopqueue_, &removequeue_})
-        for (SWlistnode* n = queue->getfirst(); n;) {
-            SWlistnode* next = n->next;
-            if (static_cast<asyn_i_node*>(n)->sound == sound) queue->remove(n);
-            n = next;
-        }
-}
-
-void SWworld::addfiletoremove(const char* path) {
-    if (path) filestoremove_.add(new TRemoveFileNode(path));
-}
-
-void SWworld::removefiletoremove(const char* path) {
-    for (SWlistnode* n = filestoremove_.getfirst(); n; n = n->next)
-        if (same(static_cast<TRemoveFileNode*>(n)->path.get(), path)) {
-            filestoremove_.remove(n);
-            return;
-        }
-}
-
-void SWworld::cleanfilestoremove() {
-    for (SWlistnode* n = filestoremove_.getfirst(); n; n = n->next)
-        std::remove(static_cast<TRemoveFileNode*>(n)->path.get());
-}
 
 // The action that sets the URL and its target also chooses both, so a URL that may not be opened
 // takes its target frame with it.

@@ -111,7 +111,7 @@ void SWworld::setsimulationstatus(bool run, bool release) {
         starttrigger_ = true;
         stoppending_ = false;
         hovertimer_.Start();
-        InvalidateAntialiasing(false);
+        windows_.InvalidateAntialiasing(false);
         return;
     }
 
@@ -122,7 +122,7 @@ void SWworld::setsimulationstatus(bool run, bool release) {
     starttrigger_ = false;
     stoppending_ = true;
     if (tooltips_) tooltips_->HideAll(true);
-    for (SWwindow* w = getfirstwindow(); w; w = getnextwindow(w))
+    for (SWwindow* w = windows_.getfirstwindow(); w; w = windows_.getnextwindow(w))
         if (SWcameranode* camera = w->getcamera(); camera && camera->getstereo()) camera->setstereo(false);
     cleanpendingactions();
 
@@ -141,7 +141,7 @@ void SWworld::setsimulationstatus(bool run, bool release) {
     while (CTvx_MotionChannel* c = motionchannels_->GetFirstMotion()) motionchannels_->RemoveMotion(c);
 
     resetproperties();
-    releasesounds_ = release;
+    soundruntime_.setreleasesounds(release);
     for (SWevent* e = getfirstevent(); e; e = e->getnext())
         for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext()) {
             a->sequence = nullptr;
@@ -150,7 +150,7 @@ void SWworld::setsimulationstatus(bool run, bool release) {
     cleanrunningsequences();
     killparticlesystems(obj_.get());
     restoreoriginalbackground();
-    InvalidateAntialiasing(false);
+    windows_.InvalidateAntialiasing(false);
 }
 
 void SWworld::restore_hierarchy() {
@@ -179,13 +179,13 @@ void SWworld::restoreoriginalbackground() {
         showbackground(obj_->GetBackground());
     }
     // The idle high level ends with the picture it was reached for.
-    if (aahighreached_ && aaidlemode_) InvalidateAntialiasing(false);
+    if (windows_.getantialiasinghighreached() && windows_.getantialiasingidlemode()) windows_.InvalidateAntialiasing(false);
 }
 
 void SWworld::showbackground(CTvx_Background* background) {
     if (!background) return;
     background->SetUpdate(true);
-    for (SWwindow* w = getfirstwindow(); w; w = getnextwindow(w))
+    for (SWwindow* w = windows_.getfirstwindow(); w; w = windows_.getnextwindow(w))
         if (CTvx_WindowManagerX11* m = w->getwindowsmanager()) m->SetBackground(background);
     backgroundshown_ = true;
 }
@@ -205,8 +205,8 @@ void SWworld::checkoriginalbackground() {
 void SWworld::resetproperties() {
     ViewControl bracket(this);
     if (root_) root_->dispatch(resetnodeproperties, nullptr, nullptr);
-    if (sounds_)
-        for (CTvx_Sound* s = sounds_->GetFirst(); s; s = s->GetNext()) s->SWproperties2::reset();
+    if (CTvx_Sounds* sounds = getsounds())
+        for (CTvx_Sound* s = sounds->GetFirst(); s; s = s->GetNext()) s->SWproperties2::reset();
     if (resources_)
         for (SWresource* r = resources_->getfirst(); r; r = r->getnext()) r->SWproperties2::reset();
     for (SWevent* e = getfirstevent(); e; e = e->getnext()) e->SWproperties2::reset();

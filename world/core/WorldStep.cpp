@@ -77,7 +77,7 @@ bool SWworld::step(bool render, bool force) {
 
     // A loading world still keeps its devices' clocks, so that time-driven shaders do not jump.
     const uint32_t device_time = wholemilliseconds(now_);
-    for (SWwindow* w = getfirstwindow(); w; w = w->getnext())
+    for (SWwindow* w = windows_.getfirstwindow(); w; w = w->getnext())
         if (CTvx_WindowManagerX11* m = w->getwindowsmanager())
             if (CTvx_RenderDevice* d = m->GetRenderDevice()) d->SetTime(device_time);
 
@@ -89,7 +89,7 @@ bool SWworld::step(bool render, bool force) {
     framestart_ = static_cast<int32_t>(frame_start);
     if (loopcallback_) loopcallback_(loopcallbackdata_);
 
-    runsoundqueues();
+    soundruntime_.runsoundqueues();
     playframe();
 
     bool presented = false;
@@ -100,7 +100,7 @@ bool SWworld::step(bool render, bool force) {
         // A scene that fails to begin holds the presenting back for the rest of this step; the
         // forced resize waits for the next one.
         bool failed = false;
-        for (SWwindow* w = getfirstwindow(); w; w = w->getnext())
+        for (SWwindow* w = windows_.getfirstwindow(); w; w = w->getnext())
             if (w->isenabled()) presented |= stepwindow(w, forced, failed);
 
         finishloading();
@@ -112,7 +112,7 @@ bool SWworld::step(bool render, bool force) {
                     hovertest();
                     hovertimer_.Start();
                 }
-                if (tooltips_ && tooltips_->ProgressFaders()) InvalidateAntialiasing(false);
+                if (tooltips_ && tooltips_->ProgressFaders()) windows_.InvalidateAntialiasing(false);
             }
         }
 
@@ -120,7 +120,7 @@ bool SWworld::step(bool render, bool force) {
             stoppending_ = false;
             starttrigger_ = false;
             running_ = false;
-            if (sounds_) sounds_->StopAll();
+            if (CTvx_Sounds* sounds = getsounds()) sounds->StopAll();
         }
     }
 
@@ -135,10 +135,10 @@ void SWworld::fitwindowsize(SWwindow* w, bool failed) {
     const int32_t height = r.bottom - r.top;
     if (resizepending_ && !failed) {
         resizepending_ = false;
-        resizewindow(w, width, height, true);
+        windows_.resizewindow(w, width, height, true);
     } else if (width > 0 && height > 0 &&
                (width != w->getswview()->getwidth() || height != w->getswview()->getheight())) {
-        resizewindow(w, width, height, false);
+        windows_.resizewindow(w, width, height, false);
     }
 }
 
@@ -168,7 +168,7 @@ bool SWworld::stepwindow(SWwindow* w, bool& forced, bool& failed) {
     if (object) object->Transform(CTvx_Matrix());
     const CameraSetup setup = setupcamera(w, view, width, height);
 
-    const bool drawn = !isantialiasingfrozen(renderfreeze_, running_, forced);
+    const bool drawn = !windows_.isantialiasingfrozen(renderfreeze_, running_, forced);
     if (drawn) {
         manager->Clear();
         manager->SetDestination(0);
@@ -185,7 +185,7 @@ bool SWworld::stepwindow(SWwindow* w, bool& forced, bool& failed) {
     if (!resizepending_) {
         if (drawcallback_) drawcallback_(view);
         if (drawn) {
-            countantialiasingframe(renderfreeze_);
+            windows_.countantialiasingframe(renderfreeze_);
             manager->Blit();
             presented = true;
         }
@@ -209,4 +209,22 @@ void SWworld::finishloading() {
         BuildMaterialManagerStuff(this, obj_.get());
         checkloadcallback();
     }
+}
+
+// ---- fixed rate and the host's debug clock ----
+
+void SWworld::SetUnrestrained(bool on, double fps) {
+    fixedrate_ = on;
+    if (fps > 0.0) {
+        framerate_ = fps;
+        fixedstep_ = 1000.0 / fps;
+    }
+}
+
+void SWworld::debug_enter() {
+    if (debugcount_ == 0) {
+        debugtime_ = 0.0;
+        debugframe_ = 0;
+    }
+    ++debugcount_;
 }

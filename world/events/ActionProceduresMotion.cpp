@@ -246,7 +246,7 @@ bool action_reset(SWevent*, SWworld* world, void* parameter, void* argument) {
             node->execute(&motprop_resetex, rotation, translation);
     }
     node->execute(&noderefreshframe, world, nullptr);
-    world->InvalidateAntialiasing(false);
+    world->windows().InvalidateAntialiasing(false);
     return true;
 }
 
@@ -414,13 +414,13 @@ bool motion_stopcontroller(SWevent*, SWworld* world, void* parameter, void* argu
 }
 
 bool camera_select(SWevent*, SWworld* world, void* parameter, void*) {
-    SWwindow* window = world ? world->getfirstwindow() : nullptr;
+    SWwindow* window = world ? world->windows().getfirstwindow() : nullptr;
     if (!window) return true;
     // A node that is no camera counts as not found: the window would use it as one.
     SWnode* node = named_node(world, parameter);
     auto* camera = node && (node->gettype() & kNodeCamera) ? static_cast<SWcameranode*>(node) : nullptr;
     window->setcamera(camera);
-    world->InvalidateAntialiasing(false);
+    world->windows().InvalidateAntialiasing(false);
     return true;
 }
 
@@ -436,7 +436,7 @@ bool camera_gostereo(SWevent*, SWworld* world, void* parameter, void* argument) 
         engine->SetInitialDisparityOffset(settings->offset);
     }
     if (settings->on) world->requeststereoreinit();
-    world->InvalidateAntialiasing(false);
+    world->windows().InvalidateAntialiasing(false);
     return true;
 }
 

@@ -27,7 +27,7 @@ bool particle_emission(SWevent*, SWworld* world, void* parameter, void* argument
     if (CTvx_MotionParticles* old = dummy ? tvx::anim::find_particle_channel(running, dummy) : nullptr)
         running->RemoveMotion(old);
     if (action->start) {
-        world->InvalidateAntialiasing(false);
+        world->windows().InvalidateAntialiasing(false);
         if (dummy) {
             auto* channel = new CTvx_MotionParticles();
             channel->SetParticleSystem(dummy);

@@ -32,7 +32,7 @@ bool unloadzo(SWevent*, SWworld* world, void* parameter, void* argument) {
     CTvx_SubWorld* subworld = named_subworld(world, parameter);
     if (!node || !subworld) return true;
     world->getsubworlds()->Unload(subworld, nullptr, node->first, node->second);
-    world->InvalidateAntialiasing(false);
+    world->windows().InvalidateAntialiasing(false);
     return true;
 }
 
@@ -45,7 +45,7 @@ bool hideunhidezo(SWevent*, SWworld* world, void* parameter, void* argument) {
         subworld->Hide(node->first, node->second);
     else
         subworld->UnHide(node->first, node->second);
-    world->InvalidateAntialiasing(false);
+    world->windows().InvalidateAntialiasing(false);
     return true;
 }
 

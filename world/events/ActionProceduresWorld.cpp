@@ -74,7 +74,7 @@ void hide(SWworld* world, void* parameter, void* argument, bool flag) {
         node->dispatch(&hide_visitor, &flag, nullptr);
     else
         node->execute(&hide_visitor, &flag, nullptr);
-    world->InvalidateAntialiasing(false);
+    world->windows().InvalidateAntialiasing(false);
 }
 
 }  // namespace
@@ -108,14 +108,14 @@ bool playsound(SWevent*, SWworld* world, void* parameter, void* argument) {
     sound->SetTimes(node->times);
     sound->SetStartPos(node->startposition);
     sound->SetEndPos(end);
-    world->asynplaysound(sound);
+    world->soundruntime().asynplaysound(sound);
     return true;
 }
 
 bool stopsound(SWevent*, SWworld* world, void* parameter, void*) {
     const char* name = parameter_text(world, parameter);
     CTvx_Sounds* sounds = world && name ? world->getsounds() : nullptr;
-    if (CTvx_Sound* sound = sounds ? sounds->FindByName(name) : nullptr) world->asynstopsound(sound);
+    if (CTvx_Sound* sound = sounds ? sounds->FindByName(name) : nullptr) world->soundruntime().asynstopsound(sound);
     return true;
 }
 
@@ -203,7 +203,7 @@ bool render_setbackgroundcolor(SWevent*, SWworld* world, void*, void* argument) 
     // before anything can draw.
     object->SetBackground(background);
     world->showbackground(background);
-    world->InvalidateAntialiasing(false);
+    world->windows().InvalidateAntialiasing(false);
     return true;
 }
 
@@ -220,7 +220,7 @@ bool render_unhideobject(SWevent*, SWworld* world, void* parameter, void* argume
 bool render_bilinear(SWevent*, SWworld* world, void* parameter, void*) {
     if (!world || !parameter) return true;
     world->setglobalbilinearfilter(*static_cast<const uint8_t*>(parameter) != 0);
-    world->InvalidateAntialiasing(false);
+    world->windows().InvalidateAntialiasing(false);
     return true;
 }
 
@@ -229,7 +229,7 @@ bool render_sethotspotalterego(SWevent*, SWworld* world, void* parameter, void* 
     auto* hotspot = dynamic_cast<SWhotspot*>(named_node(world, parameter));
     if (!node || !hotspot) return true;
     const bool show = node->mode == 1 || (node->mode == 2 && !hotspot->GetAlterEgoStatus());
-    if (hotspot->SetAlterEgoStatus(show)) world->InvalidateAntialiasing(false);
+    if (hotspot->SetAlterEgoStatus(show)) world->windows().InvalidateAntialiasing(false);
     return true;
 }
 

@@ -209,7 +209,7 @@ SWproperty2* SWworld::getpropertyfromstring(const char* text, int32_t* error) {
         object = object.substr(colon + 1);
     }
     const std::string name(object);
-    CTvx_Sound* sound = sounds_ && prefix != Prefix::Node ? sounds_->FindByName(name.c_str()) : nullptr;
+    CTvx_Sound* sound = getsounds() && prefix != Prefix::Node ? getsounds()->FindByName(name.c_str()) : nullptr;
     SWproperty2* from_sound = sound ? sound->findbyname(property) : nullptr;
     if (prefix == Prefix::Sound) {
         if (!from_sound) err = kExprNoObject;
@@ -233,8 +233,8 @@ SWproperty2* SWworld::getpropertyfromhandle(uint32_t handle) {
         if (SWproperty2* p = n->get(handle)) return p;
     for (SWevent* e = getfirstevent(); e; e = e->getnext())
         if (SWproperty2* p = e->get(handle)) return p;
-    if (sounds_)
-        for (CTvx_Sound* s = sounds_->GetFirst(); s; s = s->GetNext())
+    if (CTvx_Sounds* sounds = getsounds())
+        for (CTvx_Sound* s = sounds->GetFirst(); s; s = s->GetNext())
             if (SWproperty2* p = s->get(handle)) return p;
     if (resources_)
         for (SWresource* r = resources_->getfirst(); r; r = r->getnext())
@@ -266,8 +266,8 @@ void SWworld::getstringfromproperty(const SWproperty2* property, tvx::interact::
             *out = owner_text("NODE:", n->getname(), property->getname());
             return;
         }
-    if (sounds_)
-        for (CTvx_Sound* s = sounds_->GetFirst(); s; s = s->GetNext())
+    if (CTvx_Sounds* sounds = getsounds())
+        for (CTvx_Sound* s = sounds->GetFirst(); s; s = s->GetNext())
             if (owns(*s, property)) {
                 *out = owner_text("SOUND:", s->GetName(), property->getname());
                 return;

@@ -79,7 +79,7 @@ void SWworld::takequeuedclick(SWwindow* window) {
 }
 
 void SWworld::hovertest() {
-    SWwindow* window = getfirstwindow();
+    SWwindow* window = windows_.getfirstwindow();
     if (!window) return;
     SWnode* node = testhit(window, short(hoverx_), short(hovery_));
     if (node) {
@@ -90,7 +90,7 @@ void SWworld::hovertest() {
     SetInteractiveCursor(false);
     if (tooltips_ && tooltips_->AnyShown()) {
         tooltips_->HideAll(false);
-        InvalidateAntialiasing(false);
+        windows_.InvalidateAntialiasing(false);
     }
 }
 
@@ -105,10 +105,10 @@ void SWworld::hovertooltips(SWnode* node) {
             if (tip->IsVisible() && at.x == wanted.x && at.y == wanted.y) continue;
             tip->Show(false);
             tip->SetPos(wanted);
-            InvalidateAntialiasing(false);
+            windows_.InvalidateAntialiasing(false);
         } else if (tip->IsVisible()) {
             tip->Hide(false);
-            InvalidateAntialiasing(false);
+            windows_.InvalidateAntialiasing(false);
         }
     }
 }

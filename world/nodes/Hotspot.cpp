@@ -9,7 +9,8 @@
 #include "scene/textures/TexCI24.h"
 #include "scene/textures/Texture.h"
 #include "nodes/NodeRecord.h"
-#include "world/core/World.h"
+#include "nodes/NodeHost.h"
+#include "world/core/WorldLookups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,9 +76,8 @@ void SWhotspot::settex(CTvx_Texture* texture) {
 CTvx_Texture* SWhotspot::gettex() {
     if (texture_ || !texname_) return texture_;
     auto* root = static_cast<SWrootnode*>(getroot());
-    // Every tree's host is the world that made its root.
-    if (SWworld* world = root ? static_cast<SWworld*>(root->gethost()) : nullptr)
-        texture_ = world->gettexture(texname_.get());
+    // The textures are those of the engine object of the world whose tree holds the hotspot.
+    if (SWnodehost* host = root ? root->gethost() : nullptr) texture_ = FindTexture(host->getobj(), texname_.get());
     return texture_;
 }
 

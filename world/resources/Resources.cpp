@@ -76,7 +76,7 @@ bool SWresource::load_file(CTvx_HunkFile* file) {
     if (file->IsError() != 0 || n > uint32_t(file->Remaining())) return false;
 
     SWworld* world = owner_ ? owner_->getworld() : nullptr;
-    std::string path = resource_path(world ? world->gettemppath() : nullptr, name.get());
+    std::string path = resource_path(world ? world->tempfiles().gettemppath() : nullptr, name.get());
     contentsize_ = 0;
     if (path.empty()) return true;  // the record's bytes are read past when it closes
     path_ = path;
@@ -84,7 +84,7 @@ bool SWresource::load_file(CTvx_HunkFile* file) {
     // The folder is the instance's own: a link planted in it is not followed.
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return true;  // the resource reads as empty
-    world->addfiletoremove(path_.c_str());
+    world->tempfiles().addfiletoremove(path_.c_str());
     // Its bytes are charged to the world's disk pool as they are written; past it the resource
     // is left out whole and reads as empty.
     tvx::media::ChargedFile charged(world->getobj() ? world->getobj()->GetBudget() : nullptr, kResourcesWhat,

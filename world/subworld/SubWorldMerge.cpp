@@ -134,7 +134,7 @@ void CTvx_SubWorlds::copyheader(SWworld* temporary, CTvx_SubWorld* subworld) {
 
 void CTvx_SubWorlds::redraw() {
     CTvx_Object* object = world_->getobj();
-    for (SWwindow* w = world_->getfirstwindow(); w; w = world_->getnextwindow(w)) {
+    for (SWwindow* w = world_->windows().getfirstwindow(); w; w = world_->windows().getnextwindow(w)) {
         CTvx_WindowManagerX11* manager = w->getwindowsmanager();
         if (!manager) continue;
         manager->SetRedraw();
@@ -147,7 +147,7 @@ void CTvx_SubWorlds::redraw() {
         }
         manager->SceneEnd();
     }
-    world_->InvalidateAntialiasing(false);
+    world_->windows().InvalidateAntialiasing(false);
 }
 
 // ---- resource stages ----
@@ -302,10 +302,10 @@ void CTvx_SubWorlds::MergeSoundNodes(SWworld* temporary, CTvx_SubWorldInstance* 
         ours->Add(merged);
         // The decoded file outlives the temporary world and goes with this one.
         if (const char* file = sound->GetFilename()) {
-            temporary->removefiletoremove(file);
-            world_->addfiletoremove(file);
+            temporary->tempfiles().removefiletoremove(file);
+            world_->tempfiles().addfiletoremove(file);
         }
-        world_->asyninit(merged);
+        world_->soundruntime().asyninit(merged);
         instance->sounds.Add(record.release());
     }
 }

@@ -164,7 +164,7 @@ SWmovable* CTvx_SubWorlds::placeinstance(SWworld* temporary, CTvx_SubWorldInstan
     auto* placement = new SWmovable();
     dummy->SetName(kPlacementName);
     dummy->setID(kPlacementID);
-    dummy->SetTwin(placement, world_);
+    dummy->SetTwin(placement, &world_->twinbinder());
     placement->setname(kPlacementName);
     placement->setid(kPlacementID);
     placement->setmesh(dummy);
@@ -264,9 +264,9 @@ void CTvx_SubWorlds::MergeSceneGraphNodes(SWworld* temporary, CTvx_SubWorldInsta
     });
     if (CTvx_Object* object = temporary->getobj())
         for (CTvx_Container* c = object; c; c = c->Enumerate(object))
-            if (CTvx_Movable* m = engine_movable(c)) m->SetTwin(m->GetTwin(), world_);
+            if (CTvx_Movable* m = engine_movable(c)) m->SetTwin(m->GetTwin(), &world_->twinbinder());
     walk(temproot, [&](SWnode* n) {
-        if (n->gettype() & kNodeCamera) world_->addcamera(static_cast<SWcameranode*>(n));
+        if (n->gettype() & kNodeCamera) world_->windows().addcamera(static_cast<SWcameranode*>(n));
     });
 
     if (placeUnderNode) {

@@ -107,11 +107,11 @@ void CTvx_SubWorlds::RemoveObject(CTvx_SW_SceneGraphNode* record) {
     if (node->gettype() & kNodeMesh) world_->removemeshentry(static_cast<SWmeshnode*>(node));
     if (node->gettype() & kNodeCamera) {
         auto* camera = static_cast<SWcameranode*>(node);
-        SWcameranode* next = world_->getnextcamera(camera);
-        if (!next) next = world_->getprevcamera(camera);
-        for (SWwindow* w = world_->getfirstwindow(); w; w = world_->getnextwindow(w))
+        SWcameranode* next = world_->windows().getnextcamera(camera);
+        if (!next) next = world_->windows().getprevcamera(camera);
+        for (SWwindow* w = world_->windows().getfirstwindow(); w; w = world_->windows().getnextwindow(w))
             if (w->getcamera() == camera && next) w->setcamera(next);
-        world_->removecamera(camera);
+        world_->windows().removecamera(camera);
         return;
     }
     if (SWmovable* movable = as_movable(node)) {

@@ -133,7 +133,7 @@ CTvx_Stream* CTvx_SubWorlds::InitDownload() {
     CTvx_SubWorld* subworld = node->GetSubWorld();
     if (subworld && !abortcurrent_ && !abortall_) {
         auto temporary = std::make_unique<CTvx_SubworldExtendedWorld>();
-        temporary->settemppath(world_->gettemppath());
+        temporary->tempfiles().settemppath(world_->tempfiles().gettemppath());
         temporary->begindownload(tvx::fourcc("0940"));
         // The sub-world's textures take their share of the world's one budget.
         temporary->getobj()->SetBudget(world_->getobj()->GetBudget());
@@ -154,7 +154,7 @@ void CTvx_SubWorlds::StreamData(const char* data, int32_t length) {
     currentstream_->WriteBuffer(data, length);
     if (scheduler_.GetCurrentSchedule()) {
         setprogress(true, tempworld_ && tempworld_->getobj() ? tempworld_->getobj()->GetLoadProgress() : 0.0f);
-        world_->InvalidateAntialiasing(true);
+        world_->windows().InvalidateAntialiasing(true);
     }
 }
 
@@ -200,7 +200,7 @@ void CTvx_SubWorlds::Download() {
             world_->getobj()->Init();
             if (const char* name = node->GetEventName())
                 if (SWevent* event = world_->getevent(name)) event->setsignal(subworld->GetName());
-            world_->InvalidateAntialiasing(false);
+            world_->windows().InvalidateAntialiasing(false);
         }
     } else {
         // Nothing merges into the instance made for it: it is given back, so that a stop never

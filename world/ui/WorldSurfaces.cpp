@@ -5,7 +5,7 @@
 #include "world/core/World.h"
 
 _XDisplay* SWworld::surfacedisplay(SWworld* world) {
-    SWwindow* window = world ? world->getfirstwindow() : nullptr;
+    SWwindow* window = world ? world->windows().getfirstwindow() : nullptr;
     Tvx_XWindow* record = window ? window->getwindowhandle() : nullptr;
     return record ? record->display : nullptr;
 }

@@ -36,6 +36,13 @@ uint32_t IssueJavaHandle(void* object, tvx::HandleMember& member, JavaHandleKind
     return issued;
 }
 
+SWworld* FindJavaHandleOwner(uint32_t handle, JavaHandleKind kind) {
+    tvx::HandleTable::Entry entry;
+    if (!JavaHandles().find(handle, entry) || entry.kind != kind || !entry.owner) return nullptr;
+    // Every handle is issued with the world that owns its object, which worlds hand out as their own.
+    return const_cast<SWworld*>(static_cast<const SWworld*>(entry.owner));
+}
+
 void* FindJavaObject(uint32_t handle, JavaHandleKind kind, const SWworld* owner) {
     tvx::HandleTable::Entry entry;
     if (!owner || !JavaHandles().find(handle, entry) || entry.kind != kind || entry.owner != owner) return nullptr;

@@ -54,6 +54,9 @@ void ReleaseJavaHandle(uint32_t handle);
 // object, kind and owner, else a new one kept in the object. 0 for no object or a full table.
 uint32_t IssueJavaHandle(void* object, tvx::HandleMember& member, JavaHandleKind kind, const SWworld* owner);
 
+// The world that owns a live handle of that kind; null otherwise.
+SWworld* FindJavaHandleOwner(uint32_t handle, JavaHandleKind kind);
+
 // The object of a live handle of that kind and owner; null otherwise (0, stale, made up, another
 // kind, another world's).
 void* FindJavaObject(uint32_t handle, JavaHandleKind kind, const SWworld* owner);

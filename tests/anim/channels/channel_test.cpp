@@ -366,20 +366,20 @@ TEST(Lifetime, MotionDeathLeavesTheChannelWithoutMotion) {
 TEST(Lifetime, WindowForgetsADeadCamera) {
     SWworld world;
     auto* cam = new SWcameranode();
-    SWwindow* w = world.newwindow(nullptr, false, 0);
+    SWwindow* w = world.windows().newwindow(nullptr, false, 0);
     EXPECT_EQ(w->getchanges(), 0);
     w->setcamera(nullptr);
     EXPECT_EQ(w->getchanges(), 0);
     w->setcamera(cam);
     EXPECT_EQ(w->getcamera(), cam);
     EXPECT_EQ(w->getchanges(), 1);
-    EXPECT_EQ(world.getfirstwindow(), w);
-    EXPECT_EQ(world.getnextwindow(w), nullptr);
-    EXPECT_EQ(world.getnextwindow(nullptr), nullptr);
+    EXPECT_EQ(world.windows().getfirstwindow(), w);
+    EXPECT_EQ(world.windows().getnextwindow(w), nullptr);
+    EXPECT_EQ(world.windows().getnextwindow(nullptr), nullptr);
     delete cam;
     EXPECT_EQ(w->getcamera(), nullptr);
-    world.deletewindow(w);
-    EXPECT_EQ(world.getfirstwindow(), nullptr);
+    world.windows().deletewindow(w);
+    EXPECT_EQ(world.windows().getfirstwindow(), nullptr);
 }
 
 TEST(ChannelCopy, CopiesSettingsNotState) {

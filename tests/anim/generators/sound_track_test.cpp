@@ -181,13 +181,13 @@ TEST(SoundTrackChannel, AChannelDrivenByASoundEndsWithItAndItsSequenceResumes) {
         channel->Play();
         node->addcontroller(channel);
         for (int i = 0; i < 3; ++i) {
-            rig.world.runsoundqueues();
+            rig.world.soundruntime().runsoundqueues();
             rig.world.playframe();
         }
         EXPECT_TRUE(sequence.IsBlocked()) << "the sound still plays";
         EXPECT_EQ(channel->GetTimePosition(), 0.0f) << "the Unix position holds at 0 during a play";
         g_last->running = false;
-        rig.world.runsoundqueues();
+        rig.world.soundruntime().runsoundqueues();
         rig.world.playframe();
         EXPECT_FALSE(sequence.IsBlocked()) << "the sound ended, the channel with it";
     }

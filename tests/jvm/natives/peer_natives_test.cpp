@@ -53,7 +53,7 @@ TEST_F(PeerNatives, TheModeIsSixteenBitsSignExtended) {
         SCOPED_TRACE(c.set);
         w.call(kPeer, "setAntiAliasing", "(II)V", {I(tarv), I(c.set)});
         EXPECT_EQ(get_mode(tarv), c.got);
-        EXPECT_EQ(w.world()->GetAntiAliasing(), int16_t(c.got));
+        EXPECT_EQ(w.world()->windows().GetAntiAliasing(), int16_t(c.got));
     }
     EXPECT_EQ(get_mode(0), 0);
 }
@@ -68,7 +68,7 @@ TEST_F(PeerNatives, TheIdleTimeTakesEveryFiniteValueAndNoOther) {
     }
     w.call(kPeer, "setAntiAliasingDelay", "(ID)V", {I(tarv), jvalue{.d = -5.0}});
     EXPECT_EQ(get_delay(tarv), -5.0);
-    EXPECT_EQ(w.world()->GetAntiAliasingIdleTime(), -5.0);
+    EXPECT_EQ(w.world()->windows().GetAntiAliasingIdleTime(), -5.0);
     // Without an instance: the native's own answer.
     EXPECT_EQ(get_delay(0), 1000.0);
 }

@@ -283,9 +283,9 @@ TEST(EmbedScripts, LoadFinishedAppliesTheAntiAliasingModeAsGiven) {
     for (const auto& c : cases) {
         PlayerPage page;
         read(page.instance, {{"ANTIALIASING", c.value}});
-        page.world().SetAntiAliasing(7);
+        page.world().windows().SetAntiAliasing(7);
         page.instance.LoadFinished();
-        EXPECT_EQ(page.world().GetAntiAliasing(), c.mode) << c.value;
+        EXPECT_EQ(page.world().windows().GetAntiAliasing(), c.mode) << c.value;
     }
 }
 

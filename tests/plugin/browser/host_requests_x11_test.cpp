@@ -110,8 +110,8 @@ Seen seen(HostedPlugin& h) {
     TvxPWorld* world = h.player()->GetWorld();
     s.fixed = world->GetUnrestrained();
     s.fixedstep = world->getfixedstep();
-    s.aa = world->GetAntiAliasing();
-    s.idle = world->GetAntiAliasingIdleTime();
+    s.aa = world->windows().GetAntiAliasing();
+    s.idle = world->windows().GetAntiAliasingIdleTime();
     s.progress = world->getobj()->GetProgressItem()->GetColor();
     s.bar = world->getobj()->GetShowLoadProgressbar();
     return s;
@@ -138,7 +138,7 @@ TEST_P(EmbedParamsEndToEnd, ReachTheWorld) {
     EXPECT_EQ(s.bar, c.bar);
 
     ASSERT_TRUE(h.turn_until([&] { return h.running(); }));
-    EXPECT_EQ(h.player()->GetWorld()->GetAntiAliasing(), c.aa_loaded) << "after the load-finished step";
+    EXPECT_EQ(h.player()->GetWorld()->windows().GetAntiAliasing(), c.aa_loaded) << "after the load-finished step";
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, EmbedParamsEndToEnd, ::testing::ValuesIn(kParamCases), NameByLabel{});

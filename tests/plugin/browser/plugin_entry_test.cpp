@@ -267,7 +267,7 @@ TEST_F(InstanceLife, WithoutAUsableTemporaryAreaTheInstanceComesUpWithoutADirect
         ASSERT_NE(instance, nullptr);
         EXPECT_EQ(instance->GetTempPath(), nullptr);
         EXPECT_EQ(instance->GetJavaPath(), nullptr);
-        EXPECT_EQ(instance->GetBrowser()->GetWorld()->gettemppath(), nullptr);
+        EXPECT_EQ(instance->GetBrowser()->GetWorld()->tempfiles().gettemppath(), nullptr);
         EXPECT_EQ(NPP_Destroy(&npp, nullptr), NPErr_None);
         EXPECT_EQ(err.take(), "") << "nothing was made, so nothing is removed";
     }

@@ -481,8 +481,8 @@ TEST_F(WorldStream, TheStreamSettingsAreAppliedWhenAMainStreamBegins) {
         if (c.fixed) {
             EXPECT_DOUBLE_EQ(w.GetUnrestrainedFPS(), 30.0);
         }
-        EXPECT_EQ(w.GetAntiAliasing(), c.antialiasing);
-        EXPECT_DOUBLE_EQ(w.GetAntiAliasingIdleTime(), c.delay);
+        EXPECT_EQ(w.windows().GetAntiAliasing(), c.antialiasing);
+        EXPECT_DOUBLE_EQ(w.windows().GetAntiAliasingIdleTime(), c.delay);
         EXPECT_EQ(w.getobj()->GetShowLoadProgressbar(), c.progress);
     }
 }

@@ -265,7 +265,7 @@ TEST_F(UtilRun, TheBlitLockFromTwoThreadsHoldsTheWorldUntilBothResume) {
 // ---- cameras ----
 
 TEST_F(UtilRun, OnlyACameraBecomesTheWindowsCamera) {
-    SWwindow* window = world()->getfirstwindow();
+    SWwindow* window = world()->windows().getfirstwindow();
     ASSERT_NE(window, nullptr);
     SWcameranode* before = window->getcamera();
     for (jint h_ : {0, kMadeUp, node_handle("rig"), node_handle("left"), texture_handle("sky")}) {

@@ -21,10 +21,10 @@ using Log = std::vector<std::string>;
 
 TEST(HostWorld, PathsAreSetOnlyWhenGiven) {
     const TvxPWorld both(nullptr, "/tmp/a/", "/tmp/b/");
-    EXPECT_STREQ(both.gettemppath(), "/tmp/a/");
+    EXPECT_STREQ(both.tempfiles().gettemppath(), "/tmp/a/");
     EXPECT_STREQ(both.getjavapath(), "/tmp/b/");
     const TvxPWorld none(nullptr, nullptr, nullptr);
-    EXPECT_EQ(none.gettemppath(), nullptr);
+    EXPECT_EQ(none.tempfiles().gettemppath(), nullptr);
     EXPECT_EQ(none.getjavapath(), nullptr);
     EXPECT_EQ(none.GetBrowser(), nullptr);
 }

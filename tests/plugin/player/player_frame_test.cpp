@@ -69,14 +69,14 @@ TEST(PlayerFrame, AFrameCountsOnlyWhenItReachedTheScreen) {
 TEST(PlayerFrame, AFrozenPictureIsDrawnAgainOnlyWhenForcedOrAskedFor) {
     FramePage f;
     ASSERT_TRUE(f.load());
-    f.world().SetAntiAliasingIdleTime(0.0);
+    f.world().windows().SetAntiAliasingIdleTime(0.0);
     f.world().setsimulationstatus(true, false);
     // A still picture: the idle time passes, the high level is reached and three more frames are
     // drawn, then it freezes.
     int drawn = 0;
     for (int i = 0; i < 20 && f.player().StepWorld(false, false); ++i) ++drawn;
     ASSERT_LT(drawn, 20) << "the picture never froze";
-    ASSERT_TRUE(f.world().getantialiasinghighreached());
+    ASSERT_TRUE(f.world().windows().getantialiasinghighreached());
     EXPECT_FALSE(f.player().StepWorld(false, false)) << "frozen";
     const int32_t frames = f.player().GetFrame();
 

@@ -185,7 +185,7 @@ TEST_P(StatusWatch, AbortsOnceForAFailedLoad) {
     if (c.aborts) {
         EXPECT_EQ(all, (Codes{RvxStepAborted, RvxStepShutDown, RvxStepShutDown, RvxStepShutDown, RvxStepShutDown,
                               RvxStepShutDown}));
-        EXPECT_TRUE(page.world().getreleasesounds());
+        EXPECT_TRUE(page.world().soundruntime().getreleasesounds());
         // The final shutdown repeats on every pass and tears Java down once.
         EXPECT_EQ(page.engine().log, Log{"destroy"});
         EXPECT_EQ(page.engine().GetState(), kJavaDead);

@@ -140,7 +140,7 @@ TEST_F(UnixPlayer, AFrozenPictureIsDrawnAgainForAnExposeOnly) {
     stream_world();
     ASSERT_TRUE(tick_until_running());
     // After the page's settings, which the stream applied.
-    world().SetAntiAliasingIdleTime(0.0);
+    world().windows().SetAntiAliasingIdleTime(0.0);
     // A still scene freezes after the idle time and three more frames.
     int ticks = 0;
     size_t last = blits();
@@ -206,7 +206,7 @@ TEST_F(UnixPlayer, HandOversMakeResizeAndDeleteTheRecordAndTheWorldsWindow) {
         Tvx_XWindow* now = player().GetNativeWindow();
         ASSERT_EQ(now != nullptr, s.record);
         int windows = 0;
-        for (SWwindow* x = world().getfirstwindow(); x; x = world().getnextwindow(x)) ++windows;
+        for (SWwindow* x = world().windows().getfirstwindow(); x; x = world().windows().getnextwindow(x)) ++windows;
         EXPECT_EQ(windows, s.record ? 1 : 0);
         if (!s.record) continue;
         EXPECT_EQ(now->window, s.id);

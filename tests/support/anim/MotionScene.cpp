@@ -76,7 +76,7 @@ MotionScene::MotionScene()
     b->add(a);
     c->add(b);
     camera->add(world.getrootnode());
-    world.newwindow(nullptr, false, 0)->setcamera(camera);
+    world.windows().newwindow(nullptr, false, 0)->setcamera(camera);
     driver.setnodes({a, b, c, camera});
 }
 

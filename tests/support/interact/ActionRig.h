@@ -48,8 +48,8 @@ public:
     // A movable node with an engine node of its own, under the parent (the root for none).
     SWmovable* movable(const char* name, SWnode* parent = nullptr);
     // Drops the anti-aliasing countdown to 1, which only an invalidation raises back to 3.
-    void arm_antialiasing() { world.InvalidateAntialiasing(true); }
-    bool antialiasing_invalidated() const { return world.getantialiasingcountdown() == 3; }
+    void arm_antialiasing() { world.windows().InvalidateAntialiasing(true); }
+    bool antialiasing_invalidated() const { return world.windows().getantialiasingcountdown() == 3; }
 
     static constexpr int32_t kSendMessage = 40;
 

@@ -212,7 +212,7 @@ SoundWorldLoad load_sound_world(const Bytes& file, const std::string& folder,
     {
         const auto start = std::chrono::steady_clock::now();
         auto world = std::make_unique<SWworld>();
-        world->settemppath(folder.c_str());
+        world->tempfiles().settemppath(folder.c_str());
         out.status = download_world(*world, file);
         CTvx_Object* root = world->getobj();
         out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -25,8 +25,8 @@ SoundClickRig::SoundClickRig(const TempDir& folder)
     device_ = std::make_unique<RecordingSoundDevice>(output_, device_dir_.path() + "requests.log");
     device_->install();
     world_ = std::make_unique<RecordingHostWorld>();
-    world_->settemppath(folder.path().c_str());
-    window_ = world_->newwindow(&record_, false, 1);
+    world_->tempfiles().settemppath(folder.path().c_str());
+    window_ = world_->windows().newwindow(&record_, false, 1);
 }
 
 // The world goes first: its end stops the plays and removes its files, while the device stays.

@@ -73,7 +73,7 @@ bool HostedPlugin::until_frozen(int limit_ms) {
             // A stall of the machine can also hold a picture still that is still on its way up the
             // anti-aliasing levels: a world that freezes its picture must say it has.
             const SWworld* w = p->GetWorld();
-            return !w || !w->GetEnableRenderFreeze() || w->isantialiasingfrozen(true, w->getsimulationstatus(), false);
+            return !w || !w->GetEnableRenderFreeze() || w->windows().isantialiasingfrozen(true, w->getsimulationstatus(), false);
         },
         limit_ms);
 }

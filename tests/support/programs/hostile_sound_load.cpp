@@ -31,7 +31,7 @@ namespace {
 
 void load(const tvxtest::Bytes& file, const std::string& folder, bool unbounded) {
     auto world = std::make_unique<SWworld>();
-    world->settemppath(folder.c_str());
+    world->tempfiles().settemppath(folder.c_str());
     if (unbounded)
         world->getobj()->SetBudget(std::make_shared<tvx::scene::WorldBudget>(
             tvx::scene::kWorldMemoryBytes, tvx::scene::kWorldProceduralTexels, UINT64_MAX));

@@ -22,7 +22,7 @@ namespace {
 TEST(JavaApiWorld, LoadsItsEventsSpritesPropertiesResourceAndClasses) {
     TempDir dir;
     SWworld world;
-    world.settemppath(dir.path().c_str());
+    world.tempfiles().settemppath(dir.path().c_str());
     const JavaClassEntry classes[] = {{"tvxtest/One", Bytes{0xCA, 0xFE, 0xBA, 0xBE, 1}},
                                       {"tvxtest/Two", Bytes{0xCA, 0xFE, 0xBA, 0xBE, 2, 3}}};
     ASSERT_EQ(load_as_front_end(world, java_api_world(classes)), 0);

@@ -24,7 +24,7 @@ TEST(SampleWorld, LoadsStartsAndFillsMuchOfTheView) {
     WindowManagerSeam seam;
     SWworld world;
     Tvx_XWindow record = window_record(kWidth, kHeight);
-    SWwindow* window = world.newwindow(&record, false, 7);
+    SWwindow* window = world.windows().newwindow(&record, false, 7);
     ASSERT_EQ(load_as_front_end(world, sample_world()), 0);
     for (const char* name : {"cam", "panel", "orange", "green", "violet"})
         EXPECT_NE(world.getrootnode()->findbyname(name), nullptr) << name;
@@ -66,7 +66,7 @@ TEST(SampleWorld, AClickOnTheOrangeBoxChangesTheBackground) {
     WindowManagerSeam seam;
     SWworld world;
     Tvx_XWindow record = window_record(kWidth, kHeight);
-    SWwindow* window = world.newwindow(&record, false, 7);
+    SWwindow* window = world.windows().newwindow(&record, false, 7);
     ASSERT_EQ(load_as_front_end(world, sample_world()), 0);
     world.setsimulationstatus(true, false);
     for (int i = 0; i < 3; ++i) world.step(true, true);

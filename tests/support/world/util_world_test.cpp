@@ -26,7 +26,7 @@ using namespace tvxtest;
 class UtilWorld : public testing::Test {
 protected:
     UtilWorld() {
-        world_.settemppath(dir_.path().c_str());
+        world_.tempfiles().settemppath(dir_.path().c_str());
         status_ = load_world_file(world_, util_world());
     }
 
@@ -144,7 +144,7 @@ TEST_F(UtilWorld, HoldsTheResourcesAndTheSubWorldDefinition) {
 TEST(UtilSubWorld, LoadsAsAWorldOfItsOwn) {
     TempDir dir;
     SWworld world;
-    world.settemppath(dir.path().c_str());
+    world.tempfiles().settemppath(dir.path().c_str());
     ASSERT_EQ(load_world_file(world, util_subworld()), 0);
     EXPECT_NE(world.getrootnode()->findbyname("rig"), nullptr);
     EXPECT_NE(world.gettexture("bricks"), nullptr);

@@ -54,7 +54,7 @@ struct RunningWorld {
     WindowManagerSeam seam;
     RecordingHostWorld world;
     Tvx_XWindow record = window_record(kSize, kSize);
-    SWwindow* window = world.newwindow(&record, false, 1);
+    SWwindow* window = world.windows().newwindow(&record, false, 1);
     SWmovable* tri = nullptr;
 
     bool start(const Bytes& file) {

@@ -54,7 +54,7 @@ struct PreviewScene {
             mesh = make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 2, 2}}, {}, {{{0, 1, 2}, {}, material, 7}}).release();
             world.getobj()->AddNode(mesh);
         }
-        for (Tvx_XWindow& r : records) windows.push_back(world.newwindow(&r, false, 1));
+        for (Tvx_XWindow& r : records) windows.push_back(world.windows().newwindow(&r, false, 1));
     }
     RecordingWindowManager* manager(size_t i = 0) const { return recording(windows.at(i)); }
     void clear() {

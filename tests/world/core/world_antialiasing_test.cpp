@@ -21,15 +21,15 @@ using tvxtest::window_record;
 class WorldAntialiasing : public testing::Test {
 protected:
     void SetUp() override {
-        window = world.newwindow(&record, false, 1);
+        window = world.windows().newwindow(&record, false, 1);
         // A window without a manager is kept and skipped by every level change.
-        world.newwindow(&record, false, 0);
+        world.windows().newwindow(&record, false, 0);
         manager = static_cast<RecordingWindowManager*>(window->getwindowsmanager());
         manager->calls.clear();
     }
     void frame(bool still) {
-        world.setsceneunchanged(still);
-        world.EvaluateAntialiasing();
+        world.windows().setsceneunchanged(still);
+        world.windows().EvaluateAntialiasing();
     }
     // The supersampling levels asked for since the last look, and forgets them.
     std::vector<int32_t> levels() {
@@ -41,7 +41,7 @@ protected:
         manager->calls.clear();
         return out;
     }
-    bool frozen() const { return world.isantialiasingfrozen(true, true, false); }
+    bool frozen() const { return world.windows().isantialiasingfrozen(true, true, false); }
 
     TestClock clock{1000};
     WindowManagerSeam seam;
@@ -54,40 +54,40 @@ protected:
 using Levels = std::vector<int32_t>;
 
 TEST_F(WorldAntialiasing, DefaultsAreIdleModeMovingWithCountdownThree) {
-    EXPECT_EQ(world.GetAntiAliasing(), 0);
-    EXPECT_TRUE(world.getantialiasingidlemode());
-    EXPECT_FALSE(world.getantialiasinghighreached());
-    EXPECT_FALSE(world.getantialiasingwaiting());
-    EXPECT_EQ(world.getantialiasingcountdown(), 3);
-    EXPECT_EQ(world.GetAntiAliasingIdleTime(), 1000.0);
+    EXPECT_EQ(world.windows().GetAntiAliasing(), 0);
+    EXPECT_TRUE(world.windows().getantialiasingidlemode());
+    EXPECT_FALSE(world.windows().getantialiasinghighreached());
+    EXPECT_FALSE(world.windows().getantialiasingwaiting());
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), 3);
+    EXPECT_EQ(world.windows().GetAntiAliasingIdleTime(), 1000.0);
 }
 
 TEST_F(WorldAntialiasing, AStillSceneRefinesAfterTheIdleTimeThenFreezesAfterThreeFrames) {
     frame(true);
-    EXPECT_TRUE(world.getantialiasingwaiting());
+    EXPECT_TRUE(world.windows().getantialiasingwaiting());
     clock.advance(999);
     frame(true);
-    EXPECT_FALSE(world.getantialiasinghighreached());
+    EXPECT_FALSE(world.windows().getantialiasinghighreached());
     EXPECT_EQ(levels(), Levels{});
     clock.advance(1);
     frame(true);
-    EXPECT_TRUE(world.getantialiasinghighreached());
-    EXPECT_FALSE(world.getantialiasingwaiting());
-    EXPECT_EQ(world.getantialiasingcountdown(), 3);
+    EXPECT_TRUE(world.windows().getantialiasinghighreached());
+    EXPECT_FALSE(world.windows().getantialiasingwaiting());
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), 3);
     EXPECT_EQ(levels(), Levels{2});
     clock.advance(5000);
     frame(true);
     EXPECT_EQ(levels(), Levels{}) << "refined once";
     for (int drawn = 0; drawn < 3; ++drawn) {
         EXPECT_FALSE(frozen()) << "drawn " << drawn;
-        world.countantialiasingframe(true);
+        world.windows().countantialiasingframe(true);
     }
     EXPECT_TRUE(frozen());
-    world.countantialiasingframe(true);
-    EXPECT_EQ(world.getantialiasingcountdown(), 0) << "never below 0";
+    world.windows().countantialiasingframe(true);
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), 0) << "never below 0";
     frame(false);
-    EXPECT_FALSE(world.getantialiasinghighreached());
-    EXPECT_EQ(world.getantialiasingcountdown(), 3);
+    EXPECT_FALSE(world.windows().getantialiasinghighreached());
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), 3);
     EXPECT_EQ(levels(), Levels{1});
     EXPECT_FALSE(frozen());
 }
@@ -96,48 +96,48 @@ TEST_F(WorldAntialiasing, WithoutRenderFreezeTheCountdownStandsAndNothingFreezes
     frame(true);
     clock.advance(1000);
     frame(true);
-    ASSERT_TRUE(world.getantialiasinghighreached());
-    for (int i = 0; i < 5; ++i) world.countantialiasingframe(false);
-    EXPECT_EQ(world.getantialiasingcountdown(), 3);
-    EXPECT_FALSE(world.isantialiasingfrozen(false, true, false));
+    ASSERT_TRUE(world.windows().getantialiasinghighreached());
+    for (int i = 0; i < 5; ++i) world.windows().countantialiasingframe(false);
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), 3);
+    EXPECT_FALSE(world.windows().isantialiasingfrozen(false, true, false));
 }
 
 TEST_F(WorldAntialiasing, AChangedFrameWhileWaitingRestartsTheWholeIdlePeriod) {
     frame(true);
     clock.advance(500);
     frame(false);
-    EXPECT_FALSE(world.getantialiasingwaiting());
+    EXPECT_FALSE(world.windows().getantialiasingwaiting());
     EXPECT_EQ(levels(), Levels{});
     clock.advance(100);
     frame(true);  // waiting from here
     clock.advance(900);
     frame(true);
-    EXPECT_FALSE(world.getantialiasinghighreached()) << "900 ms of the new period";
+    EXPECT_FALSE(world.windows().getantialiasinghighreached()) << "900 ms of the new period";
     clock.advance(100);
     frame(true);
-    EXPECT_TRUE(world.getantialiasinghighreached());
+    EXPECT_TRUE(world.windows().getantialiasinghighreached());
 }
 
 TEST_F(WorldAntialiasing, TheIdleTimeIsTheHostsToSet) {
-    world.SetAntiAliasingIdleTime(250.0);
+    world.windows().SetAntiAliasingIdleTime(250.0);
     frame(true);
     clock.advance(250);
     frame(true);
-    EXPECT_TRUE(world.getantialiasinghighreached());
+    EXPECT_TRUE(world.windows().getantialiasinghighreached());
 }
 
 TEST_F(WorldAntialiasing, FixedModeTwoKeepsTheHighLevelButStillFreezesAndThaws) {
-    world.SetAntiAliasing(2);
+    world.windows().SetAntiAliasing(2);
     EXPECT_EQ(levels(), Levels{2});
     frame(true);
     clock.advance(1000);
     frame(true);
-    EXPECT_TRUE(world.getantialiasinghighreached()) << "the picture counts as finished";
-    for (int i = 0; i < 3; ++i) world.countantialiasingframe(true);
+    EXPECT_TRUE(world.windows().getantialiasinghighreached()) << "the picture counts as finished";
+    for (int i = 0; i < 3; ++i) world.windows().countantialiasingframe(true);
     EXPECT_TRUE(frozen());
     frame(false);
     EXPECT_FALSE(frozen());
-    world.InvalidateAntialiasing(false);
+    world.windows().InvalidateAntialiasing(false);
     EXPECT_EQ(levels(), Levels{}) << "the level never changes in a fixed mode";
 }
 
@@ -155,16 +155,16 @@ class WorldAntialiasingSwitch : public WorldAntialiasing, public testing::WithPa
 
 TEST_P(WorldAntialiasingSwitch, TheTableOfModes) {
     const SwitchCase& c = GetParam();
-    world.SetAntiAliasing(c.previous);
+    world.windows().SetAntiAliasing(c.previous);
     frame(true);
-    ASSERT_TRUE(world.getantialiasingwaiting());
+    ASSERT_TRUE(world.windows().getantialiasingwaiting());
     levels();
-    world.SetAntiAliasing(c.mode);
-    EXPECT_EQ(world.GetAntiAliasing(), c.mode);
-    EXPECT_EQ(world.getantialiasingidlemode(), c.idle_mode);
-    EXPECT_EQ(world.getantialiasinghighreached(), c.high);
-    EXPECT_EQ(world.getantialiasingwaiting(), c.waiting);
-    EXPECT_EQ(world.getantialiasingcountdown(), c.countdown);
+    world.windows().SetAntiAliasing(c.mode);
+    EXPECT_EQ(world.windows().GetAntiAliasing(), c.mode);
+    EXPECT_EQ(world.windows().getantialiasingidlemode(), c.idle_mode);
+    EXPECT_EQ(world.windows().getantialiasinghighreached(), c.high);
+    EXPECT_EQ(world.windows().getantialiasingwaiting(), c.waiting);
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), c.countdown);
     EXPECT_EQ(levels(), c.levels);
 }
 
@@ -182,17 +182,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SwitchCase>& i) { return std::string(i.param.name); });
 
 TEST_F(WorldAntialiasing, AfterAnOtherModeIdleModeIsNotASwitchFromAFixedLevel) {
-    world.SetAntiAliasing(2);
-    world.SetAntiAliasing(9);
+    world.windows().SetAntiAliasing(2);
+    world.windows().SetAntiAliasing(9);
     levels();
-    world.SetAntiAliasing(0);
-    EXPECT_FALSE(world.getantialiasinghighreached()) << "the previous mode was 9, not 2";
-    EXPECT_TRUE(world.getantialiasingidlemode());
+    world.windows().SetAntiAliasing(0);
+    EXPECT_FALSE(world.windows().getantialiasinghighreached()) << "the previous mode was 9, not 2";
+    EXPECT_TRUE(world.windows().getantialiasingidlemode());
 }
 
 TEST_F(WorldAntialiasing, FromHighToIdleTheWindowsStayHighAndFrozenUntilAChange) {
-    world.SetAntiAliasing(2);
-    world.SetAntiAliasing(0);
+    world.windows().SetAntiAliasing(2);
+    world.windows().SetAntiAliasing(0);
     EXPECT_EQ(manager->supersampling_x(), 2);
     EXPECT_TRUE(frozen());
     frame(true);
@@ -204,14 +204,14 @@ TEST_F(WorldAntialiasing, FromHighToIdleTheWindowsStayHighAndFrozenUntilAChange)
 }
 
 TEST_F(WorldAntialiasing, InvalidatingNowDrawsExactlyOneMoreFrame) {
-    world.SetAntiAliasing(2);
-    world.SetAntiAliasing(0);
+    world.windows().SetAntiAliasing(2);
+    world.windows().SetAntiAliasing(0);
     ASSERT_TRUE(frozen());
-    world.InvalidateAntialiasing(true);
-    EXPECT_EQ(world.getantialiasingcountdown(), 1);
-    EXPECT_TRUE(world.getantialiasinghighreached());
+    world.windows().InvalidateAntialiasing(true);
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), 1);
+    EXPECT_TRUE(world.windows().getantialiasinghighreached());
     EXPECT_FALSE(frozen());
-    world.countantialiasingframe(true);
+    world.windows().countantialiasingframe(true);
     EXPECT_TRUE(frozen());
 }
 
@@ -219,35 +219,35 @@ TEST_F(WorldAntialiasing, InvalidatingFullyDropsTheLevelIdlenessRaised) {
     frame(true);
     clock.advance(1000);
     frame(true);
-    world.countantialiasingframe(true);
+    world.windows().countantialiasingframe(true);
     levels();
-    world.InvalidateAntialiasing(false);
+    world.windows().InvalidateAntialiasing(false);
     EXPECT_EQ(levels(), Levels{1});
-    EXPECT_FALSE(world.getantialiasinghighreached());
-    EXPECT_EQ(world.getantialiasingcountdown(), 3);
-    world.InvalidateAntialiasing(false);
+    EXPECT_FALSE(world.windows().getantialiasinghighreached());
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), 3);
+    world.windows().InvalidateAntialiasing(false);
     EXPECT_EQ(levels(), Levels{}) << "nothing was raised";
 }
 
 TEST_F(WorldAntialiasing, InvalidatingWhileWaitingStartsTheIdlePeriodAgain) {
     frame(true);
     clock.advance(600);
-    world.InvalidateAntialiasing(false);
-    EXPECT_FALSE(world.getantialiasingwaiting());
+    world.windows().InvalidateAntialiasing(false);
+    EXPECT_FALSE(world.windows().getantialiasingwaiting());
     clock.advance(600);
     frame(true);
-    EXPECT_TRUE(world.getantialiasingwaiting());
+    EXPECT_TRUE(world.windows().getantialiasingwaiting());
     clock.advance(999);
     frame(true);
-    EXPECT_FALSE(world.getantialiasinghighreached());
+    EXPECT_FALSE(world.windows().getantialiasinghighreached());
     clock.advance(1);
     frame(true);
-    EXPECT_TRUE(world.getantialiasinghighreached()) << "the period ends, it does not hang";
+    EXPECT_TRUE(world.windows().getantialiasinghighreached()) << "the period ends, it does not hang";
 }
 
 TEST_F(WorldAntialiasing, TheFrozenTestWeighsForceSimulationAndDebugClock) {
-    world.SetAntiAliasing(2);
-    world.SetAntiAliasing(0);
+    world.windows().SetAntiAliasing(2);
+    world.windows().SetAntiAliasing(0);
     struct Case {
         bool freeze, running, forced;
         int32_t debug;
@@ -260,7 +260,7 @@ TEST_F(WorldAntialiasing, TheFrozenTestWeighsForceSimulationAndDebugClock) {
     for (const Case& c : cases) {
         while (world.getdebugcount() < c.debug) world.debug_enter();
         while (world.getdebugcount() > c.debug) world.debug_exit();
-        EXPECT_EQ(world.isantialiasingfrozen(c.freeze, c.running, c.forced), c.frozen)
+        EXPECT_EQ(world.windows().isantialiasingfrozen(c.freeze, c.running, c.forced), c.frozen)
             << "freeze " << c.freeze << ", running " << c.running << ", forced " << c.forced << ", debug " << c.debug;
     }
 }

@@ -162,7 +162,7 @@ TEST_P(WorldBackground, TheLoadedColourShowsFromTheFirstFrameASetColourWinsAndAS
     const Window native = x_.create_window(screen_, kWidth, kHeight);
     Tvx_XWindow record = x_.record(native, kWidth, kHeight);
     SWworld world;
-    SWwindow* window = world.newwindow(&record, false, 1);
+    SWwindow* window = world.windows().newwindow(&record, false, 1);
     ASSERT_NE(window->getwindowsmanager(), nullptr);
     ASSERT_EQ(load_as_front_end(world, background_world()), 0);
     auto* camera = static_cast<SWcameranode*>(world.getrootnode()->findbyname("cam"));

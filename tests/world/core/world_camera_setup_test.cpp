@@ -37,7 +37,7 @@ protected:
     CameraSetup() {
         world.setinitialised();
         world.getobj()->AddNode(&engine);
-        window = world.newwindow(&record, false, 1);
+        window = world.windows().newwindow(&record, false, 1);
         camera->setmesh(&engine);
         camera->add(world.getrootnode());
         window->setcamera(camera);
@@ -156,7 +156,7 @@ TEST_P(CameraSetupAspect, ComesFromTheWindowsRectangleInFloatingPoint) {
     auto* engine = new CTvx_OriginalCamera();
     world.getobj()->AddNode(engine);
     Tvx_XWindow record = window_record(c.width, c.height);
-    SWwindow* window = world.newwindow(&record, false, 1);
+    SWwindow* window = world.windows().newwindow(&record, false, 1);
     auto* camera = new SWcameranode();
     camera->setmesh(engine);
     camera->settransform(translation(0, 0, 10));
@@ -238,7 +238,7 @@ TEST_F(CameraSetup, OnlyTheFirstWindowThatAppliesACameraReinitialisesStereo) {
     other->settransforminitialvalue(translation(0, 0, 10));
     other->add(world.getrootnode());
     Tvx_XWindow other_record = window_record(64, 48);
-    world.newwindow(&other_record, false, 1)->setcamera(other);
+    world.windows().newwindow(&other_record, false, 1)->setcamera(other);
     world.setsimulationstatus(true, false);
     world.step(true, false);
     EXPECT_GT(engine.GetHalfVirtualEyeDistance(), 0.0f);

@@ -30,7 +30,7 @@ TEST(WorldEndToEnd, AClickOnTheDrawnTriangleReachesTheHostAndFiresItsEvent) {
     RecordingHostWorld world;
     RecordingCatalogue catalogue{&world};
     Tvx_XWindow record = window_record(kSize, kSize);
-    SWwindow* window = world.newwindow(&record, false, 1);
+    SWwindow* window = world.windows().newwindow(&record, false, 1);
 
     ASSERT_EQ(load_as_front_end(world, clickable_world()), 0);
     auto* camera = static_cast<SWcameranode*>(world.getrootnode()->findbyname("cam"));
@@ -88,7 +88,7 @@ TEST(WorldEndToEnd, AClickRunsTheStoredHideActionAndTheTriangleLeavesThePicture)
         WindowManagerSeam seam;
         RecordingHostWorld world;
         Tvx_XWindow record = window_record(kSize, kSize);
-        SWwindow* window = world.newwindow(&record, false, 1);
+        SWwindow* window = world.windows().newwindow(&record, false, 1);
         ASSERT_EQ(load_as_front_end(world, clickable_world(ClickAction::kHide)), 0);
         auto* camera = static_cast<SWcameranode*>(world.getrootnode()->findbyname("cam"));
         auto* triangle = static_cast<SWmovable*>(world.getrootnode()->findbyname("tri"));

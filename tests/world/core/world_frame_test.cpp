@@ -96,12 +96,12 @@ TEST_F(WorldFrame, APlayingChannelComposesIntoItsNodeAndMarksTheSceneChanged) {
     world.step(false, false);
     EXPECT_TRUE(matrix_near(n->gettransform(), translation(2, 0, 5), kTol));
     EXPECT_TRUE(matrix_near(n->getglobalxform(), translation(2, 0, 5), kTol));
-    EXPECT_FALSE(world.getsceneunchanged());
+    EXPECT_FALSE(world.windows().getsceneunchanged());
 
     channel.Stop();
     world.step(false, false);
     EXPECT_TRUE(matrix_near(n->gettransform(), translation(2, 0, 5), kTol)) << "a stopped channel composes nothing";
-    EXPECT_TRUE(world.getsceneunchanged());
+    EXPECT_TRUE(world.windows().getsceneunchanged());
     n->removecontroller(&channel);
 }
 
@@ -155,10 +155,10 @@ TEST_F(WorldFrame, AParticleSystemWithLiveParticlesKeepsTheSceneChanged) {
     n->setmesh(&system);
     ASSERT_EQ(n->getdummytype(), tvx::world::kDummyParticles);
     world.step(false, false);
-    EXPECT_TRUE(world.getsceneunchanged());
+    EXPECT_TRUE(world.windows().getsceneunchanged());
     system.add();
     world.step(false, false);
-    EXPECT_FALSE(world.getsceneunchanged());
+    EXPECT_FALSE(world.windows().getsceneunchanged());
     n->setmesh(nullptr);
 }
 
@@ -247,7 +247,7 @@ class WorldFrameArcball : public WorldFrame, public testing::WithParamInterface<
 TEST_P(WorldFrameArcball, TurnsTheNodeAsTheRightCameraSeesIt) {
     const ArcballCase& c = GetParam();
     Tvx_XWindow record = tvxtest::window_record(64, 48);
-    SWwindow* window = world.newwindow(&record, false, 1);
+    SWwindow* window = world.windows().newwindow(&record, false, 1);
     auto* viewer = new SWcameranode();
     viewer->settransform(rotation(kQuarterTurn, 1));
     viewer->add(world.getrootnode());

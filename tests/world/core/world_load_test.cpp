@@ -105,7 +105,7 @@ TEST(WorldLoad, EveryTwinBoundNodeGetsItsTwinUnderTheRoot) {
         EXPECT_EQ(twin->getparent(), t.parent ? twin_of(world, t.parent) : root);
         EXPECT_EQ(root->findbyname(t.name), twin);
         auto* movable = dynamic_cast<CTvx_Movable*>(engine_named(world, t.name));
-        EXPECT_EQ(movable->GetHost(), static_cast<tvx::scene::TwinHost*>(&world));
+        EXPECT_EQ(movable->GetHost(), static_cast<tvx::scene::TwinHost*>(&world.twinbinder()));
     }
     EXPECT_TRUE(matrix_near(static_cast<SWmovable*>(twin_of(world, "left"))->getglobalxform(), translation(5, 0, 2), 0.0f));
     // The loaded mesh is entered once among the world's meshes and waits to be initialised.
@@ -174,7 +174,7 @@ TEST(WorldLoad, TheHeaderPlacesTheCameraOfAWindowThatAlreadyHasOne) {
             SWworld world;
             auto camera = std::make_unique<SWcameranode>();
             camera->settransform(translation(1, 1, 1));
-            SWwindow* w = window ? world.newwindow(nullptr, false, 0) : nullptr;
+            SWwindow* w = window ? world.windows().newwindow(nullptr, false, 0) : nullptr;
             if (w) w->setcamera(camera.get());
             SceneFile f;
             AheaFields h;
@@ -217,7 +217,7 @@ TEST(WorldLoad, TheBlocksSubRecordsTakeEffectAndItsFilesGoWithTheWorld) {
     const uint32_t counter = 0x40000000u;
     {
         SWworld world;
-        world.settemppath(dir.path().c_str());
+        world.tempfiles().settemppath(dir.path().c_str());
         SceneFile f;
         const OpsbEntry props[] = {{"left", simple_property_list(2, "score", StoredValue::integer(7), counter - 5)}};
         const ResourceEntry res[] = {{.name = "pics\\sky.bin", .contents = {1, 2, 3}}};
@@ -305,7 +305,7 @@ TEST(WorldLoad, ANodeThatHasATwinKeepsIt) {
     dummy->SetTwin(mine, nullptr);
     world.getobj()->AddChild(dummy);
     EXPECT_EQ(dummy->GetTwin(), mine);
-    EXPECT_EQ(dummy->GetHost(), static_cast<tvx::scene::TwinHost*>(&world)) << "only the world is written again";
+    EXPECT_EQ(dummy->GetHost(), static_cast<tvx::scene::TwinHost*>(&world.twinbinder())) << "only the world is written again";
 }
 
 TEST(WorldLoad, BeginningADownloadStartsFresh) {

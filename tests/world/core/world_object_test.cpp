@@ -65,9 +65,9 @@ TEST(WorldParts, ANewWorldHoldsItsPartsEmptyAndReady) {
     EXPECT_EQ(world.getsounds()->GetFirst(), nullptr);
     EXPECT_EQ(world.getsprites()->GetFirst(), nullptr);
     EXPECT_EQ(world.getfirstjavaclass(), nullptr);
-    EXPECT_EQ(world.getfirstwindow(), nullptr);
-    EXPECT_EQ(world.getnextwindow(nullptr), nullptr);
-    EXPECT_EQ(world.getinitqueue()->getfirst(), nullptr);
+    EXPECT_EQ(world.windows().getfirstwindow(), nullptr);
+    EXPECT_EQ(world.windows().getnextwindow(nullptr), nullptr);
+    EXPECT_EQ(world.soundruntime().getinitqueue()->getfirst(), nullptr);
     EXPECT_EQ(world.getskins()->getfirst(), nullptr);
     EXPECT_EQ(world.getresethierarchy()->getfirst(), nullptr);
     EXPECT_EQ(world.getdevices()->getfirst(), nullptr);
@@ -91,7 +91,7 @@ TEST(WorldParts, StateStartsAtItsDefaults) {
     EXPECT_FALSE(world.getsimulationstatus());
     EXPECT_FALSE(world.getstarttrigger());
     EXPECT_FALSE(world.getstoppending());
-    EXPECT_FALSE(world.getreleasesounds());
+    EXPECT_FALSE(world.soundruntime().getreleasesounds());
     EXPECT_TRUE(world.loadingwassuccesful());
     EXPECT_FALSE(world.getautoplay());
     EXPECT_EQ(world.getdebugcount(), 0);
@@ -118,7 +118,7 @@ TEST(WorldParts, StateStartsAtItsDefaults) {
     EXPECT_EQ(world.getanimationversion(), 0);
     EXPECT_EQ(world.getrawfilebrowseinfo(), nullptr);
     EXPECT_FALSE(world.getbrowsefilter());
-    EXPECT_EQ(world.gettemppath(), nullptr);
+    EXPECT_EQ(world.tempfiles().gettemppath(), nullptr);
     EXPECT_EQ(world.getjavastartupclass(), nullptr);
     EXPECT_EQ(world.getuserdata(), nullptr);
     EXPECT_FALSE(world.getprojectsave());
@@ -289,26 +289,26 @@ protected:
 };
 
 TEST_F(WorldSoundRemoval, AsynRemoveTakesTheFirstSoundActionPerEventAndQueuesTheRemoval) {
-    world.asynremove(bell);
+    world.soundruntime().asynremove(bell);
     EXPECT_EQ(tvxtest::sound_target_names(done), (std::vector<std::string>{"Gong"}));
     EXPECT_TRUE(tvxtest::text_parameters(play1).empty());
     EXPECT_EQ(tvxtest::text_parameters(play2), (std::vector<std::string>{"Bell"}));
     EXPECT_EQ(tvxtest::text_parameters(event_action), (std::vector<std::string>{"Bell"}));
     EXPECT_TRUE(tvxtest::text_parameters(stop).empty());
     EXPECT_EQ(world.getsounds()->GetFirstPlaying(), nullptr);
-    auto* entry = static_cast<asyn_i_node*>(world.getremovequeue()->getfirst());
+    auto* entry = static_cast<asyn_i_node*>(world.soundruntime().getremovequeue()->getfirst());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->sound, bell);
     EXPECT_EQ(world.getsounds()->GetFirst(), bell);  // removed by the next step, not now
 
-    world.asynplaysound(bell);
+    world.soundruntime().asynplaysound(bell);
     script.clear_log();
-    world.runsoundqueues();
+    world.soundruntime().runsoundqueues();
     EXPECT_EQ(world.getsounds()->GetFirst(), nullptr);
     // The play cut from the list still ended, and the play queued behind the removal went with
     // the sound.
     EXPECT_EQ(script.actions(), (std::vector<std::string>{"stop bell.wav", "destroy bell.wav"}));
-    EXPECT_EQ(world.getplayqueue()->getfirst(), nullptr);
+    EXPECT_EQ(world.soundruntime().getplayqueue()->getfirst(), nullptr);
     EXPECT_EQ(world.depth(), 0);
 }
 
@@ -331,47 +331,47 @@ protected:
 };
 
 TEST_F(WorldSoundQueueDrain, ASoundThatIsNotReadyHoldsUpTheInitialisationQueue) {
-    for (int i : {0, 1, 2}) world.asyninit(sounds[i]);
-    world.runsoundqueues();
+    for (int i : {0, 1, 2}) world.soundruntime().asyninit(sounds[i]);
+    world.soundruntime().runsoundqueues();
     EXPECT_TRUE(sounds[0]->IsInitialised());
     EXPECT_FALSE(sounds[1]->IsInitialised());
     EXPECT_FALSE(sounds[2]->IsInitialised());
-    world.runsoundqueues();  // tried again first; still blocks
+    world.soundruntime().runsoundqueues();  // tried again first; still blocks
     EXPECT_EQ(script.actions(), (std::vector<std::string>{"make a.wav", "make b.wav", "destroy b.wav", "make b.wav",
                                                            "destroy b.wav"}));
     script.set_ready("b.wav", true);  // readiness may come later
-    world.runsoundqueues();
+    world.soundruntime().runsoundqueues();
     EXPECT_TRUE(sounds[1]->IsInitialised());
     EXPECT_TRUE(sounds[2]->IsInitialised());
-    EXPECT_EQ(world.getinitqueue()->getfirst(), nullptr);
+    EXPECT_EQ(world.soundruntime().getinitqueue()->getfirst(), nullptr);
 }
 
 TEST_F(WorldSoundQueueDrain, PlaysRunInQueueOrderAndStopsAfterThem) {
-    world.asynplaysound(sounds[0]);
-    world.asynplaysound(sounds[0]);
-    world.asynplaysound(sounds[3]);
-    world.asynstopsound(sounds[3]);
-    world.runsoundqueues();
+    world.soundruntime().asynplaysound(sounds[0]);
+    world.soundruntime().asynplaysound(sounds[0]);
+    world.soundruntime().asynplaysound(sounds[3]);
+    world.soundruntime().asynstopsound(sounds[3]);
+    world.soundruntime().runsoundqueues();
     EXPECT_EQ(script.log(), (std::vector<std::string>{"make a.wav", "play a.wav 0 1000", "stop a.wav",
                                                        "play a.wav 0 1000", "make m.mid", "play m.mid 0 1000",
                                                        "stop m.mid", "step a.wav"}));
     EXPECT_TRUE(sounds[0]->IsPlaying());
     EXPECT_FALSE(sounds[3]->IsPlaying());
-    EXPECT_EQ(world.getplayqueue()->getfirst(), nullptr);
-    EXPECT_EQ(world.getstopqueue()->getfirst(), nullptr);
+    EXPECT_EQ(world.soundruntime().getplayqueue()->getfirst(), nullptr);
+    EXPECT_EQ(world.soundruntime().getstopqueue()->getfirst(), nullptr);
 }
 
 TEST_F(WorldSoundQueueDrain, DestroyingASoundDropsItsQueuedOperations) {
-    world.asyninit(sounds[2]);
-    world.asynplaysound(sounds[2]);
-    world.asynstopsound(sounds[2]);
-    world.asynplaysound(sounds[0]);
+    world.soundruntime().asyninit(sounds[2]);
+    world.soundruntime().asynplaysound(sounds[2]);
+    world.soundruntime().asynstopsound(sounds[2]);
+    world.soundruntime().asynplaysound(sounds[0]);
     world.getsounds()->Remove(sounds[2]);
-    EXPECT_EQ(world.getinitqueue()->getfirst(), nullptr);
-    EXPECT_EQ(world.getstopqueue()->getfirst(), nullptr);
-    ASSERT_NE(world.getplayqueue()->getfirst(), nullptr);
-    EXPECT_EQ(static_cast<asyn_i_node*>(world.getplayqueue()->getfirst())->sound, sounds[0]);
-    EXPECT_EQ(world.getplayqueue()->getnumelements(), 1);
+    EXPECT_EQ(world.soundruntime().getinitqueue()->getfirst(), nullptr);
+    EXPECT_EQ(world.soundruntime().getstopqueue()->getfirst(), nullptr);
+    ASSERT_NE(world.soundruntime().getplayqueue()->getfirst(), nullptr);
+    EXPECT_EQ(static_cast<asyn_i_node*>(world.soundruntime().getplayqueue()->getfirst())->sound, sounds[0]);
+    EXPECT_EQ(world.soundruntime().getplayqueue()->getnumelements(), 1);
 }
 
 TEST(WorldTeardown, AWorldWithSoundsAndPlaysGoesCleanly) {
@@ -382,8 +382,8 @@ TEST(WorldTeardown, AWorldWithSoundsAndPlaysGoesCleanly) {
         s->SetFilename("bell.wav");
         world.getsounds()->Add(s);
         ASSERT_TRUE(world.getsounds()->Play(s));
-        world.asynplaysound(s);
-        world.newwindow(nullptr, false, 0);
+        world.soundruntime().asynplaysound(s);
+        world.windows().newwindow(nullptr, false, 0);
         world.getsprites()->CreateNewSprite();
         world.getjavaclasses()->add(new SWjavaclassnode("A", "A.class", std::unique_ptr<uint8_t[]>(), 0));
     }

@@ -27,7 +27,7 @@ std::vector<CTvx_Sound*> queued(SWlist* queue) {
 
 std::vector<std::string> listed(const SWworld& world) {
     std::vector<std::string> paths;
-    for (SWlistnode* n = world.getfilestoremove()->getfirst(); n; n = n->next)
+    for (SWlistnode* n = world.tempfiles().getfilestoremove()->getfirst(); n; n = n->next)
         paths.push_back(static_cast<TRemoveFileNode*>(n)->path.get());
     return paths;
 }
@@ -36,16 +36,16 @@ TEST(WorldSoundQueues, EachOperationAppendsToItsOwnQueueAndRepeatsAreKept) {
     CTvx_Sound a, b;
     {
         SWworld world;
-        world.asyninit(&a);
-        world.asyninit(&b);
-        world.asyninit(&a);
-        world.asynplaysound(&b);
-        world.asynplaysound(&b);
-        world.asynstopsound(&a);
-        EXPECT_EQ(queued(world.getinitqueue()), (std::vector<CTvx_Sound*>{&a, &b, &a}));
-        EXPECT_EQ(queued(world.getplayqueue()), (std::vector<CTvx_Sound*>{&b, &b}));
-        EXPECT_EQ(queued(world.getstopqueue()), (std::vector<CTvx_Sound*>{&a}));
-        EXPECT_EQ(world.getremovequeue()->getfirst(), nullptr);
+        world.soundruntime().asyninit(&a);
+        world.soundruntime().asyninit(&b);
+        world.soundruntime().asyninit(&a);
+        world.soundruntime().asynplaysound(&b);
+        world.soundruntime().asynplaysound(&b);
+        world.soundruntime().asynstopsound(&a);
+        EXPECT_EQ(queued(world.soundruntime().getinitqueue()), (std::vector<CTvx_Sound*>{&a, &b, &a}));
+        EXPECT_EQ(queued(world.soundruntime().getplayqueue()), (std::vector<CTvx_Sound*>{&b, &b}));
+        EXPECT_EQ(queued(world.soundruntime().getstopqueue()), (std::vector<CTvx_Sound*>{&a}));
+        EXPECT_EQ(world.soundruntime().getremovequeue()->getfirst(), nullptr);
     }
     // The queues never owned the sounds: destroying them left these stack objects alone (a
     // delete of either would be caught by the sanitizers).
@@ -65,12 +65,12 @@ TEST_F(WorldFilesToRemove, ListedFilesGoWithTheWorldAndHandedOverOnesStay) {
     const std::string unlisted = dir.make_file("unlisted.wav", 8);
     {
         SWworld world;
-        world.addfiletoremove(gone.c_str());
-        world.addfiletoremove(kept.c_str());
-        world.addfiletoremove(twice.c_str());
-        world.addfiletoremove(twice.c_str());
-        world.addfiletoremove((dir.path() + "/never_written.wav").c_str());
-        world.removefiletoremove(kept.c_str());
+        world.tempfiles().addfiletoremove(gone.c_str());
+        world.tempfiles().addfiletoremove(kept.c_str());
+        world.tempfiles().addfiletoremove(twice.c_str());
+        world.tempfiles().addfiletoremove(twice.c_str());
+        world.tempfiles().addfiletoremove((dir.path() + "/never_written.wav").c_str());
+        world.tempfiles().removefiletoremove(kept.c_str());
         EXPECT_EQ(listed(world), (std::vector<std::string>{gone, twice, twice, dir.path() + "/never_written.wav"}));
     }
     EXPECT_FALSE(fs::exists(gone));
@@ -82,27 +82,27 @@ TEST_F(WorldFilesToRemove, ListedFilesGoWithTheWorldAndHandedOverOnesStay) {
 TEST_F(WorldFilesToRemove, RemovalFromTheListTakesOnlyTheFirstExactMatch) {
     const std::string path = dir.file("a.wav");
     SWworld world;
-    world.addfiletoremove(path.c_str());
-    world.addfiletoremove("other");
-    world.addfiletoremove(path.c_str());
-    world.removefiletoremove((dir.path() + "/A.wav").c_str());  // case matters
-    world.removefiletoremove("nothing listed");
-    world.removefiletoremove(nullptr);
+    world.tempfiles().addfiletoremove(path.c_str());
+    world.tempfiles().addfiletoremove("other");
+    world.tempfiles().addfiletoremove(path.c_str());
+    world.tempfiles().removefiletoremove((dir.path() + "/A.wav").c_str());  // case matters
+    world.tempfiles().removefiletoremove("nothing listed");
+    world.tempfiles().removefiletoremove(nullptr);
     EXPECT_EQ(listed(world), (std::vector<std::string>{path, "other", path}));
-    world.removefiletoremove(path.c_str());
+    world.tempfiles().removefiletoremove(path.c_str());
     EXPECT_EQ(listed(world), (std::vector<std::string>{"other", path}));
 }
 
 TEST_F(WorldFilesToRemove, CleaningKeepsTheEntriesAndMayRunAgain) {
     const std::string path = dir.make_file("tone.wav", 4);
     SWworld world;
-    world.addfiletoremove(path.c_str());
-    world.cleanfilestoremove();
+    world.tempfiles().addfiletoremove(path.c_str());
+    world.tempfiles().cleanfilestoremove();
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(listed(world), (std::vector<std::string>{path}));
     dir.make_file("tone.wav", 4);
-    world.cleanfilestoremove();  // tries again; a missing file is ignored the third time
-    world.cleanfilestoremove();
+    world.tempfiles().cleanfilestoremove();  // tries again; a missing file is ignored the third time
+    world.tempfiles().cleanfilestoremove();
     EXPECT_FALSE(fs::exists(path));
 }
 
@@ -111,7 +111,7 @@ TEST_F(WorldFilesToRemove, AWorldThatLoadedNothingRemovesNoFiles) {
     {
         SWworld world;
         const std::string folder = dir.path() + "/";
-        world.settemppath(folder.c_str());
+        world.tempfiles().settemppath(folder.c_str());
         world.setjavapath(folder.c_str());
     }
     EXPECT_TRUE(fs::exists(before));
@@ -120,20 +120,20 @@ TEST_F(WorldFilesToRemove, AWorldThatLoadedNothingRemovesNoFiles) {
 
 TEST(WorldPaths, SettersStoreACopyAndNoneClears) {
     SWworld world;
-    EXPECT_EQ(world.gettemppath(), nullptr);
+    EXPECT_EQ(world.tempfiles().gettemppath(), nullptr);
     EXPECT_EQ(world.getjavapath(), nullptr);
     EXPECT_EQ(world.getbaseurl(), nullptr);
     std::string folder = "/tmp/tvx.abc/";
-    world.settemppath(folder.c_str());
+    world.tempfiles().settemppath(folder.c_str());
     world.setjavapath("/tmp/tvx.abc/java/");
     world.setbaseurl("http://example.org/page/index.html");
     folder[1] = 'X';  // the world holds its own copy
-    EXPECT_STREQ(world.gettemppath(), "/tmp/tvx.abc/");
+    EXPECT_STREQ(world.tempfiles().gettemppath(), "/tmp/tvx.abc/");
     EXPECT_STREQ(world.getjavapath(), "/tmp/tvx.abc/java/");
     EXPECT_STREQ(world.getbaseurl(), "http://example.org/page/index.html");
-    world.settemppath(nullptr);
+    world.tempfiles().settemppath(nullptr);
     world.setbaseurl(nullptr);
-    EXPECT_EQ(world.gettemppath(), nullptr);
+    EXPECT_EQ(world.tempfiles().gettemppath(), nullptr);
     EXPECT_EQ(world.getbaseurl(), nullptr);
 }
 

@@ -252,7 +252,7 @@ TEST(WorldSimulationStop, TheRunningFlagWaitsForTheStep) {
     world.setsimulationstatus(false, true);
     EXPECT_TRUE(world.getsimulationstatus());
     EXPECT_TRUE(world.getstoppending());
-    EXPECT_TRUE(world.getreleasesounds());
+    EXPECT_TRUE(world.soundruntime().getreleasesounds());
     EXPECT_NE(world.getsounds(), nullptr);
 }
 
@@ -327,7 +327,7 @@ TEST(WorldSimulationStop, StereoCamerasOfWindowsGoMono) {
     WindowManagerSeam seam;
     WorldTwinScene s;
     Tvx_XWindow record = window_record(64, 48);
-    SWwindow* w = s.world.newwindow(&record, false, 1);
+    SWwindow* w = s.world.windows().newwindow(&record, false, 1);
     w->setcamera(s.camera_node);
     s.camera_node->setstereo(true);
     s.world.setsimulationstatus(false, false);
@@ -488,7 +488,7 @@ struct BackgroundWorld {
     SWworld world;
     Tvx_XWindow record = window_record(64, 48);
     SWwindow* window = nullptr;
-    BackgroundWorld() { window = world.newwindow(&record, false, 1); }
+    BackgroundWorld() { window = world.windows().newwindow(&record, false, 1); }
     RecordingWindowManager* manager() const { return static_cast<RecordingWindowManager*>(window->getwindowsmanager()); }
 };
 

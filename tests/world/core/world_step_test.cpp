@@ -37,8 +37,8 @@ void record_view(CTvx_View* view) { g_drawn_views.push_back(view); }
 class WorldStep : public testing::Test {
 protected:
     WorldStep() {
-        first = world.newwindow(&first_record, false, 1);
-        second = world.newwindow(&second_record, false, 1);
+        first = world.windows().newwindow(&first_record, false, 1);
+        second = world.windows().newwindow(&second_record, false, 1);
         world.setinitialised();
         g_drawn_views.clear();
     }
@@ -57,9 +57,9 @@ protected:
     void freeze() {
         settle();
         world.SetEnableRenderFreeze(true);
-        world.SetAntiAliasing(2);
-        world.SetAntiAliasing(0);
-        ASSERT_TRUE(world.isantialiasingfrozen(true, false, false));
+        world.windows().SetAntiAliasing(2);
+        world.windows().SetAntiAliasing(0);
+        ASSERT_TRUE(world.windows().isantialiasingfrozen(true, false, false));
         clear();
     }
     // How many times each window presented since the last clear.
@@ -139,12 +139,12 @@ TEST(WorldStepLoading, AWorldNotInitialisedSetsItsDeviceClocksAndDoesNothingElse
     RecordingHostWorld world;
     ASSERT_FALSE(world.getinitialised());
     Tvx_XWindow record = window_record(64, 48);
-    SWwindow* w = world.newwindow(&record, false, 1);
+    SWwindow* w = world.windows().newwindow(&record, false, 1);
     recording(w)->calls.clear();
     auto* sound = new CTvx_Sound("a.wav");
     sound->SetFilename("a.wav");
     world.getsounds()->Add(sound);
-    world.asyninit(sound);
+    world.soundruntime().asyninit(sound);
     g_loop_calls = 0;
     world.setloopcallback(&count_loop, nullptr);
     clock.advance(300);
@@ -153,7 +153,7 @@ TEST(WorldStepLoading, AWorldNotInitialisedSetsItsDeviceClocksAndDoesNothingElse
     EXPECT_EQ(recording(w)->device().GetTime(), 300u);
     EXPECT_TRUE(recording(w)->calls.empty()) << "nothing drawn or resized";
     EXPECT_FALSE(sound->IsInitialised());
-    EXPECT_NE(world.getinitqueue()->getfirst(), nullptr);
+    EXPECT_NE(world.soundruntime().getinitqueue()->getfirst(), nullptr);
     EXPECT_EQ(g_loop_calls, 0);
     EXPECT_EQ(world.getfps(), 0);
 
@@ -182,10 +182,10 @@ TEST_F(WorldStep, SoundsWaitBehindOneThatNeverGetsReadyWhileTheOthersPlay) {
         s->SetFilename(f);
         world.getsounds()->Add(s);
         sounds.push_back(s);
-        world.asyninit(s);
+        world.soundruntime().asyninit(s);
     }
     script.set_ready("never.wav", false);
-    world.asynplaysound(sounds[0]);
+    world.soundruntime().asynplaysound(sounds[0]);
     for (int i = 0; i < 3; ++i) world.step(i == 1, false);
     EXPECT_TRUE(sounds[0]->IsPlaying());
     EXPECT_FALSE(sounds[1]->IsInitialised());
@@ -270,7 +270,7 @@ TEST_F(WorldStep, AForcedStepDrawsAFrozenPicture) {
     freeze();
     EXPECT_TRUE(world.step(true, true));
     EXPECT_EQ(blits(), (Counts{1, 1}));
-    EXPECT_TRUE(world.isantialiasingfrozen(true, false, false)) << "still finished afterwards";
+    EXPECT_TRUE(world.windows().isantialiasingfrozen(true, false, false)) << "still finished afterwards";
 }
 
 struct ChangeCase {
@@ -357,7 +357,7 @@ TEST_F(WorldStep, AStopCompletesOnlyInTheNextDrawingStepAndStopsTheSounds) {
     s->SetFilename("a.wav");
     world.getsounds()->Add(s);
     world.setsimulationstatus(true, false);
-    world.asynplaysound(s);
+    world.soundruntime().asynplaysound(s);
     world.step(false, false);
     ASSERT_TRUE(s->IsPlaying());
     world.setsimulationstatus(false, false);
@@ -392,7 +392,7 @@ TEST_F(WorldStep, ReleasingTheSoundsEmptiesTheListAndTheQueuesButKeepsTheList) {
         sounds.push_back(s);
     }
     world.setsimulationstatus(true, false);
-    world.asynplaysound(sounds[0]);
+    world.soundruntime().asynplaysound(sounds[0]);
     world.step(true, false);
     world.setsimulationstatus(false, true);
     world.step(false, false);  // the release does not wait for the stop to complete
@@ -400,7 +400,7 @@ TEST_F(WorldStep, ReleasingTheSoundsEmptiesTheListAndTheQueuesButKeepsTheList) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetFirst(), nullptr);
     EXPECT_EQ(list->GetFirstPlaying(), nullptr);
-    for (SWlist* q : {world.getinitqueue(), world.getplayqueue(), world.getstopqueue(), world.getremovequeue()})
+    for (SWlist* q : {world.soundruntime().getinitqueue(), world.soundruntime().getplayqueue(), world.soundruntime().getstopqueue(), world.soundruntime().getremovequeue()})
         EXPECT_EQ(q->getfirst(), nullptr);
     EXPECT_EQ(script.player("a.wav"), nullptr) << "stopped and destroyed";
 
@@ -412,7 +412,7 @@ TEST_F(WorldStep, ReleasingTheSoundsEmptiesTheListAndTheQueuesButKeepsTheList) {
     auto* later = new CTvx_Sound("c.wav");
     later->SetFilename("c.wav");
     list->Add(later);
-    world.asynplaysound(later);
+    world.soundruntime().asynplaysound(later);
     world.step(true, false);
     EXPECT_EQ(world.getsounds(), list);
     EXPECT_EQ(list->GetFirst(), later);

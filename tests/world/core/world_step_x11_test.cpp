@@ -31,7 +31,7 @@ TEST(WorldStepX11, AWrittenWorldIsSteppedIntoAWindowAndPresented) {
     Tvx_XWindow record = x.record(native, kWidth, kHeight);
 
     SWworld world;
-    SWwindow* window = world.newwindow(&record, false, 1);
+    SWwindow* window = world.windows().newwindow(&record, false, 1);
     ASSERT_NE(window->getwindowsmanager(), nullptr);
     ASSERT_EQ(tvxtest::load_as_front_end(world, tvxtest::clickable_world()), 0);
     auto* camera = static_cast<SWcameranode*>(world.getrootnode()->findbyname("cam"));

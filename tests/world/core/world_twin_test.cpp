@@ -213,7 +213,7 @@ TEST(WorldTwinScene, ADestroyedNodeLeavesNoChannelOnIt) {
 
 TEST(WorldHost, TreeAndTwinOperationsForwardToTheNodes) {
     SWworld world;
-    TwinHost& host = world;
+    TwinHost& host = world.twinbinder();
     auto* a = new SWmovable();
     auto* cam = new SWcameranode();
     host.add(a, world.getrootnode());
@@ -271,7 +271,7 @@ TEST(WorldHost, TreeAndTwinOperationsForwardToTheNodes) {
 
 TEST(WorldHost, WorldStateAnswersAsAWorldWithoutItsLaterParts) {
     SWworld world;
-    TwinHost& host = world;
+    TwinHost& host = world.twinbinder();
     EXPECT_FALSE(world.getinitialised());
     host.setinitialised();
     EXPECT_TRUE(world.getinitialised());

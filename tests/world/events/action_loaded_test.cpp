@@ -85,9 +85,9 @@ TEST_F(LoadedActions, AClickPlaysAndStopsSoundsAndSendsTheMessage) {
     rig.world.resetevents();
 
     click(arm);
-    ASSERT_NE(rig.world.getplayqueue()->getfirst(), nullptr);
-    EXPECT_EQ(static_cast<asyn_i_node*>(rig.world.getplayqueue()->getfirst())->sound, bell);
-    EXPECT_EQ(static_cast<asyn_i_node*>(rig.world.getstopqueue()->getfirst())->sound, bell);
+    ASSERT_NE(rig.world.soundruntime().getplayqueue()->getfirst(), nullptr);
+    EXPECT_EQ(static_cast<asyn_i_node*>(rig.world.soundruntime().getplayqueue()->getfirst())->sound, bell);
+    EXPECT_EQ(static_cast<asyn_i_node*>(rig.world.soundruntime().getstopqueue()->getfirst())->sound, bell);
     EXPECT_TRUE(bell->GetLoop());
     EXPECT_EQ(bell->GetTimes(), 2);
     EXPECT_EQ(bell->GetStartPos(), 100u);

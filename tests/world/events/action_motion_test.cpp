@@ -67,8 +67,8 @@ TEST_P(SelectCamera, TheFirstWindowShowsTheNamedCameraNodeOnly) {
     SWcameranode* first = camera(rig, "first");
     camera(rig, "second");
     rig.movable("box");
-    SWwindow* window = rig.world.newwindow(nullptr, false, 0);
-    SWwindow* other = rig.world.newwindow(nullptr, false, 0);
+    SWwindow* window = rig.world.windows().newwindow(nullptr, false, 0);
+    SWwindow* other = rig.world.windows().newwindow(nullptr, false, 0);
     window->setcamera(first);
     other->setcamera(first);
     rig.action(rig.event(kEventWorldStep), kSelectCamera, {c.name});

@@ -139,7 +139,7 @@ TEST_P(PlaySoundRun, HandsTheSettingsOverAndCutsTheEndForThisRunOnly) {
     play->startposition = c.start;
     play->endposition = c.end;
     rig.frame();
-    EXPECT_EQ(queued(rig.world.getplayqueue()), std::vector<CTvx_Sound*>{bell}) << "names ignore case";
+    EXPECT_EQ(queued(rig.world.soundruntime().getplayqueue()), std::vector<CTvx_Sound*>{bell}) << "names ignore case";
     EXPECT_TRUE(bell->GetLoop());
     EXPECT_EQ(bell->GetTimes(), 3);
     EXPECT_EQ(bell->GetStartPos(), c.start);
@@ -182,8 +182,8 @@ TEST_F(SoundActions, StopQueuesTheNamedSoundAndUnknownNamesDoNothing) {
     rig.action(e, kPlaySound, {"Gong"});
     rig.action(e, kBeep);
     rig.frame();
-    EXPECT_EQ(queued(rig.world.getstopqueue()), std::vector<CTvx_Sound*>{bell});
-    EXPECT_TRUE(queued(rig.world.getplayqueue()).empty());
+    EXPECT_EQ(queued(rig.world.soundruntime().getstopqueue()), std::vector<CTvx_Sound*>{bell});
+    EXPECT_TRUE(queued(rig.world.soundruntime().getplayqueue()).empty());
     EXPECT_TRUE(rig.world.calls().empty()) << "the beep does nothing";
 }
 
@@ -195,8 +195,8 @@ TEST_F(SoundActions, AWorldWhoseSoundsAreGoneFindsNothing) {
     bell = nullptr;
     ASSERT_EQ(rig.world.getsounds()->GetFirst(), nullptr);
     rig.frame();
-    EXPECT_TRUE(queued(rig.world.getplayqueue()).empty());
-    EXPECT_TRUE(queued(rig.world.getstopqueue()).empty());
+    EXPECT_TRUE(queued(rig.world.soundruntime().getplayqueue()).empty());
+    EXPECT_TRUE(queued(rig.world.soundruntime().getstopqueue()).empty());
 }
 
 // ---- connection ----

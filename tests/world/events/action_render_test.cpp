@@ -86,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BackgroundAction, ATextureIsCopiedAsTheBackgroundAndEveryWindowGetsItAtOnce) {
     WindowManagerSeam seam;
     Tvx_XWindow record = tvxtest::window_record(64, 48);
-    SWwindow* a = rig.world.newwindow(&record, false, 1);
-    SWwindow* b = rig.world.newwindow(&record, false, 1);
-    SWwindow* bare = rig.world.newwindow(&record, false, 0);  // no window manager
+    SWwindow* a = rig.world.windows().newwindow(&record, false, 1);
+    SWwindow* b = rig.world.windows().newwindow(&record, false, 1);
+    SWwindow* bare = rig.world.windows().newwindow(&record, false, 0);  // no window manager
     ASSERT_NE(a->getwindowsmanager(), nullptr);
     ASSERT_EQ(bare->getwindowsmanager(), nullptr);
     const uint32_t sky_texels[6] = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203};

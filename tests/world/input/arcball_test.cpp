@@ -411,12 +411,12 @@ TEST_F(Arcball, HitIsReadOnceAndApartFromTheEventEngines) {
 }  // namespace
 
 TEST_F(Mouse, DeletingTheLastMouseWindowForgetsIt) {
-    SWwindow* shown = world.newwindow(nullptr, false, 0);
-    SWwindow* other = world.newwindow(nullptr, false, 0);
+    SWwindow* shown = world.windows().newwindow(nullptr, false, 0);
+    SWwindow* other = world.windows().newwindow(nullptr, false, 0);
     world.MouseMove(shown, 3, 4, kMouseLeft);
     ASSERT_EQ(world.getlastmousewindow(), shown);
-    world.deletewindow(other);
+    world.windows().deletewindow(other);
     EXPECT_EQ(world.getlastmousewindow(), shown);
-    world.deletewindow(shown);
+    world.windows().deletewindow(shown);
     EXPECT_EQ(world.getlastmousewindow(), nullptr);
 }

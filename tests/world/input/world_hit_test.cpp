@@ -74,8 +74,8 @@ struct HitScene {
         world.getobj()->AddMaterial(material);
         panel = add_mesh(material);
         panel_node = twin_of(panel, "Panel");
-        window = world.newwindow(&record, false, 1);
-        world.resizewindow(window, 0, 0, true);
+        window = world.windows().newwindow(&record, false, 1);
+        world.windows().resizewindow(window, 0, 0, true);
     }
 
     CTvx_Mesh* add_mesh(CTvx_Material* m) {
@@ -222,8 +222,8 @@ struct ProbeWorld {
     ProbeWorld(int32_t width, int32_t height, int32_t flags = 1, bool resize = true)
         : record(window_record(width, height)) {
         world.getobj()->AddNode(probe);
-        window = world.newwindow(&record, false, flags);
-        if (resize) world.resizewindow(window, 0, 0, true);
+        window = world.windows().newwindow(&record, false, flags);
+        if (resize) world.windows().resizewindow(window, 0, 0, true);
     }
 };
 
@@ -491,8 +491,8 @@ TEST(WorldClicks, EachWindowTakesOneClickInItsOwnView) {
     // A second window twice as wide: pixel (80, 60) there is the plane point (-0.1, -0.1), on the
     // panel; in the first window (80, 60) lies off it.
     Tvx_XWindow wide = window_record(200, 100);
-    SWwindow* second = s.world.newwindow(&wide, false, 1);
-    s.world.resizewindow(second, 0, 0, true);
+    SWwindow* second = s.world.windows().newwindow(&wide, false, 1);
+    s.world.windows().resizewindow(second, 0, 0, true);
     s.world.mouseclick(kMouseLeft, 40, 60);
     s.world.mouseclick(kMouseRight, 80, 60);
     s.world.takequeuedclick(s.window);
@@ -777,7 +777,7 @@ TEST(WorldHover, AnyButtonCountsAndNoWindowDoesNothing) {
     s.world.hovertest();
     EXPECT_EQ(cursor_calls(s.world), std::vector<int64_t>{1});
     s.world.clear();
-    s.world.deletewindow(s.window);
+    s.world.windows().deletewindow(s.window);
     s.world.hovertest();
     EXPECT_TRUE(cursor_calls(s.world).empty());
 }

@@ -52,8 +52,8 @@ protected:
     void SetUp() override {
         world.ForceLoadFileVersion(GetParam().version);
         if (GetParam().window) {
-            first = world.newwindow(&record, false, 1);
-            second = world.newwindow(&record, false, 1);
+            first = world.windows().newwindow(&record, false, 1);
+            second = world.windows().newwindow(&record, false, 1);
         }
     }
     SWcameranode* load(int32_t id, const char* name) {
@@ -69,13 +69,13 @@ TEST_P(WorldCameraBinding, EachCameraIsListedOnceAndTheFirstWindowTakesTheLast) 
     SWcameranode* b = load(2, "two");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(world.getfirstcamera(), a);
-    EXPECT_EQ(world.getnextcamera(a), b);
-    EXPECT_EQ(world.getnextcamera(b), nullptr);
+    EXPECT_EQ(world.windows().getfirstcamera(), a);
+    EXPECT_EQ(world.windows().getnextcamera(a), b);
+    EXPECT_EQ(world.windows().getnextcamera(b), nullptr);
     EXPECT_EQ(a->getparent(), world.getrootnode());
-    EXPECT_EQ(world.findcamerabyname("two"), b);
+    EXPECT_EQ(world.windows().findcamerabyname("two"), b);
     if (!GetParam().window) {
-        EXPECT_EQ(world.getfirstwindow(), nullptr);
+        EXPECT_EQ(world.windows().getfirstwindow(), nullptr);
         return;
     }
     EXPECT_EQ(first->getcamera(), b);
@@ -91,9 +91,9 @@ TEST_P(WorldCameraBinding, RemovingTheBoundCameraDestroysItsEngineCameraAndFrees
     SWcameranode* b = load(2, "two");
     ASSERT_NE(b, nullptr);
     ASSERT_NE(b->getmesh(), nullptr);
-    world.removecamera(b);
-    EXPECT_EQ(world.getfirstcamera(), a);
-    EXPECT_EQ(world.getnextcamera(a), nullptr);
+    world.windows().removecamera(b);
+    EXPECT_EQ(world.windows().getfirstcamera(), a);
+    EXPECT_EQ(world.windows().getnextcamera(a), nullptr);
     EXPECT_EQ(world.getobj()->GetNode(const_cast<char*>("two")), nullptr);
     EXPECT_NE(world.getobj()->GetNode(const_cast<char*>("one")), nullptr);
     if (GetParam().window) {
@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WorldCameraBinding, testing::ValuesIn(kCameraBin
 TEST(WorldCameraSeam, ASetWindowCameraOfNoCameraChangesNothing) {
     WindowManagerSeam seam;
     SWworld world;
-    tvx::scene::TwinHost& host = world;
+    tvx::scene::TwinHost& host = world.twinbinder();
     Tvx_XWindow record = window_record(10, 10);
-    SWwindow* w = world.newwindow(&record, false, 1);
+    SWwindow* w = world.windows().newwindow(&record, false, 1);
     host.setwindowcamera(world.getrootnode());
     host.setwindowcamera(nullptr);
     EXPECT_EQ(w->getcamera(), nullptr);

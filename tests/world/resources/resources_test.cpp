@@ -29,7 +29,7 @@ Bytes pattern(size_t n) {
 struct ResourceWorld {
     TempDir dir;
     SWworld world;
-    ResourceWorld() { world.settemppath(dir.path().c_str()); }
+    ResourceWorld() { world.tempfiles().settemppath(dir.path().c_str()); }
     bool load(std::span<const ResourceEntry> entries) {
         SizedRecord r(resources_payload(entries));
         return world.getresources()->Load(&r.record);
@@ -96,7 +96,7 @@ TEST(Resources, UnsafeNamesAndMissingFoldersWriteNothing) {
         SCOPED_TRACE(c.label);
         TempDir dir;
         SWworld world;
-        if (c.folder) world.settemppath(dir.path().c_str());
+        if (c.folder) world.tempfiles().settemppath(dir.path().c_str());
         const ResourceEntry e[] = {{.name = c.name, .contents = {1, 2, 3}}, {.name = "after.bin", .contents = {4}}};
         SizedRecord r(resources_payload(e));
         ASSERT_TRUE(world.getresources()->Load(&r.record));
@@ -119,7 +119,7 @@ TEST(Resources, ALengthBeyondTheRecordIsAReadErrorAndWritesNothing) {
 
 TEST(Resources, AFileThatCannotBeCreatedReadsAsEmpty) {
     ResourceWorld w;
-    w.world.settemppath((w.dir.path() + "missing/").c_str());
+    w.world.tempfiles().settemppath((w.dir.path() + "missing/").c_str());
     const ResourceEntry e[] = {{.name = "a.bin", .contents = {1, 2}}, {.name = "b.bin", .contents = {3}}};
     EXPECT_TRUE(w.load(e));
     SWresource* a = w.world.getresources()->getfirst();
@@ -186,7 +186,7 @@ TEST(Resources, TheirFilesAreRemovedWithTheWorld) {
     TempDir dir;
     {
         SWworld world;
-        world.settemppath(dir.path().c_str());
+        world.tempfiles().settemppath(dir.path().c_str());
         const ResourceEntry e[] = {{.name = "gone.bin", .contents = {1}}};
         SizedRecord r(resources_payload(e));
         ASSERT_TRUE(world.getresources()->Load(&r.record));

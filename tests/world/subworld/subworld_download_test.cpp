@@ -337,13 +337,13 @@ TEST(SubWorldStream, OneStreamAtATime) {
 
 TEST(SubWorldStream, TheTemporaryWorldSharesTheTemporaryFolder) {
     Rig r;
-    r.world.settemppath("/tmp/tvx-folder/");
+    r.world.tempfiles().settemppath("/tmp/tvx-folder/");
     r.world.import_answer = true;
     CTvx_SubWorld* a = r.define("A", "a.zo");
     r.subworlds->ScheduleDownload(a, &r.action, nullptr);
     r.subworlds->InitDownload();
     ASSERT_NE(a->GetTemporaryWorld(), nullptr);
-    EXPECT_STREQ(a->GetTemporaryWorld()->gettemppath(), "/tmp/tvx-folder/");
+    EXPECT_STREQ(a->GetTemporaryWorld()->tempfiles().gettemppath(), "/tmp/tvx-folder/");
 }
 
 TEST(SubWorldStream, DataShowsTheProgressAndAsksForOneMoreFrame) {
@@ -351,11 +351,11 @@ TEST(SubWorldStream, DataShowsTheProgressAndAsksForOneMoreFrame) {
     r.world.import_answer = true;
     r.subworlds->ScheduleDownload(r.define("A", "a.zo"), &r.action, nullptr);
     r.subworlds->InitDownload();
-    r.world.InvalidateAntialiasing(false);
-    ASSERT_EQ(r.world.getantialiasingcountdown(), 3);
+    r.world.windows().InvalidateAntialiasing(false);
+    ASSERT_EQ(r.world.windows().getantialiasingcountdown(), 3);
     const char bytes[] = "TvxF";
     r.subworlds->StreamData(bytes, 4);
-    EXPECT_EQ(r.world.getantialiasingcountdown(), 1);
+    EXPECT_EQ(r.world.windows().getantialiasingcountdown(), 1);
 }
 
 TEST(SubWorldStream, DownloadWaitsForTheEndOfTheStream) {

@@ -108,12 +108,12 @@ TEST_P(MergedCameraUnload, TheWindowMovesOnOrDropsTheCamera) {
         ASSERT_TRUE(deliver_subworld(world, scene_file(sub)));
     }
     auto camera = [&](const char* name) -> SWcameranode* {
-        for (SWcameranode* k = world.getfirstcamera(); k; k = world.getnextcamera(k))
+        for (SWcameranode* k = world.windows().getfirstcamera(); k; k = world.windows().getnextcamera(k))
             if (k->getname() && std::string(k->getname()) == name) return k;
         return nullptr;
     };
     Tvx_XWindow record = window_record(64, 48);
-    SWwindow* window = world.newwindow(&record, false, 1);
+    SWwindow* window = world.windows().newwindow(&record, false, 1);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(camera(c.watched), nullptr);
     window->setcamera(camera(c.watched));

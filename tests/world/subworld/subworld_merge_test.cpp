@@ -87,7 +87,7 @@ protected:
         return n && (n->gettype() & tvx::world::kNodeMovable) ? static_cast<SWmovable*>(n) : nullptr;
     }
     bool listed_camera(const char* name) {
-        for (SWcameranode* c = world.getfirstcamera(); c; c = world.getnextcamera(c))
+        for (SWcameranode* c = world.windows().getfirstcamera(); c; c = world.windows().getnextcamera(c))
             if (c->getname() && std::string(c->getname()) == name) return true;
         return false;
     }

@@ -56,7 +56,7 @@ CTvx_ToolTip* tooltip(const char* name, const char* target) {
 }
 
 bool listed_file(const SWworld& world, const char* path) {
-    for (SWlistnode* n = world.getfilestoremove()->getfirst(); n; n = n->next)
+    for (SWlistnode* n = world.tempfiles().getfilestoremove()->getfirst(); n; n = n->next)
         if (const char* p = static_cast<TRemoveFileNode*>(n)->path.get(); p && std::strcmp(p, path) == 0) return true;
     return false;
 }
@@ -82,7 +82,7 @@ protected:
         auto* sound = new CTvx_Sound("bell");
         sound->SetFilename("/tmp/tvx-none/bell.wav");
         temporary.getsounds()->Add(sound);
-        temporary.addfiletoremove("/tmp/tvx-none/bell.wav");
+        temporary.tempfiles().addfiletoremove("/tmp/tvx-none/bell.wav");
         subbank = temporary.getsprites()->CreateNewSprite();
         subbank->SetName(mainbank->GetName());
         subbank->SetHandle(mainbank->GetHandle());

@@ -77,8 +77,8 @@ struct HoverScene {
         world.getobj()->AddMaterial(material);
         add_triangle("Panel", {{-0.5f, -0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}});
         add_triangle("Corner", {{0.1f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {0.5f, 0.1f, 0.0f}});
-        window = world.newwindow(&record, false, 1);
-        world.resizewindow(window, 0, 0, true);
+        window = world.windows().newwindow(&record, false, 1);
+        world.windows().resizewindow(window, 0, 0, true);
         world.setinitialised();
     }
 
@@ -96,10 +96,10 @@ struct HoverScene {
     // The hover test at a pixel, with the anti-aliasing countdown first set to 1: it reads 3
     // afterwards exactly when the test invalidated the picture.
     bool hover_invalidates(int32_t x, int32_t y) {
-        world.InvalidateAntialiasing(true);
+        world.windows().InvalidateAntialiasing(true);
         world.sethoverposition(x, y);
         world.hovertest();
-        return world.getantialiasingcountdown() == 3;
+        return world.windows().getantialiasingcountdown() == 3;
     }
 };
 

@@ -133,7 +133,7 @@ protected:
         TVX_REQUIRE_VISUAL(screen >= 0, "no screen of depth 24");
         native_ = x_.create_window(screen, kWidth, kHeight);
         record_ = x_.record(native_, kWidth, kHeight);
-        world_.newwindow(&record_, false, 1);
+        world_.windows().newwindow(&record_, false, 1);
         surface_ = world_.getsurfaces()->addsurface(kWidth, kHeight);
         ASSERT_NE(surface_, nullptr);
         g_ = surface_->getgraphics();

@@ -280,80 +280,80 @@ protected:
 };
 
 TEST_F(WorldWindows, NewWindowsShowTheEngineObjectInOrder) {
-    SWwindow* a = world.newwindow(&record, false, 1);
-    SWwindow* b = world.newwindow(&record, true, 1);
+    SWwindow* a = world.windows().newwindow(&record, false, 1);
+    SWwindow* b = world.windows().newwindow(&record, true, 1);
     EXPECT_EQ(a->getobject(), world.getobj());
     EXPECT_EQ(a->getworld(), &world);
-    EXPECT_EQ(world.getfirstwindow(), a);
-    EXPECT_EQ(world.getnextwindow(a), b);
-    EXPECT_EQ(world.getnextwindow(b), nullptr);
-    EXPECT_EQ(world.getnextwindow(nullptr), nullptr);
-    world.refreshwindows();
-    world.refreshwindows();
+    EXPECT_EQ(world.windows().getfirstwindow(), a);
+    EXPECT_EQ(world.windows().getnextwindow(a), b);
+    EXPECT_EQ(world.windows().getnextwindow(b), nullptr);
+    EXPECT_EQ(world.windows().getnextwindow(nullptr), nullptr);
+    world.windows().refreshwindows();
+    world.windows().refreshwindows();
     EXPECT_EQ(a->getchanges(), 2);
     EXPECT_EQ(b->getchanges(), 2);
 }
 
 TEST_F(WorldWindows, ANewWindowStartsAtTheHighLevelOnlyInModeTwo) {
     for (int16_t mode : {0, 1, 2}) {
-        world.SetAntiAliasing(mode);
-        SWwindow* w = world.newwindow(&record, false, 1);
+        world.windows().SetAntiAliasing(mode);
+        SWwindow* w = world.windows().newwindow(&record, false, 1);
         const int32_t level = mode == 2 ? 2 : 1;
         EXPECT_EQ(recording(w)->supersampling_x(), level) << "mode " << mode;
         EXPECT_EQ(recording(w)->supersampling_y(), level) << "mode " << mode;
-        world.deletewindow(w);
+        world.windows().deletewindow(w);
     }
 }
 
 TEST_F(WorldWindows, ResizingFollowsTheNativeWindowAndStartsAntialiasingOver) {
-    SWwindow* w = world.newwindow(&record, false, 1);
-    world.InvalidateAntialiasing(true);
-    ASSERT_EQ(world.getantialiasingcountdown(), 1);
-    world.resizewindow(w, 5, 5, false);  // the sizes given are not used
+    SWwindow* w = world.windows().newwindow(&record, false, 1);
+    world.windows().InvalidateAntialiasing(true);
+    ASSERT_EQ(world.windows().getantialiasingcountdown(), 1);
+    world.windows().resizewindow(w, 5, 5, false);  // the sizes given are not used
     EXPECT_EQ(w->getswview()->getwidth(), 400);
     EXPECT_EQ(w->getswview()->getheight(), 300);
-    EXPECT_EQ(world.getantialiasingcountdown(), 3) << "a changed view starts over";
-    world.InvalidateAntialiasing(true);
-    world.resizewindow(w, 400, 300, false);
-    EXPECT_EQ(world.getantialiasingcountdown(), 1) << "an unchanged view changes nothing";
-    world.resizewindow(w, 0, 0, true);
-    EXPECT_EQ(world.getantialiasingcountdown(), 3) << "forced";
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), 3) << "a changed view starts over";
+    world.windows().InvalidateAntialiasing(true);
+    world.windows().resizewindow(w, 400, 300, false);
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), 1) << "an unchanged view changes nothing";
+    world.windows().resizewindow(w, 0, 0, true);
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), 3) << "forced";
     record.width = 0;
-    world.InvalidateAntialiasing(true);
-    world.resizewindow(w, 400, 300, true);
-    EXPECT_EQ(world.getantialiasingcountdown(), 1) << "an empty window does not resize";
-    world.resizewindow(nullptr, 1, 1, true);
+    world.windows().InvalidateAntialiasing(true);
+    world.windows().resizewindow(w, 400, 300, true);
+    EXPECT_EQ(world.windows().getantialiasingcountdown(), 1) << "an empty window does not resize";
+    world.windows().resizewindow(nullptr, 1, 1, true);
 }
 
 TEST_F(WorldWindows, DeletingDestroysTheWindowAndItsManagerAndIgnoresOthers) {
-    SWwindow* a = world.newwindow(&record, false, 1);
-    SWwindow* b = world.newwindow(nullptr, false, 1);
+    SWwindow* a = world.windows().newwindow(&record, false, 1);
+    SWwindow* b = world.windows().newwindow(nullptr, false, 1);
     SWworld other;
-    SWwindow* foreign = other.newwindow(&record, false, 1);
-    world.deletewindow(nullptr);
-    world.deletewindow(foreign);
-    EXPECT_EQ(other.getfirstwindow(), foreign);
+    SWwindow* foreign = other.windows().newwindow(&record, false, 1);
+    world.windows().deletewindow(nullptr);
+    world.windows().deletewindow(foreign);
+    EXPECT_EQ(other.windows().getfirstwindow(), foreign);
     EXPECT_EQ(seam.destroyed(), 0);
-    world.deletewindow(a);
-    EXPECT_EQ(world.getfirstwindow(), b);
+    world.windows().deletewindow(a);
+    EXPECT_EQ(world.windows().getfirstwindow(), b);
     EXPECT_EQ(seam.destroyed(), 1);
-    world.deletewindow(b);
-    EXPECT_EQ(world.getfirstwindow(), nullptr);
+    world.windows().deletewindow(b);
+    EXPECT_EQ(world.windows().getfirstwindow(), nullptr);
     EXPECT_EQ(seam.destroyed(), 2);
 }
 
 TEST_F(WorldWindows, WindowsWithoutAManagerAreKeptAndSkipped) {
-    SWwindow* none = world.newwindow(&record, false, 0);
-    SWwindow* some = world.newwindow(&record, false, 1);
+    SWwindow* none = world.windows().newwindow(&record, false, 0);
+    SWwindow* some = world.windows().newwindow(&record, false, 1);
     EXPECT_EQ(none->getwindowsmanager(), nullptr);
-    world.SetAntiAliasing(2);
-    world.resizewindow(none, 0, 0, false);
+    world.windows().SetAntiAliasing(2);
+    world.windows().resizewindow(none, 0, 0, false);
     EXPECT_EQ(none->getswview()->getwidth(), 400);
     EXPECT_EQ(recording(some)->supersampling_x(), 2);
     SWcameranode cam;
     cam.setstereo(true);
     none->setcamera(&cam);
-    world.InvalidateAntialiasing(false);
+    world.windows().InvalidateAntialiasing(false);
 }
 
 // ---- the camera list ----
@@ -364,12 +364,12 @@ protected:
     SWcameranode* camera(const char* name) {
         auto* c = new SWcameranode();
         if (name) c->setname(name);
-        world.addcamera(c, nullptr);
+        world.windows().addcamera(c, nullptr);
         return c;
     }
     std::vector<std::string> names() {
         std::vector<std::string> out;
-        for (SWcameranode* c = world.getfirstcamera(); c; c = world.getnextcamera(c)) out.push_back(c->getname());
+        for (SWcameranode* c = world.windows().getfirstcamera(); c; c = world.windows().getnextcamera(c)) out.push_back(c->getname());
         return out;
     }
 };
@@ -378,25 +378,25 @@ TEST_F(WorldCameras, ListedInOrderOnceAndWalkedBothWays) {
     SWcameranode* a = camera("a");
     SWcameranode* b = camera("b");
     SWcameranode* c = camera("c");
-    world.addcamera(b);
-    world.addcamera(nullptr);
+    world.windows().addcamera(b);
+    world.windows().addcamera(nullptr);
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(world.getprevcamera(a), nullptr);
-    EXPECT_EQ(world.getprevcamera(c), b);
-    EXPECT_EQ(world.getnextcamera(c), nullptr);
+    EXPECT_EQ(world.windows().getprevcamera(a), nullptr);
+    EXPECT_EQ(world.windows().getprevcamera(c), b);
+    EXPECT_EQ(world.windows().getnextcamera(c), nullptr);
     SWcameranode stranger;
-    EXPECT_EQ(world.getnextcamera(&stranger), nullptr);
-    EXPECT_EQ(world.getprevcamera(&stranger), nullptr);
-    EXPECT_EQ(world.getnextcamera(nullptr), nullptr);
+    EXPECT_EQ(world.windows().getnextcamera(&stranger), nullptr);
+    EXPECT_EQ(world.windows().getprevcamera(&stranger), nullptr);
+    EXPECT_EQ(world.windows().getnextcamera(nullptr), nullptr);
 }
 
 TEST_F(WorldCameras, AddingWithAParentMovesTheCameraButListsItOnce) {
     SWcameranode* a = camera("a");
     SWcameranode* parent = camera("parent");
-    world.addcamera(a, parent);
+    world.windows().addcamera(a, parent);
     EXPECT_EQ(a->getparent(), parent);
     EXPECT_EQ(names().size(), 2u);
-    world.addcamera(a, nullptr);
+    world.windows().addcamera(a, nullptr);
     EXPECT_EQ(a->getparent(), world.getrootnode());
     EXPECT_EQ(world.getrootnode()->getnumchildren(), 2);
 }
@@ -405,12 +405,12 @@ TEST_F(WorldCameras, FindByNameIsExactAndFirstListedWins) {
     SWcameranode* first = camera("Eye");
     camera("Eye");
     camera("eye");
-    EXPECT_EQ(world.findcamerabyname("Eye"), first);
-    EXPECT_STREQ(world.findcamerabyname("eye")->getname(), "eye");
-    EXPECT_EQ(world.findcamerabyname("EYE"), nullptr);
-    EXPECT_EQ(world.findcamerabyname(nullptr), nullptr);
+    EXPECT_EQ(world.windows().findcamerabyname("Eye"), first);
+    EXPECT_STREQ(world.windows().findcamerabyname("eye")->getname(), "eye");
+    EXPECT_EQ(world.windows().findcamerabyname("EYE"), nullptr);
+    EXPECT_EQ(world.windows().findcamerabyname(nullptr), nullptr);
     camera(nullptr);  // unnamed: never found
-    EXPECT_EQ(world.findcamerabyname(""), nullptr);
+    EXPECT_EQ(world.windows().findcamerabyname(""), nullptr);
 }
 
 struct RemoveCase {
@@ -427,16 +427,16 @@ TEST_P(WorldCameraRemoval, TheRestStayListedInOrder) {
     std::vector<SWcameranode*> cams;
     const char* kNames[] = {"a", "b", "c"};
     for (int32_t i = 0; i < c.listed; ++i) cams.push_back(camera(kNames[i]));
-    world.removecamera(cams[size_t(c.removed)]);
+    world.windows().removecamera(cams[size_t(c.removed)]);
     EXPECT_EQ(names(), c.left);
     EXPECT_EQ(world.getrootnode()->getnumchildren(), c.listed - 1);
     if (!c.left.empty()) {
-        EXPECT_EQ(world.getprevcamera(world.getfirstcamera()), nullptr);
-        EXPECT_STREQ(world.getfirstcamera()->getname(), c.left.front().c_str());
+        EXPECT_EQ(world.windows().getprevcamera(world.windows().getfirstcamera()), nullptr);
+        EXPECT_STREQ(world.windows().getfirstcamera()->getname(), c.left.front().c_str());
     }
     // A camera added afterwards is last.
     SWcameranode* d = camera("d");
-    EXPECT_EQ(world.getnextcamera(d), nullptr);
+    EXPECT_EQ(world.windows().getnextcamera(d), nullptr);
     EXPECT_EQ(names().back(), "d");
     EXPECT_EQ(names().size(), c.left.size() + 1);
 }
@@ -454,19 +454,19 @@ TEST_F(WorldCameras, RemovalDestroysTheEngineNodeAndFreesEveryWindowOfTheCamera)
     SWcameranode* b = camera("b");
     auto* child = new SWcameranode();
     child->setname("child");
-    world.addcamera(child, a);
+    world.windows().addcamera(child, a);
     auto* engine = new CTvx_Dummy;
     world.getobj()->AddNode(engine);
     a->setmesh(engine);
     ASSERT_EQ(world.getobj()->GetNode(), engine);
-    SWwindow* w1 = world.newwindow(nullptr, false, 1);
-    SWwindow* w2 = world.newwindow(nullptr, false, 1);
-    SWwindow* w3 = world.newwindow(nullptr, false, 1);
+    SWwindow* w1 = world.windows().newwindow(nullptr, false, 1);
+    SWwindow* w2 = world.windows().newwindow(nullptr, false, 1);
+    SWwindow* w3 = world.windows().newwindow(nullptr, false, 1);
     w1->setcamera(a);
     w2->setcamera(b);
     w3->setcamera(a);
-    world.removecamera(a);
-    world.removecamera(nullptr);
+    world.windows().removecamera(a);
+    world.windows().removecamera(nullptr);
     EXPECT_EQ(world.getobj()->GetNode(), nullptr);
     EXPECT_EQ(w1->getcamera(), nullptr);
     EXPECT_EQ(w2->getcamera(), b);
@@ -481,8 +481,8 @@ TEST_F(WorldCameras, ACameraDestroyedElsewhereLeavesTheList) {
     SWcameranode* c = camera("c");
     delete b;
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(world.getprevcamera(c), a);
-    EXPECT_EQ(world.findcamerabyname("b"), nullptr);
+    EXPECT_EQ(world.windows().getprevcamera(c), a);
+    EXPECT_EQ(world.windows().findcamerabyname("b"), nullptr);
 }
 
 // ---- the host's settings ----

@@ -32,7 +32,7 @@ TEST(WorldWindowX11, MadeSizedDrawnResizedAndDeleted) {
     Tvx_XWindow record = x.record(native, 64, 48);
 
     SWworld world;
-    SWwindow* w = world.newwindow(&record, false, 1);
+    SWwindow* w = world.windows().newwindow(&record, false, 1);
     CTvx_WindowManagerX11* m = w->getwindowsmanager();
     ASSERT_NE(m, nullptr);
     auto* handler = dynamic_cast<CTvx_WindowHandlerX11*>(m->GetWindowHandler());
@@ -46,7 +46,7 @@ TEST(WorldWindowX11, MadeSizedDrawnResizedAndDeleted) {
         XSync(x.display(), False);
         record.width = width;
         record.height = height;
-        world.resizewindow(w, 0, 0, false);
+        world.windows().resizewindow(w, 0, 0, false);
         EXPECT_EQ(handler->GetWidth(), width);
         EXPECT_EQ(handler->GetHeight(), height);
         EXPECT_FLOAT_EQ(w->getview()->GetWidth(), plane_width);
@@ -57,8 +57,8 @@ TEST(WorldWindowX11, MadeSizedDrawnResizedAndDeleted) {
     resize_and_draw(64, 48, 1.0f, 0.75f);
     resize_and_draw(96, 128, 0.75f, 1.0f);
 
-    world.deletewindow(w);
-    EXPECT_EQ(world.getfirstwindow(), nullptr);
+    world.windows().deletewindow(w);
+    EXPECT_EQ(world.windows().getfirstwindow(), nullptr);
     XSync(x.display(), False);
     EXPECT_EQ(XTestDisplay::errors(), 0);
 }
