@@ -96,7 +96,7 @@ public:
     // (and nothing written) when no texture has the name.
     uint32_t* gettexture(const char* name, uint32_t* width, uint32_t* height) const;
     // The sound list; releasing the sounds empties it, so it is never none.
-    CTvx_Sounds* getsounds() const override { return soundruntime_.getsounds(); }
+    CTvx_Sounds* getsounds() const { return soundruntime_.getsounds(); }
     SWexpressions* getexpressions() const override { return expressions_.get(); }
     // The catalogue of action kinds; it outlives every action node of the world.
     SWactions* getactions() const override { return actions_.get(); }
