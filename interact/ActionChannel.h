@@ -17,7 +17,7 @@ public:
     virtual ~SWactionchannel() = default;
 
     // The channel as the runtime's procedures and the merge see it.
-    virtual CTvx_MotionChannel* GetMotion() = 0;
+    virtual CTvx_MotionChannel* AsMotionChannel() = 0;
     // Reads the channel's record, the tail of its action's record; false when the reader fails.
     virtual bool ReadActionRecord(CTvx_HunkFile* file) = 0;
     // The id of the action that runs the channel.

@@ -60,7 +60,7 @@ public:
     ~CTvx_MotionChannel() override;
 
     // The side the action node that owns the channel sees.
-    CTvx_MotionChannel* GetMotion() override { return this; }
+    CTvx_MotionChannel* AsMotionChannel() override { return this; }
     bool ReadActionRecord(CTvx_HunkFile* file) override { return Load(file); }
     void BindAction(int32_t id) override { SetActionID(id); }
     bool ActionLoops() const override { return GetLoop(); }

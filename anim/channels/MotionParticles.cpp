@@ -5,16 +5,24 @@
 
 namespace {
 
-// The setter each generator slot feeds, in slot order.
-using Setter = void (CTvx_ParticleSystem::*)(float);
+// The setter each generator slot feeds, in slot order. Plain functions rather than member pointers:
+// gcc's sanitizer builds warn of an uninitialised half of a member pointer read from a table.
+using Setter = void (*)(CTvx_ParticleSystem&, float);
 constexpr Setter kSetters[CTvx_ParticleSystemDummy::kSlotCount] = {
-    &CTvx_ParticleSystem::SetOscillateDelta, &CTvx_ParticleSystem::SetOscillateAmplitude,
-    &CTvx_ParticleSystem::SetEmitAngle1,     &CTvx_ParticleSystem::SetEmitAngle2,
-    &CTvx_ParticleSystem::SetSpeedRange,     &CTvx_ParticleSystem::SetSpeed,
-    &CTvx_ParticleSystem::SetTTL,            &CTvx_ParticleSystem::SetParticleSize,
-    &CTvx_ParticleSystem::SetBirthRate,      &CTvx_ParticleSystem::SetGravity,
-    &CTvx_ParticleSystem::SetSpread,         &CTvx_ParticleSystem::SetFriction,
-    &CTvx_ParticleSystem::SetAlpha,          &CTvx_ParticleSystem::SetTimeScale,
+    [](CTvx_ParticleSystem& s, float v) { s.SetOscillateDelta(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetOscillateAmplitude(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetEmitAngle1(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetEmitAngle2(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetSpeedRange(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetSpeed(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetTTL(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetParticleSize(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetBirthRate(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetGravity(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetSpread(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetFriction(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetAlpha(v); },
+    [](CTvx_ParticleSystem& s, float v) { s.SetTimeScale(v); },
 };
 
 // Calls fn(slot, generator) for every generator of the system, in slot order.
@@ -36,7 +44,9 @@ bool CTvx_MotionParticles::SetTime(float t) {
 
 void CTvx_MotionParticles::Update() {
     CTvx_ParticleSystemDummy* system = system_.get();
-    each_generator(system, [system](int32_t slot, CTvx_ValueGenerator* g) { (system->*kSetters[slot])(g->GetValue(false)); });
+    if (!system) return;
+    for (int32_t slot = 0; slot < CTvx_ParticleSystemDummy::kSlotCount; ++slot)
+        if (CTvx_ValueGenerator* g = system->GetGenerator(slot)) kSetters[slot](*system, g->GetValue(false));
 }
 
 void CTvx_MotionParticles::Reset(bool soft) {
