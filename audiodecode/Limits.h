@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 // Sample rate and output block of RT24: 180 samples of 8000 Hz speech per frame.
 constexpr int kRt24FrameLength = 180;
@@ -90,4 +90,4 @@ constexpr int kTarsoundMaxPitchLength = 36;
 // Samples of the Hann window of the lost-frame extrapolation (721 at 22050 Hz).
 constexpr int kTarsoundMaxHann = 721;
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

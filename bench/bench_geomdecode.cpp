@@ -38,12 +38,12 @@ void BM_ConnectivityAndPolygons(benchmark::State& state) {
     const tvxtest::Bytes& stream = mesh_stream(state.range(0) != 0);
     int64_t triangles = 0;
     for (auto _ : state) {
-        tvx::geom::DecodeContext ctx;
+        tvx::geomdecode::DecodeContext ctx;
         BinaryChunk chunk;
-        tvx::geom::GeomVector<TMeshTopologyType> topologies;
-        tvx::geom::GeomVector<TMeshGraphRecord> graphs;
+        tvx::geomdecode::GeomVector<TMeshTopologyType> topologies;
+        tvx::geomdecode::GeomVector<TMeshGraphRecord> graphs;
         ctx.guarded([&] { return appendToChunk(chunk, stream.data(), uint32_t(stream.size())); });
-        if (!binaryDecodeTMeshTopologyArray(ctx, chunk, tvx::geom::kMaxVertexRecords, topologies, graphs)) {
+        if (!binaryDecodeTMeshTopologyArray(ctx, chunk, tvx::geomdecode::kMaxVertexRecords, topologies, graphs)) {
             state.SkipWithError("decode failed");
             return;
         }
@@ -81,14 +81,14 @@ void BM_FullDecode(benchmark::State& state) {
     int64_t triangles = 0;
     uint64_t bytes = 0, peak = 0;
     for (auto _ : state) {
-        tvx::geom::reset_allocation_hook();
+        tvx::geomdecode::reset_allocation_hook();
         VCIFSList out;
         if (in.decode(out) != 0) {
             state.SkipWithError("decode failed");
             break;
         }
-        bytes = tvx::geom::allocation_hook().bytes;
-        peak = tvx::geom::allocation_hook().peak;
+        bytes = tvx::geomdecode::allocation_hook().bytes;
+        peak = tvx::geomdecode::allocation_hook().peak;
         uint32_t count = 0;
         VRIndexedFaceSet** sets = nullptr;
         out.get(count, &sets);

@@ -28,21 +28,21 @@
 namespace tvxbench {
 
 jint Java_tvxbench_Calls_rootHandle(JRIEnv*, jref, jint tarv) {
-    tvx::natives::NativeFrame frame(tarv);
+    tvx::plugin::natives::NativeFrame frame(tarv);
     if (!frame) return 0;
     return frame.handle(static_cast<SWnode*>(frame.world()->getrootnode()));
 }
 
 jint Java_tvxbench_Calls_lookup(JRIEnv*, jref, jint tarv, jint node) {
-    tvx::natives::NativeFrame frame(tarv);
+    tvx::plugin::natives::NativeFrame frame(tarv);
     return frame && frame.node(node) ? 1 : 0;
 }
 
 jint Java_tvxbench_Calls_readVector(JRIEnv* env, jref, jint tarv, jint node, jref vector) {
     CTvx_Vector v;
-    if (!tvx::natives::Vector3In(env, vector, v)) return 0;
-    tvx::natives::NativeFrame frame(tarv);
-    return frame && frame.node(node) && tvx::natives::AllFinite(v) ? 1 : 0;
+    if (!tvx::plugin::natives::Vector3In(env, vector, v)) return 0;
+    tvx::plugin::natives::NativeFrame frame(tarv);
+    return frame && frame.node(node) && tvx::plugin::natives::AllFinite(v) ? 1 : 0;
 }
 
 }  // namespace tvxbench
@@ -58,14 +58,14 @@ namespace {
 #define TVX_ROW(cls, method, sig, R, def, ...)                                                      \
     TVX_NATIVE_ROW_TYPE(cls, method, sig, R, def, __VA_ARGS__)                                      \
     void* Java_##cls##_##method##_stub(void* block, JRIEnv* env) {                                  \
-        return tvx::natives::run_stub<Row_##cls##_##method, R>(block, env, Row_##cls##_##method::Args{}); \
+        return tvx::platform::natives::run_stub<Row_##cls##_##method, R>(block, env, Row_##cls##_##method::Args{}); \
     }
 TVX_BENCH_NATIVES(TVX_ROW)
 #undef TVX_ROW
 
 struct Stub {
     const char* name;
-    tvx::natives::NativeStub stub;
+    tvx::platform::natives::NativeStub stub;
 };
 #define TVX_STUB(cls, method, sig, R, def, ...) {"Java_" #cls "_" #method "_stub", &Java_##cls##_##method##_stub},
 const Stub kStubs[] = {TVX_BENCH_NATIVES(TVX_STUB)};
@@ -73,13 +73,13 @@ const Stub kStubs[] = {TVX_BENCH_NATIVES(TVX_STUB)};
 
 #define TVX_BINDER_ROW(cls, method, sig, R, def, ...)                                               \
     {Row_##cls##_##method::java_class.text, #method, sig, "Java_" #cls "_" #method "_stub",         \
-     reinterpret_cast<void*>(&tvxhost::Trampoline<Row_##cls##_##method, R, Row_##cls##_##method::Args>::call), \
+     reinterpret_cast<void*>(&tvx::host::Trampoline<Row_##cls##_##method, R, Row_##cls##_##method::Args>::call), \
      &Row_##cls##_##method::stub},
-const tvxhost::BinderRow kBinderRows[] = {TVX_BENCH_NATIVES(TVX_BINDER_ROW)};
+const tvx::host::BinderRow kBinderRows[] = {TVX_BENCH_NATIVES(TVX_BINDER_ROW)};
 #undef TVX_BINDER_ROW
 
-tvx::natives::NativeStub find_stub(const char* name) {
-    if (tvx::natives::NativeStub s = tvx::natives::FindNativeStub(name)) return s;
+tvx::platform::natives::NativeStub find_stub(const char* name) {
+    if (tvx::platform::natives::NativeStub s = tvx::plugin::natives::FindNativeStub(name)) return s;
     for (const Stub& s : kStubs)
         if (std::strcmp(s.name, name) == 0) return s.stub;
     return nullptr;
@@ -93,8 +93,8 @@ const std::string kCodebase = std::string(TVX_JAVA_API_CLASSES) + ":" + TVX_BENC
 // the instance's class space, and a Vector3 of it.
 struct Run {
     tvxtest::TempDir dir;
-    tvxhost::HostLog log;
-    std::unique_ptr<tvxhost::HostBrowser> host;
+    tvx::host::HostLog log;
+    std::unique_ptr<tvx::host::HostBrowser> host;
     jclass calls = nullptr;
     jobject vector = nullptr;
     jint tarv = 0, root = 0;
@@ -104,19 +104,19 @@ struct Run {
         tvx::jvm::RuntimeSettings settings;
         settings.codebase = kCodebase;
         if (tvx::jvm::start_runtime(settings, error) != tvx::jvm::StartResult::kStarted) return;
-        tvxhost::add_native_rows(kBinderRows);
+        tvx::host::add_native_rows(kBinderRows);
         const std::string path = dir.path() + "world.zo";
         const tvxtest::Bytes world = tvxtest::scene_stream_world();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size()));
         log.open(dir.path() + "host.log");
-        tvxhost::HostOptions o;
+        tvx::host::HostOptions o;
         o.src = path;
         o.url = "file://" + path;
         o.headless = true;
         o.java = true;
         o.java_codebase = kCodebase;
         o.attributes.push_back({"src", path});
-        host = std::make_unique<tvxhost::HostBrowser>(std::move(o), log);
+        host = std::make_unique<tvx::host::HostBrowser>(std::move(o), log);
         host->use_linked_plugin({&NP_Initialize, &NP_Shutdown, &NP_GetValue, &NP_GetMIMEDescription, &find_stub,
                                   &Tvx_InstanceJavaHandle});
         if (host->start() != 0) {
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     tvxbench::Run& r = tvxbench::run();
-    if (r.host) r.host->finish(tvxhost::kExitSuccess);
+    if (r.host) r.host->finish(tvx::host::kExitSuccess);
     std::fflush(nullptr);
     std::_Exit(0);
 }

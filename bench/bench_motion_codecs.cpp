@@ -76,9 +76,9 @@ void BM_TrackballFrame(benchmark::State& state) {
     t.SetFrictionTime(1e9f);
     t.Play();
     t.SetTime(1000.0f);
-    t.DeviceButtonPressed(0, 0, tvx::world::kMouseLeft);
-    t.DeviceMove(&world, 30, 40, tvx::world::kMouseLeft);
-    t.DeviceButtonReleased(300, 300, tvx::world::kMouseLeft);
+    t.DeviceButtonPressed(0, 0, tvx::anim::kMouseLeft);
+    t.DeviceMove(&world, 30, 40, tvx::anim::kMouseLeft);
+    t.DeviceButtonReleased(300, 300, tvx::anim::kMouseLeft);
     float now = 1000.0f;
     uint64_t allocations = 0;
     for (auto _ : state) {

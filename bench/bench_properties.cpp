@@ -111,7 +111,7 @@ BENCHMARK(BM_VectorRelationship);
 void BM_VectorTextRoundTrip(benchmark::State& state) {
     SWproperty2 v(16);
     v.setinitialvalue(CTvx_Vector(1.25f, -2.5f, 1000.125f));
-    tvx::interact::Text text;
+    tvx::Text text;
     measure(state, [&] {
         v.getcurvalue(text);
         v.setcurvalue(text.get());

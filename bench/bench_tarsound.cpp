@@ -58,7 +58,7 @@ void BM_TarsoundRandomBits(benchmark::State& state) {
         allocations += long(counter.count());
         benchmark::DoNotOptimize(pcm.data());
         state.PauseTiming();
-        const auto* s = static_cast<const tvx::audio::TwDecoderState*>(h->pState);
+        const auto* s = static_cast<const tvx::audiodecode::TwDecoderState*>(h->pState);
         high = std::max(high, size_t(s->arena->high - s->arena->top));
         c.release(&h);
         state.ResumeTiming();

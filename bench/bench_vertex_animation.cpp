@@ -117,7 +117,7 @@ void BM_TrackMatching(benchmark::State& state) {
         const int32_t j = (i * 7919) % kVertices;
         firsts.push_back(CTvx_Vector(float(j % 100) + (i % 2 ? 0.3f : 0.0f), float(j / 100), 0.01f * float(j % 7)));
     }
-    for (auto _ : state) benchmark::DoNotOptimize(tvx::media::match_tracks(rest.data(), kVertices, firsts.data(), kVertices));
+    for (auto _ : state) benchmark::DoNotOptimize(tvx::anim::match_tracks(rest.data(), kVertices, firsts.data(), kVertices));
 }
 BENCHMARK(BM_TrackMatching)->Unit(benchmark::kMillisecond);
 

@@ -79,7 +79,7 @@ void sc(benchmark::State& state, uint8_t variant) {
     static const Bytes stream = pack_sc_frames(sc_test_frames(kFrames, 1));
     run(state, stream, kFrames, kFrames * 160 / 8000.0, 1,
         [variant](SWvoxdevice* in, SWvoxdevice* out) {
-            tvx::media::ScDriverState first;
+            tvx::mediadecode::ScDriverState first;
             return DecodeTarvoiceSC(fourcc("7490"), in, out, variant, first);
         });
 }

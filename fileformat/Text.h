@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-namespace tvx::interact {
+namespace tvx {
 
 // A heap text owned by whoever holds it; null means "no text", which is not the empty text.
 using Text = std::unique_ptr<char[]>;
@@ -30,4 +30,4 @@ inline Text copy_text(std::string_view s) {
     return t;
 }
 
-}  // namespace tvx::interact
+}  // namespace tvx

@@ -5,7 +5,7 @@
 
 #include "geomdecode/Attributes.h"
 
-namespace tvx::geom {
+namespace tvx::geomdecode {
 
 // True when the component has a binding: its values go per property.
 inline bool bound(const AttributeTarget& t) { return t.order && !t.order->sectors.empty(); }
@@ -95,4 +95,4 @@ inline bool decoded_neighbour(const TMeshGraphRecord& g, int32_t slot) {
     return n.state == 2 && n.kind != kVertexDummy;
 }
 
-}  // namespace tvx::geom
+}  // namespace tvx::geomdecode

@@ -9,18 +9,18 @@
 void resetBinaryChunk(BinaryChunk& chunk) { chunk.readPos = 0; }
 
 void allocateChunkBlocks(BinaryChunk& chunk, uint32_t blocks) {
-    const uint64_t capacity = uint64_t(chunk.capacity) + uint64_t(blocks) * tvx::geom::kChunkBlockBytes;
-    auto* grown = static_cast<uint8_t*>(tvx::geom::try_allocate(size_t(capacity)));
-    if (!grown) throw tvx::geom::ChunkGrowthFailure();
+    const uint64_t capacity = uint64_t(chunk.capacity) + uint64_t(blocks) * tvx::geomdecode::kChunkBlockBytes;
+    auto* grown = static_cast<uint8_t*>(tvx::geomdecode::try_allocate(size_t(capacity)));
+    if (!grown) throw tvx::geomdecode::ChunkGrowthFailure();
     if (chunk.used) std::memcpy(grown, chunk.data, chunk.used);
-    tvx::geom::release_allocation(chunk.data, chunk.capacity);
+    tvx::geomdecode::release_allocation(chunk.data, chunk.capacity);
     chunk.data = grown;
     chunk.capacity = uint32_t(capacity);
 }
 
 bool appendToChunk(BinaryChunk& chunk, const void* bytes, uint32_t n) {
     const uint64_t end = uint64_t(chunk.used) + n;
-    if (end > tvx::geom::kMaxChunkBytes) return false;
+    if (end > tvx::geomdecode::kMaxChunkBytes) return false;
     if (end > chunk.capacity) {
         const uint64_t excess = end - chunk.capacity;
         allocateChunkBlocks(chunk, uint32_t((excess >> 14) + 1));
@@ -69,7 +69,7 @@ float readFloat32(BinaryStrReadRec& in) {
     return f;
 }
 
-namespace tvx::geom {
+namespace tvx::geomdecode {
 
 uint64_t bits_left(const BinaryStrReadRec& in) {
     uint64_t bytes = 0;
@@ -93,4 +93,4 @@ int32_t width_for(uint64_t x) {
     return int32_t(std::log(double(x)) / std::log(2.0) + 0.999999);
 }
 
-}  // namespace tvx::geom
+}  // namespace tvx::geomdecode

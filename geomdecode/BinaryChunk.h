@@ -10,7 +10,7 @@
 // A growable byte buffer: used length, capacity (whole blocks of 16384 bytes), read position.
 struct BinaryChunk {
     BinaryChunk() = default;
-    ~BinaryChunk() { tvx::geom::release_allocation(data, capacity); }
+    ~BinaryChunk() { tvx::geomdecode::release_allocation(data, capacity); }
     BinaryChunk(const BinaryChunk&) = delete;
     BinaryChunk& operator=(const BinaryChunk&) = delete;
 
@@ -52,7 +52,7 @@ inline uint32_t readBit(BinaryStrReadRec& in);
 inline uint32_t readBits(BinaryStrReadRec& in, int32_t n);
 float readFloat32(BinaryStrReadRec& in);
 
-namespace tvx::geom {
+namespace tvx::geomdecode {
 // Bits not yet delivered before the end of the chunk: what every count is checked against.
 uint64_t bits_left(const BinaryStrReadRec& in);
 // Passes over n bits without delivering them (past the end of the chunk nothing is left).
@@ -60,9 +60,9 @@ void skip_bits(BinaryStrReadRec& in, uint64_t n);
 // The width of a field that holds one of x values: ln x / ln 2 + 0.999999, truncated, in double
 // precision as the streams were written (it differs from a ceiling of log2 above 2^21). x >= 1.
 int32_t width_for(uint64_t x);
-}  // namespace tvx::geom
+}  // namespace tvx::geomdecode
 
-namespace tvx::geom {
+namespace tvx::geomdecode {
 
 // A bit position over a reader's chunk for the block decoders' loops: it takes up to 32 bits at
 // a time from a 64-bit load instead of walking them byte by byte, and hands the reader back, on
@@ -133,10 +133,10 @@ private:
     uint64_t pos_ = 0;
 };
 
-}  // namespace tvx::geom
+}  // namespace tvx::geomdecode
 
 // The bit reader is on every decoding loop's path, so it is defined here to be inlined.
-namespace tvx::geom::detail {
+namespace tvx::geomdecode::detail {
 inline void next_byte(BinaryStrReadRec& in) {
     BinaryChunk* c = in.chunk;
     if (c && c->readPos < c->used) {
@@ -148,10 +148,10 @@ inline void next_byte(BinaryStrReadRec& in) {
     }
     in.bitsInByte = 8;
 }
-}  // namespace tvx::geom::detail
+}  // namespace tvx::geomdecode::detail
 
 inline uint32_t readBit(BinaryStrReadRec& in) {
-    if (in.bitsInByte == 0) tvx::geom::detail::next_byte(in);
+    if (in.bitsInByte == 0) tvx::geomdecode::detail::next_byte(in);
     const uint32_t bit = in.current >> 7;
     in.current = uint8_t(in.current << 1);
     --in.bitsInByte;
@@ -161,7 +161,7 @@ inline uint32_t readBit(BinaryStrReadRec& in) {
 inline uint32_t readBits(BinaryStrReadRec& in, int32_t n) {
     uint32_t v = 0;
     while (n > 0) {
-        if (in.bitsInByte == 0) tvx::geom::detail::next_byte(in);
+        if (in.bitsInByte == 0) tvx::geomdecode::detail::next_byte(in);
         const int32_t k = n < in.bitsInByte ? n : in.bitsInByte;
         // k may be 8 only when v is still empty, so the shift of v stays below 32.
         v = uint32_t((uint64_t(v) << k) | uint32_t(in.current >> (8 - k)));

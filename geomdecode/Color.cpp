@@ -5,9 +5,9 @@
 #include "geomdecode/HuffmanBlocks.h"
 #include "geomdecode/Limits.h"
 
-using tvx::geom::DecodeContext;
-using tvx::geom::DoublePair;
-using tvx::geom::GeomVector;
+using tvx::geomdecode::DecodeContext;
+using tvx::geomdecode::DoublePair;
+using tvx::geomdecode::GeomVector;
 
 namespace {
 
@@ -50,7 +50,7 @@ bool predict_color(const AttributeTarget& t, int32_t index, const int32_t* value
     if (v) {  // predictNonIndexedColor
         for (int32_t j = 0; j < v->degree; ++j) {
             const int32_t n = g.neighbour(*v, j);
-            if (tvx::geom::decoded_neighbour(g, n)) add(g.records[size_t(n)].positionIndex);
+            if (tvx::geomdecode::decoded_neighbour(g, n)) add(g.records[size_t(n)].positionIndex);
         }
     } else if (sector->length > 0) {  // predictIndexedColor
         const vertexType& sv = g.records[size_t(sector->vertex)];
@@ -62,7 +62,7 @@ bool predict_color(const AttributeTarget& t, int32_t index, const int32_t* value
         uint32_t j = TMeshGraphRecord::wrap(sv, sector->first);
         for (int32_t k = 0; k < sector->length; ++k, j = j + 1 < d ? j + 1 : 0) {
             int32_t others[2];
-            tvx::geom::other_corners(corners[j], others);
+            tvx::geomdecode::other_corners(corners[j], others);
             for (int32_t c : others) {
                 // A negative corner or property turns into a value above any size; a compare with
                 // the index instead of a load of the property's mark, which would wait on the
@@ -73,9 +73,9 @@ bool predict_color(const AttributeTarget& t, int32_t index, const int32_t* value
         }
     }
     if (count == 0) return false;
-    out[0] = tvx::geom::round_mean(sum0 / count);
-    out[1] = tvx::geom::round_mean(sum1 / count);
-    out[2] = tvx::geom::round_mean(sum2 / count);
+    out[0] = tvx::geomdecode::round_mean(sum0 / count);
+    out[1] = tvx::geomdecode::round_mean(sum1 / count);
+    out[2] = tvx::geomdecode::round_mean(sum2 / count);
     return true;
 }
 
@@ -87,17 +87,17 @@ bool binaryDecodeTMeshColorArray(DecodeContext& ctx, BinaryChunk& chunk,
     colors.clear();
     colors.resize(targets.size());
     BinaryStrReadRec in;
-    if (!tvx::geom::open_attribute_stream(chunk, in, targets.size())) return true;
+    if (!tvx::geomdecode::open_attribute_stream(chunk, in, targets.size())) return true;
 
     GeomVector<ColorRecord> records;
     uint64_t total = 0, needed = 0;
-    const bool counts = tvx::geom::read_value_counts(in, targets, records, total, needed, [&](ColorRecord& r) {
+    const bool counts = tvx::geomdecode::read_value_counts(in, targets, records, total, needed, [&](ColorRecord& r) {
         for (uint32_t& b : r.bits)
             if ((b = readBits(in, 4)) == 0) return false;
         return true;
     });
     if (!counts) return ctx.fail_stream();
-    if (total > needed + tvx::geom::kMaxSurplusValues || total > tvx::geom::kMaxBlockEntries)
+    if (total > needed + tvx::geomdecode::kMaxSurplusValues || total > tvx::geomdecode::kMaxBlockEntries)
         return ctx.fail_stream();
 
     GeomVector<int32_t> residuals(size_t(total) * 3);
@@ -113,21 +113,21 @@ bool binaryDecodeTMeshColorArray(DecodeContext& ctx, BinaryChunk& chunk,
     for (size_t c = 0; c < targets.size(); ++c) {
         const AttributeTarget& t = targets[c];
         const ColorRecord& r = records[c];
-        const uint32_t need = tvx::geom::values_needed(t);
+        const uint32_t need = tvx::geomdecode::values_needed(t);
         if (r.count == 0 || need == 0) continue;
         if (r.count < need) return ctx.fail_stream();
         values.assign(size_t(need) * 3, 0);
         int32_t running[3] = {0, 0, 0};
         size_t next = 0;
-        const bool ok = tvx::geom::walk_values(t, [&](int32_t index, const vertexType* v,
+        const bool ok = tvx::geomdecode::walk_values(t, [&](int32_t index, const vertexType* v,
                                                                const PropertySectorType* sector) {
             const int32_t* residual = residuals.data() + (r.first + next++) * 3;
             int32_t* out = values.data() + size_t(index) * 3;
             int32_t prediction[3];
             if (predict_color(t, index, values.data(), v, sector, prediction)) {
-                for (int a = 0; a < 3; ++a) out[a] = tvx::geom::wrap_add(prediction[a], residual[a]);
+                for (int a = 0; a < 3; ++a) out[a] = tvx::geomdecode::wrap_add(prediction[a], residual[a]);
             } else {
-                for (int a = 0; a < 3; ++a) out[a] = running[a] = tvx::geom::wrap_add(running[a], residual[a]);
+                for (int a = 0; a < 3; ++a) out[a] = running[a] = tvx::geomdecode::wrap_add(running[a], residual[a]);
             }
             return true;
         });

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace tvx::geom {
+namespace tvx::geomdecode {
 
 namespace {
 thread_local AllocationHook g_hook;
@@ -58,4 +58,4 @@ bool DecodeContext::fail_memory(bool chunkGrowth) {
     return false;
 }
 
-}  // namespace tvx::geom
+}  // namespace tvx::geomdecode

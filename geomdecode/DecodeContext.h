@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-namespace tvx::geom {
+namespace tvx::geomdecode {
 
 // Every allocation of the decoder passes here, so that a test can make the n-th one fail and
 // count what a hostile stream makes the decoder take.
@@ -97,4 +97,4 @@ private:
     const char* stage_ = "";
 };
 
-}  // namespace tvx::geom
+}  // namespace tvx::geomdecode

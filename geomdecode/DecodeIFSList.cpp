@@ -16,8 +16,8 @@
 #include <emmintrin.h>
 #endif
 
-using tvx::geom::DecodeContext;
-using tvx::geom::GeomVector;
+using tvx::geomdecode::DecodeContext;
+using tvx::geomdecode::GeomVector;
 
 namespace {
 
@@ -52,7 +52,7 @@ namespace {
 // A node or array taken through the allocation hook, freed by its owner with delete.
 template <class T>
 T* new_node() {
-    if (!tvx::geom::admit_allocation(sizeof(T))) throw std::bad_alloc();
+    if (!tvx::geomdecode::admit_allocation(sizeof(T))) throw std::bad_alloc();
     return new T;
 }
 
@@ -60,7 +60,7 @@ template <class A>
 void allocate_values(A& array, uint32_t count) {
     using Element = std::remove_pointer_t<decltype(array.values)>;
     const size_t n = size_t(count) * A::kComponents;
-    if (!tvx::geom::admit_allocation(n * sizeof(Element))) throw std::bad_alloc();
+    if (!tvx::geomdecode::admit_allocation(n * sizeof(Element))) throw std::bad_alloc();
     array.values = new Element[n ? n : 1];
     array.count = count;
 }
@@ -246,24 +246,24 @@ struct FaceSetArray {
 // least three bits, a copy or a dummy at least one of the connectivity stream).
 uint32_t record_budget(uint32_t coordBytes, uint32_t coordIndexBytes) {
     const uint64_t bits = uint64_t(coordBytes) * 8 / 3 + uint64_t(coordIndexBytes) * 8;
-    return uint32_t(std::min<uint64_t>(bits, tvx::geom::kMaxVertexRecords));
+    return uint32_t(std::min<uint64_t>(bits, tvx::geomdecode::kMaxVertexRecords));
 }
 
 }  // namespace
 
 int32_t binaryDecodeFlags(VCBitStream* flags, uint32_t count, VRIndexedFaceSet** faceSets) {
-    if (!flags) return tvx::geom::kResultMissingStream;
+    if (!flags) return tvx::geomdecode::kResultMissingStream;
     DecodeContext ctx;
     BinaryChunk chunk;
     if (copy_stream(ctx, flags, chunk)) apply_flags(chunk, count, faceSets);
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }
 
 int32_t decodeIFSList(VCBitStream* coord, VCBitStream* coordIndex, VCBitStream* color, VCBitStream* colorIndex,
                       VCBitStream* normal, VCBitStream* normalIndex, VCBitStream* texCoord,
                       VCBitStream* texCoordIndex, VCBitStream* flags, uint32_t& count,
                       VRIndexedFaceSet**& faceSets) {
-    if (!coord || !coordIndex) return tvx::geom::kResultMissingStream;
+    if (!coord || !coordIndex) return tvx::geomdecode::kResultMissingStream;
     DecodeContext ctx;
     FaceSetArray result;
     ctx.guarded([&] {
@@ -326,7 +326,7 @@ int32_t decodeIFSList(VCBitStream* coord, VCBitStream* coordIndex, VCBitStream* 
 
         ctx.progress("Mesh to IFS");
         const uint32_t n = uint32_t(topologies.size());
-        if (!tvx::geom::admit_allocation(sizeof(VRIndexedFaceSet*) * n)) throw std::bad_alloc();
+        if (!tvx::geomdecode::admit_allocation(sizeof(VRIndexedFaceSet*) * n)) throw std::bad_alloc();
         result.sets = new VRIndexedFaceSet* [n ? n : 1] {};
         result.count = n;
         for (uint32_t c = 0; c < n; ++c) {
@@ -349,5 +349,5 @@ int32_t decodeIFSList(VCBitStream* coord, VCBitStream* coordIndex, VCBitStream* 
     count = result.count;
     faceSets = result.sets;
     result.sets = nullptr;
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }

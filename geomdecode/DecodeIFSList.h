@@ -27,7 +27,7 @@ struct DecodedAttribute {
 // Fills an empty face set from one decoded component. False (result 4) when a polygon corner
 // names no corner of the triangles or a corner without a property; throws std::bad_alloc when
 // memory (or the allocation hook) refuses.
-bool meshToIFS(tvx::geom::DecodeContext& ctx, const TMeshTopologyType& topology, const TMeshGeometryType& positions,
+bool meshToIFS(tvx::geomdecode::DecodeContext& ctx, const TMeshTopologyType& topology, const TMeshGeometryType& positions,
                const DecodedAttribute& color, const DecodedAttribute& normal, const DecodedAttribute& texCoord,
                VRIndexedFaceSet& faceSet);
 

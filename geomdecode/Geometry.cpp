@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-using tvx::geom::DecodeContext;
-using tvx::geom::DoublePair;
-using tvx::geom::GeomVector;
+using tvx::geomdecode::DecodeContext;
+using tvx::geomdecode::DoublePair;
+using tvx::geomdecode::GeomVector;
 
 double geometry_divisor(uint32_t bits) {
     const double full = std::ldexp(1.0, int(bits));
@@ -91,9 +91,9 @@ void predict_position(const TMeshGraphRecord& graph, const vertexType& v, const 
         }
     }
     // A predicted vertex has a decoded neighbour, so count is not 0.
-    prediction[0] = tvx::geom::round_mean(sum0 / count);
-    prediction[1] = tvx::geom::round_mean(sum1 / count);
-    prediction[2] = tvx::geom::round_mean(sum2 / count);
+    prediction[0] = tvx::geomdecode::round_mean(sum0 / count);
+    prediction[1] = tvx::geomdecode::round_mean(sum1 / count);
+    prediction[2] = tvx::geomdecode::round_mean(sum2 / count);
 }
 
 // The prediction pass: calls visit(v) for every real vertex that is not a copy, in creation
@@ -143,7 +143,7 @@ bool binaryDecodeTMeshGeometryArray(DecodeContext& ctx, BinaryChunk& chunk, Geom
         records[c].far = slots;
         slots += graphs[c].ring.size();
     }
-    if (entries > tvx::geom::kMaxBlockEntries) return ctx.fail_stream();
+    if (entries > tvx::geomdecode::kMaxBlockEntries) return ctx.fail_stream();
 
     // The kinds, from the connectivity alone.
     GeomVector<HuffmanDataType> block(entries);
@@ -155,8 +155,8 @@ bool binaryDecodeTMeshGeometryArray(DecodeContext& ctx, BinaryChunk& chunk, Geom
         prediction_pass(graphs[c], [&](const vertexType& v) {
             const bool predicted = find_prediction(graphs[c], v, componentFar + v.ring);
             for (int a = 0; a < 3; ++a)
-                block[at++] = predicted ? HuffmanDataType{0, tvx::geom::kEntryCoded, 0}
-                                        : HuffmanDataType{0, tvx::geom::kEntryRaw, width};
+                block[at++] = predicted ? HuffmanDataType{0, tvx::geomdecode::kEntryCoded, 0}
+                                        : HuffmanDataType{0, tvx::geomdecode::kEntryRaw, width};
             return true;
         });
     }
@@ -181,10 +181,10 @@ bool binaryDecodeTMeshGeometryArray(DecodeContext& ctx, BinaryChunk& chunk, Geom
             if (v.positionIndex != next++) return false;
             float* out = q.values.data() + size_t(v.positionIndex) * 3;
             // The block's kinds are those the first pass set: coded where predicted.
-            if (block[at].kind == tvx::geom::kEntryCoded) {
+            if (block[at].kind == tvx::geomdecode::kEntryCoded) {
                 int32_t prediction[3];
                 predict_position(g, v, componentFar + v.ring, q.values.data(), index, prediction);
-                for (int a = 0; a < 3; ++a) out[a] = float(tvx::geom::wrap_add(prediction[a], block[at++].value));
+                for (int a = 0; a < 3; ++a) out[a] = float(tvx::geomdecode::wrap_add(prediction[a], block[at++].value));
             } else {
                 for (int a = 0; a < 3; ++a) out[a] = float(block[at++].value);
             }

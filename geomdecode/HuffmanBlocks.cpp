@@ -8,9 +8,9 @@
 
 namespace {
 
-using tvx::geom::bits_left;
-using tvx::geom::DecodeContext;
-using tvx::geom::GeomVector;
+using tvx::geomdecode::bits_left;
+using tvx::geomdecode::DecodeContext;
+using tvx::geomdecode::GeomVector;
 
 // A code longer than this cannot come from a Huffman code over fewer than 2^32 values (its
 // depth is bounded by the Fibonacci growth of the weights), and it keeps building a tree linear.
@@ -100,11 +100,11 @@ bool TREE::add_by_length(uint32_t length, int64_t value) {
 }
 
 bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n, HuffmanDataType* entries) {
-    tvx::geom::BitCursor bits(in);
+    tvx::geomdecode::BitCursor bits(in);
     // 1. Raw values, in entry order.
     uint32_t coded = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        if (entries[i].kind != tvx::geom::kEntryRaw) {
+        if (entries[i].kind != tvx::geomdecode::kEntryRaw) {
             ++coded;
             continue;
         }
@@ -119,7 +119,7 @@ bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
     // 3.-4. Widths, table size and escape index.
     const int64_t x = int64_t(maximum) - int64_t(minimum) + 2;
     if (x < 1) return ctx.fail_stream();
-    const int32_t w = tvx::geom::width_for(uint64_t(x));
+    const int32_t w = tvx::geomdecode::width_for(uint64_t(x));
     if (w > 32) return ctx.fail_stream();
     const uint32_t lengthWidth = bits.take(8);
     if (lengthWidth > 32) return ctx.fail_stream();
@@ -127,7 +127,7 @@ bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
     const uint32_t escape = bits.take(32);
     const uint64_t entryBits = uint64_t(w) + lengthWidth;
     // Every entry's code length must be at least 1, so an entry costs at least one bit.
-    if (m > tvx::geom::kMaxBlockEntries || (m && (entryBits == 0 || uint64_t(m) * entryBits > bits.left())))
+    if (m > tvx::geomdecode::kMaxBlockEntries || (m && (entryBits == 0 || uint64_t(m) * entryBits > bits.left())))
         return ctx.fail_stream();
 
     // 5.-6. The table, placed leaf by leaf in non-decreasing order of code length.
@@ -158,7 +158,7 @@ bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
     // left in it than a table code and an escape's raw offset may need (at most kLookupBits + 32,
     // within the 57 a window holds); the rest goes on from the cursor, synced first.
     struct Window {
-        tvx::geom::BitCursor& cursor;
+        tvx::geomdecode::BitCursor& cursor;
         uint64_t next = cursor.peek_window();
         uint32_t used = 0;
         void sync() {
@@ -236,7 +236,7 @@ bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
         uint32_t offset;
         if (!decode(offset)) return ctx.fail_stream();
         const int32_t value = int32_t(uint32_t(minimum) + offset);
-        while (next < n && entries[next].kind == tvx::geom::kEntryRaw) ++next;
+        while (next < n && entries[next].kind == tvx::geomdecode::kEntryRaw) ++next;
         if (next < n) entries[next++].value = value;
     }
     return true;
@@ -246,7 +246,7 @@ bool decompressHuffmanRLE(DecodeContext& ctx, BinaryStrReadRec& in, HuffmanDataT
     const uint32_t p = readBits(in, 32);
     const int32_t marker = int32_t(readBits(in, 32));
     // Each packed value is a coded value of at least one bit.
-    if (p > tvx::geom::kMaxBlockEntries || p > bits_left(in)) return ctx.fail_stream();
+    if (p > tvx::geomdecode::kMaxBlockEntries || p > bits_left(in)) return ctx.fail_stream();
     GeomVector<HuffmanDataType> packed(p);
     if (!decompress_by_huffman(ctx, in, p, packed.data())) return false;
 
@@ -268,13 +268,13 @@ bool decompressHuffmanRLE(DecodeContext& ctx, BinaryStrReadRec& in, HuffmanDataT
         for (uint64_t i = unpacked; i < unpacked + count && i < n; ++i) entries[i] = HuffmanDataType{value, 0, 0};
         unpacked += count;
     }
-    tvx::geom::skip_bits(in, uint64_t(k - runs) * uint64_t(r));
+    tvx::geomdecode::skip_bits(in, uint64_t(k - runs) * uint64_t(r));
     return unpacked >= n || ctx.fail_stream();
 }
 
 bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, GeomVector<uint8_t>& out) {
     out.clear();
-    tvx::geom::BitCursor bits(in);
+    tvx::geomdecode::BitCursor bits(in);
     const int32_t n = int32_t(bits.take(32));
     if (n <= 0) return true;
     if (uint32_t(n) > maxLength) return ctx.fail_stream();
@@ -323,14 +323,14 @@ bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, Ge
 
 bool rle_index_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, GeomVector<int32_t>& out) {
     out.clear();
-    tvx::geom::BitCursor bits(in);
+    tvx::geomdecode::BitCursor bits(in);
     const int32_t n = int32_t(bits.take(32));
     if (n <= 0) return true;
     if (uint32_t(n) > maxLength) return ctx.fail_stream();
     const uint32_t maximum = bits.take(32);
     const int32_t runWidth = int32_t(bits.take(5));
     const int32_t literalWidth = int32_t(bits.take(5));
-    const int32_t v = tvx::geom::width_for(uint64_t(maximum) + 2);
+    const int32_t v = tvx::geomdecode::width_for(uint64_t(maximum) + 2);
     if (v > 32) return ctx.fail_stream();
     // As rle_decode: the declared length is always filled.
     out.resize(size_t(n));

@@ -8,17 +8,17 @@
 
 #include <cstdint>
 
-namespace tvx::geom {
+namespace tvx::geomdecode {
 // Entry kinds of a Huffman block.
 constexpr uint8_t kEntryCoded = 0;
 constexpr uint8_t kEntryRaw = 1;
-}  // namespace tvx::geom
+}  // namespace tvx::geomdecode
 
 // One entry of a Huffman block. The stream decoder sets kind and raw width before the block is
 // read; the block fills in the value.
 struct HuffmanDataType {
     int32_t value = 0;
-    uint8_t kind = tvx::geom::kEntryCoded;
+    uint8_t kind = tvx::geomdecode::kEntryCoded;
     uint8_t width = 0;  // bits of a raw value
 };
 
@@ -44,23 +44,23 @@ public:
     const NODE& node(int32_t i) const { return nodes_[size_t(i)]; }
 
 private:
-    tvx::geom::GeomVector<NODE> nodes_;
-    tvx::geom::GeomVector<int32_t> path_;  // scratch: the nodes passed on the way down
+    tvx::geomdecode::GeomVector<NODE> nodes_;
+    tvx::geomdecode::GeomVector<int32_t> path_;  // scratch: the nodes passed on the way down
     uint64_t pool_;
 };
 
 // Reads one Huffman block into the n prepared entries. False (the context says why) when the
 // block cannot be decoded.
-bool decompress_by_huffman(tvx::geom::DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
+bool decompress_by_huffman(tvx::geomdecode::DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
                            HuffmanDataType* entries);
 // Reads one zero-run Huffman block into n entries (all of kind 0). Entries past n are dropped;
 // fewer than n cannot be decoded.
-bool decompressHuffmanRLE(tvx::geom::DecodeContext& ctx, BinaryStrReadRec& in, HuffmanDataType* entries,
+bool decompressHuffmanRLE(tvx::geomdecode::DecodeContext& ctx, BinaryStrReadRec& in, HuffmanDataType* entries,
                           uint32_t n);
 // A run-length array of 0/1 entries. A declared length above maxLength cannot be decoded; runs
 // that pass the declared length are cut there.
-bool rle_decode(tvx::geom::DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength,
-                tvx::geom::GeomVector<uint8_t>& out);
+bool rle_decode(tvx::geomdecode::DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength,
+                tvx::geomdecode::GeomVector<uint8_t>& out);
 // A run-length array of integers, bounded and cut like rle_decode.
-bool rle_index_decode(tvx::geom::DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength,
-                      tvx::geom::GeomVector<int32_t>& out);
+bool rle_index_decode(tvx::geomdecode::DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength,
+                      tvx::geomdecode::GeomVector<int32_t>& out);

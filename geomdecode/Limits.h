@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tvx::geom {
+namespace tvx::geomdecode {
 
 // Vertex records of one decode at most, the same as the mesh loader's vertex cap: a larger mesh
 // could not be taken by the loader anyway.
@@ -33,4 +33,4 @@ constexpr uint32_t kMaxSphereBits = 16;
 // their ring table and compute a point when a normal asks for it.
 constexpr uint32_t kMaxCachedSpherePoints = 1u << 16;
 
-}  // namespace tvx::geom
+}  // namespace tvx::geomdecode

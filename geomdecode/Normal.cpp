@@ -14,8 +14,8 @@
 #include <xmmintrin.h>
 #endif
 
-using tvx::geom::DecodeContext;
-using tvx::geom::GeomVector;
+using tvx::geomdecode::DecodeContext;
+using tvx::geomdecode::GeomVector;
 
 namespace {
 
@@ -60,7 +60,7 @@ void createQuantizationSphere(NormalRec& s, uint32_t bits) {
         at += std::max<int64_t>(m, 1);
     }
     s.first[size_t(s.rings)] = at;
-    if (at <= int64_t(tvx::geom::kMaxCachedSpherePoints)) {
+    if (at <= int64_t(tvx::geomdecode::kMaxCachedSpherePoints)) {
         s.points.resize(size_t(at) * 3);
         for (int32_t i = 0; i < s.rings; ++i)
             for (int64_t k = s.first[size_t(i)]; k < s.first[size_t(i) + 1]; ++k)
@@ -278,7 +278,7 @@ private:
     // a float and back, which moves the last bit of some normals.
     using Floats2 = float __attribute__((vector_size(8)));
     struct Doubles {
-        tvx::geom::DoublePair lo, hi;
+        tvx::geomdecode::DoublePair lo, hi;
         friend Doubles operator+(Doubles a, Doubles b) { return {a.lo + b.lo, a.hi + b.hi}; }
         friend Doubles operator-(Doubles a, Doubles b) { return {a.lo - b.lo, a.hi - b.hi}; }
         friend Doubles operator*(Doubles a, Doubles b) { return {a.lo * b.lo, a.hi * b.hi}; }
@@ -290,8 +290,8 @@ private:
     }
     static void store(float* f, Lanes v) { std::memcpy(f, &v, sizeof v); }
     static Doubles widen(Lanes v) {
-        return {__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), tvx::geom::DoublePair),
-                __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), tvx::geom::DoublePair)};
+        return {__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), tvx::geomdecode::DoublePair),
+                __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), tvx::geomdecode::DoublePair)};
     }
     static Lanes narrow(Doubles v) {
         return __builtin_shufflevector(__builtin_convertvector(v.lo, Floats2), __builtin_convertvector(v.hi, Floats2),
@@ -328,22 +328,22 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
     normals.clear();
     normals.resize(targets.size());
     BinaryStrReadRec in;
-    if (!tvx::geom::open_attribute_stream(chunk, in, targets.size())) return true;
+    if (!tvx::geomdecode::open_attribute_stream(chunk, in, targets.size())) return true;
 
     GeomVector<NormalRecord> records;
     uint64_t total = 0, needed = 0;
     uint32_t sphereBits = 0;  // none built yet
-    const bool counts = tvx::geom::read_value_counts(in, targets, records, total, needed, [&](NormalRecord& r) {
+    const bool counts = tvx::geomdecode::read_value_counts(in, targets, records, total, needed, [&](NormalRecord& r) {
         const uint32_t b = readBits(in, 5);
-        if (b > tvx::geom::kMaxSphereBits || (b == 0 && sphereBits == 0)) return false;
+        if (b > tvx::geomdecode::kMaxSphereBits || (b == 0 && sphereBits == 0)) return false;
         if (b != 0) sphereBits = b;  // 0 keeps the current sphere
         r.bits = sphereBits;
         return true;
     });
     if (!counts) return ctx.fail_stream();
     // Every index is a coded value of at least one bit.
-    if (total > needed + tvx::geom::kMaxSurplusValues || total > tvx::geom::kMaxBlockEntries ||
-        total > tvx::geom::bits_left(in))
+    if (total > needed + tvx::geomdecode::kMaxSurplusValues || total > tvx::geomdecode::kMaxBlockEntries ||
+        total > tvx::geomdecode::bits_left(in))
         return ctx.fail_stream();
     GeomVector<HuffmanDataType> indices(total);
     if (!decompress_by_huffman(ctx, in, uint32_t(total), indices.data())) return false;
@@ -353,7 +353,7 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
     for (size_t c = 0; c < targets.size(); ++c) {
         const AttributeTarget& t = targets[c];
         const NormalRecord& r = records[c];
-        const uint32_t need = tvx::geom::values_needed(t);
+        const uint32_t need = tvx::geomdecode::values_needed(t);
         if (r.count == 0 || need == 0) continue;
         if (r.count < need) return ctx.fail_stream();
         if (sphere.bits != r.bits) {
@@ -367,7 +367,7 @@ bool binaryDecodeTMeshNormalArray(DecodeContext& ctx, BinaryChunk& chunk,
         size_t next = 0;
         FrameBatch batch;
         const auto decode_values = [&](auto&& positionIndex) {
-            return tvx::geom::walk_values(t, [&](int32_t index, const vertexType* v,
+            return tvx::geomdecode::walk_values(t, [&](int32_t index, const vertexType* v,
                                                           const PropertySectorType* sector) {
                 const int64_t point = int64_t(uint32_t(indices[r.first + next++].value));
                 if (point >= sphere.total()) {

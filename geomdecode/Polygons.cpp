@@ -8,8 +8,8 @@
 #include <bit>
 #include <cstring>
 
-using tvx::geom::DecodeContext;
-using tvx::geom::GeomVector;
+using tvx::geomdecode::DecodeContext;
+using tvx::geomdecode::GeomVector;
 
 namespace {
 
@@ -43,7 +43,7 @@ public:
 
 private:
     static bool is_hub(const vertexType& v) {
-        return v.degree > tvx::geom::kLinearRingSearch && v.kind != tvx::geom::kVertexDummy;
+        return v.degree > tvx::geomdecode::kLinearRingSearch && v.kind != tvx::geomdecode::kVertexDummy;
     }
     bool conclude_vertex(int32_t v);
     // Examines v's slot i; false when the graph or the classes cannot be decoded.
@@ -121,7 +121,7 @@ constexpr int8_t kRuleResult[kNoRule + 1] = {1, 0, 0, 1, -1};
 constexpr uint32_t flag_code(uint8_t f) { return f & 3u; }
 
 constexpr uint8_t rule_rank(uint32_t c, uint32_t l, uint32_t m) {
-    using namespace tvx::geom;
+    using namespace tvx::geomdecode;
     const uint32_t d = flag_code(kEdgeDiagonal), p = flag_code(kEdgePolygon);
     if (c == kClassAlone || (c == kClassTwoEdges && (l == d || m == d))) return 0;
     if (c == kClassOneEdge && (l == p || m == p)) return 1;
@@ -347,9 +347,9 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
 
 bool EdgeFlagDecoder::run() {
     const bool allTriangles =
-        std::all_of(classes_.begin(), classes_.end(), [](uint8_t c) { return c == tvx::geom::kClassAlone; });
+        std::all_of(classes_.begin(), classes_.end(), [](uint8_t c) { return c == tvx::geomdecode::kClassAlone; });
     const size_t n = g_.records.size();
-    refill(g_.edgeFlags, g_.ring.size(), tvx::geom::kEdgeUndecided);
+    refill(g_.edgeFlags, g_.ring.size(), tvx::geomdecode::kEdgeUndecided);
     if (!allTriangles) refill(open_, n, 0);
     GeomVector<uint8_t> dummy;  // per ring slot of the vertex at hand
     for (size_t i = 0; i < n; ++i) {
@@ -361,9 +361,9 @@ bool EdgeFlagDecoder::run() {
         // Most vertices are real with real neighbours only (the connectivity marks the others
         // as boundary vertices): their flags are all undecided (the fill above), or all
         // polygon edges when every triangle stands alone.
-        if (v.kind == tvx::geom::kVertexInterior) {
+        if (v.kind == tvx::geomdecode::kVertexInterior) {
             if (allTriangles)
-                std::memset(flags, tvx::geom::kEdgePolygon, size_t(d));
+                std::memset(flags, tvx::geomdecode::kEdgePolygon, size_t(d));
             else
                 open_[i] = d;
             continue;
@@ -373,11 +373,11 @@ bool EdgeFlagDecoder::run() {
         for (int32_t k = 0; k < d; ++k) dummy[size_t(k)] = !g_.real_slot(r[k]);
         int32_t open = 0;
         for (int32_t k = 0; k < d; ++k) {
-            uint8_t f = tvx::geom::kEdgeUndecided;
-            if (v.kind == tvx::geom::kVertexDummy || dummy[size_t(k)])
-                f = tvx::geom::kEdgeDiagonal;
+            uint8_t f = tvx::geomdecode::kEdgeUndecided;
+            if (v.kind == tvx::geomdecode::kVertexDummy || dummy[size_t(k)])
+                f = tvx::geomdecode::kEdgeDiagonal;
             else if (allTriangles || dummy[size_t(k ? k - 1 : d - 1)] || dummy[size_t(k + 1 < d ? k + 1 : 0)])
-                f = tvx::geom::kEdgePolygon;  // an edge on a boundary
+                f = tvx::geomdecode::kEdgePolygon;  // an edge on a boundary
             flags[k] = f;
             open += undecided(f);
         }
@@ -428,7 +428,7 @@ bool EdgeFlagDecoder::run() {
         const int32_t j = g_.mate(v, k);
         if (j < 0 || hint >= hints_.size()) return ctx_.fail_stream();
         if (state_[size_t(wi)] == kFinished) --finished_;  // only in a graph whose rings disagree
-        if (!decide(scan, k, wi, j, hints_[hint++] ? tvx::geom::kEdgePolygon : tvx::geom::kEdgeDiagonal))
+        if (!decide(scan, k, wi, j, hints_[hint++] ? tvx::geomdecode::kEdgePolygon : tvx::geomdecode::kEdgeDiagonal))
             return false;
         push(wi);
         push(scan);
@@ -471,7 +471,7 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
             uint64_t starts = 0;
             for (int32_t s = 0; s < count; ++s) {
                 const int32_t to = around[base + s];
-                const uint64_t go = uint64_t(aroundFlags[base + s] != tvx::geom::kEdgeDiagonal) & uint64_t(to >= si) &
+                const uint64_t go = uint64_t(aroundFlags[base + s] != tvx::geomdecode::kEdgeDiagonal) & uint64_t(to >= si) &
                                     uint64_t(g.real_slot(to)) &
                                     uint64_t(!(byDeparture && entered[start.ring + uint32_t(base + s)]));
                 starts |= go << s;
@@ -515,7 +515,7 @@ bool buildTMeshFacetBinding(DecodeContext& ctx, TMeshGraphRecord& g, TMeshTopolo
                             open = true;
                             break;
                         }
-                        if (flags[i] == tvx::geom::kEdgePolygon) break;
+                        if (flags[i] == tvx::geomdecode::kEdgePolygon) break;
                     }
                     if (open) break;
                     entry = g.mate(cur, i);

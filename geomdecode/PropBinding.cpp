@@ -15,8 +15,8 @@
 #include <emmintrin.h>
 #endif
 
-using tvx::geom::DecodeContext;
-using tvx::geom::GeomVector;
+using tvx::geomdecode::DecodeContext;
+using tvx::geomdecode::GeomVector;
 
 namespace {
 
@@ -176,7 +176,7 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         const uint8_t* f = flags.data() + v.ring;
-        if (v.kind != tvx::geom::kVertexBoundary) {
+        if (v.kind != tvx::geomdecode::kVertexBoundary) {
             // The walk covers the whole ring from its first flagged slot (or from 0 with none):
             // one sector per flagged slot, and at least one.
             if (v.degree < 1) return ctx.fail_stream();
@@ -205,7 +205,7 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
         const uint8_t* f = flags.data() + v.ring;
-        if (v.kind != tvx::geom::kVertexBoundary) {
+        if (v.kind != tvx::geomdecode::kVertexBoundary) {
             // One sector per flagged slot in ring order, each as long as the way to the next
             // flagged slot round the ring; with none, the whole ring from slot 0. The flags of
             // the slots are read without a branch on each: a slot writes its sector at `next`,
@@ -423,10 +423,10 @@ public:
     explicit UnsetArray(size_t n) {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
         bytes_ = n * sizeof(T);
-        data_ = static_cast<T*>(tvx::geom::try_allocate(bytes_));
+        data_ = static_cast<T*>(tvx::geomdecode::try_allocate(bytes_));
         if (!data_) throw std::bad_alloc();
     }
-    ~UnsetArray() { tvx::geom::release_allocation(data_, bytes_); }
+    ~UnsetArray() { tvx::geomdecode::release_allocation(data_, bytes_); }
     UnsetArray(const UnsetArray&) = delete;
     UnsetArray& operator=(const UnsetArray&) = delete;
     T* data() const { return data_; }
@@ -594,7 +594,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
         // covers its d - 2 real corners from its start.
         int32_t origin = 0, length = d;
         int32_t count = 0;
-        if (v.kind != tvx::geom::kVertexBoundary) {
+        if (v.kind != tvx::geomdecode::kVertexBoundary) {
             if (d < 1) return ctx.fail_stream();
             // A sector opens at each flagged slot (at slot 0 when none is), and the walk is
             // turned to start at the first of them, so that its sectors come in ring order. The
@@ -671,7 +671,7 @@ bool binaryDecodeTMeshPropBindingArray(DecodeContext& ctx, BinaryChunk& chunk, G
     for (size_t i = 0; i < graphs.size(); ++i) {
         TMeshGraphRecord& g = graphs[i];
         // Edges, sectors and classes each number at most the component's ring slots.
-        const uint32_t cap = uint32_t(std::min<size_t>(g.ring.size(), tvx::geom::kMaxBlockEntries));
+        const uint32_t cap = uint32_t(std::min<size_t>(g.ring.size(), tvx::geomdecode::kMaxBlockEntries));
         if (!rle_decode(ctx, in, cap, w.x) || !rle_decode(ctx, in, cap, w.y) || !rle_decode(ctx, in, cap, w.s) ||
             !rle_index_decode(ctx, in, cap, w.c))
             return false;

@@ -12,8 +12,8 @@
 struct NormalRec {
     uint32_t bits = 0;
     int32_t rings = 0;
-    tvx::geom::GeomVector<int64_t> first;  // rings + 1 entries: the first index of each ring, then the total
-    tvx::geom::GeomVector<float> points;   // the full table of a small sphere, 3 floats a point
+    tvx::geomdecode::GeomVector<int64_t> first;  // rings + 1 entries: the first index of each ring, then the total
+    tvx::geomdecode::GeomVector<float> points;   // the full table of a small sphere, 3 floats a point
     int64_t total() const { return first.empty() ? 0 : first.back(); }
 };
 

@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-using tvx::geom::DecodeContext;
-using tvx::geom::DoublePair;
-using tvx::geom::GeomVector;
+using tvx::geomdecode::DecodeContext;
+using tvx::geomdecode::DoublePair;
+using tvx::geomdecode::GeomVector;
 
 double texcoord_divisor(uint32_t bits) {
     const double full = std::ldexp(1.0, int(bits));
@@ -45,8 +45,8 @@ struct Means {
     }
     bool put(int32_t out[2]) const {
         if (count == 0) return false;
-        out[0] = tvx::geom::round_mean(sum[0] / count);
-        out[1] = tvx::geom::round_mean(sum[1] / count);
+        out[0] = tvx::geomdecode::round_mean(sum[0] / count);
+        out[1] = tvx::geomdecode::round_mean(sum[1] / count);
         return true;
     }
 };
@@ -59,19 +59,19 @@ Prediction predict_per_position(const TMeshGraphRecord& g, const int32_t* values
     for (int32_t j = 0; j < v.degree; ++j) {
         const int32_t s = g.neighbour(v, j);
         const int32_t p = g.neighbour(v, j + 1);
-        if (!tvx::geom::decoded_neighbour(g, s) || !tvx::geom::decoded_neighbour(g, p)) continue;
+        if (!tvx::geomdecode::decoded_neighbour(g, s) || !tvx::geomdecode::decoded_neighbour(g, p)) continue;
         const vertexType& pv = g.records[size_t(p)];
         const int32_t k = g.slot_near(pv, s, int64_t(g.mate(v, j + 1)) + 1);
         if (k < 0) return Prediction::Refused;
         const int32_t o = g.neighbour(pv, k + 1);
-        if (!tvx::geom::decoded_neighbour(g, o)) continue;
+        if (!tvx::geomdecode::decoded_neighbour(g, o)) continue;
         parallelogram.add(double(at(p)[0]) + double(at(s)[0]) - double(at(o)[0]),
                           double(at(p)[1]) + double(at(s)[1]) - double(at(o)[1]));
     }
     if (parallelogram.put(out)) return Prediction::Found;
     Means neighbours;
     for (int32_t j = 0; j < v.degree; ++j)
-        if (tvx::geom::decoded_neighbour(g, g.neighbour(v, j))) neighbours.add(at(g.neighbour(v, j)));
+        if (tvx::geomdecode::decoded_neighbour(g, g.neighbour(v, j))) neighbours.add(at(g.neighbour(v, j)));
     return neighbours.put(out) ? Prediction::Found : Prediction::None;
 }
 
@@ -102,7 +102,7 @@ Prediction predict_per_property(const AttributeTarget& t, int32_t property, cons
     for (int32_t k = 0; k < sector.length; ++k, j = j + 1 < d ? j + 1 : 0) {
         const int32_t c = corners[v.ring + j];
         int32_t tc[2];
-        tvx::geom::other_corners(c, tc);  // b, then p2
+        tvx::geomdecode::other_corners(c, tc);  // b, then p2
         const int32_t bT = prop(tc[0]);
         const int32_t p2T = prop(tc[1]);
         const bool bKnown = known(bT), p2Known = known(p2T);
@@ -122,7 +122,7 @@ Prediction predict_per_property(const AttributeTarget& t, int32_t property, cons
         const int32_t c2 = corners[uint32_t(at)];
         if (c < 0 || c2 < 0) continue;
         int32_t t2c[2];
-        tvx::geom::other_corners(c2, t2c);  // b, then o
+        tvx::geomdecode::other_corners(c2, t2c);  // b, then o
         const int32_t p2T2 = prop(c2);
         const int32_t bT2 = prop(t2c[0]);
         const int32_t oT2 = prop(t2c[1]);
@@ -143,11 +143,11 @@ bool binaryDecodeTMeshTexCoordArray(DecodeContext& ctx, BinaryChunk& chunk,
     texCoords.clear();
     texCoords.resize(targets.size());
     BinaryStrReadRec in;
-    if (!tvx::geom::open_attribute_stream(chunk, in, targets.size())) return true;
+    if (!tvx::geomdecode::open_attribute_stream(chunk, in, targets.size())) return true;
 
     GeomVector<TexCoordRecord> records;
     uint64_t total = 0, needed = 0;
-    const bool counts = tvx::geom::read_value_counts(in, targets, records, total, needed, [&](TexCoordRecord& r) {
+    const bool counts = tvx::geomdecode::read_value_counts(in, targets, records, total, needed, [&](TexCoordRecord& r) {
         r.predicted = readBits(in, 32);
         r.bits = readBits(in, 4);
         r.origin[0] = readFloat32(in);
@@ -158,26 +158,26 @@ bool binaryDecodeTMeshTexCoordArray(DecodeContext& ctx, BinaryChunk& chunk,
     });
     if (!counts) return ctx.fail_stream();
     // Two entries a pair, each of at least one bit.
-    if (total > needed + tvx::geom::kMaxSurplusValues || total * 2 > tvx::geom::kMaxBlockEntries ||
-        total * 2 > tvx::geom::bits_left(in))
+    if (total > needed + tvx::geomdecode::kMaxSurplusValues || total * 2 > tvx::geomdecode::kMaxBlockEntries ||
+        total * 2 > tvx::geomdecode::bits_left(in))
         return ctx.fail_stream();
     GeomVector<HuffmanDataType> block(total * 2);
     for (const TexCoordRecord& r : records)
         for (uint64_t i = r.predicted; i < r.count; ++i)
             block[size_t(r.first + i) * 2] = block[size_t(r.first + i) * 2 + 1] =
-                HuffmanDataType{0, tvx::geom::kEntryRaw, uint8_t(r.bits)};
+                HuffmanDataType{0, tvx::geomdecode::kEntryRaw, uint8_t(r.bits)};
     if (!decompress_by_huffman(ctx, in, uint32_t(total * 2), block.data())) return false;
 
     GeomVector<int32_t> values;
     for (size_t c = 0; c < targets.size(); ++c) {
         const AttributeTarget& t = targets[c];
         const TexCoordRecord& r = records[c];
-        const uint32_t need = tvx::geom::values_needed(t);
+        const uint32_t need = tvx::geomdecode::values_needed(t);
         if (r.count == 0 || need == 0) continue;
         values.assign(size_t(need) * 2, 0);
         uint64_t front = 0;          // next predicted residual
         uint64_t back = r.count;     // raw pairs are taken from the back
-        const bool ok = tvx::geom::walk_values(t, [&](int32_t index, const vertexType* v,
+        const bool ok = tvx::geomdecode::walk_values(t, [&](int32_t index, const vertexType* v,
                                                                const PropertySectorType* sector) {
             int32_t prediction[2];
             const Prediction found = v ? predict_per_position(*t.graph, values.data(), *v, prediction)
@@ -186,8 +186,8 @@ bool binaryDecodeTMeshTexCoordArray(DecodeContext& ctx, BinaryChunk& chunk,
             if (found == Prediction::Found) {
                 if (front >= r.predicted) return false;
                 const HuffmanDataType* e = block.data() + size_t(r.first + front++) * 2;
-                out[0] = tvx::geom::wrap_add(prediction[0], e[0].value);
-                out[1] = tvx::geom::wrap_add(prediction[1], e[1].value);
+                out[0] = tvx::geomdecode::wrap_add(prediction[0], e[0].value);
+                out[1] = tvx::geomdecode::wrap_add(prediction[1], e[1].value);
             } else {
                 if (back <= r.predicted) return false;
                 const HuffmanDataType* e = block.data() + size_t(r.first + --back) * 2;

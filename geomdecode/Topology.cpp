@@ -9,9 +9,9 @@
 #include <bit>
 #include <new>
 
-using tvx::geom::bits_left;
-using tvx::geom::DecodeContext;
-using tvx::geom::GeomVector;
+using tvx::geomdecode::bits_left;
+using tvx::geomdecode::DecodeContext;
+using tvx::geomdecode::GeomVector;
 
 // Hubs keep their neighbours sorted, so that the search stays logarithmic.
 int32_t TMeshGraphRecord::hub_slot_of(const vertexType& v, int32_t w) const {
@@ -32,19 +32,19 @@ enum FieldWidth { kRepeatWidth, kBranchWidth, kBindListWidth, kBindOffsetWidth }
 
 // Ring slots (and so triangles, edges and their class and hint entries) a component of
 // `records` vertex records may have.
-uint32_t slot_budget(uint32_t records) { return records * tvx::geom::kRingSlotsPerRecord; }
+uint32_t slot_budget(uint32_t records) { return records * tvx::geomdecode::kRingSlotsPerRecord; }
 
 packedNodeType command_of(int32_t v) {
     packedNodeType c;
     if (v == 0) {
-        c.kind = tvx::geom::kCmdBranch;
+        c.kind = tvx::geomdecode::kCmdBranch;
     } else if (v == 1) {
-        c.kind = tvx::geom::kCmdBind;
+        c.kind = tvx::geomdecode::kCmdBind;
     } else if (v < 0) {
-        c.kind = tvx::geom::kCmdSink;
+        c.kind = tvx::geomdecode::kCmdSink;
         c.degree = -int64_t(v);
     } else {
-        c.kind = tvx::geom::kCmdAdd;
+        c.kind = tvx::geomdecode::kCmdAdd;
         c.degree = v / 2;  // (v - 1) / 2 for the odd values
         c.repeated = (v & 1) != 0;
     }
@@ -59,11 +59,11 @@ bool read_classes(DecodeContext& ctx, BinaryStrReadRec& in, TopologyRecord& r) {
     size_t next = 0;
     for (size_t t = 0; t < first.size(); ++t) {
         if (first[t] == 0) {
-            r.classes[t] = tvx::geom::kClassAlone;
+            r.classes[t] = tvx::geomdecode::kClassAlone;
             continue;
         }
         if (next == second.size()) return ctx.fail_stream();
-        r.classes[t] = second[next++] ? tvx::geom::kClassOneEdge : tvx::geom::kClassTwoEdges;
+        r.classes[t] = second[next++] ? tvx::geomdecode::kClassOneEdge : tvx::geomdecode::kClassTwoEdges;
     }
     return true;
 }
@@ -86,7 +86,7 @@ bool decompressTopology(DecodeContext& ctx, BinaryChunk& chunk, uint32_t recordB
     int32_t widths[4];
     for (int32_t& w : widths) w = int32_t(readBits(in, 5));
     // Every command is a coded value of at least one bit.
-    if (total > tvx::geom::kMaxBlockEntries || total > bits_left(in)) return ctx.fail_stream();
+    if (total > tvx::geomdecode::kMaxBlockEntries || total > bits_left(in)) return ctx.fail_stream();
 
     GeomVector<HuffmanDataType> values(total);
     if (!decompress_by_huffman(ctx, in, uint32_t(total), values.data())) return false;
@@ -104,12 +104,12 @@ bool decompressTopology(DecodeContext& ctx, BinaryChunk& chunk, uint32_t recordB
         uint64_t vertices = 0;
         for (packedNodeType& c : r.commands) {
             switch (c.kind) {
-            case tvx::geom::kCmdAdd:
+            case tvx::geomdecode::kCmdAdd:
                 if (c.repeated) c.repeat = readBits(in, widths[kRepeatWidth]);
                 vertices += c.repeat;
                 break;
-            case tvx::geom::kCmdSink: ++vertices; break;
-            case tvx::geom::kCmdBranch: c.offset = readBits(in, widths[kBranchWidth]); break;
+            case tvx::geomdecode::kCmdSink: ++vertices; break;
+            case tvx::geomdecode::kCmdBranch: c.offset = readBits(in, widths[kBranchWidth]); break;
             default:
                 c.listIndex = readBits(in, widths[kBindListWidth]);
                 c.bindOffset = readBits(in, widths[kBindOffsetWidth]);
@@ -229,18 +229,18 @@ bool TopologyDecoder::allocate_records() {
     int32_t back = int32_t(n) - 1;
     uint64_t slots = 0;
     for (const packedNodeType& c : record_.commands) {
-        if (c.kind != tvx::geom::kCmdAdd && c.kind != tvx::geom::kCmdSink) continue;
-        const uint32_t times = c.kind == tvx::geom::kCmdAdd ? c.repeat : 1;
+        if (c.kind != tvx::geomdecode::kCmdAdd && c.kind != tvx::geomdecode::kCmdSink) continue;
+        const uint32_t times = c.kind == tvx::geomdecode::kCmdAdd ? c.repeat : 1;
         // A ring holds distinct vertices.
         if (times && c.degree > int64_t(n)) return ctx_.fail_stream();
         slots += uint64_t(times) * uint64_t(c.degree);
-        if (slots > uint64_t(tvx::geom::kRingSlotsPerRecord) * n) return ctx_.fail_stream();
+        if (slots > uint64_t(tvx::geomdecode::kRingSlotsPerRecord) * n) return ctx_.fail_stream();
         for (uint32_t k = 0; k < times; ++k) {
-            const int32_t slot = c.kind == tvx::geom::kCmdAdd ? front++ : back--;
+            const int32_t slot = c.kind == tvx::geomdecode::kCmdAdd ? front++ : back--;
             vertexType& v = g_.records[size_t(slot)];
             v.slot = slot;
             v.degree = int32_t(c.degree);
-            v.kind = c.kind == tvx::geom::kCmdAdd ? tvx::geom::kVertexInterior : tvx::geom::kVertexDummy;
+            v.kind = c.kind == tvx::geomdecode::kCmdAdd ? tvx::geomdecode::kVertexInterior : tvx::geomdecode::kVertexDummy;
         }
     }
     uint32_t offset = 0;
@@ -258,8 +258,8 @@ bool TopologyDecoder::allocate_records() {
 
 int32_t TopologyDecoder::allocate_vertex(uint8_t kind) {
     // The record array was laid out from the same commands, so a slot is always there.
-    vertexType& v = g_.records[size_t(kind == tvx::geom::kVertexDummy ? recBack_-- : recFront_++)];
-    v.positionIndex = kind == tvx::geom::kVertexDummy ? -1 : realCreated_++;
+    vertexType& v = g_.records[size_t(kind == tvx::geomdecode::kVertexDummy ? recBack_-- : recFront_++)];
+    v.positionIndex = kind == tvx::geomdecode::kVertexDummy ? -1 : realCreated_++;
     return v.slot;
 }
 
@@ -562,10 +562,10 @@ bool TopologyDecoder::finish() {
     // Hub vertices get a sorted index of their neighbours.
     uint64_t hubSlots = 0;
     for (const vertexType& v : g_.records)
-        if (v.degree > tvx::geom::kLinearRingSearch) hubSlots += uint32_t(v.degree);
+        if (v.degree > tvx::geomdecode::kLinearRingSearch) hubSlots += uint32_t(v.degree);
     g_.neighbours.reserve(hubSlots);
     for (vertexType& v : g_.records) {
-        if (v.degree <= tvx::geom::kLinearRingSearch) continue;
+        if (v.degree <= tvx::geomdecode::kLinearRingSearch) continue;
         v.neighbourIndex = int32_t(g_.neighbours.size());
         for (int32_t k = 0; k < v.degree; ++k)
             g_.neighbours.push_back(int64_t(g_.ring[v.ring + uint32_t(k)]) << 32 | k);
@@ -602,7 +602,7 @@ bool TopologyDecoder::finish() {
         }
         if (i < g_.realCount) {
             v.order = i;
-            if (boundary) v.kind = tvx::geom::kVertexBoundary;
+            if (boundary) v.kind = tvx::geomdecode::kVertexBoundary;
         }
     }
     g_.distinctRings = distinct;
@@ -624,23 +624,23 @@ bool TopologyDecoder::run() {
     int32_t initialLeft = 3;
     bool complete = false;
     for (const packedNodeType& c : record_.commands) {
-        const uint32_t times = c.kind == tvx::geom::kCmdAdd ? c.repeat : 1;
+        const uint32_t times = c.kind == tvx::geomdecode::kCmdAdd ? c.repeat : 1;
         for (uint32_t k = 0; k < times; ++k) {
             // Every record used and no list left while commands remain.
             if (complete) return ctx_.fail_stream();
-            const bool vertex = c.kind == tvx::geom::kCmdAdd || c.kind == tvx::geom::kCmdSink;
+            const bool vertex = c.kind == tvx::geomdecode::kCmdAdd || c.kind == tvx::geomdecode::kCmdSink;
             bool ok = true;
             if (initialLeft > 0) {
                 // The first three commands of a part make its first triangle; BRANCH and BIND
                 // there are passed over but count.
                 --initialLeft;
                 if (vertex)
-                    ok = insert_initial(allocate_vertex(c.kind == tvx::geom::kCmdAdd ? tvx::geom::kVertexInterior
-                                                                                      : tvx::geom::kVertexDummy));
+                    ok = insert_initial(allocate_vertex(c.kind == tvx::geomdecode::kCmdAdd ? tvx::geomdecode::kVertexInterior
+                                                                                      : tvx::geomdecode::kVertexDummy));
             } else if (vertex) {
-                ok = add_vertex(allocate_vertex(c.kind == tvx::geom::kCmdAdd ? tvx::geom::kVertexInterior
-                                                                              : tvx::geom::kVertexDummy));
-            } else if (c.kind == tvx::geom::kCmdBranch) {
+                ok = add_vertex(allocate_vertex(c.kind == tvx::geomdecode::kCmdAdd ? tvx::geomdecode::kVertexInterior
+                                                                              : tvx::geomdecode::kVertexDummy));
+            } else if (c.kind == tvx::geomdecode::kCmdBranch) {
                 ok = branch(c.offset);
             } else {
                 ok = bind(c.listIndex, c.bindOffset);
@@ -716,7 +716,7 @@ bool buildTMeshTopology(DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopolo
     int64_t corners = 0;
     for (int32_t i = 0; i < graph.realCount; ++i) {
         const vertexType& v = graph.records[size_t(i)];
-        corners += v.kind == tvx::geom::kVertexBoundary ? v.degree - 2 : v.degree;
+        corners += v.kind == tvx::geomdecode::kVertexBoundary ? v.degree - 2 : v.degree;
     }
     const int64_t count = corners > 0 ? corners / 3 : 0;
     topology.triangles.clear();

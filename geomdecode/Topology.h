@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace tvx::geom {
+namespace tvx::geomdecode {
 // Command kinds after expansion.
 constexpr uint8_t kCmdAdd = 1;
 constexpr uint8_t kCmdSink = 2;
@@ -26,7 +26,7 @@ constexpr uint8_t kEdgeUndecided = 255;
 constexpr uint8_t kClassOneEdge = 1;
 constexpr uint8_t kClassTwoEdges = 2;
 constexpr uint8_t kClassAlone = 3;
-}  // namespace tvx::geom
+}  // namespace tvx::geomdecode
 
 // One command as the stream holds it: an ADD with its repeat count, a SINK, a BRANCH with its
 // offset or a BIND with its list index and offset.
@@ -42,11 +42,11 @@ struct packedNodeType {
 
 // What the stream holds for one component.
 struct TopologyRecord {
-    tvx::geom::GeomVector<packedNodeType> commands;
+    tvx::geomdecode::GeomVector<packedNodeType> commands;
     uint32_t vertexCount = 0;  // ADD repeat counts plus SINKs
-    tvx::geom::GeomVector<uint8_t> classes;  // one per triangle
-    tvx::geom::GeomVector<uint8_t> hints;
-    tvx::geom::GeomVector<int32_t> copies;  // pairs (copy, original) of creation indices
+    tvx::geomdecode::GeomVector<uint8_t> classes;  // one per triangle
+    tvx::geomdecode::GeomVector<uint8_t> hints;
+    tvx::geomdecode::GeomVector<int32_t> copies;  // pairs (copy, original) of creation indices
 };
 
 // One vertex of the graph. Its ring, corner ids and edge flags are `degree` entries from `ring`
@@ -56,7 +56,7 @@ struct vertexType {
     int32_t positionIndex = -1;
     int32_t order = -1;  // creation index among the real vertices
     int32_t degree = 0;
-    uint8_t kind = tvx::geom::kVertexInterior;
+    uint8_t kind = tvx::geomdecode::kVertexInterior;
     uint8_t state = 1;
     uint32_t ring = 0;
     int32_t copyOf = -1;
@@ -68,15 +68,15 @@ struct vertexType {
 // The vertex graph of one component. Real vertices take the slots from 0 in creation order (slot
 // = order), so they are the first `realCount` records; dummies follow from the back.
 struct TMeshGraphRecord {
-    tvx::geom::GeomVector<vertexType> records;
-    tvx::geom::GeomVector<int32_t> ring;       // neighbour slots, -1 while empty
-    tvx::geom::GeomVector<int32_t> cornerIds;  // per ring slot, -1 until set
-    tvx::geom::GeomVector<uint8_t> edgeFlags;  // per ring slot
-    tvx::geom::GeomVector<int64_t> neighbours;  // (neighbour << 32 | ring slot), sorted per hub
+    tvx::geomdecode::GeomVector<vertexType> records;
+    tvx::geomdecode::GeomVector<int32_t> ring;       // neighbour slots, -1 while empty
+    tvx::geomdecode::GeomVector<int32_t> cornerIds;  // per ring slot, -1 until set
+    tvx::geomdecode::GeomVector<uint8_t> edgeFlags;  // per ring slot
+    tvx::geomdecode::GeomVector<int64_t> neighbours;  // (neighbour << 32 | ring slot), sorted per hub
     // Per ring slot: the slot of the neighbour's ring that holds this vertex (slot_of from the
     // other end), -1 where it holds none. Every stage walks across edges, so each edge's far
     // slot is found once, when the rings are complete.
-    tvx::geom::GeomVector<int32_t> mates;
+    tvx::geomdecode::GeomVector<int32_t> mates;
     bool distinctRings = false;  // no ring holds a vertex twice
     // The interior edges every index stream flags, found by the first stream that needs them,
     // numbered from 0 in the order their bits come. Per ring position: 2e where it is the slot
@@ -86,7 +86,7 @@ struct TMeshGraphRecord {
         bool found = false;
         bool broken = false;  // an edge whose far end does not hold it back
         uint32_t count = 0;   // edges
-        tvx::geom::GeomVector<uint32_t> codes;
+        tvx::geomdecode::GeomVector<uint32_t> codes;
     } interiorEdges;
     // The largest corner id on a real vertex's ring (-1 with none): set where the corner ids are
     // made, else found by the first index stream that needs it (-2 until then); like the
@@ -141,24 +141,24 @@ struct TMeshGraphRecord {
 // list (corner ids, -1 after each polygon).
 struct TMeshTopologyType {
     int32_t triangleCount = 0;
-    tvx::geom::GeomVector<int32_t> triangles;
-    tvx::geom::GeomVector<int32_t> polygons;
+    tvx::geomdecode::GeomVector<int32_t> triangles;
+    tvx::geomdecode::GeomVector<int32_t> polygons;
 };
 
 // Decodes a whole connectivity stream: one topology and one vertex graph per component.
 // `recordBudget` is the most vertex records the decode may allocate over all components. On
 // failure (the context says 4 or 5) both outputs are left empty.
-bool binaryDecodeTMeshTopologyArray(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk, uint32_t recordBudget,
-                                    tvx::geom::GeomVector<TMeshTopologyType>& topologies,
-                                    tvx::geom::GeomVector<TMeshGraphRecord>& graphs);
+bool binaryDecodeTMeshTopologyArray(tvx::geomdecode::DecodeContext& ctx, BinaryChunk& chunk, uint32_t recordBudget,
+                                    tvx::geomdecode::GeomVector<TMeshTopologyType>& topologies,
+                                    tvx::geomdecode::GeomVector<TMeshGraphRecord>& graphs);
 
 // The stages, in the order the whole decode runs them.
-bool decompressTopology(tvx::geom::DecodeContext& ctx, BinaryChunk& chunk, uint32_t recordBudget,
-                        tvx::geom::GeomVector<TopologyRecord>& records);
-bool decodeTopology(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
-bool decodeCopyGroups(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
+bool decompressTopology(tvx::geomdecode::DecodeContext& ctx, BinaryChunk& chunk, uint32_t recordBudget,
+                        tvx::geomdecode::GeomVector<TopologyRecord>& records);
+bool decodeTopology(tvx::geomdecode::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
+bool decodeCopyGroups(tvx::geomdecode::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
 // The triangles and, in the same walk, the corner id of every ring slot (-1 where none).
-bool buildTMeshTopology(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopologyType& topology);
+bool buildTMeshTopology(tvx::geomdecode::DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopologyType& topology);
 // Polygon reconstruction: decides every edge flag, then walks the polygons.
-bool decodeEdgeFlagHint(tvx::geom::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
-bool buildTMeshFacetBinding(tvx::geom::DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopologyType& topology);
+bool decodeEdgeFlagHint(tvx::geomdecode::DecodeContext& ctx, const TopologyRecord& record, TMeshGraphRecord& graph);
+bool buildTMeshFacetBinding(tvx::geomdecode::DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopologyType& topology);

@@ -18,7 +18,7 @@ enum VCBitStreamContentID : uint32_t {
     VCBS_FLAGS = 9,
 };
 
-namespace tvx::geom {
+namespace tvx::geomdecode {
 // Result codes of the decoder and its hand-over objects.
 constexpr int32_t kResultOk = 0;
 constexpr int32_t kResultMissingStream = 1;  // the positions or connectivity stream is missing
@@ -26,7 +26,7 @@ constexpr int32_t kResultBadStream = 4;      // not in this format, or cannot be
 constexpr int32_t kResultNoMemory = 5;
 // The descriptor every stream begins with: "VCBin", format version, content id, sub-version.
 constexpr uint32_t kDescriptorBytes = 8;
-}  // namespace tvx::geom
+}  // namespace tvx::geomdecode
 
 class VCBitStream {
 public:

@@ -22,12 +22,12 @@ VCIFSListCompressed::~VCIFSListCompressed() { delete[] slots_; }
 
 int32_t VCIFSListCompressed::set(VCIFSField field, VCBitStream* stream) {
     if (uint32_t(field) < count_) slots_[field] = stream;
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }
 
 int32_t VCIFSListCompressed::get(VCIFSField field, VCBitStream** stream) const {
     if (stream) *stream = uint32_t(field) < count_ ? slots_[field] : nullptr;
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }
 
 int32_t VCIFSListCompressed::decode(VCIFSList& out) {
@@ -37,8 +37,8 @@ int32_t VCIFSListCompressed::decode(VCIFSList& out) {
                                          slots_[VCIFS_COLOR_INDEX], slots_[VCIFS_NORMAL], slots_[VCIFS_NORMAL_INDEX],
                                          slots_[VCIFS_TEXCOORD], slots_[VCIFS_TEXCOORD_INDEX], slots_[VCIFS_FLAGS],
                                          count, sets);
-    if (result != tvx::geom::kResultOk) return result;
-    if (out.set(count, sets) != tvx::geom::kResultOk) {
+    if (result != tvx::geomdecode::kResultOk) return result;
+    if (out.set(count, sets) != tvx::geomdecode::kResultOk) {
         // The list could not take them: nothing may leak.
         for (uint32_t i = 0; i < count; ++i) {
             if (!sets[i]) continue;
@@ -46,7 +46,7 @@ int32_t VCIFSListCompressed::decode(VCIFSList& out) {
             delete sets[i];
         }
         delete[] sets;
-        return tvx::geom::kResultNoMemory;
+        return tvx::geomdecode::kResultNoMemory;
     }
     return result;
 }
@@ -58,7 +58,7 @@ int32_t VCIFSListCompressed::release() {
         delete slots_[i];
         slots_[i] = nullptr;
     }
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }
 
 // ---- output ----
@@ -68,42 +68,42 @@ using QuantizationTable = uint32_t[VCIFSListCompressed::kSlots];
 size_t table_bytes(uint32_t count) { return sizeof(QuantizationTable) * (count ? count : 1); }
 }  // namespace
 
-VCIFSList::~VCIFSList() { tvx::geom::release_allocation(quantization_, table_bytes(count_)); }
+VCIFSList::~VCIFSList() { tvx::geomdecode::release_allocation(quantization_, table_bytes(count_)); }
 
 int32_t VCIFSList::set(uint32_t count, VRIndexedFaceSet** faceSets) {
     // Taken through the decoder's allocation path, so that a refusal here is testable too.
-    auto* tables = static_cast<QuantizationTable*>(tvx::geom::try_allocate(table_bytes(count)));
-    if (!tables) return tvx::geom::kResultNoMemory;
+    auto* tables = static_cast<QuantizationTable*>(tvx::geomdecode::try_allocate(table_bytes(count)));
+    if (!tables) return tvx::geomdecode::kResultNoMemory;
     for (uint32_t i = 0; i < count; ++i)
         for (uint32_t f = 0; f < VCIFSListCompressed::kSlots; ++f) tables[i][f] = kDefaultQuantization[f];
-    tvx::geom::release_allocation(quantization_, table_bytes(count_));
+    tvx::geomdecode::release_allocation(quantization_, table_bytes(count_));
     quantization_ = tables;
     count_ = count;
     face_sets_ = faceSets;
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }
 
 int32_t VCIFSList::get(uint32_t& count) const {
     count = count_;
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }
 
 int32_t VCIFSList::get(uint32_t& count, VRIndexedFaceSet*** faceSets) const {
     count = count_;
     if (faceSets) *faceSets = face_sets_;
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }
 
 int32_t VCIFSList::setQuantization(VCIFSField field, uint32_t bits) {
     if (quantization_ && uint32_t(field) < VCIFSListCompressed::kSlots)
         for (uint32_t i = 0; i < count_; ++i) quantization_[i][field] = bits;
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }
 
 int32_t VCIFSList::setQuantization(VCIFSField field, uint32_t bits, uint32_t faceSet) {
     if (quantization_ && uint32_t(field) < VCIFSListCompressed::kSlots && faceSet < count_)
         quantization_[faceSet][field] = bits;
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }
 
 uint32_t VCIFSList::getQuantization(VCIFSField field, uint32_t faceSet) const {
@@ -113,7 +113,7 @@ uint32_t VCIFSList::getQuantization(VCIFSField field, uint32_t faceSet) const {
 
 int32_t VCIFSList::setAutoRelease(bool on) {
     auto_release_ = on;
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }
 
 int32_t VCIFSList::release() {
@@ -123,5 +123,5 @@ int32_t VCIFSList::release() {
     }
     face_sets_ = nullptr;
     count_ = 0;
-    return tvx::geom::kResultOk;
+    return tvx::geomdecode::kResultOk;
 }

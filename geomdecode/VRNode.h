@@ -30,7 +30,7 @@ using VRMFString = VRMFArray<char*, 1>;
 using VRMFNode = VRMFArray<VRNode*, 1>;
 
 // Type codes of the node classes.
-namespace tvx::geom {
+namespace tvx::geomdecode {
 constexpr int32_t kTypeNode = 0;
 constexpr int32_t kTypeGeometry = 10;
 constexpr int32_t kTypeIndexedFaceSet = 11;
@@ -38,7 +38,7 @@ constexpr int32_t kTypeCoordinate = 12;
 constexpr int32_t kTypeTextureCoordinate = 13;
 constexpr int32_t kTypeColor = 14;
 constexpr int32_t kTypeNormal = 15;
-}  // namespace tvx::geom
+}  // namespace tvx::geomdecode
 
 class VRNode {
 public:
@@ -64,12 +64,12 @@ protected:
 
 private:
     int32_t ref_count_ = 1;
-    int32_t type_ = tvx::geom::kTypeNode;
+    int32_t type_ = tvx::geomdecode::kTypeNode;
 };
 
 class VRGeometry : public VRNode {
 public:
-    VRGeometry() : VRNode(tvx::geom::kTypeGeometry) {}
+    VRGeometry() : VRNode(tvx::geomdecode::kTypeGeometry) {}
 
 protected:
     explicit VRGeometry(int32_t type) : VRNode(type) {}
@@ -77,28 +77,28 @@ protected:
 
 class VRCoordinate : public VRNode {
 public:
-    VRCoordinate() : VRNode(tvx::geom::kTypeCoordinate) {}
+    VRCoordinate() : VRNode(tvx::geomdecode::kTypeCoordinate) {}
     int32_t release() override;
     VRMFVec3f point;
 };
 
 class VRTextureCoordinate : public VRNode {
 public:
-    VRTextureCoordinate() : VRNode(tvx::geom::kTypeTextureCoordinate) {}
+    VRTextureCoordinate() : VRNode(tvx::geomdecode::kTypeTextureCoordinate) {}
     int32_t release() override;
     VRMFVec2f point;
 };
 
 class VRColor : public VRNode {
 public:
-    VRColor() : VRNode(tvx::geom::kTypeColor) {}
+    VRColor() : VRNode(tvx::geomdecode::kTypeColor) {}
     int32_t release() override;
     VRMFColor color;
 };
 
 class VRNormal : public VRNode {
 public:
-    VRNormal() : VRNode(tvx::geom::kTypeNormal) {}
+    VRNormal() : VRNode(tvx::geomdecode::kTypeNormal) {}
     int32_t release() override;
     VRMFVec3f vector;
 };
@@ -107,7 +107,7 @@ public:
 // -1 entries at the same places; an attribute without an index list is given per position.
 class VRIndexedFaceSet : public VRGeometry {
 public:
-    VRIndexedFaceSet() : VRGeometry(tvx::geom::kTypeIndexedFaceSet) {}
+    VRIndexedFaceSet() : VRGeometry(tvx::geomdecode::kTypeIndexedFaceSet) {}
     // At zero references: frees the index lists and releases the attribute nodes (deleting
     // those whose count reached zero), normals first and positions last.
     int32_t release() override;

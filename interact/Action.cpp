@@ -68,7 +68,7 @@ void SWactionparameter_node::setcontent(void* content, uint8_t type, bool owned)
     using namespace tvx::interact;
     if (!content) return;
     if (owned && type == kParamText)
-        content_ = copy_text(static_cast<const char*>(content));
+        content_ = tvx::copy_text(static_cast<const char*>(content));
     else if (owned && type == kParamByte)
         content_ = *static_cast<const uint8_t*>(content);
     else if (owned && type == kParamWord)
@@ -83,7 +83,7 @@ void* SWactionparameter_node::getcontent() {
     struct Visit {
         void* operator()(std::monostate) const { return nullptr; }
         void* operator()(void* p) const { return p; }
-        void* operator()(tvx::interact::Text& t) const { return t.get(); }
+        void* operator()(tvx::Text& t) const { return t.get(); }
         void* operator()(uint8_t& b) const { return &b; }
         void* operator()(uint32_t& w) const { return &w; }
     };

@@ -31,9 +31,9 @@ public:
     SWaction& operator=(const SWaction&) = delete;
     virtual ~SWaction();
 
-    void setname(const char* s) { name_ = tvx::interact::copy_text(s); }
-    void setjavaclass(const char* s) { javaclass_ = tvx::interact::copy_text(s); }
-    void setjavamethod(const char* s) { javamethod_ = tvx::interact::copy_text(s); }
+    void setname(const char* s) { name_ = tvx::copy_text(s); }
+    void setjavaclass(const char* s) { javaclass_ = tvx::copy_text(s); }
+    void setjavamethod(const char* s) { javamethod_ = tvx::copy_text(s); }
     const char* getname() const { return name_.get(); }
     const char* getjavaclass() const { return javaclass_.get(); }
     const char* getjavamethod() const { return javamethod_.get(); }
@@ -46,12 +46,12 @@ public:
 private:
     friend class SWactiongroup;
 
-    tvx::interact::Text name_;
+    tvx::Text name_;
     Procedure procedure_ = nullptr;
     SWaction* next_ = nullptr;
     int32_t type_ = 0;
-    tvx::interact::Text javaclass_;
-    tvx::interact::Text javamethod_;
+    tvx::Text javaclass_;
+    tvx::Text javamethod_;
 };
 
 class SWactiongroup {
@@ -65,7 +65,7 @@ public:
     void add(SWaction* action);
     // The first kind whose name equals the text exactly.
     SWaction* get(const char* name) const;
-    void setname(const char* s) { name_ = tvx::interact::copy_text(s); }
+    void setname(const char* s) { name_ = tvx::copy_text(s); }
     const char* getname() const { return name_.get(); }
     SWaction* getfirst() const { return first_; }
     SWactiongroup* getnext() const { return next_; }
@@ -75,7 +75,7 @@ private:
 
     SWaction* first_ = nullptr;
     SWaction* last_ = nullptr;
-    tvx::interact::Text name_;
+    tvx::Text name_;
     SWactiongroup* next_ = nullptr;
 };
 
@@ -123,7 +123,7 @@ public:
     void wipe() { content_ = std::monostate{}; }
 
 private:
-    std::variant<std::monostate, void*, tvx::interact::Text, uint8_t, uint32_t> content_;
+    std::variant<std::monostate, void*, tvx::Text, uint8_t, uint32_t> content_;
     uint8_t type_ = tvx::interact::kParamBorrowed;
     bool owned_ = false;
 };

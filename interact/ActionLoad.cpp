@@ -77,9 +77,9 @@ bool load_background(SWsetbackgroundactionnode* node, CTvx_HunkFile* file, uint3
 // The parameter part of every kind without one of its own: n texts, the empty ones dropped.
 bool load_texts(SWactionnode* node, CTvx_HunkFile* file) {
     int32_t n = 0;
-    if (!read_count(file, n, min_string_bytes(file), tvx::limits::kMaxActionParameters)) return false;
+    if (!read_count(file, n, min_string_bytes(file), tvx::interact::kMaxActionParameters)) return false;
     for (int32_t i = 0; i < n && file->IsError() == 0; ++i) {
-        const Text text = read_text(file);
+        const tvx::Text text = read_text(file);
         if (text && text[0] != 0) node->addparameter(text.get(), kParamText, true);
     }
     return true;
@@ -88,7 +88,7 @@ bool load_texts(SWactionnode* node, CTvx_HunkFile* file) {
 // Expression handles: each one found becomes a borrowed parameter.
 bool load_expressions(SWactionnode* node, CTvx_HunkFile* file) {
     int32_t n = 0;
-    if (!read_count(file, n, 4, tvx::limits::kMaxActionParameters)) return false;
+    if (!read_count(file, n, 4, tvx::interact::kMaxActionParameters)) return false;
     SWeventhost* world = node->world ? node->world->gethost() : nullptr;
     for (int32_t i = 0; i < n && file->IsError() == 0; ++i) {
         uint32_t handle = 0;

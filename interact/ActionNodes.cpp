@@ -84,7 +84,7 @@ bool SWsequenceactionnode::ReadTail(CTvx_HunkFile* file, int32_t, uint32_t) {
 bool SWstopsequenceactionnode::ReadTail(CTvx_HunkFile* file, int32_t, uint32_t version) {
     if (version < kVersionSubtreeAndStopIds) return true;
     int32_t count = 0;
-    if (!read_count(file, count, 4, tvx::limits::kMaxActionIds)) return false;
+    if (!read_count(file, count, 4, tvx::interact::kMaxActionIds)) return false;
     for (int32_t i = 0; i < count && file->IsError() == 0; ++i) {
         auto* s = new SWstopsequencenode();
         file->Get(s->id);
@@ -111,7 +111,7 @@ bool SWconditionalactionnode::ReadTail(CTvx_HunkFile* file, int32_t, uint32_t) {
 bool SWstoptransformactionnode::ReadTail(CTvx_HunkFile* file, int32_t, uint32_t) {
     stopall = read_flag(file);
     int32_t count = 0;
-    if (!read_count(file, count, 4, tvx::limits::kMaxActionIds)) return false;
+    if (!read_count(file, count, 4, tvx::interact::kMaxActionIds)) return false;
     std::unordered_set<int32_t> listed;
     for (SWlistnode* s = ids.getfirst(); s; s = s->next) listed.insert(static_cast<SWstannode*>(s)->id);
     for (int32_t i = 0; i < count && file->IsError() == 0; ++i) {

@@ -165,7 +165,7 @@ public:
     SWsetbackgroundactionnode();
     ~SWsetbackgroundactionnode() override;
     SWactionnode* SClone() override;
-    void SetTextureName(const char* name) { texturename_ = tvx::interact::copy_text(name); }
+    void SetTextureName(const char* name) { texturename_ = tvx::copy_text(name); }
     const char* GetTextureName() const { return texturename_.get(); }
     // Takes the texture over.
     void SetOwnedTexture(CTvx_TexPROC* texture);
@@ -179,7 +179,7 @@ public:
     uint32_t mode = 1;
 
 private:
-    tvx::interact::Text texturename_;
+    tvx::Text texturename_;
     std::unique_ptr<CTvx_TexPROC> owned_;
     tvx::scene::TextureLink found_;
 };
@@ -247,12 +247,12 @@ public:
 
 class SWimportzoactionnode : public SWactionnode {
 public:
-    explicit SWimportzoactionnode(const char* url = nullptr) : url_(tvx::interact::copy_text(url)) {}
+    explicit SWimportzoactionnode(const char* url = nullptr) : url_(tvx::copy_text(url)) {}
     SWactionnode* SClone() override;
     bool ReadTail(CTvx_HunkFile* file, int32_t variant, uint32_t version) override;
-    void seturltoset(const char* s) { url_ = tvx::interact::copy_text(s); }
+    void seturltoset(const char* s) { url_ = tvx::copy_text(s); }
     const char* geturltoset() const { return url_.get(); }
-    void setrootname(const char* s) { root_ = tvx::interact::copy_text(s); }
+    void setrootname(const char* s) { root_ = tvx::copy_text(s); }
     const char* getrootname() const { return root_.get(); }
 
     uint32_t word = 0xFFFFFFFFu;
@@ -261,8 +261,8 @@ public:
     bool useplacement = false;
 
 private:
-    tvx::interact::Text root_;
-    tvx::interact::Text url_;
+    tvx::Text root_;
+    tvx::Text url_;
 };
 
 class SWunloadzoactionnode : public SWactionnode {

@@ -108,7 +108,7 @@ void SWevent::setsignal(const char* text) {
     external_ = true;
     if (!text) return;
     if (kind_ == kEventManual) {
-        javaparameter_ = copy_text(text);
+        javaparameter_ = tvx::copy_text(text);
     } else if (is_hit_kind() || kind_ == kEventLeftDoubleClickObject) {
         SWeventhost* h = host();
         if (SWnode* n = h ? h->findeventnode(text) : nullptr) hit_ = n;
@@ -117,7 +117,7 @@ void SWevent::setsignal(const char* text) {
 
 void SWevent::setname(const char* name) {
     if (name_ && parent_) parent_->changeeventname(name_.get(), name);
-    name_ = copy_text(name);
+    name_ = tvx::copy_text(name);
 }
 
 void SWevent::addhittarget(const char* name) {
@@ -201,14 +201,14 @@ void SWevent::setpropertytotest(SWproperty2* p) {
     if (kind_ == kEventPropertyChange) totest_.set(p);
 }
 void SWevent::setpropertytotestname(const char* name) {
-    if (kind_ == kEventPropertyChange) totestname_ = copy_text(name);
+    if (kind_ == kEventPropertyChange) totestname_ = tvx::copy_text(name);
 }
 
 namespace {
 
 // A link that is unset resolves its pending name (retried on every call); once resolved the name
 // is dropped.
-SWproperty2* resolve(PropertyLink& link, Text& name, SWeventhost* world) {
+SWproperty2* resolve(PropertyLink& link, tvx::Text& name, SWeventhost* world) {
     if (!link && name && world) {
         int32_t error = 0;
         if (SWproperty2* p = world->getpropertyfromstring(name.get(), &error)) {
@@ -231,7 +231,7 @@ void SWevent::setpropertytocompare(SWproperty2* p) {
     if (p) valuetotest_.reset();
 }
 void SWevent::setpropertytocomparename(const char* name) {
-    if (kind_ == kEventPropertyChange) tocomparename_ = copy_text(name);
+    if (kind_ == kEventPropertyChange) tocomparename_ = tvx::copy_text(name);
 }
 
 SWproperty2* SWevent::getpropertytocompare() {

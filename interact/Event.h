@@ -46,8 +46,8 @@ constexpr uint32_t kDefaultTimerPeriod = 1000;
 // An object name to test against (hit targets, sounds, the load monitor).
 class totest_node : public SWlistnode {
 public:
-    explicit totest_node(const char* name) : name(tvx::interact::copy_text(name)) {}
-    tvx::interact::Text name;
+    explicit totest_node(const char* name) : name(tvx::copy_text(name)) {}
+    tvx::Text name;
 };
 using soundtotest_node = totest_node;
 
@@ -204,7 +204,7 @@ private:
     int32_t kind_ = 0;
 
     // Trigger data.
-    tvx::interact::Text javaparameter_;
+    tvx::Text javaparameter_;
     uint32_t starttime_ = 0;
     uint32_t period_ = tvx::interact::kDefaultTimerPeriod;
     bool hitsequence_ = false;
@@ -219,8 +219,8 @@ private:
     std::unique_ptr<SWlist> soundtargets_;
     tvx::interact::PropertyLink totest_;
     tvx::interact::PropertyLink tocompare_;
-    tvx::interact::Text totestname_;
-    tvx::interact::Text tocomparename_;
+    tvx::Text totestname_;
+    tvx::Text tocomparename_;
     std::optional<float> valuetotest_;
     uint8_t testoperator_ = 1;
     bool testtype_ = true;
@@ -229,7 +229,7 @@ private:
     bool initialstatus_ = true;
     bool status_ = true;
     uint8_t pendingstatus_ = 0;
-    tvx::interact::Text name_;
+    tvx::Text name_;
     bool autoreset_ = false;
     bool signal_ = false;
     bool external_ = false;

@@ -50,7 +50,7 @@ bool hidden_kind(int32_t kind) { return (kind >= 8 && kind <= 15) || kind == 18 
 bool top_level(const SWactionnode* a) { return a->thenparent == -1 && a->elseparent == -1 && a->sequenceparent == -1; }
 
 // A delay the 32-bit millisecond clock can reach; 0 is handled before.
-bool reachable_delay(double d) { return d > 0.0 && d <= tvx::limits::kMaxActionDelay; }
+bool reachable_delay(double d) { return d > 0.0 && d <= tvx::interact::kMaxActionDelay; }
 
 }  // namespace
 
@@ -58,7 +58,7 @@ bool reachable_delay(double d) { return d > 0.0 && d <= tvx::limits::kMaxActionD
 class SWevents::Busy {
 public:
     explicit Busy(SWevents& e) : e_(e) {
-        if (e_.busy_++ == 0) e_.passruns_ = tvx::limits::kMaxPassRuns;
+        if (e_.busy_++ == 0) e_.passruns_ = tvx::interact::kMaxPassRuns;
     }
     ~Busy() {
         if (--e_.busy_ == 0) e_.settle();
@@ -72,7 +72,7 @@ private:
 
 SWevents::SWevents() {
     for (int32_t k = 0; k < kEventKinds; ++k) {
-        names_[k] = copy_text(kKindNames[k]);
+        names_[k] = tvx::copy_text(kKindNames[k]);
         hidden_[k] = hidden_kind(k);
     }
 }
@@ -83,7 +83,7 @@ const char* SWevents::geteventstring(int32_t kind) const {
 }
 
 void SWevents::setename(int32_t kind, const char* name) {
-    if (kind >= 0 && kind < kEventKinds) names_[kind] = copy_text(name);
+    if (kind >= 0 && kind < kEventKinds) names_[kind] = tvx::copy_text(name);
 }
 
 void SWevents::setehide(int32_t kind, bool hide) {
@@ -220,7 +220,7 @@ void SWevents::executeaction(SWevent* event, SWactionnode* node, void* object, b
 }
 
 void SWevents::addpendingaction(SWactionnode* node, void* object, bool flag) {
-    if (!node || pending_.getnumelements() >= tvx::limits::kMaxPendingActions) return;
+    if (!node || pending_.getnumelements() >= tvx::interact::kMaxPendingActions) return;
     auto* p = new SWpendingactionnode(node, classify(object).keep(), flag);
     if (node->delay > 0) {
         p->timer.SetDuration(node->delay);
@@ -241,14 +241,14 @@ void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, 
     if (!node || (event && retired(event)) || passruns_ <= 0) return;
     --passruns_;
     if (depth == 0) {
-        budget_ = tvx::limits::kMaxNestedRuns;
-    } else if (depth > tvx::limits::kMaxActionNesting || budget_-- <= 0) {
+        budget_ = tvx::interact::kMaxNestedRuns;
+    } else if (depth > tvx::interact::kMaxActionNesting || budget_-- <= 0) {
         return;
     }
     if (fromevent && node->delay != 0) {
         // A delay that is negative, not a number or beyond the clock would never come due, and
         // queuing it each time its event fires would only grow the list.
-        if (!reachable_delay(node->delay) || pending_.getnumelements() >= tvx::limits::kMaxPendingActions) return;
+        if (!reachable_delay(node->delay) || pending_.getnumelements() >= tvx::interact::kMaxPendingActions) return;
         auto* p = new SWpendingactionnode(node, object.keep(), false);
         p->timer.SetDuration(node->delay);
         p->timer.Start();
@@ -262,7 +262,7 @@ void SWevents::run_action(SWevent* event, SWactionnode* node, ObjectRef object, 
         return;
     }
     if (type == kActionSequenceActions) {
-        if (sequences_.getnumelements() >= tvx::limits::kMaxRunningSequences) return;
+        if (sequences_.getnumelements() >= tvx::interact::kMaxRunningSequences) return;
         auto* s = new SWrunningsequence(node, object.keep());
         sequences_.add(s);
         walk_sequence(s, next_child(event, nullptr, node->id), depth + 1);
@@ -322,7 +322,7 @@ void SWevents::stepsequences() {
         // A step cut short by the pass's run budget leaves the rest where they wait.
         if (passruns_ <= 0) break;
         if (node && !s->IsFinished() && !s->IsBlocked()) {
-            budget_ = tvx::limits::kMaxNestedRuns;
+            budget_ = tvx::interact::kMaxNestedRuns;
             SWactionnode* after = s->GetCurrent() ? next_child(node->owner, s->GetCurrent(), node->id) : nullptr;
             s->SetCurrent(nullptr);
             if (after) {

@@ -48,9 +48,9 @@ int32_t event_kind(uint32_t tag) {
 template <class Use>
 bool read_names(CTvx_HunkFile* file, Use&& use) {
     int32_t n = 0;
-    if (!read_count(file, n, min_string_bytes(file), tvx::limits::kMaxEventTargets)) return false;
+    if (!read_count(file, n, min_string_bytes(file), tvx::interact::kMaxEventTargets)) return false;
     for (int32_t i = 0; i < n && file->IsError() == 0; ++i) {
-        Text name = read_text(file);
+        tvx::Text name = read_text(file);
         use(name.get());
     }
     return true;
@@ -90,8 +90,8 @@ bool load_event_data(SWevent* event, CTvx_HunkFile* file) {
             counts_fit = read_names(file, [&](const char* name) { event->addsoundtarget(name); });
             break;
         case kEventPropertyChange: {
-            Text totest = read_text(file);
-            Text tocompare = read_text(file);
+            tvx::Text totest = read_text(file);
+            tvx::Text tocompare = read_text(file);
             event->setpropertytotestname(totest.get());
             if (tocompare) {
                 event->setpropertytocomparename(tocompare.get());
@@ -116,7 +116,7 @@ bool load_event_data(SWevent* event, CTvx_HunkFile* file) {
             // authored against that.
             event->setpresssequence(inorder != 0);
             int32_t n = 0;
-            counts_fit = read_count(file, n, 4, tvx::limits::kMaxEventTargets);
+            counts_fit = read_count(file, n, 4, tvx::interact::kMaxEventTargets);
             for (int32_t i = 0; counts_fit && i < n && file->IsError() == 0; ++i) {
                 int32_t code = 0;
                 file->Get(code);
@@ -143,7 +143,7 @@ bool load_event_data(SWevent* event, CTvx_HunkFile* file) {
     char initial = 0, autoreset = 0;
     file->Get(initial);
     file->Get(autoreset);
-    Text name = read_text(file);
+    tvx::Text name = read_text(file);
     event->setinitialstatus(initial != 0);
     event->setautoreset(autoreset != 0);
     // A fresh event has no name, so naming it renames nothing.
@@ -161,8 +161,8 @@ bool load_java_callback(SWevent* event, CTvx_HunkFile* file) {
     file->Get(elseparent);
     file->Get(sequenceparent);
     file->Get(wait);
-    Text javaclass = read_text(file);
-    Text javamethod = read_text(file);
+    tvx::Text javaclass = read_text(file);
+    tvx::Text javamethod = read_text(file);
     auto* node = new SWjavacallbackactionnode(javaclass.get(), javamethod.get());
     // Not made by addaction, so it takes no number of the engine's: only its stored id.
     node->id = id;

@@ -153,7 +153,7 @@ private:
     // Wider than an id, so that handing out the largest id leaves a value past it.
     int64_t nextactionid_ = 0;
 
-    tvx::interact::Text names_[tvx::interact::kEventKinds];
+    tvx::Text names_[tvx::interact::kEventKinds];
     bool hidden_[tvx::interact::kEventKinds] = {};
     int32_t registered_ = tvx::interact::kEventKinds;
     SWlist pending_;

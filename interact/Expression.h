@@ -72,12 +72,12 @@ public:
     // becomes the destination (none when it names none, tried again next time).
     SWproperty2* getdest();
     void setdest(SWproperty2* p) { dest_.set(p); }
-    void setdeststring(const char* text) { desttext_ = tvx::interact::copy_text(text); }
+    void setdeststring(const char* text) { desttext_ = tvx::copy_text(text); }
     const char* getdeststring() const { return desttext_.get(); }
 
-    void setname(const char* name) { name_ = tvx::interact::copy_text(name); }
+    void setname(const char* name) { name_ = tvx::copy_text(name); }
     const char* getname() const { return name_.get(); }
-    void setsource(const char* text) { source_ = tvx::interact::copy_text(text); }
+    void setsource(const char* text) { source_ = tvx::copy_text(text); }
     const char* getsource() const { return source_.get(); }
     int32_t getmaxdepth() const { return maxdepth_; }
     void setmaxdepth(int32_t d) { maxdepth_ = d; }
@@ -97,10 +97,10 @@ private:
     SWeventhost* world_;
     tvx::interact::PropertyLink dest_;
     bool consistent_ = true;
-    tvx::interact::Text name_;
+    tvx::Text name_;
     int32_t maxdepth_ = tvx::interact::kExpressionBaseDepth;
-    tvx::interact::Text source_;
-    tvx::interact::Text desttext_;
+    tvx::Text source_;
+    tvx::Text desttext_;
 };
 
 class SWexpressionnode : public SWlistnode {

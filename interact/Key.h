@@ -13,7 +13,7 @@ public:
     // ("%03d" of a code above 999, or of a negative one above 255, needs more: see Render).
     static constexpr size_t kRenderMin = 4;
 
-    CTvx_Key(int32_t code, const char* name) : code_(code), name_(tvx::interact::copy_text(name)) {}
+    CTvx_Key(int32_t code, const char* name) : code_(code), name_(tvx::copy_text(name)) {}
 
     int32_t GetCode() const { return code_; }
     const char* GetName() const { return name_.get(); }
@@ -29,6 +29,6 @@ public:
 
 private:
     int32_t code_;
-    tvx::interact::Text name_;
+    tvx::Text name_;
     bool held_ = false;
 };

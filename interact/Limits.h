@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tvx::limits {
+namespace tvx::interact {
 
 // Properties one list may hold after a load: name clashes and reference lookups walk the list, so
 // a file of tiny property records would otherwise cost quadratic time. Scene nodes, events and
@@ -39,9 +39,9 @@ constexpr int32_t kMaxActionParameters = 4096;
 // Action ids one stop-sequence or stop-channel record may list.
 constexpr int32_t kMaxActionIds = 1 << 16;
 
-}  // namespace tvx::limits
+}  // namespace tvx::interact
 
-namespace tvx::limits {
+namespace tvx::interact {
 
 // How deep sequence and conditional children may nest within one run of an action. Parent ids
 // come from the file, so a cycle of sequences or conditions would otherwise recurse until the
@@ -68,4 +68,4 @@ constexpr int32_t kMaxRunningSequences = 1024;
 // a few hundred waiting. A delayed run that finds the list full is dropped.
 constexpr int32_t kMaxPendingActions = 1 << 16;
 
-}  // namespace tvx::limits
+}  // namespace tvx::interact

@@ -36,7 +36,7 @@ size_t format_fixed(char* out, float v, int decimals) {
         return std::strlen(t);
     }
     // Fixed notation with a precision gives exactly the digits of the C locale's "%.Nf".
-    const auto r = std::to_chars(out, out + tvx::limits::kFloatTextMax, d, std::chars_format::fixed, decimals);
+    const auto r = std::to_chars(out, out + tvx::interact::kFloatTextMax, d, std::chars_format::fixed, decimals);
     return size_t(r.ptr - out);
 }
 

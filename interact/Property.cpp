@@ -40,7 +40,7 @@ void mirror(std::unique_ptr<SWvalue>& initial, std::unique_ptr<SWvalue>& current
 
 SWproperty2::SWproperty2(int32_t* v) : type_(kKindInteger) { mirror<SWintegervalue>(initial_, current_, previous_, v); }
 SWproperty2::SWproperty2(bool* v) : type_(kKindBool) { mirror<SWboolvalue>(initial_, current_, previous_, v); }
-SWproperty2::SWproperty2(Text* v) : type_(kKindString) { mirror<SWstringvalue>(initial_, current_, previous_, v); }
+SWproperty2::SWproperty2(tvx::Text* v) : type_(kKindString) { mirror<SWstringvalue>(initial_, current_, previous_, v); }
 SWproperty2::SWproperty2(float* v) : type_(kKindFloat) { mirror<SWfloatvalue>(initial_, current_, previous_, v); }
 SWproperty2::SWproperty2(CTvx_Vector* v) : type_(kKindVector) { mirror<SWvectorvalue>(initial_, current_, previous_, v); }
 SWproperty2::SWproperty2(CTvx_Quaternion* v) : type_(kKindQuaternion) {

@@ -36,7 +36,7 @@ public:
     // The handle Java knows the object by: 0 until it is first handed to Java; given back when
     // the object goes.
     tvx::HandleMember& javahandle() { return javahandle_; }
-    using Text = tvx::interact::Text;
+    using Text = tvx::Text;
 
     // A property of the kind with fresh values. The kind must be one of the seven kind codes
     // (std::invalid_argument otherwise: a property never lacks its values).
@@ -59,8 +59,8 @@ public:
     // Clears every link still bound to this property; does not unlink it from its list.
     virtual ~SWproperty2();
 
-    void setname(const char* name) { name_ = tvx::interact::copy_text(name); }
-    void setfullname(const char* name) { fullname_ = tvx::interact::copy_text(name); }
+    void setname(const char* name) { name_ = tvx::copy_text(name); }
+    void setfullname(const char* name) { fullname_ = tvx::copy_text(name); }
     const char* getname() const { return name_.get(); }
     const char* getfullname() const { return fullname_.get(); }
     const char* getreferencename() const { return refname_.get(); }

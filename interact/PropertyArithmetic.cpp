@@ -71,17 +71,17 @@ T read(SWproperty2* p, T v) {
     return v;
 }
 
-std::string_view text_of(const Text& t) { return t ? std::string_view(t.get()) : std::string_view(); }
+std::string_view text_of(const tvx::Text& t) { return t ? std::string_view(t.get()) : std::string_view(); }
 
 SWproperty2* compose_string(SWproperty2* left, SWproperty2* right, TEXPR_OP op) {
     // A string without text composes as the empty text.
-    Text a;
+    tvx::Text a;
     left->getcurvalue(a);
     if (op != TEXPR_ADD) return result(kKindString, text_of(a).empty() ? "" : a.get());
-    Text b;
+    tvx::Text b;
     right->getcurvalue(b);
     const std::string_view x = text_of(a), y = text_of(b);
-    Text joined = make_text(x.size() + y.size());
+    tvx::Text joined = tvx::make_text(x.size() + y.size());
     x.copy(joined.get(), x.size());
     y.copy(joined.get() + x.size(), y.size());
     return result(kKindString, static_cast<const char*>(joined.get()));
@@ -226,7 +226,7 @@ uint8_t SWproperty2::relationship(SWproperty2* right) {
     if (!right) return kRelationDifferent;
     switch (type_) {
         case kKindString: {
-            Text a, b;
+            tvx::Text a, b;
             getcurvalue(a);
             right->getcurvalue(b);
             // strcmp order: bytes as unsigned; a missing text is the empty text.
@@ -272,8 +272,8 @@ bool SWproperty2::ischanged() {
     const void* b = prev->storage();
     switch (prev->gettype()) {
         case kKindString: {
-            const char* x = static_cast<const Text*>(a)->get();
-            const char* y = static_cast<const Text*>(b)->get();
+            const char* x = static_cast<const tvx::Text*>(a)->get();
+            const char* y = static_cast<const tvx::Text*>(b)->get();
             return std::strcmp(x ? x : "", y ? y : "") != 0;
         }
         case kKindInteger: return *static_cast<const int32_t*>(a) != *static_cast<const int32_t*>(b);

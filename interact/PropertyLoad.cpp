@@ -95,8 +95,8 @@ bool SWproperty2::Load(CTvx_HunkFile* file) {
             std::string name, fullname;
             record.Get(name);
             record.Get(fullname);
-            name_ = name.empty() ? nullptr : copy_text(name);
-            fullname_ = fullname.empty() ? nullptr : copy_text(fullname);
+            name_ = name.empty() ? nullptr : tvx::copy_text(name);
+            fullname_ = fullname.empty() ? nullptr : tvx::copy_text(fullname);
             int32_t kind = 0;
             record.Get(kind);
             read_value(&record, kind, [this](const auto& v) {
@@ -114,10 +114,10 @@ bool SWproperty2::Load(CTvx_HunkFile* file) {
             loaded_reference_ = true;
             std::string name, refname;
             record.Get(name);
-            name_ = name.empty() ? nullptr : copy_text(name);
-            fullname_ = name.empty() ? nullptr : copy_text(name);
+            name_ = name.empty() ? nullptr : tvx::copy_text(name);
+            fullname_ = name.empty() ? nullptr : tvx::copy_text(name);
             record.Get(refname);
-            refname_ = refname.empty() ? nullptr : copy_text(refname);
+            refname_ = refname.empty() ? nullptr : tvx::copy_text(refname);
             int16_t element = 0;
             record.Get(element);
             element_ = element;
@@ -135,7 +135,7 @@ bool SWproperties2::Load(CTvx_HunkFile* file) {
     int32_t held = count();
     const bool ended = tvx::walk_records(file, [&](uint32_t tag) {
         const int32_t kind = list_tag_kind(tag);
-        if (kind == 0 || held >= tvx::limits::kMaxListProperties) return tvx::RecordStep::Skip;
+        if (kind == 0 || held >= tvx::interact::kMaxListProperties) return tvx::RecordStep::Skip;
         file->SkipType();
         auto p = std::make_unique<SWproperty2>(kind);
         {

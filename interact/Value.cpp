@@ -168,7 +168,7 @@ size_t join4(char* out, const float* v, int n) {
 }
 
 void to_text(int32_t kind, const void* p, Text& out) {
-    char buf[tvx::limits::kCompositeTextMax];
+    char buf[tvx::interact::kCompositeTextMax];
     size_t len = 0;
     switch (kind) {
         case kKindInteger: len = format_int(buf, *static_cast<const int32_t*>(p)); break;
@@ -257,7 +257,7 @@ namespace {
 // A value's storage as a conversion source: a string's Text is handed over as its pointer.
 struct Source {
     Source(int32_t kind, const void* storage)
-        : text(kind == kKindString ? static_cast<const Text*>(storage)->get() : nullptr),
+        : text(kind == kKindString ? static_cast<const tvx::Text*>(storage)->get() : nullptr),
           p(kind == kKindString ? static_cast<const void*>(&text) : storage) {}
     const char* text;
     const void* p;
@@ -340,7 +340,7 @@ bool SWvalue::set_no_text() {
     }
     // A missing text empties a string value and is refused by every other kind.
     if (kind_ != kKindString) return false;
-    static_cast<Text*>(active_)->reset();
+    static_cast<tvx::Text*>(active_)->reset();
     return true;
 }
 
@@ -397,7 +397,7 @@ bool SWvalue::setvalue(const char* v, int32_t channel) {
 
 bool SWvalue::getvalue(int32_t& v, int32_t channel) { return get_into(kKindInteger, &v, channel); }
 bool SWvalue::getvalue(bool& v, int32_t channel) { return get_into(kKindBool, &v, channel); }
-bool SWvalue::getvalue(Text& v, int32_t channel) { return get_into(kKindString, &v, channel); }
+bool SWvalue::getvalue(tvx::Text& v, int32_t channel) { return get_into(kKindString, &v, channel); }
 bool SWvalue::getvalue(float& v, int32_t channel) { return get_into(kKindFloat, &v, channel); }
 bool SWvalue::getvalue(CTvx_Vector& v, int32_t channel) { return get_into(kKindVector, &v, channel); }
 bool SWvalue::getvalue(CTvx_Quaternion& v, int32_t channel) { return get_into(kKindQuaternion, &v, channel); }
@@ -424,13 +424,13 @@ void SWmatrixvalue::Channel2Indexes(int32_t channel, int32_t& column, int32_t& r
     row = channel / 4 + 1;
 }
 
-SWstringvalue::SWstringvalue(const char* text) { own_ = copy_text(text); }
+SWstringvalue::SWstringvalue(const char* text) { own_ = tvx::copy_text(text); }
 
-void SWstringvalue::clean() { static_cast<Text*>(active())->reset(); }
+void SWstringvalue::clean() { static_cast<tvx::Text*>(active())->reset(); }
 
 void SWstringvalue::copystr(const char* text) {
-    Text fresh = copy_text(text);  // the argument may be this value's own text
-    *static_cast<Text*>(active()) = std::move(fresh);
+    tvx::Text fresh = tvx::copy_text(text);  // the argument may be this value's own text
+    *static_cast<tvx::Text*>(active()) = std::move(fresh);
 }
 
-const char* SWstringvalue::text() const { return static_cast<const Text*>(storage())->get(); }
+const char* SWstringvalue::text() const { return static_cast<const tvx::Text*>(storage())->get(); }

@@ -39,7 +39,7 @@ bool convert(int32_t source_kind, const void* source, int32_t target_kind, void*
 
 class SWvalue {
 public:
-    using Text = tvx::interact::Text;
+    using Text = tvx::Text;
 
     virtual ~SWvalue() = default;
     SWvalue(const SWvalue&) = delete;
@@ -177,7 +177,7 @@ public:
 
 // A string value holds a heap text or none; mirrored, the text lives in (and belongs to) the
 // owner's Text variable.
-class SWstringvalue : public SWkindvalue<tvx::interact::Text, tvx::interact::kKindString> {
+class SWstringvalue : public SWkindvalue<tvx::Text, tvx::interact::kKindString> {
 public:
     SWstringvalue() = default;
     // Copies the text (no text for null).

@@ -59,7 +59,7 @@ ssize_t ChargedFile::write_cookie(void* cookie, const char* data, size_t size) {
     const uint64_t end = self->position_ + size;
     if (self->input_ && end > self->length_) {
         const int64_t read = int64_t(self->input_->GetPosition()) - self->input_start_;
-        if (read >= kOutputProjectionBytes) {
+        if (read >= mediadecode::kOutputProjectionBytes) {
             const double whole = double(read) + double(self->input_->Remaining());
             const double projected = double(end) * whole / double(read);
             if (projected > double(self->length_) + double(self->room())) {

@@ -60,7 +60,7 @@ CTvx_Sound::CTvx_Sound() : player_(std::make_unique<SWsoundplayer>(this)) {
     SetPriority(171);
 }
 
-CTvx_Sound::CTvx_Sound(const char* name) : CTvx_Sound() { name_ = tvx::interact::copy_text(name); }
+CTvx_Sound::CTvx_Sound(const char* name) : CTvx_Sound() { name_ = tvx::copy_text(name); }
 
 CTvx_Sound::~CTvx_Sound() {
     if (initialised_ && playing_ && group_) group_->Stop(this);
@@ -79,7 +79,7 @@ SWsoundhost* CTvx_Sound::GetOwnerWorld() const {
 }
 
 void CTvx_Sound::SetName(const char* name) {
-    tvx::interact::Text fresh = tvx::interact::copy_text(name);
+    tvx::Text fresh = tvx::copy_text(name);
     if (name_ && fresh) rename_uses(name_.get(), fresh.get());
     name_ = std::move(fresh);
 }
@@ -117,7 +117,7 @@ void CTvx_Sound::SetFilename(const char* path) {
     kind_ = tvx::media::kSoundNone;
     if (!path) return;
     filesize_ = file_size(path);
-    filename_ = tvx::interact::copy_text(path);
+    filename_ = tvx::copy_text(path);
     kind_ = kind_of(path);
 }
 

@@ -111,9 +111,9 @@ private:
 
     uint8_t kind_ = tvx::media::kSoundNone;
     std::unique_ptr<SWsoundplayer> player_;
-    tvx::interact::Text name_;
+    tvx::Text name_;
     uint8_t playing_ = 0;
-    tvx::interact::Text filename_;
+    tvx::Text filename_;
     uint32_t filesize_ = 0;
     uint32_t startpos_ = 0;
     uint32_t endpos_ = 0;

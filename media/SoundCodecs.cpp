@@ -13,8 +13,8 @@
 #include <memory>
 
 using tvx::media::SoundOutput;
-using tvx::media::kCodecTarvoiceRT24;
-using tvx::media::kCodecTarvoiceSC36;
+using tvx::mediadecode::kCodecTarvoiceRT24;
+using tvx::mediadecode::kCodecTarvoiceSC36;
 
 namespace {
 
@@ -29,7 +29,7 @@ CTvx_Sound* read_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, s
 }
 
 bool load_coded_head(CTvx_HunkFile* file, SWcodecTarget target, bool variant, uint32_t id,
-                     tvx::media::ScDriverState* sc = nullptr) {
+                     tvx::mediadecode::ScDriverState* sc = nullptr) {
     std::unique_ptr<char[]> stored;
     CTvx_Sound* sound = read_head(file, target, variant, &stored);
     if (!sound) return false;
@@ -62,10 +62,10 @@ bool coded_sound_compatible(uint32_t id, const CTvx_Sound* sound) {
         uint32_t rate;
     };
     static constexpr Need kNeeds[] = {
-        {fourcc(kCodecTarsoundAC8), 1, 8000},     {fourcc(kCodecTarsoundAC10), 1, 11025},
-        {fourcc(kCodecTarsoundACS20), 2, 11025},  {fourcc(kCodecTarsoundAC24), 1, 22050},
-        {fourcc(kCodecTarsoundACS48), 2, 22050},  {fourcc(kCodecTarvoiceRT24), 1, 8000},
-        {fourcc(kCodecTarvoiceSC36), 1, 8000},
+        {fourcc(mediadecode::kCodecTarsoundAC8), 1, 8000},     {fourcc(mediadecode::kCodecTarsoundAC10), 1, 11025},
+        {fourcc(mediadecode::kCodecTarsoundACS20), 2, 11025},  {fourcc(mediadecode::kCodecTarsoundAC24), 1, 22050},
+        {fourcc(mediadecode::kCodecTarsoundACS48), 2, 22050},  {fourcc(mediadecode::kCodecTarvoiceRT24), 1, 8000},
+        {fourcc(mediadecode::kCodecTarvoiceSC36), 1, 8000},
     };
     for (const Need& n : kNeeds)
         if (n.id == id) return sound->GetNumChannels() == n.channels && sound->GetSamplesPerSec() == n.rate;
@@ -73,16 +73,16 @@ bool coded_sound_compatible(uint32_t id, const CTvx_Sound* sound) {
 }
 
 void decode_coded_sound(uint32_t id, CTvx_HunkFile* file, std::FILE* output, const tWaveHeader& format,
-                        uint8_t variant, ScDriverState* sc) {
+                        uint8_t variant, mediadecode::ScDriverState* sc) {
     bool in_error = false, out_error = false;
     SWvoxdevice in(file, false, &in_error);
     SWvoxdevice out(output, &out_error, &format);
     // The codecs do not look at the drivers' answers: a sound whose data could not be decoded
     // plays what its file holds, the header at least.
-    if (id == fourcc(kCodecTarvoiceRT24)) {
+    if (id == fourcc(mediadecode::kCodecTarvoiceRT24)) {
         DecodeTarvoiceRT(id, &in, &out);
-    } else if (id == fourcc(kCodecTarvoiceSC36)) {
-        ScDriverState first;
+    } else if (id == fourcc(mediadecode::kCodecTarvoiceSC36)) {
+        mediadecode::ScDriverState first;
         DecodeTarvoiceSC(id, &in, &out, variant, sc ? *sc : first);
     } else {
         DecodeTarsound(id, &in, &out);

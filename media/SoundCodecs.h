@@ -59,7 +59,7 @@ public:
 
 private:
     // The SC decoder and warp factor the world's SC sounds hand on to each other.
-    tvx::media::ScDriverState sc_state_;
+    tvx::mediadecode::ScDriverState sc_state_;
 };
 
 namespace tvx::media {
@@ -75,5 +75,5 @@ bool coded_sound_compatible(uint32_t id, const CTvx_Sound* sound);
 // An SC sound reads and updates `sc`, the state its codec keeps from sound to sound (none: the
 // state before a first SC sound).
 void decode_coded_sound(uint32_t id, CTvx_HunkFile* file, std::FILE* output, const tWaveHeader& format,
-                        uint8_t variant, ScDriverState* sc);
+                        uint8_t variant, mediadecode::ScDriverState* sc);
 }  // namespace tvx::media

@@ -19,9 +19,9 @@ namespace tvx::media {
 namespace {
 
 // Writes folder + prefix + base into path; false when it would not fit.
-bool compose(char (&path)[kMaxSoundPath + 1], const char* folder, const char* prefix, const char* base) {
+bool compose(char (&path)[mediadecode::kMaxSoundPath + 1], const char* folder, const char* prefix, const char* base) {
     const size_t a = std::strlen(folder), b = std::strlen(prefix), c = std::strlen(base);
-    if (a + b + c > kMaxSoundPath) return false;
+    if (a + b + c > mediadecode::kMaxSoundPath) return false;
     std::memcpy(path, folder, a);
     std::memcpy(path + a, prefix, b);
     std::memcpy(path + a + b, base, c);
@@ -31,7 +31,7 @@ bool compose(char (&path)[kMaxSoundPath + 1], const char* folder, const char* pr
 
 }  // namespace
 
-int create_sound_file(const char* folder, const char* stored_name, char (&path)[kMaxSoundPath + 1]) {
+int create_sound_file(const char* folder, const char* stored_name, char (&path)[mediadecode::kMaxSoundPath + 1]) {
     path[0] = 0;
     const char* base = GetFileName(stored_name);
     // Names from the file may not leave the folder, and the folder must be a real one: a world
@@ -39,7 +39,7 @@ int create_sound_file(const char* folder, const char* stored_name, char (&path)[
     if (!folder || folder[0] != '/' || !base || !*base || std::strcmp(base, ".") == 0 || std::strcmp(base, "..") == 0)
         return -1;
     char prefix[16] = "";
-    for (int32_t n = 0; n <= kMaxSoundNameTries; ++n) {
+    for (int32_t n = 0; n <= mediadecode::kMaxSoundNameTries; ++n) {
         if (n > 0) std::snprintf(prefix, sizeof prefix, "%d-", int(n));
         if (!compose(path, folder, prefix, base)) break;
         // Exclusive: another sound, a resource or a sub-world's file of the same name keeps its
@@ -112,9 +112,9 @@ void SoundOutput::queue() {
 }
 
 bool copy_raw_sound(CTvx_HunkFile* file, std::FILE* out, uint32_t length) {
-    uint8_t piece[kRawSoundPiece];
+    uint8_t piece[mediadecode::kRawSoundPiece];
     for (uint32_t left = length; left > 0;) {
-        const int32_t want = int32_t(left < kRawSoundPiece ? left : kRawSoundPiece);
+        const int32_t want = int32_t(left < mediadecode::kRawSoundPiece ? left : mediadecode::kRawSoundPiece);
         if (file->Get(piece, want) != want) return false;
         // A file that took less (its world's disk pool is spent) takes nothing more; the record is
         // still read to its end, so that the load goes on as it would have.

@@ -18,7 +18,7 @@ namespace tvx::media {
 // to `path`; -1 (and `path` empty) when the folder is not an absolute path, the base name is
 // empty, "." or "..", the path would exceed 255 characters, or no name could be made. When the
 // base name is taken, the first free "n-<base name>" (n = 1, 2, ...) is used instead.
-int create_sound_file(const char* folder, const char* stored_name, char (&path)[kMaxSoundPath + 1]);
+int create_sound_file(const char* folder, const char* stored_name, char (&path)[mediadecode::kMaxSoundPath + 1]);
 
 // The head of every sound codec record: the name (given to the sound), the stored file name (the
 // caller owns the copy, written to `stored`) and, with `variant`, the SC variant byte (stored in
@@ -65,7 +65,7 @@ private:
     ChargedFile charged_;
     std::FILE* file_ = nullptr;
     bool closed_ = false;
-    char path_[kMaxSoundPath + 1] = {};
+    char path_[mediadecode::kMaxSoundPath + 1] = {};
 };
 
 // Copies `length` bytes of the record to the file (none: read and dropped) in pieces of 8,192

@@ -14,14 +14,14 @@
 #include <cerrno>
 
 SWsounder_unix::SWsounder_unix(CTvx_Sound* sound, const char* path, SWsoundtype kind)
-    : SWsounder(sound), kind_(kind == kSoundWave ? kSoundWave : kSoundMidi), path_(tvx::interact::copy_text(path)) {
+    : SWsounder(sound), kind_(kind == kSoundWave ? kSoundWave : kSoundMidi), path_(tvx::copy_text(path)) {
     if (kind_ != kSoundWave) return;
-    const tvx::media::WaveFields f = tvx::media::read_wave_fields(path);
+    const tvx::mediadecode::WaveFields f = tvx::mediadecode::read_wave_fields(path);
     channels_ = f.channels;
     bits_ = f.bitspersample;
     rate_ = f.samplespersec;
     datasize_ = f.datasize;
-    duration_ = tvx::media::wave_duration(f);
+    duration_ = tvx::mediadecode::wave_duration(f);
 }
 
 SWsounder_unix::~SWsounder_unix() { stop(); }
@@ -32,7 +32,7 @@ bool SWsounder_unix::play(uint32_t, uint32_t) {
     if (!path_) return false;
     tvx::media::SoundChildJob job;
     if (kind_ == kSoundWave) {
-        if (!buffer_) buffer_ = std::make_unique<uint8_t[]>(tvx::media::kMaxSoundBlockBytes);
+        if (!buffer_) buffer_ = std::make_unique<uint8_t[]>(tvx::mediadecode::kMaxSoundBlockBytes);
         job.device = &tvx::platform::sound_backend();
         job.path = path_.get();
         job.channels = channels_;
@@ -40,7 +40,7 @@ bool SWsounder_unix::play(uint32_t, uint32_t) {
         job.samplespersec = rate_;
         job.datasize = datasize_;
         job.buffer = buffer_.get();
-        job.buffer_size = tvx::media::kMaxSoundBlockBytes;
+        job.buffer_size = tvx::mediadecode::kMaxSoundBlockBytes;
         job.loop = sound_ && sound_->GetLoop();
         job.parent = ::getpid();
     }

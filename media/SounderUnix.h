@@ -54,7 +54,7 @@ private:
     uint32_t position_ = 0;
     SWsoundtype kind_;
     pid_t child_ = 0;
-    tvx::interact::Text path_;
+    tvx::Text path_;
     // The child's block buffer, made before the first fork (the child allocates nothing).
     std::unique_ptr<uint8_t[]> buffer_;
     // Whether the current play's end has been reported; a play is reported complete once.

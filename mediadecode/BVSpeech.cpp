@@ -9,12 +9,12 @@
 #include <algorithm>
 
 using tvx::fourcc;
-using tvx::media::kMaxSpeechSamples;
-using tvx::media::kMaxSpeechTracks;
+using tvx::mediadecode::kMaxSpeechSamples;
+using tvx::mediadecode::kMaxSpeechTracks;
 
 TVX_CONTAINER_FACTORY(CTvx_BVSpeech, "BVSH");
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 
 const char* speech_morph_target(uint32_t type) {
     switch (type) {
@@ -33,7 +33,7 @@ const char* speech_morph_target(uint32_t type) {
     }
 }
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode
 
 CTvx_BVSpeechTrack::CTvx_BVSpeechTrack(uint32_t type, int32_t count)
     : samples_(size_t(std::clamp(count, 0, kMaxSpeechSamples)), 0.0f), type_(type) {}
@@ -113,7 +113,7 @@ bool CTvx_BVSpeech::load_script(CTvx_HunkFile* record) {
         auto track = std::make_unique<CTvx_BVSpeechTrack>(type, 0);
         // Read in pieces, so a size that claims more than the file holds costs nothing.
         for (int32_t done = 0; done < samples;) {
-            const int32_t piece = std::min(samples - done, tvx::media::kSpeechSamplePiece);
+            const int32_t piece = std::min(samples - done, tvx::mediadecode::kSpeechSamplePiece);
             track->samples_.resize(size_t(done + piece));
             record->Get(track->samples_.data() + done, piece);
             if (record->IsError() != 0) {

@@ -34,14 +34,14 @@ private:
     uint32_t type_ = 0;
 };
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 // Track types: the morph target a type drives (none for a head angle or a type that drives
 // nothing), and the three head angles.
 const char* speech_morph_target(uint32_t type);
 constexpr uint32_t kSpeechHeadX = 19;
 constexpr uint32_t kSpeechHeadZNegated = 20;
 constexpr uint32_t kSpeechHeadY = 21;
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode
 
 class CTvx_BVSpeech : public CTvx_Container {
 public:
@@ -58,12 +58,12 @@ public:
     bool Load(CTvx_HunkFile* file) override;
 
     const char* GetName() const { return name_.get(); }
-    void SetName(const char* name) { name_ = tvx::interact::copy_text(name); }
+    void SetName(const char* name) { name_ = tvx::copy_text(name); }
     const char* GetSkinName() const { return skin_.get(); }
-    void SetSkinName(const char* name) { skin_ = tvx::interact::copy_text(name); }
+    void SetSkinName(const char* name) { skin_ = tvx::copy_text(name); }
     // Playback does not depend on the bone name.
     const char* GetBoneName() const { return bone_.get(); }
-    void SetBoneName(const char* name) { bone_ = tvx::interact::copy_text(name); }
+    void SetBoneName(const char* name) { bone_ = tvx::copy_text(name); }
     int32_t GetTrackCount() const { return int32_t(tracks_.size()); }
     // Samples per second as stored; playback samples at 30 per second whatever it says.
     int32_t GetRate() const { return rate_; }
@@ -79,9 +79,9 @@ private:
     bool load_script(CTvx_HunkFile* record);
 
     std::vector<std::unique_ptr<CTvx_BVSpeechTrack>> tracks_;
-    tvx::interact::Text name_;
-    tvx::interact::Text skin_;
-    tvx::interact::Text bone_;
+    tvx::Text name_;
+    tvx::Text skin_;
+    tvx::Text bone_;
     int32_t rate_ = 30;
     tvx::WeakLinkBase* links_ = nullptr;
 };

@@ -191,7 +191,7 @@ bool CBmpImage::losslessDecompress(CCodImage* image) {
         if (int64_t(pos) + 2 > end) return false;
         const int32_t colours = tvx::load_le16(reinterpret_cast<const uint8_t*>(data + pos));
         // The bitmap has room for a 1,024-byte colour table and no more.
-        if (colours > tvx::media::kMaxBytePlanePalette) return false;
+        if (colours > tvx::mediadecode::kMaxBytePlanePalette) return false;
         pos += 2;
         if (int64_t(pos) + 3 * colours > end) return false;
         uint8_t* table = buffer_ + kHeaders;

@@ -14,7 +14,7 @@ CCodImage::CCodImage() = default;
 CCodImage::~CCodImage() = default;
 
 int CCodImage::ReadFile(const char* stream, int32_t length) {
-    using namespace tvx::media;
+    using namespace tvx::mediadecode;
     stream_ = stream;
     length_ = length;
     if (length < 25) return 0;

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int32_t kTableEntries = tvx::media::kMaxCodeCharacters + 2;
+constexpr int32_t kTableEntries = tvx::mediadecode::kMaxCodeCharacters + 2;
 // The two-level cumulative table keeps 16-bit entries: no total reaches their range.
-static_assert(tvx::media::kMaxFixedTotal < 32768 && 16300 + 10 < 32768);
+static_assert(tvx::mediadecode::kMaxFixedTotal < 32768 && 16300 + 10 < 32768);
 constexpr int32_t kLocalEntries = (kTableEntries / CCode::kBlock + 1) * CCode::kBlock;
 constexpr int32_t kHeadEntries = std::max(kTableEntries / CCode::kBlock + 1, CCode::kCountedHeads);
 
@@ -83,9 +83,9 @@ void add_to_leading(int16_t* entries, int32_t limit, int32_t increment) {
 }  // namespace
 
 CCode::CCode()
-    : n_(tvx::media::kMaxCodeCharacters),
-      end_index_(tvx::media::kMaxCodeCharacters + 1),
-      symbols_(tvx::media::kMaxCodeCharacters + 1) {}
+    : n_(tvx::mediadecode::kMaxCodeCharacters),
+      end_index_(tvx::mediadecode::kMaxCodeCharacters + 1),
+      symbols_(tvx::mediadecode::kMaxCodeCharacters + 1) {}
 
 CCode::~CCode() = default;
 
@@ -93,7 +93,7 @@ CCode::~CCode() = default;
 // only to parse a header costs nothing; each decode fills them before it reads them.
 bool CCode::ensure_tables() {
     if (local_) return true;
-    char_to_index_.reset(new (std::nothrow) int32_t[tvx::media::kMaxCodeCharacters]);
+    char_to_index_.reset(new (std::nothrow) int32_t[tvx::mediadecode::kMaxCodeCharacters]);
     index_to_char_.reset(new (std::nothrow) int32_t[kTableEntries]);
     freq_.reset(new (std::nothrow) uint16_t[kTableEntries]);
     local_.reset(new (std::nothrow) int16_t[kLocalEntries]);
@@ -182,7 +182,7 @@ bool CCode::StartModel(const char* table, int32_t length) {
         total += freq_[i];
     }
     // Above the cap the coded interval can collapse; a total of 0 leaves nothing to divide by.
-    if (total == 0 || total > tvx::media::kMaxFixedTotal) return false;
+    if (total == 0 || total > tvx::mediadecode::kMaxFixedTotal) return false;
     build_cumulative();
     in_start_ = int32_t(table_bytes);
     return true;
@@ -314,7 +314,7 @@ int32_t CCode::run(const char* data, int32_t length, Out* out, int32_t capacity,
     in_ = reinterpret_cast<const uint8_t*>(data);
     in_length_ = std::max(length, 0);
     in_start_ = 0;
-    if (n > tvx::media::kMaxCodeCharacters || !ensure_tables()) return -1;
+    if (n > tvx::mediadecode::kMaxCodeCharacters || !ensure_tables()) return -1;
     Init(n, fixed ? 16383 : width > 16 ? 16383 : 8192, width);
     if (fixed) {
         if (!StartModel(data, in_length_)) return -1;

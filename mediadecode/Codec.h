@@ -58,9 +58,9 @@ public:
     }
 
     const char* getname() const { return name_.get(); }
-    void setname(const char* name) { name_ = tvx::interact::copy_text(name); }
+    void setname(const char* name) { name_ = tvx::copy_text(name); }
     const char* getdescription() const { return description_.get(); }
-    void setdescription(const char* d) { description_ = tvx::interact::copy_text(d); }
+    void setdescription(const char* d) { description_ = tvx::copy_text(d); }
     uint32_t getid() const { return id_; }
     void setid(uint32_t id) { id_ = id; }
     uint8_t getkind() const { return kind_; }
@@ -76,8 +76,8 @@ protected:
                   bool is_default);
 
 private:
-    tvx::interact::Text name_;
-    tvx::interact::Text description_;
+    tvx::Text name_;
+    tvx::Text description_;
     uint32_t id_ = 0;
     uint8_t kind_ = 0;
     uint8_t flag_ = 1;

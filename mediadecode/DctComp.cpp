@@ -13,7 +13,7 @@ dctcomp::dctcomp() = default;
 dctcomp::~dctcomp() { dctexit(); }
 
 bool dctcomp::setbsize(uint32_t b) {
-    if (b < 2 || b > tvx::media::kMaxDctSize || (b & (b - 1)) != 0) return false;
+    if (b < 2 || b > tvx::mediadecode::kMaxDctSize || (b & (b - 1)) != 0) return false;
     if (b == b_) return true;
     b_ = b;
     dctinit();
@@ -116,8 +116,8 @@ int dctcomp::dct1decompress(const uint8_t* block, uint32_t length, short* out, u
     const uint32_t samples = datalen;
     const uint8_t* payload = block + gethlen();
     const uint32_t available = length - gethlen();
-    auto at = [&](uint32_t i) { return tvx::media::at(payload, available, i); };
-    const uint32_t b = tvx::media::at32(payload, available, 4);
+    auto at = [&](uint32_t i) { return tvx::mediadecode::at(payload, available, i); };
+    const uint32_t b = tvx::mediadecode::at32(payload, available, 4);
     const int w = int8_t(at(8));
     // W = 100 would make the divisor 0 at n = 0, and more makes it negative.
     if (!(at(0) & 1) || w < 0 || w > 99 || !setbsize(b)) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 
 // Characters the arithmetic decoder's tables hold: the tables are allocated once at this size, so
 // a stream may not name more.
@@ -44,9 +44,9 @@ constexpr int32_t kMaxDeltaNesting = 4;
 // Largest DCT size: the encoder's own block size.
 constexpr uint32_t kMaxDctSize = 32768;
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 
 // Data bytes a wave file's header may claim for the player: a larger field is read as this, which
 // keeps every sample-frame count and running total well inside 32 bits.
@@ -71,9 +71,9 @@ constexpr uint32_t kCodedSoundPiece = 8192;
 // a small part of any record that could pass the disk pool.
 constexpr int64_t kOutputProjectionBytes = 256;
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 
 // Bytes a reading endpoint's history holds at most: the SC driver asks for 40, twice its window,
 // and the history is a fixed ring of this size, so reading allocates nothing per byte.
@@ -104,17 +104,17 @@ constexpr int32_t kMaxRtRoundCalls = 1 * kVoxCallsPerFrame + 1;
 constexpr int32_t kMaxRtFrameBits = 256;
 constexpr int32_t kMaxRtRingBytes = kMaxRtFrameBits / 8 + 2;
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 
 // PCM values one decode call may deliver (samples per frame times channels, from the codec's
 // info record): the largest Tarsound frame is 1,024 stereo samples.
 constexpr uint32_t kMaxVoxFrameValues = 2048;
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 
 // Tracks of one speech script: the track types run to 27, and a face with more than a thousand
 // tracks is no face; each track is also checked against the bytes left.
@@ -125,4 +125,4 @@ constexpr int32_t kMaxSpeechSamples = int32_t(1) << 20;
 // Samples read per piece from a speech track.
 constexpr int32_t kSpeechSamplePiece = 4096;
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode

@@ -32,7 +32,7 @@ int mstream::enddecompress() {
 }
 
 bool mstream::claims_past_limit(const uint8_t* bytes, size_t size) const {
-    using namespace tvx::media;
+    using namespace tvx::mediadecode;
     // Every complete block the new bytes brought, not only those this call will take: a piece of
     // header-only blocks claims its whole total at once, and so it is refused at once.
     uint64_t claimed = samples_out_;
@@ -50,7 +50,7 @@ bool mstream::claims_past_limit(const uint8_t* bytes, size_t size) const {
 }
 
 int mstream::decompressdata(const char* piece, unsigned length) {
-    using namespace tvx::media;
+    using namespace tvx::mediadecode;
     count_ = 0;
     if (finished_) return 17;
     try {

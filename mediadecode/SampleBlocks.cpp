@@ -25,8 +25,8 @@ constexpr unsigned short kByteAlphabet = 257;
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-using tvx::media::at;
-using tvx::media::at32;
+using tvx::mediadecode::at;
+using tvx::mediadecode::at32;
 
 int32_t clamp16(int64_t v) { return int32_t(std::clamp<int64_t>(v, -32768, 32767)); }
 int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -120,7 +120,7 @@ int SampleBlockDecoder::decode(const uint8_t* block, uint32_t length, short* out
 }
 
 int SampleBlockDecoder::delta(const uint8_t* payload, uint32_t length, short* out, uint32_t samples, int depth) {
-    if (depth >= tvx::media::kMaxDeltaNesting || length < gethlen()) return silence(out, samples);
+    if (depth >= tvx::mediadecode::kMaxDeltaNesting || length < gethlen()) return silence(out, samples);
     const uint32_t nested = getcomplen(payload);
     if (nested < gethlen() || nested > length || getdatalen(payload) != samples) return silence(out, samples);
     const int r = decode(payload, nested, out, samples, depth + 1);
@@ -169,7 +169,7 @@ int SampleBlockDecoder::wvl1decompress(const uint8_t* block, uint32_t length, sh
     const uint32_t n = at32(payload, available, 3);
     const int segments = int8_t(at(payload, available, 7));
     // The bands must split N exactly: every level halves the approximation.
-    if (bands < 1 || bands > 31 || n > tvx::media::kMaxBlockSamples || n % (uint32_t(1) << (bands - 1)) != 0)
+    if (bands < 1 || bands > 31 || n > tvx::mediadecode::kMaxBlockSamples || n % (uint32_t(1) << (bands - 1)) != 0)
         return silence(out, samples);
     // Only the first `samples` outputs are kept, and each depends on the first half of the level
     // below it: so only a prefix of every band is decoded and transformed, and a forged N costs

@@ -15,7 +15,7 @@ uint32_t getdatalen(const uint8_t* block);
 uint32_t getcompmeth(const uint8_t* block);
 constexpr uint32_t gethlen(const uint8_t* = nullptr) { return 12; }
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 // A byte of a block payload of `length` bytes; past them it reads as 0.
 inline uint8_t at(const uint8_t* p, uint32_t length, uint32_t i) { return i < length ? p[i] : 0; }
 // A little-endian 32-bit field of such a payload, its missing bytes 0.
@@ -23,7 +23,7 @@ inline uint32_t at32(const uint8_t* p, uint32_t length, uint32_t i) {
     return uint32_t(at(p, length, i)) | uint32_t(at(p, length, i + 1)) << 8 | uint32_t(at(p, length, i + 2)) << 16 |
            uint32_t(at(p, length, i + 3)) << 24;
 }
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode
 
 // Unpacks `count` run-packed values from `length` bytes: a control byte c, then (c & 0x7F) + 1
 // values, one byte minus 128 each below 0x80, else 16-bit little-endian each. Values the bytes do

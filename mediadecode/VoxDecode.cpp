@@ -14,7 +14,7 @@
 
 using tvx::fourcc;
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 
 namespace {
 
@@ -209,25 +209,25 @@ bool decode_sc(const ScEntries& e, ScDriverState& state, SWvoxdevice* in, SWvoxd
     return true;
 }
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode
 
 bool DecodeTarsound(uint32_t id, SWvoxdevice* in, SWvoxdevice* out) {
-    const tvx::media::TarsoundEntries* entries = tvx::media::tarsound_entries(id);
+    const tvx::mediadecode::TarsoundEntries* entries = tvx::mediadecode::tarsound_entries(id);
     if (!entries || !in || !out) return false;
-    return tvx::media::decode_tarsound(*entries, in, out);
+    return tvx::mediadecode::decode_tarsound(*entries, in, out);
 }
 
 bool DecodeTarvoiceRT(uint32_t id, SWvoxdevice* in, SWvoxdevice* out) {
-    if (id != fourcc(tvx::media::kCodecTarvoiceRT24) || !in || !out) return false;
-    return tvx::media::decode_rt24(tvx::media::rt24_entries(), in, out);
+    if (id != fourcc(tvx::mediadecode::kCodecTarvoiceRT24) || !in || !out) return false;
+    return tvx::mediadecode::decode_rt24(tvx::mediadecode::rt24_entries(), in, out);
 }
 
-bool DecodeTarvoiceSC(uint32_t, SWvoxdevice* in, SWvoxdevice* out, uint8_t variant, tvx::media::ScDriverState& state) {
+bool DecodeTarvoiceSC(uint32_t, SWvoxdevice* in, SWvoxdevice* out, uint8_t variant, tvx::mediadecode::ScDriverState& state) {
     // Another value keeps the choice of the SC sound before.
     if (variant == 0) state.sc6 = false;
     if (variant == 1 || variant == 2) state.sc6 = true;
     if (!in || !out) return false;
-    return tvx::media::decode_sc(tvx::media::sc_entries(state.sc6), state, in, out);
+    return tvx::mediadecode::decode_sc(tvx::mediadecode::sc_entries(state.sc6), state, in, out);
 }
 
 bool EncodeTarsound(uint32_t, SWvoxdevice*, SWvoxdevice*) { return true; }

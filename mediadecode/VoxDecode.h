@@ -10,7 +10,7 @@
 
 class SWvoxdevice;
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 // The ids of the coded sound records, which the decoders, the sound codecs and the world's codec
 // table all name by these.
 inline constexpr char kCodecTarsoundACS48[] = "7496";
@@ -30,7 +30,7 @@ struct ScDriverState {
     float warp = 1.0f;
 };
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode
 
 // Tarsound: ids "7492" to "7496". False for any other id or a decoder that cannot be created.
 bool DecodeTarsound(uint32_t id, SWvoxdevice* in, SWvoxdevice* out);
@@ -39,13 +39,13 @@ bool DecodeTarvoiceRT(uint32_t id, SWvoxdevice* in, SWvoxdevice* out);
 // SC3 (variant 0) or SC6 (1 or 2); any other variant keeps the choice `state` holds from the
 // previous SC sound. The caller keeps `state` from one SC sound to the next.
 bool DecodeTarvoiceSC(uint32_t id, SWvoxdevice* in, SWvoxdevice* out, uint8_t variant,
-                      tvx::media::ScDriverState& state);
+                      tvx::mediadecode::ScDriverState& state);
 // The viewer never encodes: these do nothing and answer true.
 bool EncodeTarsound(uint32_t id, SWvoxdevice* in, SWvoxdevice* out);
 bool EncodeTarvoiceRT(uint32_t id, SWvoxdevice* in, SWvoxdevice* out);
 bool EncodeTarvoiceSC(uint32_t id, SWvoxdevice* in, SWvoxdevice* out, uint8_t variant);
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 
 // The entries of one Tarsound variant that the driver calls.
 struct TarsoundEntries {
@@ -90,4 +90,4 @@ bool decode_sc(const ScEntries& entries, ScDriverState& state, SWvoxdevice* in, 
 // over the process so that tests can see a stream end there.
 uint32_t driver_rounds_capped();
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-using tvx::media::kVoxHistoryBytes;
+using tvx::mediadecode::kVoxHistoryBytes;
 
 namespace {
 
@@ -68,7 +68,7 @@ SWvoxdevice::SWvoxdevice(std::FILE* adopted, bool* error, const tWaveHeader* hea
 }
 
 void SWvoxdevice::open_wave_output(std::FILE* file, bool* error) {
-    header_ = std::make_unique<RIFFFileHeader>(tvx::media::pcm_format(
+    header_ = std::make_unique<RIFFFileHeader>(tvx::mediadecode::pcm_format(
         description_.channels, description_.samplespersec, uint16_t(description_.bitspersample)));
     wave_out_ = file;
     if (!wave_out_) {
@@ -101,7 +101,7 @@ bool SWvoxdevice::open_wave_input(const char* path) {
 
 SWvoxdevice::~SWvoxdevice() {
     if (wave_out_) {
-        tvx::media::finish_wave_file(wave_out_, *header_);
+        tvx::mediadecode::finish_wave_file(wave_out_, *header_);
         std::fclose(wave_out_);
     }
     if (wave_in_) std::fclose(wave_in_);
@@ -132,7 +132,7 @@ bool SWvoxdevice::put(const void* data, uint32_t length) {
     if (!wave_out_) return true;
     if (description_.bitspersample != 16) return std::fwrite(data, 1, length, wave_out_) == length;
     // Samples are host values; the file holds them little-endian.
-    return tvx::media::write_le16_samples(wave_out_, data, length / 2);
+    return tvx::mediadecode::write_le16_samples(wave_out_, data, length / 2);
 }
 
 void SWvoxdevice::remember(uint8_t byte) {
@@ -210,7 +210,7 @@ bool SWvoxdevice::get(void* buffer, uint32_t length, uint32_t* count, bool widen
 bool SWvoxdevice::fillstreamin() {
     std::FILE* file = mode_ == kModeWave ? wave_in_ : raw_;
     if (!stream_ || !file || stream_ended_) return false;
-    char piece[tvx::media::kVoxRefillBytes];
+    char piece[tvx::mediadecode::kVoxRefillBytes];
     const size_t got = std::fread(piece, 1, sizeof piece, file);
     if (got > 0) {
         stream_->WriteBuffer(piece, int32_t(got));

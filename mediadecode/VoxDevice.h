@@ -75,7 +75,7 @@ private:
     bool writing_ = false;
     // The history: a ring of the last bytes read, oldest at `history_start_`; the last
     // `history_pending_` of them are re-delivered by the next get.
-    uint8_t history_[tvx::media::kVoxHistoryBytes] = {};
+    uint8_t history_[tvx::mediadecode::kVoxHistoryBytes] = {};
     int32_t history_start_ = 0;
     int32_t history_held_ = 0;
     int32_t history_pending_ = 0;

@@ -16,7 +16,7 @@ bool WaveDecompress(CTvx_HunkFile* file, std::FILE* out, uint64_t room) {
     file->Get(channels);
     file->Get(unused);
     file->Get(rate);
-    RIFFFileHeader header(tvx::media::pcm_format(channels, rate, 16));
+    RIFFFileHeader header(tvx::mediadecode::pcm_format(channels, rate, 16));
     // The header, the samples and up to 3 bytes of padding.
     if (room < RIFFFileHeader::kSize + 3) return false;
     if (std::fwrite(header.bytes(), 1, RIFFFileHeader::kSize, out) != RIFFFileHeader::kSize) return true;
@@ -24,23 +24,23 @@ bool WaveDecompress(CTvx_HunkFile* file, std::FILE* out, uint64_t room) {
     mstream stream;
     stream.setsamplelimit((room - RIFFFileHeader::kSize - 3) / 2);
     stream.startdecompress();
-    char piece[tvx::media::kCodedSoundPiece];
+    char piece[tvx::mediadecode::kCodedSoundPiece];
     bool written = true;
     int32_t got = 0;
     while (written && !stream.limited() && (got = file->Get(piece, int32_t(sizeof piece))) > 0) {
         // The decoder's answers are not looked at: an ended stream hands out nothing more, and a
         // call that ran out of memory hands out nothing, while the record is read to its end.
         int answer = stream.decompressdata(piece, unsigned(got));
-        written = tvx::media::write_le16_samples(out, stream.getsamples(), stream.getsamplecount());
+        written = tvx::mediadecode::write_le16_samples(out, stream.getsamples(), stream.getsamplecount());
         // Blocks held back by the per-call cap come out of calls that bring no new bytes, until
         // one hands out nothing: then every complete block is out.
         while (written && answer == 0 && stream.getsamplecount() != 0) {
             answer = stream.decompressdata(nullptr, 0);
-            written = tvx::media::write_le16_samples(out, stream.getsamples(), stream.getsamplecount());
+            written = tvx::mediadecode::write_le16_samples(out, stream.getsamples(), stream.getsamplecount());
         }
     }
     const bool limited = stream.limited();
-    if (written && !limited) tvx::media::finish_wave_file(out, header);
+    if (written && !limited) tvx::mediadecode::finish_wave_file(out, header);
     stream.enddecompress();
     return !limited;
 }

@@ -13,7 +13,7 @@ void CopyWaveHeader(tWaveHeader* to, const tWaveHeader* from) {
     if (to && from) *to = *from;
 }
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 
 PCMWAVEFORMAT pcm_format(uint16_t channels, uint32_t samplespersec, uint16_t bitspersample) {
     PCMWAVEFORMAT f;
@@ -26,7 +26,7 @@ PCMWAVEFORMAT pcm_format(uint16_t channels, uint32_t samplespersec, uint16_t bit
     return f;
 }
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode
 
 RIFFFileHeader::RIFFFileHeader(const PCMWAVEFORMAT& format) {
     uint8_t* b = bytes_;
@@ -51,7 +51,7 @@ void RIFFFileHeader::setsizes(uint32_t riffsize, uint32_t datalength) {
     tvx::store_le32(bytes_ + kDataLengthOffset, datalength);
 }
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 
 bool write_le16_samples(std::FILE* file, const void* samples, uint32_t count) {
     const auto* in = static_cast<const uint8_t*>(samples);
@@ -116,4 +116,4 @@ uint32_t wave_duration(const WaveFields& fields) {
     return frame == 0 ? 0 : fields.datasize / frame;
 }
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode

@@ -27,11 +27,11 @@ struct PCMWAVEFORMAT {
     uint16_t wBitsPerSample = 0;
 };
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 // PCM with the derived rates: average bytes per second channels × rate × bits / 8, block
 // alignment channels × bits / 8 (both cut to their field widths).
 PCMWAVEFORMAT pcm_format(uint16_t channels, uint32_t samplespersec, uint16_t bitspersample);
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode
 
 // The 46-byte header of a temporary wave file, kept as the bytes it is written as. Its format
 // chunk is 18 bytes long (an empty extra-bytes field), which is why the samples start at byte 46
@@ -52,7 +52,7 @@ private:
     uint8_t bytes_[kSize];
 };
 
-namespace tvx::media {
+namespace tvx::mediadecode {
 
 // Finishes a wave file whose header was written first and whose samples follow it: pads the file
 // to a multiple of 4 bytes with the header's first bytes, then writes the header again with the
@@ -82,4 +82,4 @@ WaveFields read_wave_fields(const char* path);
 // division); 0 when the frame comes to 0 bytes.
 uint32_t wave_duration(const WaveFields& fields);
 
-}  // namespace tvx::media
+}  // namespace tvx::mediadecode

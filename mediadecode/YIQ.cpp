@@ -136,7 +136,7 @@ int32_t CYIQ::DecompressBlock(const char* data, int32_t end, int32_t pos, int32_
     // The zerotree symbol C + 1 exists only where finer detail levels follow.
     const bool zerotree = k >= 1 && k < levels_ - detail_free_;
     const int32_t n = 2 * int32_t(c) + (zerotree ? 2 : 1);
-    if (n > tvx::media::kMaxCodeCharacters) return -1;
+    if (n > tvx::mediadecode::kMaxCodeCharacters) return -1;
     const bool wide = kind == 3;
     if (!wide && (kind != 1 && kind != 5)) return -1;
     // 8-bit symbols must hold every value up to the zerotree symbol without wrapping.

@@ -5,7 +5,7 @@
 
 #include <numbers>
 
-using namespace tvx::world;
+using namespace tvx::nodes;
 
 SWcameranode::SWcameranode() : SWmovable(uint8_t(kNodeMovable | kNodeCamera)) {}
 

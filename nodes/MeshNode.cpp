@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-using namespace tvx::world;
+using namespace tvx::nodes;
 
 namespace {
 

@@ -12,14 +12,14 @@ bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 
 }  // namespace
 
 SWsubmotion::SWsubmotion(SWmotion* motion, uint32_t id)
-    : name_(tvx::interact::copy_text(kDefaultName)), motion_(motion), id_(id) {}
+    : name_(tvx::copy_text(kDefaultName)), motion_(motion), id_(id) {}
 
-SWmotion::SWmotion() : name_(tvx::interact::copy_text(kDefaultName)) { addsubmotion(0); }
+SWmotion::SWmotion() : name_(tvx::copy_text(kDefaultName)) { addsubmotion(0); }
 
 SWmotion::SWmotion(const SWmotion* other) : SWmotion() {
     if (!other) return;
-    name_ = tvx::interact::copy_text(other->name_.get());
-    targetname_ = tvx::interact::copy_text(other->targetname_.get());
+    name_ = tvx::copy_text(other->name_.get());
+    targetname_ = tvx::copy_text(other->targetname_.get());
     time_ = other->time_;
     frames_ = other->frames_;
     for (SWmotionkey* k = other->getfirstkey(); k; k = k->getnext()) {
@@ -129,11 +129,11 @@ CTvx_Matrix* SWmotion::getkeymat(uint32_t n, bool byframe) {
 }
 
 void SWmotion::setname(const char* name) {
-    if (name) name_ = tvx::interact::copy_text(name);
+    if (name) name_ = tvx::copy_text(name);
 }
 
 void SWmotion::settargetname(const char* name) {
-    if (name) targetname_ = tvx::interact::copy_text(name);
+    if (name) targetname_ = tvx::copy_text(name);
 }
 
 SWsubmotion* SWmotion::addsubmotion(uint32_t id) {

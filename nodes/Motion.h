@@ -40,7 +40,7 @@ public:
 
     const char* getname() const { return name_.get(); }
     // A heap copy, or none for a null name.
-    void setname(const char* name) { name_ = tvx::interact::copy_text(name); }
+    void setname(const char* name) { name_ = tvx::copy_text(name); }
     int32_t getfirstkey() const { return first_; }
     void setfirstkey(int32_t k) { first_ = k; }
     int32_t getlastkey() const { return last_; }
@@ -51,7 +51,7 @@ public:
     SWsubmotion* getnext() const { return static_cast<SWsubmotion*>(next); }
 
 private:
-    tvx::interact::Text name_;
+    tvx::Text name_;
     int32_t first_ = 0;
     int32_t last_ = 0;
     SWmotion* motion_;
@@ -132,10 +132,10 @@ private:
     // Frames, time and the default range's end after the keys changed.
     void settime();
 
-    tvx::interact::Text name_;
+    tvx::Text name_;
     double time_ = 0.0;
     uint32_t frames_ = 0;
-    tvx::interact::Text targetname_;
+    tvx::Text targetname_;
     int32_t targetid_ = -1;
     SWmotionkey* cursor_ = nullptr;
     CTvx_Matrix default_;

@@ -10,7 +10,7 @@
 #include "scene/nodes/Node.h"
 #include "scene/Object.h"
 
-using namespace tvx::world;
+using namespace tvx::nodes;
 
 tvx::WeakLinkBase** weak_link_head(SWmovable* node) { return &node->links_; }
 
@@ -155,7 +155,7 @@ bool in_subtree(const CTvx_Container* node, const CTvx_Container* top) {
 }
 
 CTvx_Node* engine_of(SWnode* node) {
-    SWmovable* m = tvx::world::as_movable(node);
+    SWmovable* m = tvx::nodes::as_movable(node);
     return m ? m->getmesh() : nullptr;
 }
 

@@ -19,7 +19,7 @@ class CTvx_Quaternion;
 class SWmovable;
 class SWnodehost;
 
-namespace tvx::world {
+namespace tvx::nodes {
 // Translation lock bits of a movable node.
 constexpr uint8_t kLockX = 1;
 constexpr uint8_t kLockY = 2;
@@ -28,7 +28,7 @@ constexpr uint8_t kLockZ = 4;
 constexpr int32_t kDummyNotADummy = 1;
 constexpr int32_t kDummyPlain = 2;
 constexpr int32_t kDummyParticles = 4;
-}  // namespace tvx::world
+}  // namespace tvx::nodes
 
 // One channel attached to a node, with the frame it captured when attached.
 class SWcontrollernode : public SWlistnode {
@@ -227,9 +227,9 @@ private:
     tvx::WeakLinkBase* links_ = nullptr;
 };
 
-namespace tvx::world {
+namespace tvx::nodes {
 // The node as a movable one, or none when it is none or not movable.
 inline SWmovable* as_movable(SWnode* node) {
     return node && (node->gettype() & kNodeMovable) ? static_cast<SWmovable*>(node) : nullptr;
 }
-}  // namespace tvx::world
+}  // namespace tvx::nodes

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-using namespace tvx::world;
+using namespace tvx::nodes;
 
 SWnode::SWnode() {
     auto* p = new SWproperty2(&name_);
@@ -37,7 +37,7 @@ void SWnode::setname(const char* name) {
     if (SWproperty2* p = SWproperties2::findbyname("Name"); p && p->getcurvalue()->ismirrored())
         p->setinitialvalue(name ? name : "");
     else
-        name_ = tvx::interact::copy_text(name);
+        name_ = tvx::copy_text(name);
 }
 
 void SWnode::add(SWnode* parent) {

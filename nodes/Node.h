@@ -14,7 +14,7 @@ class CTvx_HunkFile;
 class CTvx_Node;
 class SWnodehost;
 
-namespace tvx::world {
+namespace tvx::nodes {
 // Type bits.
 constexpr uint8_t kNodeMovable = 1;
 constexpr uint8_t kNodeHotspot = 2;
@@ -23,7 +23,7 @@ constexpr uint8_t kNodeRoot = 16;
 constexpr uint8_t kNodeMesh = 32;
 constexpr uint8_t kNodeCamera = 64;
 constexpr uint8_t kNodeLight = 128;
-}  // namespace tvx::world
+}  // namespace tvx::nodes
 
 class SWnode;
 // A visitor of nodes, with two arguments of the caller's own.
@@ -105,7 +105,7 @@ public:
 protected:
     explicit SWnode(uint8_t type) : SWnode() { type_ = type; }
     // The variable the "Name" property mirrors, for a kind of node that binds its name otherwise.
-    tvx::interact::Text* namestorage() { return &name_; }
+    tvx::Text* namestorage() { return &name_; }
     // One node's turn in a dispatch walk; answers whether the walk goes on into its children.
     // A node that stands for others (a named selection) hands the visit on instead.
     virtual bool visit(SWvisitor fn, void* a, void* b) {
@@ -121,7 +121,7 @@ private:
     SWnode* last_child_ = nullptr;
     SWnode* next_sibling_ = nullptr;
     int32_t num_children_ = 0;
-    tvx::interact::Text name_;
+    tvx::Text name_;
     int32_t id_ = 0;
     uint8_t type_ = 0;
     uint8_t visible_to_end_users_ = 1;

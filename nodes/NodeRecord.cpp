@@ -6,7 +6,7 @@
 
 #include <memory>
 
-void tvx::world::read_name_and_id(SWnode* node, CTvx_HunkFile* file) {
+void tvx::nodes::read_name_and_id(SWnode* node, CTvx_HunkFile* file) {
     char* raw = nullptr;
     file->Get(raw);
     const std::unique_ptr<char[]> name(raw);

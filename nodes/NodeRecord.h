@@ -4,9 +4,9 @@
 class CTvx_HunkFile;
 class SWnode;
 
-namespace tvx::world {
+namespace tvx::nodes {
 
 // Reads a string and a 32-bit id into the node, through setname and setid.
 void read_name_and_id(SWnode* node, CTvx_HunkFile* file);
 
-}  // namespace tvx::world
+}  // namespace tvx::nodes

@@ -38,7 +38,7 @@ public:
     virtual ~SWvertexanim() { tvx::WeakLinkBase::ClearAll(links_); }
 
     // A copy of the name of the mesh the frames belong to; null clears it.
-    void settargetname(const char* name) { targetname_ = tvx::interact::copy_text(name); }
+    void settargetname(const char* name) { targetname_ = tvx::copy_text(name); }
     const char* gettargetname() const { return targetname_.get(); }
     // The mesh node (not owned).
     void settarget(SWnode* node) { target_ = node; }
@@ -91,7 +91,7 @@ private:
     // it; `table` tells a frame missing from the frame-number table from one past the count.
     int32_t slot(int32_t f, bool& table) const;
 
-    tvx::interact::Text targetname_;
+    tvx::Text targetname_;
     SWnode* target_ = nullptr;
     int32_t numvertices_ = 0;
     std::vector<Frame> frames_;

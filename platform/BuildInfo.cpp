@@ -1,7 +1,7 @@
 // Identity of this build of the viewer engine.
 #include "platform/BuildInfo.h"
 
-namespace tvx {
+namespace tvx::platform {
 
 const char* engine_build_type() {
 #ifdef NDEBUG
@@ -11,4 +11,4 @@ const char* engine_build_type() {
 #endif
 }
 
-}  // namespace tvx
+}  // namespace tvx::platform

@@ -1,9 +1,9 @@
 // Identity of this build of the viewer engine.
 #pragma once
 
-namespace tvx {
+namespace tvx::platform {
 
 // "release" or "debug", for diagnostics of tests and benchmarks.
 const char* engine_build_type();
 
-}  // namespace tvx
+}  // namespace tvx::platform

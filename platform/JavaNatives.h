@@ -36,7 +36,7 @@ typedef uint32_t (*Tvx_InstanceJavaHandleFunc)(NPP_t*);
 
 }  // extern "C"
 
-namespace tvx::natives {
+namespace tvx::platform::natives {
 
 // The exported entry of one native.
 using NativeStub = void* (*)(void* block, JRIEnv* env);
@@ -194,7 +194,7 @@ constexpr size_t block_words(TypeList<A...>) {
     return a > r ? a : r;
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::platform::natives
 
 // The type of one row of a table: its implementation, its default result, its C++ types and its
 // class, with the row's signature checked against those types; `stub` is where a host that binds
@@ -202,12 +202,12 @@ constexpr size_t block_words(TypeList<A...>) {
 #define TVX_NATIVE_ROW_TYPE(cls, method, sig, R, def, ...)                                          \
     struct Row_##cls##_##method {                                                                   \
         using Result = R;                                                                           \
-        using Args = ::tvx::natives::TypeList<__VA_ARGS__>;                                         \
+        using Args = ::tvx::platform::natives::TypeList<__VA_ARGS__>;                               \
         static constexpr auto implementation = &Java_##cls##_##method;                              \
         static R fallback() { return R(def); }                                                      \
-        static constexpr ::tvx::natives::SlashName java_class{#cls};                                \
-        static inline std::atomic<::tvx::natives::NativeStub> stub{nullptr};                        \
+        static constexpr ::tvx::platform::natives::SlashName java_class{#cls};                      \
+        static inline std::atomic<::tvx::platform::natives::NativeStub> stub{nullptr};              \
     };                                                                                              \
-    static_assert(::tvx::natives::signature_matches<R, __VA_ARGS__>(sig),                           \
+    static_assert(::tvx::platform::natives::signature_matches<R, __VA_ARGS__>(sig),                 \
                   "the signature of " #cls "." #method " does not match its C++ types");
 

@@ -11,11 +11,11 @@ class CTvx_LSprite;
 class CTvx_RenderDevice;
 class CTvxStretchItem;
 
-namespace tvx::overlay {
+namespace tvx::scene {
 constexpr int32_t kDefaultLayerDepth = 8234;
 constexpr int32_t kSceneLayerType = 0;
 constexpr int32_t kOverlayLayerType = 1;
-}  // namespace tvx::overlay
+}  // namespace tvx::scene
 
 // What an overlay hit test found. The sprite is set by the sprite layer (null for a textured item,
 // left as the caller cleared it otherwise); u and v are written only together with a texel.
@@ -50,10 +50,10 @@ public:
     virtual bool Hittest(CTvx_RenderDevice* device, float x, float y, CTvxItemHit* hit) = 0;
 
 protected:
-    int32_t depth_ = tvx::overlay::kDefaultLayerDepth;
+    int32_t depth_ = tvx::scene::kDefaultLayerDepth;
     bool visible_ = true;
     bool hittest_ = false;
-    int32_t type_ = tvx::overlay::kOverlayLayerType;
+    int32_t type_ = tvx::scene::kOverlayLayerType;
 };
 
 }  // namespace tvx::scene

@@ -65,7 +65,7 @@ CTvx_Object::CTvx_Object() {
 
     tvx::scene::RenderServices& renderer = tvx::scene::render_services();
     scene_layer_ = renderer.CreateLayer();
-    scene_layer_->SetType(tvx::overlay::kSceneLayerType);
+    scene_layer_->SetType(tvx::scene::kSceneLayerType);
     scene_layer_->SetDepth(tvx::scene::kSceneLayerDepth);
     scene_layer_->SetSaveable(false);
     scene_layer_->SetHittest(true);
@@ -318,7 +318,7 @@ bool CTvx_Object::Render(CTvx_RenderDevice* device) {
     tvx::scene::RenderServices& renderer = tvx::scene::render_services();
     for (tvx::scene::Layer* layer : layers_) {
         if (!layer->GetVisible()) continue;
-        if (layer->GetType() != tvx::overlay::kSceneLayerType) {
+        if (layer->GetType() != tvx::scene::kSceneLayerType) {
             if (!mapped) renderer.MapScreen(device);
             mapped = true;
             layer->Render(device);
@@ -337,7 +337,7 @@ bool CTvx_Object::HitTest(CTvx_RenderDevice* device, CTvx_Container* receiver, c
     collect_layers(false);
     for (tvx::scene::Layer* layer : layers_) {
         if (!layer->GetHittest()) continue;
-        if (layer->GetType() != tvx::overlay::kSceneLayerType) {
+        if (layer->GetType() != tvx::scene::kSceneLayerType) {
             CTvxItemHit hit;
             // The overlay's y axis runs downwards.
             if (layer->Hittest(device, x, -y, &hit) && receiver &&

@@ -145,7 +145,7 @@ private:
     tvx::scene::Layer* overlay_layer_ = nullptr;
     // Built by the renderer into the overlay layer, which owns its items.
     std::unique_ptr<tvx::scene::ProgressBar> progress_bar_;
-    tvx::interact::Text name_;
+    tvx::Text name_;
     CTvx_Header* header_ = nullptr;
     CTvx_NodeContainer* node_group_ = nullptr;
     CTvx_MaterialContainer* material_group_ = nullptr;

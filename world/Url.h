@@ -39,7 +39,7 @@ private:
     void set(Part p, const char* text, size_t n);
     void set(Part p, const char* text);
 
-    tvx::interact::Text part_[kParts];
+    tvx::Text part_[kParts];
 };
 
 // `relative` made absolute against `base`, owned by the caller: a copy of `relative` when there

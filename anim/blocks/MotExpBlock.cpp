@@ -60,6 +60,6 @@ int32_t tvx::anim::engine_keyframes(const SWmovable* node) {
 SWmovable* tvx::anim::find_movable(SWanimhost* world, int32_t id, SWnode** found) {
     SWnode* node = world && world->getrootnode() ? world->getrootnode()->findbyid(id) : nullptr;
     if (found) *found = node;
-    if (!node || !(node->gettype() & tvx::world::kNodeMovable)) return nullptr;
+    if (!node || !(node->gettype() & tvx::nodes::kNodeMovable)) return nullptr;
     return static_cast<SWmovable*>(node);
 }

@@ -33,6 +33,6 @@ public:
 
 private:
     SWanimhost* world_ = nullptr;
-    tvx::world::MovableLink mesh_;
+    tvx::nodes::MovableLink mesh_;
     bool record_failed_ = false;
 };

@@ -27,7 +27,7 @@ SWmovable* find_bone(SWnode* mesh, int32_t id) {
         while (top->getparent()) top = top->getparent();
     }
     SWnode* found = top->findbyid(id);
-    return found && (found->gettype() & tvx::world::kNodeMovable) ? static_cast<SWmovable*>(found) : nullptr;
+    return found && (found->gettype() & tvx::nodes::kNodeMovable) ? static_cast<SWmovable*>(found) : nullptr;
 }
 
 // Bones whose carry matrices one step keeps: a face hangs on a few bones whose vertices
@@ -85,15 +85,15 @@ void CTvx_MotionBVSpeech::Update() {
             const CTvx_BVSpeechTrack* track = script->GetTrack(t);
             if (!track) continue;
             const uint32_t type = track->GetType();
-            if (type >= tvx::media::kSpeechHeadX && type <= tvx::media::kSpeechHeadY) {
-                head[type - tvx::media::kSpeechHeadX] = track->GetValue(sample);
+            if (type >= tvx::mediadecode::kSpeechHeadX && type <= tvx::mediadecode::kSpeechHeadY) {
+                head[type - tvx::mediadecode::kSpeechHeadX] = track->GetValue(sample);
                 head_values = true;
                 continue;
             }
             // A silent track moves nothing: its target is not looked up by name.
             const float w = track->GetValue(sample);
             if (w == 0.0f) continue;
-            const char* name = tvx::media::speech_morph_target(type);
+            const char* name = tvx::mediadecode::speech_morph_target(type);
             CTvx_MorphTarget* target = name ? face->GetMorphTargets().Get(name) : nullptr;
             if (!target) continue;
             for (int32_t k = 0; k < target->GetNumVertices(); ++k) {

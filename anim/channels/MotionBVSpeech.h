@@ -17,7 +17,7 @@ public:
 
     // The script to play, looked up by name when the channel has none; none once deleted.
     const char* GetScriptName() const { return script_name_.get(); }
-    void SetScriptName(const char* s) { script_name_ = tvx::interact::copy_text(s); }
+    void SetScriptName(const char* s) { script_name_ = tvx::copy_text(s); }
     CTvx_BVSpeech* GetScript() const { return script_.get(); }
     void SetScript(CTvx_BVSpeech* script) { script_.set(script); }
     // The node the head tracks turn; none once that node is destroyed.
@@ -35,8 +35,8 @@ protected:
     void LoadTag(uint32_t tag, CTvx_HunkFile* record) override;
 
 private:
-    tvx::interact::Text script_name_;
+    tvx::Text script_name_;
     tvx::WeakLink<CTvx_BVSpeech> script_;
     CTvx_Matrix previous_head_inverse_;
-    tvx::world::MovableLink head_;
+    tvx::nodes::MovableLink head_;
 };

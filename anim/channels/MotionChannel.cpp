@@ -33,7 +33,7 @@ namespace {
 // The global transform of the nearest movable node above the node; identity when none.
 CTvx_Matrix parent_frame(SWmovable* node) {
     for (SWnode* n = node->getparent(); n; n = n->getparent())
-        if (n->gettype() & tvx::world::kNodeMovable) return static_cast<SWmovable*>(n)->getglobalxform();
+        if (n->gettype() & tvx::nodes::kNodeMovable) return static_cast<SWmovable*>(n)->getglobalxform();
     return CTvx_Matrix();
 }
 
@@ -65,7 +65,7 @@ void CTvx_MotionChannel::Copy(CTvx_MotionChannel* target) const {
     target->custom_ = custom_;
     target->target_.set(target_.get());
     target->actionid_ = actionid_;
-    if (target_name_) target->target_name_ = tvx::interact::copy_text(target_name_.get());
+    if (target_name_) target->target_name_ = tvx::copy_text(target_name_.get());
 }
 
 void CTvx_MotionChannel::SetReferenceFrame(uint8_t flags) {
@@ -75,7 +75,7 @@ void CTvx_MotionChannel::SetReferenceFrame(uint8_t flags) {
 
 void CTvx_MotionChannel::SetTargetFrame(SWmovable* node) {
     target_.set(node);
-    target_name_ = tvx::interact::copy_text(node ? node->getname() : nullptr);
+    target_name_ = tvx::copy_text(node ? node->getname() : nullptr);
 }
 
 void CTvx_MotionChannel::ComposeWithCurrentTransform(SWmovable* node) {
@@ -139,7 +139,7 @@ bool CTvx_MotionChannel::LoadRecord(CTvx_HunkFile* file) {
             } else if (tag == fourcc("7486")) {
                 char* name = nullptr;
                 record.Get(name);
-                const tvx::interact::Text owned(name);
+                const tvx::Text owned(name);
                 SetSoundTrackName(owned.get());
             } else {
                 LoadTag(tag, &record);

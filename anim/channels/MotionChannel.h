@@ -105,7 +105,7 @@ public:
     // Stores the node and takes its name.
     void SetTargetFrame(SWmovable* node);
     const char* GetTargetFrameName() const { return target_name_.get(); }
-    void SetTargetFrameName(const char* name) { target_name_ = tvx::interact::copy_text(name); }
+    void SetTargetFrameName(const char* name) { target_name_ = tvx::copy_text(name); }
     bool HasMoved() const { return moved_; }
     int32_t GetActionID() const { return actionid_; }
     void SetActionID(int32_t id) { actionid_ = id; }
@@ -151,8 +151,8 @@ private:
     uint8_t flags_ = tvx::anim::kFrameLocal;
     CTvx_Matrix custom_;
     bool custom_in_use_ = false;
-    tvx::world::MovableLink target_;
-    tvx::interact::Text target_name_;
+    tvx::nodes::MovableLink target_;
+    tvx::Text target_name_;
     bool moved_ = false;
     int32_t actionid_ = -1;
     SWrunningsequence* sequence_ = nullptr;

@@ -37,7 +37,7 @@ bool initial_transform(SWmovable* node, CTvx_Matrix* initial) {
 }
 
 // A "7469" motion name; an empty one is none.
-void read_name(CTvx_HunkFile* record, tvx::interact::Text* name) {
+void read_name(CTvx_HunkFile* record, tvx::Text* name) {
     char* s = nullptr;
     record->Get(s);
     name->reset(s);
@@ -67,7 +67,7 @@ void set_blend_pose(bool blending, const CTvx_Matrix& m, CTvx_Quaternion& rotati
 // ---- keyframe play ----
 
 CTvx_MotionKeyframes::CTvx_MotionKeyframes()
-    : CTvx_MotionChannel(tvx::anim::kChannelKeyframes), motion_name_(tvx::interact::copy_text("Default motion")) {}
+    : CTvx_MotionChannel(tvx::anim::kChannelKeyframes), motion_name_(tvx::copy_text("Default motion")) {}
 
 void CTvx_MotionKeyframes::SetNode(SWmovable* node) {
     node_.set(node);
@@ -225,7 +225,7 @@ void CTvx_MotionKeyframes::LoadTag(uint32_t tag, CTvx_HunkFile* record) {
 // ---- jump-to ----
 
 CTvx_MotionKeyframesJumpTo::CTvx_MotionKeyframesJumpTo()
-    : CTvx_MotionChannel(tvx::anim::kChannelJumpTo), motion_name_(tvx::interact::copy_text("Default motion")) {}
+    : CTvx_MotionChannel(tvx::anim::kChannelJumpTo), motion_name_(tvx::copy_text("Default motion")) {}
 
 void CTvx_MotionKeyframesJumpTo::SetNode(SWmovable* node) {
     node_.set(node);

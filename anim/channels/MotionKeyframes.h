@@ -31,7 +31,7 @@ public:
     uint32_t GetRelativeFrame(float position) const;
 
     const char* GetMotionName() const { return motion_name_.get(); }
-    void SetMotionName(const char* s) { motion_name_ = tvx::interact::copy_text(s); }
+    void SetMotionName(const char* s) { motion_name_ = tvx::copy_text(s); }
     bool GetHierarchy() const { return hierarchy_; }
     void SetHierarchy(bool on) { hierarchy_ = on; }
     SWmotion* GetMotion() const { return motion_.get(); }
@@ -67,14 +67,14 @@ private:
     float transition_ = 0.0f;
     CTvx_Quaternion blend_rotation_;
     CTvx_Vector blend_translation_{0.0f, 0.0f, 0.0f};
-    tvx::interact::Text motion_name_;
+    tvx::Text motion_name_;
     int32_t start_ = 0;
     int32_t end_ = -1;
     float retargeted_ = 0.0f;
     bool retarget_ = false;
     CTvx_Matrix scratch_;
     tvx::WeakLink<SWmotion> motion_;
-    tvx::world::MovableLink node_;
+    tvx::nodes::MovableLink node_;
     bool node_given_ = false;
     uint8_t record_byte_a_ = 0;
     bool hierarchy_ = true;
@@ -99,7 +99,7 @@ public:
     void SetTransictionInitialTransform(const CTvx_Matrix& m);
 
     const char* GetMotionName() const { return motion_name_.get(); }
-    void SetMotionName(const char* s) { motion_name_ = tvx::interact::copy_text(s); }
+    void SetMotionName(const char* s) { motion_name_ = tvx::copy_text(s); }
     bool GetHierarchy() const { return hierarchy_; }
     void SetHierarchy(bool on) { hierarchy_ = on; }
     SWmotion* GetMotion() const { return motion_.get(); }
@@ -129,10 +129,10 @@ private:
     float transition_ = 1000.0f;
     CTvx_Quaternion blend_rotation_;
     CTvx_Vector blend_translation_{0.0f, 0.0f, 0.0f};
-    tvx::interact::Text motion_name_;
+    tvx::Text motion_name_;
     int32_t target_ = -1;
     tvx::WeakLink<SWmotion> motion_;
-    tvx::world::MovableLink node_;
+    tvx::nodes::MovableLink node_;
     bool node_given_ = false;
     uint8_t record_byte_ = 0;
     bool hierarchy_ = true;

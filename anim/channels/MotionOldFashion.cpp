@@ -20,8 +20,8 @@
 #include <cstdlib>
 
 using tvx::anim::record_float;
-using tvx::world::kNodeCamera;
-using tvx::world::kNodeMesh;
+using tvx::nodes::kNodeCamera;
+using tvx::nodes::kNodeMesh;
 
 namespace {
 
@@ -50,7 +50,7 @@ void release(SWactionnode* action) {
 }
 
 // The movable parent of a node, or none.
-SWmovable* movable_parent(const SWmovable* node) { return tvx::world::as_movable(node->getparent()); }
+SWmovable* movable_parent(const SWmovable* node) { return tvx::nodes::as_movable(node->getparent()); }
 
 // The node as a mesh node with a vertex store, or none.
 SWmeshnode* vertex_node(SWmovable* node) {
@@ -77,9 +77,9 @@ CTvx_Matrix composed_without_key(CTvx_Matrix move, CTvx_Matrix key) {
 
 // Zeroes the translation components that the lock bits name.
 void mask_translation(CTvx_Matrix& m, uint8_t lock) {
-    if (lock & tvx::world::kLockX) m(0, 3) = 0.0f;
-    if (lock & tvx::world::kLockY) m(1, 3) = 0.0f;
-    if (lock & tvx::world::kLockZ) m(2, 3) = 0.0f;
+    if (lock & tvx::nodes::kLockX) m(0, 3) = 0.0f;
+    if (lock & tvx::nodes::kLockY) m(1, 3) = 0.0f;
+    if (lock & tvx::nodes::kLockZ) m(2, 3) = 0.0f;
 }
 
 // Key numbers are computed in 64 bits and stored in 32: outside the range they saturate.

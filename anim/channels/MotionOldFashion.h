@@ -118,5 +118,5 @@ private:
     std::unique_ptr<CTvx_Vector[]> morph_vertex_starts_;
     int32_t morph_vertex_count_ = 0;
     int32_t morph_vertex_capacity_ = 0;
-    tvx::world::MovableLink node_;
+    tvx::nodes::MovableLink node_;
 };

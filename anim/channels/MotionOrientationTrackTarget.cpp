@@ -87,7 +87,7 @@ void CTvx_MotionOrientationTrackTarget::Update() {
     const float n = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z + 1.1754944e-38f);
     CTvx_Vector d(p.x / n, p.y / n, p.z / n);
     // A camera looks along its negative z axis; with invert as well the direction turns once.
-    if ((axis_ == 2 && (node->gettype() & tvx::world::kNodeCamera)) || invert_) d = CTvx_Vector(-d.x, -d.y, -d.z);
+    if ((axis_ == 2 && (node->gettype() & tvx::nodes::kNodeCamera)) || invert_) d = CTvx_Vector(-d.x, -d.y, -d.z);
     const CTvx_Matrix turn = AlignAxisToVector2(axis_, d);
     SetTransforms(turn, turn);
 }

@@ -34,7 +34,7 @@ public:
     // are skipped.
     bool Load(CTvx_HunkFile* file) override { return LoadRecord(file); }
 
-    void SetTargetName(const char* s) { target_name_ = tvx::interact::copy_text(s); }
+    void SetTargetName(const char* s) { target_name_ = tvx::copy_text(s); }
     const char* GetTargetName() const { return target_name_.get(); }
     void SetAxis(short axis) { axis_ = axis; }
     short GetAxis() const { return axis_; }
@@ -52,9 +52,9 @@ protected:
 
 private:
     int16_t axis_ = 2;
-    tvx::interact::Text target_name_;
-    tvx::world::MovableLink target_;
-    tvx::world::MovableLink node_;
+    tvx::Text target_name_;
+    tvx::nodes::MovableLink target_;
+    tvx::nodes::MovableLink node_;
     uint8_t invert_ = 0;
     // Read (the first two) and copied, never used.
     uint8_t extra_bytes_[3] = {};

@@ -60,7 +60,7 @@ void CTvx_MotionTrackball::Update() {
 void CTvx_MotionTrackball::Reset(bool soft) {
     CTvx_MotionChannel::Reset(soft);
     if (soft) return;
-    spin_ = tvx::world::DragSpin{};
+    spin_ = tvx::anim::DragSpin{};
     last_drag_ = CTvx_Matrix();
     spinning_ = false;
 }
@@ -121,7 +121,7 @@ void CTvx_MotionTrackball::DeviceButtonReleased(int32_t x, int32_t y, CTvx_Mouse
 }
 
 void CTvx_MotionTrackball::DeviceMove(SWanimhost* world, int32_t dx, int32_t dy, CTvx_MouseButton button) {
-    const int slot = tvx::world::drag_mode_slot(button);
+    const int slot = tvx::anim::drag_mode_slot(button);
     if (slot < 0) return;
     CTvx_Matrix m;
     BuildArcTransf(world, modes_[slot], float(dx), float(dy), &m);
@@ -131,6 +131,6 @@ void CTvx_MotionTrackball::DeviceMove(SWanimhost* world, int32_t dx, int32_t dy,
 }
 
 void CTvx_MotionTrackball::BuildArcTransf(SWanimhost* world, unsigned char mode, float dx, float dy, CTvx_Matrix* m) {
-    const tvx::world::DragSpeeds speeds{speeds_[0] / 100.0f, speeds_[1] / 100.0f, speeds_[2] / 100.0f};
-    tvx::world::drag_step(mode, dx, dy, world ? world->getradius() : 0.0f, speeds, m, &spin_);
+    const tvx::anim::DragSpeeds speeds{speeds_[0] / 100.0f, speeds_[1] / 100.0f, speeds_[2] / 100.0f};
+    tvx::anim::drag_step(mode, dx, dy, world ? world->getradius() : 0.0f, speeds, m, &spin_);
 }

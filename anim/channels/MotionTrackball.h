@@ -14,7 +14,7 @@
 class SWanimhost;
 
 // The world's mouse button codes, as the channels receive them.
-using CTvx_MouseButton = tvx::world::SWmousebutton;
+using CTvx_MouseButton = tvx::anim::SWmousebutton;
 
 class CTvx_MotionTrackball : public CTvx_MotionChannel {
 public:
@@ -105,7 +105,7 @@ private:
 
     CTvx_Matrix last_drag_;
     CTvx_Matrix step_;
-    tvx::world::DragSpin spin_;
+    tvx::anim::DragSpin spin_;
     bool spinning_ = false;
     int32_t press_x_ = 0;
     int32_t press_y_ = 0;

@@ -28,7 +28,7 @@ protected:
     explicit CTvx_VertexMotionChannel(uint8_t type) : CTvx_MotionChannel(type) {}
 
 private:
-    tvx::world::MovableLink mesh_;
+    tvx::nodes::MovableLink mesh_;
 };
 
 class CTvx_MotionVertexKeyframes : public CTvx_VertexMotionChannel {

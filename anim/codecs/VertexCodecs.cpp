@@ -161,7 +161,7 @@ double squared_distance(const CTvx_Vector& a, const CTvx_Vector& b) {
 
 }  // namespace
 
-namespace tvx::media {
+namespace tvx::anim {
 
 std::vector<int32_t> match_tracks(const CTvx_Vector* rest, int32_t vertices, const CTvx_Vector* firsts, int32_t tracks) {
     std::vector<int32_t> match(size_t(std::max(vertices, 0)), 0);
@@ -214,7 +214,7 @@ std::vector<int32_t> match_tracks(const CTvx_Vector* rest, int32_t vertices, con
     return match;
 }
 
-}  // namespace tvx::media
+}  // namespace tvx::anim
 
 namespace {
 
@@ -234,7 +234,7 @@ bool load_vertex_record(CTvx_HunkFile* file, SWcodecTarget target, Layout layout
     if (r.refused) return true;
 
     SWnode* node = world->getrootnode() ? world->getrootnode()->findbyname(r.name.c_str()) : nullptr;
-    auto* mesh = node && (node->gettype() & tvx::world::kNodeMesh) ? static_cast<SWmeshnode*>(node) : nullptr;
+    auto* mesh = node && (node->gettype() & tvx::nodes::kNodeMesh) ? static_cast<SWmeshnode*>(node) : nullptr;
     const int32_t rest_count = mesh && mesh->getenginemesh() && mesh->getenginemesh()->GetNumVerts() > 0 ? mesh->GetNumVerts() : 0;
     if (rest_count < 1 || !mesh->GetOriginalVerts()) return true;
 
@@ -282,7 +282,7 @@ bool load_vertex_record(CTvx_HunkFile* file, SWcodecTarget target, Layout layout
     if (layout == Layout::Matched) {
         std::vector<CTvx_Vector> firsts(static_cast<size_t>(n));
         for (int64_t t = 0; t < n; ++t) firsts[size_t(t)] = m > 0 ? track_at(r, t, m, 0) : CTvx_Vector(0, 0, 0);
-        match = tvx::media::match_tracks(mesh->GetOriginalVerts(), rest_count, firsts.data(), int32_t(n));
+        match = tvx::anim::match_tracks(mesh->GetOriginalVerts(), rest_count, firsts.data(), int32_t(n));
     }
 
     anim->takevertexaccess();

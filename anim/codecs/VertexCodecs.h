@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <vector>
 
-namespace tvx::media {
+namespace tvx::anim {
 // For each of the vertices, the track its rest position matches: the first track whose first
 // position equals it exactly, else the nearest (the first of equal distances).
 std::vector<int32_t> match_tracks(const CTvx_Vector* rest, int32_t vertices, const CTvx_Vector* firsts, int32_t tracks);
-}  // namespace tvx::media
+}  // namespace tvx::anim
 
 class SWcodec_vertex_uncompressed : public SWcodec {
 public:

@@ -57,7 +57,7 @@ public:
     const char* GetSoundTrackName() const { return sound_name_.get(); }
     // Stores the sound and takes its name (none for no sound).
     void SetSoundTrack(CTvx_Sound* sound);
-    void SetSoundTrackName(const char* name) { sound_name_ = tvx::interact::copy_text(name); }
+    void SetSoundTrackName(const char* name) { sound_name_ = tvx::copy_text(name); }
 
     // This time base's settings into the target, which starts over (what every clone copies).
     void Copy(CTvx_TimedControl* target) const;
@@ -87,5 +87,5 @@ private:
     bool paused_ = false;
     bool infinite_ = false;
     CTvx_Sound* sound_ = nullptr;
-    tvx::interact::Text sound_name_;
+    tvx::Text sound_name_;
 };

@@ -9,12 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tvx::world {
+namespace tvx::anim {
 // Device types.
 constexpr int32_t kDeviceMouse = 1;
 // Mouse buttons, also combined as bits into a button state.
 enum SWmousebutton : int32_t { kMouseNone = 0, kMouseRight = 1, kMouseLeft = 2, kMouseMiddle = 4 };
-}  // namespace tvx::world
+}  // namespace tvx::anim
 
 class CTvx_Device : public SWlistnode {
 public:
@@ -45,7 +45,7 @@ public:
     CTvx_Vector GetTranslation() override;
     // x and y as little-endian 32-bit values, the button state as 16 bits, then two zero bytes.
     bool GetRawData(void* out, size_t size) override;
-    int32_t GetType() override { return tvx::world::kDeviceMouse; }
+    int32_t GetType() override { return tvx::anim::kDeviceMouse; }
 
     int32_t x = 0;
     int32_t y = 0;

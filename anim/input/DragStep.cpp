@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace tvx::world {
+namespace tvx::anim {
 
 namespace {
 
@@ -85,4 +85,4 @@ void drag_step(uint8_t mode, float dx, float dy, float radius, const DragSpeeds&
     }
 }
 
-}  // namespace tvx::world
+}  // namespace tvx::anim

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace tvx::world {
+namespace tvx::anim {
 
 // Factors (a percentage over 100) that scale panning and zooming along x, y and z.
 struct DragSpeeds {
@@ -37,4 +37,4 @@ constexpr int drag_mode_slot(int32_t button) {
 void drag_step(uint8_t mode, float dx, float dy, float radius, const DragSpeeds& speeds, CTvx_Matrix* out,
                DragSpin* spin);
 
-}  // namespace tvx::world
+}  // namespace tvx::anim

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 namespace {
 
@@ -138,4 +138,4 @@ TarsoundCodebookHook set_tarsound_codebook_hook(TarsoundCodebookHook hook) {
     return previous;
 }
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

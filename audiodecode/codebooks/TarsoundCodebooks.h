@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 // One rate class's codebooks: 16-bit entries except the LSP codebook, which is float.
 // shape[0], shape[1]: long; shape[2], shape[3]: short; shape[4], shape[5]: medium; rows of 64.
@@ -32,4 +32,4 @@ const CodebookSet* tarsound_placeholder_codebooks(int rateClass);
 // Installs a hook for decoders created from now on (null removes it); answers the previous one.
 TarsoundCodebookHook set_tarsound_codebook_hook(TarsoundCodebookHook hook);
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

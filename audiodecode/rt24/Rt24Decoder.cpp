@@ -9,7 +9,7 @@
 #include <new>
 #include <span>
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 
 namespace {
 

@@ -12,33 +12,33 @@
 struct VoxSubframe {
     float fPitch;
     float fPv;
-    float pfAmplitudes[tvx::audio::kMaxHarmonics];
-    float pfLsf[tvx::audio::kLpcOrder];
+    float pfAmplitudes[tvx::audiodecode::kMaxHarmonics];
+    float pfLsf[tvx::audiodecode::kLpcOrder];
     float fPrevPitch;
     float fPrevPv;
-    float pfPrevAmplitudes[tvx::audio::kMaxHarmonics];
+    float pfPrevAmplitudes[tvx::audiodecode::kMaxHarmonics];
     uint16_t wRemaining;
     uint16_t wSubframesPerFrame;
     uint16_t wLength;
     uint16_t wBlocks;
-    float pfSmoothedLsf[tvx::audio::kLpcOrder];
+    float pfSmoothedLsf[tvx::audiodecode::kLpcOrder];
     int32_t lUnvoicedRun;
 };
 
 struct VoxPrevFrame {
     float fPitch;
     float fPv;
-    float pfAmplitudes[tvx::audio::kMaxHarmonics];
-    float pfLsf[tvx::audio::kLpcOrder];
+    float pfAmplitudes[tvx::audiodecode::kMaxHarmonics];
+    float pfLsf[tvx::audiodecode::kLpcOrder];
 };
 
 struct VoxLPCSynState {
-    float pfPrevLsf[tvx::audio::kLpcOrder];
-    float pfMemory[tvx::audio::kLpcOrder];  // the last outputs before limiting
+    float pfPrevLsf[tvx::audiodecode::kLpcOrder];
+    float pfMemory[tvx::audiodecode::kLpcOrder];  // the last outputs before limiting
 };
 
 struct VoxSwsState {
-    float pfTable[tvx::audio::kPeriodTableFloats];  // guard, one period, three guards
+    float pfTable[tvx::audiodecode::kPeriodTableFloats];  // guard, one period, three guards
     float fStep;
     float fTablePhase;  // fraction of the table
     float fPitchPhase;  // fraction of a real pitch period
@@ -46,8 +46,8 @@ struct VoxSwsState {
 };
 
 struct VoxOutputBuffers {
-    int16_t psBlockA[tvx::audio::kRt24FrameLength];
-    int16_t psBlockB[tvx::audio::kRt24FrameLength];
+    int16_t psBlockA[tvx::audiodecode::kRt24FrameLength];
+    int16_t psBlockB[tvx::audiodecode::kRt24FrameLength];
     uint16_t wFillingB;  // 0 while block A is being filled
     uint16_t wFill;
     uint16_t wReady;  // 0 none, 1 block A just completed, 2 block B
@@ -69,7 +69,7 @@ struct VoxRTDecoder {
     vecElement* pPreDecode;
     vecElement* pPostDecode;
     // Filter memory followed by the excitation of one subframe.
-    float pfExcitation[tvx::audio::kExcitationFloats];
+    float pfExcitation[tvx::audiodecode::kExcitationFloats];
 };
 
 // Creates the decoder state into the slot and registers its states and parameters; 0, or 1 when

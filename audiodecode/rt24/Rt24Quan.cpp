@@ -7,7 +7,7 @@
 #include <cmath>
 #include <new>
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 
 namespace {
 

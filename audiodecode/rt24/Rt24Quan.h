@@ -13,9 +13,9 @@ struct VoxParam {
     float pv;      // voicing probability 0..1
     float pitch;   // period in samples, 16..125
     float energy;
-    float lsf[tvx::audio::kLpcOrder];  // Hz, ascending
-    float amplitudes[tvx::audio::kMaxHarmonics];
-    float lpc[tvx::audio::kLpcOrder];  // registered for extensions; decoding leaves them zero
+    float lsf[tvx::audiodecode::kLpcOrder];  // Hz, ascending
+    float amplitudes[tvx::audiodecode::kMaxHarmonics];
+    float lpc[tvx::audiodecode::kLpcOrder];  // registered for extensions; decoding leaves them zero
 };
 
 struct VoxQuan24State {
@@ -27,9 +27,9 @@ struct VoxQuan24State {
     const float* pfEnergyTable;
     uint16_t wEnergyTableLength;
     uint16_t wEnergyCode;
-    const float* ppfLspDiffTables[tvx::audio::kLpcOrder];
-    uint16_t pwLspDiffLength[tvx::audio::kLpcOrder];
-    uint16_t pwLspCode[tvx::audio::kLpcOrder];
+    const float* ppfLspDiffTables[tvx::audiodecode::kLpcOrder];
+    uint16_t pwLspDiffLength[tvx::audiodecode::kLpcOrder];
+    uint16_t pwLspCode[tvx::audiodecode::kLpcOrder];
     vemRegistry* pRegistry;
     vecElement* pPostQuan;
     vecElement* pPostUnquan;

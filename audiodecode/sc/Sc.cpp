@@ -13,7 +13,7 @@
 #include <cstring>
 #include <new>
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 
 const int16_t wDefaultTable[3] = {8, 8, 0};
 

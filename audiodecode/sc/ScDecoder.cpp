@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 
 namespace {
 

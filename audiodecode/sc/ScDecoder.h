@@ -12,7 +12,7 @@
 struct SC_PARAM_SET {
     float fPitch;  // period in samples, 8 to 160
     float fPv;     // voicing probability, 0 to 1
-    float pfPhases[tvx::audio::kScPhases];  // harmonics 1 to 8, radians
+    float pfPhases[tvx::audiodecode::kScPhases];  // harmonics 1 to 8, radians
 };
 
 // The parameters of one frame.
@@ -20,7 +20,7 @@ struct SC_PARAM_MBLK {
     SC_PARAM_SET midSet;  // 80 samples into the frame
     SC_PARAM_SET endSet;  // at the frame's end
     float fGain;          // log2 of the amplitude scale
-    float pfArcSineCoefs[tvx::audio::kScOrder];
+    float pfArcSineCoefs[tvx::audiodecode::kScOrder];
 };
 
 // Concealment of missing frames.

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 
 const int16_t kScBaseWidths[kScBaseFields] = {8, 6, 4, 5, 5, 5, 4, 5, 3, 5, 2, 5, 0, 5, 0, 1, 1};
 const int16_t kScEnhancementWidths[kScEnhancementFields] = {3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 1, 1};

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <utility>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 namespace {
 
@@ -203,4 +203,4 @@ bool nspsRealFft(float* data, int order, int flags) { return real_transform(data
 
 bool nspsCcsFft(float* data, int order, int flags) { return real_transform(data, order, flags, fft_real_inverse); }
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

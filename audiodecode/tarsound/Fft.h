@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 // Flag bits of the transforms.
 constexpr int NSP_Forw = 1;        // negative exponent; positive when clear
@@ -57,4 +57,4 @@ void nspsbMpy1(float factor, float* data, int count);
 // spectrum; sign < 0 conjugates it.
 void nspcUndRealRecom_Fft(float* data, int n, int sign, const float* recombination);
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numbers>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 namespace {
 
@@ -390,4 +390,4 @@ bool post_process(int level, int kind, float* spectrum, TwDecoderState* s) {
     return true;
 }
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

@@ -5,7 +5,7 @@
 
 #include "audiodecode/tarsound/TarsoundState.h"
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 float mulawinv(float x, float limit, float mu);
 
@@ -54,4 +54,4 @@ int cutoff_keep(int length, int level);
 bool cutoff(float* block, int length, int keep, VoxStack* arena);
 bool post_process(int level, int kind, float* spectrum, TwDecoderState* s);
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

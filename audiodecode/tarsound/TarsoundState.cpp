@@ -9,7 +9,7 @@
 #include <new>
 #include <numbers>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 int voxStackSetM(VoxStack** slot, size_t size, const char* /*source*/) {
     VoxStack* a = new (std::nothrow) VoxStack;
@@ -235,4 +235,4 @@ int VoxFreeDecodeAC(TwDecoderState** slot) {
     return 0;
 }
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

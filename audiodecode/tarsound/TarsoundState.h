@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 // Frame kinds.
 constexpr int TW_LONG = 0;
@@ -180,4 +180,4 @@ int VoxInitDecodeAC(TwDecoderState** slot, uint32_t modeCode);
 // Releases the state (a null one answers 0 at once) and empties the process-wide transform cache.
 int VoxFreeDecodeAC(TwDecoderState** slot);
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 namespace {
 
@@ -256,4 +256,4 @@ void frtobuf(const float* output, int16_t* pcm, int N, int C, uint64_t* nanCount
     }
 }
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 // Window types: rising length, falling length and block length.
 struct TwWindowShape {
@@ -40,4 +40,4 @@ void fillup(float* output, TwDecoderState* s);
 int16_t tw_to_pcm(float x, uint64_t* nanCount);
 void frtobuf(const float* output, int16_t* pcm, int N, int C, uint64_t* nanCount);
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

@@ -1,7 +1,7 @@
 // Values of the Tarsound mode tables and band tables.
 #include "audiodecode/tarsound/TarsoundTables.h"
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 const TwModeTable mode_08_08_New = {8000.0f, 8000.0f, 512, 8, 2, 8, 13000, 5, 4500.0f, 100.0f,
                                     12, 1, 5, 3, 3, 3, 1, 2, 6, 5, 5, 8, 28, 20, 6, 200,
@@ -84,4 +84,4 @@ std::span<const int16_t> tw_band_table(int rateClass, int blockLength) {
     return {};
 }
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

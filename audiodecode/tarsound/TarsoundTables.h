@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 // One coding mode, read-only. Only the fields the decoder reads are kept.
 struct TwModeTable {
@@ -58,4 +58,4 @@ bool tw_row_lengths(int rateClass, int out[4]);
 // The band-end table of a rate class and block length; empty when there is none.
 std::span<const int16_t> tw_band_table(int rateClass, int blockLength);
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 uint32_t tw_read_field(const uint8_t* bits, uint16_t length, uint16_t* byte, uint8_t* bit, int width) {
     if (width <= 0) return 0;
@@ -258,4 +258,4 @@ void VoxUnPackAC(TwFrameParams* p, const uint8_t* bits, uint16_t* byte, uint8_t*
     s->lostCount = 0;
 }
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

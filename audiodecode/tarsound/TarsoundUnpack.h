@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace tvx::audio {
+namespace tvx::audiodecode {
 
 // Reads a field of 0 to 16 bits from (byte, bit) on, wrapping at length.
 uint32_t tw_read_field(const uint8_t* bits, uint16_t length, uint16_t* byte, uint8_t* bit, int width);
@@ -35,4 +35,4 @@ void UnpackTW(TwFrameParams* params, const uint16_t* raw, int type, const TwDeco
 void VoxUnPackAC(TwFrameParams* params, const uint8_t* bits, uint16_t* byte, uint8_t* bit, uint16_t length,
                  TwDecoderState* s);
 
-}  // namespace tvx::audio
+}  // namespace tvx::audiodecode

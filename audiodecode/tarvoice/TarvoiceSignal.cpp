@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 
 int BitUnpackCBuffer(const CBuffer* buffer, uint8_t* out, int width) {
     if (out == nullptr) return VOX_CHECK_FAILED;

@@ -11,8 +11,8 @@ namespace {
 // An owned copy of a registry name; null for a missing or over-long name or exhausted memory.
 char* copy_name(const char* name) {
     if (name == nullptr) return nullptr;
-    size_t n = strnlen(name, tvx::audio::kMaxRegistryName);
-    if (n == size_t(tvx::audio::kMaxRegistryName)) return nullptr;
+    size_t n = strnlen(name, tvx::audiodecode::kMaxRegistryName);
+    if (n == size_t(tvx::audiodecode::kMaxRegistryName)) return nullptr;
     char* copy = new (std::nothrow) char[n + 1];
     if (copy != nullptr) std::memcpy(copy, name, n + 1);
     return copy;

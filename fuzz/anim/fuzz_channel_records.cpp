@@ -84,7 +84,7 @@ void give(CTvx_MotionChannel* c, SWmotion* motion, SWmovable* node, SWmovable* t
 
 void finalize(SWmovable* n) {
     SWnode* p = n->getparent();
-    const bool movable_parent = p && (p->gettype() & tvx::world::kNodeMovable);
+    const bool movable_parent = p && (p->gettype() & tvx::nodes::kNodeMovable);
     n->setglobalxform(movable_parent ? static_cast<SWmovable*>(p)->getglobalxform() * n->gettransform()
                                      : n->gettransform());
 }
@@ -155,9 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t bits = tvx::load_le32(data + 1 + 4 * i);
         tvx::anim::for_each_trackball(running, [&](CTvx_MotionTrackball* ball) {
             const int32_t dx = int32_t(int16_t(bits & 0xFFFF)), dy = int32_t(int16_t(bits >> 16));
-            if (i % 7 == 0) ball->DeviceButtonPressed(dx, dy, tvx::world::kMouseLeft);
-            ball->DeviceMove(&world, dx, dy, tvx::world::SWmousebutton(1 << (i % 3)));
-            if (i % 7 == 5) ball->DeviceButtonReleased(dy, dx, tvx::world::kMouseLeft);
+            if (i % 7 == 0) ball->DeviceButtonPressed(dx, dy, tvx::anim::kMouseLeft);
+            ball->DeviceMove(&world, dx, dy, tvx::anim::SWmousebutton(1 << (i % 3)));
+            if (i % 7 == 5) ball->DeviceButtonReleased(dy, dx, tvx::anim::kMouseLeft);
         });
         for (CTvx_MotionChannel* r = running->GetFirstMotion(); r; r = running->GetNextMotion(r)) r->SetTime(times[i]);
         for (SWmovable* n : stepped) {

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t want = (type == 15 ? 4 : c.frameBits) % ringBits;
         if (moved != want) finding("bits read", unsigned(moved));
     }
-    const auto* s = static_cast<const tvx::audio::TwDecoderState*>(h->pState);
+    const auto* s = static_cast<const tvx::audiodecode::TwDecoderState*>(h->pState);
     if (s->nanSamples != 0) finding("NaN samples reached the conversion", unsigned(s->nanSamples));
     if (s->arenaOverflows != 0 || s->arena->overflows != 0) finding("arena overflow", unsigned(s->arenaOverflows));
     if (c.release(&h) != VCI_NO_ERROR || h != nullptr) finding("release", 0);

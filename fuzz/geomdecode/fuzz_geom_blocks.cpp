@@ -20,21 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < n; ++i) {
             const size_t byte = at + i / 8;
             const bool raw = byte < size && (data[byte] >> (i % 8)) & 1;
-            entries[i].kind = raw ? tvx::geom::kEntryRaw : tvx::geom::kEntryCoded;
+            entries[i].kind = raw ? tvx::geomdecode::kEntryRaw : tvx::geomdecode::kEntryCoded;
             entries[i].width = width;
         }
         at += (n + 7) / 8;
     }
     if (at > size) at = size;
-    tvx::geom::DecodeContext ctx;
+    tvx::geomdecode::DecodeContext ctx;
     BinaryChunk chunk;
     BinaryStrReadRec in;
     ctx.guarded([&] {
         if (!appendToChunk(chunk, data + at, uint32_t(size - at))) return false;
         in.chunk = &chunk;
         initBinReadStream(in);
-        tvx::geom::GeomVector<uint8_t> bits;
-        tvx::geom::GeomVector<int32_t> ints;
+        tvx::geomdecode::GeomVector<uint8_t> bits;
+        tvx::geomdecode::GeomVector<int32_t> ints;
         switch (kind) {
         case 0: return decompress_by_huffman(ctx, in, n, entries.data());
         case 1: return decompressHuffmanRLE(ctx, in, entries.data(), n);

@@ -7,13 +7,13 @@
 #include "geomdecode/Topology.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > tvx::geom::kMaxChunkBytes) return 0;
-    tvx::geom::DecodeContext ctx;
+    if (size > tvx::geomdecode::kMaxChunkBytes) return 0;
+    tvx::geomdecode::DecodeContext ctx;
     BinaryChunk chunk;
-    tvx::geom::GeomVector<TMeshTopologyType> topologies;
-    tvx::geom::GeomVector<TMeshGraphRecord> graphs;
+    tvx::geomdecode::GeomVector<TMeshTopologyType> topologies;
+    tvx::geomdecode::GeomVector<TMeshGraphRecord> graphs;
     const uint64_t bits = uint64_t(size) * 8;
-    const uint32_t budget = uint32_t(bits < tvx::geom::kMaxVertexRecords ? bits : tvx::geom::kMaxVertexRecords);
+    const uint32_t budget = uint32_t(bits < tvx::geomdecode::kMaxVertexRecords ? bits : tvx::geomdecode::kMaxVertexRecords);
     if (ctx.guarded([&] { return appendToChunk(chunk, data, uint32_t(size)); }))
         binaryDecodeTMeshTopologyArray(ctx, chunk, budget, topologies, graphs);
     return 0;

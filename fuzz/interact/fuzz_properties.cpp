@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* version = data[0] % 2 ? "0100" : "0300";
 
     CTvx_Matrix transform;
-    tvx::interact::Text name = tvx::interact::copy_text("Node");
+    tvx::Text name = tvx::copy_text("Node");
     SWproperties2 list;
     {
         SWproperty2* t = new SWproperty2(&transform);
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CTvx_Vector v(0, 0, 0);
         CTvx_Quaternion q;
         CTvx_Matrix m;
-        tvx::interact::Text text;
+        tvx::Text text;
         for (SWvalue* value : {p->getinitialvalue(), p->getcurvalue(), p->getprevvalue()}) {
             value->getvalue(i, 0);
             value->getvalue(b, 0);

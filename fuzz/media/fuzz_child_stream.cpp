@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
 
-    tvx::media::WaveFields fields;
+    tvx::mediadecode::WaveFields fields;
     if (file_size >= RIFFFileHeader::kSize) {
         uint8_t header[RIFFFileHeader::kSize];
         for (uint32_t i = 0; i < RIFFFileHeader::kSize; ++i) header[i] = file[i];
-        fields = tvx::media::read_wave_fields(header);
+        fields = tvx::mediadecode::read_wave_fields(header);
     }
     tvxtest::MemorySoundDevice device;
     device.block_size = block;

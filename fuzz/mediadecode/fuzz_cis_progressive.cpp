@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // as the wavelet texture gives one; a larger one none, so that the decoder's own allocation
     // meets the cap instead of the target skipping the sizes near it.
     const uint64_t pixels = uint64_t(w) * h;
-    const bool caller_pixels = pixels <= tvx::media::kMaxStillImagePixels;
+    const bool caller_pixels = pixels <= tvx::mediadecode::kMaxStillImagePixels;
     std::vector<char> stream(n, 0);
     std::vector<uint32_t> out(caller_pixels ? std::max<uint64_t>(pixels, 1) : 0);
     LSObj obj(stream.data(), caller_pixels ? reinterpret_cast<char*>(out.data()) : nullptr);

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t sum = 0;
     auto check = [&](int r) {
         if (r != 0 && r != 17 && r != -1) finding("answer", r);
-        if (stream.getsamplecount() > tvx::media::kMaxCallSamples) finding("call samples", stream.getsamplecount());
-        if (stream.samplesout() > tvx::media::kMaxStreamSamples) finding("stream samples", long(stream.samplesout()));
+        if (stream.getsamplecount() > tvx::mediadecode::kMaxCallSamples) finding("call samples", stream.getsamplecount());
+        if (stream.samplesout() > tvx::mediadecode::kMaxStreamSamples) finding("stream samples", long(stream.samplesout()));
         const short* s = stream.getsamples();
         for (uint32_t i = 0; i < stream.getsamplecount(); ++i) sum += s[i];
     };

@@ -95,11 +95,11 @@ void run(const uint8_t* data, size_t size, uint8_t mode, bool bound) {
 
     if (auto* camera = dynamic_cast<CTvx_OriginalCamera*>(node)) {
         for (int32_t eye : {-1, 0, 1})
-            tvx::view::apply_camera(tvx::view::CameraModel::Paral, camera->GetLens(), camera->GetMatrix(), &view, 1.5f,
+            tvx::render::view::apply_camera(tvx::render::view::CameraModel::Paral, camera->GetLens(), camera->GetMatrix(), &view, 1.5f,
                                     eye);
-        tvx::view::apply_camera(tvx::view::CameraModel::OldConv, camera->GetLens(), camera->GetMatrix(), &view, 1.5f,
+        tvx::render::view::apply_camera(tvx::render::view::CameraModel::OldConv, camera->GetLens(), camera->GetMatrix(), &view, 1.5f,
                                 1);
-        tvx::view::fit_camera(*camera, camera->GetMatrix(), &root, &view, 0.75f);
+        tvx::render::view::fit_camera(*camera, camera->GetMatrix(), &root, &view, 0.75f);
     }
     if (auto* mesh = dynamic_cast<CTvx_MovableMesh*>(node)) {
         const int32_t n = mesh->GetNumVerts();

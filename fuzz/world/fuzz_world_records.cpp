@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     root->dispatch(count, &visits, nullptr);
     for (SWnode* n = root->getfirstchild(); n; n = n->getnextsibling()) {
         n->execute(count, &visits, nullptr);
-        if (n->gettype() & tvx::world::kNodeHotspot) {
+        if (n->gettype() & tvx::nodes::kNodeHotspot) {
             auto* h = static_cast<SWhotspot*>(n);
             for (int round = 0; round < 2; ++round) {
                 h->SetAlterEgoStatus(true);

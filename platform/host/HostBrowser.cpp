@@ -33,7 +33,7 @@
 #include "platform/host/Screenshot.h"
 #include "platform/jvm/Runtime.h"
 
-namespace tvxhost {
+namespace tvx::host {
 
 namespace {
 
@@ -355,11 +355,11 @@ void HostBrowser::make_widget(int width, int height) {
 
 namespace {
 
-tvx::natives::NativeStub stub_by_dlsym(void* library, const char* name) {
-    return reinterpret_cast<tvx::natives::NativeStub>(dlsym(library, name));
+tvx::platform::natives::NativeStub stub_by_dlsym(void* library, const char* name) {
+    return reinterpret_cast<tvx::platform::natives::NativeStub>(dlsym(library, name));
 }
 
-tvx::natives::NativeStub stub_by_table(void* find, const char* name) {
+tvx::platform::natives::NativeStub stub_by_table(void* find, const char* name) {
     return reinterpret_cast<HostBrowser::LinkedPlugin::FindStub>(find)(name);
 }
 
@@ -1160,4 +1160,4 @@ void HostBrowser::release_java_peer() {
     java_peer_ = 0;
 }
 
-}  // namespace tvxhost
+}  // namespace tvx::host

@@ -24,7 +24,7 @@
 #include "platform/host/HostOptions.h"
 #include "platform/host/PrivateXServer.h"
 
-namespace tvxhost {
+namespace tvx::host {
 
 // Exit codes of a run.
 enum ExitCode : int {
@@ -86,7 +86,7 @@ public:
         NP_GetMIMEDescriptionFunc get_mime_description = nullptr;
         // The stub of a Java native by its exported name (the engine's own table); null leaves
         // every native unbound.
-        using FindStub = tvx::natives::NativeStub (*)(const char* name);
+        using FindStub = tvx::platform::natives::NativeStub (*)(const char* name);
         FindStub find_stub = nullptr;
         // The instances' Java handles; null makes every peer with handle 0.
         Tvx_InstanceJavaHandleFunc java_handle = nullptr;
@@ -266,4 +266,4 @@ private:
     LinkedPlugin::FindStub find_stub_ = nullptr;
 };
 
-}  // namespace tvxhost
+}  // namespace tvx::host

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace tvxhost {
+namespace tvx::host {
 
 namespace {
 
@@ -48,4 +48,4 @@ void HostLog::notice(const std::string& text) {
     write_all(1, text + "\n");
 }
 
-}  // namespace tvxhost
+}  // namespace tvx::host

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tvxhost {
+namespace tvx::host {
 
 class HostLog {
 public:
@@ -29,4 +29,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace tvxhost
+}  // namespace tvx::host

@@ -18,7 +18,7 @@
 
 #include "platform/host/Limits.h"
 
-namespace tvxhost {
+namespace tvx::host {
 
 namespace {
 
@@ -431,4 +431,4 @@ ParseResult parse_command_line(int argc, const char* const* argv, HostOptions& o
     return r;
 }
 
-}  // namespace tvxhost
+}  // namespace tvx::host

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tvxhost {
+namespace tvx::host {
 
 // One attribute of the embed, passed to the plug-in as given. A bare NAME has no value (null).
 struct Attribute {
@@ -90,4 +90,4 @@ std::optional<std::string> why_unreadable(const std::string& path);
 // Strict decimal parsing: digits only, within [min, max].
 std::optional<uint64_t> parse_decimal(const std::string& text, uint64_t min, uint64_t max);
 
-}  // namespace tvxhost
+}  // namespace tvx::host

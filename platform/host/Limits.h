@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tvxhost {
+namespace tvx::host {
 
 // Largest window side: far beyond any page's embed and small enough that a screenshot's
 // buffer (4096 x 4096 x 3 bytes) stays modest.
@@ -30,4 +30,4 @@ constexpr size_t kLoadFaultTextBytes = 256;
 // Time a stopped X server gets to exit before it is killed.
 constexpr int kXServerStopMs = 3000;
 
-}  // namespace tvxhost
+}  // namespace tvx::host

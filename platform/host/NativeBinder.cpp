@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-namespace tvxhost {
+namespace tvx::host {
 namespace {
 
 #define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
     struct HostRow_##cls##_##method {                                                               \
-        using Args = tvx::natives::TypeList<__VA_ARGS__>;                                           \
-        static inline std::atomic<tvx::natives::NativeStub> stub{nullptr};                          \
-        static constexpr tvx::natives::SlashName java_class{#cls};                                  \
+        using Args = tvx::platform::natives::TypeList<__VA_ARGS__>;                                 \
+        static inline std::atomic<tvx::platform::natives::NativeStub> stub{nullptr};                \
+        static constexpr tvx::platform::natives::SlashName java_class{#cls};                        \
     };                                                                                              \
-    static_assert(tvx::natives::signature_matches<R, __VA_ARGS__>(sig));
+    static_assert(tvx::platform::natives::signature_matches<R, __VA_ARGS__>(sig));
 #include "platform/JavaNatives.def"
 #undef TVX_NATIVE
 
@@ -84,7 +84,7 @@ int bind_class_natives(JNIEnv* env, jclass cls, const char* class_name) {
     for (std::span<const BinderRow> table : b.tables) {
         for (const BinderRow& row : table) {
             if (std::strcmp(row.java_class, class_name) != 0) continue;
-            const tvx::natives::NativeStub stub = b.resolver ? b.resolver(b.context, row.stub_name) : nullptr;
+            const tvx::platform::natives::NativeStub stub = b.resolver ? b.resolver(b.context, row.stub_name) : nullptr;
             if (!stub) continue;
             row.stub->store(stub, std::memory_order_release);
             const JNINativeMethod one{const_cast<char*>(row.method), const_cast<char*>(row.signature), row.trampoline};
@@ -122,4 +122,4 @@ bool bind_startup_natives(JNIEnv* env) {
     return ok;
 }
 
-}  // namespace tvxhost
+}  // namespace tvx::host

@@ -12,11 +12,11 @@
 
 #include <span>
 
-namespace tvxhost {
+namespace tvx::host {
 
 // Finds a stub by its exported name: dlsym on the plug-in, or the engine's own table in test
 // programs that link the engine. Null when the plug-in lacks it.
-using StubResolver = tvx::natives::NativeStub (*)(void* context, const char* name);
+using StubResolver = tvx::platform::natives::NativeStub (*)(void* context, const char* name);
 void set_stub_resolver(StubResolver resolver, void* context);
 
 // The rows of the viewer's table of natives.
@@ -30,4 +30,4 @@ int bind_class_natives(JNIEnv* env, jclass cls, const char* class_name);
 // False when a class is missing; Java exceptions are cleared.
 bool bind_startup_natives(JNIEnv* env);
 
-}  // namespace tvxhost
+}  // namespace tvx::host

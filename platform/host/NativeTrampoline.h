@@ -12,7 +12,7 @@
 #include <atomic>
 #include <type_traits>
 
-namespace tvxhost {
+namespace tvx::host {
 
 // One row as the binder sees it: what to register and where its stub goes once resolved.
 struct BinderRow {
@@ -21,7 +21,7 @@ struct BinderRow {
     const char* signature;
     const char* stub_name;
     void* trampoline;
-    std::atomic<tvx::natives::NativeStub>* stub;
+    std::atomic<tvx::platform::natives::NativeStub>* stub;
 };
 
 template <class T>
@@ -38,9 +38,9 @@ using jni_of = typename JniOf<T>::type;
 template <class T>
 size_t pack_argument(JNIEnv* env, uint32_t* at, jni_of<T> value) {
     if constexpr (std::is_same_v<T, jref>) {
-        return tvx::natives::write_word<jref>(at, value ? tvx::jvm::make_local(env, value) : jref(0));
+        return tvx::platform::natives::write_word<jref>(at, value ? tvx::jvm::make_local(env, value) : jref(0));
     } else {
-        return tvx::natives::write_word<T>(at, T(value));
+        return tvx::platform::natives::write_word<T>(at, T(value));
     }
 }
 
@@ -48,12 +48,12 @@ template <class Row, class R, class Args>
 struct Trampoline;
 
 template <class Row, class R, class... A>
-struct Trampoline<Row, R, tvx::natives::TypeList<A...>> {
-    static constexpr size_t kBlockWords = tvx::natives::block_words<R>(tvx::natives::TypeList<A...>{});
+struct Trampoline<Row, R, tvx::platform::natives::TypeList<A...>> {
+    static constexpr size_t kBlockWords = tvx::platform::natives::block_words<R>(tvx::platform::natives::TypeList<A...>{});
 
     static jni_of<R> JNICALL call(JNIEnv* env, jclass, jni_of<A>... args) {
         JRIEnv* jri = tvx::jvm::jri_env();
-        const tvx::natives::NativeStub stub = Row::stub.load(std::memory_order_acquire);
+        const tvx::platform::natives::NativeStub stub = Row::stub.load(std::memory_order_acquire);
         if (!jri || !stub || !jri->functions->PushLocalFrame(jri)) return jni_of<R>();
         uint32_t block[kBlockWords > 0 ? kBlockWords : 1] = {};
         size_t at = 0;
@@ -62,17 +62,17 @@ struct Trampoline<Row, R, tvx::natives::TypeList<A...>> {
         if constexpr (std::is_void_v<R>) {
             jri->functions->PopLocalFrame(jri);
         } else if constexpr (std::is_same_v<R, jref>) {
-            const jref r = tvx::natives::read_word<jref>(block);
+            const jref r = tvx::platform::natives::read_word<jref>(block);
             // A new JNI local reference, which outlives the frame's jrefs.
             jobject out = r ? tvx::jvm::resolve(env, r) : nullptr;
             jri->functions->PopLocalFrame(jri);
             return out;
         } else {
-            const R r = tvx::natives::read_word<R>(block);
+            const R r = tvx::platform::natives::read_word<R>(block);
             jri->functions->PopLocalFrame(jri);
             return jni_of<R>(r);
         }
     }
 };
 
-}  // namespace tvxhost
+}  // namespace tvx::host

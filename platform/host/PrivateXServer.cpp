@@ -16,7 +16,7 @@
 
 #include "platform/host/Limits.h"
 
-namespace tvxhost {
+namespace tvx::host {
 
 namespace {
 
@@ -121,4 +121,4 @@ void PrivateXServer::stop() {
     display_.clear();
 }
 
-}  // namespace tvxhost
+}  // namespace tvx::host

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tvxhost {
+namespace tvx::host {
 
 class PrivateXServer {
 public:
@@ -31,4 +31,4 @@ private:
     std::string display_;
 };
 
-}  // namespace tvxhost
+}  // namespace tvx::host

@@ -11,7 +11,7 @@
 
 #include <X11/Xutil.h>
 
-namespace tvxhost {
+namespace tvx::host {
 
 namespace {
 
@@ -153,4 +153,4 @@ bool write_window_png(Display* display, Window window, const std::string& path, 
     return read_window_rgb(display, window, width, height, rgb, error) && write_png(path, width, height, rgb, error);
 }
 
-}  // namespace tvxhost
+}  // namespace tvx::host

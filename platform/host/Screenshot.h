@@ -7,7 +7,7 @@
 
 #include <X11/Xlib.h>
 
-namespace tvxhost {
+namespace tvx::host {
 
 // The window's pixels as RGB bytes, row by row, converted with its visual: true colour through
 // the channel masks, 8-bit pseudo colour through its colormap. Answers false with a reason when
@@ -21,4 +21,4 @@ bool write_png(const std::string& path, int width, int height, const std::vector
 // Both, for the host's --screenshot and its script's `shot`.
 bool write_window_png(Display* display, Window window, const std::string& path, std::string& error);
 
-}  // namespace tvxhost
+}  // namespace tvx::host

@@ -125,8 +125,8 @@ bool CNSPluginInstance::ReadParam(const char* name, const char* value) {
     case Param::Axis: read_axis(value, p.axis); break;
     case Param::Speed: DecStrToFloat(value, p.speed); break;
     case Param::Resize: DecStrToFloat(value, p.resize); break;
-    case Param::Link: p.link = tvx::interact::copy_text(value); break;
-    case Param::Target: p.target = tvx::interact::copy_text(value); break;
+    case Param::Link: p.link = tvx::copy_text(value); break;
+    case Param::Target: p.target = tvx::copy_text(value); break;
     case Param::InitRotX: DecStrToFloat(value, p.initrot[0]); break;
     case Param::InitRotY: DecStrToFloat(value, p.initrot[1]); break;
     case Param::InitRotZ: DecStrToFloat(value, p.initrot[2]); break;
@@ -145,10 +145,10 @@ bool CNSPluginInstance::ReadParam(const char* name, const char* value) {
     case Param::DisableHw: read_flag(value, p.disablehw); break;
     case Param::FrameSkip: read_flag(value, p.frameskip); break;
     case Param::ViewFinished: read_flag(value, p.viewfinished); break;
-    case Param::OnLoadAborted: p.onloadaborted = tvx::interact::copy_text(value); break;
-    case Param::OnSceneLoaded: p.onsceneloaded = tvx::interact::copy_text(value); break;
-    case Param::OnLoadFinished: p.onloadfinished = tvx::interact::copy_text(value); break;
-    case Param::OnSendMessage: p.onsendmessage = tvx::interact::copy_text(value); break;
+    case Param::OnLoadAborted: p.onloadaborted = tvx::copy_text(value); break;
+    case Param::OnSceneLoaded: p.onsceneloaded = tvx::copy_text(value); break;
+    case Param::OnLoadFinished: p.onloadfinished = tvx::copy_text(value); break;
+    case Param::OnSendMessage: p.onsendmessage = tvx::copy_text(value); break;
     }
     return true;
 }

@@ -34,8 +34,8 @@ struct NSEmbedParams {
     float axis[3] = {0.0f, 0.0f, 0.0f};
     float speed = 0.0f;
     float resize = 1.0f;
-    tvx::interact::Text link;
-    tvx::interact::Text target;
+    tvx::Text link;
+    tvx::Text target;
     float initrot[3] = {0.0f, 0.0f, 0.0f};
     uint32_t pbcolor = 0xFFFFFF;
     bool pbcolorgiven = false;
@@ -45,10 +45,10 @@ struct NSEmbedParams {
     bool disablehw = false;
     bool frameskip = true;
     bool viewfinished = false;
-    tvx::interact::Text onloadaborted;
-    tvx::interact::Text onsceneloaded;
-    tvx::interact::Text onloadfinished;
-    tvx::interact::Text onsendmessage;
+    tvx::Text onloadaborted;
+    tvx::Text onsceneloaded;
+    tvx::Text onloadfinished;
+    tvx::Text onsendmessage;
 };
 
 class CNSPluginInstance : public TvxPPluginInstance {
@@ -138,8 +138,8 @@ private:
     enum class RequestKind : uint8_t { ReplaceWorld, SubWorld, Link, StatusText };
     struct BrowserRequest {
         RequestKind kind;
-        tvx::interact::Text text;    // the URL, or the status text
-        tvx::interact::Text target;  // none for none
+        tvx::Text text;    // the URL, or the status text
+        tvx::Text target;  // none for none
     };
     // Keeps a request made off the viewer's thread; false when it is dropped.
     bool defer(RequestKind kind, const char* text, const char* target);

@@ -116,7 +116,7 @@ bool CNSPluginInstance::make_request(RequestKind kind, const char* text, const c
 
 bool CNSPluginInstance::defer(RequestKind kind, const char* text, const char* target) {
     try {
-        BrowserRequest request{kind, tvx::interact::copy_text(text), tvx::interact::copy_text(target)};
+        BrowserRequest request{kind, tvx::copy_text(text), tvx::copy_text(target)};
         const std::lock_guard<std::mutex> hold(requestlock_);
         if (requestsclosed_ || requests_.size() >= tvx::plugin::kMaxDeferredBrowserRequests) return false;
         requests_.push_back(std::move(request));

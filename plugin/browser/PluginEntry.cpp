@@ -115,7 +115,7 @@ void delete_parked(NPP handle, bool all) {
         CUnixNSPluginInstance* instance = list[i].instance;
         list.erase(list.begin() + std::ptrdiff_t(i));
         // Natives that entered before the instance was forgotten leave first.
-        tvx::natives::WithdrawInstanceHandle(instance->GetJavaHandle());
+        tvx::plugin::natives::WithdrawInstanceHandle(instance->GetJavaHandle());
         try {
             delete_instance(instance);
         } catch (...) {
@@ -142,7 +142,7 @@ void ForgetInstance(NPP instance) {
     if (!live) return;
     instance->pdata = nullptr;
     // No native may reach it from now on, nor any tick or X event.
-    tvx::natives::ForgetInstanceHandle(live->GetJavaHandle());
+    tvx::plugin::natives::ForgetInstanceHandle(live->GetJavaHandle());
     live->DetachFromX();
     TheTextMailbox().instance_gone();
     // A forgotten instance does not hold the library's end back: a browser may never destroy
@@ -285,7 +285,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char* arg
         instance->pdata = created;
         // The handle Java names the instance by (0 when none is left: its natives then do
         // nothing).
-        created->SetJavaHandle(tvx::natives::IssueInstanceHandle(created));
+        created->SetJavaHandle(tvx::plugin::natives::IssueInstanceHandle(created));
         tvx::plugin::TheTextMailbox().instance_created();
         ++g_library.instances;
         return NPErr_None;
@@ -315,7 +315,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
     }
     instance->pdata = nullptr;
     // Natives inside leave, and none enters again, before anything of the instance goes.
-    tvx::natives::WithdrawInstanceHandle(live->GetJavaHandle());
+    tvx::plugin::natives::WithdrawInstanceHandle(live->GetJavaHandle());
     live->SetJavaHandle(0);
     // With the last instance gone no tick serves the text mailbox: its posters are let go.
     tvx::plugin::TheTextMailbox().instance_gone();

@@ -8,8 +8,8 @@ TvxPPluginInstance::TvxPPluginInstance(const char* temppath, const char* javapat
     : os_name_(osname),
       browser_name_(browsername),
       short_version_(shortversion),
-      temp_path_(tvx::interact::copy_text(temppath)),
-      java_path_(tvx::interact::copy_text(javapath)) {}
+      temp_path_(tvx::copy_text(temppath)),
+      java_path_(tvx::copy_text(javapath)) {}
 
 void TvxPPluginInstance::EnableVersion1() {
     if (TvxPBrowser* player = GetBrowser()) player->EnableVersion1();

@@ -34,7 +34,7 @@ public:
     virtual void SetStatusText(const char* text) = 0;
     // The page's scripts at the player's signals.
     virtual void SendMessageToHost(const char* text) = 0;
-    virtual void SetLastMessage(const char* text) { last_message_ = tvx::interact::copy_text(text); }
+    virtual void SetLastMessage(const char* text) { last_message_ = tvx::copy_text(text); }
     virtual void LoadAborted() = 0;
     virtual void SceneLoaded() = 0;
     virtual void LoadFinished() = 0;
@@ -42,7 +42,7 @@ public:
     virtual bool LoadingSubWorld() = 0;
 
     // Keeps a copy, replacing the old one (none for none).
-    void SetBaseURL(const char* url) { base_url_ = tvx::interact::copy_text(url); }
+    void SetBaseURL(const char* url) { base_url_ = tvx::copy_text(url); }
     const char* GetBaseURL() const { return base_url_.get(); }
     const char* GetLastMessage() const { return last_message_.get(); }
     const char* GetTempPath() const { return temp_path_.get(); }
@@ -55,8 +55,8 @@ private:
     const char* os_name_;
     const char* browser_name_;
     const char* short_version_;
-    tvx::interact::Text temp_path_;
-    tvx::interact::Text java_path_;
-    tvx::interact::Text last_message_;
-    tvx::interact::Text base_url_;
+    tvx::Text temp_path_;
+    tvx::Text java_path_;
+    tvx::Text last_message_;
+    tvx::Text base_url_;
 };

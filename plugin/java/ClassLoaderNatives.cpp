@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 jref Java_com_tarvex_NNTarvexClassLoader_getClass(JRIEnv* env, jref, jint tarv, jref name) {
     const Text text = Java2CText(env, name);
@@ -39,4 +39,4 @@ jref Java_com_tarvex_NNTarvexClassLoader_getClass(JRIEnv* env, jref, jint tarv, 
     return ByteArrayOut(env, bytes.get(), jint(size));
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 namespace {
 
 bool pending(JRIEnv* env) { return env->functions->ExceptionOccurred(env) != 0; }
@@ -248,4 +248,4 @@ bool AllFinite(const CTvx_Vector& v) { return std::isfinite(v.x) && std::isfinit
 
 bool AllFinite(const CTvx_Matrix& m) { return AllFinite(m.data(), 16); }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -17,7 +17,7 @@
 
 struct NSJavaIds;
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 // ---- strings ----
 
@@ -33,7 +33,7 @@ size_t UTF2StringInto(const char* utf, char* out);
 // never asked for) or a failure.
 char* Java2CString(JRIEnv* env, jref string);
 // The engine's one heap text type (fileformat/Text.h).
-using tvx::interact::Text;
+using tvx::Text;
 inline Text Java2CText(JRIEnv* env, jref string) { return Text(Java2CString(env, string)); }
 
 // The bytes the engine's 8-bit Latin-1 text takes as modified UTF-8 (no terminator): a byte below
@@ -111,4 +111,4 @@ bool AllFinite(const float* values, size_t count);
 bool AllFinite(const CTvx_Vector& v);
 bool AllFinite(const CTvx_Matrix& m);
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -10,7 +10,7 @@
 
 #include <new>
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 jint Java_com_tarvex_device_Device_getMouseDeviceReference(JRIEnv*, jref, jint tarv) {
     NativeFrame frame(tarv);
@@ -54,4 +54,4 @@ void Java_com_tarvex_device_Device_getMouseData(JRIEnv* env, jref, jint tarv, ji
     env->functions->SetFieldShort(env, data, ids->mouse_status, status);
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <new>
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 namespace {
 
 constexpr uint16_t kInstanceKind = 1;
@@ -111,4 +111,4 @@ void GatePass::leave() noexcept {
     instance_ = nullptr;
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -9,7 +9,7 @@
 
 class CUnixNSPluginInstance;
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 // A new handle for a live instance (never 0 or 1); 0 when the table is full, and every native of
 // that instance then gives its default result.
@@ -60,4 +60,4 @@ private:
     bool gate_closed_ = false;
 };
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 struct JavaDuration {
     bool timed;   // false: the motion acts at once
@@ -23,4 +23,4 @@ inline JavaDuration java_duration(double duration) {
     return {true, uint32_t(duration)};
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

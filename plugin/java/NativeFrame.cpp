@@ -6,7 +6,7 @@
 #include "plugin/unix/UnixNSPluginInstance.h"
 #include "nodes/Node.h"
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 NativeFrame::NativeFrame(jint tarv, Bracket bracket) : tarv_(tarv), pass_(uint32_t(tarv)) {
     gate_closed_ = pass_.gate_closed();
@@ -80,4 +80,4 @@ void StepWorldWithoutDrawing(NativeFrame& frame) {
     world->step(false, false);
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -10,7 +10,7 @@
 //    Java_com_tarvex_NNTarvexMain_startFinished_stub, its registration string and the host's
 //    trampoline; nothing else is edited to bind it. The signature is checked against the C++
 //    types when the stubs compile.
-// 2. Define the implementation in namespace tvx::natives, in the .cpp of its class's natives:
+// 2. Define the implementation in namespace tvx::plugin::natives, in the .cpp of its class's natives:
 //        void Java_com_tarvex_NNTarvexMain_startFinished(JRIEnv*, jref, jint tarv, jint engine, jbool ok) {
 //            if (engine == 0) return;
 //            NativeFrame frame(tarv, NativeFrame::kNoBracket);
@@ -50,7 +50,7 @@ class CUnixNSPluginInstance;
 class TvxPBrowser;
 class TvxPWorld;
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 class NativeFrame {
 public:
@@ -116,4 +116,4 @@ private:
 // whole step that does not draw. Needs a frame that holds the bracket.
 void StepWorldWithoutDrawing(NativeFrame& frame);
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

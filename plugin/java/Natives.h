@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <span>
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 #define TVX_NATIVE(cls, method, sig, R, def, ...) R Java_##cls##_##method(JRIEnv* env, jref clazz, __VA_ARGS__);
 #include "platform/JavaNatives.def"
@@ -22,16 +22,16 @@ struct NativeRow {
     const char* signature;     // "(II)Ljava/lang/String;"
     const char* registration;  // the method's name followed by its signature, "getName(II)Ljava/lang/String;"
     const char* stub_name;     // "Java_com_tarvex_world_NodeUtil_getName_stub"
-    NativeStub stub;
+    platform::natives::NativeStub stub;
     double fallback;  // the row's default result (0 for void)
 };
 
 // Every row, in the table's order.
 std::span<const NativeRow> NativeRows();
 // The stub of that exported name, or null.
-NativeStub FindNativeStub(const char* stub_name);
+platform::natives::NativeStub FindNativeStub(const char* stub_name);
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives
 
 // The exported stubs, with C linkage.
 extern "C" {

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <memory>
 
-using tvx::world::as_movable;
+using tvx::nodes::as_movable;
 
 namespace tvx::plugin {
 

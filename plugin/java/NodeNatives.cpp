@@ -16,7 +16,7 @@
 
 using tvx::plugin::MaterialValues;
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 namespace {
 
@@ -179,8 +179,8 @@ jint Java_com_tarvex_world_NodeUtil_getType(JRIEnv*, jref, jint tarv, jint node)
     NativeFrame frame(tarv);
     SWnode* n = frame.node(node);
     if (!n) return -1;
-    if (n->gettype() & tvx::world::kNodeMesh) return 0;
-    if (n->gettype() & tvx::world::kNodeCamera) return 1;
+    if (n->gettype() & tvx::nodes::kNodeMesh) return 0;
+    if (n->gettype() & tvx::nodes::kNodeCamera) return 1;
     return -1;
 }
 
@@ -402,4 +402,4 @@ void Java_com_tarvex_world_NodeUtil_replaceTextureColor(JRIEnv* env, jref, jint 
     frame.world()->windows().InvalidateAntialiasing(false);
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -3,7 +3,7 @@
 #include "plugin/java/NativeFrame.h"
 #include "plugin/java/Natives.h"
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 // Java's report that the start it was given has finished. It touches only the engine's and the
 // player's atomic state, which the gate keeps alive: no bracket. An engine handle that is not
@@ -15,4 +15,4 @@ void Java_com_tarvex_NNTarvexMain_startFinished(JRIEnv*, jref, jint tarv, jint e
     if (CJavaEngine* e = frame.engine(engine)) e->JavaStartupComplete(ok != 0);
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <string>
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 void Java_com_tarvex_NNTarvexMain_setAntiAliasing(JRIEnv*, jref, jint tarv, jint mode) {
     NativeFrame frame(tarv);
@@ -103,4 +103,4 @@ jbool Java_com_tarvex_NNTarvexMain_triggerAction(JRIEnv* env, jref, jint tarv, j
     return frame.player()->TriggerAction(event.get(), text.get()) ? 1 : 0;
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

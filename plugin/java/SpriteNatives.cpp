@@ -5,7 +5,7 @@
 #include "plugin/java/Natives.h"
 #include "scene/sprites/SpriteBank.h"
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 jint Java_com_tarvex_world_SpriteUtil_getSpriteReference(JRIEnv* env, jref, jint tarv, jref name) {
     const Text text = Java2CText(env, name);
@@ -26,4 +26,4 @@ void Java_com_tarvex_world_SpriteUtil_setCursor(JRIEnv*, jref, jint tarv, jint b
     frame.world()->SetSpriteCursor(sprite);
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 namespace {
 
 // One type per row.
@@ -12,19 +12,19 @@ namespace {
 #undef TVX_NATIVE
 
 }  // namespace
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives
 
 extern "C" {
 #define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
     void* Java_##cls##_##method##_stub(void* block, JRIEnv* env) {                                  \
-        using Row = tvx::natives::Row_##cls##_##method;                                             \
-        return tvx::natives::run_stub<Row, R>(block, env, Row::Args{});                             \
+        using Row = tvx::plugin::natives::Row_##cls##_##method;                                     \
+        return tvx::platform::natives::run_stub<Row, R>(block, env, Row::Args{});                   \
     }
 #include "platform/JavaNatives.def"
 #undef TVX_NATIVE
 }
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 std::span<const NativeRow> NativeRows() {
     static const NativeRow rows[] = {
@@ -37,11 +37,11 @@ std::span<const NativeRow> NativeRows() {
     return rows;
 }
 
-NativeStub FindNativeStub(const char* stub_name) {
+platform::natives::NativeStub FindNativeStub(const char* stub_name) {
     if (!stub_name) return nullptr;
     for (const NativeRow& row : NativeRows())
         if (std::strcmp(row.stub_name, stub_name) == 0) return row.stub;
     return nullptr;
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -21,7 +21,7 @@
 
 using tvx::plugin::MailboxService;
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 namespace {
 
@@ -40,7 +40,7 @@ void with_graphics(jint tarv, jint graphics, Op&& op) {
 
 }  // namespace
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives
 
 namespace tvx::plugin {
 
@@ -62,7 +62,7 @@ MailboxService DrawPostedText(void*, uint32_t graphics, int32_t x, int32_t y, co
 
 }  // namespace tvx::plugin
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 // ---- surfaces ----
 
@@ -211,4 +211,4 @@ void Java_com_tarvex_SurfaceGfx_setClip(JRIEnv*, jref, jint tarv, jint graphics,
     with_graphics(tarv, graphics, [&](SWgraphics& c) { tvx::plugin::SetClip(c, x, y, w, h); });
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

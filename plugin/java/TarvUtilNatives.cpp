@@ -27,7 +27,7 @@
 #include <memory>
 #include <new>
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 namespace {
 
@@ -359,4 +359,4 @@ jref Java_com_tarvex_TarvUtil_getResource(JRIEnv* env, jref, jint tarv, jint res
     return ByteArrayOut(env, reinterpret_cast<const int8_t*>(bytes.get()), jint(size));
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -26,7 +26,7 @@
 #include <new>
 #include <utility>
 
-namespace tvx::natives {
+namespace tvx::plugin::natives {
 
 namespace {
 
@@ -249,7 +249,7 @@ jbool Java_com_tarvex_TarvUtil_getPropertyBoolean(JRIEnv* env, jref, jint tarv, 
 jref Java_com_tarvex_TarvUtil_getPropertyString(JRIEnv* env, jref, jint tarv, jint property, jint which, jref report) {
     // The text is the native's: the Java string is made from it after the gate is left, and it
     // is freed on every road out.
-    return get_property<tvx::interact::Text>(env, tarv, property, which, report, [env](tvx::interact::Text& text) {
+    return get_property<tvx::Text>(env, tarv, property, which, report, [env](tvx::Text& text) {
         return text ? StringOut(env, text.get()) : jref(0);
     });
 }
@@ -414,4 +414,4 @@ jref Java_com_tarvex_TarvUtil_getWorldName(JRIEnv* env, jref, jint tarv, jint su
     return merged_name(env, tarv, subworld, name, &CTvx_SubWorldInstance::subworlds);
 }
 
-}  // namespace tvx::natives
+}  // namespace tvx::plugin::natives

@@ -76,12 +76,12 @@ TvxPBrowser::~TvxPBrowser() {
 
 // ---- forwarding ----
 
-tvx::interact::Text TvxPBrowser::absolute(const char* url, bool fetch) const {
+tvx::Text TvxPBrowser::absolute(const char* url, bool fetch) const {
     if (!url || !instance_) return nullptr;
     const char* base = instance_->GetBaseURL();
     if (!tvx::world::IsUrlAllowed(base, url, fetch ? tvx::world::UrlRequest::kFetch : tvx::world::UrlRequest::kLink))
         return nullptr;
-    return tvx::interact::Text(RelativeToAbsoluteURL(base, url));
+    return tvx::Text(RelativeToAbsoluteURL(base, url));
 }
 
 void TvxPBrowser::SelectNativeCursor(RvxNativeCursor cursor) {
@@ -97,19 +97,19 @@ void TvxPBrowser::SelectSpriteCursor(CTvx_SpriteBank* bank) {
 }
 
 void TvxPBrowser::OpenLink(const char* url, const char* target) {
-    if (tvx::interact::Text link = absolute(url, false)) instance_->OpenLink(link.get(), target);
+    if (tvx::Text link = absolute(url, false)) instance_->OpenLink(link.get(), target);
 }
 
 void TvxPBrowser::OpenFullScreen(const char* url) {
-    if (tvx::interact::Text link = absolute(url, false)) instance_->OpenFullScreen(link.get());
+    if (tvx::Text link = absolute(url, false)) instance_->OpenFullScreen(link.get());
 }
 
 void TvxPBrowser::OpenTarvex(const char* url) {
-    if (tvx::interact::Text link = absolute(url, true)) instance_->OpenTarvex(link.get());
+    if (tvx::Text link = absolute(url, true)) instance_->OpenTarvex(link.get());
 }
 
 bool TvxPBrowser::OpenSubWorld(const char* url) {
-    tvx::interact::Text link = absolute(url, true);
+    tvx::Text link = absolute(url, true);
     return link && instance_->OpenSubWorld(link.get());
 }
 

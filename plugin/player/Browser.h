@@ -128,13 +128,13 @@ public:
     // unloaded (or a world replaced) meanwhile is passed over. Called under the world bracket;
     // false, nothing kept, when kMaxJavaSubWorldLoads already wait.
     bool QueueSubWorldFromJava(uint32_t subworld, std::unique_ptr<SWimportzoactionnode> action,
-                               tvx::interact::Text eventname);
+                               tvx::Text eventname);
     // The tick's step: schedules the waiting downloads, when the world bracket can be had soon.
     void ServeJavaSubWorlds();
 
 private:
     // The URL made absolute against the page and checked: owned by the caller, none when refused.
-    tvx::interact::Text absolute(const char* url, bool fetch) const;
+    tvx::Text absolute(const char* url, bool fetch) const;
     int32_t scene_loaded_step();
     int32_t load_finished_step();
 
@@ -159,13 +159,13 @@ private:
     const std::thread::id guithread_ = std::this_thread::get_id();
     std::mutex javalinklock_;
     // The waiting link (none when the slot is empty) and its target (none for none).
-    tvx::interact::Text javalink_;
-    tvx::interact::Text javatarget_;
+    tvx::Text javalink_;
+    tvx::Text javatarget_;
     // The sub-world downloads waiting for the tick, guarded by the world bracket.
     struct JavaSubWorldLoad {
         uint32_t subworld;
         std::unique_ptr<SWimportzoactionnode> action;
-        tvx::interact::Text eventname;
+        tvx::Text eventname;
     };
     std::vector<JavaSubWorldLoad> javasubworlds_;
     // Their number, read by the tick without the bracket, so an empty queue never waits for it.

@@ -18,8 +18,8 @@ void TvxPBrowser::OpenLinkFromJava(const char* url, const char* target) {
             OpenLink(url, target);
             return;
         }
-        tvx::interact::Text link = tvx::interact::copy_text(url);
-        tvx::interact::Text frame = tvx::interact::copy_text(target);
+        tvx::Text link = tvx::copy_text(url);
+        tvx::Text frame = tvx::copy_text(target);
         const std::lock_guard<std::mutex> hold(javalinklock_);
         javalink_ = std::move(link);
         javatarget_ = std::move(frame);
@@ -30,8 +30,8 @@ void TvxPBrowser::OpenLinkFromJava(const char* url, const char* target) {
 }
 
 void TvxPBrowser::ServeJavaLink() {
-    tvx::interact::Text link;
-    tvx::interact::Text frame;
+    tvx::Text link;
+    tvx::Text frame;
     {
         const std::lock_guard<std::mutex> hold(javalinklock_);
         link = std::move(javalink_);
@@ -46,7 +46,7 @@ void TvxPBrowser::ServeJavaLink() {
 }
 
 bool TvxPBrowser::QueueSubWorldFromJava(uint32_t subworld, std::unique_ptr<SWimportzoactionnode> action,
-                                        tvx::interact::Text eventname) {
+                                        tvx::Text eventname) {
     if (subworld == 0 || !action || javasubworlds_.size() >= tvx::plugin::kMaxJavaSubWorldLoads) return false;
     javasubworlds_.push_back({subworld, std::move(action), std::move(eventname)});
     javasubworldcount_.store(javasubworlds_.size());

@@ -36,7 +36,7 @@ double CRvxBrowser::NowMilliSecs() {
 
 void CRvxBrowser::AddMessage(char* text) {
     if (!text) return;
-    tvx::interact::Text owned(text);
+    tvx::Text owned(text);
     const SWworld::ViewControl bracket(world_);
     messages_.push_front(std::move(owned));
 }
@@ -57,9 +57,9 @@ bool CRvxBrowser::RemoveMessage(char* text) {
 char* CRvxBrowser::FindMessage(const char* text) {
     if (!text) return nullptr;
     const SWworld::ViewControl bracket(world_);
-    for (const tvx::interact::Text& m : messages_)
+    for (const tvx::Text& m : messages_)
         if (m.get() == text) return m.get();
-    for (const tvx::interact::Text& m : messages_)
+    for (const tvx::Text& m : messages_)
         if (std::strcmp(m.get(), text) == 0) return m.get();
     return nullptr;
 }
@@ -85,7 +85,7 @@ bool CRvxBrowser::TriggerAction(const char* name, const char* signal) {
     if (!event) return false;
     // The list owns the copy until the event's Java code has run; the event is signalled with
     // the listed text, so that the run can find it again.
-    tvx::interact::Text copy = tvx::interact::copy_text(signal);
+    tvx::Text copy = tvx::copy_text(signal);
     char* text = copy.get();
     if (copy) messages_.push_front(std::move(copy));
     event->setsignal(text);

@@ -124,9 +124,9 @@ public:
     // The pointer in window pixels, with the buttons given held (any mask) and the modifier bits
     // (0 to 2 choose a version-1 mode); times in milliseconds. Before the start only the first
     // pointer event does something: it shows the busy cursor.
-    void SetMousePosition(int32_t x, int32_t y, tvx::world::SWmousebutton buttons, char modifiers, double time);
-    void SetMouseButtonDown(int32_t x, int32_t y, tvx::world::SWmousebutton button, char modifiers, double time);
-    void SetMouseButtonUp(int32_t x, int32_t y, tvx::world::SWmousebutton button, double time);
+    void SetMousePosition(int32_t x, int32_t y, tvx::anim::SWmousebutton buttons, char modifiers, double time);
+    void SetMouseButtonDown(int32_t x, int32_t y, tvx::anim::SWmousebutton button, char modifiers, double time);
+    void SetMouseButtonUp(int32_t x, int32_t y, tvx::anim::SWmousebutton button, double time);
     // The version-1 mode the three modifier bits choose; true when the mode changed.
     bool SwitchCursor(bool m0, bool m1, bool m2);
     // Java's reach into the world by event name (any case). TriggerAction signals the event with
@@ -165,7 +165,7 @@ protected:
     double rotationstamp_ = 0.0;
 
 private:
-    std::list<tvx::interact::Text> messages_;
+    std::list<tvx::Text> messages_;
 
     // ---- pointer input, version-1 navigation, after-frame work and Java access ----
     // The first pointer event before the start.

@@ -13,11 +13,11 @@
 #include <cmath>
 #include <numbers>
 
-using tvx::world::SWmousebutton;
-using tvx::world::kMouseLeft;
-using tvx::world::kMouseMiddle;
-using tvx::world::kMouseNone;
-using tvx::world::kMouseRight;
+using tvx::anim::SWmousebutton;
+using tvx::anim::kMouseLeft;
+using tvx::anim::kMouseMiddle;
+using tvx::anim::kMouseNone;
+using tvx::anim::kMouseRight;
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr const char* kDefaultTarget = "_self";
 // Only a mesh carries the feedback flag; a hotspot, a camera or a dummy under the pointer shows
 // the arrow.
 bool gives_feedback(SWnode* node) {
-    if (!node || !(node->gettype() & tvx::world::kNodeMesh)) return false;
+    if (!node || !(node->gettype() & tvx::nodes::kNodeMesh)) return false;
     const auto* mesh = dynamic_cast<SWmeshnode*>(node);
     return mesh && mesh->getinteractivityfeedbackstatus();
 }
@@ -230,10 +230,10 @@ void CRvxBrowser::PostRenderWorld() {
     }
 
     // One request a frame: a link waiting keeps a world file waiting for the next one.
-    if (tvx::interact::Text url = world_->geturltoload()) {
-        const tvx::interact::Text target = world_->geturltarget();
+    if (tvx::Text url = world_->geturltoload()) {
+        const tvx::Text target = world_->geturltarget();
         OpenLink(url.get(), target ? target.get() : kDefaultTarget);
-    } else if (tvx::interact::Text file = world_->gettvxtoload()) {
+    } else if (tvx::Text file = world_->gettvxtoload()) {
         OpenTarvex(file.get());
     }
 }

@@ -68,7 +68,7 @@ protected:
 private:
     // ---- X pointer events ----
     // The button of the last press that counted.
-    tvx::world::SWmousebutton currentbutton_ = tvx::world::kMouseNone;
+    tvx::anim::SWmousebutton currentbutton_ = tvx::anim::kMouseNone;
 
     // Deletes the world's window on the record, then the record.
     void delete_native_window();

@@ -6,8 +6,8 @@
 
 #include <X11/Xlib.h>
 
-using tvx::world::kMouseNone;
-using tvx::world::SWmousebutton;
+using tvx::anim::kMouseNone;
+using tvx::anim::SWmousebutton;
 
 void CUnixNSBrowser::HandleMouseDown(XEvent* event) {
     if (!event) return;

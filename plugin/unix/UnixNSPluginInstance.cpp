@@ -13,7 +13,7 @@ CUnixNSPluginInstance::~CUnixNSPluginInstance() {
 
 void CUnixNSPluginInstance::NewBrowser() {
     // No native may be inside while the old player and world go and the new ones come.
-    const tvx::natives::ClosedGate closed(GetJavaHandle());
+    const tvx::plugin::natives::ClosedGate closed(GetJavaHandle());
     player_.reset();
     player_ = std::make_unique<CUnixNSBrowser>(this, GetTempPath(), GetJavaPath(), false);
 }

@@ -73,11 +73,11 @@ int32_t XKey2TvxKey(unsigned long keysym) {
 
 int32_t XKeysymIndex(unsigned int state) { return (state & ShiftMask) ? 1 : 0; }
 
-tvx::world::SWmousebutton XButton2TvxButton(unsigned int xbutton) {
+tvx::anim::SWmousebutton XButton2TvxButton(unsigned int xbutton) {
     switch (xbutton) {
-        case 1: return tvx::world::kMouseLeft;
-        case 2: return tvx::world::kMouseMiddle;
-        case 3: return tvx::world::kMouseRight;
-        default: return tvx::world::kMouseNone;
+        case 1: return tvx::anim::kMouseLeft;
+        case 2: return tvx::anim::kMouseMiddle;
+        case 3: return tvx::anim::kMouseRight;
+        default: return tvx::anim::kMouseNone;
     }
 }

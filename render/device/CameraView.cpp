@@ -132,7 +132,7 @@ void apply_old(OldModel model, const CameraLens& lens, const CTvx_Matrix& m, CTv
 
 }  // namespace
 
-namespace tvx::view {
+namespace tvx::render::view {
 
 void apply_camera(CameraModel model, const CameraLens& lens, const CTvx_Matrix& m, CTvx_View* view, float aspect,
                   int32_t eye) {
@@ -161,4 +161,4 @@ void fit_camera(CTvx_OriginalCamera& camera, const CTvx_Matrix& m, CTvx_Object* 
     view->SetNearClipPlane(std::max(f * kMinNearShare, 0.9f * (f - 0.5f * r)));
 }
 
-}  // namespace tvx::view
+}  // namespace tvx::render::view

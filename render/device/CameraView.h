@@ -13,7 +13,7 @@ namespace tvx::scene {
 struct CameraLens;
 }
 
-namespace tvx::view {
+namespace tvx::render::view {
 
 // Paral: parallel axes with an asymmetric window, the set-up every frame uses; Plain, Scale,
 // Conv, Fixed: the other eye models. The Old models are the legacy skeleton, which leaves the
@@ -30,4 +30,4 @@ void apply_camera(CameraModel model, const tvx::scene::CameraLens& lens, const C
 void fit_camera(CTvx_OriginalCamera& camera, const CTvx_Matrix& m, CTvx_Object* object, CTvx_View* view,
                 float aspect);
 
-}  // namespace tvx::view
+}  // namespace tvx::render::view

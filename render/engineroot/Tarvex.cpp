@@ -45,7 +45,7 @@ tvx::scene::MeshDrawer* CTvx_Tarvex::CreateMeshDrawer() { return CreateMeshProce
 tvx::scene::Layer* CTvx_Tarvex::CreateLayer() { return new CTvxRenderLayer(); }
 
 tvx::scene::ProgressBar* CTvx_Tarvex::CreateProgressBar(tvx::scene::Layer* layer) {
-    return new tvx::overlay::LoadProgressBar(layer);
+    return new tvx::render::overlay::LoadProgressBar(layer);
 }
 
 void CTvx_Tarvex::MapScreen(CTvx_RenderDevice* device) { device->CreateMatrix(); }
@@ -64,7 +64,7 @@ tvx::scene::DeviceFrame CTvx_Tarvex::GetDeviceFrame(CTvx_RenderDevice* device) {
 
 void CTvx_Tarvex::DrawParticle(CTvx_RenderDevice* device, CTvx_TLPolygonList* list,
                                const tvx::scene::ParticleQuad& quad, bool clip) {
-    tvx::tl::add_particle_quad(list, clip ? device->GetVVClipper() : nullptr, quad);
+    tvx::render::tl::add_particle_quad(list, clip ? device->GetVVClipper() : nullptr, quad);
 }
 
 bool CTvx_Tarvex::BeginLines(tvx::scene::LineFrame& frame, CTvx_RenderDevice* device, CTvx_TLPolygonList* list,
@@ -81,12 +81,12 @@ bool CTvx_Tarvex::BeginLines(tvx::scene::LineFrame& frame, CTvx_RenderDevice* de
 }
 
 void CTvx_Tarvex::DrawLine(const tvx::scene::LineFrame& frame, const CTvx_Line& line) {
-    tvx::tl::draw_line(frame, line);
+    tvx::render::tl::draw_line(frame, line);
 }
 
 void CTvx_Tarvex::GenerateTables() {
-    tvx::tables::fill_acos_inv();
-    tvx::tables::fill_acos_byte_masked_long();
+    tvx::scene::tables::fill_acos_inv();
+    tvx::scene::tables::fill_acos_byte_masked_long();
 }
 
 namespace {

@@ -21,9 +21,9 @@
 
 namespace {
 
-namespace tl = tvx::tl;
-namespace mm = tvx::meshmode;
-namespace oc = tvx::outcode;
+namespace tl = tvx::render::tl;
+namespace mm = tvx::render::meshmode;
+namespace oc = tvx::render::outcode;
 using tvx::render::transform_point;
 
 using tvx::render::kBucketLimit;

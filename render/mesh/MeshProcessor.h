@@ -17,7 +17,7 @@ class CTvx_RenderDevice;
 class CTvx_TLPrimitive;
 class CTvx_TLPolygonList;
 
-namespace tvx::meshmode {
+namespace tvx::render::meshmode {
 
 // Bits of a bucket's mode word, rebuilt every frame.
 constexpr uint32_t kReflection = 1u << 1;    // reflection coordinates per vertex
@@ -27,7 +27,7 @@ constexpr uint32_t kTranslucent = 1u << 5;   // transparency above 1/256: no pri
 constexpr uint32_t kRenderModeShift = 8;     // bits 8-15: the material's render-mode bits 0-7
 constexpr uint32_t kBumpTexture = 1u << 10;  // render-mode bit 2 as seen in the mode word
 
-}  // namespace tvx::meshmode
+}  // namespace tvx::render::meshmode
 
 class CTvx_MeshProcessor : public tvx::scene::MeshDrawer {
 public:
@@ -89,7 +89,7 @@ protected:
 
     // Per-processor scratch, grown on demand and kept from frame to frame, so that a steady frame
     // allocates nothing.
-    tvx::render::GrowBuffer<tvx::tl::IndexPair> visible_store_;
+    tvx::render::GrowBuffer<tvx::render::tl::IndexPair> visible_store_;
     tvx::render::GrowBuffer<uint32_t> used_store_;
     tvx::render::GrowBuffer<uint8_t> outcode_store_;
     tvx::render::GrowBuffer<float> bump_coordinate_store_;
@@ -117,7 +117,7 @@ public:
     const float* DoBump(CTvx_PolygonBucket* bucket);
 
     int32_t GetVisibleCount() const { return visible_count_; }
-    const tvx::tl::IndexPair* GetVisibleTriangles() const { return visible_store_.data(); }
+    const tvx::render::tl::IndexPair* GetVisibleTriangles() const { return visible_store_.data(); }
 
 private:
     // The shading floats of one vertex after its position; `n` is its unit normal, `l` the unit

@@ -21,7 +21,7 @@ public:
     struct Triangle {
         float d;                         // face normal . first corner
         CTvx_Vector normal;              // face normal, pointing to the side it is seen from
-        tvx::tl::IndexPair corners[3];   // (texture-coordinate index, vertex index)
+        tvx::render::tl::IndexPair corners[3];   // (texture-coordinate index, vertex index)
     };
 
     CTvx_PolygonBucket() = default;

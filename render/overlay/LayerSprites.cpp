@@ -30,7 +30,7 @@ void pixel_corners(const CTvx_Vector2D& pos, const CTvx_Vector2D& right, const C
 }
 
 uint8_t outcode(const CTvx_Vector2D& v) {
-    using namespace tvx::outcode;
+    using namespace tvx::render::outcode;
     uint8_t code = kProjected;
     if (v.x > 1.0f) code |= kXBelowZ;
     if (v.x < -1.0f) code |= kXAboveMinusZ;
@@ -98,7 +98,7 @@ CTvx_LSprite* CTvx_LayerSprites::CreateSprite(CTvx_Vector2D position, CTvx_Textu
 }
 
 bool CTvx_LayerSprites::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* list) {
-    using namespace tvx::tl;
+    using namespace tvx::render::tl;
     if (!device || !list) return true;
     const float w = float(device->GetWidth());
     const float h = float(device->GetHeight());
@@ -125,7 +125,7 @@ bool CTvx_LayerSprites::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* li
         }
         // Nothing that is not a number may reach the clipper or the filler, and a sprite reaching
         // outside the area cannot be drawn without the clipper.
-        if (!usable || (!clipper && (code_union & tvx::outcode::kPlanes) != 0)) continue;
+        if (!usable || (!clipper && (code_union & tvx::render::outcode::kPlanes) != 0)) continue;
 
         const bool transparent = !s->alpha_blend_ && (s->colour_ >> 24) != 0xFF;
         uint32_t flags = kIgnoreDepth;

@@ -5,7 +5,7 @@
 #include "render/overlay/StretchItem.h"
 #include "scene/Layer.h"
 
-namespace tvx::overlay {
+namespace tvx::render::overlay {
 
 LoadProgressBar::LoadProgressBar(tvx::scene::Layer* layer) {
     // A vertical stack over the whole view: free space, then the 5-pixel bar row, then a 5-pixel
@@ -43,4 +43,4 @@ void LoadProgressBar::SetColor(uint32_t rgb) {
     remainder_item_->SetColor(0x60000000u | dim(16) | dim(8) | dim(0));
 }
 
-}  // namespace tvx::overlay
+}  // namespace tvx::render::overlay

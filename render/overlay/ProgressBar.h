@@ -10,7 +10,7 @@ namespace tvx::scene {
 class Layer;
 }
 
-namespace tvx::overlay {
+namespace tvx::render::overlay {
 
 class LoadProgressBar : public tvx::scene::ProgressBar {
 public:
@@ -27,4 +27,4 @@ private:
     CTvxStretchItem* remainder_item_ = nullptr;
 };
 
-}  // namespace tvx::overlay
+}  // namespace tvx::render::overlay

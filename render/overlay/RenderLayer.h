@@ -33,7 +33,7 @@ public:
     bool Hittest(CTvx_RenderDevice* device, float x, float y, CTvxItemHit* hit) override;
 
 private:
-    tvx::interact::Text name_;
+    tvx::Text name_;
 };
 
 void* _TvxHiddenCTvxRenderLayerFactory();

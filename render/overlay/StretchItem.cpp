@@ -17,8 +17,8 @@ TVX_CONTAINER_FACTORY(CTvxStretchItem, "STRI");
 
 namespace {
 
-using tvx::interact::copy_text;
-using tvx::interact::Text;
+using tvx::copy_text;
+using tvx::Text;
 
 Text read_text(CTvx_HunkFile* file) {
     char* s = nullptr;
@@ -38,7 +38,7 @@ CTvxStretchItem::CTvxStretchItem() {
 
 CTvxStretchItem::CTvxStretchItem(bool visible, float weight, float min_size, int32_t min_mode, uint32_t colour,
                                  uint32_t tex_colour, const char* tex_name)
-    : min_size_(min_size), weight_(weight), mode_(tvx::overlay::kDrawPolygon), colour_(colour),
+    : min_size_(min_size), weight_(weight), mode_(tvx::render::overlay::kDrawPolygon), colour_(colour),
       tex_colour_(tex_colour) {
     AddID(tvx::fourcc("STRI"));
     SetSaveable(true);
@@ -172,7 +172,7 @@ bool CTvxStretchItem::Layout(CTvx_RenderDevice* device, float x0, float x1, floa
 }
 
 bool CTvxStretchItem::Render(CTvx_RenderDevice*, CTvx_TLPolygonList* list) {
-    using namespace tvx::tl;
+    using namespace tvx::render::tl;
     if (!GetVisible() || !list) return true;
     // Items are not clipped: a corner that is not a number must never reach the filler.
     if (!std::isfinite(x0_) || !std::isfinite(x1_) || !std::isfinite(y0_) || !std::isfinite(y1_)) return true;

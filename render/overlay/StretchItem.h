@@ -15,7 +15,7 @@ class CTvx_Texture;
 class CTvx_TLPolygonList;
 class CTvxStretchItem;
 
-namespace tvx::overlay {
+namespace tvx::render::overlay {
 // Mode bits of a stretch item.
 constexpr uint32_t kMinModeMask = 0x3;     // 0 pixels, 1 fraction of the width, 2 of the height, 3 pixels
 constexpr uint32_t kVisible = 0x4;
@@ -24,7 +24,7 @@ constexpr uint32_t kDrawPolygon = 0x10;    // stored only
 constexpr uint32_t kAlphaBlending = 0x20;  // the texture's alpha blends the quad
 constexpr uint32_t kBilinear = 0x40;       // bilinear filtering and the hit test share this bit
 constexpr uint32_t kDefaultMode = 0x15;
-}  // namespace tvx::overlay
+}  // namespace tvx::render::overlay
 
 class CTvxStretchItem : public CTvx_Container {
 public:
@@ -61,9 +61,9 @@ public:
     void SetTextureName(const char* name);
     const char* GetTextureName() const { return tex_name_.get(); }
     // The action texts are handed over: the item owns and frees them.
-    void SetOnClick(tvx::interact::Text text) { on_click_ = std::move(text); }
-    void SetOnMouseOver(tvx::interact::Text text) { on_mouse_over_ = std::move(text); }
-    void SetOnMouseOut(tvx::interact::Text text) { on_mouse_out_ = std::move(text); }
+    void SetOnClick(tvx::Text text) { on_click_ = std::move(text); }
+    void SetOnMouseOver(tvx::Text text) { on_mouse_over_ = std::move(text); }
+    void SetOnMouseOut(tvx::Text text) { on_mouse_out_ = std::move(text); }
     const char* GetOnClick() const { return on_click_.get(); }
     const char* GetOnMouseOver() const { return on_mouse_over_.get(); }
     const char* GetOnMouseOut() const { return on_mouse_out_.get(); }
@@ -91,20 +91,20 @@ public:
 
     // Mode bits.
     void SetMinMode(int32_t mode) {
-        mode_ = (mode_ & ~tvx::overlay::kMinModeMask) | (uint32_t(mode) & tvx::overlay::kMinModeMask);
+        mode_ = (mode_ & ~tvx::render::overlay::kMinModeMask) | (uint32_t(mode) & tvx::render::overlay::kMinModeMask);
     }
-    int32_t GetMinMode() const { return int32_t(mode_ & tvx::overlay::kMinModeMask); }
-    void SetVisible(bool on) { set_bit(tvx::overlay::kVisible, on); }
-    bool GetVisible() const { return (mode_ & tvx::overlay::kVisible) != 0; }
-    void SetClearZ(bool on) { set_bit(tvx::overlay::kClearZ, on); }
-    void SetDrawPolygon(bool on) { set_bit(tvx::overlay::kDrawPolygon, on); }
-    void SetAlphaBlending(bool on) { set_bit(tvx::overlay::kAlphaBlending, on); }
-    bool GetAlphaBlending() const { return (mode_ & tvx::overlay::kAlphaBlending) != 0; }
+    int32_t GetMinMode() const { return int32_t(mode_ & tvx::render::overlay::kMinModeMask); }
+    void SetVisible(bool on) { set_bit(tvx::render::overlay::kVisible, on); }
+    bool GetVisible() const { return (mode_ & tvx::render::overlay::kVisible) != 0; }
+    void SetClearZ(bool on) { set_bit(tvx::render::overlay::kClearZ, on); }
+    void SetDrawPolygon(bool on) { set_bit(tvx::render::overlay::kDrawPolygon, on); }
+    void SetAlphaBlending(bool on) { set_bit(tvx::render::overlay::kAlphaBlending, on); }
+    bool GetAlphaBlending() const { return (mode_ & tvx::render::overlay::kAlphaBlending) != 0; }
     // One bit: an item that answers hit tests is also filtered bilinearly, and the reverse.
-    void SetBilinear(bool on) { set_bit(tvx::overlay::kBilinear, on); }
-    bool GetBilinear() const { return (mode_ & tvx::overlay::kBilinear) != 0; }
-    void SetHittest(bool on) { set_bit(tvx::overlay::kBilinear, on); }
-    bool GetHittest() const { return (mode_ & tvx::overlay::kBilinear) != 0; }
+    void SetBilinear(bool on) { set_bit(tvx::render::overlay::kBilinear, on); }
+    bool GetBilinear() const { return (mode_ & tvx::render::overlay::kBilinear) != 0; }
+    void SetHittest(bool on) { set_bit(tvx::render::overlay::kBilinear, on); }
+    bool GetHittest() const { return (mode_ & tvx::render::overlay::kBilinear) != 0; }
 
     // The texture found by name (not owned); null while none with texels is there.
     CTvx_Texture* GetTexture() const { return texture_.get(); }
@@ -136,12 +136,12 @@ private:
     float sx_ = 1.0f, sy_ = 1.0f;
     float min_size_ = 0.2f;
     float weight_ = 1.0f;
-    uint32_t mode_ = tvx::overlay::kDefaultMode;
-    tvx::interact::Text name_;
-    tvx::interact::Text on_click_;
-    tvx::interact::Text on_mouse_over_;
-    tvx::interact::Text on_mouse_out_;
-    tvx::interact::Text tex_name_;
+    uint32_t mode_ = tvx::render::overlay::kDefaultMode;
+    tvx::Text name_;
+    tvx::Text on_click_;
+    tvx::Text on_mouse_over_;
+    tvx::Text on_mouse_out_;
+    tvx::Text tex_name_;
     float tex_left_ = 0.0f;
     float tex_right_ = 1.0f;
     float tex_top_ = 0.0f;

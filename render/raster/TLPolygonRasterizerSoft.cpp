@@ -6,7 +6,7 @@
 #include "render/tlpolygon/TLLayout.h"
 #include "scene/textures/Texture.h"
 
-namespace tl = tvx::tl;
+namespace tl = tvx::render::tl;
 using tvx::render::ShaderId;
 
 CTvx_TLPolygonRasterizerSoft::CTvx_TLPolygonRasterizerSoft() {

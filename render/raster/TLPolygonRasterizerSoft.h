@@ -57,7 +57,7 @@ private:
         bool draw = false;
     };
 
-    Group set_up(const tvx::tl::Slot* header, bool primitive);
+    Group set_up(const tvx::render::tl::Slot* header, bool primitive);
     // Takes the device's buffers and mapping into the fillers' target; before every batch, since
     // the frame, its masks and the rows drawn change between frames.
     void refresh_target();

@@ -16,13 +16,13 @@ uint32_t dot3_byte(uint32_t a, uint32_t b) {
     const int32_t bz = int32_t((b >> 16) & 0xFF) - 128;
     int32_t m = (ax * bx + ay * by) * 256 + az * bz;
     if (m < 0) m = 0;
-    return uint32_t(ACosInv[tables::acos_inv_index(m >> 8)] >> 8);
+    return uint32_t(ACosInv[scene::tables::acos_inv_index(m >> 8)] >> 8);
 }
 
 #if defined(__SSE2__)
 __m128i dot3_indices4(__m128i av, __m128i bv) {
     const __m128i low = _mm_set1_epi32(0xFF), bias = _mm_set1_epi32(0x00800080);
-    const __m128i limit = _mm_set1_epi32(tvx::tables::kCosineSteps);
+    const __m128i limit = _mm_set1_epi32(tvx::scene::tables::kCosineSteps);
     // (x - 128, y - 128) as two signed 16-bit lanes per pixel, multiplied and summed in pairs.
     const __m128i axy = _mm_sub_epi16(_mm_or_si128(_mm_and_si128(av, low), _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(av, 8), low), 16)), bias);
     const __m128i bxy = _mm_sub_epi16(_mm_or_si128(_mm_and_si128(bv, low), _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(bv, 8), low), 16)), bias);

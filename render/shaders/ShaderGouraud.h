@@ -64,7 +64,7 @@ private:
 // to 16.16 with half an entry added. A cosine of 1 lands on (or, after float rounding, just at) the
 // end of the ramp; the shaders read entry 255 there.
 inline float ramp_position(float cosine) {
-    return float(ACosInv[tables::acos_inv_index(trunc_i32(cosine * tables::kCosineScale))]) * 256.001953125f + 128.0f;
+    return float(ACosInv[scene::tables::acos_inv_index(trunc_i32(cosine * scene::tables::kCosineScale))]) * 256.001953125f + 128.0f;
 }
 
 #if defined(__SSE2__)
@@ -72,9 +72,9 @@ inline float ramp_position(float cosine) {
 // vector truncation also answers the most negative integer for NaN and overflow, and a saturating
 // pack to 16 bits keeps every index on its side of the table's ends before the clamp.
 inline __m128 ramp_positions3(__m128 cosines) {
-    __m128i i = _mm_cvttps_epi32(_mm_mul_ps(cosines, _mm_set1_ps(tables::kCosineScale)));
+    __m128i i = _mm_cvttps_epi32(_mm_mul_ps(cosines, _mm_set1_ps(scene::tables::kCosineScale)));
     i = _mm_packs_epi32(i, i);
-    i = _mm_min_epi16(_mm_max_epi16(i, _mm_setzero_si128()), _mm_set1_epi16(int16_t(tables::kCosineSteps)));
+    i = _mm_min_epi16(_mm_max_epi16(i, _mm_setzero_si128()), _mm_set1_epi16(int16_t(scene::tables::kCosineSteps)));
     const __m128i a = _mm_setr_epi32(ACosInv[_mm_extract_epi16(i, 0)], ACosInv[_mm_extract_epi16(i, 1)],
                                      ACosInv[_mm_extract_epi16(i, 2)], 0);
     return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(256.001953125f)), _mm_set1_ps(128.0f));

@@ -19,7 +19,7 @@ int32_t HighlightShader::GetDataSize(int32_t& words, int32_t& count) const {
 
 void HighlightShader::InitTriangle(const CTvx_TriGradientCalc& g, const uint32_t* values) {
     const int32_t n = stride_;
-    constexpr float k = tables::kCosineScale;
+    constexpr float k = scene::tables::kCosineScale;
     s_ = plane_of(g, vertex_float(values, 0) * k, vertex_float(values, n) * k, vertex_float(values, 2 * n) * k);
     t_ = plane_of(g, vertex_float(values, 1) * k, vertex_float(values, n + 1) * k, vertex_float(values, 2 * n + 1) * k);
 }

@@ -74,7 +74,7 @@ TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b) {
     const __m256i bz = _mm256_sub_epi16(_mm256_shuffle_epi8(b, red), bias_z);
     const __m256i m = _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(axy, bxy), 8), _mm256_madd_epi16(az, bz));
     return _mm256_min_epi32(_mm256_srai_epi32(_mm256_max_epi32(m, _mm256_setzero_si256()), 8),
-                            _mm256_set1_epi32(tables::kCosineSteps));
+                            _mm256_set1_epi32(scene::tables::kCosineSteps));
 }
 
 // The light-angle byte ACosInv[i] >> 8 of each lane's index.

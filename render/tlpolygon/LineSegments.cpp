@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace tvx::tl;
+using namespace tvx::render::tl;
 
 struct P3 {
     float x, y, z;
@@ -32,17 +32,17 @@ constexpr uint32_t kLineHeader = make_header(kKindConstant, 0, kVertexPositionFl
 constexpr int32_t kLineBlockWords = 11;
 
 uint8_t outcode_of(float sx, float sy) {
-    uint8_t c = tvx::outcode::kProjected;
-    if (sx > 1.0f) c |= tvx::outcode::kXBelowZ;
-    if (sx < -1.0f) c |= tvx::outcode::kXAboveMinusZ;
-    if (sy > 1.0f) c |= tvx::outcode::kYBelowZ;
-    if (sy < -1.0f) c |= tvx::outcode::kYAboveMinusZ;
+    uint8_t c = tvx::render::outcode::kProjected;
+    if (sx > 1.0f) c |= tvx::render::outcode::kXBelowZ;
+    if (sx < -1.0f) c |= tvx::render::outcode::kXAboveMinusZ;
+    if (sy > 1.0f) c |= tvx::render::outcode::kYBelowZ;
+    if (sy < -1.0f) c |= tvx::render::outcode::kYAboveMinusZ;
     return c;
 }
 
 }  // namespace
 
-namespace tvx::tl {
+namespace tvx::render::tl {
 
 void draw_line(const tvx::scene::LineFrame& f, const CTvx_Line& line) {
     P3 a = affine(f.mv, line.start);
@@ -76,7 +76,7 @@ void draw_line(const tvx::scene::LineFrame& f, const CTvx_Line& line) {
     uint8_t code[4];
     uint8_t any = 0;
     for (int k = 0; k < 4; ++k) any |= code[k] = outcode_of(c[k].x, c[k].y);
-    if (!f.clipper && (any & tvx::outcode::kPlanes) != 0) return;
+    if (!f.clipper && (any & tvx::render::outcode::kPlanes) != 0) return;
 
     const bool transparent = (line.colour >> 24) != 0xFF;
     uint32_t header = kLineHeader;
@@ -113,4 +113,4 @@ void draw_line(const tvx::scene::LineFrame& f, const CTvx_Line& line) {
     }
 }
 
-}  // namespace tvx::tl
+}  // namespace tvx::render::tl

@@ -4,10 +4,10 @@
 
 #include "scene/nodes/Lines.h"
 
-namespace tvx::tl {
+namespace tvx::render::tl {
 
 // One segment drawn into the frame (segments behind the far plane, in front of the near plane or
 // not finite are dropped).
 void draw_line(const tvx::scene::LineFrame& frame, const CTvx_Line& line);
 
-}  // namespace tvx::tl
+}  // namespace tvx::render::tl

@@ -12,19 +12,19 @@ namespace {
 // word, constant shading, an alpha word).
 constexpr uint32_t kTexturedHeader = 0xA0001245u;
 constexpr uint32_t kPlainHeader = 0x80000223u;
-static_assert(kTexturedHeader == tvx::tl::make_header(tvx::tl::kKindConstant, 1, 5, 2,
-                                                      tvx::tl::kTransparent | tvx::tl::kTextureAlpha));
-static_assert(kPlainHeader == tvx::tl::make_header(tvx::tl::kKindConstant, 0, 3, 1, tvx::tl::kTransparent));
+static_assert(kTexturedHeader == tvx::render::tl::make_header(tvx::render::tl::kKindConstant, 1, 5, 2,
+                                                      tvx::render::tl::kTransparent | tvx::render::tl::kTextureAlpha));
+static_assert(kPlainHeader == tvx::render::tl::make_header(tvx::render::tl::kKindConstant, 0, 3, 1, tvx::render::tl::kTransparent));
 
 }  // namespace
 
-void tvx::tl::add_particle_quad(CTvx_TLPolygonList* list, CTvx_VVClipper* clipper,
+void tvx::render::tl::add_particle_quad(CTvx_TLPolygonList* list, CTvx_VVClipper* clipper,
                                 const tvx::scene::ParticleQuad& quad) {
     static constexpr float kUV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const CTvx_Vector* projected = quad.corners;
     uint8_t codes[4];
     for (int k = 0; k < 4; ++k) {
-        uint8_t code = tvx::outcode::kProjected;
+        uint8_t code = tvx::render::outcode::kProjected;
         if (projected[k].x > 1.0f) code |= 1;
         else if (projected[k].x < -1.0f) code |= 2;
         if (projected[k].y > 1.0f) code |= 4;

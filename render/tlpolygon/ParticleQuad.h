@@ -6,10 +6,10 @@
 class CTvx_TLPolygonList;
 class CTvx_VVClipper;
 
-namespace tvx::tl {
+namespace tvx::render::tl {
 
 // Writes the quad's two triangles into `list`; with a clipper, each is clipped against the view
 // volume (the inside path passes none).
 void add_particle_quad(CTvx_TLPolygonList* list, CTvx_VVClipper* clipper, const tvx::scene::ParticleQuad& quad);
 
-}  // namespace tvx::tl
+}  // namespace tvx::render::tl

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace tvx::tl {
+namespace tvx::render::tl {
 
 // One slot of a header block. The blocks keep the word indices of the 32-bit layout, but a slot is
 // wide enough for a pointer (colour ramps, textures) on a 64-bit build; the kind says which member
@@ -207,4 +207,4 @@ constexpr int32_t primitive_block_slots(uint32_t kind, uint32_t layers) {
 constexpr int32_t primitive_texture_slot(uint32_t kind) { return uv_position(kind, 0); }
 constexpr int32_t kNoTextureSlot = -1;
 
-}  // namespace tvx::tl
+}  // namespace tvx::render::tl

@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
-tvx::tl::Slot* CTvx_TLPrimitive::AllocHeader(int32_t slots) {
+tvx::render::tl::Slot* CTvx_TLPrimitive::AllocHeader(int32_t slots) {
     const int32_t n = std::max(slots, 0);
     header = header_store_.reserve(n);
-    std::fill_n(header, n, tvx::tl::Slot());
+    std::fill_n(header, n, tvx::render::tl::Slot());
     return header;
 }
 
-tvx::tl::IndexPair* CTvx_TLPrimitive::AllocTriangles(int32_t indices) {
+tvx::render::tl::IndexPair* CTvx_TLPrimitive::AllocTriangles(int32_t indices) {
     triangles = triangle_store_.reserve(std::max(indices, 0));
     return triangles;
 }
@@ -24,7 +24,7 @@ void CTvx_TLPrimitive::Reset() {
     next = nullptr;
     header = nullptr;
     count = 0;
-    texture_slot = tvx::tl::kNoTextureSlot;
+    texture_slot = tvx::render::tl::kNoTextureSlot;
     triangles = nullptr;
     vertices = nullptr;
     texture_coordinates = nullptr;

@@ -12,7 +12,7 @@ class CTvx_TLPolygon {
 public:
     CTvx_TLPolygon* next = nullptr;
     CTvx_TLPolygon* prev = nullptr;
-    tvx::tl::Slot* header = nullptr;
+    tvx::render::tl::Slot* header = nullptr;
     // C colour words, then three vertices of F floats (stored as their bit patterns).
     uint32_t* vertices = nullptr;
 };
@@ -27,9 +27,9 @@ public:
     CTvx_TLPrimitive& operator=(const CTvx_TLPrimitive&) = delete;
 
     // Points header at room for n cleared slots and answers it.
-    tvx::tl::Slot* AllocHeader(int32_t slots);
+    tvx::render::tl::Slot* AllocHeader(int32_t slots);
     // Points triangles at room for n index pairs (3 per triangle) and answers it.
-    tvx::tl::IndexPair* AllocTriangles(int32_t indices);
+    tvx::render::tl::IndexPair* AllocTriangles(int32_t indices);
     // Points vertices at room for n floats and answers it.
     float* AllocVertices(int32_t floats);
     // Back to the state of a new primitive (null pointers, count 0, no texture slot); the storage
@@ -37,18 +37,18 @@ public:
     void Reset();
 
     CTvx_TLPrimitive* next = nullptr;
-    tvx::tl::Slot* header = nullptr;
+    tvx::render::tl::Slot* header = nullptr;
     int32_t count = 0;  // indices, 3 per triangle
     // Float position inside a vertex at which the first layer's (u, v) is inserted, or -1.
-    int32_t texture_slot = tvx::tl::kNoTextureSlot;
-    tvx::tl::IndexPair* triangles = nullptr;
+    int32_t texture_slot = tvx::render::tl::kNoTextureSlot;
+    tvx::render::tl::IndexPair* triangles = nullptr;
     // F floats per vertex, or F - 2 when the texture slot is set.
     float* vertices = nullptr;
     // (u, v) per texture-coordinate index; not owned.
     const float* texture_coordinates = nullptr;
 
 private:
-    tvx::render::GrowBuffer<tvx::tl::Slot> header_store_;
-    tvx::render::GrowBuffer<tvx::tl::IndexPair> triangle_store_;
+    tvx::render::GrowBuffer<tvx::render::tl::Slot> header_store_;
+    tvx::render::GrowBuffer<tvx::render::tl::IndexPair> triangle_store_;
     tvx::render::GrowBuffer<float> vertex_store_;
 };

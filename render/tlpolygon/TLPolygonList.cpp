@@ -104,20 +104,20 @@ uint32_t* CTvx_TLPolygonList::alloc_data(int32_t n) {
     return take_contiguous(first_data_buffer_, current_data_buffer_, n, kDataBufferSlack);
 }
 
-tvx::tl::Slot* CTvx_TLPolygonList::AllocTLHeader(int32_t n) {
-    tvx::tl::Slot* block = take_contiguous(first_header_buffer_, current_header_buffer_, n, kHeaderBufferSlack);
-    std::fill_n(block, std::max(n, 0), tvx::tl::Slot());
+tvx::render::tl::Slot* CTvx_TLPolygonList::AllocTLHeader(int32_t n) {
+    tvx::render::tl::Slot* block = take_contiguous(first_header_buffer_, current_header_buffer_, n, kHeaderBufferSlack);
+    std::fill_n(block, std::max(n, 0), tvx::render::tl::Slot());
     return block;
 }
 
 uint32_t CTvx_TLPolygonList::DepthKey(const CTvx_TLPolygon* p) {
-    const uint32_t h = p->header[tvx::tl::kHeaderSlot].as_word();
-    const int32_t c = int32_t(tvx::tl::header_colours(h));
-    const int32_t f = int32_t(tvx::tl::header_floats(h));
+    const uint32_t h = p->header[tvx::render::tl::kHeaderSlot].as_word();
+    const int32_t c = int32_t(tvx::render::tl::header_colours(h));
+    const int32_t f = int32_t(tvx::render::tl::header_floats(h));
     const uint32_t* v = p->vertices;
-    const long double z0 = tvx::tl::get_float(v, c + tvx::tl::kVertexW);
-    const long double z1 = tvx::tl::get_float(v, c + f + tvx::tl::kVertexW);
-    const long double z2 = tvx::tl::get_float(v, c + 2 * f + tvx::tl::kVertexW);
+    const long double z0 = tvx::render::tl::get_float(v, c + tvx::render::tl::kVertexW);
+    const long double z1 = tvx::render::tl::get_float(v, c + f + tvx::render::tl::kVertexW);
+    const long double z2 = tvx::render::tl::get_float(v, c + 2 * f + tvx::render::tl::kVertexW);
     return std::bit_cast<uint32_t>(float(z0 + z1 + z2));
 }
 

@@ -26,7 +26,7 @@ public:
     };
     using CTvx_TLPolygonBuffer = CTvx_TLPoolBuffer<CTvx_TLPolygon>;
     using CTvx_TLDataBuffer = CTvx_TLPoolBuffer<uint32_t>;
-    using CTvx_TLHeaderBuffer = CTvx_TLPoolBuffer<tvx::tl::Slot>;
+    using CTvx_TLHeaderBuffer = CTvx_TLPoolBuffer<tvx::render::tl::Slot>;
 
     // Sort modes.
     static constexpr int32_t kKeepOrder = 0;
@@ -54,7 +54,7 @@ public:
         return alloc_data(n);
     }
     // n consecutive cleared header-block slots, valid until the list is flushed.
-    tvx::tl::Slot* AllocTLHeader(int32_t n);
+    tvx::render::tl::Slot* AllocTLHeader(int32_t n);
 
     // The first polygon; the tail sentinel (whose next is null) when the list is empty.
     CTvx_TLPolygon* GetTLPolygonList() { return head_.next; }

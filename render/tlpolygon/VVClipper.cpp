@@ -6,13 +6,13 @@
 
 #include "render/tlpolygon/TLLayout.h"
 
-namespace oc = tvx::outcode;
-namespace tl = tvx::tl;
+namespace oc = tvx::render::outcode;
+namespace tl = tvx::render::tl;
 
 namespace {
 
 using tvx::render::kMaxClipVertices;
-using tvx::tl::kMaxVertexFloats;
+using tvx::render::tl::kMaxVertexFloats;
 static_assert(kMaxClipVertices * kMaxVertexFloats <= tvx::render::kClipWorkFloats);
 
 enum class Pass { NearFar, Y, X };

@@ -8,7 +8,7 @@
 
 class CTvx_RenderDevice;
 
-namespace tvx::outcode {
+namespace tvx::render::outcode {
 
 // Outcode byte of a vertex. The plane bits use the canonical volume z <= x <= -z, z <= y <= -z,
 // -1 <= z <= zmin.
@@ -25,7 +25,7 @@ constexpr uint8_t kY = kYBelowZ | kYAboveMinusZ;
 constexpr uint8_t kNearFar = kNear | kFar;
 constexpr uint8_t kPlanes = kX | kY | kNearFar;
 
-}  // namespace tvx::outcode
+}  // namespace tvx::render::outcode
 
 class CTvx_VVClipper {
 public:

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <numbers>
 
-uint16_t ACosInv[tvx::tables::kACosInvEntries];
-uint32_t ACosByteMaskedLong[tvx::tables::kACosByteMaskedEntries];
+uint16_t ACosInv[tvx::scene::tables::kACosInvEntries];
+uint32_t ACosByteMaskedLong[tvx::scene::tables::kACosByteMaskedEntries];
 
-namespace tvx::tables {
+namespace tvx::scene::tables {
 
 namespace {
 
@@ -44,4 +44,4 @@ void fill_acos_byte_masked_long() {
     for (int32_t i = kACosByteMaskedFalloff; i < kACosByteMaskedEntries; ++i) ACosByteMaskedLong[i] = 0;
 }
 
-}  // namespace tvx::tables
+}  // namespace tvx::scene::tables

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tvx::tables {
+namespace tvx::scene::tables {
 
 // Cosines scaled to 14 bits index the angle table; 14 bits keep the intensity ramp smooth.
 constexpr int32_t kACosInvEntries = 16384;
@@ -28,10 +28,10 @@ constexpr int32_t acos_inv_index(int32_t i) { return i < 0 ? 0 : (i > kCosineSte
 void fill_acos_inv();
 void fill_acos_byte_masked_long();
 
-}  // namespace tvx::tables
+}  // namespace tvx::scene::tables
 
 // Cosine scaled to 0..kCosineSteps -> intensity linear in the angle: 0 at 90 degrees, 65535
 // straight on.
-extern uint16_t ACosInv[tvx::tables::kACosInvEntries];
+extern uint16_t ACosInv[tvx::scene::tables::kACosInvEntries];
 // Squared highlight radius scaled to 0..kCosineSteps -> light-angle byte 255..0; 0 beyond.
-extern uint32_t ACosByteMaskedLong[tvx::tables::kACosByteMaskedEntries];
+extern uint32_t ACosByteMaskedLong[tvx::scene::tables::kACosByteMaskedEntries];

@@ -121,7 +121,7 @@ void store_bgr0(float* entry, Rgb v, double scale) {
 // The light-angle byte of a cosine: ACosInv[trunc(c * kCosineSteps)] >> 8, the index kept in the
 // table. The product is taken in double precision, unlike the shaders' single-precision one.
 int angle_byte(float c) {
-    return ACosInv[tvx::tables::acos_inv_index(tvx::ftoi(double(c) * tvx::tables::kCosineSteps))] >> 8;
+    return ACosInv[tvx::scene::tables::acos_inv_index(tvx::ftoi(double(c) * tvx::scene::tables::kCosineSteps))] >> 8;
 }
 
 // trunc(255 h p + 0.5) of a highlight channel h (0..1) at the power p (0..1).

@@ -42,7 +42,7 @@ public:
     void DropIndicesOutside(int32_t verts);
 
 private:
-    tvx::interact::Text name_;
+    tvx::Text name_;
     std::vector<CTvx_MorphVertex> vertices_;
     int32_t id_ = 0;
 };

@@ -129,7 +129,7 @@ private:
     // Takes the share of width x height texels from the budget; false when it does not fit.
     bool charge_texels(uint32_t width, uint32_t height);
 
-    tvx::interact::Text name_;
+    tvx::Text name_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     tvx::scene::TexelBuffer texels_;

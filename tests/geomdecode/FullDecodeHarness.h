@@ -43,10 +43,10 @@ inline void decode_all(const StreamSet& streams, FullDecode& d, int64_t fail_aft
         bits[f].set(uint32_t(copies[f].size()), copies[f].data());
         in.set(VCIFSField(f), &bits[f]);
     }
-    tvx::geom::reset_allocation_hook(fail_after);
+    tvx::geomdecode::reset_allocation_hook(fail_after);
     d.result = in.decode(d.out);
-    d.bytes = tvx::geom::allocation_hook().bytes;
-    tvx::geom::reset_allocation_hook();
+    d.bytes = tvx::geomdecode::allocation_hook().bytes;
+    tvx::geomdecode::reset_allocation_hook();
     d.out.get(d.count, &d.sets);
     for (uint32_t f = 0; f < VCIFSListCompressed::kSlots; ++f) in.set(VCIFSField(f), nullptr);
 }

@@ -14,31 +14,31 @@ namespace geomtest {
 
 struct Decoded {
     int32_t result = 0;
-    tvx::geom::GeomVector<TMeshTopologyType> topologies;
-    tvx::geom::GeomVector<TMeshGraphRecord> graphs;
+    tvx::geomdecode::GeomVector<TMeshTopologyType> topologies;
+    tvx::geomdecode::GeomVector<TMeshGraphRecord> graphs;
     uint64_t bytes = 0;  // allocated by the decode, counted through the allocation hook
     std::string stage;   // the stage running when the decode ended
 };
 
-inline Decoded decode_stream(const tvxtest::Bytes& stream, uint32_t budget = tvx::geom::kMaxVertexRecords,
+inline Decoded decode_stream(const tvxtest::Bytes& stream, uint32_t budget = tvx::geomdecode::kMaxVertexRecords,
                              int64_t fail_after = -1) {
     Decoded d;
-    tvx::geom::reset_allocation_hook(fail_after);
+    tvx::geomdecode::reset_allocation_hook(fail_after);
     {
-        tvx::geom::DecodeContext ctx;
+        tvx::geomdecode::DecodeContext ctx;
         BinaryChunk chunk;
         if (ctx.guarded([&] { return appendToChunk(chunk, stream.data(), uint32_t(stream.size())); }))
             binaryDecodeTMeshTopologyArray(ctx, chunk, budget, d.topologies, d.graphs);
         d.result = ctx.result();
         d.stage = ctx.stage();
     }
-    d.bytes = tvx::geom::allocation_hook().bytes;
-    tvx::geom::reset_allocation_hook();
+    d.bytes = tvx::geomdecode::allocation_hook().bytes;
+    tvx::geomdecode::reset_allocation_hook();
     return d;
 }
 
 inline Decoded decode_components(const std::vector<tvxtest::TopoComponent>& components,
-                                 uint32_t budget = tvx::geom::kMaxVertexRecords) {
+                                 uint32_t budget = tvx::geomdecode::kMaxVertexRecords) {
     tvxtest::TopoStream s;
     s.components = components;
     return decode_stream(tvxtest::connectivity_stream(s), budget);

@@ -41,7 +41,7 @@ TEST(GeomAllocationFailure, EveryAllocationOfADecodeAnswersFive) {
         int64_t allocations = 0;
         for (int64_t k = 0;; ++k) {
             ::testing::internal::CaptureStderr();
-            geomtest::Decoded d = geomtest::decode_stream(stream, tvx::geom::kMaxVertexRecords, k);
+            geomtest::Decoded d = geomtest::decode_stream(stream, tvx::geomdecode::kMaxVertexRecords, k);
             const std::string said = ::testing::internal::GetCapturedStderr();
             if (d.result == kOk) {
                 allocations = k;
@@ -59,9 +59,9 @@ TEST(GeomAllocationFailure, EveryAllocationOfADecodeAnswersFive) {
 TEST(GeomAllocationFailure, OutputListThatCannotTakeTheFaceSetsAnswersFive) {
     auto** sets = new VRIndexedFaceSet*[1]{new VRIndexedFaceSet};
     VCIFSList out;
-    tvx::geom::reset_allocation_hook(0);
+    tvx::geomdecode::reset_allocation_hook(0);
     EXPECT_EQ(out.set(1, sets), kNoMemory);
-    tvx::geom::reset_allocation_hook();
+    tvx::geomdecode::reset_allocation_hook();
     uint32_t count = 9;
     VRIndexedFaceSet** got = nullptr;
     out.get(count, &got);

@@ -92,8 +92,8 @@ TEST(GeomPositions, PredictorRoundsHalfAwayFromZeroAndWraps) {
     };
     const Case cases[] = {{2.5, 3},       {-2.5, -3},   {2.49, 2},     {-2.49, -2},
                           {0.0, 0},       {-0.5, -1},   {1e12, -727379968}, {NAN, 0}};
-    for (const Case& c : cases) EXPECT_EQ(tvx::geom::round_mean(c.mean), c.expected) << c.mean;
-    EXPECT_EQ(tvx::geom::wrap_add(INT32_MAX, 1), INT32_MIN);
+    for (const Case& c : cases) EXPECT_EQ(tvx::geomdecode::round_mean(c.mean), c.expected) << c.mean;
+    EXPECT_EQ(tvx::geomdecode::wrap_add(INT32_MAX, 1), INT32_MIN);
 }
 
 TEST(GeomPositions, DivisorsChangeFormulaAtTenBits) {

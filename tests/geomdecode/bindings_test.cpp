@@ -13,8 +13,8 @@
 
 namespace {
 
-using tvx::geom::DecodeContext;
-using tvx::geom::GeomVector;
+using tvx::geomdecode::DecodeContext;
+using tvx::geomdecode::GeomVector;
 
 constexpr int32_t kBad = 4;
 
@@ -36,12 +36,12 @@ TMeshGraphRecord graph_of(const std::vector<std::vector<int32_t>>& rings, int32_
             g.ring.push_back(rings[s][k]);
             g.cornerIds.push_back(s < corners.size() ? corners[s][k] : -1);
         }
-        v.kind = int32_t(s) < real ? tvx::geom::kVertexInterior : tvx::geom::kVertexDummy;
+        v.kind = int32_t(s) < real ? tvx::geomdecode::kVertexInterior : tvx::geomdecode::kVertexDummy;
         g.records.push_back(v);
     }
     for (int32_t s = 0; s < real; ++s)
         for (int32_t w : rings[size_t(s)])
-            if (w >= real) g.records[size_t(s)].kind = tvx::geom::kVertexBoundary;
+            if (w >= real) g.records[size_t(s)].kind = tvx::geomdecode::kVertexBoundary;
     g.realCount = real;
     g.positionCount = real;
     g.edgeFlags.assign(g.ring.size(), 255);

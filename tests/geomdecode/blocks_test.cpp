@@ -24,7 +24,7 @@ constexpr int32_t kBad = 4;
 // A reader over bytes, with the decode context and the allocation count of what it read.
 struct Reader {
     explicit Reader(const Bytes& b) {
-        tvx::geom::reset_allocation_hook();
+        tvx::geomdecode::reset_allocation_hook();
         appendToChunk(chunk, b.data(), uint32_t(b.size()));
         in.chunk = &chunk;
         initBinReadStream(in);
@@ -32,7 +32,7 @@ struct Reader {
     explicit Reader(const BitWriter& w) : Reader(w.bytes()) {}
     BinaryChunk chunk;
     BinaryStrReadRec in;
-    tvx::geom::DecodeContext ctx;
+    tvx::geomdecode::DecodeContext ctx;
 };
 
 std::vector<HuffmanDataType> coded_entries(size_t n) { return std::vector<HuffmanDataType>(n); }
@@ -50,7 +50,7 @@ TEST(GeomBits, ReadsMostSignificantFirstAndZerosPastTheEnd) {
     EXPECT_EQ(readBit(r.in), 1u);         // bit 10
     EXPECT_EQ(readBits(r.in, 8), 0xE0u);  // 11100, then three bits past the end
     EXPECT_EQ(readBits(r.in, 32), 0u);
-    EXPECT_EQ(tvx::geom::bits_left(r.in), 0u);
+    EXPECT_EQ(tvx::geomdecode::bits_left(r.in), 0u);
     EXPECT_EQ(readBits(r.in, 0), 0u);
 
     Reader f(Bytes{0x3F, 0x80, 0x00, 0x00, 0xC0, 0x49, 0x0F, 0xDB});
@@ -78,11 +78,11 @@ TEST(GeomBits, WidthRuleIsTheFormulaNotACeiling) {
     const std::pair<uint64_t, int32_t> cases[] = {{1, 0},       {2, 1},       {3, 2},       {4, 2},
                                                   {5, 3},       {8, 3},       {9, 4},       {2097152, 21},
                                                   {2097153, 21}, {2097154, 22}, {4294967297ull, 32}};
-    for (auto [x, w] : cases) EXPECT_EQ(tvx::geom::width_for(x), w) << x;
+    for (auto [x, w] : cases) EXPECT_EQ(tvx::geomdecode::width_for(x), w) << x;
 }
 
 TEST(GeomBits, ChunkGrowsInWholeBlocks) {
-    tvx::geom::reset_allocation_hook();
+    tvx::geomdecode::reset_allocation_hook();
     BinaryChunk c;
     const Bytes one(1, 7), many(16385, 9);
     ASSERT_TRUE(appendToChunk(c, one.data(), 1));
@@ -111,7 +111,7 @@ TEST(GeomHuffman, HandWorkedBlockWithRawEntryTableAndEscape) {
     w.bits(2, 32).bits(0, 1).bits(1, 1).bits(7, 4);
     Reader r(w);
     auto e = coded_entries(3);
-    e[1].kind = tvx::geom::kEntryRaw;
+    e[1].kind = tvx::geomdecode::kEntryRaw;
     e[1].width = 4;
     ASSERT_TRUE(decompress_by_huffman(r.ctx, r.in, 3, e.data()));
     EXPECT_EQ(values(e), (Ints{1, 9, 5}));
@@ -122,14 +122,14 @@ TEST(GeomHuffman, NoValuesMarkerLeavesRawEntries) {
     w.bits(5, 3).bits(1, 32).bits(0, 32).bits(0xABC, 12);
     Reader r(w);
     auto e = coded_entries(1);
-    e[0] = {0, tvx::geom::kEntryRaw, 3};
+    e[0] = {0, tvx::geomdecode::kEntryRaw, 3};
     ASSERT_TRUE(decompress_by_huffman(r.ctx, r.in, 1, e.data()));
     EXPECT_EQ(e[0].value, 5);
     EXPECT_EQ(readBits(r.in, 12), 0xABCu);  // nothing more was read
     // A coded entry cannot be filled from such a block.
     Reader r2(w);
     auto c = coded_entries(2);
-    c[0] = {0, tvx::geom::kEntryRaw, 3};
+    c[0] = {0, tvx::geomdecode::kEntryRaw, 3};
     EXPECT_FALSE(decompress_by_huffman(r2.ctx, r2.in, 2, c.data()));
     EXPECT_EQ(r2.ctx.result(), kBad);
 }
@@ -176,7 +176,7 @@ TEST(GeomHuffman, WriterRoundTrips) {
         w.bits(0x5A5, 12);
         Reader r(w);
         auto e = coded_entries(vals.size());
-        e[4] = {0, tvx::geom::kEntryRaw, 7};
+        e[4] = {0, tvx::geomdecode::kEntryRaw, 7};
         ASSERT_TRUE(decompress_by_huffman(r.ctx, r.in, uint32_t(e.size()), e.data()));
         Ints expect = vals;
         expect[4] = 77;
@@ -202,7 +202,7 @@ TEST(GeomHuffman, LongBlockWithCodesOfOneToTwelveBits) {
     w.bits(0x2A, 6);
     Reader r(w);
     auto e = coded_entries(vals.size());
-    e[17] = {0, tvx::geom::kEntryRaw, 13};
+    e[17] = {0, tvx::geomdecode::kEntryRaw, 13};
     ASSERT_TRUE(decompress_by_huffman(r.ctx, r.in, uint32_t(e.size()), e.data()));
     Ints expect = vals;
     expect[17] = 0x1234;
@@ -228,22 +228,22 @@ TEST(GeomBits, CursorLeavesTheReaderAsItsOwnReadsWould) {
                 }
                 uint32_t want = 0, got = 0;
                 if (skip) {
-                    tvx::geom::skip_bits(plain.in, uint64_t(width) * 3);
-                    tvx::geom::BitCursor c(fast.in);
+                    tvx::geomdecode::skip_bits(plain.in, uint64_t(width) * 3);
+                    tvx::geomdecode::BitCursor c(fast.in);
                     c.skip(uint64_t(width) * 3);
-                    EXPECT_EQ(c.left(), tvx::geom::bits_left(plain.in));
+                    EXPECT_EQ(c.left(), tvx::geomdecode::bits_left(plain.in));
                 } else {
                     want = readBits(plain.in, width);
-                    tvx::geom::BitCursor c(fast.in);
+                    tvx::geomdecode::BitCursor c(fast.in);
                     EXPECT_EQ(c.peek(width), want);
                     got = c.take(width);
-                    EXPECT_EQ(c.left(), tvx::geom::bits_left(plain.in));
+                    EXPECT_EQ(c.left(), tvx::geomdecode::bits_left(plain.in));
                 }
                 EXPECT_EQ(got, want);
                 EXPECT_EQ(fast.in.current, plain.in.current);
                 EXPECT_EQ(fast.in.bitsInByte, plain.in.bitsInByte);
                 EXPECT_EQ(fast.chunk.readPos, plain.chunk.readPos);
-                EXPECT_EQ(tvx::geom::bits_left(fast.in), tvx::geom::bits_left(plain.in));
+                EXPECT_EQ(tvx::geomdecode::bits_left(fast.in), tvx::geomdecode::bits_left(plain.in));
                 EXPECT_EQ(readBits(fast.in, 11), readBits(plain.in, 11));
                 EXPECT_EQ(readBits(fast.in, 32), readBits(plain.in, 32));
             }
@@ -316,7 +316,7 @@ TEST_P(GeomHuffmanMalformed, AnswersFour) {
     auto e = coded_entries(c.entries);
     EXPECT_FALSE(decompress_by_huffman(r.ctx, r.in, uint32_t(e.size()), e.data()));
     EXPECT_EQ(r.ctx.result(), kBad);
-    EXPECT_LT(tvx::geom::allocation_hook().bytes, 64u * 1024u);
+    EXPECT_LT(tvx::geomdecode::allocation_hook().bytes, 64u * 1024u);
 }
 
 std::string label_name(const char* label) {
@@ -376,7 +376,7 @@ TEST(GeomZeroRun, PackedCountBeyondTheBitsIsRefused) {
     auto e = coded_entries(4);
     EXPECT_FALSE(decompressHuffmanRLE(r.ctx, r.in, e.data(), 4));
     EXPECT_EQ(r.ctx.result(), kBad);
-    EXPECT_LT(tvx::geom::allocation_hook().bytes, 64u * 1024u);
+    EXPECT_LT(tvx::geomdecode::allocation_hook().bytes, 64u * 1024u);
 }
 
 // ---- run-length arrays ----
@@ -389,7 +389,7 @@ TEST(GeomRunLength, BitArrayHandWorked) {
     w.bits(0b0110, 4).bits(0b1101, 4).bits(0b0011, 4).bits(0b0101, 4);
     w.bits(0x3C, 6);
     Reader r(w);
-    tvx::geom::GeomVector<uint8_t> out;
+    tvx::geomdecode::GeomVector<uint8_t> out;
     ASSERT_TRUE(rle_decode(r.ctx, r.in, 100, out));
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), (std::vector<uint8_t>{1, 1, 1, 0, 1, 0, 0, 0, 0, 1}));
     EXPECT_EQ(readBits(r.in, 6), 0x3Cu);
@@ -401,7 +401,7 @@ TEST(GeomRunLength, BitArrayEdgeCases) {
         BitWriter w;
         w.bits(uint32_t(n), 32).bits(0x2D, 6);
         Reader r(w);
-        tvx::geom::GeomVector<uint8_t> out{1};
+        tvx::geomdecode::GeomVector<uint8_t> out{1};
         ASSERT_TRUE(rle_decode(r.ctx, r.in, 100, out));
         EXPECT_TRUE(out.empty());
         EXPECT_EQ(readBits(r.in, 6), 0x2Du);
@@ -413,7 +413,7 @@ TEST(GeomRunLength, BitArrayEdgeCases) {
         w.bits(2, 32).bits(0, 5).bits(0, 5).bits(2, 5).bits(0b100, 3).bits(1, 1).bits(0b1, 1).bits(3, 2);
         w.bits(0b1011, 4).bits(0x15, 5);
         Reader r(w);
-        tvx::geom::GeomVector<uint8_t> out;
+        tvx::geomdecode::GeomVector<uint8_t> out;
         ASSERT_TRUE(rle_decode(r.ctx, r.in, 100, out));
         EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), (std::vector<uint8_t>{1, 1}));
         EXPECT_EQ(readBits(r.in, 5), 0x15u);
@@ -422,7 +422,7 @@ TEST(GeomRunLength, BitArrayEdgeCases) {
         BitWriter w;
         w.bits(101, 32);
         Reader r(w);
-        tvx::geom::GeomVector<uint8_t> out;
+        tvx::geomdecode::GeomVector<uint8_t> out;
         EXPECT_FALSE(rle_decode(r.ctx, r.in, 100, out));
         EXPECT_EQ(r.ctx.result(), kBad);
     }
@@ -431,7 +431,7 @@ TEST(GeomRunLength, BitArrayEdgeCases) {
     BitWriter w;
     write_rle_bits(w, tvxtest::rle_bits(bits));
     Reader r(w);
-    tvx::geom::GeomVector<uint8_t> out;
+    tvx::geomdecode::GeomVector<uint8_t> out;
     ASSERT_TRUE(rle_decode(r.ctx, r.in, 100, out));
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), bits);
 }
@@ -444,7 +444,7 @@ TEST(GeomRunLength, IntegerArrayRunsAndLiteralGroups) {
     w.bits(5, 3).bits(1, 1).bits(6, 3).bits(1, 1).bits(7, 3).bits(0, 3).bits(1, 3).bits(1, 1);
     w.bits(0x9, 4);
     Reader r(w);
-    tvx::geom::GeomVector<int32_t> out;
+    tvx::geomdecode::GeomVector<int32_t> out;
     ASSERT_TRUE(rle_index_decode(r.ctx, r.in, 100, out));
     EXPECT_EQ(Ints(out.begin(), out.end()), (Ints{5, 5, 7, 0, 1}));
     EXPECT_EQ(readBits(r.in, 4), 0x9u);

@@ -60,7 +60,7 @@ TEST(GeomRareRings, RingNamingAVertexTwiceTakesTheFirstSlotThatNamesIt) {
     EXPECT_EQ(ring(g, C), (Ints{B, A, D, A}));
     EXPECT_EQ(ring(g, D), (Ints{C, A}));
     EXPECT_FALSE(g.distinctRings);
-    for (int v = A; v <= D; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geom::kVertexInterior);
+    for (int v = A; v <= D; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geomdecode::kVertexInterior);
     // A's slots 0 and 2 both lead to C's slot 1 (the first A there), C's slots 1 and 3 to A's
     // slot 0; the single edges pair up as usual.
     const std::vector<Ints> mates = {{1, 1, 1, 0}, {3, 0}, {1, 0, 0, 0}, {2, 1}};
@@ -136,9 +136,9 @@ TEST(GeomRareRings, DummyNamingItselfSendsTheEdgeFlagsThroughWholePasses) {
     EXPECT_EQ(ring(g, S), (Ints{S, S}));
     EXPECT_FALSE(g.distinctRings);
     EXPECT_EQ(g.realCount, 3);
-    EXPECT_EQ(g.records[S].kind, tvx::geom::kVertexDummy);
+    EXPECT_EQ(g.records[S].kind, tvx::geomdecode::kVertexDummy);
     // No real ring names the dummy: A, B and C are interior.
-    for (int v = A; v <= C; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geom::kVertexInterior);
+    for (int v = A; v <= C; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geomdecode::kVertexInterior);
     EXPECT_EQ(g.mate(g.records[S], 0), 0);
     EXPECT_EQ(g.mate(g.records[S], 1), 0);
     // t0 = (A, C, B) from A's slot 0, t1 = (A, B, C) from slot 1.
@@ -175,11 +175,11 @@ TEST(GeomRareRings, RealVertexNamingItselfGetsItsFlagsAndIsRefusedByThePolygonWa
     TopoStream s;
     s.components = {c};
     const Bytes stream = connectivity_stream(s);
-    tvx::geom::DecodeContext ctx;
+    tvx::geomdecode::DecodeContext ctx;
     BinaryChunk chunk;
     ASSERT_TRUE(appendToChunk(chunk, stream.data(), uint32_t(stream.size())));
-    tvx::geom::GeomVector<TopologyRecord> records;
-    ASSERT_TRUE(decompressTopology(ctx, chunk, tvx::geom::kMaxVertexRecords, records));
+    tvx::geomdecode::GeomVector<TopologyRecord> records;
+    ASSERT_TRUE(decompressTopology(ctx, chunk, tvx::geomdecode::kMaxVertexRecords, records));
     ASSERT_EQ(records.size(), 1u);
     TMeshGraphRecord g;
     TMeshTopologyType t;
@@ -192,7 +192,7 @@ TEST(GeomRareRings, RealVertexNamingItselfGetsItsFlagsAndIsRefusedByThePolygonWa
     EXPECT_EQ(ring(g, Yv), (Ints{Cv, Bv, Ev, Xv}));
     EXPECT_EQ(ring(g, Xv), (Ints{Av, Cv, Yv, Ev, Bv, Av}));
     EXPECT_FALSE(g.distinctRings);
-    for (int v = Av; v <= Ev; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geom::kVertexBoundary) << v;
+    for (int v = Av; v <= Ev; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geomdecode::kVertexBoundary) << v;
     // Both of A's slots that name A have A's slot 0 as their far slot, the first that names A.
     EXPECT_EQ(g.mate(g.records[Av], 0), 0);
     EXPECT_EQ(g.mate(g.records[Av], 5), 0);
@@ -309,9 +309,9 @@ void check_decoded(geomtest::Decoded& d, const TopoComponent& c, Reach& reach) {
         selfNamed |= std::count(r.begin(), r.end(), v) > 0;
         // The kind: a real vertex is a boundary vertex exactly when its ring names a dummy.
         const bool dummyNear = std::any_of(r.begin(), r.end(), [&](int32_t u) { return u >= g.realCount; });
-        const uint8_t kind = v >= g.realCount ? tvx::geom::kVertexDummy
-                             : dummyNear       ? tvx::geom::kVertexBoundary
-                                               : tvx::geom::kVertexInterior;
+        const uint8_t kind = v >= g.realCount ? tvx::geomdecode::kVertexDummy
+                             : dummyNear       ? tvx::geomdecode::kVertexBoundary
+                                               : tvx::geomdecode::kVertexInterior;
         ASSERT_EQ(rec.kind, kind) << v;
         for (int32_t k = 0; k < rec.degree; ++k) {
             const int32_t u = r[size_t(k)];

@@ -32,7 +32,7 @@ TEST(GeomTopology, TetrahedronRingsTrianglesCornersAndPolygons) {
     EXPECT_EQ(ring(g, B), (Ints{A, D, C}));
     EXPECT_EQ(ring(g, C), (Ints{B, D, A}));
     EXPECT_EQ(ring(g, D), (Ints{C, B, A}));
-    for (int v = A; v <= D; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geom::kVertexInterior);
+    for (int v = A; v <= D; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geomdecode::kVertexInterior);
     EXPECT_EQ(g.realCount, 4);
     EXPECT_EQ(g.positionCount, 4);
     // Triangles (v, ring k, ring k + 1) from their lowest-order vertex.
@@ -71,11 +71,11 @@ TEST(GeomTopology, SinkMakesItsNeighboursBoundaryAndBelongsToNoTriangle) {
     TMeshGraphRecord& g = d.graphs[0];
     // The dummy takes the last slot; the rings are the octahedron's.
     EXPECT_EQ(g.realCount, 5);
-    EXPECT_EQ(g.records[5].kind, tvx::geom::kVertexDummy);
+    EXPECT_EQ(g.records[5].kind, tvx::geomdecode::kVertexDummy);
     EXPECT_EQ(g.records[5].positionIndex, -1);
     EXPECT_EQ(ring(g, 5), (Ints{E, D, C, B}));
-    EXPECT_EQ(g.records[A].kind, tvx::geom::kVertexInterior);
-    for (int v = B; v <= E; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geom::kVertexBoundary);
+    EXPECT_EQ(g.records[A].kind, tvx::geomdecode::kVertexInterior);
+    for (int v = B; v <= E; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geomdecode::kVertexBoundary);
     // 4 + 4 x (4 - 2) corners: four triangles, all round A.
     EXPECT_EQ(d.topologies[0].triangleCount, 4);
     EXPECT_EQ(as_vector(d.topologies[0].triangles), (Ints{A, C, D, A, D, E, A, E, B, A, B, C}));
@@ -162,7 +162,7 @@ TEST(GeomTopology, BindJoinsTheTwoListsOfATorus) {
     EXPECT_EQ(ring(g, G), (Ints{F, I, D, H, B, A}));
     EXPECT_EQ(ring(g, H), (Ints{G, D, C, F, E, B}));
     EXPECT_EQ(ring(g, I), (Ints{E, D, G, F, C, B}));
-    for (int v = A; v <= I; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geom::kVertexInterior);
+    for (int v = A; v <= I; ++v) EXPECT_EQ(g.records[size_t(v)].kind, tvx::geomdecode::kVertexInterior);
     EXPECT_EQ(g.realCount, 9);
     EXPECT_EQ(g.positionCount, 9);
     // 9 x 6 / 3 triangles: six round A, then four from B, three from C, three from D, one from E
@@ -235,7 +235,7 @@ TEST(GeomTopology, HubVertexAndOnePolygonOfAHundredThousandCornersStayLinear) {
 struct Refusal {
     const char* label;
     TopoStream stream;
-    uint32_t budget = tvx::geom::kMaxVertexRecords;
+    uint32_t budget = tvx::geomdecode::kMaxVertexRecords;
 };
 
 TopoStream one(TopoComponent c) {

@@ -122,7 +122,7 @@ inline bool get_sample(SWvalue& v, Sample& into, int32_t channel) {
         [&](auto& x) -> bool {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, Txt>) {
-                tvx::interact::Text t = x ? tvx::interact::copy_text(x->c_str()) : nullptr;
+                tvx::Text t = x ? tvx::copy_text(x->c_str()) : nullptr;
                 const bool ok = v.getvalue(t, channel);
                 x = t ? Txt(t.get()) : Txt();
                 return ok;

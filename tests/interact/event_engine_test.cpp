@@ -598,10 +598,10 @@ TEST_F(Engine, CyclicParentsAreBounded) {
     size_t leaves = 0, tests = 0;
     for (const tvxtest::ProcedureCall& c : catalogue.calls) (c.type == kRecord ? leaves : tests) += 1;
     EXPECT_GT(leaves, 0u);
-    EXPECT_LE(leaves, 2u * tvx::limits::kMaxNestedRuns);
+    EXPECT_LE(leaves, 2u * tvx::interact::kMaxNestedRuns);
     // Each frame: c1, then from each look-alike at depth 1 a chain through the other down to the
     // deepest level allowed (64 runs each).
-    EXPECT_EQ(tests, 2u * (1 + 2 * tvx::limits::kMaxActionNesting));
+    EXPECT_EQ(tests, 2u * (1 + 2 * tvx::interact::kMaxActionNesting));
     EXPECT_EQ(sequences(), 0);
 }
 

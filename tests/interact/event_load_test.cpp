@@ -309,8 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"HitTargetCountAboveTheCapThoughItsBytesAreThere",
                    [] {
                        EventData d;
-                       d.handle(1).u8(0).i32(tvx::limits::kMaxEventTargets + 1);
-                       for (int32_t i = 0; i <= tvx::limits::kMaxEventTargets; ++i) d.i32(0);  // empty names
+                       d.handle(1).u8(0).i32(tvx::interact::kMaxEventTargets + 1);
+                       for (int32_t i = 0; i <= tvx::interact::kMaxEventTargets; ++i) d.i32(0);  // empty names
                        return data_record(d.trailer(1, 1, "X"));
                    },
                    7},

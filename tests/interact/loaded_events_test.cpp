@@ -169,7 +169,7 @@ TEST_F(LoadedEvents, CyclicWaitingSequencesStayWithinTheRunningCap) {
         int32_t running = 0;
         for (SWlistnode* s = world.getfirstsequence(); s; s = s->next) ++running;
         // Stops at the first pass past the cap: without it the count grows about thirty-fold a pass.
-        ASSERT_LE(running, tvx::limits::kMaxRunningSequences) << "pass " << pass;
+        ASSERT_LE(running, tvx::interact::kMaxRunningSequences) << "pass " << pass;
         most = std::max(most, running);
     }
     EXPECT_GT(most, 65);
@@ -192,7 +192,7 @@ TEST_F(LoadedEvents, DelayedConditionalFanOutStaysWithinThePendingCap) {
         clock.advance(1);
         int32_t waiting = 0;
         for (SWlistnode* p = world.getfirstpendingaction(); p; p = p->next) ++waiting;
-        ASSERT_LE(waiting, tvx::limits::kMaxPendingActions) << "pass " << pass;
+        ASSERT_LE(waiting, tvx::interact::kMaxPendingActions) << "pass " << pass;
         most = std::max(most, waiting);
     }
     // 1, 24, 552, 12696 waiting after the first four passes; the fifth fills the list.
@@ -215,9 +215,9 @@ TEST_F(LoadedEvents, FanOutOfManyTopLevelConditionalsStaysWithinThePassBudget) {
     for (int pass = 0; pass < 2; ++pass) {
         catalogue.calls.clear();
         world.executeevents();
-        EXPECT_LE(catalogue.calls.size(), size_t(tvx::limits::kMaxPassRuns)) << "pass " << pass;
+        EXPECT_LE(catalogue.calls.size(), size_t(tvx::interact::kMaxPassRuns)) << "pass " << pass;
         // More than a few top-level runs' worth, in every pass: the budget is each pass's own.
-        EXPECT_GT(catalogue.calls.size(), size_t(4 * tvx::limits::kMaxNestedRuns)) << "pass " << pass;
+        EXPECT_GT(catalogue.calls.size(), size_t(4 * tvx::interact::kMaxNestedRuns)) << "pass " << pass;
     }
 }
 

@@ -12,8 +12,8 @@
 namespace {
 
 using namespace tvxtest;
-using tvx::interact::copy_text;
-using tvx::interact::Text;
+using tvx::copy_text;
+using tvx::Text;
 
 // Reads the payload as a record's sub-record would be read: sized, in a file of the version.
 void load(SWproperties2& list, const Bytes& payload, std::string_view version) {
@@ -329,9 +329,9 @@ TEST_P(PropertyLoad, AValueRecordClaimingMoreThanItsPropertyHolds) {
 TEST_P(PropertyLoad, TheListStopsGrowingAtItsCap) {
     PropertyList p = payload();
     const PropertyRecord unnamed = record().value(std::nullopt, StoredValue::integer(1)).end();
-    for (int i = 0; i < tvx::limits::kMaxListProperties + 5; ++i) p.property(2, unnamed);
+    for (int i = 0; i < tvx::interact::kMaxListProperties + 5; ++i) p.property(2, unnamed);
     read(p.end());
-    EXPECT_EQ(count(list), tvx::limits::kMaxListProperties);
+    EXPECT_EQ(count(list), tvx::interact::kMaxListProperties);
 }
 
 INSTANTIATE_TEST_SUITE_P(StringForms, PropertyLoad, ::testing::Values("0300", "0100"),

@@ -10,9 +10,9 @@
 namespace {
 
 using namespace tvxtest;
-using tvx::interact::copy_text;
+using tvx::copy_text;
 using tvx::interact::PropertyLink;
-using tvx::interact::Text;
+using tvx::Text;
 
 std::unique_ptr<SWproperty2> named(int32_t kind, const char* name) {
     auto p = std::make_unique<SWproperty2>(kind);

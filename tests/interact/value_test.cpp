@@ -7,8 +7,8 @@
 namespace {
 
 using namespace tvxtest;
-using tvx::interact::copy_text;
-using tvx::interact::Text;
+using tvx::copy_text;
+using tvx::Text;
 
 TEST(ValueCreate, KindsOutsideTheSevenGiveNoValue) {
     for (int32_t k : {0, 3, 5, 128, -1}) {

@@ -411,7 +411,7 @@ TEST(SampleBlockStream, EndsAtItsFirstBlockOfNoSamples) {
 
 // More complete blocks than one call may hand out wait in the carried bytes for the next calls.
 TEST(SampleBlockStream, OneCallHandsOutAtMostItsCap) {
-    const uint32_t n = tvx::media::kMaxCallSamples / 3 + 1;
+    const uint32_t n = tvx::mediadecode::kMaxCallSamples / 3 + 1;
     Samples a(n);
     for (uint32_t i = 0; i < n; ++i) a[i] = int16_t(i * 7);
     const Bytes block = planes_block(a, ByteKind::Stored);
@@ -430,8 +430,8 @@ TEST(SampleBlockStream, OneCallHandsOutAtMostItsCap) {
 // A stream ends once its total would pass the cap. Blocks of silence as cheap as they come: a
 // wavelet of transform length 0 and the block cap's worth of samples.
 TEST(SampleBlockStream, ATotalAboveTheStreamCapEndsIt) {
-    const Bytes big = wavelet_block_raw(tvx::media::kMaxBlockSamples, {.bands = 1, .n = 0}, {}, {});
-    const uint64_t fit = tvx::media::kMaxStreamSamples / tvx::media::kMaxBlockSamples;
+    const Bytes big = wavelet_block_raw(tvx::mediadecode::kMaxBlockSamples, {.bands = 1, .n = 0}, {}, {});
+    const uint64_t fit = tvx::mediadecode::kMaxStreamSamples / tvx::mediadecode::kMaxBlockSamples;
     Bytes stream;
     for (uint64_t i = 0; i < fit + 2; ++i) stream.insert(stream.end(), big.begin(), big.end());
     mstream m;
@@ -439,7 +439,7 @@ TEST(SampleBlockStream, ATotalAboveTheStreamCapEndsIt) {
     int answer = m.decompressdata(reinterpret_cast<const char*>(stream.data()), unsigned(stream.size()));
     while (answer == kGoing && m.getsamplecount() != 0) answer = m.decompressdata(nullptr, 0);
     EXPECT_EQ(answer, kEnded);
-    EXPECT_EQ(m.samplesout(), tvx::media::kMaxStreamSamples);
+    EXPECT_EQ(m.samplesout(), tvx::mediadecode::kMaxStreamSamples);
 }
 
 // ---- malformed blocks ----
@@ -454,7 +454,7 @@ struct MalformedCase {
 void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
 
 std::vector<MalformedCase> malformed_cases() {
-    using namespace tvx::media;
+    using namespace tvx::mediadecode;
     const Samples five = {1, -2, 3, -4, 5};
     const Bytes good = planes_block(five, ByteKind::Stored);
     const Bytes stored = byte_block(ByteKind::Stored, Bytes(4, 7));

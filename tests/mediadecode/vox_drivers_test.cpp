@@ -56,10 +56,10 @@ TEST_P(TarsoundSlots, EveryFrameGetsA558ByteSlotZeroPaddedAtTheEnd) {
     vci_recorder().channels = 1;
     vci_recorder().samples_per_frame = 10;
     const Bytes stream = counting_bytes(c.stream);
-    const tvx::media::TarsoundEntries entries = recording_tarsound_entries();
+    const tvx::mediadecode::TarsoundEntries entries = recording_tarsound_entries();
     bool answer = false;
     const Bytes file = drive(stream, 1, [&](SWvoxdevice* in, SWvoxdevice* out) {
-        return tvx::media::decode_tarsound(entries, in, out);
+        return tvx::mediadecode::decode_tarsound(entries, in, out);
     }, &answer);
     EXPECT_TRUE(answer);
     const VciRecorder& r = vci_recorder();
@@ -101,9 +101,9 @@ TEST(TarsoundDriver, AStereoFrameOf1024SamplesWrites4096Bytes) {
     vci_recorder() = {};
     vci_recorder().channels = 2;
     vci_recorder().samples_per_frame = 1024;
-    const tvx::media::TarsoundEntries entries = recording_tarsound_entries();
+    const tvx::mediadecode::TarsoundEntries entries = recording_tarsound_entries();
     const Bytes file = drive(counting_bytes(558 * 2), 2, [&](SWvoxdevice* in, SWvoxdevice* out) {
-        return tvx::media::decode_tarsound(entries, in, out);
+        return tvx::mediadecode::decode_tarsound(entries, in, out);
     });
     ASSERT_EQ(file.size(), 46u + 2 * 4096u + 2);  // 8,238 bytes padded by 2
     EXPECT_EQ(tvx::load_le32(file.data() + 42), 2u * 4096u);
@@ -121,10 +121,10 @@ void expect_header_only(const Bytes& file) {
 TEST(TarsoundDriver, ADecoderThatCannotBeCreatedLeavesTheFinishedHeader) {
     vci_recorder() = {};
     vci_recorder().init_fails = true;
-    const tvx::media::TarsoundEntries entries = recording_tarsound_entries();
+    const tvx::mediadecode::TarsoundEntries entries = recording_tarsound_entries();
     bool answer = true;
     const Bytes file = drive(counting_bytes(2000), 1, [&](SWvoxdevice* in, SWvoxdevice* out) {
-        return tvx::media::decode_tarsound(entries, in, out);
+        return tvx::mediadecode::decode_tarsound(entries, in, out);
     }, &answer);
     EXPECT_FALSE(answer);
     EXPECT_TRUE(vci_recorder().calls.empty());
@@ -150,12 +150,12 @@ TEST(TarsoundDriver, UnknownIdsAndAWrongRtIdAnswerFalseWithTheHeaderOnly) {
 }
 
 TEST(TarsoundDriver, TheTableRowsFollowTheIds) {
-    EXPECT_EQ(tvx::media::tarsound_entries(fourcc("7496"))->decode, &vciDecodeACS48);
-    EXPECT_EQ(tvx::media::tarsound_entries(fourcc("7495"))->decode, &vciDecodeAC24);
-    EXPECT_EQ(tvx::media::tarsound_entries(fourcc("7494"))->decode, &vciDecodeACS20);
-    EXPECT_EQ(tvx::media::tarsound_entries(fourcc("7493"))->decode, &vciDecodeAC10);
-    EXPECT_EQ(tvx::media::tarsound_entries(fourcc("7492"))->decode, &vciDecodeAC08);
-    EXPECT_EQ(tvx::media::tarsound_entries(fourcc("7499")), nullptr);
+    EXPECT_EQ(tvx::mediadecode::tarsound_entries(fourcc("7496"))->decode, &vciDecodeACS48);
+    EXPECT_EQ(tvx::mediadecode::tarsound_entries(fourcc("7495"))->decode, &vciDecodeAC24);
+    EXPECT_EQ(tvx::mediadecode::tarsound_entries(fourcc("7494"))->decode, &vciDecodeACS20);
+    EXPECT_EQ(tvx::mediadecode::tarsound_entries(fourcc("7493"))->decode, &vciDecodeAC10);
+    EXPECT_EQ(tvx::mediadecode::tarsound_entries(fourcc("7492"))->decode, &vciDecodeAC08);
+    EXPECT_EQ(tvx::mediadecode::tarsound_entries(fourcc("7499")), nullptr);
 }
 
 TEST(EncodeEntries, DoNothingAndAnswerTrue) {

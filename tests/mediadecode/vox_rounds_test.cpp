@@ -39,18 +39,18 @@ Bytes drive(const Bytes& stream, const std::function<bool(SWvoxdevice*, SWvoxdev
 }
 
 Bytes drive_rt(const Bytes& stream) {
-    const tvx::media::Rt24Entries e = recording_rt24_entries();
-    return drive(stream, [&](SWvoxdevice* in, SWvoxdevice* out) { return tvx::media::decode_rt24(e, in, out); });
+    const tvx::mediadecode::Rt24Entries e = recording_rt24_entries();
+    return drive(stream, [&](SWvoxdevice* in, SWvoxdevice* out) { return tvx::mediadecode::decode_rt24(e, in, out); });
 }
 
-Bytes drive_sc(const Bytes& stream, tvx::media::ScDriverState& state) {
-    const tvx::media::ScEntries e = recording_sc_entries();
-    return drive(stream, [&](SWvoxdevice* in, SWvoxdevice* out) { return tvx::media::decode_sc(e, state, in, out); });
+Bytes drive_sc(const Bytes& stream, tvx::mediadecode::ScDriverState& state) {
+    const tvx::mediadecode::ScEntries e = recording_sc_entries();
+    return drive(stream, [&](SWvoxdevice* in, SWvoxdevice* out) { return tvx::mediadecode::decode_sc(e, state, in, out); });
 }
 
 // A first SC sound.
 Bytes drive_sc(const Bytes& stream) {
-    tvx::media::ScDriverState state;
+    tvx::mediadecode::ScDriverState state;
     return drive_sc(stream, state);
 }
 
@@ -146,11 +146,11 @@ TEST(Rt24Driver, ADecoderThatNeverAsksForInputStopsAtTheCap) {
     vci_recorder() = {};
     vci_recorder().samples_per_frame = 180;
     vci_recorder().never_needs_input = true;
-    const uint32_t before = tvx::media::driver_rounds_capped();
+    const uint32_t before = tvx::mediadecode::driver_rounds_capped();
     const Bytes file = drive_rt(counting_bytes(100));
-    EXPECT_EQ(tvx::media::driver_rounds_capped(), before + 1);
-    EXPECT_EQ(vci_recorder().calls.size(), size_t(tvx::media::kMaxRtRoundCalls));
-    EXPECT_EQ(pcm_values(file).size(), size_t(tvx::media::kMaxRtRoundCalls) * 180);
+    EXPECT_EQ(tvx::mediadecode::driver_rounds_capped(), before + 1);
+    EXPECT_EQ(vci_recorder().calls.size(), size_t(tvx::mediadecode::kMaxRtRoundCalls));
+    EXPECT_EQ(pcm_values(file).size(), size_t(tvx::mediadecode::kMaxRtRoundCalls) * 180);
 }
 
 TEST(Rt24Driver, TheRealDecoderGives180SamplesPerPackedFrame) {
@@ -270,14 +270,14 @@ TEST(ScDriver, AWindowWithAnInvalidLayerStructureEndsTheStream) {
 TEST(ScDriver, ADecoderThatNeverAsksForInputStopsAtTheCap) {
     vci_recorder() = {};
     vci_recorder().never_needs_input = true;
-    const uint32_t before = tvx::media::driver_rounds_capped();
+    const uint32_t before = tvx::mediadecode::driver_rounds_capped();
     drive_sc(pack_sc_frames(sc_test_frames(20, 0)));
-    EXPECT_EQ(tvx::media::driver_rounds_capped(), before + 1);
-    EXPECT_EQ(vci_recorder().calls.size(), size_t(tvx::media::kMaxScRoundCalls));
+    EXPECT_EQ(tvx::mediadecode::driver_rounds_capped(), before + 1);
+    EXPECT_EQ(vci_recorder().calls.size(), size_t(tvx::mediadecode::kMaxScRoundCalls));
 }
 
 TEST(ScDriver, TheWarpFactorKeptIsTheDecodersAnswer) {
-    tvx::media::ScDriverState state;
+    tvx::mediadecode::ScDriverState state;
     vci_recorder() = {};
     vci_recorder().warp_answer = 2.5f;
     drive_sc(pack_sc_frames(sc_test_frames(2, 0)), state);
@@ -290,7 +290,7 @@ TEST(ScDriver, TheWarpFactorKeptIsTheDecodersAnswer) {
 
 // With the real decoders.
 
-Bytes decode_sc_sound(const Bytes& stream, uint8_t variant, tvx::media::ScDriverState& state) {
+Bytes decode_sc_sound(const Bytes& stream, uint8_t variant, tvx::mediadecode::ScDriverState& state) {
     return drive(stream, [&](SWvoxdevice* in, SWvoxdevice* out) {
         return DecodeTarvoiceSC(fourcc("7490"), in, out, variant, state);
     });
@@ -307,18 +307,18 @@ TEST(ScDriver, TheVariantIsKeptFromSoundToSound) {
     };
     const Bytes stream = pack_sc_frames(sc_test_frames(2, 1));
     for (const auto& c : cases) {
-        tvx::media::ScDriverState state;
+        tvx::mediadecode::ScDriverState state;
         for (uint8_t v : c.variants) decode_sc_sound(stream, v, state);
         EXPECT_EQ(state.sc6, c.sc6) << c.name;
     }
     // A sound of variant 5 after one of variant 0 sounds as SC3 does.
     const Bytes mixed = pack_sc_frames(sc_test_frames(12, 2));
-    tvx::media::ScDriverState first;
+    tvx::mediadecode::ScDriverState first;
     const Bytes sc3 = decode_sc_sound(mixed, 0, first);
-    tvx::media::ScDriverState second;
+    tvx::mediadecode::ScDriverState second;
     decode_sc_sound(mixed, 0, second);
     EXPECT_EQ(decode_sc_sound(mixed, 5, second), sc3);
-    tvx::media::ScDriverState third;
+    tvx::mediadecode::ScDriverState third;
     EXPECT_NE(decode_sc_sound(mixed, 1, third), sc3) << "SC6 uses the enhancement layers";
 }
 
@@ -331,7 +331,7 @@ TEST(ScDriver, TheRealDecoderGives160SamplesPerFrameAnd320AtWarpTwo) {
     } cases[] = {{9, 0, 1.0f, 0, 160}, {9, 2, 1.0f, 1, 160}, {10, 1, 1.0f, 0, 160},
                  {9, 0, 2.0f, 0, 320}, {8, 2, 2.0f, 1, 320}};
     for (const auto& c : cases) {
-        tvx::media::ScDriverState state;
+        tvx::mediadecode::ScDriverState state;
         state.warp = c.warp;
         const Bytes file = decode_sc_sound(pack_sc_frames(sc_test_frames(c.frames, c.enhanced)), c.variant, state);
         EXPECT_EQ(tvx::load_le32(file.data() + 42), uint32_t(c.frames * c.samples_per_frame * 2))
@@ -370,7 +370,7 @@ TEST(VoxSteadyState, TenTimesTheFramesCostNoMoreAllocations) {
     for (uint8_t variant : {uint8_t(0), uint8_t(1)})
         expect_same_allocations(pack_sc_frames(sc_test_frames(10, 2)), pack_sc_frames(sc_test_frames(100, 2)), 1,
                                 [variant](SWvoxdevice* in, SWvoxdevice* out) {
-                                    tvx::media::ScDriverState state;
+                                    tvx::mediadecode::ScDriverState state;
                                     return DecodeTarvoiceSC(fourcc("7490"), in, out, variant, state);
                                 });
     const TsLayout l = ts_layout(TsCodec::ACS48);

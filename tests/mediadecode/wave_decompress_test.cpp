@@ -140,7 +140,7 @@ TEST_F(WaveletSound, AStreamOverManyPiecesGivesEverySampleInOrder) {
     for (const Bytes& b : blocks) stream.insert(stream.end(), b.begin(), b.end());
     const Bytes end = end_block();
     stream.insert(stream.end(), end.begin(), end.end());
-    ASSERT_GT(stream.size(), 4 * tvx::media::kCodedSoundPiece);
+    ASSERT_GT(stream.size(), 4 * tvx::mediadecode::kCodedSoundPiece);
     ASSERT_TRUE(load(wavelet_sound_record("Long", "long.wav", 1, 22050, stream)));
     EXPECT_EQ(data_of("long.wav"), sample_bytes(expected));
 }
@@ -149,11 +149,11 @@ TEST_F(WaveletSound, AStreamOverManyPiecesGivesEverySampleInOrder) {
 // the second waits for a call without new bytes, and everything comes out before the file is
 // finished.
 TEST_F(WaveletSound, BlocksBeyondOneCallsCapAllComeOut) {
-    const uint32_t big = tvx::media::kMaxBlockSamples;
-    ASSERT_GT(2 * big, tvx::media::kMaxCallSamples);
+    const uint32_t big = tvx::mediadecode::kMaxBlockSamples;
+    ASSERT_GT(2 * big, tvx::mediadecode::kMaxCallSamples);
     const Bytes silent = wavelet_block_raw(big, {.bands = 1, .n = 0}, {}, {});
     const Bytes stream = concat({silent, silent, planes_block(Samples{1, 2, 3}, ByteKind::Stored), end_block()});
-    ASSERT_LT(stream.size(), tvx::media::kCodedSoundPiece);
+    ASSERT_LT(stream.size(), tvx::mediadecode::kCodedSoundPiece);
     ASSERT_TRUE(load(wavelet_sound_record("Quiet", "quiet.wav", 1, 22050, stream)));
     const Bytes data = data_of("quiet.wav");
     ASSERT_EQ(data.size(), 4 * size_t(big) + 6);
@@ -237,7 +237,7 @@ TEST(WaveDecompress, AShortWriteStopsReadingAndLeavesTheHeaderAsFirstWritten) {
     EXPECT_EQ(le32_at(file, 4), 38u);
     EXPECT_EQ(le32_at(file, 42), 0u);
     EXPECT_EQ(Bytes(file.begin() + kHeader, file.end()), sample_bytes(Samples(50, 1))) << "the first samples";
-    EXPECT_EQ(record.record.GetPosition(), int32_t(8 + tvx::media::kCodedSoundPiece)) << "one piece was read";
+    EXPECT_EQ(record.record.GetPosition(), int32_t(8 + tvx::mediadecode::kCodedSoundPiece)) << "one piece was read";
 }
 
 // ---- the room the output may take ----
@@ -296,7 +296,7 @@ TEST_F(WaveletSound, DecodingAllocatesNothingPerPieceOrBlock) {
     };
     // Both streams span enough pieces for every buffer to have reached its size: the bytes left
     // over from each piece vary, and so do the blocks one piece completes.
-    ASSERT_GT(2000 * block.size(), 24 * tvx::media::kCodedSoundPiece);
+    ASSERT_GT(2000 * block.size(), 24 * tvx::mediadecode::kCodedSoundPiece);
     allocations(1, "first.wav");  // what a process allocates once, on its first sound
     const uint64_t few = allocations(2000, "few.wav");
     EXPECT_EQ(allocations(6000, "many.wav"), few);

@@ -22,15 +22,15 @@ Bytes header_bytes(const RIFFFileHeader& h) { return Bytes(h.bytes(), h.bytes() 
 
 TEST(WaveHeader, MonoAndStereoHeadersAsWrittenByHand) {
     // Mono 16-bit at 11,025 Hz: 22,050 bytes per second, frames of 2 bytes.
-    EXPECT_EQ(header_bytes(RIFFFileHeader(tvx::media::pcm_format(1, 11025, 16))),
+    EXPECT_EQ(header_bytes(RIFFFileHeader(tvx::mediadecode::pcm_format(1, 11025, 16))),
               hex("52494646 26000000 57415645 666d7420 12000000 0100 0100 112b0000 22560000 0200 1000 0000"
                   "64617461 00000000"));
     // Stereo 16-bit at 22,050 Hz: 88,200 bytes per second, frames of 4 bytes.
-    EXPECT_EQ(header_bytes(RIFFFileHeader(tvx::media::pcm_format(2, 22050, 16))),
+    EXPECT_EQ(header_bytes(RIFFFileHeader(tvx::mediadecode::pcm_format(2, 22050, 16))),
               hex("52494646 26000000 57415645 666d7420 12000000 0100 0200 22560000 88580100 0400 1000 0000"
                   "64617461 00000000"));
     // 8-bit mono at 8,000 Hz: one byte a frame.
-    const PCMWAVEFORMAT f = tvx::media::pcm_format(1, 8000, 8);
+    const PCMWAVEFORMAT f = tvx::mediadecode::pcm_format(1, 8000, 8);
     EXPECT_EQ(f.nAvgBytesPerSec, 8000u);
     EXPECT_EQ(f.nBlockAlign, 1);
 }
@@ -58,11 +58,11 @@ TEST_P(WaveFinish, PadsWithTheHeadersFirstBytesAndWritesTheSizesBack) {
     const FinishCase& c = GetParam();
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::tmpfile(), std::fclose);
     ASSERT_NE(f, nullptr);
-    RIFFFileHeader header(tvx::media::pcm_format(1, 11025, 16));
+    RIFFFileHeader header(tvx::mediadecode::pcm_format(1, 11025, 16));
     ASSERT_EQ(std::fwrite(header.bytes(), 1, 46, f.get()), 46u);
     const Bytes samples(c.samples, 0xAB);
     if (!samples.empty()) std::fwrite(samples.data(), 1, samples.size(), f.get());
-    ASSERT_TRUE(tvx::media::finish_wave_file(f.get(), header));
+    ASSERT_TRUE(tvx::mediadecode::finish_wave_file(f.get(), header));
     std::fflush(f.get());
     std::rewind(f.get());
     Bytes file(200);
@@ -89,11 +89,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WaveFinish, testing::ValuesIn(kFinishCases),
 
 TEST(WaveFinish, RiffSizeCountsThePaddingAndTheDataLengthDoesNot) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::tmpfile(), std::fclose);
-    RIFFFileHeader header(tvx::media::pcm_format(2, 22050, 16));
+    RIFFFileHeader header(tvx::mediadecode::pcm_format(2, 22050, 16));
     std::fwrite(header.bytes(), 1, 46, f.get());
     const Bytes samples(12, 1);
     std::fwrite(samples.data(), 1, samples.size(), f.get());
-    ASSERT_TRUE(tvx::media::finish_wave_file(f.get(), header));
+    ASSERT_TRUE(tvx::mediadecode::finish_wave_file(f.get(), header));
     EXPECT_EQ(std::ftell(f.get()), 60);
     EXPECT_EQ(header_bytes(header)[4], 52);
     EXPECT_EQ(header_bytes(header)[42], 12);
@@ -101,9 +101,9 @@ TEST(WaveFinish, RiffSizeCountsThePaddingAndTheDataLengthDoesNot) {
 
 TEST(WaveFinish, AFileShorterThanItsHeaderIsLeftAlone) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::tmpfile(), std::fclose);
-    RIFFFileHeader header(tvx::media::pcm_format(1, 8000, 8));
+    RIFFFileHeader header(tvx::mediadecode::pcm_format(1, 8000, 8));
     std::fwrite(header.bytes(), 1, 20, f.get());
-    EXPECT_FALSE(tvx::media::finish_wave_file(f.get(), header));
+    EXPECT_FALSE(tvx::mediadecode::finish_wave_file(f.get(), header));
     EXPECT_EQ(header_bytes(header)[4], 38);
 }
 
@@ -126,12 +126,12 @@ TEST_P(WaveFields, ThePlayerReadsFourFieldsAndWorksOutTheDuration) {
     if (!c.file.empty()) {
         ASSERT_TRUE(tvxtest::write_file(path, c.file));
     }
-    const tvx::media::WaveFields f = tvx::media::read_wave_fields(path.c_str());
+    const tvx::mediadecode::WaveFields f = tvx::mediadecode::read_wave_fields(path.c_str());
     EXPECT_EQ(f.channels, c.channels);
     EXPECT_EQ(f.samplespersec, c.rate);
     EXPECT_EQ(f.bitspersample, c.bits);
     EXPECT_EQ(f.datasize, c.datasize);
-    EXPECT_EQ(tvx::media::wave_duration(f), c.duration);
+    EXPECT_EQ(tvx::mediadecode::wave_duration(f), c.duration);
 }
 
 const FieldsCase kFieldsCases[] = {

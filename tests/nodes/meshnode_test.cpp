@@ -271,7 +271,7 @@ TEST_F(MeshNode, CatalogueFieldsStartEmptyAndAreWritable) {
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->getflags(), 15);
         EXPECT_EQ(p->gettype(), tvx::interact::kKindString);
-        tvx::interact::Text t;
+        tvx::Text t;
         ASSERT_TRUE(p->getcurvalue(t));
         ASSERT_NE(t, nullptr);
         EXPECT_STREQ(t.get(), "");
@@ -385,7 +385,7 @@ TEST_F(MeshNode, CopyTakesTheLoadedShapeAndResetsTheCatalogue) {
     expect_vector(copy.GetOriginalVert(1), 2, 0, 0);
     EXPECT_FALSE(copy.getinteractivityfeedbackstatus());
     EXPECT_FALSE(copy.getboundboxstatus());
-    tvx::interact::Text isbn;
+    tvx::Text isbn;
     copy.SWproperties2::findbyname("ISBN")->getcurvalue(isbn);
     EXPECT_STREQ(isbn.get(), "");
     EXPECT_EQ(copy.gettransform()(0, 3), 1.0f);

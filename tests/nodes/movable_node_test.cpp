@@ -64,7 +64,7 @@ TEST(MovableState, ConstructionStartsEverythingAtRest) {
     EXPECT_TRUE(n.isvisibletoendusers());
     n.setarcball();
     EXPECT_TRUE(n.getarcball());
-    n.setlockbits(tvx::world::kLockX | tvx::world::kLockZ);
+    n.setlockbits(tvx::nodes::kLockX | tvx::nodes::kLockZ);
     EXPECT_EQ(n.getlockbits(), 5);
 }
 

@@ -15,11 +15,11 @@
 
 namespace {
 
-using tvxhost::HostBrowser;
-using tvxhost::HostLog;
-using tvxhost::HostOptions;
-using tvxhost::ScriptCommand;
-using tvxhost::ScriptVerb;
+using tvx::host::HostBrowser;
+using tvx::host::HostLog;
+using tvx::host::HostOptions;
+using tvx::host::ScriptCommand;
+using tvx::host::ScriptVerb;
 using tvxtest::count_lines;
 using tvxtest::find_line;
 using tvxtest::read_lines;
@@ -53,7 +53,7 @@ protected:
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
         HostOptions o;
-        const auto r = tvxhost::parse_command_line(int(argv.size()), argv.data(), o);
+        const auto r = tvx::host::parse_command_line(int(argv.size()), argv.data(), o);
         EXPECT_TRUE(r.ok) << r.error;
         return o;
     }
@@ -63,7 +63,7 @@ protected:
         EXPECT_TRUE(log.open(log_path_));
         HostBrowser host(options(std::move(args)), log);
         const int code = host.start();
-        if (code != tvxhost::kExitSuccess) return host.finish(code);
+        if (code != tvx::host::kExitSuccess) return host.finish(code);
         return host.run();
     }
     std::vector<std::string> lines() const { return read_lines(log_path_); }
@@ -77,14 +77,14 @@ TEST_F(HostBrowserTest, TablesCarryOurSizesAndVersionZeroPointNine) {
     HostLog log;
     ASSERT_TRUE(log.open(log_path_));
     HostBrowser host(options({"--frames=1"}), log);
-    ASSERT_EQ(host.start(), tvxhost::kExitSuccess);
+    ASSERT_EQ(host.start(), tvx::host::kExitSuccess);
     // A browser table of the size browsers of today pass, longer than the named entries.
     EXPECT_EQ(host.browser_funcs().size, 448);
     EXPECT_EQ(np_version_major(host.browser_funcs().version), 0);
     EXPECT_EQ(np_version_minor(host.browser_funcs().version), 9);
     EXPECT_EQ(host.plugin_funcs().size, sizeof(NPPluginFuncs));
     EXPECT_EQ(host.plugin_funcs().version, np_version(0, 9));
-    EXPECT_EQ(host.run(), tvxhost::kExitSuccess);
+    EXPECT_EQ(host.run(), tvx::host::kExitSuccess);
     // What the plug-in found when it was initialised: our browser table, and a table to fill that
     // announces its own size.
     const auto l = lines();
@@ -97,7 +97,7 @@ TEST_F(HostBrowserTest, TablesCarryOurSizesAndVersionZeroPointNine) {
 }
 
 TEST_F(HostBrowserTest, AttributesReachTheInstanceInOrderWithNullAndEmptyValues) {
-    ASSERT_EQ(run({"--frames=1", "--fixed-step", "Mixed=Case", "bare", "empty=", "FRAMESKIP=1"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({"--frames=1", "--fixed-step", "Mixed=Case", "bare", "empty=", "FRAMESKIP=1"}), tvx::host::kExitSuccess);
     const auto l = lines();
     const int first = find_line(l, "plugin newp type=application/x-Tarvex-object mode=1 argc=8 saved=NULL");
     ASSERT_GE(first, 0);
@@ -129,7 +129,7 @@ TEST_P(HostBrowserWrites, NeverExceedTheLastAnswerTheChunkOr16384) {
     world_ = dir_.make_file("sized.zo", size_t(c.file_size));
     // An empty stream is no world: the run says so in its code.
     ASSERT_EQ(run({kStreamFrames, "--chunk=" + std::to_string(c.chunk), std::string("writeready=") + c.writeready}),
-              c.file_size == 0 ? tvxhost::kExitNoWorld : tvxhost::kExitSuccess);
+              c.file_size == 0 ? tvx::host::kExitNoWorld : tvx::host::kExitSuccess);
     const auto l = lines();
     EXPECT_EQ(values_of(l, "write url=", "len"), c.write_sizes);
     EXPECT_EQ(count_lines(l, "plugin write longer than allowed"), 0);
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostBrowserWrites, ::testing::ValuesIn(kWriteCas
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HostBrowserTest, RefusedWriteEndsTheStreamWithANonZeroReason) {
-    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "fail_at=2500"}), tvxhost::kExitNoWorld);
+    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "fail_at=2500"}), tvx::host::kExitNoWorld);
     const auto l = lines();
     EXPECT_EQ(values_of(l, "write url=", "offset"), (std::vector<long long>{0, 1000, 2000}));
     const int refused = find_line(l, "write url=file://" + world_ + " offset=2000 len=1000 -> -1");
@@ -170,7 +170,7 @@ TEST_F(HostBrowserTest, RefusedWriteEndsTheStreamWithANonZeroReason) {
 }
 
 TEST_F(HostBrowserTest, AbortAtBreaksTheStreamOffAfterThatManyBytes) {
-    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "--abort-at=2300", "--as-file"}), tvxhost::kExitNoWorld);
+    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "--abort-at=2300", "--as-file"}), tvx::host::kExitNoWorld);
     const auto l = lines();
     EXPECT_EQ(values_of(l, "write url=", "len"), (std::vector<long long>{1000, 1000, 300}));
     EXPECT_EQ(values_of(l, "destroystream url=", "reason"), std::vector<long long>{NPReason_UserBreak});
@@ -178,7 +178,7 @@ TEST_F(HostBrowserTest, AbortAtBreaksTheStreamOffAfterThatManyBytes) {
 }
 
 TEST_F(HostBrowserTest, AsFileHandsTheFileOverBeforeTheStreamEnds) {
-    ASSERT_EQ(run({kStreamFrames, "--as-file"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "--as-file"}), tvx::host::kExitSuccess);
     const auto l = lines();
     const int last_write = find_line(l, "write url=file://" + world_ + " offset=32768");
     const int as_file = find_line(l, "plugin asfile url=file://" + world_ + " fname=" + world_);
@@ -190,7 +190,7 @@ TEST_F(HostBrowserTest, AsFileHandsTheFileOverBeforeTheStreamEnds) {
 
 TEST_F(HostBrowserTest, StreamRequestedInsideAWriteStartsAfterThatWriteHasReturned) {
     const std::string second = dir_.make_file("second.zo", 100);
-    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "geturl_in_write=file://" + second}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "geturl_in_write=file://" + second}), tvx::host::kExitSuccess);
     const auto l = lines();
     const int request = find_line(l, "GetURL url=file://" + second + " target=NULL");
     const int answered = find_line(l, "plugin geturl file://" + second + " -> 0");
@@ -219,7 +219,7 @@ TEST_P(HostBrowserRequests, AnswerAndStreamAsABrowserWould) {
         const auto at = a.find("SECOND");
         args.push_back(at == std::string::npos ? a : a.substr(0, at) + second + a.substr(at + 6));
     }
-    ASSERT_EQ(run(args), tvxhost::kExitSuccess);
+    ASSERT_EQ(run(args), tvx::host::kExitSuccess);
     const auto l = lines();
     EXPECT_GE(find_line(l, std::string("plugin geturl ") + GetParam().answer), 0);
     EXPECT_EQ(count_lines(l, "newstream url="), GetParam().streams ? 2 : 1);
@@ -241,14 +241,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostBrowserRequests, ::testing::ValuesIn(kReques
 
 TEST_F(HostBrowserTest, NavigationIsLoggedWithItsTargetAndAnsweredZero) {
     ASSERT_EQ(run({kStreamFrames, "geturl_in_write=http://example.invalid/", "geturl_target=_top"}),
-              tvxhost::kExitSuccess);
+              tvx::host::kExitSuccess);
     const auto l = lines();
     EXPECT_GE(find_line(l, "GetURL url=http://example.invalid/ target=_top"), 0);
     EXPECT_GE(find_line(l, "plugin geturl http://example.invalid/ -> 0"), 0);
 }
 
 TEST_F(HostBrowserTest, ServicesAreLoggedAndJavaIsAbsent) {
-    ASSERT_EQ(run({"--frames=1", "services=1", "status=Line\none"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({"--frames=1", "services=1", "status=Line\none"}), tvx::host::kExitSuccess);
     const auto l = lines();
     EXPECT_GE(find_line(l, "MemFlush 100000"), 0);
     EXPECT_GE(find_line(l, "plugin memflush -> 0"), 0);
@@ -258,7 +258,7 @@ TEST_F(HostBrowserTest, ServicesAreLoggedAndJavaIsAbsent) {
 }
 
 TEST_F(HostBrowserTest, EntriesNotServedAreLoggedAndAnswerAnError) {
-    ASSERT_EQ(run({"--frames=1", "unserved=1"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({"--frames=1", "unserved=1"}), tvx::host::kExitSuccess);
     const auto l = lines();
     EXPECT_GE(find_line(l, "unserved browser entry uagent"), 0);
     EXPECT_GE(find_line(l, "plugin uagent -> NULL"), 0);
@@ -273,7 +273,7 @@ TEST_F(HostBrowserTest, EntriesNotServedAreLoggedAndAnswerAnError) {
 
 TEST_F(HostBrowserTest, NullEntriesAreNeverCalledAndLoggedOnce) {
     setenv("TVX_TEST_PLUGIN_NULL", "setwindow,print,asfile", 1);
-    ASSERT_EQ(run({"--timeout-ms=1000", "--frames=1", "--as-file"}), tvxhost::kExitFramesTimeout);
+    ASSERT_EQ(run({"--timeout-ms=1000", "--frames=1", "--as-file"}), tvx::host::kExitFramesTimeout);
     const auto l = lines();
     EXPECT_EQ(count_lines(l, "plug-in offers no setwindow"), 1);
     EXPECT_EQ(count_lines(l, "plug-in offers no asfile"), 1);
@@ -286,7 +286,7 @@ TEST_F(HostBrowserTest, EntriesPastThePluginsTableSizeAreNeverCalled) {
     // entries from there on are not the plug-in's, though the test plug-in fills them all.
     setenv("TVX_TEST_PLUGIN_SIZE", "52", 1);
     // Without its writeready the plug-in takes none of the world, which the run ends by.
-    ASSERT_EQ(run({kStreamFrames}), tvxhost::kExitNoWorld);
+    ASSERT_EQ(run({kStreamFrames}), tvx::host::kExitNoWorld);
     const auto l = lines();
     EXPECT_GE(find_line(l, "plug-in table size 52 is smaller than " + std::to_string(sizeof(NPPluginFuncs))), 0);
     EXPECT_GE(find_line(l, "plugin setwindow window="), 0) << "the entries within the size are called";
@@ -296,7 +296,7 @@ TEST_F(HostBrowserTest, EntriesPastThePluginsTableSizeAreNeverCalled) {
 }
 
 TEST_F(HostBrowserTest, StreamBeforeWindowHandsTheWindowOverAfterTheStreamEnds) {
-    ASSERT_EQ(run({"--frames=1", "--stream-before-window"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({"--frames=1", "--stream-before-window"}), tvx::host::kExitSuccess);
     const auto l = lines();
     const int ended = find_line(l, "destroystream url=");
     const int window = find_line(l, "setwindow window=0x");
@@ -326,7 +326,7 @@ TEST_P(HostBrowserPointer, PressReachesTheHandlerAndMotionWithoutAButtonDoesNot)
     HostLog log;
     ASSERT_TRUE(log.open(log_path_));
     HostBrowser host(options(hints() ? std::vector<std::string>{"--motion-hints"} : std::vector<std::string>{}), log);
-    ASSERT_EQ(host.start(), tvxhost::kExitSuccess);
+    ASSERT_EQ(host.start(), tvx::host::kExitSuccess);
     ASSERT_TRUE(turn_until(host, log_path_, [](const auto& l) { return find_line(l, "destroystream") >= 0; }));
     ScriptCommand move;
     move.verb = ScriptVerb::MovePointer;
@@ -366,7 +366,7 @@ TEST_P(HostBrowserPointer, PressReachesTheHandlerAndMotionWithoutAButtonDoesNot)
     EXPECT_GE(find_line(l, "plugin event ButtonRelease button=1 x=12 y=7 state=0x100"), 0);
     EXPECT_GE(find_line(l, "plugin event KeyPress keysym=0x41 state=0x1"), 0);
     EXPECT_EQ(find_line(l, "plugin event MotionNotify x=5"), -1);
-    EXPECT_EQ(host.finish(tvxhost::kExitSuccess), tvxhost::kExitSuccess);
+    EXPECT_EQ(host.finish(tvx::host::kExitSuccess), tvx::host::kExitSuccess);
 }
 
 INSTANTIATE_TEST_SUITE_P(Delivery, HostBrowserPointer, ::testing::Values(false, true),
@@ -376,7 +376,7 @@ TEST_F(HostBrowserTest, ClosingTheWindowEndsTheRunInOrder) {
     HostLog log;
     ASSERT_TRUE(log.open(log_path_));
     HostBrowser host(options({}), log);
-    ASSERT_EQ(host.start(), tvxhost::kExitSuccess);
+    ASSERT_EQ(host.start(), tvx::host::kExitSuccess);
     // What a window manager sends to the shell, the parent of the instance's window.
     Window root = 0, shell = 0;
     Window* children = nullptr;
@@ -392,7 +392,7 @@ TEST_F(HostBrowserTest, ClosingTheWindowEndsTheRunInOrder) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(host.display(), shell, False, NoEventMask, &e);
     XFlush(host.display());
-    EXPECT_EQ(host.run(), tvxhost::kExitSuccess);
+    EXPECT_EQ(host.run(), tvx::host::kExitSuccess);
     const auto l = lines();
     const int closed = find_line(l, "Window closed");
     ASSERT_GE(closed, 0);
@@ -401,7 +401,7 @@ TEST_F(HostBrowserTest, ClosingTheWindowEndsTheRunInOrder) {
 }
 
 TEST_F(HostBrowserTest, StreamTypeOtherThanNormalIsLogged) {
-    ASSERT_EQ(run({kStreamFrames, "stype=3"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "stype=3"}), tvx::host::kExitSuccess);
     const auto l = lines();
     const int begun = find_line(l, "newstream url=file://" + world_ + " end=40000 -> 0 stype=3");
     ASSERT_GE(begun, 0);
@@ -409,7 +409,7 @@ TEST_F(HostBrowserTest, StreamTypeOtherThanNormalIsLogged) {
 }
 
 TEST_F(HostBrowserTest, XErrorsAreLoggedAndTheRunGoesOn) {
-    ASSERT_EQ(run({"--frames=5", "bad_x=1"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run({"--frames=5", "bad_x=1"}), tvx::host::kExitSuccess);
     const auto l = lines();
     const int made = find_line(l, "plugin made a bad X request");
     const int error = find_line(l, "X error 3 (");  // BadWindow
@@ -430,7 +430,7 @@ TEST_P(HostBrowserShots, PngHoldsThePaintedColour) {
     const std::string png = dir_.file("shot.png");
     ASSERT_EQ(run({"--frames=3", "--visual-depth=" + std::to_string(GetParam().depth), "--screenshot=" + png,
                    "--window-size=70,40", "color=2080C0"}),
-              tvxhost::kExitSuccess);
+              tvx::host::kExitSuccess);
     int w = 0, h = 0;
     std::vector<tvxtest::Rgb> pixels;
     ASSERT_TRUE(tvxtest::read_png(png, w, h, pixels));
@@ -457,7 +457,7 @@ TEST_F(HostBrowserTest, ThePrivateServerIsGoneAfterTheRun) {
         HostLog log;
         ASSERT_TRUE(log.open(log_path_));
         HostBrowser host(options({"--frames=1"}), log);
-        ASSERT_EQ(host.start(), tvxhost::kExitSuccess);
+        ASSERT_EQ(host.start(), tvx::host::kExitSuccess);
         pid = host.server_pid();
         ASSERT_GT(pid, 0);
         EXPECT_FALSE(tvxtest::process_gone(pid));

@@ -15,10 +15,10 @@
 
 namespace {
 
-using tvxhost::HostOptions;
-using tvxhost::ParseResult;
-using tvxhost::ScriptCommand;
-using tvxhost::ScriptVerb;
+using tvx::host::HostOptions;
+using tvx::host::ParseResult;
+using tvx::host::ScriptCommand;
+using tvx::host::ScriptVerb;
 
 // A world file and a script file in a fresh directory.
 class HostOptionsTest : public ::testing::Test {
@@ -39,7 +39,7 @@ protected:
         args.insert(args.begin(), "tvxhost");
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
-        return tvxhost::parse_command_line(int(argv.size()), argv.data(), o);
+        return tvx::host::parse_command_line(int(argv.size()), argv.data(), o);
     }
     std::string script(const std::string& text) {
         const std::string path = dir_ + "/s.txt";
@@ -100,7 +100,7 @@ TEST_F(HostOptionsTest, MotionHintsAreAsked) {
     ASSERT_TRUE(parse({"--plugin=p.so", "--motion-hints", "src=" + world_}, hints).ok);
     EXPECT_TRUE(hints.motion_hints);
     EXPECT_EQ(hints.attributes.size(), 1u) << "the plug-in is not told";
-    EXPECT_NE(std::string(tvxhost::usage_text()).find("\n  --motion-hints          deliver motion as hints"),
+    EXPECT_NE(std::string(tvx::host::usage_text()).find("\n  --motion-hints          deliver motion as hints"),
               std::string::npos);
 }
 
@@ -231,7 +231,7 @@ TEST_F(HostOptionsTest, ScriptMistakesNameTheirLineAndTheExpectedForm) {
     };
     for (const auto& [text, message] : cases) {
         std::vector<ScriptCommand> commands;
-        const auto error = tvxhost::parse_script(text, commands);
+        const auto error = tvx::host::parse_script(text, commands);
         ASSERT_TRUE(error.has_value()) << text;
         EXPECT_NE(error->find(message), std::string::npos) << *error;
     }
@@ -239,7 +239,7 @@ TEST_F(HostOptionsTest, ScriptMistakesNameTheirLineAndTheExpectedForm) {
 
 // --help gives the form of every command the script reads, and what a frame is.
 TEST(HostOptionsHelp, GivesTheFormOfEveryScriptCommand) {
-    const std::string help = tvxhost::usage_text();
+    const std::string help = tvx::host::usage_text();
     for (const char* form : {"press BUTTON X Y", "release BUTTON X Y", "move X Y [HELD]", "key KEYSYM [shift]",
                              "keyup KEYSYM [shift]", "expose", "resize W H", "hide", "show", "stream URL",
                              "print full|embed", "destroy", "shot FILE.png", "quit"})
@@ -279,15 +279,15 @@ TEST_F(HostOptionsTest, RandomInputIsAnsweredWithoutACrash) {
         const ParseResult r = parse(args, o);
         EXPECT_TRUE(r.ok || !r.error.empty());
         std::vector<ScriptCommand> commands;
-        (void)tvxhost::parse_script(text, commands);
+        (void)tvx::host::parse_script(text, commands);
     }
 }
 
 TEST(HostOptionsDecimal, AcceptsDigitsWithinTheRangeOnly) {
-    EXPECT_EQ(tvxhost::parse_decimal("4096", 1, 4096), 4096u);
-    EXPECT_EQ(tvxhost::parse_decimal("0001", 1, 4096), 1u);
+    EXPECT_EQ(tvx::host::parse_decimal("4096", 1, 4096), 4096u);
+    EXPECT_EQ(tvx::host::parse_decimal("0001", 1, 4096), 1u);
     for (const char* bad : {"", "0", "4097", "+1", "1 ", "0x10", "1e3", "18446744073709551616", "12345678901234567890"})
-        EXPECT_FALSE(tvxhost::parse_decimal(bad, 1, 4096).has_value()) << bad;
+        EXPECT_FALSE(tvx::host::parse_decimal(bad, 1, 4096).has_value()) << bad;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ protected:
 // eleven seconds (longer than the host once waited), then stays up until it is stopped.
 TEST_F(PrivateXServerTest, AServerSlowToStartIsWaitedFor) {
     use_fake_xvfb("[ \"$1\" = -displayfd ] || exit 3\nsleep 11\necho 97 >&\"$2\"\nexec sleep 300\n");
-    tvxhost::PrivateXServer server;
+    tvx::host::PrivateXServer server;
     std::string error;
     ASSERT_TRUE(server.start(64, 48, 24, error)) << error;
     EXPECT_EQ(server.display_name(), ":97");
@@ -59,7 +59,7 @@ TEST_F(PrivateXServerTest, AServerSlowToStartIsWaitedFor) {
 // A server that ends without naming a display fails the start at once, not after the long wait.
 TEST_F(PrivateXServerTest, AServerThatEndsWithoutADisplayFailsAtOnce) {
     use_fake_xvfb("exit 1\n");
-    tvxhost::PrivateXServer server;
+    tvx::host::PrivateXServer server;
     std::string error;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(server.start(64, 48, 24, error));

@@ -21,9 +21,9 @@
 
 namespace {
 
-using tvxhost::HostBrowser;
-using tvxhost::HostLog;
-using tvxhost::HostOptions;
+using tvx::host::HostBrowser;
+using tvx::host::HostLog;
+using tvx::host::HostOptions;
 using tvxtest::count_lines;
 using tvxtest::find_line;
 using tvxtest::read_lines;
@@ -43,7 +43,7 @@ protected:
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
         HostOptions o;
-        const auto r = tvxhost::parse_command_line(int(argv.size()), argv.data(), o);
+        const auto r = tvx::host::parse_command_line(int(argv.size()), argv.data(), o);
         EXPECT_TRUE(r.ok) << r.error;
         return o;
     }
@@ -55,11 +55,11 @@ protected:
         EXPECT_TRUE(log.open(log_path_));
         HostBrowser host(options(src, std::move(args)), log);
         const int code = host.start();
-        if (code != tvxhost::kExitSuccess) return host.finish(code);
+        if (code != tvx::host::kExitSuccess) return host.finish(code);
         for (int i = 0; i < 2000 && host.turn(); ++i)
             if (find_line(read_lines(log_path_), "destroystream") >= 0) break;
         during();
-        return host.finish(tvxhost::kExitSuccess);
+        return host.finish(tvx::host::kExitSuccess);
     }
     int run(const std::string& src, std::vector<std::string> args) {
         return run(src, std::move(args), [] {});
@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(RealPluginTest, LoadsNamesItselfAndShutsDown) {
-    ASSERT_EQ(run(world(tvxtest::scene_stream_world()), {}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run(world(tvxtest::scene_stream_world()), {}), tvx::host::kExitSuccess);
     const auto l = lines();
     EXPECT_GE(find_line(l, "NP_Initialize -> 0 (plug-in table size=" + std::to_string(sizeof(NPPluginFuncs)) +
                                " version=0x9)"),
@@ -90,7 +90,7 @@ TEST_F(RealPluginTest, LoadsNamesItselfAndShutsDown) {
 
 TEST_F(RealPluginTest, AWorldInPiecesIsTakenWriteByWrite) {
     const tvxtest::Bytes file = tvxtest::scene_stream_world();
-    ASSERT_EQ(run(world(file), {"--chunk=100", "ANTIALIASING=2", "onLoadAborted=gone()"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run(world(file), {"--chunk=100", "ANTIALIASING=2", "onLoadAborted=gone()"}), tvx::host::kExitSuccess);
     const auto l = lines();
     EXPECT_GE(find_line(l, "newp type=application/x-Tarvex-object mode=1 argc=5 -> 0"), 0);
     EXPECT_GE(find_line(l, "newstream url=file://"), 0);
@@ -107,7 +107,7 @@ TEST_F(RealPluginTest, AWorldInPiecesIsTakenWriteByWrite) {
 
 TEST_F(RealPluginTest, AStreamHandedAsAFileIsStillReadFromItsWrites) {
     const tvxtest::Bytes file = tvxtest::scene_stream_world();
-    ASSERT_EQ(run(world(file), {"--as-file"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run(world(file), {"--as-file"}), tvx::host::kExitSuccess);
     const auto l = lines();
     const int asfile = find_line(l, "asfile url=");
     ASSERT_GE(asfile, 0);
@@ -118,7 +118,7 @@ TEST_F(RealPluginTest, AStreamHandedAsAFileIsStillReadFromItsWrites) {
 }
 
 TEST_F(RealPluginTest, WithoutAWindowTheWorldStaysBuffered) {
-    ASSERT_EQ(run(world(tvxtest::scene_stream_world()), {"--stream-before-window"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run(world(tvxtest::scene_stream_world()), {"--stream-before-window"}), tvx::host::kExitSuccess);
     const auto l = lines();
     const int ended = find_line(l, "destroystream url=");
     ASSERT_GE(ended, 0);
@@ -130,7 +130,7 @@ TEST_F(RealPluginTest, WithoutAWindowTheWorldStaysBuffered) {
 
 TEST_F(RealPluginTest, AStreamThatIsNotAWorldIsRefusedAtItsHeader) {
     tvxtest::OutputCapture out(tvxtest::OutputCapture::kStdout);
-    ASSERT_EQ(run(world(tvxtest::scene_stream_world("RIFF", "0940")), {"--chunk=4"}), tvxhost::kExitSuccess);
+    ASSERT_EQ(run(world(tvxtest::scene_stream_world("RIFF", "0940")), {"--chunk=4"}), tvx::host::kExitSuccess);
     const std::string said = out.take();
     EXPECT_NE(said.find("Tarvex warning: Object version is newer than viewer version. Please check"), std::string::npos)
         << said;
@@ -148,7 +148,7 @@ TEST_F(RealPluginTest, TheInstanceHasAPrivateDirectoryThatGoesWithIt) {
     tvxtest::TmpDirScope tmp(area.path());
     std::vector<std::string> during_run;
     ASSERT_EQ(run(world(tvxtest::scene_stream_world()), {}, [&] { during_run = area.files(); }),
-              tvxhost::kExitSuccess);
+              tvx::host::kExitSuccess);
     ASSERT_EQ(during_run.size(), 1u);
     // "tvx-", the pid of the process that made it, "-" and mkdtemp's six characters.
     EXPECT_TRUE(std::regex_match(during_run[0], std::regex("tvx-[0-9]+-[A-Za-z0-9]{6}"))) << during_run[0];

@@ -50,7 +50,7 @@ std::unique_ptr<CTvx_PolygonBucket> make_bucket(const BucketSpec& s) {
     b->triangles = std::make_unique<CTvx_PolygonBucket::Triangle[]>(s.vertices.size());
     for (size_t t = 0; t < s.vertices.size(); ++t)
         for (int k = 0; k < 3; ++k)
-            b->triangles[t].corners[k] = tvx::tl::IndexPair{uint16_t(s.coordinates[t][size_t(k)]),
+            b->triangles[t].corners[k] = tvx::render::tl::IndexPair{uint16_t(s.coordinates[t][size_t(k)]),
                                                             uint16_t(s.vertices[t][size_t(k)])};
     return b;
 }

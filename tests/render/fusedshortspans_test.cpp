@@ -92,9 +92,9 @@ TEST(PlanesInLanes, AWorkedPlaneHasItsGradients) {
 // The three corners' ramp positions in one vector: each lane must be ramp_position() of its
 // cosine to the bit, also where the scaled cosine leaves the angle table or the integers.
 TEST(RampPositions, EachLaneIsTheScalarRampPosition) {
-    tvx::tables::fill_acos_inv();
+    tvx::scene::tables::fill_acos_inv();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float step = 1.0f / tvx::tables::kCosineScale;
+    const float step = 1.0f / tvx::scene::tables::kCosineScale;
     const float cosines[] = {0.0f,  -0.0f,        1.0f,           0.5f,      0.70710677f, step,     2.0f * step,
                              -step, 1.0f - step, 1.0f + step,    1.5f,      -0.25f,      1.0e10f,  -1.0e10f,
                              3.0e38f, -3.0e38f,  kInf,           -kInf,     nan,         2.0f,     131072.5f,

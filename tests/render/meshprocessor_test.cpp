@@ -27,7 +27,7 @@
 
 namespace {
 
-namespace tl = tvx::tl;
+namespace tl = tvx::render::tl;
 using tvxtest::make_mesh;
 using tvxtest::MeshPolygon;
 using tvxtest::quad_facing_z;

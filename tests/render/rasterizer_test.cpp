@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace tl = tvx::tl;
+namespace tl = tvx::render::tl;
 
 class Rasterizer : public tvxtest::EngineTablesTest {
 protected:

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-namespace tl = tvx::tl;
+namespace tl = tvx::render::tl;
 using tvxtest::RecordingDevice;
 
 namespace {
@@ -292,7 +292,7 @@ TEST(RenderDevice, ClippedPolygonsReachTheRasterizerProjected) {
     p->vertices[0] = 0xABCDEF;
     for (int i = 0; i < 9; ++i) tl::set_float(p->vertices, 1 + i, v[i]);
     l->AddTLPolygons(p);
-    const uint8_t codes[3] = {tvx::outcode::kProjected, tvx::outcode::kProjected, tvx::outcode::kNear};
+    const uint8_t codes[3] = {tvx::render::outcode::kProjected, tvx::render::outcode::kProjected, tvx::render::outcode::kNear};
     d.GetVVClipper()->Clip(p, codes, l);
     d.SceneEnd();
     ASSERT_EQ(d.calls.size(), 1u);

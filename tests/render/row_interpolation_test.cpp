@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace tl = tvx::tl;
+namespace tl = tvx::render::tl;
 
 constexpr int kSide = 64;
 constexpr int kQuadRows = 16;

@@ -269,7 +269,7 @@ CTvx_TriGradientCalc unit_gradient() { return CTvx_TriGradientCalc{0.0f, 1.0f, 1
 std::vector<uint32_t> vertex_words(int32_t stride, const std::vector<std::vector<float>>& data) {
     std::vector<uint32_t> v(size_t(3 * stride), 0);
     for (int k = 0; k < 3; ++k)
-        for (size_t i = 0; i < data[size_t(k)].size(); ++i) tvx::tl::set_float(v.data(), k * stride + 3 + int32_t(i), data[size_t(k)][i]);
+        for (size_t i = 0; i < data[size_t(k)].size(); ++i) tvx::render::tl::set_float(v.data(), k * stride + 3 + int32_t(i), data[size_t(k)][i]);
     return v;
 }
 

@@ -23,8 +23,8 @@
 namespace {
 
 using tvxtest::AllocationCounter;
-namespace tl = tvx::tl;
-namespace oc = tvx::outcode;
+namespace tl = tvx::render::tl;
+namespace oc = tvx::render::outcode;
 
 // What the producers of one frame do: a scene layer with an opaque and a sorted transparent list,
 // Gouraud triangles of which some cross the near plane, a primitive flushed at once, scratch in

@@ -55,8 +55,8 @@ TEST_F(LookupTables, WholeTablesMatchTheIndependentComputation) {
 }
 
 TEST_F(LookupTables, IntensitiesAreMonotonicAndHighlightEntriesAreBytes) {
-    for (int i = 1; i < tvx::tables::kACosInvEntries; ++i) ASSERT_LE(ACosInv[i - 1], ACosInv[i]) << i;
-    for (int i = 1; i < tvx::tables::kACosByteMaskedEntries; ++i) {
+    for (int i = 1; i < tvx::scene::tables::kACosInvEntries; ++i) ASSERT_LE(ACosInv[i - 1], ACosInv[i]) << i;
+    for (int i = 1; i < tvx::scene::tables::kACosByteMaskedEntries; ++i) {
         ASSERT_GE(ACosByteMaskedLong[i - 1], ACosByteMaskedLong[i]) << i;
         ASSERT_LE(ACosByteMaskedLong[i], 255u) << i;
     }

@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-namespace tl = tvx::tl;
+namespace tl = tvx::render::tl;
 
 namespace {
 

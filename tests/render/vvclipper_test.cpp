@@ -8,8 +8,8 @@
 #include <bit>
 #include <vector>
 
-namespace tl = tvx::tl;
-namespace oc = tvx::outcode;
+namespace tl = tvx::render::tl;
+namespace oc = tvx::render::outcode;
 
 namespace {
 

@@ -80,7 +80,7 @@ public:
                 const CTvx_Matrix&) override {
         ++drawn;
         saw_transparent_mode = transparent->GetSortMode();
-        tvx::tl::Slot* block = opaque->AllocTLHeader(1);
+        tvx::render::tl::Slot* block = opaque->AllocTLHeader(1);
         block[0].set_word(0x223);
         CTvx_TLPolygon* p = opaque->AllocTLPolygons(1);
         opaque->AddTLPolygons(p);

@@ -4,7 +4,7 @@
 SWRawBrowseInfo::SWRawBrowseInfo() { clean(); }
 
 void SWRawBrowseInfo::clean() {
-    for (tvx::interact::Text& text : texts_) text.reset();
+    for (tvx::Text& text : texts_) text.reset();
     version = 0;
     backgroundcolorset = false;
     backgroundcolor = 0;

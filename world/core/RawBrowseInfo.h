@@ -23,12 +23,12 @@ public:
 
     // The front end's texts: the link a click opens and its target frame, and two more it keeps.
     // A setter stores a copy (none for none).
-    void setlink(const char* url) { texts_[kLink] = tvx::interact::copy_text(url); }
+    void setlink(const char* url) { texts_[kLink] = tvx::copy_text(url); }
     const char* getlink() const { return texts_[kLink].get(); }
-    void setlinktarget(const char* target) { texts_[kLinkTarget] = tvx::interact::copy_text(target); }
+    void setlinktarget(const char* target) { texts_[kLinkTarget] = tvx::copy_text(target); }
     const char* getlinktarget() const { return texts_[kLinkTarget].get(); }
     void settext(int index, const char* text) {
-        if (valid_text(index)) texts_[index] = tvx::interact::copy_text(text);
+        if (valid_text(index)) texts_[index] = tvx::copy_text(text);
     }
     const char* gettext(int index) const { return valid_text(index) ? texts_[index].get() : nullptr; }
     static constexpr int kLink = 0;
@@ -70,5 +70,5 @@ public:
 private:
     static constexpr bool valid_text(int index) { return index >= 0 && index < kTextCount; }
 
-    tvx::interact::Text texts_[kTextCount];
+    tvx::Text texts_[kTextCount];
 };

@@ -15,7 +15,7 @@ public:
 
     // The folder the host gives: the setter stores a copy (none for none), the getter answers
     // the copy. File names are appended to it directly.
-    void settemppath(const char* path) { temppath_ = tvx::interact::copy_text(path); }
+    void settemppath(const char* path) { temppath_ = tvx::copy_text(path); }
     const char* gettemppath() const { return temppath_.get(); }
 
     // Files deleted when the world goes. Entries may repeat; removal takes the first equal path
@@ -28,7 +28,7 @@ public:
 
 private:
     SWlist filestoremove_;
-    tvx::interact::Text temppath_;
+    tvx::Text temppath_;
 };
 
 }  // namespace tvx::world

@@ -19,11 +19,11 @@ namespace {
 // Every twin the loaders hold was made by this world's container link: a scene-graph node.
 SWnode* node_of(Twin* twin) { return static_cast<SWnode*>(twin); }
 
-SWmovable* movable_of(Twin* twin) { return as_movable(node_of(twin)); }
+SWmovable* movable_of(Twin* twin) { return nodes::as_movable(node_of(twin)); }
 
 SWcameranode* camera_of(Twin* twin) {
     SWnode* n = node_of(twin);
-    return n && (n->gettype() & kNodeCamera) ? static_cast<SWcameranode*>(n) : nullptr;
+    return n && (n->gettype() & nodes::kNodeCamera) ? static_cast<SWcameranode*>(n) : nullptr;
 }
 
 // Makes the node the last child of parent, detaching it first; refused when parent lies in the

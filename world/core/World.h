@@ -184,7 +184,7 @@ public:
     // False: the host refused.
     virtual bool LoadSubWorld(const char* /*url*/, SWnode* /*node*/) { return false; }
     virtual bool ImportZO(const char* /*url*/, const char* /*target*/) { return false; }
-    virtual void NotifyObjectHit(SWnode* /*node*/, tvx::world::SWmousebutton /*button*/) {}
+    virtual void NotifyObjectHit(SWnode* /*node*/, tvx::anim::SWmousebutton /*button*/) {}
 
     // Holds the world's access bracket for a scope and releases it on every path; nothing for no
     // world. The sounds take the same bracket through their host.
@@ -272,14 +272,14 @@ public:
     void InitCodecs();
     // Names the property by its owner, "NODE:node.property" or "SOUND:sound.property", as a new
     // text of at most 255 characters; `out` is left untouched when no node or sound owns it.
-    void getstringfromproperty(const SWproperty2* property, tvx::interact::Text* out);
+    void getstringfromproperty(const SWproperty2* property, tvx::Text* out);
 
     // ---- paths, mailboxes and Java class nodes ----
     // Paths the host gives: a setter stores a copy (none for none), a getter answers the copy.
     // File names are appended to the Java folder directly.
-    void setjavapath(const char* path) { javapath_ = tvx::interact::copy_text(path); }
+    void setjavapath(const char* path) { javapath_ = tvx::copy_text(path); }
     const char* getjavapath() const { return javapath_.get(); }
-    void setbaseurl(const char* url) { baseurl_ = tvx::interact::copy_text(url); }
+    void setbaseurl(const char* url) { baseurl_ = tvx::copy_text(url); }
     const char* getbaseurl() const { return baseurl_.get(); }
 
     // Mailboxes through which actions hand the host a link to open and a world file to load. A
@@ -287,11 +287,11 @@ public:
     // that may not leave the viewer (checked against the base URL) is not stored, and a target
     // frame is kept only while a URL waits with it.
     void seturltoload(const char* url);
-    tvx::interact::Text geturltoload();
+    tvx::Text geturltoload();
     void seturltarget(const char* target);
-    tvx::interact::Text geturltarget();
+    tvx::Text geturltarget();
     void settvxtoload(const char* url);
-    tvx::interact::Text gettvxtoload();
+    tvx::Text gettvxtoload();
 
     // The Java classes the world knows, in registration order; the list owns them.
     SWlist* getjavaclasses() { return &javaclasses_; }
@@ -340,15 +340,15 @@ public:
     // ---- user arcball, mouse entry points, click queue and radius ----
     // A button press at (x, y) in window pixels: queued for the hit test of the next drawn frame.
     // Nothing for no button.
-    void mouseclick(tvx::world::SWmousebutton button, short x, short y);
+    void mouseclick(tvx::anim::SWmousebutton button, short x, short y);
     // The pointer at (x, y) with the buttons held. With a button held it drags: the arcball
     // takes a single button's mode (any other state drags as the middle button) and the
     // movement since the last position; the window becomes the last mouse window. The mouse
     // devices take the position and the state in every case.
-    void MouseMove(SWwindow* window, short x, short y, tvx::world::SWmousebutton state);
+    void MouseMove(SWwindow* window, short x, short y, tvx::anim::SWmousebutton state);
     // A button released at (x, y): the trackball channels hear it, and the mouse devices take
     // the position and clear the mask's bits. Nothing for no button.
-    void MouseRelease(short x, short y, tvx::world::SWmousebutton button, tvx::world::SWmousebutton mask);
+    void MouseRelease(short x, short y, tvx::anim::SWmousebutton button, tvx::anim::SWmousebutton mask);
     // The node the last click hit, which this clears (none when none). The event engine has a
     // field of its own (geteventhitnode).
     SWnode* gethit();
@@ -365,7 +365,7 @@ public:
     // hears it (truncated to whole pixels); when the arcball is on, has a target and the button
     // is exactly 1, 2 or 4, the step of the button's mode is put in front of the target's
     // pending arcball matrix and the arcball counts as moved.
-    void movearcball(tvx::world::SWmousebutton button, float dx, float dy);
+    void movearcball(tvx::anim::SWmousebutton button, float dx, float dy);
     // The drag step of the mode into out (which should hold the identity), with the current
     // arcball action's speeds and the world's radius.
     void BuildArcTransf(unsigned char mode, float dx, float dy, CTvx_Matrix* out);
@@ -444,8 +444,8 @@ public:
     // The node under pixel (x, y) of the window (origin top left), or none.
     SWnode* testhit(SWwindow* window, short x, short y);
     // Whether an enabled click event of one of the buttons can use the node.
-    bool isinteractive(SWnode* node, tvx::world::SWmousebutton buttons);
-    void MouseClick(short x, short y, tvx::world::SWmousebutton button, tvx::world::SWmousebutton changed);
+    bool isinteractive(SWnode* node, tvx::anim::SWmousebutton buttons);
+    void MouseClick(short x, short y, tvx::anim::SWmousebutton button, tvx::anim::SWmousebutton changed);
     // The hover test of a running step: for the node under the pointer in the first window the
     // tooltips that name it show there (the others hide) and the cursor tells whether it is
     // interactive; over nothing every tooltip hides. Nothing without a window.
@@ -564,30 +564,30 @@ public:
     // trackball channels' drag wherever it is. Answers the kept node, or none. The press's test
     // decides what is queued and what the cursor shows; the node the click events see is the one
     // under the click in the window that takes it, once that frame has moved the scene.
-    SWnode* pointerpress(SWwindow* window, int32_t x, int32_t y, tvx::world::SWmousebutton pressed,
-                         tvx::world::SWmousebutton held);
+    SWnode* pointerpress(SWwindow* window, int32_t x, int32_t y, tvx::anim::SWmousebutton pressed,
+                         tvx::anim::SWmousebutton held);
     // A move by (dx, dy), the last pointer position minus the new one: with `buttons` down (as the
     // event reports them) the window becomes the last mouse window and the arcball and trackball
     // channels drag with the first of left, right and middle among them.
-    void pointermove(SWwindow* window, int32_t x, int32_t y, float dx, float dy, tvx::world::SWmousebutton buttons,
-                     tvx::world::SWmousebutton held);
+    void pointermove(SWwindow* window, int32_t x, int32_t y, float dx, float dy, tvx::anim::SWmousebutton buttons,
+                     tvx::anim::SWmousebutton held);
     // A release of the held buttons `released`: with `trackball` (a left press started the drag)
     // and the left button among them, the trackball channels hear its release. Answers the node
     // under the pointer when a click event of the released buttons can use it, or none.
-    SWnode* pointerrelease(SWwindow* window, int32_t x, int32_t y, tvx::world::SWmousebutton released,
-                           tvx::world::SWmousebutton held, bool trackball);
+    SWnode* pointerrelease(SWwindow* window, int32_t x, int32_t y, tvx::anim::SWmousebutton released,
+                           tvx::anim::SWmousebutton held, bool trackball);
     // The node under the pointer when a click event of one of the buttons can use it, or none.
     // Positions beyond the shorts of the hit test are pinned to their range, never wrapped onto
     // another pixel.
-    SWnode* pointernode(SWwindow* window, int32_t x, int32_t y, tvx::world::SWmousebutton buttons);
+    SWnode* pointernode(SWwindow* window, int32_t x, int32_t y, tvx::anim::SWmousebutton buttons);
 
 private:
     // The pointer's effects that every mouse entry shares: the trackball channels hear a press or
     // a release; a drag moves the arcball from the window; each mouse device takes the position
     // and its buttons become (buttons | set) & ~clear.
-    void presstrackballs(int32_t x, int32_t y, tvx::world::SWmousebutton button);
-    void releasetrackballs(int32_t x, int32_t y, tvx::world::SWmousebutton button);
-    void dragpointer(SWwindow* window, tvx::world::SWmousebutton button, float dx, float dy);
+    void presstrackballs(int32_t x, int32_t y, tvx::anim::SWmousebutton button);
+    void releasetrackballs(int32_t x, int32_t y, tvx::anim::SWmousebutton button);
+    void dragpointer(SWwindow* window, tvx::anim::SWmousebutton button, float dx, float dy);
     void feedmousedevices(int32_t x, int32_t y, uint32_t set, uint32_t clear);
 
     // Compiles text into `into` and answers the error code. With `cleaned`, references that do
@@ -688,11 +688,11 @@ private:
 
     // ---- paths, mailboxes and Java class nodes ----
     SWlist javaclasses_;
-    tvx::interact::Text javapath_;
-    tvx::interact::Text baseurl_;
-    tvx::interact::Text urltoload_;
-    tvx::interact::Text urltarget_;
-    tvx::interact::Text tvxtoload_;
+    tvx::Text javapath_;
+    tvx::Text baseurl_;
+    tvx::Text urltoload_;
+    tvx::Text urltarget_;
+    tvx::Text tvxtoload_;
 
     // ---- the parts that serve the lower tiers' seams ----
     tvx::world::TempFiles tempfiles_;
@@ -720,7 +720,7 @@ private:
     bool arcballmoved_ = false;
     void (*arcballcallback_)(void*) = nullptr;
     void* arcballcallbackdata_ = nullptr;
-    tvx::world::MovableLink arcballtarget_;
+    tvx::nodes::MovableLink arcballtarget_;
     SWarcballactionnode defaultarcballaction_;
     SWarcballactionnode* arcballaction_ = &defaultarcballaction_;
     float radius_ = 0.0f;
@@ -777,7 +777,7 @@ private:
     std::unique_ptr<CTvx_Background> pendingbackground_;
     std::unique_ptr<CTvx_MaterialManager> materialmanager_;
     std::unique_ptr<SWresources> resources_;
-    std::vector<std::unique_ptr<tvx::world::MovableLink>> linktwins_;
+    std::vector<std::unique_ptr<tvx::nodes::MovableLink>> linktwins_;
 
     // ---- drawing surfaces ----
     static _XDisplay* surfacedisplay(SWworld* world);

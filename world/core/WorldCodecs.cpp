@@ -21,7 +21,7 @@ void SWworld::InitCodecs() {
     c.addcodec(new SWcodec_vertex_cooked);
     c.addcodec(new SWcodec_sound_uncompressed);
     c.addcodec(new SWcodec_sound_wavelet);
-    using namespace tvx::media;
+    using namespace tvx::mediadecode;
     c.addcodec(new SWcodec_sound_tarsound(kCodecTarsoundACS48, "Tarsound ACS48", "Tarvex Tarsound ACS48"));
     c.addcodec(new SWcodec_sound_tarsound(kCodecTarsoundAC24, "Tarsound AC24", "Tarvex Tarsound AC24"));
     c.addcodec(new SWcodec_sound_tarsound(kCodecTarsoundACS20, "Tarsound ACS20", "Tarvex Tarsound ACS20"));

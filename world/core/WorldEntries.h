@@ -34,7 +34,7 @@ public:
 // A file the world deletes when it goes.
 class TRemoveFileNode : public SWlistnode {
 public:
-    explicit TRemoveFileNode(const char* path) : path(tvx::interact::copy_text(path)) {}
+    explicit TRemoveFileNode(const char* path) : path(tvx::copy_text(path)) {}
     TRemoveFileNode* getnext() const { return static_cast<TRemoveFileNode*>(next); }
-    tvx::interact::Text path;
+    tvx::Text path;
 };

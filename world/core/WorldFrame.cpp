@@ -21,7 +21,7 @@
 
 #include <cmath>
 
-using namespace tvx::world;
+using namespace tvx::nodes;
 
 namespace {
 
@@ -252,7 +252,7 @@ SWworld::CameraSetup SWworld::setupcamera(SWwindow* window, CTvx_View* view, int
     } else {
         engine->SetFocalDistance(sum / 2.0f);
     }
-    tvx::view::apply_camera(tvx::view::CameraModel::Paral, engine->GetLens(), setup.frame, view, setup.aspect,
+    tvx::render::view::apply_camera(tvx::render::view::CameraModel::Paral, engine->GetLens(), setup.frame, view, setup.aspect,
                             first_eye);
     setup.applied = true;
     return setup;
@@ -262,6 +262,6 @@ void SWworld::setupsecondeye(SWwindow* window, CTvx_View* view, const CameraSetu
     SWcameranode* camera = window->getcamera();
     auto* engine = camera ? dynamic_cast<CTvx_OriginalCamera*>(camera->getmesh()) : nullptr;
     if (!engine) return;
-    tvx::view::apply_camera(tvx::view::CameraModel::Paral, engine->GetLens(), setup.frame, view, setup.aspect,
+    tvx::render::view::apply_camera(tvx::render::view::CameraModel::Paral, engine->GetLens(), setup.frame, view, setup.aspect,
                             setup.oldcamera ? 0 : 1);
 }

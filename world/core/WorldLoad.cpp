@@ -62,7 +62,7 @@ void SWworld::registerlinktwin(SWmovable* twin) {
     // Drop the links of twins that are gone before the list grows, so reloads do not pile up.
     if (linktwins_.size() == linktwins_.capacity())
         std::erase_if(linktwins_, [](const auto& l) { return l->get() == nullptr; });
-    linktwins_.push_back(std::make_unique<tvx::world::MovableLink>());
+    linktwins_.push_back(std::make_unique<tvx::nodes::MovableLink>());
     linktwins_.back()->set(twin);
 }
 
@@ -199,7 +199,7 @@ SWmotion* SWworld::createnewmotion(SWmovable* node) {
 
 SWnode* NodeFromTarvNode(SWnode* from, CTvx_Node* node) {
     for (SWnode* n = from; n; n = SWnode::nextinsubtree(n, from))
-        if ((n->gettype() & tvx::world::kNodeMovable) && static_cast<SWmovable*>(n)->getmesh() == node) return n;
+        if ((n->gettype() & tvx::nodes::kNodeMovable) && static_cast<SWmovable*>(n)->getmesh() == node) return n;
     return nullptr;
 }
 

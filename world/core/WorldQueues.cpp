@@ -13,7 +13,7 @@ namespace {
 bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
 // A mailbox hands its value over once: the caller gets the heap copy and the field is empty.
-tvx::interact::Text take(tvx::interact::Text& field) { return std::exchange(field, nullptr); }
+tvx::Text take(tvx::Text& field) { return std::exchange(field, nullptr); }
 
 }  // namespace
 
@@ -23,25 +23,25 @@ void SWworld::seturltoload(const char* url) {
     urltoload_.reset();
     urltarget_.reset();
     if (url && tvx::world::IsUrlAllowed(getbaseurl(), url, tvx::world::UrlRequest::kLink))
-        urltoload_ = tvx::interact::copy_text(url);
+        urltoload_ = tvx::copy_text(url);
 }
 
-tvx::interact::Text SWworld::geturltoload() { return take(urltoload_); }
+tvx::Text SWworld::geturltoload() { return take(urltoload_); }
 
 void SWworld::seturltarget(const char* target) {
     urltarget_.reset();
-    if (urltoload_) urltarget_ = tvx::interact::copy_text(target);
+    if (urltoload_) urltarget_ = tvx::copy_text(target);
 }
 
-tvx::interact::Text SWworld::geturltarget() { return take(urltarget_); }
+tvx::Text SWworld::geturltarget() { return take(urltarget_); }
 
 void SWworld::settvxtoload(const char* url) {
     tvxtoload_.reset();
     if (url && tvx::world::IsUrlAllowed(getbaseurl(), url, tvx::world::UrlRequest::kFetch))
-        tvxtoload_ = tvx::interact::copy_text(url);
+        tvxtoload_ = tvx::copy_text(url);
 }
 
-tvx::interact::Text SWworld::gettvxtoload() { return take(tvxtoload_); }
+tvx::Text SWworld::gettvxtoload() { return take(tvxtoload_); }
 
 SWjavaclassnode* SWworld::getfirstjavaclass() const {
     return static_cast<SWjavaclassnode*>(javaclasses_.getfirst());

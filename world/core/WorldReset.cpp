@@ -16,13 +16,13 @@ namespace tvx::world {
 namespace {
 
 SWmeshnode* as_mesh(SWnode* node) {
-    return node && (node->gettype() & kNodeMesh) ? static_cast<SWmeshnode*>(node) : nullptr;
+    return node && (node->gettype() & nodes::kNodeMesh) ? static_cast<SWmeshnode*>(node) : nullptr;
 }
 
 }  // namespace
 
 void resetmotions(SWnode* node, void*, void*) {
-    SWmovable* m = as_movable(node);
+    SWmovable* m = nodes::as_movable(node);
     if (!m) return;
     if (m->getfirstmotion())
         if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) legacy->SetCurrentPlayKey(0);
@@ -30,7 +30,7 @@ void resetmotions(SWnode* node, void*, void*) {
 }
 
 void resetdynamics(SWnode* node, void*, void*) {
-    SWmovable* m = as_movable(node);
+    SWmovable* m = nodes::as_movable(node);
     if (!m) return;
     if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) {
         legacy->StopRotateAction();
@@ -44,13 +44,13 @@ void resethidden(SWnode* node, void*, void*) {
 }
 
 void stopparticleemission(SWnode* node, void*, void*) {
-    SWmovable* m = as_movable(node);
-    if (!m || m->getdummytype() != kDummyParticles) return;
+    SWmovable* m = nodes::as_movable(node);
+    if (!m || m->getdummytype() != nodes::kDummyParticles) return;
     if (auto* system = dynamic_cast<CTvx_ParticleSystem*>(m->getmesh())) system->Stop();
 }
 
 void recordhierarchy(SWnode* node, void* a, void*) {
-    if (!node || (node->gettype() & kNodeRoot) || !a) return;
+    if (!node || (node->gettype() & nodes::kNodeRoot) || !a) return;
     static_cast<SWlist*>(a)->add(new SWresetHnode(node));
 }
 
@@ -63,7 +63,7 @@ void resetnodeproperties(SWnode* node, void*, void*) {
 }
 
 void stopplayaction(SWnode* node, void*, void*) {
-    SWmovable* m = as_movable(node);
+    SWmovable* m = nodes::as_movable(node);
     if (!m) return;
     if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) legacy->StopPlayAction();
 }

@@ -30,6 +30,7 @@
 namespace {
 
 using namespace tvx::world;
+using namespace tvx::nodes;
 
 // The rotation and translation channels Java-driven moves run on, for a movable node that has
 // none yet (a member of a named selection is visited twice). They stay when they finish, and the

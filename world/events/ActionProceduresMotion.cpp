@@ -77,7 +77,7 @@ void* flag_data(bool on) { return on ? reinterpret_cast<void*>(uintptr_t{1}) : n
 
 // The legacy controller of the named movable node, made when missing; none for another node.
 CTvx_MotionOldFashion* named_legacy(SWworld* world, void* parameter) {
-    SWmovable* m = as_movable(named_node(world, parameter));
+    SWmovable* m = nodes::as_movable(named_node(world, parameter));
     return m ? tvx::anim::getoldfashioncontroller(m, world, true) : nullptr;
 }
 
@@ -99,33 +99,33 @@ constexpr int32_t kLegacyRotation = 27;
 // Node steps
 
 void nodeplaymotion(SWnode* node, void* world, void* action) {
-    SWmovable* m = as_movable(node);
+    SWmovable* m = nodes::as_movable(node);
     if (!m || !world) return;
     if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, static_cast<SWworld*>(world), true))
         legacy->StartPlayAction(static_cast<SWplayactionnode*>(action));
 }
 
 void nodeseekmotion(SWnode* node, void* world, void* action) {
-    SWmovable* m = as_movable(node);
+    SWmovable* m = nodes::as_movable(node);
     if (!m || !world) return;
     if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, static_cast<SWworld*>(world), true))
         legacy->StartSeekAction(static_cast<SWseekactionnode*>(action));
 }
 
 void nodestopmotion(SWnode* node, void*, void*) {
-    SWmovable* m = as_movable(node);
+    SWmovable* m = nodes::as_movable(node);
     if (!m) return;
     if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) legacy->StopPlayAction();
 }
 
 void setnodemotion(SWnode* node, void* flag, void*) {
-    SWmovable* m = as_movable(node);
+    SWmovable* m = nodes::as_movable(node);
     if (!m || flag) return;
     if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) legacy->StopPlayAction();
 }
 
 void motprop_resetex(SWnode* node, void* rotation, void* translation) {
-    SWmovable* m = as_movable(node);
+    SWmovable* m = nodes::as_movable(node);
     if (!m || (!rotation && !translation)) return;
     SWproperty2* property = m->SWproperties2::findbyname("Transform");
     CTvx_Matrix initial;
@@ -148,7 +148,7 @@ void noderefreshframe(SWnode* node, void* world, void*) {
 }
 
 void killtrackballs(SWnode* node, void*, void*) {
-    SWmovable* m = as_movable(node);
+    SWmovable* m = nodes::as_movable(node);
     if (!m) return;
     for (SWcontrollernode* entry = m->getfirstcontroller(); entry;) {
         SWcontrollernode* following = entry->getnext();
@@ -175,7 +175,7 @@ CTvx_BVSpeech* findspeechscript(CTvx_Container* from, const char* name) {
 }
 
 void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
-    SWmovable* m = as_movable(node);
+    SWmovable* m = nodes::as_movable(node);
     auto* world = static_cast<SWworld*>(world_data);
     auto* channel = static_cast<CTvx_MotionChannel*>(channel_data);
     if (!m || !world || !channel) return;
@@ -190,7 +190,7 @@ void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
         case tvx::anim::kChannelVertexPlay:
         case tvx::anim::kChannelVertexJumpTo:
             // Only a mesh node with vertex frames takes one.
-            if (node->gettype() & kNodeMesh)
+            if (node->gettype() & nodes::kNodeMesh)
                 if (SWvertexanim* store = static_cast<SWmeshnode*>(m)->getvertexanim();
                     store && dynamic_cast<CTvx_MotionVertexKeyframes*>(channel))
                     if (auto* clone = static_cast<CTvx_MotionVertexKeyframes*>(run_clone(world, channel))) {
@@ -335,7 +335,7 @@ bool motion_setarcball(SWevent*, SWworld* world, void* parameter, void* argument
         world->setarcballaction(nullptr);
         return true;
     }
-    SWmovable* m = as_movable(node);
+    SWmovable* m = nodes::as_movable(node);
     if (!m) return true;
     tvx::anim::getoldfashioncontroller(m, world, true);
     world->setarcballtarget(m);
@@ -372,8 +372,8 @@ bool motion_transformcontroller(SWevent*, SWworld* world, void* parameter, void*
                     const char* skin = script->GetSkinName();
                     SWnode* mesh = skin ? world->getrootnode()->findbyname(skin) : nullptr;
                     // Only a mesh node has vertices for the face.
-                    speech->SetMesh(mesh && (mesh->gettype() & kNodeMesh) ? static_cast<SWmeshnode*>(mesh) : nullptr);
-                    speech->SetHeadNode(as_movable(node));
+                    speech->SetMesh(mesh && (mesh->gettype() & nodes::kNodeMesh) ? static_cast<SWmeshnode*>(mesh) : nullptr);
+                    speech->SetHeadNode(nodes::as_movable(node));
                 }
             }
             break;
@@ -386,7 +386,7 @@ bool motion_transformcontroller(SWevent*, SWworld* world, void* parameter, void*
 
 bool motion_stopcontroller(SWevent*, SWworld* world, void* parameter, void* argument) {
     auto* settings = argument_as<SWstoptransformactionnode>(argument);
-    SWmovable* m = as_movable(named_node(world, parameter));
+    SWmovable* m = nodes::as_movable(named_node(world, parameter));
     if (!settings || !m) return true;
     for (SWlistnode* i = settings->ids.getfirst(); i; i = i->next) {
         const int32_t id = static_cast<SWstannode*>(i)->id;
@@ -418,7 +418,7 @@ bool camera_select(SWevent*, SWworld* world, void* parameter, void*) {
     if (!window) return true;
     // A node that is no camera counts as not found: the window would use it as one.
     SWnode* node = named_node(world, parameter);
-    auto* camera = node && (node->gettype() & kNodeCamera) ? static_cast<SWcameranode*>(node) : nullptr;
+    auto* camera = node && (node->gettype() & nodes::kNodeCamera) ? static_cast<SWcameranode*>(node) : nullptr;
     window->setcamera(camera);
     world->windows().InvalidateAntialiasing(false);
     return true;
@@ -427,7 +427,7 @@ bool camera_select(SWevent*, SWworld* world, void* parameter, void*) {
 bool camera_gostereo(SWevent*, SWworld* world, void* parameter, void* argument) {
     auto* settings = argument_as<SWstereocameraactionnode>(argument);
     SWnode* node = named_node(world, parameter);
-    if (!settings || !node || !(node->gettype() & kNodeCamera)) return true;
+    if (!settings || !node || !(node->gettype() & nodes::kNodeCamera)) return true;
     auto* camera = static_cast<SWcameranode*>(node);
     camera->setstereo(settings->on);
     camera->setstereotype(settings->stereotype);

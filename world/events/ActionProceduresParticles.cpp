@@ -15,8 +15,8 @@ bool particle_emission(SWevent*, SWworld* world, void* parameter, void* argument
     auto* action = dynamic_cast<SWparticlesactionnode*>(static_cast<SWactionnode*>(argument));
     const char* name = parameter_text(world, parameter);
     SWmovable* node =
-        as_movable(action && name && world && world->getrootnode() ? world->getrootnode()->findbyname(name) : nullptr);
-    if (!node || node->getdummytype() != kDummyParticles) return true;
+        nodes::as_movable(action && name && world && world->getrootnode() ? world->getrootnode()->findbyname(name) : nullptr);
+    if (!node || node->getdummytype() != nodes::kDummyParticles) return true;
     auto* system = dynamic_cast<CTvx_ParticleSystem*>(node->getmesh());
     if (!system) return true;
     // Only a particle-system node carries the generators a channel steps.

@@ -145,7 +145,7 @@ bool sendmessagehost(SWevent*, SWworld* world, void* parameter, void* argument) 
         return true;
     }
     SWproperty2* property = world->getpropertyfromstring(text, nullptr);
-    tvx::interact::Text value;
+    tvx::Text value;
     if (property && property->getcurvalue(value) && value) world->SendMessageToHost(value.get());
     return true;
 }
@@ -191,7 +191,7 @@ bool event_swap(SWevent* event, SWworld* world, void* parameter, void*) {
 // Render and textures
 
 void nodesethide(SWnode* node, bool flag) {
-    if (node && (node->gettype() & kNodeMovable)) static_cast<SWmovable*>(node)->sethidestatus(flag);
+    if (node && (node->gettype() & nodes::kNodeMovable)) static_cast<SWmovable*>(node)->sethidestatus(flag);
 }
 
 bool render_setbackgroundcolor(SWevent*, SWworld* world, void*, void* argument) {

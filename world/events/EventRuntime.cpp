@@ -31,7 +31,7 @@ const char* SWworld::geteventhitname() const { return eventhit_ ? eventhit_->get
 
 bool SWworld::takemotioncompletion(const char* name) {
     SWnode* node = getrootnode() ? getrootnode()->findbyname(name) : nullptr;
-    if (!node || !(node->gettype() & tvx::world::kNodeMovable)) return false;
+    if (!node || !(node->gettype() & tvx::nodes::kNodeMovable)) return false;
     auto* movable = static_cast<SWmovable*>(node);
     if (movable->getcompletion() <= 0) return false;
     movable->setcompletion(movable->getcompletion() - 1);
@@ -76,7 +76,7 @@ void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::Objec
                                  : nullptr;
                 look && getrootnode() && look->GetTargetName()) {
                 SWnode* target = getrootnode()->findbyname(look->GetTargetName());
-                look->SetTargetNode(target && (target->gettype() & tvx::world::kNodeMovable) ? static_cast<SWmovable*>(target) : nullptr);
+                look->SetTargetNode(target && (target->gettype() & tvx::nodes::kNodeMovable) ? static_cast<SWmovable*>(target) : nullptr);
             }
             if (tvx::world::shared_channel_kind(channel->GetType())) {
                 channel->SetRunningSequence(sequence);

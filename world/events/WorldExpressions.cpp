@@ -100,7 +100,7 @@ int32_t SWworld::compile(const char* text, SWexpression* into, std::string* clea
         const char c = *s;
         ++at;
         if (cleaned) cleaned->push_back(c);
-        if (state != Token::None && !is_delimiter(c) && c != '(' && token.size() >= tvx::limits::kExpressionTokenMax)
+        if (state != Token::None && !is_delimiter(c) && c != '(' && token.size() >= tvx::interact::kExpressionTokenMax)
             return fail(kExprSyntax);
         if (is_digit(c)) {
             if (state != Token::None) {
@@ -124,7 +124,7 @@ int32_t SWworld::compile(const char* text, SWexpression* into, std::string* clea
             token.push_back(c);
         } else if (c == '(') {
             if (state != Token::None || last == Last::Operand || last == Last::Close) return fail(kExprSyntax);
-            if (++depth > tvx::limits::kExpressionDepthMax) return fail(kExprSyntax);
+            if (++depth > tvx::interact::kExpressionDepthMax) return fail(kExprSyntax);
             into->AddExpr(TEXPR_OPEN, depth);
             if (depth > into->maxdepth_) into->maxdepth_ = depth;
             last = Last::Open;
@@ -187,7 +187,7 @@ SWproperty2* SWworld::getpropertyfromstring(const char* text, int32_t* error) {
         err = kExprSyntax;
         return nullptr;
     }
-    const std::string_view head(text, strnlen(text, tvx::limits::kReferenceObjectMax));
+    const std::string_view head(text, strnlen(text, tvx::interact::kReferenceObjectMax));
     const size_t dot = head.find('.');
     if (dot == std::string_view::npos) {
         err = kExprSyntax;
@@ -251,15 +251,15 @@ bool owns(const SWproperties2& list, const SWproperty2* property) {
 }
 
 // "PREFIX:owner.property", cut to the 255 characters the host's buffer holds.
-tvx::interact::Text owner_text(const char* prefix, const char* owner, const char* property) {
+tvx::Text owner_text(const char* prefix, const char* owner, const char* property) {
     char text[256];
     std::snprintf(text, sizeof text, "%s%s.%s", prefix, owner ? owner : "", property ? property : "");
-    return tvx::interact::copy_text(text);
+    return tvx::copy_text(text);
 }
 
 }  // namespace
 
-void SWworld::getstringfromproperty(const SWproperty2* property, tvx::interact::Text* out) {
+void SWworld::getstringfromproperty(const SWproperty2* property, tvx::Text* out) {
     if (!property || !out) return;
     for (SWnode* n = root_.get(); n; n = SWnode::nextinsubtree(n, root_.get()))
         if (owns(*n, property)) {

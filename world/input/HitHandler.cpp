@@ -15,7 +15,7 @@ namespace {
 // rectangle. Hotspots deeper in the tree never take precedence over the mesh.
 SWnode* hotspot_at(SWnode* root, CTvx_Texture* texture, float u, float v) {
     for (SWnode* n = root->getfirstchild(); n; n = n->getnextsibling()) {
-        if (!(n->gettype() & tvx::world::kNodeHotspot)) continue;
+        if (!(n->gettype() & tvx::nodes::kNodeHotspot)) continue;
         auto* spot = static_cast<SWhotspot*>(n);
         if (spot->gettex() == texture && spot->testhit(u, v)) return n;
     }

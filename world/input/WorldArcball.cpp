@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-using tvx::world::SWmousebutton;
+using tvx::anim::SWmousebutton;
 
 namespace {
 
@@ -24,7 +24,7 @@ int32_t whole_pixels(float v) {
 }
 
 void add_mesh_radius(SWnode* node, void* radius, void*) {
-    if (!(node->gettype() & tvx::world::kNodeMesh)) return;
+    if (!(node->gettype() & tvx::nodes::kNodeMesh)) return;
     if (auto* mesh = dynamic_cast<SWmeshnode*>(node)) *static_cast<float*>(radius) += 0.5f * mesh->getmeshinfo().size;
 }
 
@@ -35,7 +35,7 @@ void SWworld::movearcball(SWmousebutton button, float dx, float dy) {
     tvx::anim::for_each_trackball(motionchannels_.get(),
                                   [&](CTvx_MotionTrackball* t) { t->DeviceMove(this, wx, wy, button); });
     SWmovable* target = arcballtarget_.get();
-    const int slot = tvx::world::drag_mode_slot(button);
+    const int slot = tvx::anim::drag_mode_slot(button);
     if (!arcballon_ || !target || slot < 0) return;
     CTvx_Matrix m;
     BuildArcTransf(arcballaction_->buttonmodes[slot], dx, dy, &m);
@@ -46,16 +46,16 @@ void SWworld::movearcball(SWmousebutton button, float dx, float dy) {
 }
 
 void SWworld::BuildArcTransf(unsigned char mode, float dx, float dy, CTvx_Matrix* out) {
-    tvx::world::DragSpeeds speeds;
+    tvx::anim::DragSpeeds speeds;
     if (arcballaction_)
         speeds = {arcballaction_->speeds[0] / 100.0f, arcballaction_->speeds[1] / 100.0f,
                   arcballaction_->speeds[2] / 100.0f};
-    tvx::world::drag_step(mode, dx, dy, getradius(), speeds, out, nullptr);
+    tvx::anim::drag_step(mode, dx, dy, getradius(), speeds, out, nullptr);
 }
 
 void SWworld::setarcballtarget(SWnode* node) {
     SWmovable* movable = nullptr;
-    if (node && (node->gettype() & tvx::world::kNodeMovable)) movable = dynamic_cast<SWmovable*>(node);
+    if (node && (node->gettype() & tvx::nodes::kNodeMovable)) movable = dynamic_cast<SWmovable*>(node);
     arcballtarget_.set(movable);
 }
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-using tvx::world::SWmousebutton;
+using tvx::anim::SWmousebutton;
 
 SWnode* SWworld::testhit(SWwindow* window, short x, short y) {
     if (!window || !obj_) return nullptr;
@@ -43,9 +43,9 @@ bool SWworld::isinteractive(SWnode* node, SWmousebutton buttons) {
         if (!e->getstatus()) continue;
         uint32_t button = 0;
         switch (e->gettype()) {
-            case tvx::interact::kEventLeftClickObject: button = tvx::world::kMouseLeft; break;
-            case tvx::interact::kEventRightClickObject: button = tvx::world::kMouseRight; break;
-            case tvx::interact::kEventMiddleClickObject: button = tvx::world::kMouseMiddle; break;
+            case tvx::interact::kEventLeftClickObject: button = tvx::anim::kMouseLeft; break;
+            case tvx::interact::kEventRightClickObject: button = tvx::anim::kMouseRight; break;
+            case tvx::interact::kEventMiddleClickObject: button = tvx::anim::kMouseMiddle; break;
             default: continue;
         }
         if (!(mask & button)) continue;

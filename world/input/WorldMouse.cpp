@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <limits>
 
-using tvx::world::SWmousebutton;
-using tvx::world::kMouseLeft;
-using tvx::world::kMouseMiddle;
-using tvx::world::kMouseNone;
-using tvx::world::kMouseRight;
+using tvx::anim::SWmousebutton;
+using tvx::anim::kMouseLeft;
+using tvx::anim::kMouseMiddle;
+using tvx::anim::kMouseNone;
+using tvx::anim::kMouseRight;
 
 namespace {
 
@@ -21,7 +21,7 @@ namespace {
 template <class Fn>
 void each_mouse(CTvx_Devices* devices, Fn fn) {
     for (CTvx_Device* d = devices->GetFirst(); d; d = static_cast<CTvx_Device*>(d->next))
-        if (d->GetType() == tvx::world::kDeviceMouse)
+        if (d->GetType() == tvx::anim::kDeviceMouse)
             if (auto* mouse = dynamic_cast<CTvx_MouseDevice*>(d)) fn(mouse);
 }
 

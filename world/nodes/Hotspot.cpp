@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstring>
 
-using namespace tvx::world;
+using namespace tvx::nodes;
 
 SWhotspot::SWhotspot() : SWnode(kNodeHotspot) {
     // The name is set directly, without an initial value; a view is left alone by a property

@@ -31,7 +31,7 @@ public:
     void SetBudget(std::shared_ptr<tvx::scene::WorldBudget> budget) { budget_ = std::move(budget); }
 
     // A copy of the text; none for none.
-    void settexname(const char* name) { texname_ = tvx::interact::copy_text(name); }
+    void settexname(const char* name) { texname_ = tvx::copy_text(name); }
     const char* gettexname() const { return texname_.get(); }
     // The texture, whose name becomes the texture name.
     void settex(CTvx_Texture* texture);
@@ -86,7 +86,7 @@ private:
     // The "Name" property views this mirror of the node's name, so that a property reset, which
     // leaves views alone, never wipes a name that was set without an initial value.
     std::unique_ptr<SWproperty2> namemirror_;
-    tvx::interact::Text texname_;
+    tvx::Text texname_;
     CTvx_Texture* texture_ = nullptr;
     std::unique_ptr<CTvx_TexCI24> alterego_;
     std::shared_ptr<tvx::scene::WorldBudget> budget_;

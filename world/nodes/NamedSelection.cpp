@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 using namespace tvx::world;
+using namespace tvx::nodes;
 
 namespace {
 

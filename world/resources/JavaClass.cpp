@@ -5,8 +5,8 @@
 
 SWjavaclassnode::SWjavaclassnode(const char* name, const char* path, std::unique_ptr<uint8_t[]> image,
                                  uint32_t size)
-    : name_(tvx::interact::copy_text(name)),
-      path_(tvx::interact::copy_text(path)),
+    : name_(tvx::copy_text(name)),
+      path_(tvx::copy_text(path)),
       size_(size),
       owned_(std::move(image)),
       image_(owned_.get()),
@@ -14,8 +14,8 @@ SWjavaclassnode::SWjavaclassnode(const char* name, const char* path, std::unique
 
 SWjavaclassnode::SWjavaclassnode(const char* name, const char* path, std::vector<uint8_t> image,
                                  tvx::scene::BudgetShare share)
-    : name_(tvx::interact::copy_text(name)),
-      path_(tvx::interact::copy_text(path)),
+    : name_(tvx::copy_text(name)),
+      path_(tvx::copy_text(path)),
       size_(uint32_t(image.size())),
       read_(std::move(image)),
       image_(read_.data()),
@@ -23,8 +23,8 @@ SWjavaclassnode::SWjavaclassnode(const char* name, const char* path, std::vector
       share_(std::move(share)) {}
 
 SWjavaclassnode::SWjavaclassnode(const char* name, const char* path, const uint8_t* image, uint32_t size)
-    : name_(tvx::interact::copy_text(name)),
-      path_(tvx::interact::copy_text(path)),
+    : name_(tvx::copy_text(name)),
+      path_(tvx::copy_text(path)),
       size_(size),
       image_(image),
       system_(true) {}

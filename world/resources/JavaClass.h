@@ -32,8 +32,8 @@ public:
     SWjavaclassnode* getnext() const { return static_cast<SWjavaclassnode*>(next); }
 
 private:
-    tvx::interact::Text name_;
-    tvx::interact::Text path_;
+    tvx::Text name_;
+    tvx::Text path_;
     uint32_t size_;
     std::unique_ptr<uint8_t[]> owned_;
     std::vector<uint8_t> read_;

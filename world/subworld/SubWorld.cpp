@@ -80,7 +80,7 @@ namespace {
 
 // The engine node a merged scene-graph node is bound to, or none.
 CTvx_Node* engine_node(const CTvx_SW_Node* record) {
-    SWmovable* node = tvx::world::as_movable(static_cast<const CTvx_SW_SceneGraphNode*>(record)->GetObject());
+    SWmovable* node = tvx::nodes::as_movable(static_cast<const CTvx_SW_SceneGraphNode*>(record)->GetObject());
     return node ? node->getmesh() : nullptr;
 }
 
@@ -114,9 +114,9 @@ CTvx_SubWorld::CTvx_SubWorld() : header_(std::make_unique<CTvx_Header>()) {}
 
 CTvx_SubWorld::~CTvx_SubWorld() = default;
 
-void CTvx_SubWorld::SetName(const char* name) { name_ = tvx::interact::copy_text(name); }
-void CTvx_SubWorld::SetUrl(const char* url) { url_ = tvx::interact::copy_text(url); }
-void CTvx_SubWorld::SetFilename(const char* name) { filename_ = tvx::interact::copy_text(name); }
+void CTvx_SubWorld::SetName(const char* name) { name_ = tvx::copy_text(name); }
+void CTvx_SubWorld::SetUrl(const char* url) { url_ = tvx::copy_text(url); }
+void CTvx_SubWorld::SetFilename(const char* name) { filename_ = tvx::copy_text(name); }
 
 bool CTvx_SubWorld::Load(CTvx_HunkFile* file) {
     using tvx::fourcc;

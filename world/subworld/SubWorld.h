@@ -121,9 +121,9 @@ private:
     template <class Apply>
     void choose(bool all, bool fromLast, bool hidden, Apply&& apply);
 
-    tvx::interact::Text name_;
-    tvx::interact::Text url_;
-    tvx::interact::Text filename_;
+    tvx::Text name_;
+    tvx::Text url_;
+    tvx::Text filename_;
     uint32_t id_ = 0;
     uint32_t instancecount_ = 0;
     SWlist instances_;

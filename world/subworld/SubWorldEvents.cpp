@@ -35,7 +35,7 @@ void translate_names(SWlist* names, const CTvx_SW_Nodes& records) {
     if (!names) return;
     for (SWlistnode* n = names->getfirst(); n; n = n->next) {
         auto* target = static_cast<totest_node*>(n);
-        if (const char* name = translated(records, target->name.get())) target->name = tvx::interact::copy_text(name);
+        if (const char* name = translated(records, target->name.get())) target->name = tvx::copy_text(name);
     }
 }
 

@@ -23,11 +23,11 @@
 
 namespace {
 
-using tvx::world::as_movable;
-using tvx::world::kNodeCamera;
-using tvx::world::kNodeHotspot;
-using tvx::world::kNodeMesh;
-using tvx::world::kNodeRoot;
+using tvx::nodes::as_movable;
+using tvx::nodes::kNodeCamera;
+using tvx::nodes::kNodeHotspot;
+using tvx::nodes::kNodeMesh;
+using tvx::nodes::kNodeRoot;
 
 // Every node of the tree under `top` (itself included), a node before its children; a pure
 // tree walk, so that a named selection does not hand the visit on to its members.

@@ -16,9 +16,9 @@ public:
         subworld_(subworld), instance_(instance) {}
 
     const char* GetRootName() const { return rootname_.get(); }
-    void SetRootName(const char* name) { rootname_ = tvx::interact::copy_text(name); }
+    void SetRootName(const char* name) { rootname_ = tvx::copy_text(name); }
     const char* GetEventName() const { return eventname_.get(); }
-    void SetEventName(const char* name) { eventname_ = tvx::interact::copy_text(name); }
+    void SetEventName(const char* name) { eventname_ = tvx::copy_text(name); }
     CTvx_SubWorld* GetSubWorld() const { return subworld_; }
     // The instance made for this download: its merge records into it, a refusal gives it back.
     CTvx_SubWorldInstance* GetInstance() const { return instance_; }
@@ -33,8 +33,8 @@ public:
     bool useplacement = false;
 
 private:
-    tvx::interact::Text rootname_;
-    tvx::interact::Text eventname_;
+    tvx::Text rootname_;
+    tvx::Text eventname_;
     CTvx_SubWorld* subworld_;
     CTvx_SubWorldInstance* instance_;
 };

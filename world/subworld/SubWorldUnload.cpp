@@ -21,9 +21,9 @@
 
 namespace {
 
-using tvx::world::kNodeCamera;
-using tvx::world::kNodeMesh;
-using tvx::world::as_movable;
+using tvx::nodes::kNodeCamera;
+using tvx::nodes::kNodeMesh;
+using tvx::nodes::as_movable;
 
 // Calls RemoveObject for every record of the list, in list order.
 template <class Record, class Remove>

@@ -28,10 +28,10 @@ void SWworld::forgetnode(SWnode* node) {
     if (root_)
         for (SWnode* n = root_.get(); n; n = SWnode::nextinsubtree(n, root_.get())) {
             if (n->getoriginalparent() == node) n->setoriginalparent(node->getparent());
-            if (n != node && (n->gettype() & tvx::world::kNodeSelection)) static_cast<SWnamedselection*>(n)->remove(node);
+            if (n != node && (n->gettype() & tvx::nodes::kNodeSelection)) static_cast<SWnamedselection*>(n)->remove(node);
         }
     // The node's own move channels: out of the running list, then deleted with the node's slots.
-    if (node->gettype() & tvx::world::kNodeMovable) {
+    if (node->gettype() & tvx::nodes::kNodeMovable) {
         auto* movable = static_cast<SWmovable*>(node);
         for (CTvx_MotionChannel* c : {static_cast<CTvx_MotionChannel*>(movable->getrotationchannel()),
                                       static_cast<CTvx_MotionChannel*>(movable->gettranslationchannel())})

@@ -58,7 +58,7 @@ void CTvx_ToolTip::readfields(CTvx_HunkFile* file) {
     for (int32_t i = 0; i < count && i < tvx::world::kMaxTooltipTargets; ++i) {
         char* target = nullptr;
         file->Get(target);
-        tvx::interact::Text owned(target);
+        tvx::Text owned(target);
         if (file->IsError() != 0) break;
         targets_.add(new TT_TargetNode(owned.get(), nullptr));
     }

@@ -24,7 +24,7 @@ class SWnode;
 // tooltip is fixed; a target added for a node has no name.
 class TT_TargetNode : public SWlistnode {
 public:
-    TT_TargetNode(const char* name, SWnode* node) : name_(tvx::interact::copy_text(name)), node_(node) {}
+    TT_TargetNode(const char* name, SWnode* node) : name_(tvx::copy_text(name)), node_(node) {}
 
     const char* getname() const { return name_.get(); }
     SWnode* getnode() const { return node_; }
@@ -32,7 +32,7 @@ public:
     TT_TargetNode* getnext() const { return static_cast<TT_TargetNode*>(next); }
 
 private:
-    tvx::interact::Text name_;
+    tvx::Text name_;
     SWnode* node_;
 };
 
@@ -85,7 +85,7 @@ public:
     int32_t GetHeight() const { return height_; }
     // A copy; none is ignored.
     void SetName(const char* name) {
-        if (name) name_ = tvx::interact::copy_text(name);
+        if (name) name_ = tvx::copy_text(name);
     }
     const char* GetName() const { return name_.get(); }
     CTvx_ToolTip* GetNext() const { return static_cast<CTvx_ToolTip*>(next); }
@@ -125,7 +125,7 @@ private:
     // The current sprite, or the image sprite before there is one.
     CTvx_LSprite* shownsprite() const;
 
-    tvx::interact::Text name_;
+    tvx::Text name_;
     CTvx_Timer fadetimer_;
     bool fading_ = false;
     float opacity_ = 0.0f;

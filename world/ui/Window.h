@@ -54,7 +54,7 @@ public:
     SWworld* getworld() const { return world_; }
     Tvx_XWindow* getwindowhandle() const { return window_; }
     const char* getname() const { return name_.get(); }
-    void setname(const char* name) { name_ = tvx::interact::copy_text(name); }
+    void setname(const char* name) { name_ = tvx::copy_text(name); }
     bool isenabled() const { return enabled_; }
     void enable(bool on) { enabled_ = on; }
     void refresh() { ++changes_; }
@@ -77,8 +77,8 @@ public:
 
 private:
     CTvx_Object* object_ = nullptr;
-    tvx::interact::Text name_;
-    tvx::world::MovableLink camera_;
+    tvx::Text name_;
+    tvx::nodes::MovableLink camera_;
     bool enabled_ = true;
     Tvx_XWindow* window_;
     SWworld* world_;

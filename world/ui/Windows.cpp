@@ -69,10 +69,10 @@ void Windows::refreshwindows() {
 // ---- the camera list ----
 
 void Windows::prunecameras() {
-    cameras_.remove_if([](const MovableLink& link) { return !link; });
+    cameras_.remove_if([](const nodes::MovableLink& link) { return !link; });
 }
 
-std::list<MovableLink>::iterator Windows::findcamera(const SWcameranode* camera) {
+std::list<nodes::MovableLink>::iterator Windows::findcamera(const SWcameranode* camera) {
     prunecameras();
     auto it = cameras_.begin();
     while (it != cameras_.end() && it->get() != camera) ++it;

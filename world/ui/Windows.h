@@ -97,7 +97,7 @@ private:
     void stopidletimer();
     // Drops list entries whose camera has been destroyed.
     void prunecameras();
-    std::list<MovableLink>::iterator findcamera(const SWcameranode* camera);
+    std::list<nodes::MovableLink>::iterator findcamera(const SWcameranode* camera);
 
     SWworld& world_;
     const std::unique_ptr<CTvx_Object>& obj_;
@@ -116,7 +116,7 @@ private:
     int16_t aamode_ = 0;
     double aaidletime_ = 1000.0;
     // Each entry clears itself when its camera is destroyed, so no entry ever dangles.
-    std::list<MovableLink> cameras_;
+    std::list<nodes::MovableLink> cameras_;
 };
 
 }  // namespace tvx::world

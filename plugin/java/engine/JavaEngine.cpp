@@ -122,12 +122,12 @@ void CJavaEngine::JavaStartupComplete(bool ok) {
 }
 
 TvxPDummyJavaEngine::TvxPDummyJavaEngine(CJavaMachine* machine, TvxPBrowser* player, const char* reason)
-    : CJavaEngine(player), machine_(machine), reason_(tvx::interact::copy_text(reason)) {}
+    : CJavaEngine(player), machine_(machine), reason_(tvx::copy_text(reason)) {}
 
 void TvxPDummyJavaEngine::present_reason() {
     if (!reason_) return;
     // Forgotten first: a manager that fails must not make the reason show twice.
-    const tvx::interact::Text reason = std::move(reason_);
+    const tvx::Text reason = std::move(reason_);
     if (TvxErrorManager) TvxErrorManager->PresentWarningDialog(reason.get());
 }
 

@@ -113,5 +113,5 @@ private:
     void present_reason();
 
     CJavaMachine* machine_;
-    tvx::interact::Text reason_;
+    tvx::Text reason_;
 };

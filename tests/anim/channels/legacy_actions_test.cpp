@@ -200,7 +200,7 @@ TEST(LegacyMorph, TurnsAndMovesFromTheShownKeyIntoThePlaysFirstKey) {
     play.startframe = 1;
     play.endframe = 1;
     play.morphtime = 0.2;  // 200 ms
-    play.morphmask = tvx::world::kLockX;  // the target's x goes
+    play.morphmask = tvx::nodes::kLockX;  // the target's x goes
     c->StartPlayAction(&play);
     c->SetTime(100.0f);
     // Half way: a quarter of a half turn, and half of (0, 6, 0).
@@ -339,7 +339,7 @@ TEST(LegacyLock, AMovingStepKeepsTheKeyFreeOfTheLockedTranslation) {
     auto* motion = st.s.a->getfirstmotion();
     CTvx_Matrix* k3 = motion->getkeymat(3u, false);
     k3->settranslation(CTvx_Vector(3, 7, 2));
-    st.s.a->setlockbits(tvx::world::kLockY);
+    st.s.a->setlockbits(tvx::nodes::kLockY);
     SWplayactionnode play;
     play.startframe = 3;
     play.endframe = 3;

@@ -140,11 +140,11 @@ TEST(LegacyController, LockBitsTakeTheKeysTranslationAway) {
     };
     const Case cases[] = {
         {0, {4, 5, 6}},
-        {tvx::world::kLockX, {0, 5, 6}},
-        {tvx::world::kLockY, {4, 0, 6}},
-        {tvx::world::kLockZ, {4, 5, 0}},
-        {tvx::world::kLockX | tvx::world::kLockZ, {0, 5, 0}},
-        {tvx::world::kLockX | tvx::world::kLockY | tvx::world::kLockZ, {0, 0, 0}},
+        {tvx::nodes::kLockX, {0, 5, 6}},
+        {tvx::nodes::kLockY, {4, 0, 6}},
+        {tvx::nodes::kLockZ, {4, 5, 0}},
+        {tvx::nodes::kLockX | tvx::nodes::kLockZ, {0, 5, 0}},
+        {tvx::nodes::kLockX | tvx::nodes::kLockY | tvx::nodes::kLockZ, {0, 0, 0}},
     };
     for (const Case& k : cases) {
         tvxtest::MotionScene s;

@@ -23,7 +23,7 @@ using tvxtest::Mat16;
 using tvxtest::kIdentity16;
 using tvxtest::matrix_near;
 using tvxtest::vector_near;
-using namespace tvx::world;
+using namespace tvx::anim;
 
 constexpr double kPi = 3.14159265358979323846;
 

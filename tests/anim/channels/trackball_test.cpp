@@ -22,7 +22,7 @@ using tvxtest::kIdentity16;
 using tvxtest::kQuarterTurnX;
 using tvxtest::matrix_near;
 using tvxtest::vector_near;
-using namespace tvx::world;
+using namespace tvx::anim;
 
 
 TEST(Trackball, ConstructedFreeRunningWithTheDefaultModes) {

@@ -163,7 +163,7 @@ TEST(VertexTrackMatching, ExactFirstThenNearestWithTiesToTheLowerTrack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(tvx::media::match_tracks(c.rest.data(), int32_t(c.rest.size()), c.firsts.data(), int32_t(c.firsts.size())), c.match);
+        EXPECT_EQ(tvx::anim::match_tracks(c.rest.data(), int32_t(c.rest.size()), c.firsts.data(), int32_t(c.firsts.size())), c.match);
     }
 }
 

@@ -16,9 +16,9 @@ using tvxtest::Mat16;
 using tvxtest::matrix_near;
 using tvxtest::matrix_of;
 using tvxtest::vector_near;
-using tvx::world::DragSpeeds;
-using tvx::world::DragSpin;
-using tvx::world::drag_step;
+using tvx::anim::DragSpeeds;
+using tvx::anim::DragSpin;
+using tvx::anim::drag_step;
 
 using tvxtest::kIdentity16;
 using tvxtest::kMinusQuarterTurnX;
@@ -164,10 +164,10 @@ TEST(DragNone, NoMatrixIsIgnored) {
 }
 
 TEST(DragSlot, SingleButtonsOnly) {
-    EXPECT_EQ(tvx::world::drag_mode_slot(2), 0);
-    EXPECT_EQ(tvx::world::drag_mode_slot(1), 1);
-    EXPECT_EQ(tvx::world::drag_mode_slot(4), 2);
-    for (int32_t b : {0, 3, 5, 6, 7, 8, -1}) EXPECT_EQ(tvx::world::drag_mode_slot(b), -1) << b;
+    EXPECT_EQ(tvx::anim::drag_mode_slot(2), 0);
+    EXPECT_EQ(tvx::anim::drag_mode_slot(1), 1);
+    EXPECT_EQ(tvx::anim::drag_mode_slot(4), 2);
+    for (int32_t b : {0, 3, 5, 6, 7, 8, -1}) EXPECT_EQ(tvx::anim::drag_mode_slot(b), -1) << b;
 }
 
 }  // namespace

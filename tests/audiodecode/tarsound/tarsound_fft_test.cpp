@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 using cd = std::complex<double>;
 
 // X[k] = sum x[n] e^(sign 2 pi i nk / M).

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 using tvxtest::TsCodec;
 
 double mulaw(double x, double limit, double mu) {

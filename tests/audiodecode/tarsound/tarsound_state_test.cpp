@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 
 struct ModeCase {
     std::string label;

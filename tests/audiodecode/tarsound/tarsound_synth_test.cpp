@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 using tvxtest::TsCodec;
 constexpr double kPi = std::numbers::pi;
 

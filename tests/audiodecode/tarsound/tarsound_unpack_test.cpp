@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 using tvxtest::TsCodec;
 
 // ---- the field reader ----

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace tvx::audio;
+using namespace tvx::audiodecode;
 using tvxtest::TsCodec;
 
 struct Codec {

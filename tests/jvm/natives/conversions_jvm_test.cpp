@@ -16,7 +16,7 @@
 namespace {
 
 using namespace tvxtest;
-using namespace tvx::natives;
+using namespace tvx::plugin::natives;
 
 // References of the runtime interface for JNI objects, released when the scope ends.
 class JriScope {

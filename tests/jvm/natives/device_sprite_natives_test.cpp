@@ -76,8 +76,8 @@ TEST_F(DeviceNatives, ADeviceJoinsTheWorldAndReadsItsRawData) {
 TEST_F(DeviceNatives, AMousePressReachesTheDevice) {
     const jint d = make_device(tarv);
     ASSERT_NE(d, 0);
-    tvxhost::ScriptCommand press;
-    press.verb = tvxhost::ScriptVerb::PressButton;
+    tvx::host::ScriptCommand press;
+    press.verb = tvx::host::ScriptVerb::PressButton;
     press.button = 1;  // the left button: code 2
     press.x = 20;
     press.y = 30;
@@ -89,8 +89,8 @@ TEST_F(DeviceNatives, AMousePressReachesTheDevice) {
     }));
     EXPECT_EQ(w.int_field(data, "x"), 20);
     EXPECT_EQ(w.int_field(data, "y"), 30);
-    tvxhost::ScriptCommand release = press;
-    release.verb = tvxhost::ScriptVerb::ReleaseButton;
+    tvx::host::ScriptCommand release = press;
+    release.verb = tvx::host::ScriptVerb::ReleaseButton;
     w.host().run_command(release);
     EXPECT_TRUE(w.turn_until([&] { return w.short_field(read(tarv, d), "status") == 0; }));
 }

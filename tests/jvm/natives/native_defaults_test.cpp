@@ -134,7 +134,7 @@ Argument make_argument(JavaWorld& w, const std::string& type) {
 // Calls every row with the instance handle and checks its answer.
 void check_every_native(JavaWorld& w, const char* label, jint tarv, bool instance_there = false) {
     SCOPED_TRACE(label);
-    for (const tvx::natives::NativeRow& row : tvx::natives::NativeRows()) {
+    for (const tvx::plugin::natives::NativeRow& row : tvx::plugin::natives::NativeRows()) {
         const std::string name = std::string(row.java_class) + "." + row.method;
         SCOPED_TRACE(name + row.signature);
         const JniFrame frame;
@@ -182,7 +182,7 @@ TEST(NativeDefaults, EveryNativeGivesItsDefaultForAnInstanceHandleThatReachesNoP
     check_every_native(w, "never issued", jint(0x7FF00000u | 0x1234u));
     check_every_native(w, "wrong generation", jint(uint32_t(live) ^ 0x40000000u));
     {
-        const tvx::natives::ClosedGate closed{uint32_t(live)};
+        const tvx::plugin::natives::ClosedGate closed{uint32_t(live)};
         check_every_native(w, "gate closed", live, true);
     }
     tvx::plugin::ForgetInstance(w.host().instance());

@@ -97,7 +97,7 @@ TEST_F(NativeProbeTest, TheBlockHoldsOneWordPerArgumentInDeclaredOrder) {
 }
 
 TEST_F(NativeProbeTest, ABooleanIsReadFromTheLowByteOfItsWordOnly) {
-    const tvx::natives::NativeStub stub = probe_stub("echoZ");
+    const tvx::platform::natives::NativeStub stub = probe_stub("echoZ");
     ASSERT_NE(stub, nullptr);
     struct Case {
         uint32_t word;

@@ -21,13 +21,13 @@ TEST(NativeTable, HoldsTheNativesOfEveryClassOnce) {
     };
     std::map<std::string, int> counted;
     std::set<std::string> registrations;
-    for (const tvx::natives::NativeRow& row : tvx::natives::NativeRows()) {
+    for (const tvx::plugin::natives::NativeRow& row : tvx::plugin::natives::NativeRows()) {
         ++counted[row.java_class];
         EXPECT_TRUE(registrations.insert(std::string(row.java_class) + "." + row.registration).second)
             << row.java_class << "." << row.registration << " twice";
     }
     EXPECT_EQ(counted, expected);
-    EXPECT_EQ(tvx::natives::NativeRows().size(), 121u);
+    EXPECT_EQ(tvx::plugin::natives::NativeRows().size(), 121u);
 }
 
 TEST(NativeTable, EachRowIsAStaticNativeOfItsClass) {
@@ -41,7 +41,7 @@ TEST(NativeTable, EachRowIsAStaticNativeOfItsClass) {
     jmethodID is_static = env->GetStaticMethodID(modifier, "isStatic", "(I)Z");
     jclass method_class = env->FindClass("java/lang/reflect/Method");
     jmethodID modifiers = env->GetMethodID(method_class, "getModifiers", "()I");
-    for (const tvx::natives::NativeRow& row : tvx::natives::NativeRows()) {
+    for (const tvx::plugin::natives::NativeRow& row : tvx::plugin::natives::NativeRows()) {
         SCOPED_TRACE(std::string(row.java_class) + "." + row.registration);
         const JniFrame inner;
         jclass c = w.find_class(row.java_class);

@@ -329,7 +329,7 @@ TEST_F(UtilJava, TextCrossesAsLatin1BothWays) {
     const jint label = util("getNodeProperty", "(IILjava/lang/String;)I", {I(tarv), I(handle_of(node("left"))), S("label")}).i;
     // "café" in UTF-8: the engine holds the single byte E9.
     EXPECT_EQ(util("setPropertyString", "(IILjava/lang/String;)I", {I(tarv), I(label), S("caf\xC3\xA9")}).i, 1);
-    tvx::interact::Text held;
+    tvx::Text held;
     ASSERT_TRUE(node("left")->SWproperties2::findbyname("label")->getcurvalue()->getvalue(held, 0));
     EXPECT_STREQ(held.get(), "caf\xE9");
     jobject r = report();
@@ -352,7 +352,7 @@ TEST_F(UtilJava, TextsOfNumbersThatAreNotFiniteAreRefusedByNumberProperties) {
         return util("getNodeProperty", "(IILjava/lang/String;)I", {I(tarv), I(left), S(name)}).i;
     };
     auto current = [&](const char* name) {
-        tvx::interact::Text text;
+        tvx::Text text;
         EXPECT_TRUE(node("left")->SWproperties2::findbyname(name)->getcurvalue()->getvalue(text, 0)) << name;
         return std::string(text ? text.get() : "<none>");
     };

@@ -326,7 +326,7 @@ TEST(BrowserInterface, ABrowsersTablesAndRecordsCarryAWorldIntoItsWindow) {
         int w = 0, h = 0;
         std::vector<uint8_t> rgb;
         std::string error;
-        if (!tvxhost::read_window_rgb(x.display, XtWindow(x.core), w, h, rgb, error)) {
+        if (!tvx::host::read_window_rgb(x.display, XtWindow(x.core), w, h, rgb, error)) {
             fault = error;
             continue;
         }

@@ -25,7 +25,7 @@ namespace {
 TEST(HostRequests, LinksFullScreenPagesAndTheUpgradePageReachTheBrowser) {
     TVX_REQUIRE_HOST_DISPLAY();
     HostedPlugin h;
-    ASSERT_EQ(h.start(clickable_world()), tvxhost::kExitSuccess);
+    ASSERT_EQ(h.start(clickable_world()), tvx::host::kExitSuccess);
     ASSERT_TRUE(h.turn_until([&] { return h.running(); }));
     CUnixNSBrowser* player = h.player();
     // Resolved URLs are built again from their parts, and "//" is written only before a net
@@ -72,7 +72,7 @@ struct Seen {
 
 struct ParamCase {
     const char* label;
-    std::vector<tvxhost::Attribute> attributes;
+    std::vector<tvx::host::Attribute> attributes;
     bool fixed;
     int16_t aa_loading;  // while the world loads
     int16_t aa_loaded;   // after the load-finished step
@@ -123,7 +123,7 @@ TEST_P(EmbedParamsEndToEnd, ReachTheWorld) {
     TVX_REQUIRE_HOST_DISPLAY();
     const ParamCase& c = GetParam();
     HostedPlugin h;
-    ASSERT_EQ(h.start(clickable_world(), c.attributes), tvxhost::kExitSuccess);
+    ASSERT_EQ(h.start(clickable_world(), c.attributes), tvx::host::kExitSuccess);
     // The settings are applied when the stream begins, before the first byte.
     ASSERT_TRUE(h.turn_until([&] { return !h.log("newstream").empty(); }));
     Seen s = seen(h);

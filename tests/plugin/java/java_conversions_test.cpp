@@ -13,11 +13,11 @@
 
 namespace {
 
-using tvx::natives::Latin1ToUtf8;
-using tvx::natives::Latin1Utf8Length;
-using tvx::natives::RGBChannel;
-using tvx::natives::UTF2String;
-using tvx::natives::UTF2StringInto;
+using tvx::plugin::natives::Latin1ToUtf8;
+using tvx::plugin::natives::Latin1Utf8Length;
+using tvx::plugin::natives::RGBChannel;
+using tvx::plugin::natives::UTF2String;
+using tvx::plugin::natives::UTF2StringInto;
 
 std::string engine_text(const std::string& utf) {
     std::unique_ptr<char[]> out(new char[utf.size() + 1]);
@@ -114,14 +114,14 @@ TEST(RGBChannel, TheTruncatedProductTakenModulo256) {
 
 TEST(AllFinite, OneNonFiniteElementRefusesTheWhole) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    EXPECT_TRUE(tvx::natives::AllFinite(CTvx_Vector(1, -2, 3e38f)));
-    EXPECT_FALSE(tvx::natives::AllFinite(CTvx_Vector(1, nan, 3)));
-    EXPECT_FALSE(tvx::natives::AllFinite(CTvx_Vector(1, 2, -inf)));
+    EXPECT_TRUE(tvx::plugin::natives::AllFinite(CTvx_Vector(1, -2, 3e38f)));
+    EXPECT_FALSE(tvx::plugin::natives::AllFinite(CTvx_Vector(1, nan, 3)));
+    EXPECT_FALSE(tvx::plugin::natives::AllFinite(CTvx_Vector(1, 2, -inf)));
     for (int i = 0; i < 16; ++i) {
         CTvx_Matrix m;
-        EXPECT_TRUE(tvx::natives::AllFinite(m));
+        EXPECT_TRUE(tvx::plugin::natives::AllFinite(m));
         m.data()[i] = i % 2 ? nan : inf;
-        EXPECT_FALSE(tvx::natives::AllFinite(m)) << i;
+        EXPECT_FALSE(tvx::plugin::natives::AllFinite(m)) << i;
     }
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using tvx::natives::java_duration;
+using tvx::plugin::natives::java_duration;
 
 TEST(JavaDuration, IsDefinedForEveryDouble) {
     constexpr double inf = std::numeric_limits<double>::infinity();

@@ -11,7 +11,8 @@
 
 namespace {
 
-using namespace tvx::natives;
+using namespace tvx::platform::natives;
+using namespace tvx::plugin::natives;
 
 // Signatures against types, worked out from the signature grammar.
 static_assert(signature_matches<void, jint, jint, jbool>("(IIZ)V"));

@@ -66,10 +66,10 @@ public:
     // The node transforms follow the local ones, as after a world step.
     void frame() { world.PlayNodeFrame(world.getrootnode(), true); }
 
-    SWmovable* movable(const char* name) { return tvx::world::as_movable(world.getrootnode()->findbyname(name)); }
+    SWmovable* movable(const char* name) { return tvx::nodes::as_movable(world.getrootnode()->findbyname(name)); }
     SWmeshnode* mesh(const char* name) {
         SWnode* n = world.getrootnode()->findbyname(name);
-        return n && (n->gettype() & tvx::world::kNodeMesh) ? static_cast<SWmeshnode*>(n) : nullptr;
+        return n && (n->gettype() & tvx::nodes::kNodeMesh) ? static_cast<SWmeshnode*>(n) : nullptr;
     }
 
     SWworld world;

@@ -34,7 +34,8 @@
 #include <vector>
 
 using namespace tvxtest;
-using namespace tvx::natives;
+using namespace tvx::platform::natives;
+using namespace tvx::plugin::natives;
 
 namespace {
 
@@ -48,7 +49,7 @@ class UtilRun : public testing::Test {
 protected:
     void SetUp() override {
         TVX_REQUIRE_HOST_DISPLAY();
-        ASSERT_EQ(h.start(util_world()), tvxhost::kExitSuccess);
+        ASSERT_EQ(h.start(util_world()), tvx::host::kExitSuccess);
         ASSERT_TRUE(h.turn_until([&] { return h.running(); }));
         tarv = jint(h.instance()->GetJavaHandle());
         ASSERT_NE(tarv, 0);

@@ -15,9 +15,9 @@
 #include <vector>
 
 using namespace tvxtest;
-using tvx::world::kMouseLeft;
-using tvx::world::kMouseNone;
-using tvx::world::kMouseRight;
+using tvx::anim::kMouseLeft;
+using tvx::anim::kMouseNone;
+using tvx::anim::kMouseRight;
 
 namespace {
 
@@ -108,8 +108,8 @@ TEST_P(AfterFrameRequest, CarriesOutWhatTheClickedObjectsActionAskedFor) {
     const RequestCase& c = GetParam();
     PointerPage s(c.options);
     s.player().SetMousePosition(kOnX, kOnY, kMouseNone, 0, 2000.0);
-    s.player().SetMouseButtonDown(kOnX, kOnY, tvx::world::SWmousebutton(c.button), 0, 2000.0);
-    s.player().SetMouseButtonUp(kOnX, kOnY, tvx::world::SWmousebutton(c.button), 2010.0);
+    s.player().SetMouseButtonDown(kOnX, kOnY, tvx::anim::SWmousebutton(c.button), 0, 2000.0);
+    s.player().SetMouseButtonUp(kOnX, kOnY, tvx::anim::SWmousebutton(c.button), 2010.0);
     s.world().step(true, false);
     s.world().step(true, false);
     s.player().PostRenderWorld();

@@ -13,10 +13,10 @@
 #include <vector>
 
 using namespace tvxtest;
-using tvx::world::kMouseLeft;
-using tvx::world::kMouseMiddle;
-using tvx::world::kMouseNone;
-using tvx::world::kMouseRight;
+using tvx::anim::kMouseLeft;
+using tvx::anim::kMouseMiddle;
+using tvx::anim::kMouseNone;
+using tvx::anim::kMouseRight;
 
 namespace {
 
@@ -234,7 +234,7 @@ TEST(PointerPress, AHotspotReactsButShowsNoPressFeedback) {
     PointerPage s(options);
     SWnode* spot = s.world().getrootnode()->findbyname("spot");
     ASSERT_NE(spot, nullptr);
-    ASSERT_TRUE(spot->gettype() & tvx::world::kNodeHotspot);
+    ASSERT_TRUE(spot->gettype() & tvx::nodes::kNodeHotspot);
     ASSERT_EQ(spot->getparent(), s.world().getrootnode());
 
     s.player().SetMouseButtonDown(kOffX, kOffY, kMouseLeft, 0, 2000.0);

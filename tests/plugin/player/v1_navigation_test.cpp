@@ -13,9 +13,9 @@
 #include <vector>
 
 using namespace tvxtest;
-using tvx::world::kMouseLeft;
-using tvx::world::kMouseNone;
-using tvx::world::SWmousebutton;
+using tvx::anim::kMouseLeft;
+using tvx::anim::kMouseNone;
+using tvx::anim::SWmousebutton;
 
 namespace {
 

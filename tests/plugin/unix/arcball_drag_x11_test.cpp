@@ -26,13 +26,13 @@ constexpr int kX = 2, kFromY = 2, kStep = 10, kSteps = 3;
 // Ticks between the steps, so that each step is a motion of its own.
 constexpr uint64_t kTicksPerStep = 3;
 
-tvxhost::ScriptCommand pointer(tvxhost::ScriptVerb verb, int x, int y) {
-    tvxhost::ScriptCommand c;
+tvx::host::ScriptCommand pointer(tvx::host::ScriptVerb verb, int x, int y) {
+    tvx::host::ScriptCommand c;
     c.verb = verb;
     c.button = 1;
     c.x = x;
     c.y = y;
-    c.buttons = verb == tvxhost::ScriptVerb::MovePointer ? Button1Mask : 0;
+    c.buttons = verb == tvx::host::ScriptVerb::MovePointer ? Button1Mask : 0;
     return c;
 }
 
@@ -49,25 +49,25 @@ TEST_P(ArcballDragX11, TurnsTheTrackballAsFarAsThePointerWent) {
     // The hint run moves the server's own pointer, and any run's window takes the motion of a
     // pointer that another test moves: each runs on a server of its own.
     h.headless = true;
-    ASSERT_EQ(h.start(animated_world(AnimatedAction::kArcball, 0, mebk_payload({}), ball)), tvxhost::kExitSuccess);
+    ASSERT_EQ(h.start(animated_world(AnimatedAction::kArcball, 0, mebk_payload({}), ball)), tvx::host::kExitSuccess);
     ASSERT_TRUE(h.turn_until([&] { return h.running(); })) << "the world did not start";
     SWworld* world = h.player()->GetWorld();
     auto* tri = dynamic_cast<SWmovable*>(world->getrootnode()->findbyname("tri"));
     ASSERT_NE(tri, nullptr);
 
     // A click on the triangle starts its trackball.
-    tvxhost::HostBrowser& host = h.host();
-    host.run_command(pointer(tvxhost::ScriptVerb::PressButton, 32, 24));
-    host.run_command(pointer(tvxhost::ScriptVerb::ReleaseButton, 32, 24));
+    tvx::host::HostBrowser& host = h.host();
+    host.run_command(pointer(tvx::host::ScriptVerb::PressButton, 32, 24));
+    host.run_command(pointer(tvx::host::ScriptVerb::ReleaseButton, 32, 24));
     ASSERT_TRUE(h.ticks(20));
 
-    host.run_command(pointer(tvxhost::ScriptVerb::PressButton, kX, kFromY));
+    host.run_command(pointer(tvx::host::ScriptVerb::PressButton, kX, kFromY));
     ASSERT_TRUE(h.ticks(kTicksPerStep));
     for (int i = 1; i <= kSteps; ++i) {
-        host.run_command(pointer(tvxhost::ScriptVerb::MovePointer, kX, kFromY + i * kStep));
+        host.run_command(pointer(tvx::host::ScriptVerb::MovePointer, kX, kFromY + i * kStep));
         ASSERT_TRUE(h.ticks(kTicksPerStep));
     }
-    host.run_command(pointer(tvxhost::ScriptVerb::ReleaseButton, kX, kFromY + kSteps * kStep));
+    host.run_command(pointer(tvx::host::ScriptVerb::ReleaseButton, kX, kFromY + kSteps * kStep));
     ASSERT_TRUE(h.ticks(10));
 
     // 30 pixels are 0.03 turns about x: the node's y axis leans by that angle out of the plane.

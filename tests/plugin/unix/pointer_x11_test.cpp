@@ -21,11 +21,11 @@
 
 namespace {
 
-using tvxhost::HostBrowser;
-using tvxhost::HostLog;
-using tvxhost::HostOptions;
-using tvxhost::ScriptCommand;
-using tvxhost::ScriptVerb;
+using tvx::host::HostBrowser;
+using tvx::host::HostLog;
+using tvx::host::HostOptions;
+using tvx::host::ScriptCommand;
+using tvx::host::ScriptVerb;
 
 // The page the world comes from: its links resolve against it.
 constexpr const char* kWorldUrl = "http://host/dir/world.zo";
@@ -77,7 +77,7 @@ protected:
     // Starts the host on the world with the page's extra attributes (NAME=VALUE), and turns until
     // the world has loaded and started.
     void start(const tvxtest::Bytes& bytes, const std::vector<std::string>& attributes = {}) {
-        if (host_) host_->finish(tvxhost::kExitSuccess);
+        if (host_) host_->finish(tvx::host::kExitSuccess);
         host_.reset();
         log_path_ = dir_.file("log.txt");
         const std::string world = dir_.file("world.zo");
@@ -89,15 +89,15 @@ protected:
         std::vector<const char*> argv;
         for (const std::string& a : args) argv.push_back(a.c_str());
         options_ = HostOptions();
-        const auto r = tvxhost::parse_command_line(int(argv.size()), argv.data(), options_);
+        const auto r = tvx::host::parse_command_line(int(argv.size()), argv.data(), options_);
         ASSERT_TRUE(r.ok) << r.error;
         ASSERT_TRUE(log_.open(log_path_));
         host_ = std::make_unique<HostBrowser>(options_, log_);
-        ASSERT_EQ(host_->start(), tvxhost::kExitSuccess);
+        ASSERT_EQ(host_->start(), tvx::host::kExitSuccess);
         ASSERT_TRUE(turn_ticks(kStartTicks));
     }
     void TearDown() override {
-        if (host_) host_->finish(tvxhost::kExitSuccess);
+        if (host_) host_->finish(tvx::host::kExitSuccess);
     }
 
     // Turns until that many more timer ticks have run; false when the run ended.

@@ -30,8 +30,8 @@ using namespace tvxtest;
 namespace {
 
 // A running clickable world in the host: started, nothing pending, some frames drawn.
-void start_running(HostedPlugin& h, std::vector<tvxhost::Attribute> attributes = {}) {
-    ASSERT_EQ(h.start(clickable_world(), std::move(attributes)), tvxhost::kExitSuccess);
+void start_running(HostedPlugin& h, std::vector<tvx::host::Attribute> attributes = {}) {
+    ASSERT_EQ(h.start(clickable_world(), std::move(attributes)), tvx::host::kExitSuccess);
     ASSERT_TRUE(h.turn_until([&] { return h.running(); })) << "the world did not start";
 }
 
@@ -67,8 +67,8 @@ TEST(XLayerHost, HandOversOfTheSameTheResizedAndNoWindow) {
     ASSERT_NE(shown, nullptr);
 
     // The same window again: the timer is armed again, nothing else changes.
-    tvxhost::ScriptCommand c;
-    c.verb = tvxhost::ScriptVerb::Resize;
+    tvx::host::ScriptCommand c;
+    c.verb = tvx::host::ScriptVerb::Resize;
     c.x = 64;
     c.y = 48;
     h.host().run_command(c);
@@ -86,7 +86,7 @@ TEST(XLayerHost, HandOversOfTheSameTheResizedAndNoWindow) {
     ASSERT_TRUE(h.ticks(2));
 
     // No X window: no widget belongs to it, so the hand-over stops at the widget, without a timer.
-    c.verb = tvxhost::ScriptVerb::Hide;
+    c.verb = tvx::host::ScriptVerb::Hide;
     h.host().run_command(c);
     EXPECT_FALSE(instance->HasTimer());
     const uint64_t ticks = h.host().ticks();
@@ -94,7 +94,7 @@ TEST(XLayerHost, HandOversOfTheSameTheResizedAndNoWindow) {
     EXPECT_EQ(h.host().ticks(), ticks);
     EXPECT_EQ(h.player()->GetNativeWindow(), record) << "the record stays";
 
-    c.verb = tvxhost::ScriptVerb::Show;
+    c.verb = tvx::host::ScriptVerb::Show;
     h.host().run_command(c);
     EXPECT_TRUE(instance->HasTimer());
     EXPECT_TRUE(h.ticks(3));
@@ -130,8 +130,8 @@ TEST(XLayerHost, TheHandlerMovesWithTheWidgetAndForgetsADestroyedOne) {
     EXPECT_EQ(instance->GetWidget(), nullptr);
 
     // The host's own window again.
-    tvxhost::ScriptCommand show;
-    show.verb = tvxhost::ScriptVerb::Show;
+    tvx::host::ScriptCommand show;
+    show.verb = tvx::host::ScriptVerb::Show;
     h.host().run_command(show);
     EXPECT_EQ(instance->GetHandlerWidget(), h.host().widget());
     EXPECT_TRUE(h.ticks(2));
@@ -184,15 +184,15 @@ TEST(XLayerHost, AForgottenInstanceGetsNoMoreTicksOrEvents) {
     EXPECT_EQ(instance->GetHandlerWidget(), nullptr);
     const uint64_t ticks = h.host().ticks();
     const int32_t frames = player->GetFrame();
-    tvxhost::ScriptCommand expose;
-    expose.verb = tvxhost::ScriptVerb::ExposeWindow;
+    tvx::host::ScriptCommand expose;
+    expose.verb = tvx::host::ScriptVerb::ExposeWindow;
     h.host().run_command(expose);
     EXPECT_FALSE(h.ticks(1, 150));
     EXPECT_EQ(h.host().ticks(), ticks);
     EXPECT_EQ(player->GetFrame(), frames) << "the expose reached nothing";
     // The entry points now answer for no instance.
-    tvxhost::ScriptCommand resize;
-    resize.verb = tvxhost::ScriptVerb::Resize;
+    tvx::host::ScriptCommand resize;
+    resize.verb = tvx::host::ScriptVerb::Resize;
     resize.x = 64;
     resize.y = 48;
     h.host().run_command(resize);
@@ -227,7 +227,7 @@ TEST(XLayerHost, TheTimerIsArmedAgainAfterAFailingTick) {
     TVX_REQUIRE_HOST_DISPLAY();
     const auto previous = tvx::plugin::SetInstanceMaker(&make_failing);
     HostedPlugin h;
-    ASSERT_EQ(h.start(clickable_world()), tvxhost::kExitSuccess);
+    ASSERT_EQ(h.start(clickable_world()), tvx::host::kExitSuccess);
     tvx::plugin::SetInstanceMaker(previous);
     ASSERT_TRUE(h.ticks(5));
     auto* player = dynamic_cast<FailingPlayer*>(h.player());
@@ -249,8 +249,8 @@ TEST(XLayerHost, AnExposeDrawsAFrozenPictureOnce) {
     int32_t drawn = 0;
     for (int attempt = 0; attempt < 3 && drawn != 1; ++attempt) {
         const int32_t frames = player->GetFrame();
-        tvxhost::ScriptCommand expose;
-        expose.verb = tvxhost::ScriptVerb::ExposeWindow;
+        tvx::host::ScriptCommand expose;
+        expose.verb = tvx::host::ScriptVerb::ExposeWindow;
         h.host().run_command(expose);
         EXPECT_TRUE(h.turn_until([&] { return player->GetFrame() > frames; }, 2000));
         ASSERT_TRUE(h.ticks(10));
@@ -268,8 +268,8 @@ TEST(XLayerHost, AnXErrorBehindThePluginsBackNeitherEndsTheHostNorTakesItsHandle
     XDestroyWindow(h.host().display(), h.host().window());
     XSync(h.host().display(), False);
     CUnixNSBrowser* player = h.player();
-    tvxhost::ScriptCommand expose;
-    expose.verb = tvxhost::ScriptVerb::ExposeWindow;
+    tvx::host::ScriptCommand expose;
+    expose.verb = tvx::host::ScriptVerb::ExposeWindow;
     ASSERT_TRUE(h.ticks(10));
     player->SetFullRedraw();
     ASSERT_TRUE(h.ticks(5));

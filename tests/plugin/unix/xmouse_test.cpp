@@ -8,14 +8,14 @@ namespace {
 TEST(XButton2TvxButton, OnlyTheFirstThreeButtonsCount) {
     struct Case {
         unsigned int xbutton;
-        tvx::world::SWmousebutton code;
+        tvx::anim::SWmousebutton code;
     };
     // X numbers the buttons left 1, middle 2, right 3, wheel up 4, wheel down 5, side 6 and 7.
     const Case cases[] = {
-        {0, tvx::world::kMouseNone},   {1, tvx::world::kMouseLeft},  {2, tvx::world::kMouseMiddle},
-        {3, tvx::world::kMouseRight},  {4, tvx::world::kMouseNone},  {5, tvx::world::kMouseNone},
-        {6, tvx::world::kMouseNone},   {7, tvx::world::kMouseNone},  {8, tvx::world::kMouseNone},
-        {255, tvx::world::kMouseNone}, {0xFFFFFFFFu, tvx::world::kMouseNone},
+        {0, tvx::anim::kMouseNone},   {1, tvx::anim::kMouseLeft},  {2, tvx::anim::kMouseMiddle},
+        {3, tvx::anim::kMouseRight},  {4, tvx::anim::kMouseNone},  {5, tvx::anim::kMouseNone},
+        {6, tvx::anim::kMouseNone},   {7, tvx::anim::kMouseNone},  {8, tvx::anim::kMouseNone},
+        {255, tvx::anim::kMouseNone}, {0xFFFFFFFFu, tvx::anim::kMouseNone},
     };
     for (const Case& c : cases) EXPECT_EQ(XButton2TvxButton(c.xbutton), c.code) << c.xbutton;
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr float kQuarterPi = float(std::numbers::pi / 4);
 constexpr float kHalfPi = float(std::numbers::pi / 2);
 
-using Setup = tvx::view::CameraModel;
+using Setup = tvx::render::view::CameraModel;
 
 struct Expected {
     CTvx_Vector vrp;
@@ -66,7 +66,7 @@ TEST_P(CameraView, SetUpGivesTheWorkedView) {
     CTvx_View view;
     view.SetUminUmax(-7, 7);  // the legacy set-ups leave the window as it was
     view.SetVminVmax(-3, 3);
-    tvx::view::apply_camera(k.setup, cam.GetLens(), k.camera, &view, k.aspect, k.eye);
+    tvx::render::view::apply_camera(k.setup, cam.GetLens(), k.camera, &view, k.aspect, k.eye);
     expect_vec(view.GetViewReferencePoint(), k.e.vrp, "reference point");
     expect_vec(view.GetProjectionReferencePoint(), k.e.prp, "projection reference point");
     const bool turned = k.camera(0, 0) == 0.0f;
@@ -84,7 +84,7 @@ TEST_P(CameraView, SetUpGivesTheWorkedView) {
     EXPECT_NEAR(view.GetFarClipPlane(), k.e.far, 1e-5f);
 }
 
-using M = tvx::view::CameraModel;
+using M = tvx::render::view::CameraModel;
 const CTvx_Matrix kI;
 
 // f 10, r 4, fov pi/2: b = 2 * 10 * tan(pi/4) = 20; aspect 2 gives 20 x 10, aspect 0.5 10 x 20;
@@ -143,7 +143,7 @@ TEST(CameraViewOld, KeepsTheProjectionReferencePointsOtherComponents) {
     cam.SetFocalRange(4);
     CTvx_View view;
     view.SetProjectionReferencePoint(CTvx_Vector(0.5f, 0.25f, 3));
-    tvx::view::apply_camera(M::OldPlain, cam.GetLens(), CTvx_Matrix(), &view, 1, 1);
+    tvx::render::view::apply_camera(M::OldPlain, cam.GetLens(), CTvx_Matrix(), &view, 1, 1);
     const CTvx_Vector p = view.GetProjectionReferencePoint();
     EXPECT_NEAR(p.x, 0.03f, 1e-6f);
     EXPECT_EQ(p.y, 0.25f);
@@ -177,7 +177,7 @@ TEST_P(CameraUpdate, FocusFollowsTheDepthsOfTheMeshBoxes) {
     cam.setfov(kHalfPi);
     CTvx_View view;
     view.SetUminUmax(-7, 7);
-    tvx::view::fit_camera(cam, CTvx_Matrix(), &w.root, &view, 1.0f);
+    tvx::render::view::fit_camera(cam, CTvx_Matrix(), &w.root, &view, 1.0f);
     if (!k.changes) {
         EXPECT_EQ(cam.GetFocalDistance(), 1.0f);
         EXPECT_EQ(cam.GetFocalRange(), 50.0f);

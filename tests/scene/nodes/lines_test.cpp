@@ -17,7 +17,7 @@
 
 namespace {
 
-using tvx::tl::get_float;
+using tvx::render::tl::get_float;
 
 struct Corner {
     float sx, sy, w;
@@ -49,7 +49,7 @@ struct Frame {
         for (CTvx_TLPolygon* p = list.GetTLPolygonList(); p && p != list.GetTail(); p = p->next) {
             Triangle t{};
             t.header = p->header[0].as_word();
-            if (tvx::tl::is_transparent(t.header)) t.alpha = p->header[1].as_word();
+            if (tvx::render::tl::is_transparent(t.header)) t.alpha = p->header[1].as_word();
             t.colour = p->vertices[0];
             for (int k = 0; k < 3; ++k)
                 t.c[k] = {get_float(p->vertices, 1 + 3 * k), get_float(p->vertices, 2 + 3 * k),

@@ -387,7 +387,7 @@ TEST(ParticleDrawing, TexturedTrianglesCarryTheHeaderWordsAndCornersOfTheSquare)
     std::vector<const CTvx_TLPolygon*> p = polygons_of(f.transparent);
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0]->header, p[1]->header);
-    const tvx::tl::Slot* h = p[0]->header;
+    const tvx::render::tl::Slot* h = p[0]->header;
     EXPECT_EQ(h[0].as_word(), 0xA0001245u);
     EXPECT_EQ(h[1].as_word(), 0u);  // the alpha word
     EXPECT_EQ(h[2].as_word(), 0u);  // the layer word
@@ -400,9 +400,9 @@ TEST(ParticleDrawing, TexturedTrianglesCarryTheHeaderWordsAndCornersOfTheSquare)
     const float expect0[5] = {-0.01f / -0.5f, 0.01f / -0.5f, 1.0f / -0.5f, 0.0f, 0.0f};
     const float expect2[5] = {0.01f / -0.5f, -0.01f / -0.5f, 1.0f / -0.5f, 1.0f, 1.0f};
     for (int k = 0; k < 5; ++k) {
-        EXPECT_FLOAT_EQ(tvx::tl::get_float(w + 2, k), expect0[k]) << k;
-        EXPECT_FLOAT_EQ(tvx::tl::get_float(w + 2 + 10, k), expect2[k]) << k;
-        EXPECT_FLOAT_EQ(tvx::tl::get_float(p[1]->vertices + 2, k), expect2[k]) << k;
+        EXPECT_FLOAT_EQ(tvx::render::tl::get_float(w + 2, k), expect0[k]) << k;
+        EXPECT_FLOAT_EQ(tvx::render::tl::get_float(w + 2 + 10, k), expect2[k]) << k;
+        EXPECT_FLOAT_EQ(tvx::render::tl::get_float(p[1]->vertices + 2, k), expect2[k]) << k;
     }
 }
 

@@ -33,7 +33,7 @@ SWmotion* frame_motion(std::initializer_list<uint32_t> frames) {
 void FrameDriver::finalize(SWmovable* node) {
     node->setcurxform(node->gettransform());
     SWnode* parent = node->getparent();
-    if (parent && (parent->gettype() & tvx::world::kNodeMovable))
+    if (parent && (parent->gettype() & tvx::nodes::kNodeMovable))
         node->setglobalxform(static_cast<SWmovable*>(parent)->getglobalxform() * node->gettransform());
     else
         node->setglobalxform(node->gettransform());

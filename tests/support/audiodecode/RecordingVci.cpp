@@ -144,13 +144,13 @@ uint16_t sc_seek(vciHandle*, vciIOBlock* io, int16_t, int16_t* read_byte, uint8_
 
 VciRecorder& vci_recorder() { return g_recorder; }
 
-tvx::media::TarsoundEntries recording_tarsound_entries() {
+tvx::mediadecode::TarsoundEntries recording_tarsound_entries() {
     return {frame_length, info, init, tarsound_decode, release};
 }
 
-tvx::media::Rt24Entries recording_rt24_entries() { return {info, init, rt_decode, release, set_warp, needs_input}; }
+tvx::mediadecode::Rt24Entries recording_rt24_entries() { return {info, init, rt_decode, release, set_warp, needs_input}; }
 
-tvx::media::ScEntries recording_sc_entries() {
+tvx::mediadecode::ScEntries recording_sc_entries() {
     return {init, sc_decode, release, set_warp, sc_get_warp, needs_input, sc_seek};
 }
 

@@ -45,11 +45,11 @@ struct VciRecorder {
 // The recorder every double writes to; a test starts with `vci_recorder() = {}` and its settings.
 VciRecorder& vci_recorder();
 
-tvx::media::TarsoundEntries recording_tarsound_entries();
-tvx::media::Rt24Entries recording_rt24_entries();
+tvx::mediadecode::TarsoundEntries recording_tarsound_entries();
+tvx::mediadecode::Rt24Entries recording_rt24_entries();
 // Frames of 8 bytes, 16 when bit 7 of the 8th byte is set; a second layer that claims a third
 // answers the invalid-layers status, as the decoder's frame search does.
-tvx::media::ScEntries recording_sc_entries();
+tvx::mediadecode::ScEntries recording_sc_entries();
 
 // The samples a counted output holds: one value per frame in order of the frames' samples, read
 // from little-endian 16-bit PCM (the data of a wave file with the 46-byte header, as long as its

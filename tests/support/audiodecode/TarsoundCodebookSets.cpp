@@ -30,7 +30,7 @@ std::vector<int16_t> impulses(int rows, int length, int value, int repeat = 1) {
 struct Set {
     std::vector<int16_t> shape[6], env, envM, envS, pit;
     std::vector<float> lsp;
-    tvx::audio::CodebookSet set{};
+    tvx::audiodecode::CodebookSet set{};
 };
 
 Set make(int rateClass) {
@@ -56,7 +56,7 @@ Set make(int rateClass) {
     return s;
 }
 
-const tvx::audio::CodebookSet* hook(int rateClass) { return ts_test_codebooks(rateClass); }
+const tvx::audiodecode::CodebookSet* hook(int rateClass) { return ts_test_codebooks(rateClass); }
 
 }  // namespace
 
@@ -64,7 +64,7 @@ double ts_test_lsp(int row, int j, int order) {
     return std::numbers::pi * double(j + 1) / double(order + 1) + 0.001 * double(row);
 }
 
-const tvx::audio::CodebookSet* ts_test_codebooks(int rateClass) {
+const tvx::audiodecode::CodebookSet* ts_test_codebooks(int rateClass) {
     static const Set sets[3] = {make(8), make(11), make(22)};
     if (rateClass == 8) return &sets[0].set;
     if (rateClass == 11) return &sets[1].set;
@@ -72,7 +72,7 @@ const tvx::audio::CodebookSet* ts_test_codebooks(int rateClass) {
     return nullptr;
 }
 
-TsTestCodebookScope::TsTestCodebookScope() : previous_(tvx::audio::set_tarsound_codebook_hook(hook)) {}
-TsTestCodebookScope::~TsTestCodebookScope() { tvx::audio::set_tarsound_codebook_hook(previous_); }
+TsTestCodebookScope::TsTestCodebookScope() : previous_(tvx::audiodecode::set_tarsound_codebook_hook(hook)) {}
+TsTestCodebookScope::~TsTestCodebookScope() { tvx::audiodecode::set_tarsound_codebook_hook(previous_); }
 
 }  // namespace tvxtest

@@ -18,7 +18,7 @@ constexpr float kTsPredictor0 = 0.5f;
 constexpr float kTsPredictor1 = 0.25f;
 
 // The test set of a rate class (8, 11 or 22).
-const tvx::audio::CodebookSet* ts_test_codebooks(int rateClass);
+const tvx::audiodecode::CodebookSet* ts_test_codebooks(int rateClass);
 // LSP angle j of first-stage row r at order P: pi (j + 1) / (P + 1), shifted by r * 0.001.
 double ts_test_lsp(int row, int j, int order);
 
@@ -30,7 +30,7 @@ public:
     TsTestCodebookScope& operator=(const TsTestCodebookScope&) = delete;
 
 private:
-    tvx::audio::TarsoundCodebookHook previous_;
+    tvx::audiodecode::TarsoundCodebookHook previous_;
 };
 
 }  // namespace tvxtest

@@ -16,16 +16,16 @@ inline uint32_t ts_mode_code(TsCodec c) {
 }
 
 struct TsStateDeleter {
-    void operator()(tvx::audio::TwDecoderState* s) const { tvx::audio::VoxFreeDecodeAC(&s); }
+    void operator()(tvx::audiodecode::TwDecoderState* s) const { tvx::audiodecode::VoxFreeDecodeAC(&s); }
 };
-using TsStatePtr = std::unique_ptr<tvx::audio::TwDecoderState, TsStateDeleter>;
+using TsStatePtr = std::unique_ptr<tvx::audiodecode::TwDecoderState, TsStateDeleter>;
 
 // A decoder state of the codec (null when creation fails), over the test codebooks on request.
 inline TsStatePtr ts_make_state(TsCodec c, bool testCodebooks = false) {
     std::unique_ptr<TsTestCodebookScope> scope;
     if (testCodebooks) scope = std::make_unique<TsTestCodebookScope>();
-    tvx::audio::TwDecoderState* s = nullptr;
-    if (tvx::audio::VoxInitDecodeAC(&s, ts_mode_code(c)) != 0) return nullptr;
+    tvx::audiodecode::TwDecoderState* s = nullptr;
+    if (tvx::audiodecode::VoxInitDecodeAC(&s, ts_mode_code(c)) != 0) return nullptr;
     return TsStatePtr(s);
 }
 

@@ -48,23 +48,23 @@ jclass must_find(JNIEnv* env, const char* name) {
     return c;
 }
 
-std::vector<std::span<const tvx::natives::NativeRow>>& test_stubs() {
-    static std::vector<std::span<const tvx::natives::NativeRow>> tables;
+std::vector<std::span<const tvx::plugin::natives::NativeRow>>& test_stubs() {
+    static std::vector<std::span<const tvx::plugin::natives::NativeRow>> tables;
     return tables;
 }
 
 // The viewer's stub of that name, else a test table's.
-tvx::natives::NativeStub find_stub(const char* name) {
-    if (tvx::natives::NativeStub s = tvx::natives::FindNativeStub(name)) return s;
-    for (std::span<const tvx::natives::NativeRow> table : test_stubs())
-        for (const tvx::natives::NativeRow& row : table)
+tvx::platform::natives::NativeStub find_stub(const char* name) {
+    if (tvx::platform::natives::NativeStub s = tvx::plugin::natives::FindNativeStub(name)) return s;
+    for (std::span<const tvx::plugin::natives::NativeRow> table : test_stubs())
+        for (const tvx::plugin::natives::NativeRow& row : table)
             if (std::strcmp(row.stub_name, name) == 0) return row.stub;
     return nullptr;
 }
 
 }  // namespace
 
-void add_test_stubs(std::span<const tvx::natives::NativeRow> rows) { test_stubs().push_back(rows); }
+void add_test_stubs(std::span<const tvx::plugin::natives::NativeRow> rows) { test_stubs().push_back(rows); }
 
 JNIEnv* jenv() { return tvx::jvm::jni_env(); }
 
@@ -113,10 +113,10 @@ JavaWorld::~JavaWorld() {
 }
 
 void JavaWorld::finish() {
-    if (host_) host_->finish(tvxhost::kExitSuccess);
+    if (host_) host_->finish(tvx::host::kExitSuccess);
 }
 
-int JavaWorld::start(const Bytes& world, std::vector<tvxhost::Attribute> attributes, int width, int height) {
+int JavaWorld::start(const Bytes& world, std::vector<tvx::host::Attribute> attributes, int width, int height) {
     const std::string path = dir_.path() + "world.zo";
     {
         std::ofstream out(path, std::ios::binary);
@@ -124,7 +124,7 @@ int JavaWorld::start(const Bytes& world, std::vector<tvxhost::Attribute> attribu
     }
     log_path_ = dir_.path() + "host.log";
     log_.open(log_path_);
-    tvxhost::HostOptions o;
+    tvx::host::HostOptions o;
     o.src = path;
     o.url = "file://" + path;
     o.width = width;
@@ -134,7 +134,7 @@ int JavaWorld::start(const Bytes& world, std::vector<tvxhost::Attribute> attribu
     o.java_codebase = codebase();
     o.attributes.push_back({"src", path});
     for (auto& a : attributes) o.attributes.push_back(std::move(a));
-    host_ = std::make_unique<tvxhost::HostBrowser>(std::move(o), log_);
+    host_ = std::make_unique<tvx::host::HostBrowser>(std::move(o), log_);
     host_->use_linked_plugin(
         {&NP_Initialize, &NP_Shutdown, &NP_GetValue, &NP_GetMIMEDescription, &find_stub, &Tvx_InstanceJavaHandle});
     return host_->start();

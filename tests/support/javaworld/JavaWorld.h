@@ -30,7 +30,7 @@ namespace tvxtest {
 
 // Adds a table of test stubs that the linked plug-in's natives are bound from, after the viewer's
 // own (the probe's); kept for the program's life.
-void add_test_stubs(std::span<const tvx::natives::NativeRow> rows);
+void add_test_stubs(std::span<const tvx::plugin::natives::NativeRow> rows);
 
 // The calling thread's JNI environment (the thread is attached on first use).
 JNIEnv* jenv();
@@ -60,7 +60,7 @@ public:
 
     // Writes the world and starts the host on it with Java: the attributes after "src", a window
     // of the size given. Answers the host's start code.
-    int start(const Bytes& world, std::vector<tvxhost::Attribute> attributes = {}, int width = 64, int height = 48);
+    int start(const Bytes& world, std::vector<tvx::host::Attribute> attributes = {}, int width = 64, int height = 48);
     // Turns the host's loop until the test holds (true) or the time is up (false).
     bool turn_until(const std::function<bool()>& test, int limit_ms = 5000);
     // Turns the loop until the plug-in's timer has ticked `count` more times.
@@ -70,7 +70,7 @@ public:
     // Ends the run now: the instance is destroyed.
     void finish();
 
-    tvxhost::HostBrowser& host() { return *host_; }
+    tvx::host::HostBrowser& host() { return *host_; }
     // The instance, player and world; none once the instance is gone or forgotten.
     CUnixNSPluginInstance* instance();
     CUnixNSBrowser* player();
@@ -109,8 +109,8 @@ public:
 private:
     TempDir dir_;
     std::string log_path_;
-    tvxhost::HostLog log_;
-    std::unique_ptr<tvxhost::HostBrowser> host_;
+    tvx::host::HostLog log_;
+    std::unique_ptr<tvx::host::HostBrowser> host_;
     jobject space_ = nullptr;
     JniFrame frame_;
 };

@@ -48,15 +48,15 @@ int64_t now_ns() {
 }
 
 jint Java_tvxtest_NativeProbe_touch(JRIEnv*, jref, jint tarv) {
-    tvx::natives::NativeFrame frame(tarv);
+    tvx::plugin::natives::NativeFrame frame(tarv);
     if (!frame) return 0;
     // Reads the world, so that a world deleted under the frame shows in the sanitizer run.
     return frame.world()->getrootnode() && frame.world()->getrootnode()->getname() ? 1 : 0;
 }
 
 // Inside the frame for the time given, with the bracket or (linger) through the gate alone.
-jint stay(jint tarv, jint ms, tvx::natives::NativeFrame::Bracket bracket) {
-    tvx::natives::NativeFrame frame(tarv, bracket);
+jint stay(jint tarv, jint ms, tvx::plugin::natives::NativeFrame::Bracket bracket) {
+    tvx::plugin::natives::NativeFrame frame(tarv, bracket);
     if (!frame) return 0;
     ++g_holding;
     if (ms >= 0) {
@@ -73,29 +73,29 @@ jint stay(jint tarv, jint ms, tvx::natives::NativeFrame::Bracket bracket) {
 }
 
 jint Java_tvxtest_NativeProbe_hold(JRIEnv*, jref, jint tarv, jint ms) {
-    return stay(tarv, ms, tvx::natives::NativeFrame::kWithBracket);
+    return stay(tarv, ms, tvx::plugin::natives::NativeFrame::kWithBracket);
 }
 
 jint Java_tvxtest_NativeProbe_linger(JRIEnv*, jref, jint tarv, jint ms) {
-    return stay(tarv, ms, tvx::natives::NativeFrame::kNoBracket);
+    return stay(tarv, ms, tvx::plugin::natives::NativeFrame::kNoBracket);
 }
 
 jint Java_tvxtest_NativeProbe_stepNow(JRIEnv*, jref, jint tarv) {
-    tvx::natives::NativeFrame frame(tarv);
+    tvx::plugin::natives::NativeFrame frame(tarv);
     if (!frame) return 0;
     const bool inside = frame.world()->steppingonthisthread();
-    tvx::natives::StepWorldWithoutDrawing(frame);
+    tvx::plugin::natives::StepWorldWithoutDrawing(frame);
     return inside ? 2 : 1;
 }
 
 jint Java_tvxtest_NativeProbe_rootHandle(JRIEnv*, jref, jint tarv) {
-    tvx::natives::NativeFrame frame(tarv);
+    tvx::plugin::natives::NativeFrame frame(tarv);
     if (!frame) return 0;
     return frame.handle(static_cast<SWnode*>(frame.world()->getrootnode()));
 }
 
 jint Java_tvxtest_NativeProbe_findNode(JRIEnv*, jref, jint tarv, jint node) {
-    tvx::natives::NativeFrame frame(tarv);
+    tvx::plugin::natives::NativeFrame frame(tarv);
     return frame && frame.node(node) ? 1 : 0;
 }
 
@@ -106,15 +106,15 @@ jint Java_tvxtest_NativeProbe_findNode(JRIEnv*, jref, jint tarv, jint node) {
         if (std::strcmp(#method, "keep") == 0 && block) {                                           \
             const auto* w = static_cast<const uint32_t*>(block);                                    \
             const std::lock_guard<std::mutex> guard(g_lock);                                        \
-            g_kept.assign(w, w + tvx::natives::words_of<__VA_ARGS__>());                            \
+            g_kept.assign(w, w + tvx::platform::natives::words_of<__VA_ARGS__>());                  \
         }                                                                                           \
-        return tvx::natives::run_stub<Row, R>(block, env, Row::Args{});                             \
+        return tvx::platform::natives::run_stub<Row, R>(block, env, Row::Args{});                   \
     }
 #include "support/javaworld/probe_natives.def"
 #undef TVX_NATIVE
 
 // The engine side: the stubs by name; the row "missing" has none.
-const tvx::natives::NativeRow g_rows[] = {
+const tvx::plugin::natives::NativeRow g_rows[] = {
 #define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
     {Row_##cls##_##method::java_class.text, #method, sig, #method sig, "Java_" #cls "_" #method "_stub", \
      std::strcmp(#method, "missing") == 0 ? nullptr : &Java_##cls##_##method##_stub, double(def)},
@@ -123,17 +123,17 @@ const tvx::natives::NativeRow g_rows[] = {
 };
 
 // The host side: a trampoline per row.
-const tvxhost::BinderRow g_binder_rows[] = {
+const tvx::host::BinderRow g_binder_rows[] = {
 #define TVX_NATIVE(cls, method, sig, R, def, ...)                                                   \
     {Row_##cls##_##method::java_class.text, #method, sig, "Java_" #cls "_" #method "_stub",         \
-     reinterpret_cast<void*>(&tvxhost::Trampoline<Row_##cls##_##method, R, Row_##cls##_##method::Args>::call), \
+     reinterpret_cast<void*>(&tvx::host::Trampoline<Row_##cls##_##method, R, Row_##cls##_##method::Args>::call), \
      &Row_##cls##_##method::stub},
 #include "support/javaworld/probe_natives.def"
 #undef TVX_NATIVE
 };
 
 const bool g_registered = [] {
-    tvxhost::add_native_rows(g_binder_rows);
+    tvx::host::add_native_rows(g_binder_rows);
     add_test_stubs(g_rows);
     return true;
 }();
@@ -150,8 +150,8 @@ void probe_release(bool released) { probe::g_release = released; }
 int64_t probe_left_ns() { return probe::g_left_ns.load(); }
 int64_t probe_now_ns() { return probe::now_ns(); }
 
-tvx::natives::NativeStub probe_stub(const char* method) {
-    for (const tvx::natives::NativeRow& row : probe::g_rows)
+tvx::platform::natives::NativeStub probe_stub(const char* method) {
+    for (const tvx::plugin::natives::NativeRow& row : probe::g_rows)
         if (std::strcmp(row.method, method) == 0) return row.stub;
     return nullptr;
 }

@@ -21,6 +21,6 @@ void probe_release(bool released);
 int64_t probe_left_ns();
 int64_t probe_now_ns();
 // The probe's engine-side stub of a method, for calls with a block made by hand; null for none.
-tvx::natives::NativeStub probe_stub(const char* method);
+tvx::platform::natives::NativeStub probe_stub(const char* method);
 
 }  // namespace tvxtest

@@ -40,7 +40,7 @@ int32_t SoundClickRig::load(std::span<const uint8_t> file) {
 }
 
 void SoundClickRig::click() {
-    world_->mouseclick(tvx::world::kMouseLeft, kSize / 2, kSize / 2);
+    world_->mouseclick(tvx::anim::kMouseLeft, kSize / 2, kSize / 2);
     world_->step(true, false);
     world_->step(true, false);
 }

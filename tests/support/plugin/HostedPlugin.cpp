@@ -11,11 +11,11 @@
 namespace tvxtest {
 
 HostedPlugin::~HostedPlugin() {
-    if (host_) host_->finish(tvxhost::kExitSuccess);
+    if (host_) host_->finish(tvx::host::kExitSuccess);
     host_.reset();
 }
 
-int HostedPlugin::start(const Bytes& world, std::vector<tvxhost::Attribute> attributes, int width, int height) {
+int HostedPlugin::start(const Bytes& world, std::vector<tvx::host::Attribute> attributes, int width, int height) {
     const std::string path = dir_.path() + "world.zo";
     {
         std::ofstream out(path, std::ios::binary);
@@ -24,7 +24,7 @@ int HostedPlugin::start(const Bytes& world, std::vector<tvxhost::Attribute> attr
     url_ = "file://" + path;
     log_path_ = dir_.path() + "host.log";
     log_.open(log_path_);
-    tvxhost::HostOptions o;
+    tvx::host::HostOptions o;
     o.src = path;
     o.url = url_;
     o.width = width;
@@ -33,7 +33,7 @@ int HostedPlugin::start(const Bytes& world, std::vector<tvxhost::Attribute> attr
     o.headless = headless;
     o.attributes.push_back({"src", path});
     for (auto& a : attributes) o.attributes.push_back(std::move(a));
-    host_ = std::make_unique<tvxhost::HostBrowser>(std::move(o), log_);
+    host_ = std::make_unique<tvx::host::HostBrowser>(std::move(o), log_);
     host_->use_linked_plugin({&NP_Initialize, &NP_Shutdown, &NP_GetValue, &NP_GetMIMEDescription});
     return host_->start();
 }

@@ -33,7 +33,7 @@ public:
 
     // Writes the world, then starts the host on it: the attributes after "src", a window of the
     // size given, the log in the folder. Answers the host's start code.
-    int start(const Bytes& world, std::vector<tvxhost::Attribute> attributes = {}, int width = 64, int height = 48);
+    int start(const Bytes& world, std::vector<tvx::host::Attribute> attributes = {}, int width = 64, int height = 48);
     // Turns the host's loop until the test holds (true) or the time is up (false).
     bool turn_until(const std::function<bool()>& test, int limit_ms = 5000);
     // Turns the loop until the plug-in's timer has ticked `count` more times.
@@ -44,7 +44,7 @@ public:
     // frame.
     bool until_frozen(int limit_ms = 5000);
 
-    tvxhost::HostBrowser& host() { return *host_; }
+    tvx::host::HostBrowser& host() { return *host_; }
     // None once the instance is gone or forgotten.
     CUnixNSPluginInstance* instance();
     CUnixNSBrowser* player();
@@ -60,8 +60,8 @@ private:
     TempDir dir_;
     std::string url_;
     std::string log_path_;
-    tvxhost::HostLog log_;
-    std::unique_ptr<tvxhost::HostBrowser> host_;
+    tvx::host::HostLog log_;
+    std::unique_ptr<tvx::host::HostBrowser> host_;
 };
 
 }  // namespace tvxtest

@@ -21,7 +21,7 @@ namespace tvxtest {
 constexpr const char* kPointerPageUrl = "http://host/dir/page.html";
 
 // Shorthand for button masks in calls.
-constexpr tvx::world::SWmousebutton buttons(int32_t mask) { return tvx::world::SWmousebutton(mask); }
+constexpr tvx::anim::SWmousebutton buttons(int32_t mask) { return tvx::anim::SWmousebutton(mask); }
 
 struct PointerPage {
     TestClock clock{1000};

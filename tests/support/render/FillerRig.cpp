@@ -26,9 +26,9 @@ FillerRig::FillerRig(int32_t width, int32_t height, bool supersample) {
 }
 
 void FillerRig::set_vertex(int32_t i, float X, float Y, float Z) {
-    tvx::tl::set_float(vertices, 3 * i, (X - device.GetXTranslation()) / device.GetXScale());
-    tvx::tl::set_float(vertices, 3 * i + 1, (Y - device.GetYTranslation()) / device.GetYScale());
-    tvx::tl::set_float(vertices, 3 * i + 2, Z / device.GetZScale());
+    tvx::render::tl::set_float(vertices, 3 * i, (X - device.GetXTranslation()) / device.GetXScale());
+    tvx::render::tl::set_float(vertices, 3 * i + 1, (Y - device.GetYTranslation()) / device.GetYScale());
+    tvx::render::tl::set_float(vertices, 3 * i + 2, Z / device.GetZScale());
 }
 
 uint32_t& FillerRig::mask(int32_t row) const { return device.GetRBChangeCtrlPtr(nullptr)[row]; }

@@ -11,7 +11,7 @@
 namespace tvxtest {
 
 struct ProbedPolygon {
-    const tvx::tl::Slot* block;
+    const tvx::render::tl::Slot* block;
     uint32_t header;
     std::vector<uint32_t> words;  // C colour words, then three vertices of F floats
 

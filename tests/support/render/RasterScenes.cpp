@@ -9,7 +9,7 @@
 
 namespace tvxtest {
 
-namespace tl = tvx::tl;
+namespace tl = tvx::render::tl;
 
 namespace {
 

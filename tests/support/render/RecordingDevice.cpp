@@ -36,7 +36,7 @@ bool RecordingDevice::Rasterize(CTvx_TLPrimitive* primitives, CTvx_TLPolygon* po
         ++polygon_total;
         if (!recording) continue;
         const uint32_t h = p->header[0].as_word();
-        const int32_t n = tvx::tl::polygon_data_words(h);
+        const int32_t n = tvx::render::tl::polygon_data_words(h);
         call.polygons.push_back({p->header, h, std::vector<uint32_t>(p->vertices, p->vertices + n)});
     }
     if (recording) calls.push_back(std::move(call));

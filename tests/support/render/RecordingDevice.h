@@ -10,7 +10,7 @@
 namespace tvxtest {
 
 struct RecordedPolygon {
-    const tvx::tl::Slot* header;
+    const tvx::render::tl::Slot* header;
     uint32_t header_word;
     std::vector<uint32_t> words;  // C colour words and three vertices, as stored
 };

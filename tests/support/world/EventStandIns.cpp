@@ -39,7 +39,7 @@ bool record(SWevent* event, SWworld* world, void* parameter, void* argument) {
     if constexpr (is_channel_kind(Type)) {
         auto* channel = static_cast<CTvx_MotionChannel*>(argument);
         SWnode* node = world && parameter && !call.key ? world->getrootnode()->findbyname(call.text.c_str()) : nullptr;
-        if (channel && node && (node->gettype() & tvx::world::kNodeMovable)) {
+        if (channel && node && (node->gettype() & tvx::nodes::kNodeMovable)) {
             static_cast<SWmovable*>(node)->addcontroller(channel);
             if (SWrunningsequence* s = channel->GetRunningSequence()) s->Block();
         }

@@ -55,7 +55,7 @@ bool RecordingHostWorld::ImportZO(const char* url, const char* target) {
     return import_answer;
 }
 
-void RecordingHostWorld::NotifyObjectHit(SWnode* node, tvx::world::SWmousebutton button) {
+void RecordingHostWorld::NotifyObjectHit(SWnode* node, tvx::anim::SWmousebutton button) {
     record({"NotifyObjectHit", {}, {button}, {node}});
 }
 

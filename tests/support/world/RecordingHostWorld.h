@@ -37,7 +37,7 @@ public:
     void releaseviewobjcontrol() override;
     bool LoadSubWorld(const char* url, SWnode* node) override;
     bool ImportZO(const char* url, const char* target) override;
-    void NotifyObjectHit(SWnode* node, tvx::world::SWmousebutton button) override;
+    void NotifyObjectHit(SWnode* node, tvx::anim::SWmousebutton button) override;
 
     // How deep the bracket is taken now; 0 whenever the world has returned.
     int depth() const { return depth_; }

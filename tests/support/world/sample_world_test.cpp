@@ -77,10 +77,10 @@ TEST(SampleWorld, AClickOnTheOrangeBoxChangesTheBackground) {
     };
     ASSERT_EQ(last_background(), kSampleBackground);
 
-    world.mouseclick(tvx::world::kMouseLeft, 40, 3);  // the background above the panel
+    world.mouseclick(tvx::anim::kMouseLeft, 40, 3);  // the background above the panel
     for (int i = 0; i < 3; ++i) world.step(true, true);
     EXPECT_EQ(last_background(), kSampleBackground);
-    world.mouseclick(tvx::world::kMouseLeft, 13, 29);  // the orange box's front face
+    world.mouseclick(tvx::anim::kMouseLeft, 13, 29);  // the orange box's front face
     for (int i = 0; i < 3; ++i) world.step(true, true);
     EXPECT_EQ(last_background(), kSampleClickedBackground);
 }

@@ -148,8 +148,8 @@ TEST(InteractivityBlock, HotspotsAndSelectionsJoinTheGraphWhateverTheirReadersSa
     EXPECT_TRUE(load_block(world, b.bytes()));
     SWnode* root = world.getrootnode();
     ASSERT_EQ(root->getnumchildren(), 2);
-    EXPECT_TRUE(root->getchild(0)->gettype() & tvx::world::kNodeHotspot);
-    EXPECT_TRUE(root->getchild(1)->gettype() & tvx::world::kNodeSelection);
+    EXPECT_TRUE(root->getchild(0)->gettype() & tvx::nodes::kNodeHotspot);
+    EXPECT_TRUE(root->getchild(1)->gettype() & tvx::nodes::kNodeSelection);
 }
 
 TEST(InteractivityBlock, EachEventsRecordShakesTheCloneManager) {

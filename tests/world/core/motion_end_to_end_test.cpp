@@ -67,7 +67,7 @@ struct RunningWorld {
         return world.step(true, false);
     }
     void click_triangle() {
-        world.mouseclick(tvx::world::kMouseLeft, kSize / 2, kSize / 2);
+        world.mouseclick(tvx::anim::kMouseLeft, kSize / 2, kSize / 2);
         world.step(true, false);
     }
 };
@@ -118,11 +118,11 @@ TEST(MotionEndToEnd, ClickedArcballTurnsTheNodeWithTheDrag) {
     ASSERT_TRUE(matrix_near(w.tri->gettransform(), kIdentity16, 0.0f));
 
     // A press, then the pointer 250 pixels up: a quarter turn about x (dy / 1000 turns).
-    w.world.MouseClick(20, 40, tvx::world::kMouseLeft, tvx::world::kMouseLeft);
-    w.world.MouseMove(w.window, 20, short(40 - 250), tvx::world::kMouseLeft);
+    w.world.MouseClick(20, 40, tvx::anim::kMouseLeft, tvx::anim::kMouseLeft);
+    w.world.MouseMove(w.window, 20, short(40 - 250), tvx::anim::kMouseLeft);
     w.clock.advance(40);
     w.world.step(true, false);
-    w.world.MouseRelease(20, short(40 - 250), tvx::world::kMouseLeft, tvx::world::kMouseLeft);
+    w.world.MouseRelease(20, short(40 - 250), tvx::anim::kMouseLeft, tvx::anim::kMouseLeft);
     w.clock.advance(40);
     w.world.step(true, false);
     const CTvx_Matrix& m = w.tri->gettransform();

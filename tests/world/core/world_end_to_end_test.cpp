@@ -52,20 +52,20 @@ TEST(WorldEndToEnd, AClickOnTheDrawnTriangleReachesTheHostAndFiresItsEvent) {
     EXPECT_TRUE(catalogue.texts().empty());
 
     world.clear();
-    world.mouseclick(tvx::world::kMouseLeft, 2, 2);  // beside the triangle
+    world.mouseclick(tvx::anim::kMouseLeft, 2, 2);  // beside the triangle
     world.step(true, false);
     EXPECT_TRUE(catalogue.texts().empty());
-    EXPECT_EQ(world.gethitbutton(), tvx::world::kMouseLeft);
+    EXPECT_EQ(world.gethitbutton(), tvx::anim::kMouseLeft);
     for (const HostCall& c : world.calls()) EXPECT_NE(c.op, "NotifyObjectHit");
 
-    world.mouseclick(tvx::world::kMouseLeft, kSize / 2, kSize / 2);
+    world.mouseclick(tvx::anim::kMouseLeft, kSize / 2, kSize / 2);
     world.step(true, false);
     std::vector<const HostCall*> hits;
     for (const HostCall& c : world.calls())
         if (c.op == "NotifyObjectHit") hits.push_back(&c);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0]->objects, (std::vector<const void*>{triangle}));
-    EXPECT_EQ(hits[0]->numbers, (std::vector<int64_t>{tvx::world::kMouseLeft}));
+    EXPECT_EQ(hits[0]->numbers, (std::vector<int64_t>{tvx::anim::kMouseLeft}));
     EXPECT_EQ(catalogue.texts(), (std::vector<std::string>{"hit"}));
     EXPECT_EQ(world.gethit(), triangle);
 }
@@ -78,9 +78,9 @@ TEST(WorldEndToEnd, AClickRunsTheStoredHideActionAndTheTriangleLeavesThePicture)
         void (*click)(SWworld& world, short x, short y);
     };
     const Case cases[] = {
-        {"mouseclick", [](SWworld& w, short x, short y) { w.mouseclick(tvx::world::kMouseLeft, x, y); }},
+        {"mouseclick", [](SWworld& w, short x, short y) { w.mouseclick(tvx::anim::kMouseLeft, x, y); }},
         {"MouseClick",
-         [](SWworld& w, short x, short y) { w.MouseClick(x, y, tvx::world::kMouseLeft, tvx::world::kMouseLeft); }},
+         [](SWworld& w, short x, short y) { w.MouseClick(x, y, tvx::anim::kMouseLeft, tvx::anim::kMouseLeft); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -153,7 +153,7 @@ TEST_F(WorldFrame, AParticleSystemWithLiveParticlesKeepsTheSceneChanged) {
     SWmovable* n = movable(nullptr, CTvx_Matrix());
     HandFedSystem system;
     n->setmesh(&system);
-    ASSERT_EQ(n->getdummytype(), tvx::world::kDummyParticles);
+    ASSERT_EQ(n->getdummytype(), tvx::nodes::kDummyParticles);
     world.step(false, false);
     EXPECT_TRUE(world.windows().getsceneunchanged());
     system.add();
@@ -252,7 +252,7 @@ TEST_P(WorldFrameArcball, TurnsTheNodeAsTheRightCameraSeesIt) {
     viewer->settransform(rotation(kQuarterTurn, 1));
     viewer->add(world.getrootnode());
     if (c.window_camera) window->setcamera(viewer);
-    if (c.mouse_window) world.MouseMove(window, 3, 4, tvx::world::kMouseLeft);
+    if (c.mouse_window) world.MouseMove(window, 3, 4, tvx::anim::kMouseLeft);
     ASSERT_EQ(world.getlastmousewindow(), c.mouse_window ? window : nullptr);
 
     SWmovable* dragged = c.camera_node ? new SWcameranode() : new SWmovable();

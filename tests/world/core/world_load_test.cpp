@@ -248,8 +248,8 @@ TEST(WorldLoad, TheBlocksSubRecordsTakeEffectAndItsFilesGoWithTheWorld) {
         SWnode* root = world.getrootnode();
         const int32_t n = root->getnumchildren();
         ASSERT_GE(n, 4);  // rig, cam, then the two
-        EXPECT_TRUE(root->getchild(n - 2)->gettype() & tvx::world::kNodeHotspot);
-        EXPECT_TRUE(root->getchild(n - 1)->gettype() & tvx::world::kNodeSelection);
+        EXPECT_TRUE(root->getchild(n - 2)->gettype() & tvx::nodes::kNodeHotspot);
+        EXPECT_TRUE(root->getchild(n - 1)->gettype() & tvx::nodes::kNodeSelection);
         SWresource* sky = world.getresources()->get("SKY.BIN");
         ASSERT_NE(sky, nullptr);
         EXPECT_EQ(dir.read("sky.bin"), (std::vector<uint8_t>{1, 2, 3}));

@@ -12,7 +12,7 @@ namespace {
 
 using tvxtest::OutputCapture;
 
-std::string taken(tvx::interact::Text text) { return text ? std::string(text.get()) : std::string("(none)"); }
+std::string taken(tvx::Text text) { return text ? std::string(text.get()) : std::string("(none)"); }
 
 TEST(WorldMailboxes, EachValueIsTakenOnceAndTheLastSetWins) {
     SWworld world;

@@ -180,7 +180,7 @@ TEST(WorldHostOperations, ARecordingHostSeesEveryOperationWithItsArguments) {
     base.SendMessageToHost("ping");
     EXPECT_TRUE(base.ImportZO("http://example.org/a.zo", "_blank"));
     EXPECT_FALSE(base.LoadSubWorld("b.zo", world.getrootnode()));
-    base.NotifyObjectHit(world.getrootnode(), tvx::world::kMouseLeft);
+    base.NotifyObjectHit(world.getrootnode(), tvx::anim::kMouseLeft);
     {
         SWworld::ViewControl outer(&base);
         SWworld::ViewControl inner(&base);
@@ -230,7 +230,7 @@ TEST_F(WorldPropertyNames, TheOwnerNamesTheProperty) {
     SWproperty2* volume = named(*bell, "Volume");
     SWproperty2 stray(1);
 
-    tvx::interact::Text text;
+    tvx::Text text;
     world.getstringfromproperty(angle, &text);
     EXPECT_STREQ(text.get(), "NODE:Door.Angle");
     world.getstringfromproperty(on_root, &text);
@@ -248,7 +248,7 @@ TEST_F(WorldPropertyNames, TheTextIsCutTo255Characters) {
     node->setname(node_name.c_str());
     node->add(world.getrootnode());
     SWproperty2* p = named(*node, prop_name.c_str());
-    tvx::interact::Text text;
+    tvx::Text text;
     world.getstringfromproperty(p, &text);
     ASSERT_NE(text, nullptr);
     // "NODE:" (5) + 200 + "." (1) = 206 characters, then 49 of the property's 100.

@@ -313,7 +313,7 @@ TEST(WorldSimulationStop, ParticleSystemsStopEmittingAndAreKilled) {
     auto* node = new SWmovable();
     node->setmesh(bound);
     node->add(world.getrootnode());
-    ASSERT_EQ(node->getdummytype(), tvx::world::kDummyParticles);
+    ASSERT_EQ(node->getdummytype(), tvx::nodes::kDummyParticles);
     bound->Start();
     unbound->Start();
     world.setsimulationstatus(false, false);

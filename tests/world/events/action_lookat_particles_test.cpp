@@ -84,7 +84,7 @@ protected:
         fountain->setname("fountain");
         fountain->setmesh(system);
         fountain->add(rig.world.getrootnode());
-        ASSERT_EQ(fountain->getdummytype(), tvx::world::kDummyParticles);
+        ASSERT_EQ(fountain->getdummytype(), tvx::nodes::kDummyParticles);
     }
     // Runs one emission action of the kind on the named node at once.
     void run(int32_t kind, const char* name) {
@@ -144,7 +144,7 @@ TEST_F(EmissionAction, StoppingLeavesTheChannelsOfOtherSystems) {
 
 TEST_F(EmissionAction, NodesThatAreNotParticleSystemsAreLeftAlone) {
     SWmovable* plain = rig.movable("plain");
-    ASSERT_NE(plain->getdummytype(), tvx::world::kDummyParticles);
+    ASSERT_NE(plain->getdummytype(), tvx::nodes::kDummyParticles);
     rig.arm_antialiasing();
     for (const char* name : {"plain", "nowhere"}) {
         run(kStartEmission, name);

@@ -201,7 +201,7 @@ TEST_F(SoundActions, AWorldWhoseSoundsAreGoneFindsNothing) {
 
 // ---- connection ----
 
-std::string taken(tvx::interact::Text text) { return text ? std::string(text.get()) : std::string("(none)"); }
+std::string taken(tvx::Text text) { return text ? std::string(text.get()) : std::string("(none)"); }
 
 TEST(ConnectionActions, UrlsAndWorldsGoToTheirMailboxes) {
     ActionRig rig;

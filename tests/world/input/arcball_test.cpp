@@ -27,7 +27,7 @@ using tvxtest::kIdentity16;
 using tvxtest::kQuarterTurnX;
 using tvxtest::matrix_near;
 using tvxtest::vector_near;
-using namespace tvx::world;
+using namespace tvx::anim;
 
 
 // A world whose scene graph holds meshes of chosen sizes (a mesh's size is its largest extent),

@@ -183,7 +183,7 @@ TEST(KeyQueue, PushReleaseTransferSearchClear) {
 
 TEST(MouseDevice, RawDataAndTranslation) {
     CTvx_MouseDevice mouse;
-    EXPECT_EQ(mouse.GetType(), tvx::world::kDeviceMouse);
+    EXPECT_EQ(mouse.GetType(), tvx::anim::kDeviceMouse);
     EXPECT_TRUE(mouse.Open());
     EXPECT_TRUE(mouse.Update());
     EXPECT_TRUE(mouse.Close());
@@ -199,7 +199,7 @@ TEST(MouseDevice, RawDataAndTranslation) {
 
     mouse.x = -2;  // 0xFFFFFFFE
     mouse.y = 0x01020304;
-    mouse.buttons = tvx::world::kMouseLeft | tvx::world::kMouseMiddle;  // 6
+    mouse.buttons = tvx::anim::kMouseLeft | tvx::anim::kMouseMiddle;  // 6
     std::memset(raw, 0xAA, sizeof raw);
     ASSERT_TRUE(mouse.GetRawData(raw, sizeof raw));
     const unsigned char want[12] = {0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0x06, 0x00, 0x00, 0x00};

@@ -32,7 +32,7 @@
 
 namespace {
 
-using namespace tvx::world;
+using namespace tvx::anim;
 using tvxtest::HostCall;
 using tvxtest::NameByLabel;
 using tvxtest::RecordingHostWorld;

@@ -106,7 +106,7 @@ TEST(Hotspot, NameSurvivesAPropertyReset) {
     SWproperty2* name = h.SWproperties2::findbyname("Name");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->getflags(), 9);
-    tvx::interact::Text t;
+    tvx::Text t;
     name->getinitialvalue(t);
     EXPECT_TRUE(!t || t[0] == 0);
     ASSERT_TRUE(name->getcurvalue(t));

@@ -63,7 +63,7 @@ TEST_F(Selection, LoadsNameIdAndTheMembersFoundById) {
     EXPECT_EQ(s->getid(), 40);
     // 9 finds nothing, the second 2 is a member already, 5 is the first depth first (a1, not d).
     EXPECT_EQ(members(*s), (std::vector<std::string>{"b", "a", "a1"}));
-    tvx::interact::Text initial;
+    tvx::Text initial;
     ASSERT_TRUE(s->SWproperties2::findbyname("Name")->getinitialvalue(initial));
     EXPECT_STREQ(initial.get(), "group");
 }

@@ -157,12 +157,12 @@ TEST(Resources, PropertiesAreReachedByHandleAndNamedAsResourceProperties) {
     ASSERT_TRUE(w.load(e));
     SWproperty2* p = w.world.getpropertyfromhandle(0x7FFF0001u);
     ASSERT_NE(p, nullptr);
-    tvx::interact::Text text;
+    tvx::Text text;
     w.world.getstringfromproperty(p, &text);
     ASSERT_NE(text.get(), nullptr);
     EXPECT_STREQ(text.get(), "RESOURCE:pic.gif.frames");
     SWproperty2 stray(tvx::interact::kKindInteger);
-    tvx::interact::Text untouched = tvx::interact::copy_text("kept");
+    tvx::Text untouched = tvx::copy_text("kept");
     w.world.getstringfromproperty(&stray, &untouched);
     EXPECT_STREQ(untouched.get(), "kept");
 }

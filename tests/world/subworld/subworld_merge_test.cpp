@@ -84,7 +84,7 @@ protected:
     SWnode* node(const char* name) { return world.getrootnode()->findbyname(name); }
     SWmovable* movable(const char* name) {
         SWnode* n = node(name);
-        return n && (n->gettype() & tvx::world::kNodeMovable) ? static_cast<SWmovable*>(n) : nullptr;
+        return n && (n->gettype() & tvx::nodes::kNodeMovable) ? static_cast<SWmovable*>(n) : nullptr;
     }
     bool listed_camera(const char* name) {
         for (SWcameranode* c = world.windows().getfirstcamera(); c; c = world.windows().getnextcamera(c))

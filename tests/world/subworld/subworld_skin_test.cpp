@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(world.getsubworlds()->ScheduleDownload(shop, &action, nullptr));
         ASSERT_TRUE(deliver_subworld(world, skinned_subworld_file()));
     }
-    SWmovable* movable(const char* name) { return tvx::world::as_movable(world.getrootnode()->findbyname(name)); }
+    SWmovable* movable(const char* name) { return tvx::nodes::as_movable(world.getrootnode()->findbyname(name)); }
 
     RecordingHostWorld world;
     CTvx_SubWorld* shop = nullptr;

@@ -149,45 +149,45 @@ TEST(JavaObjectTable, ANodeLookUpTestsTheTypeBits) {
 
 TEST(JavaInstanceTable, AHandleReachesItsInstanceUntilWithdrawn) {
     auto* instance = reinterpret_cast<CUnixNSPluginInstance*>(0x1000);
-    const uint32_t h = tvx::natives::IssueInstanceHandle(instance);
+    const uint32_t h = tvx::plugin::natives::IssueInstanceHandle(instance);
     ASSERT_NE(h, 0u);
     EXPECT_NE(h, 1u);
     {
-        tvx::natives::GatePass pass(h);
+        tvx::plugin::natives::GatePass pass(h);
         EXPECT_EQ(pass.instance(), instance);
     }
     for (const uint32_t other : {0u, 1u, h ^ 0x100000u, h + 1, 0xFFFFFFFFu}) {
-        tvx::natives::GatePass pass(other);
+        tvx::plugin::natives::GatePass pass(other);
         EXPECT_EQ(pass.instance(), nullptr) << std::hex << other;
     }
-    tvx::natives::WithdrawInstanceHandle(h);
-    tvx::natives::GatePass after(h);
+    tvx::plugin::natives::WithdrawInstanceHandle(h);
+    tvx::plugin::natives::GatePass after(h);
     EXPECT_EQ(after.instance(), nullptr);
-    tvx::natives::WithdrawInstanceHandle(h);  // twice: nothing
+    tvx::plugin::natives::WithdrawInstanceHandle(h);  // twice: nothing
 }
 
 TEST(JavaInstanceTable, AForgottenInstanceIsReachedNoMore) {
     auto* instance = reinterpret_cast<CUnixNSPluginInstance*>(0x2000);
-    const uint32_t h = tvx::natives::IssueInstanceHandle(instance);
-    tvx::natives::ForgetInstanceHandle(h);
-    tvx::natives::GatePass pass(h);
+    const uint32_t h = tvx::plugin::natives::IssueInstanceHandle(instance);
+    tvx::plugin::natives::ForgetInstanceHandle(h);
+    tvx::plugin::natives::GatePass pass(h);
     EXPECT_EQ(pass.instance(), nullptr);
     EXPECT_FALSE(pass.gate_closed());
-    tvx::natives::WithdrawInstanceHandle(h);
+    tvx::plugin::natives::WithdrawInstanceHandle(h);
 }
 
 TEST(JavaInstanceTable, AClosedGateRefusesAndClosingWaitsForTheNativesInside) {
     auto* instance = reinterpret_cast<CUnixNSPluginInstance*>(0x3000);
-    const uint32_t h = tvx::natives::IssueInstanceHandle(instance);
+    const uint32_t h = tvx::plugin::natives::IssueInstanceHandle(instance);
     std::atomic<bool> inside{false}, leave{false}, closed{false};
     std::thread native([&] {
-        tvx::natives::GatePass pass(h);
+        tvx::plugin::natives::GatePass pass(h);
         inside = pass.instance() == instance;
         while (!leave) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::thread closer([&] {
-        tvx::natives::CloseInstanceGate(h);
+        tvx::plugin::natives::CloseInstanceGate(h);
         closed = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -197,18 +197,18 @@ TEST(JavaInstanceTable, AClosedGateRefusesAndClosingWaitsForTheNativesInside) {
     closer.join();
     EXPECT_TRUE(closed);
     {
-        tvx::natives::GatePass refused(h);
+        tvx::plugin::natives::GatePass refused(h);
         EXPECT_EQ(refused.instance(), nullptr);
         EXPECT_TRUE(refused.gate_closed()) << "the instance is there, behind the closed gate";
-        tvx::natives::GatePass unknown(h ^ 0x100000u);
+        tvx::plugin::natives::GatePass unknown(h ^ 0x100000u);
         EXPECT_FALSE(unknown.gate_closed());
     }
-    tvx::natives::OpenInstanceGate(h);
+    tvx::plugin::natives::OpenInstanceGate(h);
     {
-        tvx::natives::GatePass again(h);
+        tvx::plugin::natives::GatePass again(h);
         EXPECT_EQ(again.instance(), instance);
     }
-    tvx::natives::WithdrawInstanceHandle(h);
+    tvx::plugin::natives::WithdrawInstanceHandle(h);
 }
 
 }  // namespace
