@@ -1,5 +1,5 @@
-// What the scene-graph nodes ask of the world whose tree holds them. The world implements it; a
-// node reaches it through the root of its tree (SWrootnode::gethost()).
+// What the scene-graph nodes ask of the world whose tree holds them. The world's node composer
+// implements it; a node reaches it through the root of its tree (SWrootnode::gethost()).
 #pragma once
 
 class CTvx_Object;

@@ -266,7 +266,7 @@ TEST(MovableReparent, KeepWorldTakesTheParentsPlacementOut) {
     ReparentWorld w;
     SWmovable* parent = w.node("parent", translation(0, 10, 0));
     SWmovable* n = w.node("n", translation(5, 0, 0));
-    n->addmovable(&w.world, parent, true, true);
+    n->addmovable(&w.world.nodecomposer(), parent, true, true);
     EXPECT_EQ(n->getparent(), parent);
     EXPECT_EQ(ReparentWorld::engine(n)->GetParent(), ReparentWorld::engine(parent));
     EXPECT_TRUE(matrix_near(n->gettransform(), translation(5, -10, 0), 0.0f));
@@ -283,7 +283,7 @@ TEST(MovableReparent, WithoutKeepWorldTheLocalTransformStaysAndTheNodeJumps) {
     ReparentWorld w;
     SWmovable* parent = w.node("parent", translation(0, 10, 0));
     SWmovable* n = w.node("n", translation(5, 0, 0));
-    n->addmovable(&w.world, parent, false, true);
+    n->addmovable(&w.world.nodecomposer(), parent, false, true);
     EXPECT_TRUE(matrix_near(n->gettransform(), translation(5, 0, 0), 0.0f));
     EXPECT_TRUE(matrix_near(n->getpivot(), translation(5, 0, 0), 0.0f));
     EXPECT_TRUE(matrix_near(SWmovable::computeglobalxform(n), translation(5, 10, 0), 0.0f));
@@ -296,8 +296,8 @@ TEST(MovableReparent, APlainParentTakesTheTwinButTheEngineNodeGoesToTheTop) {
     plain->add(holder);
     SWmovable* n = w.node("n", translation(5, 0, 0));
     SWmovable* elsewhere = w.node("elsewhere", translation(0, 0, 1));
-    n->addmovable(&w.world, elsewhere, false, false);
-    n->addmovable(&w.world, plain, true, false);
+    n->addmovable(&w.world.nodecomposer(), elsewhere, false, false);
+    n->addmovable(&w.world.nodecomposer(), plain, true, false);
     EXPECT_EQ(n->getparent(), plain);
     EXPECT_EQ(ReparentWorld::engine(n)->GetParent(), w.top());
     // The first movable above the plain parent is the holder.
@@ -308,9 +308,9 @@ TEST(MovableReparent, TheRootMeansTopLevelAndKeepsTheGlobalTransform) {
     ReparentWorld w;
     SWmovable* parent = w.node("parent", translation(0, 10, 0));
     SWmovable* n = w.node("n", translation(5, 0, 0));
-    n->addmovable(&w.world, parent, false, false);
+    n->addmovable(&w.world.nodecomposer(), parent, false, false);
     n->setglobalxform(translation(5, 10, 0));
-    n->addmovable(&w.world, w.world.getrootnode(), true, false);
+    n->addmovable(&w.world.nodecomposer(), w.world.getrootnode(), true, false);
     EXPECT_EQ(n->getparent(), w.world.getrootnode());
     EXPECT_EQ(ReparentWorld::engine(n)->GetParent(), w.top());
     EXPECT_TRUE(matrix_near(n->gettransform(), translation(5, 10, 0), 0.0f));
@@ -321,9 +321,9 @@ TEST(MovableReparent, UnderItsOwnSubtreeNothingMoves) {
     ReparentWorld w;
     SWmovable* a = w.node("a", translation(1, 0, 0));
     SWmovable* b = w.node("b", translation(2, 0, 0));
-    b->addmovable(&w.world, a, false, false);
-    a->addmovable(&w.world, b, true, true);
-    a->addmovable(&w.world, a, true, true);
+    b->addmovable(&w.world.nodecomposer(), a, false, false);
+    a->addmovable(&w.world.nodecomposer(), b, true, true);
+    a->addmovable(&w.world.nodecomposer(), a, true, true);
     EXPECT_EQ(a->getparent(), w.world.getrootnode());
     EXPECT_EQ(b->getparent(), a);
     EXPECT_EQ(ReparentWorld::engine(a)->GetParent(), w.top());
@@ -335,10 +335,10 @@ TEST(MovableInsert, AfterASiblingUnderAMovableParent) {
     SWmovable* parent = w.node("parent", translation(0, 10, 0));
     SWmovable* first = w.node("first", translation(0, 10, 1));
     SWmovable* last = w.node("last", translation(0, 10, 2));
-    first->addmovable(&w.world, parent, true, false);
-    last->addmovable(&w.world, parent, true, false);
+    first->addmovable(&w.world.nodecomposer(), parent, true, false);
+    last->addmovable(&w.world.nodecomposer(), parent, true, false);
     SWmovable* n = w.node("n", translation(5, 0, 0));
-    n->insert(&w.world, parent, first);
+    n->insert(&w.world.nodecomposer(), parent, first);
     EXPECT_EQ(parent->getchild(1), n);
     EXPECT_EQ(parent->getchild(2), last);
     EXPECT_EQ(parent->getnumchildren(), 3);
@@ -348,7 +348,7 @@ TEST(MovableInsert, AfterASiblingUnderAMovableParent) {
     EXPECT_TRUE(matrix_near(n->gettransform(), translation(5, -10, 0), 0.0f));
     // No sibling: the last child of both parents.
     SWmovable* m = w.node("m", translation(0, 0, 0));
-    m->insert(&w.world, parent, nullptr);
+    m->insert(&w.world.nodecomposer(), parent, nullptr);
     EXPECT_EQ(parent->getchild(3), m);
     EXPECT_EQ(ReparentWorld::engine(last)->GetNext(), ReparentWorld::engine(m));
 }
@@ -359,9 +359,9 @@ TEST(MovableInsert, AtTheTopTheTwinGoesLastAndTheEngineNodeAfterTheSibling) {
     SWmovable* b = w.node("b", translation(0, 0, 2));
     SWmovable* parent = w.node("parent", translation(0, 10, 0));
     SWmovable* n = w.node("n", translation(0, 10, 5));
-    n->addmovable(&w.world, parent, true, false);
+    n->addmovable(&w.world.nodecomposer(), parent, true, false);
     n->setglobalxform(translation(0, 10, 5));
-    n->insert(&w.world, nullptr, a);
+    n->insert(&w.world.nodecomposer(), nullptr, a);
     EXPECT_EQ(n->getparent(), w.world.getrootnode());
     EXPECT_EQ(w.world.getrootnode()->getchild(3), n);
     EXPECT_EQ(ReparentWorld::engine(a)->GetNext(), ReparentWorld::engine(n));
@@ -375,7 +375,7 @@ TEST(MovableInsert, APlainParentLeavesBothTreesAlone) {
     auto* plain = new SWnode();
     plain->add(w.world.getrootnode());
     CTvx_Container* engine_parent = ReparentWorld::engine(n)->GetParent();
-    n->insert(&w.world, plain, nullptr);
+    n->insert(&w.world.nodecomposer(), plain, nullptr);
     EXPECT_EQ(n->getparent(), w.world.getrootnode());
     EXPECT_EQ(ReparentWorld::engine(n)->GetParent(), engine_parent);
     EXPECT_TRUE(matrix_near(n->gettransform(), translation(5, 0, 0), 0.0f));
@@ -442,7 +442,7 @@ TEST(CameraCopy, TakesTheViewingValuesTransformsAndACopyOfTheEngineCamera) {
     EXPECT_EQ(engine_copy->getfov(), 1.0f);
     EXPECT_EQ(engine_copy->GetTwin(), copy);
     // Reparenting links the engine copy into the world, which owns it from then on.
-    copy->addmovable(&world, nullptr, false, false);
+    copy->addmovable(&world.nodecomposer(), nullptr, false, false);
     EXPECT_EQ(copy->getparent(), world.getrootnode());
     EXPECT_NE(engine_copy->GetParent(), nullptr);
 }

@@ -49,7 +49,7 @@ SWworld::SWworld() {
     soundruntime_.createsounds();
     sprites_ = std::make_unique<CTvx_Sprites>();
     InitCodecs();
-    root_ = std::make_unique<SWrootnode>(this);
+    root_ = std::make_unique<SWrootnode>(&nodecomposer_);
 }
 
 std::shared_ptr<tvx::scene::WorldBudget> SWworld::getbudget() const { return obj_ ? obj_->GetBudget() : nullptr; }

@@ -15,7 +15,7 @@
 #include "interact/Keyboard.h"
 #include "nodes/MovableLink.h"
 #include "nodes/Node.h"
-#include "nodes/NodeHost.h"
+#include "world/core/NodeComposer.h"
 #include "world/core/SoundRuntime.h"
 #include "world/core/TempFiles.h"
 #include "world/core/TwinBinder.h"
@@ -65,7 +65,6 @@ struct _XDisplay;
 
 class SWworld : public SWevents,
                 public SWeventhost,
-                public SWnodehost,
                 public SWanimhost,
                 public tvx::world::ViewLock {
 public:
@@ -86,10 +85,8 @@ public:
     void releasesequence(SWrunningsequence* sequence) override;
 
     SWrootnode* getrootnode() const override { return root_.get(); }
-    SWrootnode* getrootnode() override { return root_.get(); }
     // The root of the engine container tree; none before one exists.
     CTvx_Object* getobj() const { return obj_.get(); }
-    CTvx_Object* getobj() override { return obj_.get(); }
     // The first texture of the engine tree whose name equals the text exactly; none for no text.
     CTvx_Texture* gettexture(const char* name) const;
     // As above, and writes the texture's width and height and answers its 32-bit texels; none
@@ -148,6 +145,8 @@ public:
     const tvx::world::TempFiles& tempfiles() const { return tempfiles_; }
     // The host the scene loaders bind engine nodes to their twins through.
     tvx::world::TwinBinder& twinbinder() { return twinbinder_; }
+    // The host of the scene-graph nodes, which composes their transforms.
+    tvx::world::NodeComposer& nodecomposer() { return nodecomposer_; }
 
     // ---- load state the scene loaders read through the twin binder ----
     // Raises the initialised flag (and nothing else: a loader never signals that the scene can start).
@@ -309,7 +308,6 @@ public:
     // The windows, the camera list and the anti-aliasing; they live as long as the world.
     tvx::world::Windows& windows() { return windows_; }
     const tvx::world::Windows& windows() const { return windows_; }
-    SWcameranode* getfirstwindowcamera() override { return windows_.getfirstwindowcamera(); }
 
     // Fixed-rate mode on or off; a rate above 0 also sets the frame rate and the fixed step
     // (1000 / rate ms), a rate of 0 or less keeps both.
@@ -405,11 +403,9 @@ public:
     bool steppingonthisthread() const;
     // The motion part of a step: channels to the world time, node frames, engine matrices.
     void playframe();
-    // Composes the node and its subtree; skip leaves the channels alone and only applies pending
-    // changes and derives the transforms.
+    // Composes the node and its subtree through the node composer; skip leaves the channels alone
+    // and only applies pending changes and derives the transforms.
     void PlayNodeFrame(SWnode* node, bool skip);
-    // A node moved outside the frame step shows at once: PlayNodeFrame with skip.
-    void composesubtree(SWnode* node) override { PlayNodeFrame(node, true); }
     void updateskins() {}
     // Copies the current transforms of the node's subtree to the engine nodes.
     void MoveTheNodes(SWnode* node);
@@ -702,6 +698,9 @@ private:
 
     // ---- windows, views, cameras and anti-aliasing ----
     tvx::world::Windows windows_{*this, obj_, twinbinder_, backgroundshown_, lastmousewindow_, debugcount_};
+    // The host of the nodes: it reaches the node tree, the engine object and the windows through
+    // their owners.
+    tvx::world::NodeComposer nodecomposer_{root_, obj_, windows_, lastmousewindow_};
     LoopCallback loopcallback_ = nullptr;
     void* loopcallbackdata_ = nullptr;
     DrawCallback drawcallback_ = nullptr;
@@ -747,11 +746,6 @@ private:
     void setupsecondeye(SWwindow* window, CTvx_View* view, const CameraSetup& setup);
     // The end of a load: the clones resolved, then the clone manager gone.
     void finishloading();
-    // One node's part of the node frame (its subtree is the caller's walk).
-    void framenode(SWnode* node, bool skip);
-    // The arcball step (unless skipped) and the current, global, base global and world
-    // transforms of a node that no legacy controller finalises.
-    void composenode(SWmovable* node, bool skip);
     // A time in milliseconds as the 32-bit unsigned clocks count it: truncated, wrapped modulo
     // 2^32, and 0 for a value that is not finite.
     static uint32_t wholemilliseconds(double ms);

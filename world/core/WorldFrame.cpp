@@ -4,20 +4,14 @@
 #include "world/core/World.h"
 
 #include "anim/channels/MotionChannel.h"
-#include "anim/channels/MotionOldFashion.h"
 #include "fileformat/math/BoundBox.h"
 #include "fileformat/io/Bytes.h"
-#include "interact/RunningSequence.h"
 #include "render/device/CameraView.h"
 #include "scene/nodes/Camera.h"
-#include "scene/mesh/MovableMesh.h"
 #include "scene/nodes/NodeContainer.h"
 #include "scene/Object.h"
-#include "scene/particles/ParticleSystem.h"
 #include "nodes/CameraNode.h"
-#include "nodes/MeshNode.h"
 #include "world/ui/Window.h"
-#include "anim/channels/MovableSync.h"
 
 #include <cmath>
 
@@ -86,102 +80,11 @@ void SWworld::playframe() {
     motionchannels_->KillTheDoomed();
 }
 
-// Pre-order without recursion: a node is composed after its parent, and trees come from files.
 void SWworld::PlayNodeFrame(SWnode* node, bool skip) {
-    for (SWnode* n = node; n; n = SWnode::nextinsubtree(n, node)) framenode(n, skip);
+    if (nodecomposer_.composenodes(node, skip)) windows_.setsceneunchanged(false);
 }
 
-void SWworld::framenode(SWnode* node, bool skip) {
-    if (SWmovable* m = as_movable(node)) {
-        if (!skip) {
-            if (m->getdummytype() == kDummyParticles)
-                if (auto* particles = dynamic_cast<CTvx_ParticleSystem*>(m->getmesh()))
-                    if (particles->GetLiveParticleCount() > 0) windows_.setsceneunchanged(false);
-            for (SWcontrollernode* e = m->getfirstcontroller(); e;) {
-                SWcontrollernode* next = e->getnext();
-                CTvx_MotionChannel* c = e->getchannel();
-                if (!c) {
-                    e = next;
-                    continue;
-                }
-                if (c->IsPlaying()) {
-                    if (c->HasMoved()) windows_.setsceneunchanged(false);
-                    c->ComposeWithCurrentTransform(m);
-                }
-                if (c->IsDoomed()) {
-                    if (SWrunningsequence* s = c->GetRunningSequence()) {
-                        s->UnBlock();
-                        c->SetRunningSequence(nullptr);
-                    }
-                    if (c->GetRemoveWhenDone()) m->removecontroller(e);
-                }
-                e = next;
-            }
-        }
-
-        // A legacy controller applies the pending moves in its own update, so the composition
-        // leaves them pending for it; a forced frame applies the pending move before it.
-        CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, this, false);
-        if (legacy && !skip) {
-            legacy->FinalizeMatrices();
-        } else {
-            m->settransform(m->gettransform() * m->getpendingxform());
-            m->setpendingxform(CTvx_Matrix());
-            if (legacy)
-                legacy->FinalizeMatrices();
-            else
-                composenode(m, skip);
-        }
-    }
-
-    if (node->gettype() & kNodeMesh) {
-        CTvx_Mesh* mesh = static_cast<SWmeshnode*>(node)->getenginemesh();
-        if (mesh && mesh->HasID(tvx::fourcc("MMES"))) {
-            auto* movable = static_cast<CTvx_MovableMesh*>(mesh);
-            if (movable->GetInitPending() && !movable->isinitialized()) {
-                movable->Init();
-                movable->SetInitPending(0);
-            }
-        }
-    }
-}
-
-void SWworld::composenode(SWmovable* m, bool skip) {
-    if (!skip && m->getarcball()) {
-        m->cleararcball();
-        const CTvx_Matrix& a = m->getarcballmatrix();
-        if (m->gettype() & kNodeCamera) {
-            m->settransform(m->gettransform() * a);
-        } else {
-            // The drag turns the node as the camera of the window the mouse moved in sees it.
-            CTvx_Matrix camera_frame;
-            if (SWcameranode* camera = lastmousewindow_ ? lastmousewindow_->getcamera() : nullptr)
-                camera_frame = camera->gettransformworld();
-            const CTvx_Matrix y = m->gettransformworld().Inv() * camera_frame;
-            m->settransform(m->gettransform() * a.TrasfTrasf(y));
-        }
-        m->setarcballmatrix(CTvx_Matrix());
-    }
-
-    const CTvx_Matrix& local = m->gettransform();
-    m->setcurxform(local);
-    if (SWmovable* parent = as_movable(m->getparent())) {
-        m->setglobalxform(parent->getglobalxform() * local);
-        m->setbaseglobalxform(parent->getbaseglobalxform() * local);
-        m->settransformworld(parent->gettransformworld() * local);
-    } else {
-        m->setglobalxform(local);
-        m->setbaseglobalxform(local);
-        m->settransformworld(local);
-    }
-}
-
-void SWworld::MoveTheNodes(SWnode* node) {
-    for (SWnode* n = node; n; n = SWnode::nextinsubtree(n, node)) {
-        SWmovable* m = as_movable(n);
-        if (m && !(m->gettype() & kNodeCamera) && m->getmesh()) m->getmesh()->SetMatrix(m->getcurxform());
-    }
-}
+void SWworld::MoveTheNodes(SWnode* node) { nodecomposer_.movenodes(node); }
 
 SWworld::CameraSetup SWworld::setupcamera(SWwindow* window, CTvx_View* view, int32_t width, int32_t height) {
     CameraSetup setup;

@@ -162,7 +162,7 @@ void SWworld::restore_hierarchy() {
         SWnode* parent = node->getoriginalparent();
         if (!parent) parent = root;
         if (node->gettype() & kNodeMovable) {
-            static_cast<SWmovable*>(node)->addmovable(this, parent, false, true);
+            static_cast<SWmovable*>(node)->addmovable(&nodecomposer_, parent, false, true);
         } else if (!in_subtree(parent, node)) {
             // A parent inside the node's own subtree would close a cycle.
             node->removeall();

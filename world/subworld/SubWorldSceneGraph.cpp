@@ -66,10 +66,10 @@ void CTvx_SubWorlds::RemoveTripping(SWworld* world) {
     while (SWnode* child = wrapper->getfirstchild()) {
         if (SWmovable* movable = as_movable(child); movable && movable_wrapper) {
             movable->setglobalxform(movable_wrapper->gettransform() * movable->gettransform());
-            movable->addmovable(world, root, true, true);
+            movable->addmovable(&world->nodecomposer(), root, true, true);
         } else if (movable) {
             movable->setglobalxform(movable->gettransform());
-            movable->addmovable(world, root, true, true);
+            movable->addmovable(&world->nodecomposer(), root, true, true);
         } else {
             child->removeall();
             child->add(root);
@@ -191,7 +191,7 @@ SWmovable* CTvx_SubWorlds::placeinstance(SWworld* temporary, CTvx_SubWorldInstan
                 r->toplevel = true;
         child->removeall();
         if (SWmovable* movable = as_movable(child))
-            movable->addmovable(world_, placement, true, true);
+            movable->addmovable(&world_->nodecomposer(), placement, true, true);
         else
             child->add(placement);
         if (!child->getparent()) child->add(placement);
@@ -200,7 +200,7 @@ SWmovable* CTvx_SubWorlds::placeinstance(SWworld* temporary, CTvx_SubWorldInstan
     const CTvx_SubWorldSchedulerNode* schedule = currentschedule_;
     SWnode* under = schedule && schedule->GetRootName() ? world_->getrootnode()->findbyname(schedule->GetRootName()) : nullptr;
     if (under && !(under->gettype() & kNodeRoot)) {
-        placement->addmovable(world_, under, true, true);
+        placement->addmovable(&world_->nodecomposer(), under, true, true);
     } else {
         placement->add(world_->getrootnode());
         world_->getobj()->AddNode(dummy);

@@ -98,7 +98,7 @@ void CTvx_SubWorlds::RemoveObject(CTvx_SW_SceneGraphNode* record) {
     SWnode* parent = node->getparent();
     SWnode* destination = parent ? parent : world_->getrootnode();
     while (SWnode* child = node->getfirstchild()) {
-        if (SWmovable* movable = as_movable(child)) movable->addmovable(world_, destination, true, true);
+        if (SWmovable* movable = as_movable(child)) movable->addmovable(&world_->nodecomposer(), destination, true, true);
         if (node->getfirstchild() == child) {
             child->removeall();
             child->add(destination);

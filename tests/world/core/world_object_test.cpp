@@ -60,7 +60,7 @@ TEST(WorldParts, ANewWorldHoldsItsPartsEmptyAndReady) {
     ASSERT_NE(world.getrootnode(), nullptr);
     EXPECT_STREQ(world.getrootnode()->getname(), "RootNode");
     EXPECT_EQ(world.getrootnode()->getid(), -1);
-    EXPECT_EQ(world.getrootnode()->gethost(), static_cast<SWnodehost*>(&world));
+    EXPECT_EQ(world.getrootnode()->gethost(), static_cast<SWnodehost*>(&world.nodecomposer()));
     // Empty lists and queues, a running clock, a stopped hover timer.
     EXPECT_EQ(world.getsounds()->GetFirst(), nullptr);
     EXPECT_EQ(world.getsprites()->GetFirst(), nullptr);

@@ -204,9 +204,9 @@ TEST(WorldSimulationStop, PutsTheHierarchyBack) {
     ASSERT_EQ(s.left_node->getoriginalparent(), s.rig_node);
     // Actions move the camera and the loose node under the rig, the mesh to the top and the
     // hotspot under the mesh.
-    s.camera_node->addmovable(&s.world, s.rig_node, true, false);
-    loose->addmovable(&s.world, s.rig_node, true, false);
-    s.left_node->addmovable(&s.world, root, true, false);
+    s.camera_node->addmovable(&s.world.nodecomposer(), s.rig_node, true, false);
+    loose->addmovable(&s.world.nodecomposer(), s.rig_node, true, false);
+    s.left_node->addmovable(&s.world.nodecomposer(), root, true, false);
     spot->removeall();
     spot->SWnode::add(s.left_node);
 

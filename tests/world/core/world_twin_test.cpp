@@ -185,13 +185,13 @@ TEST(WorldTwinScene, NamedKeyRangesReachTheLoadedNodes) {
 
 TEST(WorldTwinScene, AMeshTakenToTheTopKeepsItsPlaceInTheWorld) {
     WorldTwinScene s;
-    s.left_node->addmovable(&s.world, s.world.getrootnode(), true, false);
+    s.left_node->addmovable(&s.world.nodecomposer(), s.world.getrootnode(), true, false);
     EXPECT_EQ(s.left_node->getparent(), s.world.getrootnode());
     EXPECT_EQ(s.left->GetParent(), s.rig->GetParent()) << "the engine mesh is top level too";
     EXPECT_EQ(s.rig->GetNumberOfChildren(), 1);
     EXPECT_TRUE(matrix_near(s.left_node->gettransform(), translation(5, 0, 2), 0.0f));
     // And back under the rig, keeping the world place again.
-    s.left_node->addmovable(&s.world, s.rig_node, true, false);
+    s.left_node->addmovable(&s.world.nodecomposer(), s.rig_node, true, false);
     EXPECT_EQ(s.left->GetParent(), s.rig);
     EXPECT_TRUE(matrix_near(s.left_node->gettransform(), translation(0, 0, 2), 0.0f));
 }
