@@ -1,7 +1,7 @@
 // What the channels, expression blocks and codecs of the animation layer ask of the running world
 // they drive: its node tree, its running channels, the file's animation version and its
 // exporter flag, its codec registry, the trackball's radius and the budget its records are
-// charged to. The world implements it.
+// charged to. The world's animation runtime implements it.
 #pragma once
 
 #include <cstdint>

@@ -48,7 +48,7 @@ void decode(benchmark::State& state, const tvxtest::Bytes& payload) {
     tvxtest::MotionBlockWorld w;
     SWmeshnode* node = w.add_node(1, "n", kKeys);
     CTvx_MotExpBlock block;
-    block.SetWorld(&w.world);
+    block.SetWorld(&w.world.animruntime());
     uint64_t extra = 0;
     int64_t keys = 0;
     for (auto _ : state) {
@@ -77,7 +77,7 @@ void BM_TrackballFrame(benchmark::State& state) {
     t.Play();
     t.SetTime(1000.0f);
     t.DeviceButtonPressed(0, 0, tvx::anim::kMouseLeft);
-    t.DeviceMove(&world, 30, 40, tvx::anim::kMouseLeft);
+    t.DeviceMove(&world.animruntime(), 30, 40, tvx::anim::kMouseLeft);
     t.DeviceButtonReleased(300, 300, tvx::anim::kMouseLeft);
     float now = 1000.0f;
     uint64_t allocations = 0;

@@ -84,7 +84,7 @@ BENCHMARK(BM_VertexPlayPerFrame)->Iterations(600)->Unit(benchmark::kMicrosecond)
 
 void BM_LegacyControllerStep(benchmark::State& state) {
     WaveMesh w;
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(w.mesh, &w.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(w.mesh, &w.world.animruntime(), true);
     SWplayactionnode play;
     play.endframe = -1;
     play.repeat = true;  // looping, ping-pong: a morph into every pass
@@ -130,7 +130,7 @@ void BM_VertexRecordDecode(benchmark::State& state) {
     framed.block(body);
     for (auto _ : state) {
         CTvx_VertExpBlock block;
-        block.SetWorld(&w.world);
+        block.SetWorld(&w.world.animruntime());
         tvxtest::MemoryReader reader(framed.bytes());
         CTvx_HunkFile hunk(&reader.hunk);
         benchmark::DoNotOptimize(block.Load(&hunk));

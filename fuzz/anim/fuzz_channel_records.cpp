@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tvx::anim::for_each_trackball(running, [&](CTvx_MotionTrackball* ball) {
             const int32_t dx = int32_t(int16_t(bits & 0xFFFF)), dy = int32_t(int16_t(bits >> 16));
             if (i % 7 == 0) ball->DeviceButtonPressed(dx, dy, tvx::anim::kMouseLeft);
-            ball->DeviceMove(&world, dx, dy, tvx::anim::SWmousebutton(1 << (i % 3)));
+            ball->DeviceMove(&world.animruntime(), dx, dy, tvx::anim::SWmousebutton(1 << (i % 3)));
             if (i % 7 == 5) ball->DeviceButtonReleased(dy, dx, tvx::anim::kMouseLeft);
         });
         for (CTvx_MotionChannel* r = running->GetFirstMotion(); r; r = running->GetNextMotion(r)) r->SetTime(times[i]);

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     turn.legacysequence = &sequences[3];
     const uint32_t starts = in.get<uint32_t>();
 
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(mesh, &world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(mesh, &world.animruntime(), true);
     if (!c) return 0;
     const uint8_t* times = data + kFields;
     for (size_t i = 0; i < kSteps; ++i) {

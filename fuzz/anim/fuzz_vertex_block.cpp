@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SWworld world;
     SWmeshnode* meshes[] = {add_mesh(world, "A", 4), add_mesh(world, "B", 1), add_mesh(world, "C", 7)};
     CTvx_VertExpBlock block;
-    block.SetWorld(&world);
+    block.SetWorld(&world.animruntime());
     tvxfuzz::load_framed(&block, data, size, tvx::records::kVersion0300);
 
     SWplayactionnode play;
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c->SetMesh(m);
         c->Play();
         channels.emplace_back(c);
-        if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, &world, true)) legacy->StartPlayAction(&play);
+        if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, &world.animruntime(), true)) legacy->StartPlayAction(&play);
     }
     CTvx_MotionChannels* running = world.getmotionchannels();
     for (int step = 0; step < 10; ++step) {

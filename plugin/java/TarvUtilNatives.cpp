@@ -186,7 +186,7 @@ void Java_com_tarvex_TarvUtil_rotate(JRIEnv*, jref, jint tarv, jint node, jint a
             if (axis == 0) angles.x = angle;
             if (axis == 1) angles.y = angle;
             if (axis == 2) angles.z = angle;
-            tvx::anim::sync_rotate(m, world, angles, ms, loop != 0, done);
+            tvx::anim::sync_rotate(m, &world->animruntime(), angles, ms, loop != 0, done);
         });
 }
 
@@ -205,7 +205,7 @@ void Java_com_tarvex_TarvUtil_translate(JRIEnv*, jref, jint tarv, jint node, jfl
     if (!AllFinite(v)) return;
     move_node(
         tarv, node, duration, event, [&](SWmovable* m) { m->translate(v); },
-        [&](SWmovable* m, SWworld* world, uint32_t ms, SWevent* done) { tvx::anim::sync_translate(m, world, v, ms, loop != 0, done); });
+        [&](SWmovable* m, SWworld* world, uint32_t ms, SWevent* done) { tvx::anim::sync_translate(m, &world->animruntime(), v, ms, loop != 0, done); });
 }
 
 void Java_com_tarvex_TarvUtil_stopTranslation(JRIEnv*, jref, jint tarv, jint node) {

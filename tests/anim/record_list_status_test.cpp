@@ -45,7 +45,7 @@ bool motion_block(const CutList& list) {
 bool vertex_block(const CutList& list) {
     SWworld world;
     CTvx_VertExpBlock block;
-    block.SetWorld(&world);
+    block.SetWorld(&world.animruntime());
     return load_cut_list(list, [&](CTvx_HunkFile* f) { return block.Load(f); });
 }
 

@@ -27,9 +27,9 @@ int32_t CTvx_TarvMotionLink::MessageHandler(int32_t message, int32_t, void*, CTv
     if (id == tvx::fourcc("SMTN")) {
         if (auto* block = dynamic_cast<SWsimulationinterface*>(sender)) block->setworld(world_);
     } else if (id == tvx::fourcc("MEBK")) {
-        if (auto* block = dynamic_cast<CTvx_MotExpBlock*>(sender)) block->SetWorld(world_);
+        if (auto* block = dynamic_cast<CTvx_MotExpBlock*>(sender)) block->SetWorld(&world_->animruntime());
     } else if (id == tvx::fourcc("VEBK")) {
-        if (auto* block = dynamic_cast<CTvx_VertExpBlock*>(sender)) block->SetWorld(world_);
+        if (auto* block = dynamic_cast<CTvx_VertExpBlock*>(sender)) block->SetWorld(&world_->animruntime());
     }
     return 0;
 }

@@ -2,7 +2,6 @@
 // the sounds, the clocks and the queues; it reaches its host only through its host operations.
 #pragma once
 
-#include "anim/AnimHost.h"
 #include "fileformat/Timer.h"
 #include "interact/ActionNodes.h"
 #include "interact/EventHost.h"
@@ -15,6 +14,7 @@
 #include "interact/Keyboard.h"
 #include "nodes/MovableLink.h"
 #include "nodes/Node.h"
+#include "world/core/AnimRuntime.h"
 #include "world/core/NodeComposer.h"
 #include "world/core/SoundRuntime.h"
 #include "world/core/TempFiles.h"
@@ -63,10 +63,7 @@ struct Tvx_XWindow;
 class SWsurfaces;
 struct _XDisplay;
 
-class SWworld : public SWevents,
-                public SWeventhost,
-                public SWanimhost,
-                public tvx::world::ViewLock {
+class SWworld : public SWevents, public SWeventhost, public tvx::world::ViewLock {
 public:
     SWworld();
     ~SWworld() override;
@@ -116,7 +113,7 @@ public:
     bool getstoppending() const override { return stoppending_; }
     void setstoppending(bool on) { stoppending_ = on; }
     // The channels the world steps every frame.
-    CTvx_MotionChannels* getmotionchannels() const override { return motionchannels_.get(); }
+    CTvx_MotionChannels* getmotionchannels() const { return motionchannels_.get(); }
 
     // Fills the catalogue (the constructor does).
     void InitGroundActions();
@@ -147,6 +144,8 @@ public:
     tvx::world::TwinBinder& twinbinder() { return twinbinder_; }
     // The host of the scene-graph nodes, which composes their transforms.
     tvx::world::NodeComposer& nodecomposer() { return nodecomposer_; }
+    // The host of the channels, expression blocks, codecs and trackballs.
+    tvx::world::AnimRuntime& animruntime() { return animruntime_; }
 
     // ---- load state the scene loaders read through the twin binder ----
     // Raises the initialised flag (and nothing else: a loader never signals that the scene can start).
@@ -157,7 +156,7 @@ public:
     uint32_t GetLoadFileVersion() override;
     // Sets the cached version (0 lets it be worked out again).
     void ForceLoadFileVersion(uint32_t version) { loadfileversion_ = version; }
-    SWcodecs* getcodecs() override { return codecs_.get(); }
+    SWcodecs* getcodecs() { return codecs_.get(); }
     // The clone manager of the current download (made by begindownload), or none.
     CTvx_CloneManager* getclonemanager() { return clonemanager_.get(); }
     // The animation header's camera flag; -1 without a header.
@@ -204,7 +203,7 @@ public:
     bool getsignalled() const { return signalled_; }
     int32_t getdebugcount() const { return debugcount_; }
     bool loadingwassuccesful() const { return loadingsuccessful_; }
-    bool exportedbyeditor() const { return exportedbyeditor_; }
+    bool exportedbyeditor() const { return animruntime_.exportedbyeditor(); }
     // The scene is complete: false from the start of a load until its cloning is resolved.
     bool filewasexportedbyeditor() const { return initialised_; }
     bool GetDirtyFlag() const { return dirty_; }
@@ -387,12 +386,10 @@ public:
     // Set by a drag step; the next frame takes it.
     bool getarcballmoved() const { return arcballmoved_; }
     void setarcballmoved(bool on) { arcballmoved_ = on; }
-    // The scene's radius for scaling drag steps: half the size of every mesh, summed over the
-    // scene graph (a mesh in a named selection counts again through it). Worked out again when
-    // marked stale.
-    float getradius() override;
+    // The scene's radius for scaling drag steps (the animation runtime's).
+    float getradius() { return animruntime_.getradius(); }
     std::shared_ptr<tvx::scene::WorldBudget> getbudget() const override;
-    void setradiusstale() { radiusstale_ = true; }
+    void setradiusstale() { animruntime_.setradiusstale(); }
 
     // ---- frame step, node frames and camera set-up ----
     // One frame of the world: time, sounds, motions, the windows that need drawing, one queued
@@ -526,10 +523,6 @@ public:
     // The tooltip list; it lives as long as the world, its sprites on the world's sprite layer.
     CTvx_ToolTips* gettooltips() const { return tooltips_.get(); }
 
-    // ---- motion and vertex codecs ----
-    // Set by the codecs whose records only the editor's exporter writes.
-    void setexportedbyeditor(bool on = true) override { exportedbyeditor_ = on; }
-
     // ---- sub-worlds ----
     // The definitions, the download queue and the instances; they live as long as the world.
     CTvx_SubWorlds* getsubworlds() const { return subworlds_.get(); }
@@ -656,7 +649,6 @@ private:
     void* userdata_ = nullptr;
     bool projectsave_ = false;
     bool vertexmotiondisabled_ = false;
-    bool exportedbyeditor_ = false;
 
     // The parts, made by the constructor in this order. A part that others point into is
     // declared before them, so that a construction that fails half-way takes the parts down in
@@ -698,9 +690,10 @@ private:
 
     // ---- windows, views, cameras and anti-aliasing ----
     tvx::world::Windows windows_{*this, obj_, twinbinder_, backgroundshown_, lastmousewindow_, debugcount_};
-    // The host of the nodes: it reaches the node tree, the engine object and the windows through
-    // their owners.
+    // The hosts of the nodes and of the animation layer: they reach the node tree, the channels,
+    // the codec registry, the engine object and the windows through their owners.
     tvx::world::NodeComposer nodecomposer_{root_, obj_, windows_, lastmousewindow_};
+    tvx::world::AnimRuntime animruntime_{root_, motionchannels_, codecs_, obj_, animversion_};
     LoopCallback loopcallback_ = nullptr;
     void* loopcallbackdata_ = nullptr;
     DrawCallback drawcallback_ = nullptr;
@@ -722,8 +715,6 @@ private:
     tvx::nodes::MovableLink arcballtarget_;
     SWarcballactionnode defaultarcballaction_;
     SWarcballactionnode* arcballaction_ = &defaultarcballaction_;
-    float radius_ = 0.0f;
-    bool radiusstale_ = true;
 
     // ---- frame step, node frames and camera set-up ----
     // What the camera set-up of one window leaves for the drawing and the second eye.

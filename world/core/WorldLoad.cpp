@@ -79,7 +79,7 @@ void SWworld::begindownload(uint32_t version) {
     getviewobjcontrol();
     clonemanager_ = std::make_unique<CTvx_CloneManager>(&twinbinder_);
     browsefilter_ = true;
-    radiusstale_ = true;
+    animruntime_.setradiusstale();
     releaseviewobjcontrol();
 }
 
@@ -94,7 +94,7 @@ void SWworld::forceinit() {
     signalled_ = false;
     loadingsuccessful_ = true;
     renderfreeze_ = true;
-    radiusstale_ = true;
+    animruntime_.setradiusstale();
     browsefilter_ = true;
     if (!obj_) obj_ = std::make_unique<CTvx_Object>();
     checkloadcallback();

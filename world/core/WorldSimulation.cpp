@@ -216,7 +216,7 @@ void SWworld::resetproperties() {
 void SWworld::enddownload(bool ok) {
     if (obj_) {
         ViewControl bracket(this);
-        radiusstale_ = true;
+        animruntime_.setradiusstale();
         if (clonemanager_) clonemanager_->Doom();
         renderfreeze_ = true;
         // Only the engine object's own children: blocks deeper in the tree stay until the world goes.

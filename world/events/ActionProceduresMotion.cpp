@@ -78,7 +78,7 @@ void* flag_data(bool on) { return on ? reinterpret_cast<void*>(uintptr_t{1}) : n
 // The legacy controller of the named movable node, made when missing; none for another node.
 CTvx_MotionOldFashion* named_legacy(SWworld* world, void* parameter) {
     SWmovable* m = nodes::as_movable(named_node(world, parameter));
-    return m ? tvx::anim::getoldfashioncontroller(m, world, true) : nullptr;
+    return m ? tvx::anim::getoldfashioncontroller(m, &world->animruntime(), true) : nullptr;
 }
 
 // Ends every sequence waiting behind a legacy action of the kind whose text parameter is the
@@ -101,14 +101,14 @@ constexpr int32_t kLegacyRotation = 27;
 void nodeplaymotion(SWnode* node, void* world, void* action) {
     SWmovable* m = nodes::as_movable(node);
     if (!m || !world) return;
-    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, static_cast<SWworld*>(world), true))
+    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, &static_cast<SWworld*>(world)->animruntime(), true))
         legacy->StartPlayAction(static_cast<SWplayactionnode*>(action));
 }
 
 void nodeseekmotion(SWnode* node, void* world, void* action) {
     SWmovable* m = nodes::as_movable(node);
     if (!m || !world) return;
-    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, static_cast<SWworld*>(world), true))
+    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, &static_cast<SWworld*>(world)->animruntime(), true))
         legacy->StartSeekAction(static_cast<SWseekactionnode*>(action));
 }
 
@@ -337,7 +337,7 @@ bool motion_setarcball(SWevent*, SWworld* world, void* parameter, void* argument
     }
     SWmovable* m = nodes::as_movable(node);
     if (!m) return true;
-    tvx::anim::getoldfashioncontroller(m, world, true);
+    tvx::anim::getoldfashioncontroller(m, &world->animruntime(), true);
     world->setarcballtarget(m);
     world->setarcball(true);
     world->setarcballaction(argument_as<SWarcballactionnode>(argument));

@@ -1,10 +1,9 @@
 // The user arcball: drag steps for the trackball channels and the arcball target, the arcball
-// settings, and the scene radius that scales pan and zoom.
+// settings; the scene radius that scales pan and zoom is the animation runtime's.
 #include "world/core/World.h"
 
 #include "anim/channels/MotionTrackball.h"
 #include "anim/input/DragStep.h"
-#include "nodes/MeshNode.h"
 #include "nodes/Movable.h"
 
 #include <cmath>
@@ -23,17 +22,12 @@ int32_t whole_pixels(float v) {
     return int32_t(v);
 }
 
-void add_mesh_radius(SWnode* node, void* radius, void*) {
-    if (!(node->gettype() & tvx::nodes::kNodeMesh)) return;
-    if (auto* mesh = dynamic_cast<SWmeshnode*>(node)) *static_cast<float*>(radius) += 0.5f * mesh->getmeshinfo().size;
-}
-
 }  // namespace
 
 void SWworld::movearcball(SWmousebutton button, float dx, float dy) {
     const int32_t wx = whole_pixels(dx), wy = whole_pixels(dy);
     tvx::anim::for_each_trackball(motionchannels_.get(),
-                                  [&](CTvx_MotionTrackball* t) { t->DeviceMove(this, wx, wy, button); });
+                                  [&](CTvx_MotionTrackball* t) { t->DeviceMove(&animruntime_, wx, wy, button); });
     SWmovable* target = arcballtarget_.get();
     const int slot = tvx::anim::drag_mode_slot(button);
     if (!arcballon_ || !target || slot < 0) return;
@@ -60,12 +54,3 @@ void SWworld::setarcballtarget(SWnode* node) {
 }
 
 SWnode* SWworld::getarcballtarget() const { return arcballtarget_.get(); }
-
-float SWworld::getradius() {
-    if (radiusstale_) {
-        radius_ = 0.0f;
-        radiusstale_ = false;
-        if (root_) root_->dispatch(add_mesh_radius, &radius_, nullptr);
-    }
-    return radius_;
-}

@@ -48,7 +48,7 @@ struct Stage {
             motion->addkey(uint32_t(k), &key, true);
         }
         s.a->addmotion(motion);
-        c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+        c = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
         c->SetTime(0.0f);
     }
     float shown_x() const { return c->GetKeyMatrix().gettranslation().x; }
@@ -194,7 +194,7 @@ TEST(LegacyMorph, TurnsAndMovesFromTheShownKeyIntoThePlaysFirstKey) {
     motion->addkey(0u, &k0, true);
     motion->addkey(1u, &k1, true);
     s.a->addmotion(motion);
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
     c->SetTime(0.0f);
     SWplayactionnode play;
     play.startframe = 1;
@@ -271,7 +271,7 @@ class LegacyPeriod : public ::testing::TestWithParam<PeriodCase> {};
 TEST_P(LegacyPeriod, MovesTheNodeByWholeAndPartPeriods) {
     const PeriodCase& p = GetParam();
     tvxtest::MotionScene s;
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
     c->SetTime(0.0f);
     SWtranslateactionnode move;
     SWrotateactionnode turn;
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LegacyTranslation, ASecondOneReplacesTheFirstWhichKeepsWhatItApplied) {
     tvxtest::MotionScene s;
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
     c->SetTime(0.0f);
     SWtranslateactionnode first, second;
     first.vector = CTvx_Vector(10, 0, 0);
@@ -350,7 +350,7 @@ TEST(LegacyLock, AMovingStepKeepsTheKeyFreeOfTheLockedTranslation) {
 
 TEST(LegacyPlayStart, ANodeWithoutKeysOrFramesStartsNothing) {
     tvxtest::MotionScene s;
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
     SWplayactionnode play;
     SWrunningsequence sequence;
     play.legacysequence = &sequence;
@@ -373,7 +373,7 @@ struct VertexStage {
         const tvxtest::VertexMesh v = tvxtest::vertex_mesh(s.world, "mesh", numbers);
         engine = v.engine;
         mesh = v.mesh;
-        c = tvx::anim::getoldfashioncontroller(mesh, &s.world, true);
+        c = tvx::anim::getoldfashioncontroller(mesh, &s.world.animruntime(), true);
         c->SetTime(0.0f);
     }
     // The y of every vertex when they all agree, else NaN.

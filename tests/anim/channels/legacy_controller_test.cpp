@@ -74,19 +74,19 @@ TEST(LegacyController, ConstructedLoopingWithoutEndAndRunningNothing) {
 
 TEST(LegacyController, MadeOnFirstNeedAndFoundAfterwards) {
     tvxtest::MotionScene s;
-    EXPECT_EQ(tvx::anim::getoldfashioncontroller(s.a, &s.world, false), nullptr);
+    EXPECT_EQ(tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), false), nullptr);
     EXPECT_EQ(legacy_entries(s.a), 0);
     // Without a world nothing would own it, so none is made.
     EXPECT_EQ(tvx::anim::getoldfashioncontroller(s.a, nullptr, true), nullptr);
 
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetNode(), s.a);
     EXPECT_TRUE(c->IsPlaying());
     EXPECT_TRUE(in_running_list(s.world, c));
     EXPECT_EQ(legacy_entries(s.a), 1);
     EXPECT_TRUE(matrix_near(s.a->getcontroller(c)->getframe(), CTvx_Matrix(), 0.0f));
-    EXPECT_EQ(tvx::anim::getoldfashioncontroller(s.a, &s.world, true), c);
+    EXPECT_EQ(tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true), c);
     EXPECT_EQ(tvx::anim::getoldfashioncontroller(s.a, nullptr, false), c);
     EXPECT_EQ(legacy_entries(s.a), 1);
 
@@ -98,7 +98,7 @@ TEST(LegacyController, MadeOnFirstNeedAndFoundAfterwards) {
     s.driver.step(40.0f);
     EXPECT_TRUE(in_running_list(s.world, c));
     EXPECT_FALSE(c->IsDoomed());
-    CTvx_MotionOldFashion* fresh = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+    CTvx_MotionOldFashion* fresh = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
     EXPECT_NE(fresh, c);
     EXPECT_EQ(legacy_entries(s.a), 1);
 }
@@ -106,7 +106,7 @@ TEST(LegacyController, MadeOnFirstNeedAndFoundAfterwards) {
 TEST(LegacyController, ShowsTheCurrentPlayKeyOfTheFirstMotion) {
     tvxtest::MotionScene s;
     s.a->addmotion(tvxtest::frame_motion({0, 10, 20}));
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
     ASSERT_NE(c, nullptr);
     c->SetCurrentPlayKey(2);
     c->SetTime(0.0f);
@@ -150,7 +150,7 @@ TEST(LegacyController, LockBitsTakeTheKeysTranslationAway) {
         tvxtest::MotionScene s;
         s.a->addmotion(key_motion({{1, 2, 3}, {4, 5, 6}}));
         s.a->setlockbits(k.lock);
-        CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+        CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
         c->SetCurrentPlayKey(1);
         c->SetTime(0.0f);
         EXPECT_TRUE(tvxtest::vector_near(c->GetKeyMatrix().gettranslation(), k.shown, 0.0f)) << int(k.lock);
@@ -165,7 +165,7 @@ TEST(LegacyController, PendingMoveWaitsForAStepThatMoves) {
     tvxtest::MotionScene s;
     s.a->addmotion(tvxtest::frame_motion({0, 10}));
     s.a->setpendingxform(translation(0, 0, 5));
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
     c->SetTime(0.0f);
     // Nothing moved: the local transform and the pending move stay.
     EXPECT_FALSE(c->HasMoved());
@@ -185,7 +185,7 @@ TEST(LegacyController, PendingTurnIsAboutTheShownKeysPosition) {
     tvxtest::MotionScene s;
     s.a->addmotion(tvxtest::frame_motion({0, 10}));
     s.a->setpendingxform(rotation(0.5f, 2));
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
     c->SetCurrentPlayKey(1);
     c->SetTime(0.0f);
     const float k = std::cos(0.5f), n = std::sin(0.5f);
@@ -200,7 +200,7 @@ TEST(LegacyController, TrackballTurnsANodeInTheFirstCamerasAxes) {
     s.camera->setbaseglobalxform(rotation(1.5707964f, 1));
     s.a->setarcballmatrix(rotation(0.5f, 2));
     s.a->setarcball();
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.a, &s.world.animruntime(), true);
     c->SetTime(0.0f);
     EXPECT_TRUE(c->HasMoved());
     const float k = std::cos(0.5f), n = std::sin(0.5f);
@@ -216,7 +216,7 @@ TEST(LegacyController, TrackballTurnsACameraInTheAxesOfItsKey) {
     s.camera->addmotion(tvxtest::frame_motion({0, 10}));
     s.camera->setarcballmatrix(rotation(0.5f, 2));
     s.camera->setarcball();
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.camera, &s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.camera, &s.world.animruntime(), true);
     c->SetCurrentPlayKey(1);
     c->SetTime(0.0f);
     const float k = std::cos(0.5f), n = std::sin(0.5f);
@@ -232,7 +232,7 @@ TEST(LegacyController, FinalisesUnderAMovableParent) {
     s.a->setbaseglobalxform(translation(0, 0, 7));
     s.b->settransform(translation(1, 0, 0));
     s.b->addmotion(tvxtest::frame_motion({0, 20}));
-    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.b, &s.world, true);
+    CTvx_MotionOldFashion* c = tvx::anim::getoldfashioncontroller(s.b, &s.world.animruntime(), true);
     c->SetCurrentPlayKey(1);
     c->SetTime(0.0f);
     c->FinalizeMatrices();

@@ -61,7 +61,7 @@ struct SyncScene : tvxtest::MotionScene {
 TEST(MovableSync, TranslateMovesTheNodeOverTheDurationAndSignalsTheEvent) {
     SyncScene s;
     SWevent done;
-    tvx::anim::sync_translate(s.a, &s.world, CTvx_Vector(3, -6, 9), 300, false, &done);
+    tvx::anim::sync_translate(s.a, &s.world.animruntime(), CTvx_Vector(3, -6, 9), 300, false, &done);
     EXPECT_TRUE(s.move->IsPlaying());
     EXPECT_EQ(s.move->GetCompletionEvent(), &done);
     EXPECT_EQ(s.entries_of(s.move), 1);
@@ -82,22 +82,22 @@ TEST(MovableSync, TranslateMovesTheNodeOverTheDurationAndSignalsTheEvent) {
     EXPECT_EQ(s.entries_of(s.move), 1);
 
     // The next move starts from where the node is, on the same entry, and joins the list again.
-    tvx::anim::sync_translate(s.a, &s.world, CTvx_Vector(1, 0, 0), 100, false, nullptr);
+    tvx::anim::sync_translate(s.a, &s.world.animruntime(), CTvx_Vector(1, 0, 0), 100, false, nullptr);
     EXPECT_EQ(s.entries_of(s.move), 1);
     EXPECT_EQ(s.listed(s.move), 1);
     s.driver.step(2000.0f);
     s.driver.step(2100.0f);
     EXPECT_TRUE(matrix_near(s.a->gettransform(), translation(4, -6, 9), 1e-5f));
     // Not yet done: the list does not own the channel twice.
-    tvx::anim::sync_translate(s.a, &s.world, CTvx_Vector(1, 0, 0), 100, false, nullptr);
-    tvx::anim::sync_translate(s.a, &s.world, CTvx_Vector(1, 0, 0), 100, false, nullptr);
+    tvx::anim::sync_translate(s.a, &s.world.animruntime(), CTvx_Vector(1, 0, 0), 100, false, nullptr);
+    tvx::anim::sync_translate(s.a, &s.world.animruntime(), CTvx_Vector(1, 0, 0), 100, false, nullptr);
     EXPECT_EQ(s.listed(s.move), 1);
     EXPECT_EQ(s.entries_of(s.move), 1);
 }
 
 TEST(MovableSync, LoopingRotateKeepsTurning) {
     SyncScene s;
-    tvx::anim::sync_rotate(s.a, &s.world, CTvx_Vector(0, 0, 0.5f), 100, true, nullptr);
+    tvx::anim::sync_rotate(s.a, &s.world.animruntime(), CTvx_Vector(0, 0, 0.5f), 100, true, nullptr);
     EXPECT_TRUE(s.rotation->GetLoop());
     s.driver.step(0.0f);
     s.driver.step(100.0f);
@@ -133,7 +133,7 @@ class SyncRotateTurns : public ::testing::TestWithParam<TurnCase> {};
 TEST_P(SyncRotateTurns, AnglesBeyondAWholeTurnLoseWholeTurns) {
     const TurnCase& c = GetParam();
     SyncScene s;
-    tvx::anim::sync_rotate(s.a, &s.world, CTvx_Vector(c.angle, 0, -c.angle), 500, false, nullptr);
+    tvx::anim::sync_rotate(s.a, &s.world.animruntime(), CTvx_Vector(c.angle, 0, -c.angle), 500, false, nullptr);
     EXPECT_NEAR(s.amount(s.rotation, 0), c.reduced, 1e-6);
     EXPECT_NEAR(s.amount(s.rotation, 2), -c.reduced, 1e-6);
     EXPECT_EQ(s.amount(s.rotation, 1), 0.0f);
@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Movable, SyncRotateTurns, ::testing::ValuesIn(kTurns), 
 
 TEST(MovableSync, StoppingOneChannelLeavesTheOtherRunning) {
     SyncScene s;
-    tvx::anim::sync_rotate(s.a, &s.world, CTvx_Vector(0, 1, 0), 1000, true, nullptr);
-    tvx::anim::sync_translate(s.a, &s.world, CTvx_Vector(0, 0, 4), 1000, true, nullptr);
+    tvx::anim::sync_rotate(s.a, &s.world.animruntime(), CTvx_Vector(0, 1, 0), 1000, true, nullptr);
+    tvx::anim::sync_translate(s.a, &s.world.animruntime(), CTvx_Vector(0, 0, 4), 1000, true, nullptr);
     s.driver.step(0.0f);
     tvx::anim::sync_stoptranslation(s.a);
     EXPECT_FALSE(s.move->IsPlaying());
@@ -166,8 +166,8 @@ TEST(MovableSync, StoppingOneChannelLeavesTheOtherRunning) {
 TEST(MovableSync, ANodeWithoutItsChannelsIgnoresEveryMove) {
     tvxtest::MotionScene s;
     const int32_t before = s.world.getmotionchannels()->getnumelements();
-    tvx::anim::sync_translate(s.a, &s.world, CTvx_Vector(1, 2, 3), 100, false, nullptr);
-    tvx::anim::sync_rotate(s.a, &s.world, CTvx_Vector(1, 2, 3), 100, true, nullptr);
+    tvx::anim::sync_translate(s.a, &s.world.animruntime(), CTvx_Vector(1, 2, 3), 100, false, nullptr);
+    tvx::anim::sync_rotate(s.a, &s.world.animruntime(), CTvx_Vector(1, 2, 3), 100, true, nullptr);
     tvx::anim::sync_stoprotation(s.a);
     tvx::anim::sync_stoptranslation(s.a);
     EXPECT_EQ(s.a->getfirstcontroller(), nullptr);
@@ -177,8 +177,8 @@ TEST(MovableSync, ANodeWithoutItsChannelsIgnoresEveryMove) {
 
 TEST(MovableSync, ForgettingTheChannelsDeletesOnlyThoseThatLeftTheList) {
     SyncScene s;
-    tvx::anim::sync_translate(s.a, &s.world, CTvx_Vector(1, 0, 0), 100, false, nullptr);
-    tvx::anim::sync_rotate(s.a, &s.world, CTvx_Vector(0, 1, 0), 100, true, nullptr);
+    tvx::anim::sync_translate(s.a, &s.world.animruntime(), CTvx_Vector(1, 0, 0), 100, false, nullptr);
+    tvx::anim::sync_rotate(s.a, &s.world.animruntime(), CTvx_Vector(0, 1, 0), 100, true, nullptr);
     s.driver.step(0.0f);
     s.driver.step(200.0f);
     // The translation ended and left the list; the looping rotation is still in it.
@@ -195,7 +195,7 @@ TEST(MovableSync, ForgettingTheChannelsDeletesOnlyThoseThatLeftTheList) {
     EXPECT_EQ(s.a->getfirstcontroller()->getchannel(), s.rotation);
     EXPECT_EQ(s.a->getfirstcontroller()->getnext(), nullptr);
     // Moves after the stop find no channel and change nothing.
-    tvx::anim::sync_translate(s.a, &s.world, CTvx_Vector(5, 0, 0), 100, false, nullptr);
+    tvx::anim::sync_translate(s.a, &s.world.animruntime(), CTvx_Vector(5, 0, 0), 100, false, nullptr);
     EXPECT_EQ(s.world.getmotionchannels()->getnumelements(), listed_before);
 }
 
@@ -208,9 +208,9 @@ TEST(MovableSync, SteppingMovingNodesAllocatesNothing) {
     // world steps them: once running, no step allocates.
     SyncScene s;
     s.b->addmotion(tvxtest::frame_motion({0, 10, 20}));
-    CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(s.b, &s.world, true);
-    tvx::anim::sync_rotate(s.a, &s.world, CTvx_Vector(0.1f, 0.2f, 0.3f), 250, true, nullptr);
-    tvx::anim::sync_translate(s.a, &s.world, CTvx_Vector(1, 2, 3), 400, true, nullptr);
+    CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(s.b, &s.world.animruntime(), true);
+    tvx::anim::sync_rotate(s.a, &s.world.animruntime(), CTvx_Vector(0.1f, 0.2f, 0.3f), 250, true, nullptr);
+    tvx::anim::sync_translate(s.a, &s.world.animruntime(), CTvx_Vector(1, 2, 3), 400, true, nullptr);
     s.driver.setnodes({s.a, s.b});
     s.driver.step(0.0f);
     tvxtest::AllocationCounter counter;

@@ -101,7 +101,7 @@ TEST_P(TrackballModes, NextFrameHandsTheDragOutOnce) {
     const ModeCase& c = GetParam();
     t.SetMode(CTvx_MotionTrackball::kLeft, c.mode);
     t.DeviceButtonPressed(10, 10, kMouseLeft);
-    t.DeviceMove(&world, int32_t(kDx), int32_t(kDy), kMouseLeft);
+    t.DeviceMove(&world.animruntime(), int32_t(kDx), int32_t(kDy), kMouseLeft);
     frame_at(300);
     EXPECT_TRUE(matrix_near(out(), c.want, 2e-6f));
     EXPECT_TRUE(matrix_near(t.GetCurrentTransform(false), c.want, 2e-6f));
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TrackballModes, ::testing::ValuesIn(mode_cases()
 void drag_quarter_turn_and_release(CTvx_MotionTrackball& t, SWworld& world) {
     t.SetMode(CTvx_MotionTrackball::kLeft, 0);
     t.DeviceButtonPressed(100, 100, kMouseLeft);
-    t.DeviceMove(&world, 0, -250, kMouseLeft);
+    t.DeviceMove(&world.animruntime(), 0, -250, kMouseLeft);
     t.DeviceButtonReleased(400, 400, kMouseLeft);
 }
 
@@ -165,8 +165,8 @@ TEST_P(TrackballEndlessSpin, SameStepEveryFrameAndAlwaysMoved) {
     t.SetMode(CTvx_MotionTrackball::kRight, 6);
     t.SetMode(CTvx_MotionTrackball::kLeft, 0);
     t.DeviceButtonPressed(100, 100, kMouseLeft);
-    t.DeviceMove(&world, 0, -250, kMouseLeft);
-    t.DeviceMove(&world, 0, -250, kMouseRight);  // a zoom the spin drops
+    t.DeviceMove(&world.animruntime(), 0, -250, kMouseLeft);
+    t.DeviceMove(&world.animruntime(), 0, -250, kMouseRight);  // a zoom the spin drops
     t.DeviceButtonReleased(400, 400, kMouseLeft);
     for (int i = 1; i <= 5; ++i) {
         frame_at(250.0f + 40.0f * float(i));
@@ -210,7 +210,7 @@ TEST_F(TrackballFrame, SpinAfterAPanTurnsByTheLatestRotation) {
     // No rotation since construction: the spin turns by 0 about z, the pan itself is dropped.
     t.SetMode(CTvx_MotionTrackball::kLeft, 4);
     t.DeviceButtonPressed(100, 100, kMouseLeft);
-    t.DeviceMove(&world, 100, 0, kMouseLeft);
+    t.DeviceMove(&world.animruntime(), 100, 0, kMouseLeft);
     t.DeviceButtonReleased(0, 100, kMouseLeft);
     frame_at(260.0f);
     EXPECT_TRUE(matrix_near(out(), kIdentity16, 1e-6f));
@@ -231,7 +231,7 @@ TEST_F(TrackballFrame, CloneCopiesSettingsButNotStateOrExclusivity) {
     t.SetExclusive(true);
     t.SetReferenceFrame(0x04);
     t.DeviceButtonPressed(5, 6, kMouseLeft);
-    t.DeviceMove(&world, 30, 40, kMouseLeft);
+    t.DeviceMove(&world.animruntime(), 30, 40, kMouseLeft);
     std::unique_ptr<CTvx_MotionChannel> copy(t.Clone());
     auto* c = dynamic_cast<CTvx_MotionTrackball*>(copy.get());
     ASSERT_NE(c, nullptr);

@@ -67,8 +67,8 @@ protected:
     void turn_then_zoom() {
         t.SetMode(CTvx_MotionTrackball::kLeft, 0);
         t.DeviceButtonPressed(100, 100, kMouseLeft);
-        t.DeviceMove(&world, 0, -250, kMouseLeft);   // a quarter turn about x
-        t.DeviceMove(&world, 0, -250, kMouseRight);  // 2*250/500 = 1 along z
+        t.DeviceMove(&world.animruntime(), 0, -250, kMouseLeft);   // a quarter turn about x
+        t.DeviceMove(&world.animruntime(), 0, -250, kMouseRight);  // 2*250/500 = 1 along z
     }
 };
 
@@ -103,7 +103,7 @@ TEST_F(TrackballDrag, ModesAndSpeedsOfTheButton) {
     t.SetSpeed(2, 300.0f);
     t.DeviceButtonPressed(0, 0, kMouseLeft);
     // Radius 2, drag (250, 125): -1 * 0.5 * 3 along x, -0.5 * 3 along z.
-    t.DeviceMove(&world, 250, 125, kMouseMiddle);
+    t.DeviceMove(&world.animruntime(), 250, 125, kMouseMiddle);
     EXPECT_TRUE(matrix_near(t.GetStep(), tvxtest::translation16(-1.5f, 0, -1.5f), 1e-6f));
     // Without a world there is no radius: pan and zoom steps are 0.
     t.DeviceButtonPressed(0, 0, kMouseLeft);
@@ -114,7 +114,7 @@ TEST_F(TrackballDrag, ModesAndSpeedsOfTheButton) {
 TEST_F(TrackballDrag, OnlySingleButtonsDrag) {
     for (int32_t b : {0, 3, 5, 6, 7, 8, 16}) {
         CTvx_MotionTrackball fresh;
-        fresh.DeviceMove(&world, 40, 40, SWmousebutton(b));
+        fresh.DeviceMove(&world.animruntime(), 40, 40, SWmousebutton(b));
         EXPECT_FALSE(fresh.GetUserMoved()) << b;
         EXPECT_TRUE(matrix_near(fresh.GetStep(), kIdentity16, 0.0f)) << b;
         EXPECT_EQ(fresh.GetSpinAngle(), 0.0f) << b;
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TrackballDrag, FarPositionsNeitherOverflowNorCountAsClicks) {
     t.DeviceButtonPressed(INT32_MAX, INT32_MIN, kMouseLeft);
-    t.DeviceMove(&world, 0, -250, kMouseRight);
+    t.DeviceMove(&world.animruntime(), 0, -250, kMouseRight);
     t.DeviceButtonReleased(INT32_MIN, INT32_MAX, kMouseLeft);
     EXPECT_TRUE(t.IsSpinning());
 }

@@ -40,7 +40,7 @@ struct VertexWorld {
         auto* pole = new SWmovable();
         pole->setname("pole");
         pole->add(world.getrootnode());
-        block.SetWorld(&world);
+        block.SetWorld(&world.animruntime());
     }
     SWmeshnode* mesh(const char* name, int32_t n) {
         std::vector<CTvx_Vector> rest;

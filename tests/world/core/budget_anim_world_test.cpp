@@ -213,7 +213,7 @@ TEST(HonestAnimWorlds, VertexFramesAreChargedWhileTheStoreLivesAndLeftOutPastThe
         const CTvx_Vector rest[] = {CTvx_Vector(0, 0, 0), CTvx_Vector(1, 0, 0)};
         SWmeshnode* mesh = mesh_node(world, "cloth", rest);
         CTvx_VertExpBlock block;
-        block.SetWorld(&world);
+        block.SetWorld(&world.animruntime());
         // Two vertices, three frames of cooked positions.
         std::vector<float> floats;
         for (int f = 0; f < 3; ++f)

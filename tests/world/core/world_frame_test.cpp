@@ -285,7 +285,7 @@ TEST_F(WorldFrame, ALegacyControllerKeepsThePendingChangeUnlessTheFrameIsForced)
     SWmovable* parent = movable(nullptr, translation(0, 0, 7));
     SWmovable* n = movable(parent, translation(1, 0, 0));
     world.PlayNodeFrame(world.getrootnode(), false);
-    CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(n, &world, true);
+    CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(n, &world.animruntime(), true);
     ASSERT_NE(legacy, nullptr);
     n->setpendingxform(translation(0, 2, 0));
     n->setarcballmatrix(rotation(0.5f, 0));

@@ -260,10 +260,10 @@ TEST(WorldSimulationStop, ChannelsGoAndNodesForgetTheirOwn) {
     WorldTwinScene s;
     s.world.setsimulationstatus(true, false);
     // A Java-driven move stopped and swept from the running list: only the node knows it then.
-    tvx::anim::sync_translate(s.left_node, &s.world, CTvx_Vector(1, 0, 0), 100, false, nullptr);
+    tvx::anim::sync_translate(s.left_node, &s.world.animruntime(), CTvx_Vector(1, 0, 0), 100, false, nullptr);
     tvx::anim::sync_stoptranslation(s.left_node);
     s.world.getmotionchannels()->KillTheDoomed();
-    CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(s.right_node, &s.world, true);
+    CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(s.right_node, &s.world.animruntime(), true);
     ASSERT_NE(legacy, nullptr);
     s.world.setsimulationstatus(false, false);
     EXPECT_EQ(channel_count(s.world), 0);
@@ -273,7 +273,7 @@ TEST(WorldSimulationStop, ChannelsGoAndNodesForgetTheirOwn) {
         EXPECT_EQ(m->getfirstcontroller(), nullptr);
     }
     // A move between a stop and the next start touches nothing.
-    tvx::anim::sync_rotate(s.left_node, &s.world, CTvx_Vector(1, 0, 0), 100, false, nullptr);
+    tvx::anim::sync_rotate(s.left_node, &s.world.animruntime(), CTvx_Vector(1, 0, 0), 100, false, nullptr);
     EXPECT_EQ(channel_count(s.world), 0);
 }
 
@@ -405,8 +405,8 @@ TEST(WorldNodeReset, LegacyControllersGoBackToKeyZeroOnlyWithAMotion) {
     auto* plain = new SWmovable();  // no motion
     plain->add(s.world.getrootnode());
     ASSERT_NE(s.left_node->getfirstmotion(), nullptr);
-    CTvx_MotionOldFashion* with_motion = tvx::anim::getoldfashioncontroller(s.left_node, &s.world, true);
-    CTvx_MotionOldFashion* without = tvx::anim::getoldfashioncontroller(plain, &s.world, true);
+    CTvx_MotionOldFashion* with_motion = tvx::anim::getoldfashioncontroller(s.left_node, &s.world.animruntime(), true);
+    CTvx_MotionOldFashion* without = tvx::anim::getoldfashioncontroller(plain, &s.world.animruntime(), true);
     with_motion->SetCurrentPlayKey(5);
     without->SetCurrentPlayKey(5);
     s.left_node->setcompletion(2);
@@ -634,7 +634,7 @@ TEST(WorldSimulationStop, ARunningWorldStopsWhenItGoes) {
     const auto run = [] {
         auto s = std::make_unique<WorldTwinScene>();
         s->world.setsimulationstatus(true, false);
-        tvx::anim::sync_rotate(s->left_node, &s->world, CTvx_Vector(0, 1, 0), 50, false, nullptr);
+        tvx::anim::sync_rotate(s->left_node, &s->world.animruntime(), CTvx_Vector(0, 1, 0), 50, false, nullptr);
         tvx::anim::sync_stoprotation(s->left_node);
         s->world.getmotionchannels()->KillTheDoomed();
         const bool swept_but_held = s->left_node->getrotationchannel() != nullptr;

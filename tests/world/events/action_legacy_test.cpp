@@ -112,7 +112,7 @@ TEST_F(LegacyAction, PlayResolvesItsRangeAndWritesItBack) {
         play->startframe = c.start;
         play->endframe = c.end;
         play->submotion = 5;
-        tvx::anim::getoldfashioncontroller(node, &r.world, true)->SetCurrentPlayKey(c.current);
+        tvx::anim::getoldfashioncontroller(node, &r.world.animruntime(), true)->SetCurrentPlayKey(c.current);
         r.world.getevent("go")->setsignal(nullptr);
         r.frame();
         EXPECT_EQ(play->startframe, c.expect_start);

@@ -222,7 +222,7 @@ TEST(ResetActionLegacyFull, StopsTheLegacyPlayAndRewindsTheWholeSubtree) {
     SWmovable* parent = rig.movable("parent");
     SWmovable* child = rig.movable("child", parent);
     child->addmotion(new SWmotion());
-    CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(child, &rig.world, true);
+    CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(child, &rig.world.animruntime(), true);
     ASSERT_NE(legacy, nullptr);
     legacy->SetCurrentPlayKey(7);
     child->setcompletion(2);
