@@ -150,7 +150,7 @@ TEST(MotionBlock, IsMadeByItsFactoryWithItsPlaceAndNotSaveable) {
 TEST(MotionBlock, AttachingUnderTheWorldGivesItTheWorld) {
     MotionBlockWorld w;
     CTvx_MotExpBlock* block = w.load(mebk_payload({}));
-    EXPECT_EQ(block->GetWorld(), &w.world);
+    EXPECT_EQ(block->GetWorld(), &w.world.animruntime());
 }
 
 TEST(MotionBlock, EachKeyInfoRenumbersTheMotionOfTheRecordJustBefore) {

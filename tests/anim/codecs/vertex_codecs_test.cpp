@@ -247,7 +247,7 @@ TEST(VertexBlockLoad, MadeByItsFactoryTheBlockLearnsItsWorldWhenItJoinsTheWorlds
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->GetWorld(), nullptr);
     v.world.getobj()->AddChild(c);
-    EXPECT_EQ(block->GetWorld(), &v.world);
+    EXPECT_EQ(block->GetWorld(), &v.world.animruntime());
     ByteWriter w;
     w.block(VertexBlock().record("VSCK", {"cloth", {2, 1}, {1, 2, 3, 4, 5, 6}}).end().bytes());
     MemoryReader reader(w.bytes());
