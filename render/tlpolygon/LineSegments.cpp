@@ -76,13 +76,14 @@ void draw_line(const tvx::scene::LineFrame& f, const CTvx_Line& line) {
     uint8_t code[4];
     uint8_t any = 0;
     for (int k = 0; k < 4; ++k) any |= code[k] = outcode_of(c[k].x, c[k].y);
-    if (!f.clipper && (any & tvx::render::outcode::kPlanes) != 0) return;
+    CTvx_VVClipper* clipper = tvx::render::clipper_of(f.clipper);
+    if (!clipper && (any & tvx::render::outcode::kPlanes) != 0) return;
 
     const bool transparent = (line.colour >> 24) != 0xFF;
     uint32_t header = kLineHeader;
     if (line.nodepth) header |= kIgnoreDepth;
     if (transparent) header |= kTransparent;
-    CTvx_TLPolygonList* list = f.list;
+    CTvx_TLPolygonList* list = tvx::render::list_of(f.list);
     Slot* block = list->AllocTLHeader(polygon_block_slots(kKindConstant, 0, transparent));
     block[kHeaderSlot].set_word(header);
     if (transparent) block[alpha_slot(kKindConstant)].set_word(line.colour & 0xFF000000u);
@@ -105,10 +106,10 @@ void draw_line(const tvx::scene::LineFrame& f, const CTvx_Line& line) {
         polygons[i]->header = block;
         polygons[i]->vertices = words;
     }
-    if (f.clipper) {
+    if (clipper) {
         for (int i = 0; i < 2; ++i) {
             const uint8_t codes[3] = {code[kCorners[i][0]], code[kCorners[i][1]], code[kCorners[i][2]]};
-            f.clipper->Clip(polygons[i], codes, list);
+            clipper->Clip(polygons[i], codes, list);
         }
     }
 }
