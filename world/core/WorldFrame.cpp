@@ -99,7 +99,7 @@ void SWworld::framenode(SWnode* node, bool skip) {
                     if (particles->GetLiveParticleCount() > 0) windows_.setsceneunchanged(false);
             for (SWcontrollernode* e = m->getfirstcontroller(); e;) {
                 SWcontrollernode* next = e->getnext();
-                CTvx_MotionChannel* c = e->getchannel();
+                CTvx_MotionChannel* c = tvx::anim::motion_channel(e->getchannel());
                 if (!c) {
                     e = next;
                     continue;
