@@ -76,8 +76,7 @@ void draw_line(const tvx::scene::LineFrame& f, const CTvx_Line& line) {
     uint8_t code[4];
     uint8_t any = 0;
     for (int k = 0; k < 4; ++k) any |= code[k] = outcode_of(c[k].x, c[k].y);
-    CTvx_VVClipper* clipper = tvx::render::clipper_of(f.clipper);
-    if (!clipper && (any & tvx::render::outcode::kPlanes) != 0) return;
+    if (!f.clipper && (any & tvx::render::outcode::kPlanes) != 0) return;
 
     const bool transparent = (line.colour >> 24) != 0xFF;
     uint32_t header = kLineHeader;
@@ -106,10 +105,10 @@ void draw_line(const tvx::scene::LineFrame& f, const CTvx_Line& line) {
         polygons[i]->header = block;
         polygons[i]->vertices = words;
     }
-    if (clipper) {
+    if (f.clipper) {
         for (int i = 0; i < 2; ++i) {
             const uint8_t codes[3] = {code[kCorners[i][0]], code[kCorners[i][1]], code[kCorners[i][2]]};
-            clipper->Clip(polygons[i], codes, list);
+            tvx::render::clipper_of(f.clipper)->Clip(polygons[i], codes, list);
         }
     }
 }
