@@ -55,6 +55,7 @@ void SWmovable::addproperties() {
 SWmovable::~SWmovable() {
     detachcontrollers();
     tvx::WeakLinkBase::ClearAll(links_);
+    clearbonelinks();
     // The "Transform" property mirrors transform_, which goes before the base destroys the
     // properties; the views onto it go first.
     while (SWproperty2* p = getfirst()) SWproperties2::remove(p);
@@ -261,13 +262,13 @@ SWcontrollernode* SWmovable::addcontroller(SWcontroller* channel) {
 
 SWcontrollernode* SWmovable::getcontroller(const SWcontroller* channel) const {
     for (SWcontrollernode* e = getfirstcontroller(); e; e = e->getnext())
-        if (e->getchannel<SWcontroller>() == channel) return e;
+        if (e->getchannel() == channel) return e;
     return nullptr;
 }
 
 void SWmovable::detachcontrollers() {
     while (SWcontrollernode* e = getfirstcontroller()) {
-        if (SWcontroller* c = e->getchannel<SWcontroller>()) c->Doom();
+        if (SWcontroller* c = e->getchannel()) c->Doom();
         controllers_.remove(e);
     }
 }

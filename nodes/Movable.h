@@ -9,11 +9,10 @@
 #include "fileformat/List.h"
 #include "nodes/MovableLink.h"
 #include "nodes/Node.h"
+#include "scene/mesh/SkinBone.h"
 
 #include <cstdint>
 
-class CTvx_MotionChannel;
-class CTvx_MotionXYZ;
 class CTvx_Node;
 class CTvx_Quaternion;
 class SWmovable;
@@ -36,12 +35,8 @@ public:
     SWcontrollernode(SWmovable* node, SWcontroller* channel);
 
     // None once the channel has been deleted (the entry then leaves its node at once). The
-    // channel's class is complete only in the animation layer, so the cast is made where the
-    // channel is used.
-    template <class Channel = CTvx_MotionChannel>
-    Channel* getchannel() const {
-        return static_cast<Channel*>(channel_.get());
-    }
+    // animation layer takes its channel back from it.
+    SWcontroller* getchannel() const { return channel_.get(); }
     CTvx_Matrix& getframe() { return frame_; }
     const CTvx_Matrix& getframe() const { return frame_; }
     void setframe(const CTvx_Matrix& m) { frame_ = m; }
@@ -55,7 +50,7 @@ private:
     CTvx_Matrix frame_;
 };
 
-class SWmovable : public SWnode {
+class SWmovable : public SWnode, public tvx::scene::SkinBone {
 public:
     // Type 1, identity transforms, no motions, no controllers, and the "Transform",
     // "Translation" and "Rotation" properties.
@@ -143,12 +138,13 @@ public:
     // 1 for roots, meshes and cameras; else 4 for a particle system's node; else 2.
     int32_t getdummytype() const;
 
-    // The channels Java-driven moves run on; none until the simulation is prepared.
-    CTvx_MotionXYZ* getrotationchannel() const { return rotation_channel_; }
-    CTvx_MotionXYZ* gettranslationchannel() const { return translation_channel_; }
+    // The channels Java-driven moves run on, the animation layer's XYZ channels; none until the
+    // simulation is prepared.
+    SWcontroller* getrotationchannel() const { return rotation_channel_; }
+    SWcontroller* gettranslationchannel() const { return translation_channel_; }
     // Set by the simulation's preparation; cleared by its stop, which deletes the channels.
-    void setrotationchannel(CTvx_MotionXYZ* c) { rotation_channel_ = c; }
-    void settranslationchannel(CTvx_MotionXYZ* c) { translation_channel_ = c; }
+    void setrotationchannel(SWcontroller* c) { rotation_channel_ = c; }
+    void settranslationchannel(SWcontroller* c) { translation_channel_ = c; }
 
     // How many legacy plays have ended that the motion-completion trigger has not yet taken.
     int32_t getcompletion() const { return completion_; }
@@ -215,8 +211,8 @@ private:
     bool hidden_ = false;
     bool initial_hidden_ = false;
     // Owned by the world's channel list; only the simulation's preparation and stop set them.
-    CTvx_MotionXYZ* rotation_channel_ = nullptr;
-    CTvx_MotionXYZ* translation_channel_ = nullptr;
+    SWcontroller* rotation_channel_ = nullptr;
+    SWcontroller* translation_channel_ = nullptr;
     int32_t completion_ = 0;
     uint8_t lock_bits_ = 0;
     CTvx_Matrix baseglobalxform_;
@@ -232,4 +228,6 @@ namespace tvx::nodes {
 inline SWmovable* as_movable(SWnode* node) {
     return node && (node->gettype() & kNodeMovable) ? static_cast<SWmovable*>(node) : nullptr;
 }
+// The node a skin's bone link holds: every skin bone is a movable node.
+inline SWmovable* bone_node(tvx::scene::SkinBone* bone) { return static_cast<SWmovable*>(bone); }
 }  // namespace tvx::nodes

@@ -4,12 +4,9 @@
 #pragma once
 
 #include "fileformat/records/Container.h"
+#include "scene/RenderHandles.h"
 
 #include <cstdint>
-
-class CTvx_LSprite;
-class CTvx_RenderDevice;
-class CTvxStretchItem;
 
 namespace tvx::scene {
 constexpr int32_t kDefaultLayerDepth = 8234;
@@ -21,8 +18,8 @@ constexpr int32_t kOverlayLayerType = 1;
 // left as the caller cleared it otherwise); u and v are written only together with a texel.
 class CTvxItemHit {
 public:
-    CTvxStretchItem* item = nullptr;
-    CTvx_LSprite* sprite = nullptr;
+    tvx::scene::OverlayItem* item = nullptr;
+    tvx::scene::OverlaySprite* sprite = nullptr;
     bool texel_valid = false;
     // The item's colour, or the texel 0xAARRGGBB under the point.
     uint32_t colour = 0;
@@ -45,9 +42,9 @@ public:
 
     // Every top-level item over the whole render area. The layer's own visible flag is the
     // caller's to test.
-    virtual bool Render(CTvx_RenderDevice* device) = 0;
+    virtual bool Render(DrawTarget* device) = 0;
     // The first top-level item that reports a hit, in list order; false with hit testing off.
-    virtual bool Hittest(CTvx_RenderDevice* device, float x, float y, CTvxItemHit* hit) = 0;
+    virtual bool Hittest(DrawTarget* device, float x, float y, CTvxItemHit* hit) = 0;
 
 protected:
     int32_t depth_ = tvx::scene::kDefaultLayerDepth;

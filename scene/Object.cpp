@@ -298,7 +298,7 @@ void CTvx_Object::collect_layers(bool ascending) {
     }
 }
 
-bool CTvx_Object::Render(CTvx_RenderDevice* device) {
+bool CTvx_Object::Render(tvx::scene::DrawTarget* device) {
     if (!device) return false;
     if (GetIsLoading() && show_load_progress_) {
         overlay_layer_->SetVisible(true);
@@ -332,8 +332,8 @@ bool CTvx_Object::Render(CTvx_RenderDevice* device) {
     return true;
 }
 
-bool CTvx_Object::HitTest(CTvx_RenderDevice* device, CTvx_Container* receiver, const CTvx_Matrix& m, float x,
-                          float y, float front, Tvx_HITLIST* list) {
+bool CTvx_Object::HitTest(tvx::scene::DrawTarget* device, CTvx_Container* receiver, const CTvx_Matrix& m,
+                          float x, float y, float front, Tvx_HITLIST* list) {
     collect_layers(false);
     for (tvx::scene::Layer* layer : layers_) {
         if (!layer->GetHittest()) continue;

@@ -22,10 +22,8 @@ class CTvx_Material;
 class CTvx_MaterialContainer;
 class CTvx_Node;
 class CTvx_NodeContainer;
-class CTvx_RenderDevice;
 class CTvx_Texture;
 class CTvx_TextureContainer;
-class CTvxStretchItem;
 
 namespace tvx::scene {
 class Layer;
@@ -58,13 +56,13 @@ public:
     void Transform(const CTvx_Matrix& m);
     // The progress bar's state, then every visible layer by ascending depth (stable): the scene
     // layer draws the node tree, overlay layers their items.
-    bool Render(CTvx_RenderDevice* device);
+    bool Render(tvx::scene::DrawTarget* device);
     // Layers with hit testing on, by descending depth (stable), until the receiver accepts a hit
     // reported by message 1010: parameter 1 with a CTvxItemHit for an overlay, parameter 0 with a
     // CTvx_NodeHit for the scene. With a hit list the scene takes the nearest hit of its nodes
     // and accepts it without a message. x and y are normalised device coordinates.
-    bool HitTest(CTvx_RenderDevice* device, CTvx_Container* receiver, const CTvx_Matrix& m, float x, float y,
-                 float front, Tvx_HITLIST* list);
+    bool HitTest(tvx::scene::DrawTarget* device, CTvx_Container* receiver, const CTvx_Matrix& m, float x,
+                 float y, float front, Tvx_HITLIST* list);
     // The box of the whole scene in world coordinates; the empty box without nodes.
     CTvx_BoundBox GetBoundBox();
 
@@ -126,8 +124,8 @@ public:
     // The root's own parts.
     tvx::scene::Layer* GetSceneLayer() const { return scene_layer_; }
     tvx::scene::Layer* GetOverlayLayer() const { return overlay_layer_; }
-    CTvxStretchItem* GetProgressItem() const { return progress_bar_->GetProgressItem(); }
-    CTvxStretchItem* GetRemainderItem() const { return progress_bar_->GetRemainderItem(); }
+    tvx::scene::OverlayItem* GetProgressItem() const { return progress_bar_->GetProgressItem(); }
+    tvx::scene::OverlayItem* GetRemainderItem() const { return progress_bar_->GetRemainderItem(); }
     CTvx_NodeContainer* GetNodeGroup() const { return node_group_; }
     CTvx_MaterialContainer* GetMaterialGroup() const { return material_group_; }
     CTvx_TextureContainer* GetTextureGroup() const { return texture_group_; }

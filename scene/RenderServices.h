@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fileformat/math/Vector.h"
+#include "scene/RenderHandles.h"
 
 #include <cstdint>
 
@@ -12,10 +13,7 @@ class CTvx_Line;
 class CTvx_Matrix;
 class CTvx_Mesh;
 class CTvx_Node;
-class CTvx_RenderDevice;
-class CTvx_TLPolygonList;
 class CTvx_Texture;
-class CTvxStretchItem;
 
 namespace tvx::scene {
 
@@ -30,7 +28,7 @@ public:
     // Whether the mesh must rebuild its normals before the next draw (flat materials share none).
     virtual bool NeedUpdate() = 0;
     // Draws the mesh into the frame; true when at least one triangle survived culling.
-    virtual bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
+    virtual bool Render(DrawTarget* device, PolygonSink* opaque, PolygonSink* transparent,
                         const CTvx_Matrix& view) = 0;
 };
 
@@ -46,8 +44,8 @@ public:
     virtual void SetProgress(float progress) = 0;
     // The filled part in rgb, opaque; the remainder in a translucent dimmed rgb.
     virtual void SetColor(uint32_t rgb) = 0;
-    virtual CTvxStretchItem* GetProgressItem() const = 0;
-    virtual CTvxStretchItem* GetRemainderItem() const = 0;
+    virtual OverlayItem* GetProgressItem() const = 0;
+    virtual OverlayItem* GetRemainderItem() const = 0;
 };
 
 // What a particle system reads of the device it draws on.
@@ -77,19 +75,19 @@ public:
     virtual ProgressBar* CreateProgressBar(Layer* layer) = 0;
     // Sets the device's screen mapping by making the frame's view matrix, for overlays drawn
     // without a scene before them.
-    virtual void MapScreen(CTvx_RenderDevice* device) = 0;
+    virtual void MapScreen(DrawTarget* device) = 0;
     // Draws the node tree under `node` as the scene layer: fresh opaque and back-to-front
     // transparent lists and the frame's view matrix.
-    virtual void DrawScene(CTvx_RenderDevice* device, CTvx_Node* node) = 0;
-    virtual DeviceFrame GetDeviceFrame(CTvx_RenderDevice* device) = 0;
+    virtual void DrawScene(DrawTarget* device, CTvx_Node* node) = 0;
+    virtual DeviceFrame GetDeviceFrame(DrawTarget* device) = 0;
     // Writes a particle's two transparent triangles into `list`, clipped against the device's view
     // volume when `clip`.
-    virtual void DrawParticle(CTvx_RenderDevice* device, CTvx_TLPolygonList* list, const ParticleQuad& quad,
+    virtual void DrawParticle(DrawTarget* device, PolygonSink* list, const ParticleQuad& quad,
                               bool clip) = 0;
     // The frame of a device for drawing segments (false when it has no size, so nothing can be
     // drawn), and one segment drawn into it (segments behind the far plane, in front of the near
     // plane or not finite are dropped).
-    virtual bool BeginLines(LineFrame& frame, CTvx_RenderDevice* device, CTvx_TLPolygonList* list,
+    virtual bool BeginLines(LineFrame& frame, DrawTarget* device, PolygonSink* list,
                             const CTvx_Matrix& mv) = 0;
     virtual void DrawLine(const LineFrame& frame, const CTvx_Line& line) = 0;
 };

@@ -138,7 +138,7 @@ void CTvx_MotionBVSpeech::Update() {
                 info->bonesearched = true;
             }
             // A bone that is gone leaves its vertices where they are.
-            SWmovable* bone = info->bonenode.get();
+            SWmovable* bone = tvx::nodes::bone_node(info->bonenode.get());
             if (!bone) continue;
             const CTvx_Matrix* carry = nullptr;
             for (int32_t j = 0; j < held && !carry; ++j)

@@ -161,6 +161,14 @@ private:
     bool action_clone_ = false;
 };
 
+namespace tvx::anim {
+// The channel a movable holds as its controller (none stays none): every controller is a motion
+// channel.
+inline CTvx_MotionChannel* motion_channel(SWcontroller* controller) {
+    return static_cast<CTvx_MotionChannel*>(controller);
+}
+}  // namespace tvx::anim
+
 // The world's running list: channels in the order added, stepped every frame; finished ones
 // leave it and signal their completion events.
 class CTvx_MotionChannels : public SWlist {

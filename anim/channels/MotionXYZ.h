@@ -83,3 +83,9 @@ private:
     float previous_scale_[kSlots] = {1.0f, 1.0f, 1.0f};
     std::unique_ptr<CTvx_ValueGenerator> slots_[kSlots];
 };
+
+namespace tvx::anim {
+// A movable's rotation or translation channel (none stays none): the simulation's preparation sets
+// only XYZ channels there.
+inline CTvx_MotionXYZ* xyz_channel(SWcontroller* controller) { return static_cast<CTvx_MotionXYZ*>(controller); }
+}  // namespace tvx::anim

@@ -48,7 +48,7 @@ void start_xyz(SWmovable* node, SWanimhost* world, CTvx_MotionXYZ* c, const floa
 
 CTvx_MotionOldFashion* tvx::anim::getoldfashioncontroller(SWmovable* node, SWanimhost* world, bool create) {
     for (SWcontrollernode* e = node->getfirstcontroller(); e; e = e->getnext()) {
-        CTvx_MotionChannel* c = e->getchannel();
+        CTvx_MotionChannel* c = tvx::anim::motion_channel(e->getchannel());
         if (c && c->GetType() == tvx::anim::kChannelLegacy) return static_cast<CTvx_MotionOldFashion*>(c);
     }
     CTvx_MotionChannels* list = world ? world->getmotionchannels() : nullptr;
@@ -62,7 +62,7 @@ CTvx_MotionOldFashion* tvx::anim::getoldfashioncontroller(SWmovable* node, SWani
 
 void tvx::anim::sync_translate(SWmovable* node, SWanimhost* world, const CTvx_Vector& v, uint32_t ms, bool loop,
                                SWevent* done) {
-    CTvx_MotionXYZ* c = node->gettranslationchannel();
+    CTvx_MotionXYZ* c = tvx::anim::xyz_channel(node->gettranslationchannel());
     if (!c) return;
     c->HardReset();
     c->SetCompletionEvent(done);
@@ -72,7 +72,7 @@ void tvx::anim::sync_translate(SWmovable* node, SWanimhost* world, const CTvx_Ve
 
 void tvx::anim::sync_rotate(SWmovable* node, SWanimhost* world, const CTvx_Vector& angles, uint32_t ms, bool loop,
                             SWevent* done) {
-    CTvx_MotionXYZ* c = node->getrotationchannel();
+    CTvx_MotionXYZ* c = tvx::anim::xyz_channel(node->getrotationchannel());
     if (!c) return;
     c->HardReset();
     c->SetCompletionEvent(done);
@@ -81,21 +81,22 @@ void tvx::anim::sync_rotate(SWmovable* node, SWanimhost* world, const CTvx_Vecto
 }
 
 void tvx::anim::sync_stoprotation(SWmovable* node) {
-    CTvx_MotionXYZ* c = node->getrotationchannel();
+    CTvx_MotionXYZ* c = tvx::anim::xyz_channel(node->getrotationchannel());
     if (!c) return;
     c->Stop();
     c->Doom();
 }
 
 void tvx::anim::sync_stoptranslation(SWmovable* node) {
-    CTvx_MotionXYZ* c = node->gettranslationchannel();
+    CTvx_MotionXYZ* c = tvx::anim::xyz_channel(node->gettranslationchannel());
     if (!c) return;
     c->Stop();
     c->Doom();
 }
 
 void tvx::anim::dropsyncchannels(SWmovable* node, const CTvx_MotionChannels* running) {
-    for (CTvx_MotionXYZ* c : {node->getrotationchannel(), node->gettranslationchannel()})
+    for (CTvx_MotionXYZ* c : {tvx::anim::xyz_channel(node->getrotationchannel()),
+                              tvx::anim::xyz_channel(node->gettranslationchannel())})
         if (c && !(running && in_running_list(running, c))) delete c;
     node->setrotationchannel(nullptr);
     node->settranslationchannel(nullptr);

@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!n) continue;
             for (SWcontrollernode* e = n->getfirstcontroller(); e;) {
                 SWcontrollernode* following = e->getnext();
-                CTvx_MotionChannel* ch = e->getchannel();
+                CTvx_MotionChannel* ch = tvx::anim::motion_channel(e->getchannel());
                 if (ch->IsPlaying()) ch->ComposeWithCurrentTransform(n);
                 if (ch->IsDoomed()) {
                     if (SWrunningsequence* s = ch->GetRunningSequence()) {

@@ -10,11 +10,12 @@
 #include "render/Config.h"
 #include "render/tlpolygon/TLPolygonManager.h"
 #include "render/tlpolygon/VVClipper.h"
+#include "scene/RenderHandles.h"
 
 class CTvx_Texture;
 class CTvx_View;
 
-class CTvx_RenderDevice : public CTvx_TLPolygonManager {
+class CTvx_RenderDevice : public CTvx_TLPolygonManager, public tvx::scene::DrawTarget {
 public:
     // Supersampling 1 x 1, no view, no clipper, size 0 x 0; builds the normal-lookup map.
     CTvx_RenderDevice();
@@ -111,3 +112,8 @@ private:
     // Primitives of earlier frames, handed out again in the order they were first made.
     CTvx_TLPrimitive* spare_primitives_ = nullptr;
 };
+
+namespace tvx::render {
+// The device behind the scene's handle: the device is the only draw target there is.
+inline CTvx_RenderDevice* device_of(tvx::scene::DrawTarget* target) { return static_cast<CTvx_RenderDevice*>(target); }
+}  // namespace tvx::render

@@ -48,9 +48,10 @@ tvx::scene::ProgressBar* CTvx_Tarvex::CreateProgressBar(tvx::scene::Layer* layer
     return new tvx::render::overlay::LoadProgressBar(layer);
 }
 
-void CTvx_Tarvex::MapScreen(CTvx_RenderDevice* device) { device->CreateMatrix(); }
+void CTvx_Tarvex::MapScreen(tvx::scene::DrawTarget* target) { tvx::render::device_of(target)->CreateMatrix(); }
 
-void CTvx_Tarvex::DrawScene(CTvx_RenderDevice* device, CTvx_Node* node) {
+void CTvx_Tarvex::DrawScene(tvx::scene::DrawTarget* target, CTvx_Node* node) {
+    CTvx_RenderDevice* device = tvx::render::device_of(target);
     CTvx_TLPolygonList* opaque = device->AllocTLPolygonList();
     CTvx_TLPolygonList* transparent = device->AllocTLPolygonList();
     transparent->SetSortMode(CTvx_TLPolygonList::kBackToFront);
@@ -58,17 +59,20 @@ void CTvx_Tarvex::DrawScene(CTvx_RenderDevice* device, CTvx_Node* node) {
     node->RenderRecurse(device, opaque, transparent, view);
 }
 
-tvx::scene::DeviceFrame CTvx_Tarvex::GetDeviceFrame(CTvx_RenderDevice* device) {
+tvx::scene::DeviceFrame CTvx_Tarvex::GetDeviceFrame(tvx::scene::DrawTarget* target) {
+    const CTvx_RenderDevice* device = tvx::render::device_of(target);
     return {device->GetTime(), device->GetZClipNear(), device->GetVVClipper() != nullptr};
 }
 
-void CTvx_Tarvex::DrawParticle(CTvx_RenderDevice* device, CTvx_TLPolygonList* list,
+void CTvx_Tarvex::DrawParticle(tvx::scene::DrawTarget* target, tvx::scene::PolygonSink* list,
                                const tvx::scene::ParticleQuad& quad, bool clip) {
-    tvx::render::tl::add_particle_quad(list, clip ? device->GetVVClipper() : nullptr, quad);
+    CTvx_VVClipper* clipper = clip ? tvx::render::device_of(target)->GetVVClipper() : nullptr;
+    tvx::render::tl::add_particle_quad(tvx::render::list_of(list), clipper, quad);
 }
 
-bool CTvx_Tarvex::BeginLines(tvx::scene::LineFrame& frame, CTvx_RenderDevice* device, CTvx_TLPolygonList* list,
-                             const CTvx_Matrix& mv) {
+bool CTvx_Tarvex::BeginLines(tvx::scene::LineFrame& frame, tvx::scene::DrawTarget* target,
+                             tvx::scene::PolygonSink* list, const CTvx_Matrix& mv) {
+    const CTvx_RenderDevice* device = tvx::render::device_of(target);
     if (!device || !list) return false;
     frame.width = float(device->GetWidth());
     frame.height = float(device->GetHeight());

@@ -32,12 +32,12 @@ public:
     tvx::scene::MeshDrawer* CreateMeshDrawer() override;
     tvx::scene::Layer* CreateLayer() override;
     tvx::scene::ProgressBar* CreateProgressBar(tvx::scene::Layer* layer) override;
-    void MapScreen(CTvx_RenderDevice* device) override;
-    void DrawScene(CTvx_RenderDevice* device, CTvx_Node* node) override;
-    tvx::scene::DeviceFrame GetDeviceFrame(CTvx_RenderDevice* device) override;
-    void DrawParticle(CTvx_RenderDevice* device, CTvx_TLPolygonList* list, const tvx::scene::ParticleQuad& quad,
-                      bool clip) override;
-    bool BeginLines(tvx::scene::LineFrame& frame, CTvx_RenderDevice* device, CTvx_TLPolygonList* list,
+    void MapScreen(tvx::scene::DrawTarget* target) override;
+    void DrawScene(tvx::scene::DrawTarget* target, CTvx_Node* node) override;
+    tvx::scene::DeviceFrame GetDeviceFrame(tvx::scene::DrawTarget* target) override;
+    void DrawParticle(tvx::scene::DrawTarget* target, tvx::scene::PolygonSink* list,
+                      const tvx::scene::ParticleQuad& quad, bool clip) override;
+    bool BeginLines(tvx::scene::LineFrame& frame, tvx::scene::DrawTarget* target, tvx::scene::PolygonSink* list,
                     const CTvx_Matrix& mv) override;
     void DrawLine(const tvx::scene::LineFrame& frame, const CTvx_Line& line) override;
 

@@ -260,8 +260,11 @@ void CTvx_MeshProcessor::CreateBuckets() {
 
 // ---- CTvx_CCScalarMeshProcessor ----
 
-bool CTvx_CCScalarMeshProcessor::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque,
-                                         CTvx_TLPolygonList* transparent, const CTvx_Matrix& view) {
+bool CTvx_CCScalarMeshProcessor::Render(tvx::scene::DrawTarget* target, tvx::scene::PolygonSink* opaque_sink,
+                                         tvx::scene::PolygonSink* transparent_sink, const CTvx_Matrix& view) {
+    CTvx_RenderDevice* device = tvx::render::device_of(target);
+    CTvx_TLPolygonList* opaque = tvx::render::list_of(opaque_sink);
+    CTvx_TLPolygonList* transparent = tvx::render::list_of(transparent_sink);
     opaque_ = opaque;
     transparent_ = transparent;
     device_ = device;

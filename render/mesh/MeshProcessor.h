@@ -38,7 +38,7 @@ public:
     CTvx_MeshProcessor& operator=(const CTvx_MeshProcessor&) = delete;
 
     // Draws the mesh into the frame; true when at least one triangle survived culling.
-    bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
+    bool Render(tvx::scene::DrawTarget* target, tvx::scene::PolygonSink* opaque, tvx::scene::PolygonSink* transparent,
                 const CTvx_Matrix& view) override = 0;
 
     void SetMesh(CTvx_Mesh* mesh) override { mesh_ = mesh; }
@@ -101,7 +101,7 @@ protected:
 // The one concrete processor: plain scalar arithmetic.
 class CTvx_CCScalarMeshProcessor : public CTvx_MeshProcessor {
 public:
-    bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
+    bool Render(tvx::scene::DrawTarget* target, tvx::scene::PolygonSink* opaque, tvx::scene::PolygonSink* transparent,
                 const CTvx_Matrix& view) override;
 
     // The steps of Render, for one bucket. BackfaceCull fills the visible triangles and the

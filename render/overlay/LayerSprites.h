@@ -12,7 +12,7 @@ class CTvx_LayerSprites;
 
 // One sprite. Corners: c0 = position, c1 = c0 + right, c2 = c1 + down, c3 = c0 + down, in
 // window pixels (y down); each corner carries its own (u, v).
-class CTvx_LSprite {
+class CTvx_LSprite : public tvx::scene::OverlaySprite {
 public:
     CTvx_LSprite() = default;
     virtual ~CTvx_LSprite() = default;
@@ -97,3 +97,8 @@ public:
 private:
     CTvx_LSprite head_;
 };
+
+namespace tvx::render {
+// The sprite behind the scene's handle: the sprite layer's sprites are the only overlay sprites.
+inline CTvx_LSprite* sprite_of(tvx::scene::OverlaySprite* sprite) { return static_cast<CTvx_LSprite*>(sprite); }
+}  // namespace tvx::render

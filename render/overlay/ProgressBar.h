@@ -2,6 +2,7 @@
 // view whose filled part and remainder share the inset width by the progress.
 #pragma once
 
+#include "render/overlay/StretchItem.h"
 #include "scene/RenderServices.h"
 
 #include <cstdint>

@@ -59,7 +59,8 @@ void CTvxRenderLayer::SetName(const char* name) {
     std::memcpy(name_.get(), name, n + 1);
 }
 
-bool CTvxRenderLayer::Render(CTvx_RenderDevice* device) {
+bool CTvxRenderLayer::Render(tvx::scene::DrawTarget* target) {
+    CTvx_RenderDevice* device = tvx::render::device_of(target);
     if (!device) return false;
     for (CTvx_Container* c = GetChild(kItemId); c; c = c->GetNext(kItemId)) {
         auto* item = static_cast<CTvxStretchItem*>(c);
@@ -73,8 +74,9 @@ bool CTvxRenderLayer::Render(CTvx_RenderDevice* device) {
     return true;
 }
 
-bool CTvxRenderLayer::Hittest(CTvx_RenderDevice* device, float x, float y, CTvxItemHit* hit) {
+bool CTvxRenderLayer::Hittest(tvx::scene::DrawTarget* target, float x, float y, CTvxItemHit* hit) {
     if (!hittest_) return false;
+    CTvx_RenderDevice* device = tvx::render::device_of(target);
     for (CTvx_Container* c = GetChild(kItemId); c; c = c->GetNext(kItemId))
         if (static_cast<CTvxStretchItem*>(c)->Hittest(device, x, y, hit)) return true;
     return false;

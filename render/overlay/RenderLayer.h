@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <memory>
 
-class CTvx_RenderDevice;
-
 class CTvxRenderLayer : public tvx::scene::Layer {
 public:
     // Depth 8234, visible, no hit test, type 1 (overlay), no name.
@@ -28,9 +26,9 @@ public:
 
     // Every top-level item over the whole render area, each into a TL polygon list of its own,
     // then one Flush. The layer's own visible flag is the caller's to test.
-    bool Render(CTvx_RenderDevice* device) override;
+    bool Render(tvx::scene::DrawTarget* target) override;
     // The first top-level item that reports a hit, in list order; false with hit testing off.
-    bool Hittest(CTvx_RenderDevice* device, float x, float y, CTvxItemHit* hit) override;
+    bool Hittest(tvx::scene::DrawTarget* target, float x, float y, CTvxItemHit* hit) override;
 
 private:
     tvx::Text name_;

@@ -26,7 +26,7 @@ constexpr uint32_t kBilinear = 0x40;       // bilinear filtering and the hit tes
 constexpr uint32_t kDefaultMode = 0x15;
 }  // namespace tvx::render::overlay
 
-class CTvxStretchItem : public CTvx_Container {
+class CTvxStretchItem : public CTvx_Container, public tvx::scene::OverlayItem {
 public:
     // The field defaults: minimum 0.2 in mode 1, weight 1, visible, hit test off, texture
     // rectangle 0..1, colours opaque white.
@@ -153,5 +153,10 @@ private:
     tvx::scene::TextureLink texture_;
     void* custom_ = nullptr;
 };
+
+namespace tvx::render {
+// The item behind the scene's handle: every overlay item is a stretch item.
+inline CTvxStretchItem* stretch_item_of(tvx::scene::OverlayItem* item) { return static_cast<CTvxStretchItem*>(item); }
+}  // namespace tvx::render
 
 void* _TvxHiddenCTvxStretchItemFactory();

@@ -82,7 +82,7 @@ void draw_line(const tvx::scene::LineFrame& f, const CTvx_Line& line) {
     uint32_t header = kLineHeader;
     if (line.nodepth) header |= kIgnoreDepth;
     if (transparent) header |= kTransparent;
-    CTvx_TLPolygonList* list = f.list;
+    CTvx_TLPolygonList* list = tvx::render::list_of(f.list);
     Slot* block = list->AllocTLHeader(polygon_block_slots(kKindConstant, 0, transparent));
     block[kHeaderSlot].set_word(header);
     if (transparent) block[alpha_slot(kKindConstant)].set_word(line.colour & 0xFF000000u);
@@ -108,7 +108,7 @@ void draw_line(const tvx::scene::LineFrame& f, const CTvx_Line& line) {
     if (f.clipper) {
         for (int i = 0; i < 2; ++i) {
             const uint8_t codes[3] = {code[kCorners[i][0]], code[kCorners[i][1]], code[kCorners[i][2]]};
-            f.clipper->Clip(polygons[i], codes, list);
+            tvx::render::clipper_of(f.clipper)->Clip(polygons[i], codes, list);
         }
     }
 }

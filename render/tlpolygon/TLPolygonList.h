@@ -5,10 +5,11 @@
 #include <memory>
 
 #include "render/tlpolygon/TLPolygon.h"
+#include "scene/RenderHandles.h"
 
 class CTvx_TLPolygonManager;
 
-class CTvx_TLPolygonList {
+class CTvx_TLPolygonList : public tvx::scene::PolygonSink {
 public:
     // One buffer of a pool: items handed out front to back, never one by one returned. The pools
     // keep their buffers when the list is flushed, so a steady frame allocates nothing.
@@ -112,3 +113,8 @@ private:
     CTvx_TLPolygonList* prev_list_ = nullptr;
     int32_t sort_mode_ = kKeepOrder;
 };
+
+namespace tvx::render {
+// The list behind the scene's handle: the TL polygon list is the only polygon sink there is.
+inline CTvx_TLPolygonList* list_of(tvx::scene::PolygonSink* sink) { return static_cast<CTvx_TLPolygonList*>(sink); }
+}  // namespace tvx::render

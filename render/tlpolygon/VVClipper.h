@@ -27,7 +27,7 @@ constexpr uint8_t kPlanes = kX | kY | kNearFar;
 
 }  // namespace tvx::render::outcode
 
-class CTvx_VVClipper {
+class CTvx_VVClipper : public tvx::scene::ViewClipper {
 public:
     CTvx_VVClipper() = default;
     virtual ~CTvx_VVClipper() = default;
@@ -60,3 +60,8 @@ private:
     float zmin_ = -0.001f;
     WorkArea work_[2];
 };
+
+namespace tvx::render {
+// The clipper behind the scene's handle: the view-volume clipper is the only one there is.
+inline CTvx_VVClipper* clipper_of(tvx::scene::ViewClipper* clipper) { return static_cast<CTvx_VVClipper*>(clipper); }
+}  // namespace tvx::render

@@ -65,8 +65,8 @@ void CTvx_Mesh::CreateBoundBox() {
 
 void CTvx_Mesh::Transform() { box_.TransformVerts(GetTransformMatrix()); }
 
-bool CTvx_Mesh::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
-                       const CTvx_Matrix& view) {
+bool CTvx_Mesh::Render(tvx::scene::DrawTarget* device, tvx::scene::PolygonSink* opaque,
+                       tvx::scene::PolygonSink* transparent, const CTvx_Matrix& view) {
     if (num_verts_ <= 0 || num_triangles_ <= 0) return true;
     if (!processor_) return false;
     const bool flat_changed = processor_->NeedUpdate();

@@ -27,8 +27,6 @@ inline constexpr const char* kMeshesLeftOut = "meshes left out have no triangles
 class CTvx_HunkFile;
 class CTvx_Material;
 class CTvx_Object;
-class CTvx_RenderDevice;
-class CTvx_TLPolygonList;
 class VCIFSList;
 class VCIFSListCompressed;
 
@@ -107,8 +105,8 @@ public:
     void Transform() override;
     // Nothing to draw answers true; otherwise the processor draws (rebuilding the normals first
     // when it asks for it).
-    bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
-                const CTvx_Matrix& view) override;
+    bool Render(tvx::scene::DrawTarget* device, tvx::scene::PolygonSink* opaque,
+                tvx::scene::PolygonSink* transparent, const CTvx_Matrix& view) override;
     // The nearest front-facing triangle under (x, y); m maps world coordinates into the
     // normalised view frame.
     CTvx_NodeHit HitTest(const CTvx_Matrix& m, float x, float y, float front) override;

@@ -3,13 +3,12 @@
 
 #include "fileformat/math/Vector.h"
 #include "fileformat/List.h"
-#include "fileformat/WeakLink.h"
+#include "scene/mesh/SkinBone.h"
 
 #include <cstdint>
 #include <deque>
 
 class CTvx_HunkFile;
-class SWmovable;
 
 // One bone's share of a vertex.
 class CTvx_SkinInfo : public SWlistnode {
@@ -23,7 +22,7 @@ public:
     int32_t spare = 0;
     // The animation layer's cache of the bone's scene-graph node: cleared when that node goes, and
     // looked up once (`bonesearched`), so a bone that is missing costs no search per step.
-    tvx::WeakLink<SWmovable> bonenode;
+    tvx::scene::SkinBoneLink bonenode;
     bool bonesearched = false;
     float weight = 0.0f;
     uint8_t single = 0;                     // 1 for the entries of a one-bone-per-vertex skin

@@ -69,7 +69,7 @@ bool CTvx_Lines::GetBoundBox(CTvx_BoundBox& box) {
 
 void CTvx_Lines::Transform() { box_.TransformVerts(GetTransformMatrix()); }
 
-bool CTvx_Lines::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList*,
+bool CTvx_Lines::Render(tvx::scene::DrawTarget* device, tvx::scene::PolygonSink* opaque, tvx::scene::PolygonSink*,
                         const CTvx_Matrix& view) {
     if (GetHiddenFlag()) return false;
     // The pieces the clipper cuts off stay in the line's own list: the other is the frame's

@@ -9,10 +9,6 @@
 
 #include <cstdint>
 
-class CTvx_RenderDevice;
-class CTvx_TLPolygonList;
-class CTvx_VVClipper;
-
 class CTvx_Line {
 public:
     CTvx_Line() = default;
@@ -51,8 +47,8 @@ public:
     void Transform() override;
     // Two screen-space triangles per segment into `opaque`, clipped into the same list. A hidden
     // node answers false; otherwise true, even when every segment was dropped.
-    bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
-                const CTvx_Matrix& view) override;
+    bool Render(tvx::scene::DrawTarget* device, tvx::scene::PolygonSink* opaque,
+                tvx::scene::PolygonSink* transparent, const CTvx_Matrix& view) override;
 
 private:
     CTvx_BoundBox box_;
@@ -68,8 +64,8 @@ struct LineFrame {
     float width = 0.0f;
     float height = 0.0f;
     float near = 0.0f;
-    CTvx_VVClipper* clipper = nullptr;
-    CTvx_TLPolygonList* list = nullptr;
+    ViewClipper* clipper = nullptr;
+    PolygonSink* list = nullptr;
 };
 
 // The twelve edges of a transformed box, in the order a lines node that received them through

@@ -60,7 +60,8 @@ bool CTvx_Node::Save(CTvx_HunkFile* file) {
 
 bool CTvx_Node::GetBoundBox(CTvx_BoundBox&) { return false; }
 
-bool CTvx_Node::Render(CTvx_RenderDevice*, CTvx_TLPolygonList*, CTvx_TLPolygonList*, const CTvx_Matrix&) {
+bool CTvx_Node::Render(tvx::scene::DrawTarget*, tvx::scene::PolygonSink*, tvx::scene::PolygonSink*,
+                       const CTvx_Matrix&) {
     return false;
 }
 
@@ -93,8 +94,8 @@ void CTvx_Node::TransformRecurse(const CTvx_Matrix& parent) {
 namespace {
 // The twelve edges of a node's box, drawn as a fresh lines node would draw them (identity world
 // matrix, so the view matrix alone) from lines on the stack: boxes cost no allocation per frame.
-void render_box(CTvx_Node* n, CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList*,
-                const CTvx_Matrix& view) {
+void render_box(CTvx_Node* n, tvx::scene::DrawTarget* device, tvx::scene::PolygonSink* opaque,
+                tvx::scene::PolygonSink*, const CTvx_Matrix& view) {
     const CTvx_BoundBox* box = n->GetBoundBox();
     if (!box || box->IsEmpty()) return;
     tvx::scene::LineFrame frame;
@@ -106,8 +107,8 @@ void render_box(CTvx_Node* n, CTvx_RenderDevice* device, CTvx_TLPolygonList* opa
 }
 }  // namespace
 
-void CTvx_Node::RenderRecurse(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque,
-                              CTvx_TLPolygonList* transparent, const CTvx_Matrix& view) {
+void CTvx_Node::RenderRecurse(tvx::scene::DrawTarget* device, tvx::scene::PolygonSink* opaque,
+                              tvx::scene::PolygonSink* transparent, const CTvx_Matrix& view) {
     const tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(this);
     const bool boxes = root && root->GetRenderBoundBoxes();
     for (CTvx_Node* n = this; n; n = next_node(n)) {

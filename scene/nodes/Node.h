@@ -6,6 +6,7 @@
 #include "fileformat/math/BoundBox.h"
 #include "fileformat/records/Container.h"
 #include "fileformat/math/Matrix.h"
+#include "scene/RenderHandles.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,8 +14,6 @@
 
 class CTvx_Material;
 class CTvx_Mesh;
-class CTvx_RenderDevice;
-class CTvx_TLPolygonList;
 class CTvx_Triangle;
 
 // The result of a hit test in the scene, copied by value. A record whose hit flag is false means
@@ -54,8 +53,8 @@ public:
     // Called by the transform walk right after the world matrix was set.
     virtual void Transform() {}
     // Draws into the frame's opaque and transparent lists with the frame's view matrix.
-    virtual bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
-                        const CTvx_Matrix& view);
+    virtual bool Render(tvx::scene::DrawTarget* device, tvx::scene::PolygonSink* opaque,
+                        tvx::scene::PolygonSink* transparent, const CTvx_Matrix& view);
     // The point (x, y) in normalised device coordinates, `front` the front limit of the depth
     // range; each kind applies its own world matrix to `m`.
     virtual CTvx_NodeHit HitTest(const CTvx_Matrix& m, float x, float y, float front);
@@ -80,8 +79,8 @@ public:
     // their subtrees.
     void TransformRecurse(const CTvx_Matrix& parent);
     // Also draws every node's bound box when the world root asks for it.
-    void RenderRecurse(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
-                       const CTvx_Matrix& view);
+    void RenderRecurse(tvx::scene::DrawTarget* device, tvx::scene::PolygonSink* opaque,
+                       tvx::scene::PolygonSink* transparent, const CTvx_Matrix& view);
     // The nearest hit; of equal depths the first met stays.
     CTvx_NodeHit HitTestRecurse(const CTvx_Matrix& m, float x, float y, float front);
     // The box of every node's own box under `parent` composed with the local matrices (the

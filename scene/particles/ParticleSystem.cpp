@@ -426,8 +426,8 @@ bool CTvx_ParticleSystem::TestBoundBoxWholeInside(const CTvx_Matrix& m, float z_
 // ---- drawing and motion ----
 
 struct CTvx_ParticleSystem::DrawFrame {
-    CTvx_RenderDevice* device;
-    CTvx_TLPolygonList* list;
+    tvx::scene::DrawTarget* device;
+    tvx::scene::PolygonSink* list;
     bool clip;  // false on the inside path
     const CTvx_Matrix* view;
     CTvx_Vector right, up;
@@ -488,8 +488,8 @@ void CTvx_ParticleSystem::move(float h) {
     }
 }
 
-bool CTvx_ParticleSystem::Render(CTvx_RenderDevice* device, CTvx_TLPolygonList*, CTvx_TLPolygonList* transparent,
-                                 const CTvx_Matrix& view) {
+bool CTvx_ParticleSystem::Render(tvx::scene::DrawTarget* device, tvx::scene::PolygonSink*,
+                                 tvx::scene::PolygonSink* transparent, const CTvx_Matrix& view) {
     if (map_stale_) GenerateMap();
     if (!device) return true;
     const tvx::scene::DeviceFrame frame = tvx::scene::render_services().GetDeviceFrame(device);

@@ -65,8 +65,8 @@ public:
     // Emits the particles due since the last emission and boxes the particles in node coordinates.
     void Transform() override;
     // Ages the particles by the device's time, draws the living into `transparent` and moves them.
-    bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
-                const CTvx_Matrix& view) override;
+    bool Render(tvx::scene::DrawTarget* device, tvx::scene::PolygonSink* opaque,
+                tvx::scene::PolygonSink* transparent, const CTvx_Matrix& view) override;
     // Whether some part of the box may lie in the view volume of the frame matrix m (no plane has
     // all eight corners outside); whether all of it does.
     virtual bool TestBoundBox(const CTvx_Matrix& m, float z_min);

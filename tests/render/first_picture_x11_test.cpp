@@ -14,6 +14,7 @@
 
 #include "fileformat/math/Matrix.h"
 #include "golden/GoldenFrame.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/View.h"
 #include "render/display/WindowManagerX11.h"
 #include "render/engineroot/Tarvex.h"

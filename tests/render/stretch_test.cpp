@@ -461,7 +461,7 @@ TEST(StretchHittest, TexelUnderThePointIgnoresTextureRectangleAndScales) {
     // Rectangle 0..1 x 0..1 (far edges pulled in by 1/6400 and 1/3200); scales 0.5.
     item->Layout(&d.dev, 0, 1, 0, 1, 0.5f, 0.5f);
     CTvxItemHit hit;
-    hit.sprite = reinterpret_cast<CTvx_LSprite*>(&hit);  // a textured item clears it
+    hit.sprite = reinterpret_cast<tvx::scene::OverlaySprite*>(&hit);  // a textured item clears it
     ASSERT_TRUE(item->Hittest(&d.dev, 0.3f, 0.6f, &hit));
     const float u = 0.3f / (1.0f - 1.0f / 6400), v = 0.6f / (1.0f - 1.0f / 3200);
     EXPECT_FLOAT_EQ(hit.u, u);

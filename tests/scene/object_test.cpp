@@ -56,6 +56,14 @@ struct Device {
     }
 };
 
+// The load progress bar's two parts, which the renderer builds out of stretch items.
+CTvxStretchItem* progress_item(const CTvx_Object& root) {
+    return tvx::render::stretch_item_of(root.GetProgressItem());
+}
+CTvxStretchItem* remainder_item(const CTvx_Object& root) {
+    return tvx::render::stretch_item_of(root.GetRemainderItem());
+}
+
 float vertex(const tvxtest::RecordedPolygon& p, int k, int f) {
     const uint32_t c = (p.header_word >> 5) & 7, floats = p.header_word & 0x1F;
     return std::bit_cast<float>(p.words[c + k * floats + f]);
@@ -76,8 +84,10 @@ public:
         r.u = 0.25f;
         return r;
     }
-    bool Render(CTvx_RenderDevice*, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
-                const CTvx_Matrix&) override {
+    bool Render(tvx::scene::DrawTarget*, tvx::scene::PolygonSink* opaque_sink,
+                tvx::scene::PolygonSink* transparent_sink, const CTvx_Matrix&) override {
+        CTvx_TLPolygonList* opaque = tvx::render::list_of(opaque_sink);
+        CTvx_TLPolygonList* transparent = tvx::render::list_of(transparent_sink);
         ++drawn;
         saw_transparent_mode = transparent->GetSortMode();
         tvx::render::tl::Slot* block = opaque->AllocTLHeader(1);
@@ -210,12 +220,12 @@ TEST(WorldRoot, NewRootHoldsItsLayersAndTheBarTexture) {
     const uint32_t chrome[8] = {0x60808080, 0x60C0C0C0, 0x60FFFFFF, 0x60C0C0C0, 0x60808080, 0, 0, 0};
     for (int32_t y = 0; y < 8; ++y) EXPECT_EQ(tex->GetTexel(0, y), chrome[y]) << y;
     // The progress item found its texture by name once the texture was attached.
-    EXPECT_EQ(root.GetProgressItem()->GetTexture(), tex);
-    EXPECT_TRUE(root.GetProgressItem()->GetAlphaBlending());
-    EXPECT_FLOAT_EQ(root.GetProgressItem()->GetTexBottom(), 0.625f);
+    EXPECT_EQ(progress_item(root)->GetTexture(), tex);
+    EXPECT_TRUE(progress_item(root)->GetAlphaBlending());
+    EXPECT_FLOAT_EQ(progress_item(root)->GetTexBottom(), 0.625f);
 
-    EXPECT_EQ(root.GetProgressItem()->GetColor(), 0xFFFFFFFFu);
-    EXPECT_EQ(root.GetRemainderItem()->GetColor(), 0x605F5F5Fu);
+    EXPECT_EQ(progress_item(root)->GetColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(remainder_item(root)->GetColor(), 0x605F5F5Fu);
     EXPECT_TRUE(root.GetShowLoadProgressbar());
     EXPECT_FALSE(root.GetRenderBoundBoxes());
     EXPECT_EQ(root.GetNode(), nullptr);
@@ -234,9 +244,9 @@ TEST(WorldRoot, ProgressColours) {
         SCOPED_TRACE(c.rgb);
         CTvx_Object root;
         root.SetProgressColor(c.rgb);
-        EXPECT_EQ(root.GetProgressItem()->GetColor(), c.progress);
-        EXPECT_EQ(root.GetProgressItem()->GetTexColor(), c.progress);
-        EXPECT_EQ(root.GetRemainderItem()->GetColor(), c.remainder);
+        EXPECT_EQ(progress_item(root)->GetColor(), c.progress);
+        EXPECT_EQ(progress_item(root)->GetTexColor(), c.progress);
+        EXPECT_EQ(remainder_item(root)->GetColor(), c.remainder);
     }
 }
 
@@ -257,8 +267,8 @@ TEST(WorldRoot, CustomProgressDrawsTheBarAtTheBottom) {
         EXPECT_FLOAT_EQ(root.GetCustomProgress(), c.progress);
         root.Render(&d.dev);
         EXPECT_TRUE(root.GetOverlayLayer()->GetVisible());
-        EXPECT_FLOAT_EQ(root.GetProgressItem()->GetWeight(), c.progress);
-        EXPECT_FLOAT_EQ(root.GetRemainderItem()->GetWeight(), 1 - c.progress);
+        EXPECT_FLOAT_EQ(progress_item(root)->GetWeight(), c.progress);
+        EXPECT_FLOAT_EQ(remainder_item(root)->GetWeight(), 1 - c.progress);
         const auto& polys = d.frame();
         ASSERT_EQ(polys.size(), 4u);  // the invisible spacers draw nothing
 
@@ -304,8 +314,8 @@ TEST(WorldRoot, LoadProgressShowsWhileAFileLoads) {
         spy->react_to = tvx::kMsgLoaded;
         spy->on_message = [&](const tvxtest::MessageRecord&) {
             root.Render(&d.dev);
-            seen.push_back({root.GetOverlayLayer()->GetVisible(), root.GetProgressItem()->GetWeight(),
-                            root.GetRemainderItem()->GetWeight(), root.GetLoadProgress()});
+            seen.push_back({root.GetOverlayLayer()->GetVisible(), progress_item(root)->GetWeight(),
+                            remainder_item(root)->GetWeight(), root.GetLoadProgress()});
         };
         const Bytes pad(200, 0x5A);
         ASSERT_EQ(load(root, body({record("T001", 0, pad), record("T001", 0, pad)})), 0);

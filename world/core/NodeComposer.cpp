@@ -43,7 +43,7 @@ bool NodeComposer::composenode(SWnode* node, bool skip) {
                     if (particles->GetLiveParticleCount() > 0) changed = true;
             for (SWcontrollernode* e = m->getfirstcontroller(); e;) {
                 SWcontrollernode* next = e->getnext();
-                CTvx_MotionChannel* c = e->getchannel();
+                CTvx_MotionChannel* c = tvx::anim::motion_channel(e->getchannel());
                 if (!c) {
                     e = next;
                     continue;

@@ -5,6 +5,7 @@
 
 #include "fileformat/math/BoundBox.h"
 #include "fileformat/records/Container.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/View.h"
 #include "render/display/WindowManagerX11.h"
 #include "scene/nodes/Background.h"

@@ -10,6 +10,7 @@
 #include "interact/Event.h"
 #include "interact/Expression.h"
 #include "media/Sound.h"
+#include "render/device/RenderDevice.h"
 #include "render/display/WindowManagerX11.h"
 #include "scene/Header.h"
 #include "scene/materials/Material.h"

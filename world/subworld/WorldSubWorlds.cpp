@@ -33,8 +33,8 @@ void SWworld::forgetnode(SWnode* node) {
     // The node's own move channels: out of the running list, then deleted with the node's slots.
     if (node->gettype() & tvx::nodes::kNodeMovable) {
         auto* movable = static_cast<SWmovable*>(node);
-        for (CTvx_MotionChannel* c : {static_cast<CTvx_MotionChannel*>(movable->getrotationchannel()),
-                                      static_cast<CTvx_MotionChannel*>(movable->gettranslationchannel())})
+        for (CTvx_MotionChannel* c : {tvx::anim::motion_channel(movable->getrotationchannel()),
+                                      tvx::anim::motion_channel(movable->gettranslationchannel())})
             if (c && motionchannels_) motionchannels_->cut(c);
         tvx::anim::dropsyncchannels(movable, nullptr);
     }

@@ -35,7 +35,8 @@ SWmotion* key_motion(std::initializer_list<CTvx_Vector> keys) {
 int32_t legacy_entries(const SWmovable* node) {
     int32_t n = 0;
     for (SWcontrollernode* e = node->getfirstcontroller(); e; e = e->getnext())
-        if (e->getchannel() && e->getchannel()->GetType() == kChannelLegacy) ++n;
+        if (const CTvx_MotionChannel* c = tvx::anim::motion_channel(e->getchannel()))
+            n += c->GetType() == kChannelLegacy;
     return n;
 }
 

@@ -529,7 +529,7 @@ TEST_F(UtilSubWorld, AMotionWhoseCompletionEventIsUnloadedForgetsIt) {
     const struct {
         const char* native;
         const char* signature;
-        CTvx_MotionXYZ* (SWmovable::*channel)() const;
+        SWcontroller* (SWmovable::*channel)() const;
     } motions[] = {
         {"rotate", "(IIIFDZI)V", &SWmovable::getrotationchannel},
         {"translate", "(IIFFFDZI)V", &SWmovable::gettranslationchannel},
@@ -544,11 +544,12 @@ TEST_F(UtilSubWorld, AMotionWhoseCompletionEventIsUnloadedForgetsIt) {
                  {I(tarv), I(handle_of(left)), F(1.0f), F(0.0f), F(0.0f), jvalue{.d = 60000.0}, jvalue{.z = JNI_FALSE},
                   I(event)});
         ASSERT_NE((left->*m.channel)(), nullptr);
-        EXPECT_EQ((left->*m.channel)()->GetCompletionEvent(), wave);
+        EXPECT_EQ(tvx::anim::xyz_channel((left->*m.channel)())->GetCompletionEvent(), wave);
     }
     EXPECT_EQ(util("unloadWorld", "(II)Z", {I(tarv), I(s)}).z, JNI_TRUE);
     EXPECT_EQ(world()->getevent("Wave"), nullptr);
-    for (const auto& m : motions) EXPECT_EQ((left->*m.channel)()->GetCompletionEvent(), nullptr) << m.native;
+    for (const auto& m : motions)
+        EXPECT_EQ(tvx::anim::xyz_channel((left->*m.channel)())->GetCompletionEvent(), nullptr) << m.native;
     // Ending the motions now signals nothing (under the address checker: no freed memory touched).
     util("stopRotation", "(II)V", {I(tarv), I(handle_of(left))});
     util("stopTranslation", "(II)V", {I(tarv), I(handle_of(left))});

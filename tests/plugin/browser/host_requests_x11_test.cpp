@@ -112,7 +112,7 @@ Seen seen(HostedPlugin& h) {
     s.fixedstep = world->getfixedstep();
     s.aa = world->windows().GetAntiAliasing();
     s.idle = world->windows().GetAntiAliasingIdleTime();
-    s.progress = world->getobj()->GetProgressItem()->GetColor();
+    s.progress = tvx::render::stretch_item_of(world->getobj()->GetProgressItem())->GetColor();
     s.bar = world->getobj()->GetShowLoadProgressbar();
     return s;
 }

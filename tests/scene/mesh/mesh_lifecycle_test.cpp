@@ -29,7 +29,8 @@ using tvx::fourcc;
 // Counts what the mesh asks of it and checks the mesh's normal slots when asked to draw.
 class RecordingProcessor : public CTvx_MeshProcessor {
 public:
-    bool Render(CTvx_RenderDevice*, CTvx_TLPolygonList*, CTvx_TLPolygonList*, const CTvx_Matrix&) override {
+    bool Render(tvx::scene::DrawTarget*, tvx::scene::PolygonSink*, tvx::scene::PolygonSink*,
+                const CTvx_Matrix&) override {
         ++renders;
         const CTvx_Mesh* m = GetMesh();
         touch_at_render = m->GetTouchCount();

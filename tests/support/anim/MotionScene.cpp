@@ -46,7 +46,7 @@ void FrameDriver::step(float t) {
     for (SWmovable* node : nodes_) {
         for (SWcontrollernode* e = node->getfirstcontroller(); e;) {
             SWcontrollernode* following = e->getnext();
-            CTvx_MotionChannel* c = e->getchannel();
+            CTvx_MotionChannel* c = tvx::anim::motion_channel(e->getchannel());
             if (c->IsPlaying()) {
                 moved = moved || c->HasMoved();
                 c->ComposeWithCurrentTransform(node);

@@ -50,7 +50,8 @@ void ProbeNode::Transform() {
     seen_world = GetTransformMatrix();
     log->push_back(label + ".Transform");
 }
-bool ProbeNode::Render(CTvx_RenderDevice*, CTvx_TLPolygonList*, CTvx_TLPolygonList*, const CTvx_Matrix&) {
+bool ProbeNode::Render(tvx::scene::DrawTarget*, tvx::scene::PolygonSink*, tvx::scene::PolygonSink*,
+                       const CTvx_Matrix&) {
     log->push_back(label + ".Render");
     return true;
 }

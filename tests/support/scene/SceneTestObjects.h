@@ -56,7 +56,7 @@ public:
     void Init() override;
     void CreateBoundBox() override;
     void Transform() override;
-    bool Render(CTvx_RenderDevice* device, CTvx_TLPolygonList* opaque, CTvx_TLPolygonList* transparent,
+    bool Render(tvx::scene::DrawTarget* device, tvx::scene::PolygonSink* opaque, tvx::scene::PolygonSink* transparent,
                 const CTvx_Matrix& view) override;
     CTvx_NodeHit HitTest(const CTvx_Matrix& m, float x, float y, float front) override;
     CTvx_Node* Find(const char* name) override;

@@ -112,8 +112,8 @@ TEST(WorldSimulationPrepare, EveryMovableGetsItsTwoChannelsOnce) {
     EXPECT_EQ(channel_count(s.world), 8);
     for (SWmovable* m : {s.rig_node, s.left_node, s.right_node, static_cast<SWmovable*>(s.camera_node)}) {
         SCOPED_TRACE(m->getname());
-        CTvx_MotionXYZ* r = m->getrotationchannel();
-        CTvx_MotionXYZ* t = m->gettranslationchannel();
+        CTvx_MotionXYZ* r = tvx::anim::xyz_channel(m->getrotationchannel());
+        CTvx_MotionXYZ* t = tvx::anim::xyz_channel(m->gettranslationchannel());
         ASSERT_NE(r, nullptr);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(r->GetType(), 2);
@@ -122,7 +122,7 @@ TEST(WorldSimulationPrepare, EveryMovableGetsItsTwoChannelsOnce) {
         EXPECT_FALSE(t->GetRemoveWhenDone());
     }
     // Preparing again before a stop changes nothing: a property changed since stays changed.
-    CTvx_MotionXYZ* first = s.left_node->getrotationchannel();
+    CTvx_MotionXYZ* first = tvx::anim::xyz_channel(s.left_node->getrotationchannel());
     const int32_t recorded = s.world.getresethierarchy()->getnumelements();
     s.left_node->settranslation(CTvx_Vector(9, 9, 9));
     s.world.prestartsimulation();

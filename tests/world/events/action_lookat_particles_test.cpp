@@ -24,7 +24,8 @@ constexpr int32_t kLookAt = 42, kStartEmission = 48, kStopEmission = 49;
 
 std::vector<CTvx_MotionChannel*> attached(const SWmovable* node) {
     std::vector<CTvx_MotionChannel*> out;
-    for (SWcontrollernode* e = node->getfirstcontroller(); e; e = e->getnext()) out.push_back(e->getchannel());
+    for (SWcontrollernode* e = node->getfirstcontroller(); e; e = e->getnext())
+        out.push_back(tvx::anim::motion_channel(e->getchannel()));
     return out;
 }
 

@@ -350,7 +350,8 @@ protected:
     }
     std::vector<CTvx_MotionChannel*> attached() const {
         std::vector<CTvx_MotionChannel*> out;
-        for (SWcontrollernode* e = node->getfirstcontroller(); e; e = e->getnext()) out.push_back(e->getchannel());
+        for (SWcontrollernode* e = node->getfirstcontroller(); e; e = e->getnext())
+            out.push_back(tvx::anim::motion_channel(e->getchannel()));
         return out;
     }
     bool running(const CTvx_MotionChannel* c) const {
@@ -461,7 +462,8 @@ protected:
     }
     static std::vector<CTvx_MotionChannel*> attached(const SWmovable* node) {
         std::vector<CTvx_MotionChannel*> out;
-        for (SWcontrollernode* e = node->getfirstcontroller(); e; e = e->getnext()) out.push_back(e->getchannel());
+        for (SWcontrollernode* e = node->getfirstcontroller(); e; e = e->getnext())
+            out.push_back(tvx::anim::motion_channel(e->getchannel()));
         return out;
     }
     // The one channel attached to the node, as its class: a clone, never the template.
