@@ -16,7 +16,7 @@ constexpr int kEvents = 1000;
 constexpr int32_t kKind = 40;
 
 uint64_t g_calls = 0;
-bool count_call(SWevent*, SWworld*, void*, void*) {
+bool count_call(tvx::world::ActionContext&, const tvx::interact::ActionCall&) {
     ++g_calls;
     return true;
 }
@@ -46,7 +46,7 @@ void run(benchmark::State& state, SWworld& world, uint64_t expected_calls) {
 
 void BM_IdlePass(benchmark::State& state) {
     SWworld world;
-    world.getactions()->findaction(kKind)->setproc(&count_call);
+    world.setprocedure(kKind, &count_call);
     for (const char* name : {"A", "B", "C", "D", "E"}) {
         auto* n = new SWnode();
         n->setname(name);
@@ -70,7 +70,7 @@ BENCHMARK(BM_IdlePass);
 
 void BM_FiringPass(benchmark::State& state) {
     SWworld world;
-    world.getactions()->findaction(kKind)->setproc(&count_call);
+    world.setprocedure(kKind, &count_call);
     for (int i = 0; i < kEvents; ++i) add_action(world, world.addevent(true, tvx::interact::kEventWorldStep));
     run(state, world, kEvents);
 }

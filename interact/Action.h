@@ -14,18 +14,15 @@ class CTvx_HunkFile;
 class SWevent;
 class SWevents;
 class SWexpressionnode;
-class SWworld;
 class SWactionnode;
 
 // The head of an action node's links (defined with the node).
 tvx::WeakLinkBase** weak_link_head(SWactionnode* node);
 
-// One action kind: its name, the type id files name it by, and the procedure that carries it
-// out (none until the procedures are installed; the engine skips a kind without one).
+// One action kind of the catalogue: its name, the type id files name it by, and the Java method
+// a callback kind calls. What carries a kind out is the running world's (its procedure table).
 class SWaction {
 public:
-    using Procedure = bool (*)(SWevent* event, SWworld* world, void* parameter, void* argument);
-
     SWaction() = default;
     SWaction(const SWaction&) = delete;
     SWaction& operator=(const SWaction&) = delete;
@@ -37,8 +34,6 @@ public:
     const char* getname() const { return name_.get(); }
     const char* getjavaclass() const { return javaclass_.get(); }
     const char* getjavamethod() const { return javamethod_.get(); }
-    void setproc(Procedure p) { procedure_ = p; }
-    Procedure getproc() const { return procedure_; }
     void settype(int32_t t) { type_ = t; }
     int32_t gettype() const { return type_; }
     SWaction* getnext() const { return next_; }
@@ -47,7 +42,6 @@ private:
     friend class SWactiongroup;
 
     tvx::Text name_;
-    Procedure procedure_ = nullptr;
     SWaction* next_ = nullptr;
     int32_t type_ = 0;
     tvx::Text javaclass_;

@@ -56,7 +56,7 @@ constexpr bool tags_well_formed() {
     return true;
 }
 static_assert(tags_well_formed(), "an action row's tags are malformed or repeated");
-static_assert(kTypes <= 128, "type ids index a small table");
+static_assert(kTypes <= kActionTypeLimit, "type ids index a small table");
 
 }  // namespace
 

@@ -14,6 +14,9 @@ enum ActionKind : int32_t {
 #undef TVX_ACTION_KIND
 };
 
+// Every type id is below it.
+inline constexpr int32_t kActionTypeLimit = 128;
+
 // How an action record stores the kind's parameters.
 enum class ActionParameters : uint8_t {
     kTexts,        // n texts, the empty ones dropped

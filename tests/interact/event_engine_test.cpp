@@ -515,14 +515,17 @@ TEST_F(Engine, StatusChangesWaitForTheEndOfThePass) {
 }
 
 // A procedure that removes the event it runs for, as unloading a sub-world removes its events.
-bool remove_own_event(SWevent* event, SWworld* world, void*, void*) {
-    world->removeevent(event);
+SWworld* g_running = nullptr;
+
+bool remove_own_event(tvx::world::ActionContext&, const tvx::interact::ActionCall& call) {
+    g_running->removeevent(call.event);
     return true;
 }
 
 TEST_F(Engine, EventRemovedByItsOwnActionStopsAndThePassGoesOn) {
     SWaction* unload = catalogue.kind(55);
-    unload->setproc(&remove_own_event);
+    g_running = &world;
+    world.setprocedure(unload->gettype(), &remove_own_event);
     SWevent* doomed = event(kEventWorldStep, true);
     action(doomed, kRecord, {"before"});
     SWactionnode* delayed = action(doomed, kRecord, {"later"});
@@ -541,14 +544,15 @@ TEST_F(Engine, EventRemovedByItsOwnActionStopsAndThePassGoesOn) {
 }
 
 // A procedure that takes its event out and destroys it itself, as a merge that fails might.
-bool take_out_and_destroy(SWevent* event, SWworld* world, void*, void*) {
-    world->disconnectevent(event);
-    delete event;
+bool take_out_and_destroy(tvx::world::ActionContext&, const tvx::interact::ActionCall& call) {
+    g_running->disconnectevent(call.event);
+    delete call.event;
     return true;
 }
 
 TEST_F(Engine, EventTakenOutAndDestroyedByItsCallerMidPass) {
-    catalogue.kind(56)->setproc(&take_out_and_destroy);
+    g_running = &world;
+    world.setprocedure(56, &take_out_and_destroy);
     SWevent* doomed = event(kEventKeyPress);
     action(doomed, 56);
     action(doomed, kRecord, {"after"});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileformat/Timer.h"
+#include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"
 #include "interact/EventHost.h"
 #include "interact/Events.h"
@@ -20,8 +21,10 @@
 #include "world/core/TempFiles.h"
 #include "world/core/TwinBinder.h"
 #include "world/core/ViewLock.h"
+#include "world/events/ActionContext.h"
 #include "world/ui/Windows.h"
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -63,7 +66,10 @@ struct Tvx_XWindow;
 class SWsurfaces;
 struct _XDisplay;
 
-class SWworld : public SWevents, public SWeventhost, public tvx::world::ViewLock {
+class SWworld : public SWevents,
+                public SWeventhost,
+                public tvx::world::ViewLock,
+                public tvx::world::ActionContext {
 public:
     SWworld();
     ~SWworld() override;
@@ -79,18 +85,26 @@ public:
     bool soundcompleted(const char* name) override;
     SWactionchannel* makeactionchannel(int32_t type) override;
     void runaction(SWevent* event, SWactionnode* node, tvx::interact::ObjectRef object) override;
+    // The procedure that runs the kind of that type id, none for none; a kind without one is
+    // skipped. The catalogue's kinds get theirs from their rows when the world is made.
+    tvx::world::ActionProcedure getprocedure(int32_t type) const;
+    void setprocedure(int32_t type, tvx::world::ActionProcedure procedure);
+    // What the procedures read of the event list and the channels' host.
+    SWevent* getevent(const char* name) const override { return SWevents::getevent(name); }
+    SWrunningsequence* getfirstsequence() const override { return SWevents::getfirstsequence(); }
+    SWanimhost* getanimhost() override { return &animruntime_; }
     void releasesequence(SWrunningsequence* sequence) override;
 
     SWrootnode* getrootnode() const override { return root_.get(); }
     // The root of the engine container tree; none before one exists.
-    CTvx_Object* getobj() const { return obj_.get(); }
+    CTvx_Object* getobj() const override { return obj_.get(); }
     // The first texture of the engine tree whose name equals the text exactly; none for no text.
-    CTvx_Texture* gettexture(const char* name) const;
+    CTvx_Texture* gettexture(const char* name) const override;
     // As above, and writes the texture's width and height and answers its 32-bit texels; none
     // (and nothing written) when no texture has the name.
     uint32_t* gettexture(const char* name, uint32_t* width, uint32_t* height) const;
     // The sound list; releasing the sounds empties it, so it is never none.
-    CTvx_Sounds* getsounds() const { return soundruntime_.getsounds(); }
+    CTvx_Sounds* getsounds() const override { return soundruntime_.getsounds(); }
     SWexpressions* getexpressions() const override { return expressions_.get(); }
     // The catalogue of action kinds; it outlives every action node of the world.
     SWactions* getactions() const override { return actions_.get(); }
@@ -125,7 +139,7 @@ public:
     // or the code.
     SWproperty2* getpropertyfromstring(const char* text, int32_t* error) override;
     // The value of the expression as a new property for the caller, or none.
-    SWproperty2* solveexpression(SWexpression* expression);
+    SWproperty2* solveexpression(SWexpression* expression) override;
     // Compiles the expression's source into its own tokens again, cutting references that do not
     // resolve out of the source.
     void checkcleanexpression(SWexpression* expression);
@@ -135,7 +149,7 @@ public:
 
     // ---- the parts that serve the lower tiers' seams ----
     // The sound list and queues, the host of the world's sounds.
-    tvx::world::SoundRuntime& soundruntime() { return soundruntime_; }
+    tvx::world::SoundRuntime& soundruntime() override { return soundruntime_; }
     const tvx::world::SoundRuntime& soundruntime() const { return soundruntime_; }
     // The temporary folder and the files deleted when the world goes.
     tvx::world::TempFiles& tempfiles() { return tempfiles_; }
@@ -170,7 +184,7 @@ public:
     virtual void AdjustCursorPos(int32_t& /*x*/, int32_t& /*y*/) {}
     virtual void SetSpriteCursor(CTvx_SpriteBank* /*bank*/) {}
     virtual void SetInteractiveCursor(bool /*on*/) {}
-    virtual void SendMessageToHost(const char* /*text*/) {}
+    void SendMessageToHost(const char* /*text*/) override {}
     // Taken before any change of the world made outside the frame step and released after it;
     // the world's own calls nest.
     void getviewobjcontrol() override {}
@@ -230,7 +244,7 @@ public:
     void switchstereoview() { stereoswitch_ = true; }
     bool getstereoview() const { return stereoon_; }
     // The next camera set-up works out the stereo parameters again (a camera went stereo).
-    void requeststereoreinit() { stereoreinit_ = true; }
+    void requeststereoreinit() override { stereoreinit_ = true; }
     bool getstereoreinitrequest() const { return stereoreinit_; }
     // The version-1 browse state the host hands over (not owned here).
     SWRawBrowseInfo* getrawfilebrowseinfo() const { return browseinfo_; }
@@ -261,7 +275,7 @@ public:
     static void* allocmem(uint32_t size) { return new uint8_t[size]; }
     static void freemem(void* memory) { delete[] static_cast<uint8_t*>(memory); }
 
-    CTvx_Sprites* getsprites() const { return sprites_.get(); }
+    CTvx_Sprites* getsprites() const override { return sprites_.get(); }
     CTvxRenderLayer* getspritelayer() const { return spritelayer_; }
     CTvx_LayerSprites* getlayersprites() const { return layersprites_; }
     SWlist* getskins() { return &skins_; }
@@ -284,11 +298,11 @@ public:
     // taker gets the value once, as its own copy, and the mailbox is empty afterwards. A value
     // that may not leave the viewer (checked against the base URL) is not stored, and a target
     // frame is kept only while a URL waits with it.
-    void seturltoload(const char* url);
+    void seturltoload(const char* url) override;
     tvx::Text geturltoload();
-    void seturltarget(const char* target);
+    void seturltarget(const char* target) override;
     tvx::Text geturltarget();
-    void settvxtoload(const char* url);
+    void settvxtoload(const char* url) override;
     tvx::Text gettvxtoload();
 
     // The Java classes the world knows, in registration order; the list owns them.
@@ -305,7 +319,7 @@ public:
 
     // ---- windows, views, cameras and anti-aliasing ----
     // The windows, the camera list and the anti-aliasing; they live as long as the world.
-    tvx::world::Windows& windows() { return windows_; }
+    tvx::world::Windows& windows() override { return windows_; }
     const tvx::world::Windows& windows() const { return windows_; }
 
     // Fixed-rate mode on or off; a rate above 0 also sets the frame rate and the fixed step
@@ -366,15 +380,15 @@ public:
     // The drag step of the mode into out (which should hold the identity), with the current
     // arcball action's speeds and the world's radius.
     void BuildArcTransf(unsigned char mode, float dx, float dy, CTvx_Matrix* out);
-    void setarcball(bool on) { arcballon_ = on; }
+    void setarcball(bool on) override { arcballon_ = on; }
     bool getarcball() const { return arcballon_; }
     // Only movable nodes can be dragged: anything else clears the target. The target is
     // forgotten when the node is destroyed.
-    void setarcballtarget(SWnode* node);
+    void setarcballtarget(SWnode* node) override;
     SWnode* getarcballtarget() const;
     // The action whose button modes and speeds the arcball uses; none restores the world's own
     // (modes 3, 6, 7, speeds 100). A bound action must outlive its binding.
-    void setarcballaction(SWarcballactionnode* action) { arcballaction_ = action ? action : &defaultarcballaction_; }
+    void setarcballaction(SWarcballactionnode* action) override { arcballaction_ = action ? action : &defaultarcballaction_; }
     SWarcballactionnode* getarcballaction() const { return arcballaction_; }
     // Called with its data by the frame after the arcball moved.
     void setarcballcallback(void (*callback)(void*), void* data) {
@@ -402,10 +416,10 @@ public:
     void playframe();
     // Composes the node and its subtree through the node composer; skip leaves the channels alone
     // and only applies pending changes and derives the transforms.
-    void PlayNodeFrame(SWnode* node, bool skip);
+    void PlayNodeFrame(SWnode* node, bool skip) override;
     void updateskins() {}
     // Copies the current transforms of the node's subtree to the engine nodes.
-    void MoveTheNodes(SWnode* node);
+    void MoveTheNodes(SWnode* node) override;
 
     // ---- simulation start, stop and reset ----
     // Prepares the scene once until the next stop.
@@ -429,7 +443,7 @@ public:
     CTvx_Background* getoriginalbackground() const { return initialbackground_.get(); }
     // Hands the engine object's background to every window (marked for update), and to every
     // window made from now on; none changes nothing.
-    void showbackground(CTvx_Background* background);
+    void showbackground(CTvx_Background* background) override;
     void resetnodes();
     void resetnode(SWnode* node);
 
@@ -500,7 +514,7 @@ public:
     bool getbackgroundcolorchanged() const { return backgroundcolorchanged_; }
     CTvx_Background* getpendingbackground() const { return pendingbackground_.get(); }
     // Sets or clears the bilinear-filtering bit of every material.
-    void setglobalbilinearfilter(bool on);
+    void setglobalbilinearfilter(bool on) override;
 
     // A new empty motion aimed at the node (not attached to it), or none for no node.
     SWmotion* createnewmotion(SWmovable* node);
@@ -525,7 +539,7 @@ public:
 
     // ---- sub-worlds ----
     // The definitions, the download queue and the instances; they live as long as the world.
-    CTvx_SubWorlds* getsubworlds() const { return subworlds_.get(); }
+    CTvx_SubWorlds* getsubworlds() const override { return subworlds_.get(); }
     // A temporary world holds a downloaded sub-world until its merge: it writes no resource
     // files, so that it can neither overwrite nor delete those of the world that owns it.
     bool istemporary() const { return temporary_; }
@@ -537,7 +551,7 @@ public:
     void forgetnode(SWnode* node);
     // Hands the host a sprite bank for the cursor (none: the plain cursor) and remembers it, so
     // that a bank about to be deleted is taken back first.
-    void handspritecursor(CTvx_SpriteBank* bank);
+    void handspritecursor(CTvx_SpriteBank* bank) override;
     CTvx_SpriteBank* getspritecursor() const { return spritecursor_; }
 
     // ---- the player's pointer input ----
@@ -669,6 +683,7 @@ private:
     CTvxRenderLayer* spritelayer_ = nullptr;
     CTvx_LayerSprites* layersprites_ = nullptr;
     std::unique_ptr<SWactions> actions_;
+    std::array<tvx::world::ActionProcedure, tvx::interact::kActionTypeLimit> procedures_{};
     std::unique_ptr<SWexpressions> expressions_;
     std::unique_ptr<CTvx_Keyboard> keyboard_;
     std::unique_ptr<CTvx_Sprites> sprites_;

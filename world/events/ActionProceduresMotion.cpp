@@ -30,34 +30,31 @@ namespace tvx::world {
 
 namespace {
 
-SWnode* named_node(SWworld* world, void* parameter) {
-    const char* name = parameter_text(world, parameter);
-    return name && world && world->getrootnode() ? world->getrootnode()->findbyname(name) : nullptr;
-}
+using tvx::interact::ActionCall;
 
-template <class Node>
-Node* argument_as(void* argument) {
-    return dynamic_cast<Node*>(static_cast<SWactionnode*>(argument));
+SWnode* named_node(ActionContext& context, const ActionCall& call) {
+    const char* name = call.parameter.text;
+    return name && context.getrootnode() ? context.getrootnode()->findbyname(name) : nullptr;
 }
 
 // The node's motion of that name, or its first for no name.
 SWmotion* motion_for(SWmovable* m, const char* name) { return name ? m->getmotion(name) : m->getfirstmotion(); }
 
 // A clone for this run alone, in the world's running list.
-CTvx_MotionChannel* run_clone(SWworld* world, CTvx_MotionChannel* channel) {
+CTvx_MotionChannel* run_clone(ActionContext& context, CTvx_MotionChannel* channel) {
     CTvx_MotionChannel* clone = channel->Clone();
     if (!clone) return nullptr;
     clone->SetActionClone(true);
-    world->getmotionchannels()->add(clone);
+    context.getmotionchannels()->add(clone);
     return clone;
 }
 
 // A keyframe or jump-to clone given the node and its motion; none without that motion.
 template <class Channel>
-CTvx_MotionChannel* motion_clone(SWworld* world, SWmovable* m, CTvx_MotionChannel* channel) {
+CTvx_MotionChannel* motion_clone(ActionContext& context, SWmovable* m, CTvx_MotionChannel* channel) {
     auto* keyed = dynamic_cast<Channel*>(channel);
     SWmotion* motion = keyed ? motion_for(m, keyed->GetMotionName()) : nullptr;
-    auto* clone = motion ? static_cast<Channel*>(run_clone(world, channel)) : nullptr;
+    auto* clone = motion ? static_cast<Channel*>(run_clone(context, channel)) : nullptr;
     if (clone) {
         clone->SetMotion(motion);
         clone->SetNode(m);
@@ -76,39 +73,41 @@ bool over_hierarchy(CTvx_MotionChannel* channel) {
 void* flag_data(bool on) { return on ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr; }
 
 // The legacy controller of the named movable node, made when missing; none for another node.
-CTvx_MotionOldFashion* named_legacy(SWworld* world, void* parameter) {
-    SWmovable* m = nodes::as_movable(named_node(world, parameter));
-    return m ? tvx::anim::getoldfashioncontroller(m, &world->animruntime(), true) : nullptr;
+CTvx_MotionOldFashion* named_legacy(ActionContext& context, const ActionCall& call) {
+    SWmovable* m = nodes::as_movable(named_node(context, call));
+    return m ? tvx::anim::getoldfashioncontroller(m, context.getanimhost(), true) : nullptr;
 }
 
 // Ends every sequence waiting behind a legacy action of the kind whose text parameter is the
 // name; it is removed at the end of the frame.
-void finish_waiting(SWworld* world, int32_t kind, const char* name) {
-    for (SWrunningsequence* s = world->getfirstsequence(); s; s = static_cast<SWrunningsequence*>(s->next)) {
+void finish_waiting(ActionContext& context, int32_t kind, const char* name) {
+    for (SWrunningsequence* s = context.getfirstsequence(); s; s = static_cast<SWrunningsequence*>(s->next)) {
         SWactionnode* step = s->GetCurrent();
         if (step && step->kind && step->kind->gettype() == kind && step->findtextparameter(name)) s->SetFinished(true);
     }
 }
 
-constexpr int32_t kLegacyTranslation = 26;
-constexpr int32_t kLegacyRotation = 27;
+constexpr int32_t kLegacyTranslation = interact::kActionOldTranslation;
+constexpr int32_t kLegacyRotation = interact::kActionOldRotation;
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Node steps
 
-void nodeplaymotion(SWnode* node, void* world, void* action) {
+void nodeplaymotion(SWnode* node, void* context, void* action) {
     SWmovable* m = nodes::as_movable(node);
-    if (!m || !world) return;
-    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, &static_cast<SWworld*>(world)->animruntime(), true))
+    if (!m || !context) return;
+    if (CTvx_MotionOldFashion* legacy =
+            tvx::anim::getoldfashioncontroller(m, static_cast<ActionContext*>(context)->getanimhost(), true))
         legacy->StartPlayAction(static_cast<SWplayactionnode*>(action));
 }
 
-void nodeseekmotion(SWnode* node, void* world, void* action) {
+void nodeseekmotion(SWnode* node, void* context, void* action) {
     SWmovable* m = nodes::as_movable(node);
-    if (!m || !world) return;
-    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, &static_cast<SWworld*>(world)->animruntime(), true))
+    if (!m || !context) return;
+    if (CTvx_MotionOldFashion* legacy =
+            tvx::anim::getoldfashioncontroller(m, static_cast<ActionContext*>(context)->getanimhost(), true))
         legacy->StartSeekAction(static_cast<SWseekactionnode*>(action));
 }
 
@@ -140,8 +139,8 @@ void motprop_resetex(SWnode* node, void* rotation, void* translation) {
     m->settransform(result);
 }
 
-void noderefreshframe(SWnode* node, void* world, void*) {
-    auto* w = static_cast<SWworld*>(world);
+void noderefreshframe(SWnode* node, void* context, void*) {
+    auto* w = static_cast<ActionContext*>(context);
     if (!w || !node) return;
     w->PlayNodeFrame(node, true);
     w->MoveTheNodes(node);
@@ -152,8 +151,7 @@ void killtrackballs(SWnode* node, void*, void*) {
     if (!m) return;
     for (SWcontrollernode* entry = m->getfirstcontroller(); entry;) {
         SWcontrollernode* following = entry->getnext();
-        CTvx_MotionChannel* channel = tvx::anim::motion_channel(entry->getchannel());
-        if (channel && channel->GetType() == tvx::anim::kChannelTrackball) {
+        if (CTvx_MotionChannel* channel = entry->getchannel(); channel && channel->GetType() == tvx::anim::kChannelTrackball) {
             channel->Stop();
             channel->Doom();
             m->removecontroller(entry);
@@ -175,18 +173,18 @@ CTvx_BVSpeech* findspeechscript(CTvx_Container* from, const char* name) {
     return nullptr;
 }
 
-void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
+void attachcontrollerclone(SWnode* node, void* context_data, void* channel_data) {
     SWmovable* m = nodes::as_movable(node);
-    auto* world = static_cast<SWworld*>(world_data);
+    auto* context = static_cast<ActionContext*>(context_data);
     auto* channel = static_cast<CTvx_MotionChannel*>(channel_data);
-    if (!m || !world || !channel) return;
+    if (!m || !context || !channel) return;
     CTvx_MotionChannel* attach = nullptr;
     switch (channel->GetType()) {
         case tvx::anim::kChannelKeyframes:
-            attach = motion_clone<CTvx_MotionKeyframes>(world, m, channel);
+            attach = motion_clone<CTvx_MotionKeyframes>(*context, m, channel);
             break;
         case tvx::anim::kChannelJumpTo:
-            attach = motion_clone<CTvx_MotionKeyframesJumpTo>(world, m, channel);
+            attach = motion_clone<CTvx_MotionKeyframesJumpTo>(*context, m, channel);
             break;
         case tvx::anim::kChannelVertexPlay:
         case tvx::anim::kChannelVertexJumpTo:
@@ -194,7 +192,7 @@ void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
             if (node->gettype() & nodes::kNodeMesh)
                 if (SWvertexanim* store = static_cast<SWmeshnode*>(m)->getvertexanim();
                     store && dynamic_cast<CTvx_MotionVertexKeyframes*>(channel))
-                    if (auto* clone = static_cast<CTvx_MotionVertexKeyframes*>(run_clone(world, channel))) {
+                    if (auto* clone = static_cast<CTvx_MotionVertexKeyframes*>(run_clone(*context, channel))) {
                         clone->SetVertexAnim(store);
                         clone->SetMesh(static_cast<SWmeshnode*>(m));
                         attach = clone;
@@ -202,24 +200,24 @@ void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
             break;
         case tvx::anim::kChannelLookAt:
             if (dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel))
-                if (auto* clone = static_cast<CTvx_MotionOrientationTrackTarget*>(run_clone(world, channel))) {
+                if (auto* clone = static_cast<CTvx_MotionOrientationTrackTarget*>(run_clone(*context, channel))) {
                     clone->SetNode(m);
                     attach = clone;
                 }
             break;
         case tvx::anim::kChannelTrackball:
         case tvx::anim::kChannelSpeech:
-            attach = run_clone(world, channel);
+            attach = run_clone(*context, channel);
             break;
         default:
             // The engine's clone for this call is attached itself; a template never is: the
             // action keeps it for its next run.
-            attach = channel->IsActionClone() ? channel : run_clone(world, channel);
+            attach = channel->IsActionClone() ? channel : run_clone(*context, channel);
             break;
     }
     if (!attach) return;
     if (!attach->GetSoundTrack() && attach->GetSoundTrackName())
-        if (CTvx_Sounds* sounds = world->getsounds()) attach->SetSoundTrack(sounds->FindByName(attach->GetSoundTrackName()));
+        if (CTvx_Sounds* sounds = context->getsounds()) attach->SetSoundTrack(sounds->FindByName(attach->GetSoundTrackName()));
     attach->Play();
     SWrunningsequence* sequence = channel->GetRunningSequence();
     attach->SetRunningSequence(sequence);
@@ -230,9 +228,9 @@ void attachcontrollerclone(SWnode* node, void* world_data, void* channel_data) {
 // ---------------------------------------------------------------------------------------------
 // Procedures
 
-bool action_reset(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* settings = argument_as<SWresetactionnode>(argument);
-    SWnode* node = named_node(world, parameter);
+bool action_reset(ActionContext& context, const ActionCall& call) {
+    auto* settings = call.node<SWresetactionnode>();
+    SWnode* node = named_node(context, call);
     if (!settings || !node) return true;
     if (settings->legacyfull) {
         node->dispatch(&setnodemotion, nullptr, nullptr);
@@ -246,77 +244,77 @@ bool action_reset(SWevent*, SWworld* world, void* parameter, void* argument) {
         else
             node->execute(&motprop_resetex, rotation, translation);
     }
-    node->execute(&noderefreshframe, world, nullptr);
-    world->windows().InvalidateAntialiasing(false);
+    node->execute(&noderefreshframe, &context, nullptr);
+    context.windows().InvalidateAntialiasing(false);
     return true;
 }
 
-bool motion_playsingle(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* play = argument_as<SWplayactionnode>(argument);
-    SWnode* node = named_node(world, parameter);
+bool motion_playsingle(ActionContext& context, const ActionCall& call) {
+    auto* play = call.node<SWplayactionnode>();
+    SWnode* node = named_node(context, call);
     if (!play || !node) return true;
     if (play->subtree)
-        node->dispatch(&nodeplaymotion, world, play);
+        node->dispatch(&nodeplaymotion, &context, play);
     else
-        node->execute(&nodeplaymotion, world, play);
+        node->execute(&nodeplaymotion, &context, play);
     return true;
 }
 
-bool motion_seekmotion(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* seek = argument_as<SWseekactionnode>(argument);
-    SWnode* node = named_node(world, parameter);
+bool motion_seekmotion(ActionContext& context, const ActionCall& call) {
+    auto* seek = call.node<SWseekactionnode>();
+    SWnode* node = named_node(context, call);
     if (!seek || !node) return true;
     if (seek->subtree)
-        node->dispatch(&nodeseekmotion, world, seek);
+        node->dispatch(&nodeseekmotion, &context, seek);
     else
-        node->execute(&nodeseekmotion, world, seek);
+        node->execute(&nodeseekmotion, &context, seek);
     return true;
 }
 
-bool motion_stopsingle(SWevent*, SWworld* world, void* parameter, void*) {
-    if (SWnode* node = named_node(world, parameter)) node->dispatch(&nodestopmotion, nullptr, nullptr);
+bool motion_stopsingle(ActionContext& context, const ActionCall& call) {
+    if (SWnode* node = named_node(context, call)) node->dispatch(&nodestopmotion, nullptr, nullptr);
     return true;
 }
 
-bool motion_translate(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* translate = argument_as<SWtranslateactionnode>(argument);
+bool motion_translate(ActionContext& context, const ActionCall& call) {
+    auto* translate = call.node<SWtranslateactionnode>();
     if (!translate) return true;
-    if (CTvx_MotionOldFashion* legacy = named_legacy(world, parameter)) legacy->StartTranslateAction(translate);
+    if (CTvx_MotionOldFashion* legacy = named_legacy(context, call)) legacy->StartTranslateAction(translate);
     return true;
 }
 
-bool motion_rotate(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* rotate = argument_as<SWrotateactionnode>(argument);
+bool motion_rotate(ActionContext& context, const ActionCall& call) {
+    auto* rotate = call.node<SWrotateactionnode>();
     if (!rotate) return true;
-    if (CTvx_MotionOldFashion* legacy = named_legacy(world, parameter)) legacy->StartRotateAction(rotate);
+    if (CTvx_MotionOldFashion* legacy = named_legacy(context, call)) legacy->StartRotateAction(rotate);
     return true;
 }
 
-bool motion_stoptranslate(SWevent*, SWworld* world, void* parameter, void*) {
-    CTvx_MotionOldFashion* legacy = named_legacy(world, parameter);
+bool motion_stoptranslate(ActionContext& context, const ActionCall& call) {
+    CTvx_MotionOldFashion* legacy = named_legacy(context, call);
     if (!legacy) return true;
     legacy->StopTranslateAction();
-    finish_waiting(world, kLegacyTranslation, parameter_text(world, parameter));
+    finish_waiting(context, kLegacyTranslation, call.parameter.text);
     return true;
 }
 
-bool motion_stoprotate(SWevent*, SWworld* world, void* parameter, void*) {
-    CTvx_MotionOldFashion* legacy = named_legacy(world, parameter);
+bool motion_stoprotate(ActionContext& context, const ActionCall& call) {
+    CTvx_MotionOldFashion* legacy = named_legacy(context, call);
     if (!legacy) return true;
     legacy->StopRotateAction();
-    finish_waiting(world, kLegacyRotation, parameter_text(world, parameter));
+    finish_waiting(context, kLegacyRotation, call.parameter.text);
     return true;
 }
 
 // Sequences are started by the event engine itself.
-bool motion_sequence(SWevent*, SWworld*, void*, void*) { return true; }
+bool motion_sequence(ActionContext&, const ActionCall&) { return true; }
 
-bool motion_stopsequence(SWevent*, SWworld* world, void*, void* argument) {
-    auto* settings = argument_as<SWstopsequenceactionnode>(argument);
-    if (!world || !settings) return true;
+bool motion_stopsequence(ActionContext& context, const ActionCall& call) {
+    auto* settings = call.node<SWstopsequenceactionnode>();
+    if (!settings) return true;
     for (SWlistnode* i = settings->ids.getfirst(); i; i = i->next) {
         const int32_t id = static_cast<SWstopsequencenode*>(i)->id;
-        for (SWrunningsequence* s = world->getfirstsequence(); s; s = static_cast<SWrunningsequence*>(s->next)) {
+        for (SWrunningsequence* s = context.getfirstsequence(); s; s = static_cast<SWrunningsequence*>(s->next)) {
             if (s->GetNode() && s->GetNode()->id == id) {
                 // Removed at the end of the frame.
                 s->SetFinished(true);
@@ -327,27 +325,26 @@ bool motion_stopsequence(SWevent*, SWworld* world, void*, void* argument) {
     return true;
 }
 
-bool motion_setarcball(SWevent*, SWworld* world, void* parameter, void* argument) {
-    if (!world) return true;
-    SWnode* node = named_node(world, parameter);
+bool motion_setarcball(ActionContext& context, const ActionCall& call) {
+    SWnode* node = named_node(context, call);
     if (!node) {
-        world->setarcball(false);
-        world->setarcballtarget(nullptr);
-        world->setarcballaction(nullptr);
+        context.setarcball(false);
+        context.setarcballtarget(nullptr);
+        context.setarcballaction(nullptr);
         return true;
     }
     SWmovable* m = nodes::as_movable(node);
     if (!m) return true;
-    tvx::anim::getoldfashioncontroller(m, &world->animruntime(), true);
-    world->setarcballtarget(m);
-    world->setarcball(true);
-    world->setarcballaction(argument_as<SWarcballactionnode>(argument));
+    tvx::anim::getoldfashioncontroller(m, context.getanimhost(), true);
+    context.setarcballtarget(m);
+    context.setarcball(true);
+    context.setarcballaction(call.node<SWarcballactionnode>());
     return true;
 }
 
-bool motion_transformcontroller(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* channel = static_cast<CTvx_MotionChannel*>(argument);
-    SWnode* node = named_node(world, parameter);
+bool motion_transformcontroller(ActionContext& context, const ActionCall& call) {
+    auto* channel = call.channel() ? call.channel()->AsMotionChannel() : nullptr;
+    SWnode* node = named_node(context, call);
     if (!channel || !node) return true;
     switch (channel->GetType()) {
         case tvx::anim::kChannelKeyframes:
@@ -355,23 +352,23 @@ bool motion_transformcontroller(SWevent*, SWworld* world, void* parameter, void*
         case tvx::anim::kChannelVertexPlay:
         case tvx::anim::kChannelVertexJumpTo:
             if (over_hierarchy(channel)) {
-                node->dispatch(&attachcontrollerclone, world, channel);
+                node->dispatch(&attachcontrollerclone, &context, channel);
                 return true;
             }
             break;
         case tvx::anim::kChannelTrackball:
             if (auto* ball = dynamic_cast<CTvx_MotionTrackball*>(channel); ball && ball->GetExclusive())
-                world->getrootnode()->dispatch(&killtrackballs, nullptr, nullptr);
+                context.getrootnode()->dispatch(&killtrackballs, nullptr, nullptr);
             break;
         case tvx::anim::kChannelSpeech:
             if (auto* speech = dynamic_cast<CTvx_MotionBVSpeech*>(channel)) {
                 if (!speech->GetScript() && speech->GetScriptName()) {
-                    CTvx_Object* object = world->getobj();
+                    CTvx_Object* object = context.getobj();
                     speech->SetScript(findspeechscript(object, speech->GetScriptName()));
                 }
                 if (CTvx_BVSpeech* script = speech->GetScript()) {
                     const char* skin = script->GetSkinName();
-                    SWnode* mesh = skin ? world->getrootnode()->findbyname(skin) : nullptr;
+                    SWnode* mesh = skin ? context.getrootnode()->findbyname(skin) : nullptr;
                     // Only a mesh node has vertices for the face.
                     speech->SetMesh(mesh && (mesh->gettype() & nodes::kNodeMesh) ? static_cast<SWmeshnode*>(mesh) : nullptr);
                     speech->SetHeadNode(nodes::as_movable(node));
@@ -381,19 +378,19 @@ bool motion_transformcontroller(SWevent*, SWworld* world, void* parameter, void*
         default:
             break;
     }
-    node->execute(&attachcontrollerclone, world, channel);
+    node->execute(&attachcontrollerclone, &context, channel);
     return true;
 }
 
-bool motion_stopcontroller(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* settings = argument_as<SWstoptransformactionnode>(argument);
-    SWmovable* m = nodes::as_movable(named_node(world, parameter));
+bool motion_stopcontroller(ActionContext& context, const ActionCall& call) {
+    auto* settings = call.node<SWstoptransformactionnode>();
+    SWmovable* m = nodes::as_movable(named_node(context, call));
     if (!settings || !m) return true;
     for (SWlistnode* i = settings->ids.getfirst(); i; i = i->next) {
         const int32_t id = static_cast<SWstannode*>(i)->id;
         for (SWcontrollernode* entry = m->getfirstcontroller(); entry;) {
             SWcontrollernode* following = entry->getnext();
-            CTvx_MotionChannel* channel = tvx::anim::motion_channel(entry->getchannel());
+            CTvx_MotionChannel* channel = entry->getchannel();
             if (!channel || channel->GetActionID() != id) {
                 entry = following;
                 continue;
@@ -405,7 +402,7 @@ bool motion_stopcontroller(SWevent*, SWworld* world, void* parameter, void* argu
             m->removecontroller(entry);
             // Nothing else points at a clone made for an action: left in the running list it would
             // be stepped, unseen, until the simulation stops. It goes without signalling.
-            if (channel->IsActionClone()) world->getmotionchannels()->RemoveMotion(channel);
+            if (channel->IsActionClone()) context.getmotionchannels()->RemoveMotion(channel);
             if (!settings->stopall) break;
             // From the start again: a deleted channel takes every entry that held it.
             entry = m->getfirstcontroller();
@@ -414,20 +411,20 @@ bool motion_stopcontroller(SWevent*, SWworld* world, void* parameter, void* argu
     return true;
 }
 
-bool camera_select(SWevent*, SWworld* world, void* parameter, void*) {
-    SWwindow* window = world ? world->windows().getfirstwindow() : nullptr;
+bool camera_select(ActionContext& context, const ActionCall& call) {
+    SWwindow* window = context.windows().getfirstwindow();
     if (!window) return true;
     // A node that is no camera counts as not found: the window would use it as one.
-    SWnode* node = named_node(world, parameter);
+    SWnode* node = named_node(context, call);
     auto* camera = node && (node->gettype() & nodes::kNodeCamera) ? static_cast<SWcameranode*>(node) : nullptr;
     window->setcamera(camera);
-    world->windows().InvalidateAntialiasing(false);
+    context.windows().InvalidateAntialiasing(false);
     return true;
 }
 
-bool camera_gostereo(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* settings = argument_as<SWstereocameraactionnode>(argument);
-    SWnode* node = named_node(world, parameter);
+bool camera_gostereo(ActionContext& context, const ActionCall& call) {
+    auto* settings = call.node<SWstereocameraactionnode>();
+    SWnode* node = named_node(context, call);
     if (!settings || !node || !(node->gettype() & nodes::kNodeCamera)) return true;
     auto* camera = static_cast<SWcameranode*>(node);
     camera->setstereo(settings->on);
@@ -436,8 +433,8 @@ bool camera_gostereo(SWevent*, SWworld* world, void* parameter, void* argument) 
         engine->SetDisparityGradient(settings->gradient);
         engine->SetInitialDisparityOffset(settings->offset);
     }
-    if (settings->on) world->requeststereoreinit();
-    world->windows().InvalidateAntialiasing(false);
+    if (settings->on) context.requeststereoreinit();
+    context.windows().InvalidateAntialiasing(false);
     return true;
 }
 

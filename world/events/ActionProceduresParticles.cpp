@@ -11,23 +11,25 @@
 
 namespace tvx::world {
 
-bool particle_emission(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* action = dynamic_cast<SWparticlesactionnode*>(static_cast<SWactionnode*>(argument));
-    const char* name = parameter_text(world, parameter);
+using tvx::interact::ActionCall;
+
+bool particle_emission(ActionContext& context, const ActionCall& call) {
+    auto* action = call.node<SWparticlesactionnode>();
+    const char* name = call.parameter.text;
     SWmovable* node =
-        nodes::as_movable(action && name && world && world->getrootnode() ? world->getrootnode()->findbyname(name) : nullptr);
+        nodes::as_movable(action && name && context.getrootnode() ? context.getrootnode()->findbyname(name) : nullptr);
     if (!node || node->getdummytype() != nodes::kDummyParticles) return true;
     auto* system = dynamic_cast<CTvx_ParticleSystem*>(node->getmesh());
     if (!system) return true;
     // Only a particle-system node carries the generators a channel steps.
     auto* dummy = dynamic_cast<CTvx_ParticleSystemDummy*>(system);
-    CTvx_MotionChannels* running = world->getmotionchannels();
+    CTvx_MotionChannels* running = context.getmotionchannels();
     // One channel per system: a second would step the same generators again, and a stop ends
     // only the first.
     if (CTvx_MotionParticles* old = dummy ? tvx::anim::find_particle_channel(running, dummy) : nullptr)
         running->RemoveMotion(old);
     if (action->start) {
-        world->windows().InvalidateAntialiasing(false);
+        context.windows().InvalidateAntialiasing(false);
         if (dummy) {
             auto* channel = new CTvx_MotionParticles();
             channel->SetParticleSystem(dummy);

@@ -8,44 +8,47 @@
 
 namespace tvx::world {
 
+using tvx::interact::ActionCall;
+using tvx::interact::ParameterPair;
+
 namespace {
 
-CTvx_SubWorld* named_subworld(SWworld* world, void* parameter) {
-    const char* name = parameter_text(world, parameter);
-    CTvx_SubWorlds* subworlds = world ? world->getsubworlds() : nullptr;
+CTvx_SubWorld* named_subworld(ActionContext& context, const tvx::interact::ActionCall& call) {
+    const char* name = call.parameter.text;
+    CTvx_SubWorlds* subworlds = context.getsubworlds();
     return name && subworlds ? subworlds->Get(name) : nullptr;
 }
 
 }  // namespace
 
-bool loadzo(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* node = dynamic_cast<SWimportzoactionnode*>(static_cast<SWactionnode*>(argument));
-    CTvx_SubWorld* subworld = named_subworld(world, parameter);
+bool loadzo(ActionContext& context, const ActionCall& call) {
+    auto* node = call.node<SWimportzoactionnode>();
+    CTvx_SubWorld* subworld = named_subworld(context, call);
     if (!node || !subworld) return true;
-    world->getsubworlds()->ScheduleDownload(subworld, node, nullptr);
+    context.getsubworlds()->ScheduleDownload(subworld, node, nullptr);
     return true;
 }
 
 // The unload brackets itself and may remove the very event that runs it: the engine defers that.
-bool unloadzo(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* node = dynamic_cast<SWunloadzoactionnode*>(static_cast<SWactionnode*>(argument));
-    CTvx_SubWorld* subworld = named_subworld(world, parameter);
+bool unloadzo(ActionContext& context, const ActionCall& call) {
+    auto* node = call.node<SWunloadzoactionnode>();
+    CTvx_SubWorld* subworld = named_subworld(context, call);
     if (!node || !subworld) return true;
-    world->getsubworlds()->Unload(subworld, nullptr, node->first, node->second);
-    world->windows().InvalidateAntialiasing(false);
+    context.getsubworlds()->Unload(subworld, nullptr, node->first, node->second);
+    context.windows().InvalidateAntialiasing(false);
     return true;
 }
 
 // Hiding and showing take no bracket.
-bool hideunhidezo(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* node = dynamic_cast<SWhideunhidezoactionnode*>(static_cast<SWactionnode*>(argument));
-    CTvx_SubWorld* subworld = named_subworld(world, parameter);
+bool hideunhidezo(ActionContext& context, const ActionCall& call) {
+    auto* node = call.node<SWhideunhidezoactionnode>();
+    CTvx_SubWorld* subworld = named_subworld(context, call);
     if (!node || !subworld) return true;
     if (node->hide)
         subworld->Hide(node->first, node->second);
     else
         subworld->UnHide(node->first, node->second);
-    world->windows().InvalidateAntialiasing(false);
+    context.windows().InvalidateAntialiasing(false);
     return true;
 }
 

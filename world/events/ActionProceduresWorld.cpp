@@ -25,17 +25,20 @@
 
 namespace tvx::world {
 
+using tvx::interact::ActionCall;
+using tvx::interact::ParameterPair;
+
 namespace {
 
 // The node of that name from the scene root; none for no name.
-SWnode* named_node(SWworld* world, void* parameter) {
-    const char* name = parameter_text(world, parameter);
-    return name && world && world->getrootnode() ? world->getrootnode()->findbyname(name) : nullptr;
+SWnode* named_node(ActionContext& context, const ActionCall& call) {
+    const char* name = call.parameter.text;
+    return name && context.getrootnode() ? context.getrootnode()->findbyname(name) : nullptr;
 }
 
-SWevent* named_event(SWworld* world, void* parameter) {
-    const char* name = parameter_text(world, parameter);
-    return name && world ? world->getevent(name) : nullptr;
+SWevent* named_event(ActionContext& context, const ActionCall& call) {
+    const char* name = call.parameter.text;
+    return name ? context.getevent(name) : nullptr;
 }
 
 // One colour channel: the whole part of c x 255 + 0.5, kept to a byte so that a value out of
@@ -49,9 +52,9 @@ uint32_t colour_channel(float c) {
 }
 
 // The node's background: a copy of its texture when it has one with texels, else its colour.
-CTvx_Background* make_background(SWworld* world, SWsetbackgroundactionnode* node) {
+CTvx_Background* make_background(ActionContext& context, SWsetbackgroundactionnode* node) {
     // A texture found by name is only linked: one deleted since comes back by name here.
-    if (!node->GetTexture() && node->GetTextureName()) node->SetFoundTexture(world->gettexture(node->GetTextureName()));
+    if (!node->GetTexture() && node->GetTextureName()) node->SetFoundTexture(context.gettexture(node->GetTextureName()));
     if (CTvx_Texture* texture = node->GetTexture()) {
         const uint32_t* texels = texture->Get32Bit();
         if (texels && texture->GetWidth() && texture->GetHeight()) {
@@ -66,36 +69,28 @@ CTvx_Background* make_background(SWworld* world, SWsetbackgroundactionnode* node
 
 void hide_visitor(SWnode* node, void* flag, void*) { nodesethide(node, *static_cast<bool*>(flag)); }
 
-void hide(SWworld* world, void* parameter, void* argument, bool flag) {
-    SWnode* node = named_node(world, parameter);
+void hide(ActionContext& context, const ActionCall& call, bool flag) {
+    SWnode* node = named_node(context, call);
     if (!node) return;
-    auto* settings = dynamic_cast<SWhideunhideactionnode*>(static_cast<SWactionnode*>(argument));
+    auto* settings = call.node<SWhideunhideactionnode>();
     if (settings && settings->subtree)
         node->dispatch(&hide_visitor, &flag, nullptr);
     else
         node->execute(&hide_visitor, &flag, nullptr);
-    world->windows().InvalidateAntialiasing(false);
+    context.windows().InvalidateAntialiasing(false);
 }
 
 }  // namespace
 
-const char* parameter_text(SWworld* world, void* parameter) {
-    if (!parameter) return nullptr;
-    if (CTvx_Keyboard* keys = world ? world->getkeyboard() : nullptr)
-        for (CTvx_Key* k = keys->GetFirst(); k; k = k->GetNext())
-            if (k == parameter) return nullptr;
-    return static_cast<const char*>(parameter);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Sound
 
-bool systembeep(SWevent*, SWworld*, void*, void*) { return true; }
+bool systembeep(ActionContext&, const ActionCall&) { return true; }
 
-bool playsound(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* node = dynamic_cast<SWplaysoundactionnode*>(static_cast<SWactionnode*>(argument));
-    const char* name = parameter_text(world, parameter);
-    CTvx_Sounds* sounds = world && name ? world->getsounds() : nullptr;
+bool playsound(ActionContext& context, const ActionCall& call) {
+    auto* node = call.node<SWplaysoundactionnode>();
+    const char* name = call.parameter.text;
+    CTvx_Sounds* sounds = name ? context.getsounds() : nullptr;
     CTvx_Sound* sound = sounds ? sounds->FindByName(name) : nullptr;
     if (!node || !sound) return true;
     // Worked out for this run only: the node keeps the end it was loaded with, so a sound whose
@@ -108,78 +103,80 @@ bool playsound(SWevent*, SWworld* world, void* parameter, void* argument) {
     sound->SetTimes(node->times);
     sound->SetStartPos(node->startposition);
     sound->SetEndPos(end);
-    world->soundruntime().asynplaysound(sound);
+    context.soundruntime().asynplaysound(sound);
     return true;
 }
 
-bool stopsound(SWevent*, SWworld* world, void* parameter, void*) {
-    const char* name = parameter_text(world, parameter);
-    CTvx_Sounds* sounds = world && name ? world->getsounds() : nullptr;
-    if (CTvx_Sound* sound = sounds ? sounds->FindByName(name) : nullptr) world->soundruntime().asynstopsound(sound);
+bool stopsound(ActionContext& context, const ActionCall& call) {
+    const char* name = call.parameter.text;
+    CTvx_Sounds* sounds = name ? context.getsounds() : nullptr;
+    if (CTvx_Sound* sound = sounds ? sounds->FindByName(name) : nullptr) context.soundruntime().asynstopsound(sound);
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Connection
 
-bool loadurl(SWevent*, SWworld* world, void* parameter, void* argument) {
-    const char* url = parameter_text(world, parameter);
-    if (!world || !url) return true;
-    world->seturltoload(url);
-    world->seturltarget(parameter_text(world, argument));
+bool loadurl(ActionContext& context, const ActionCall& call) {
+    const ParameterPair* pair = call.pair();
+    const char* url = pair ? pair->first : nullptr;
+    if (!url) return true;
+    context.seturltoload(url);
+    context.seturltarget(pair->second);
     return true;
 }
 
-bool loadtvx(SWevent*, SWworld* world, void* parameter, void*) {
-    const char* url = parameter_text(world, parameter);
-    if (world && url) world->settvxtoload(url);
+bool loadtvx(ActionContext& context, const ActionCall& call) {
+    const char* url = call.parameter.text;
+    if (url) context.settvxtoload(url);
     return true;
 }
 
-bool sendmessagehost(SWevent*, SWworld* world, void* parameter, void* argument) {
-    const char* text = parameter_text(world, parameter);
-    if (!world || !text) return true;
-    auto* node = dynamic_cast<SWmessagetohostactionnode*>(static_cast<SWactionnode*>(argument));
+bool sendmessagehost(ActionContext& context, const ActionCall& call) {
+    const char* text = call.parameter.text;
+    if (!text) return true;
+    auto* node = call.node<SWmessagetohostactionnode>();
     if (!node || !node->isreference) {
-        world->SendMessageToHost(text);
+        context.SendMessageToHost(text);
         return true;
     }
-    SWproperty2* property = world->getpropertyfromstring(text, nullptr);
+    SWproperty2* property = context.getpropertyfromstring(text, nullptr);
     tvx::Text value;
-    if (property && property->getcurvalue(value) && value) world->SendMessageToHost(value.get());
+    if (property && property->getcurvalue(value) && value) context.SendMessageToHost(value.get());
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Event
 
-bool event_signal(SWevent*, SWworld* world, void* parameter, void*) {
-    if (SWevent* e = named_event(world, parameter)) e->setsignal(nullptr);
+bool event_signal(ActionContext& context, const ActionCall& call) {
+    if (SWevent* e = named_event(context, call)) e->setsignal(nullptr);
     return true;
 }
 
-bool event_reset(SWevent*, SWworld* world, void* parameter, void*) {
-    if (SWevent* e = named_event(world, parameter)) e->reset();
+bool event_reset(ActionContext& context, const ActionCall& call) {
+    if (SWevent* e = named_event(context, call)) e->reset();
     return true;
 }
 
-bool event_activate(SWevent*, SWworld* world, void* parameter, void*) {
-    if (SWevent* e = named_event(world, parameter)) e->markstatus(true);
+bool event_activate(ActionContext& context, const ActionCall& call) {
+    if (SWevent* e = named_event(context, call)) e->markstatus(true);
     return true;
 }
 
-bool event_disactivate(SWevent*, SWworld* world, void* parameter, void*) {
-    if (SWevent* e = named_event(world, parameter)) e->markstatus(false);
+bool event_disactivate(ActionContext& context, const ActionCall& call) {
+    if (SWevent* e = named_event(context, call)) e->markstatus(false);
     return true;
 }
 
-bool event_toggle(SWevent*, SWworld* world, void* parameter, void*) {
-    if (SWevent* e = named_event(world, parameter)) e->setstatus(!e->getstatus());
+bool event_toggle(ActionContext& context, const ActionCall& call) {
+    if (SWevent* e = named_event(context, call)) e->setstatus(!e->getstatus());
     return true;
 }
 
-bool event_swap(SWevent* event, SWworld* world, void* parameter, void*) {
-    SWevent* other = named_event(world, parameter);
+bool event_swap(ActionContext& context, const ActionCall& call) {
+    SWevent* event = call.event;
+    SWevent* other = named_event(context, call);
     if (!event || !other) return true;
     const bool acting = event->getstatus();
     event->setstatus(other->getstatus());
@@ -194,59 +191,60 @@ void nodesethide(SWnode* node, bool flag) {
     if (node && (node->gettype() & nodes::kNodeMovable)) static_cast<SWmovable*>(node)->sethidestatus(flag);
 }
 
-bool render_setbackgroundcolor(SWevent*, SWworld* world, void*, void* argument) {
-    auto* node = dynamic_cast<SWsetbackgroundactionnode*>(static_cast<SWactionnode*>(argument));
-    CTvx_Object* object = world ? world->getobj() : nullptr;
+bool render_setbackgroundcolor(ActionContext& context, const ActionCall& call) {
+    auto* node = call.node<SWsetbackgroundactionnode>();
+    CTvx_Object* object = context.getobj();
     if (!node || !object) return true;
-    CTvx_Background* background = make_background(world, node);
+    CTvx_Background* background = make_background(context, node);
     // The object deletes the background the window managers still hold: each gets the new one
     // before anything can draw.
     object->SetBackground(background);
-    world->showbackground(background);
-    world->windows().InvalidateAntialiasing(false);
+    context.showbackground(background);
+    context.windows().InvalidateAntialiasing(false);
     return true;
 }
 
-bool render_hideobject(SWevent*, SWworld* world, void* parameter, void* argument) {
-    hide(world, parameter, argument, true);
+bool render_hideobject(ActionContext& context, const ActionCall& call) {
+    hide(context, call, true);
     return true;
 }
 
-bool render_unhideobject(SWevent*, SWworld* world, void* parameter, void* argument) {
-    hide(world, parameter, argument, false);
+bool render_unhideobject(ActionContext& context, const ActionCall& call) {
+    hide(context, call, false);
     return true;
 }
 
-bool render_bilinear(SWevent*, SWworld* world, void* parameter, void*) {
-    if (!world || !parameter) return true;
-    world->setglobalbilinearfilter(*static_cast<const uint8_t*>(parameter) != 0);
-    world->windows().InvalidateAntialiasing(false);
+bool render_bilinear(ActionContext& context, const ActionCall& call) {
+    const uint8_t* on = call.parameter.byte;
+    if (!on) return true;
+    context.setglobalbilinearfilter(*on != 0);
+    context.windows().InvalidateAntialiasing(false);
     return true;
 }
 
-bool render_sethotspotalterego(SWevent*, SWworld* world, void* parameter, void* argument) {
-    auto* node = dynamic_cast<SWsetalteregoactionnode*>(static_cast<SWactionnode*>(argument));
-    auto* hotspot = dynamic_cast<SWhotspot*>(named_node(world, parameter));
+bool render_sethotspotalterego(ActionContext& context, const ActionCall& call) {
+    auto* node = call.node<SWsetalteregoactionnode>();
+    auto* hotspot = dynamic_cast<SWhotspot*>(named_node(context, call));
     if (!node || !hotspot) return true;
     const bool show = node->mode == 1 || (node->mode == 2 && !hotspot->GetAlterEgoStatus());
-    if (hotspot->SetAlterEgoStatus(show)) world->windows().InvalidateAntialiasing(false);
+    if (hotspot->SetAlterEgoStatus(show)) context.windows().InvalidateAntialiasing(false);
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Expressions
 
-bool expression_evaluate(SWevent*, SWworld* world, void* parameter, void*) {
-    auto* entry = static_cast<SWexpressionnode*>(parameter);
+bool expression_evaluate(ActionContext& context, const ActionCall& call) {
+    SWexpressionnode* entry = call.parameter.expression;
     SWexpression* expression = entry ? entry->expression.get() : nullptr;
-    if (!world || !expression) return true;
-    std::unique_ptr<SWproperty2> result(world->solveexpression(expression));
+    if (!expression) return true;
+    std::unique_ptr<SWproperty2> result(context.solveexpression(expression));
     if (result) expression->storedest(result.get());
     return true;
 }
 
-bool expression_test(SWevent*, SWworld*, void*, void* argument) {
-    auto* node = dynamic_cast<SWconditionalactionnode*>(static_cast<SWactionnode*>(argument));
+bool expression_test(ActionContext&, const ActionCall& call) {
+    auto* node = call.node<SWconditionalactionnode>();
     SWproperty2* test = node ? node->getproptotest() : nullptr;
     if (!test) return true;
     if (!test->ischanged() && node->onlywhenchanged) return true;
@@ -266,15 +264,15 @@ bool expression_test(SWevent*, SWworld*, void*, void* argument) {
 // ---------------------------------------------------------------------------------------------
 // Cursors
 
-bool sprite_setcursor(SWevent*, SWworld* world, void* parameter, void*) {
-    if (!world) return true;
-    if (!parameter) {
-        world->handspritecursor(nullptr);
+bool sprite_setcursor(ActionContext& context, const ActionCall& call) {
+    const uint32_t* handle = call.parameter.bank;
+    if (!handle) {
+        context.handspritecursor(nullptr);
         return true;
     }
-    CTvx_Sprites* sprites = world->getsprites();
-    if (CTvx_SpriteBank* bank = sprites ? sprites->Get(*static_cast<const uint32_t*>(parameter)) : nullptr)
-        world->handspritecursor(bank);
+    CTvx_Sprites* sprites = context.getsprites();
+    if (CTvx_SpriteBank* bank = sprites ? sprites->Get(*handle) : nullptr)
+        context.handspritecursor(bank);
     return true;
 }
 

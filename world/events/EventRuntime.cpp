@@ -7,12 +7,15 @@
 #include "anim/channels/MotionKinds.h"
 #include "anim/channels/MotionOrientationTrackTarget.h"
 #include "interact/Action.h"
+#include "interact/ActionCall.h"
 #include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"
 #include "media/Sound.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
 #include "world/events/ChannelKinds.h"
+
+#include <variant>
 
 using namespace tvx::interact;
 
@@ -23,6 +26,36 @@ namespace {
 bool binary_parameter(const ActionKindRow* row) {
     return row && (row->parameters == ActionParameters::kByte || row->parameters == ActionParameters::kExpressions ||
                    row->parameters == ActionParameters::kCursorBank);
+}
+
+// A text parameter's text; none for none or for another content.
+const char* text_of(SWactionparameter_node* p) { return p ? static_cast<const char*>(p->getcontent(kParamText)) : nullptr; }
+
+// The parameter as the kind's parameter form stores it; a content of another type is none.
+ActionParameter parameter_of(ActionParameters form, SWactionparameter_node* p) {
+    ActionParameter out;
+    switch (form) {
+        case ActionParameters::kByte: out.byte = static_cast<const uint8_t*>(p->getcontent(kParamByte)); break;
+        case ActionParameters::kCursorBank: out.bank = static_cast<const uint32_t*>(p->getcontent(kParamWord)); break;
+        case ActionParameters::kExpressions:
+            out.expression = static_cast<SWexpressionnode*>(p->getcontent(kParamBorrowed));
+            break;
+        case ActionParameters::kTexts:
+        case ActionParameters::kNone:
+        case ActionParameters::kBackground: out.text = text_of(p); break;
+    }
+    return out;
+}
+
+// What an apply-to-hit action receives instead of its parameters: the clicked node's name, or
+// the key of a key event (the engine hands on only keys of the world's keyboard).
+ActionParameter hit_parameter(tvx::interact::ObjectRef object) {
+    ActionParameter out;
+    if (object.is_text)
+        out.text = static_cast<const char*>(object.pointer);
+    else
+        out.key = static_cast<CTvx_Key*>(object.pointer);
+    return out;
 }
 
 }  // namespace
@@ -51,15 +84,26 @@ void SWworld::releasesequence(SWrunningsequence* sequence) {
             if (c->GetRunningSequence() == sequence) c->SetRunningSequence(nullptr);
 }
 
+tvx::world::ActionProcedure SWworld::getprocedure(int32_t type) const {
+    return type >= 0 && type < kActionTypeLimit ? procedures_[size_t(type)] : nullptr;
+}
+
+void SWworld::setprocedure(int32_t type, tvx::world::ActionProcedure procedure) {
+    if (type >= 0 && type < kActionTypeLimit) procedures_[size_t(type)] = procedure;
+}
+
 void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::ObjectRef object) {
     SWaction* kind = node->kind;
     if (!kind) return;
     const ActionKindRow* row = action_kind(kind->gettype());
-    const ActionArgument form = row ? row->argument : ActionArgument::kNothing;
+    const tvx::world::ActionProcedure procedure = getprocedure(kind->gettype());
+    if (!row || !procedure) return;
+    const ActionArgument form = row->argument;
     auto* sequence = static_cast<SWrunningsequence*>(node->sequence);
 
-    // The argument, and for the cloned channel kinds the template each call copies.
-    void* argument = nullptr;
+    // The argument, and for the cloned channel kinds the template each call copies. The node
+    // factory made the node of the class the row names: a channel kind's is a transform node.
+    ActionArgumentValue argument;
     CTvx_MotionChannel* cloned_from = nullptr;
     if (form == ActionArgument::kLegacyNode) {
         node->legacysequence = node->sequence;
@@ -67,8 +111,7 @@ void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::Objec
     } else if (form == ActionArgument::kNode) {
         argument = node;
     } else if (form == ActionArgument::kChannel) {
-        auto* t = dynamic_cast<SWtransformactionnode*>(node);
-        CTvx_MotionChannel* channel = t ? t->GetController() : nullptr;
+        CTvx_MotionChannel* channel = static_cast<SWtransformactionnode*>(node)->GetController();
         if (channel && channel->GetType() != 0) {
             // A look-at finds its target by name at every run: the node may have come or gone.
             if (auto* look = channel->GetType() == tvx::anim::kChannelLookAt
@@ -80,18 +123,21 @@ void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::Objec
             }
             if (tvx::world::shared_channel_kind(channel->GetType())) {
                 channel->SetRunningSequence(sequence);
-                argument = channel;
+                argument = static_cast<SWactionchannel*>(channel);
             } else {
                 cloned_from = channel;
             }
+        } else {
+            // The procedure is told of no channel rather than of a node it does not read.
+            argument = static_cast<SWactionchannel*>(nullptr);
         }
     }
 
-    SWaction::Procedure procedure = kind->getproc();
-    if (!procedure) return;
     // One clone per call, so that each node an action names gets a channel of its own; a clone
     // the procedure attached to nothing would run unseen until the simulation stops.
-    auto call = [&](void* parameter, void* arg) {
+    ActionCall call{event, {}, argument};
+    auto run = [&](const ActionParameter& parameter) {
+        call.parameter = parameter;
         CTvx_MotionChannel* clone = nullptr;
         if (cloned_from) {
             clone = cloned_from->Clone();
@@ -101,22 +147,23 @@ void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::Objec
                 getmotionchannels()->add(clone);
                 clone->Play();
             }
-            arg = clone;
+            call.argument = static_cast<SWactionchannel*>(clone);
         }
-        procedure(event, this, parameter, arg);
+        procedure(*this, call);
         if (clone && !*weak_link_head(clone)) getmotionchannels()->remove(clone);
     };
     if (form == ActionArgument::kParameterPair) {
         SWactionparameter_node* first = node->getfirstparameter();
         auto* second = first ? static_cast<SWactionparameter_node*>(first->next) : nullptr;
-        procedure(event, this, first ? first->getcontent() : nullptr, second ? second->getcontent() : nullptr);
+        call.argument = ParameterPair{text_of(first), text_of(second)};
+        procedure(*this, call);
     } else if (node->applytohit) {
-        call(binary_parameter(row) ? nullptr : object.pointer, argument);
+        run(binary_parameter(row) ? ActionParameter{} : hit_parameter(object));
     } else if (!node->parameters.getfirst()) {
-        call(nullptr, argument);
+        run({});
     } else {
         for (SWlistnode* n = node->parameters.getfirst(); n; n = n->next) {
-            call(static_cast<SWactionparameter_node*>(n)->getcontent(), argument);
+            run(parameter_of(row->parameters, static_cast<SWactionparameter_node*>(n)));
             if (event && isretired(event)) return;
         }
     }

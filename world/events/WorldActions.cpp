@@ -14,7 +14,7 @@ namespace {
 using namespace tvx::world;
 
 // The procedure of the kind's row; none for a kind without one.
-SWaction::Procedure procedure_of(int32_t type) {
+ActionProcedure procedure_of(int32_t type) {
     switch (type) {
 #define TVX_ACTION_KIND(Name, type, name, group, tags, node, parameters, argument, names, channel, procedure) \
     case type: return procedure;
@@ -40,7 +40,7 @@ void SWworld::InitGroundActions() {
         auto* a = new SWaction();
         a->setname(row->name);
         a->settype(row->type);
-        a->setproc(procedure_of(row->type));
         group->add(a);
+        setprocedure(row->type, procedure_of(row->type));
     }
 }

@@ -1,6 +1,7 @@
 // Test-only stand-ins around the event engine.
 #include "support/world/EventStandIns.h"
 
+#include "interact/ActionCall.h"
 #include "interact/ActionNodes.h"
 #include "interact/Keyboard.h"
 #include "nodes/Movable.h"
@@ -21,24 +22,36 @@ constexpr int32_t kConditional = 25;
 
 constexpr bool is_channel_kind(int32_t t) { return (t >= 41 && t <= 45) || t == 47 || (t >= 50 && t <= 53) || t == 59 || t == 60; }
 
-CTvx_Key* world_key(SWworld* world, void* p) {
-    if (!world || !p) return nullptr;
-    for (CTvx_Key* k = world->getkeyboard()->GetFirst(); k; k = k->GetNext())
-        if (k == p) return k;
-    return nullptr;
+// The call's parameter and argument as the recording keeps them: whichever part is set.
+void* parameter_of(const tvx::interact::ActionCall& call) {
+    const tvx::interact::ActionParameter& p = call.parameter;
+    if (const tvx::interact::ParameterPair* pair = call.pair()) return const_cast<char*>(pair->first);
+    if (p.text) return const_cast<char*>(p.text);
+    if (p.key) return p.key;
+    if (p.byte) return const_cast<uint8_t*>(p.byte);
+    if (p.expression) return p.expression;
+    return const_cast<uint32_t*>(p.bank);
+}
+
+void* argument_of(const tvx::interact::ActionCall& call) {
+    if (const tvx::interact::ParameterPair* pair = call.pair()) return const_cast<char*>(pair->second);
+    if (SWactionchannel* channel = call.channel()) return channel->AsMotionChannel();
+    return call.node<SWactionnode>();
 }
 
 template <int32_t Type>
-bool record(SWevent* event, SWworld* world, void* parameter, void* argument) {
+bool record(tvx::world::ActionContext& context, const tvx::interact::ActionCall& in) {
     RecordingCatalogue* c = g_catalogue;
     if (!c) return false;
-    ProcedureCall call{event, Type, parameter, {}, world_key(world, parameter), argument};
+    void* parameter = parameter_of(in);
+    void* argument = argument_of(in);
+    ProcedureCall call{in.event, Type, parameter, {}, in.parameter.key, argument};
     if (parameter && !call.key) call.text = static_cast<const char*>(parameter);
     c->calls.push_back(call);
     if constexpr (Type == kConditional) static_cast<SWconditionalactionnode*>(argument)->result = c->condition;
     if constexpr (is_channel_kind(Type)) {
         auto* channel = static_cast<CTvx_MotionChannel*>(argument);
-        SWnode* node = world && parameter && !call.key ? world->getrootnode()->findbyname(call.text.c_str()) : nullptr;
+        SWnode* node = parameter && !call.key ? context.getrootnode()->findbyname(call.text.c_str()) : nullptr;
         if (channel && node && (node->gettype() & tvx::nodes::kNodeMovable)) {
             static_cast<SWmovable*>(node)->addcontroller(channel);
             if (SWrunningsequence* s = channel->GetRunningSequence()) s->Block();
@@ -48,8 +61,8 @@ bool record(SWevent* event, SWworld* world, void* parameter, void* argument) {
 }
 
 template <int32_t... Types>
-constexpr SWaction::Procedure procedure_for(int32_t type, std::integer_sequence<int32_t, Types...>) {
-    SWaction::Procedure p = nullptr;
+constexpr tvx::world::ActionProcedure procedure_for(int32_t type, std::integer_sequence<int32_t, Types...>) {
+    tvx::world::ActionProcedure p = nullptr;
     ((p = type == Types ? &record<Types> : p), ...);
     return p;
 }
@@ -65,7 +78,7 @@ RecordingCatalogue::RecordingCatalogue(SWworld* world) : world_(world) {
     g_catalogue = this;
     for (SWactiongroup* g = world->getactions()->getfirst(); g; g = g->getnext())
         for (SWaction* a = g->getfirst(); a; a = a->getnext())
-            a->setproc(procedure_for(a->gettype(), std::make_integer_sequence<int32_t, 61>{}));
+            world->setprocedure(a->gettype(), procedure_for(a->gettype(), std::make_integer_sequence<int32_t, 61>{}));
 }
 
 RecordingCatalogue::~RecordingCatalogue() {

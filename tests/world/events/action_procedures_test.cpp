@@ -37,7 +37,7 @@ constexpr int32_t kPlaySound = 7, kStopSound = 8, kLoadUrl = 10, kTrigger = 11, 
 
 TEST(ActionProcedureCatalogue, EachKindHoldsItsProcedureAndTheOthersNone) {
     using namespace tvx::world;
-    const std::map<int32_t, SWaction::Procedure> expected = {
+    const std::map<int32_t, ActionProcedure> expected = {
         {34, &action_reset},
         {2, &motion_playsingle},
         {32, &motion_seekmotion},
@@ -93,7 +93,7 @@ TEST(ActionProcedureCatalogue, EachKindHoldsItsProcedureAndTheOthersNone) {
     for (SWactiongroup* g = world.getactions()->getfirst(); g; g = g->getnext())
         for (SWaction* a = g->getfirst(); a; a = a->getnext(), ++kinds) {
             const auto it = expected.find(a->gettype());
-            EXPECT_EQ(a->getproc(), it == expected.end() ? nullptr : it->second) << a->getname();
+            EXPECT_EQ(world.getprocedure(a->gettype()), it == expected.end() ? nullptr : it->second) << a->getname();
         }
     EXPECT_EQ(kinds, 49);
 }
