@@ -151,7 +151,7 @@ void killtrackballs(SWnode* node, void*, void*) {
     if (!m) return;
     for (SWcontrollernode* entry = m->getfirstcontroller(); entry;) {
         SWcontrollernode* following = entry->getnext();
-        if (CTvx_MotionChannel* channel = entry->getchannel(); channel && channel->GetType() == tvx::anim::kChannelTrackball) {
+        if (CTvx_MotionChannel* channel = tvx::anim::motion_channel(entry->getchannel()); channel && channel->GetType() == tvx::anim::kChannelTrackball) {
             channel->Stop();
             channel->Doom();
             m->removecontroller(entry);
@@ -390,7 +390,7 @@ bool motion_stopcontroller(ActionContext& context, const ActionCall& call) {
         const int32_t id = static_cast<SWstannode*>(i)->id;
         for (SWcontrollernode* entry = m->getfirstcontroller(); entry;) {
             SWcontrollernode* following = entry->getnext();
-            CTvx_MotionChannel* channel = entry->getchannel();
+            CTvx_MotionChannel* channel = tvx::anim::motion_channel(entry->getchannel());
             if (!channel || channel->GetActionID() != id) {
                 entry = following;
                 continue;
