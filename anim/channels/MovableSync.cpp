@@ -3,9 +3,11 @@
 #include "anim/channels/MovableSync.h"
 
 #include "anim/AnimHost.h"
+#include "anim/channels/MotionChannel.h"
 #include "anim/channels/MotionOldFashion.h"
 #include "anim/channels/MotionXYZ.h"
 #include "anim/generators/ValueGenerator.h"
+#include "interact/RunningSequence.h"
 #include "nodes/Movable.h"
 
 #include <cmath>
@@ -100,4 +102,26 @@ void tvx::anim::dropsyncchannels(SWmovable* node, const CTvx_MotionChannels* run
         if (c && !(running && in_running_list(running, c))) delete c;
     node->setrotationchannel(nullptr);
     node->settranslationchannel(nullptr);
+}
+
+bool tvx::anim::composecontrollers(SWmovable* node) {
+    bool moved = false;
+    for (SWcontrollernode* e = node->getfirstcontroller(); e;) {
+        SWcontrollernode* next = e->getnext();
+        if (CTvx_MotionChannel* c = motion_channel(e->getchannel())) {
+            if (c->IsPlaying()) {
+                if (c->HasMoved()) moved = true;
+                c->ComposeWithCurrentTransform(node);
+            }
+            if (c->IsDoomed()) {
+                if (SWrunningsequence* s = c->GetRunningSequence()) {
+                    s->UnBlock();
+                    c->SetRunningSequence(nullptr);
+                }
+                if (c->GetRemoveWhenDone()) node->removecontroller(e);
+            }
+        }
+        e = next;
+    }
+    return moved;
 }

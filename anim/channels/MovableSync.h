@@ -31,5 +31,9 @@ void sync_stoptranslation(SWmovable* node);
 // running channels. Call it before the running list deletes its own: a channel that has left the
 // list (one that ended or was stopped) belongs to no one else and is deleted here.
 void dropsyncchannels(SWmovable* node, const CTvx_MotionChannels* running);
+// One frame of the channels that drive the node, in their order on it: each playing channel
+// composes its move into the node's current transform, and each doomed one releases the sequence
+// waiting for it and leaves the node when it asks to. True when a playing channel moved.
+bool composecontrollers(SWmovable* node);
 
 }  // namespace tvx::anim

@@ -18,6 +18,7 @@
 #include "anim/channels/MotionTrackball.h"
 #include "anim/channels/MotionVertexKeyframes.h"
 #include "anim/channels/MotionXYZ.h"
+#include "anim/channels/MovableSync.h"
 #include "anim/generators/ValueGenerator.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/Records.h"
@@ -162,19 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (CTvx_MotionChannel* r = running->GetFirstMotion(); r; r = running->GetNextMotion(r)) r->SetTime(times[i]);
         for (SWmovable* n : stepped) {
             if (!n) continue;
-            for (SWcontrollernode* e = n->getfirstcontroller(); e;) {
-                SWcontrollernode* following = e->getnext();
-                CTvx_MotionChannel* ch = tvx::anim::motion_channel(e->getchannel());
-                if (ch->IsPlaying()) ch->ComposeWithCurrentTransform(n);
-                if (ch->IsDoomed()) {
-                    if (SWrunningsequence* s = ch->GetRunningSequence()) {
-                        s->UnBlock();
-                        ch->SetRunningSequence(nullptr);
-                    }
-                    if (ch->GetRemoveWhenDone()) n->removecontroller(e);
-                }
-                e = following;
-            }
+            tvx::anim::composecontrollers(n);
             finalize(n);
         }
         running->KillTheDoomed();

@@ -41,26 +41,7 @@ bool NodeComposer::composenode(SWnode* node, bool skip) {
             if (m->getdummytype() == kDummyParticles)
                 if (auto* particles = dynamic_cast<CTvx_ParticleSystem*>(m->getmesh()))
                     if (particles->GetLiveParticleCount() > 0) changed = true;
-            for (SWcontrollernode* e = m->getfirstcontroller(); e;) {
-                SWcontrollernode* next = e->getnext();
-                CTvx_MotionChannel* c = tvx::anim::motion_channel(e->getchannel());
-                if (!c) {
-                    e = next;
-                    continue;
-                }
-                if (c->IsPlaying()) {
-                    if (c->HasMoved()) changed = true;
-                    c->ComposeWithCurrentTransform(m);
-                }
-                if (c->IsDoomed()) {
-                    if (SWrunningsequence* s = c->GetRunningSequence()) {
-                        s->UnBlock();
-                        c->SetRunningSequence(nullptr);
-                    }
-                    if (c->GetRemoveWhenDone()) m->removecontroller(e);
-                }
-                e = next;
-            }
+            if (tvx::anim::composecontrollers(m)) changed = true;
         }
 
         // A legacy controller applies the pending moves in its own update, so the composition

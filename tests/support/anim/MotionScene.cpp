@@ -1,6 +1,7 @@
 // Test-only scene for motion channels.
 #include "support/anim/MotionScene.h"
 
+#include "anim/channels/MovableSync.h"
 #include "nodes/Motion.h"
 #include "support/fileformat/MemoryReader.h"
 #include "world/ui/Window.h"
@@ -44,22 +45,7 @@ void FrameDriver::step(float t) {
     for (CTvx_MotionChannel* c = running->GetFirstMotion(); c; c = running->GetNextMotion(c)) c->SetTime(t);
     bool moved = false;
     for (SWmovable* node : nodes_) {
-        for (SWcontrollernode* e = node->getfirstcontroller(); e;) {
-            SWcontrollernode* following = e->getnext();
-            CTvx_MotionChannel* c = tvx::anim::motion_channel(e->getchannel());
-            if (c->IsPlaying()) {
-                moved = moved || c->HasMoved();
-                c->ComposeWithCurrentTransform(node);
-            }
-            if (c->IsDoomed()) {
-                if (SWrunningsequence* s = c->GetRunningSequence()) {
-                    s->UnBlock();
-                    c->SetRunningSequence(nullptr);
-                }
-                if (c->GetRemoveWhenDone()) node->removecontroller(e);
-            }
-            e = following;
-        }
+        if (tvx::anim::composecontrollers(node)) moved = true;
         finalize(node);
     }
     if (moved) ++changes_;
