@@ -6,7 +6,6 @@
 #include <cstdint>
 
 class CTvx_HunkFile;
-class CTvx_MotionChannel;
 class SWrunningsequence;
 
 class SWactionchannel {
@@ -16,8 +15,6 @@ public:
     // The transform node that owns the channel destroys it through this.
     virtual ~SWactionchannel() = default;
 
-    // The channel as the runtime's procedures and the merge see it.
-    virtual CTvx_MotionChannel* AsMotionChannel() = 0;
     // Reads the channel's record, the tail of its action's record; false when the reader fails.
     virtual bool ReadActionRecord(CTvx_HunkFile* file) = 0;
     // The id of the action that runs the channel.

@@ -320,8 +320,6 @@ void SWtransformactionnode::StretchDuration(double factor) {
     if (channel_) channel_->StretchAction(float(factor));
 }
 
-CTvx_MotionChannel* SWtransformactionnode::GetController() const { return channel_ ? channel_->AsMotionChannel() : nullptr; }
-
 void SWtransformactionnode::SetController(SWactionchannel* channel) {
     if (channel) channel->BindAction(id);
     if (channel != channel_.get()) channel_.reset(channel);

@@ -15,7 +15,6 @@
 #include <optional>
 
 class CTvx_HunkFile;
-class CTvx_MotionChannel;
 class CTvx_TexPROC;
 class SWactionchannel;
 class SWproperty2;
@@ -134,8 +133,6 @@ public:
     // The node keeps the channel, which takes the node's id as its action id.
     void SetController(SWactionchannel* channel);
     SWactionchannel* GetChannel() const { return channel_.get(); }
-    // The channel as the runtime's procedures see it.
-    CTvx_MotionChannel* GetController() const;
 
 private:
     std::unique_ptr<SWactionchannel> channel_;

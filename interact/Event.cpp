@@ -111,7 +111,7 @@ void SWevent::setsignal(const char* text) {
         javaparameter_ = tvx::copy_text(text);
     } else if (is_hit_kind() || kind_ == kEventLeftDoubleClickObject) {
         SWeventhost* h = host();
-        if (SWnode* n = h ? h->findeventnode(text) : nullptr) hit_ = n;
+        if (tvx::interact::EventNode* n = h ? h->findeventnode(text) : nullptr) hit_ = n;
     }
 }
 
@@ -137,8 +137,8 @@ void SWevent::clearhittargetlist() {
 }
 
 SWlist* SWevent::gethittargets() const { return is_hit_kind() ? hittargets_.get() : nullptr; }
-SWnode* SWevent::gethit() const { return is_hit_kind() && kind_ != kEventMotionCompletion ? hit_ : nullptr; }
-void SWevent::sethit(SWnode* node) {
+tvx::interact::EventNode* SWevent::gethit() const { return is_hit_kind() && kind_ != kEventMotionCompletion ? hit_ : nullptr; }
+void SWevent::sethit(tvx::interact::EventNode* node) {
     if (is_hit_kind() || kind_ == kEventLeftDoubleClickObject) hit_ = node;
 }
 void SWevent::sethitsequence(bool on) {

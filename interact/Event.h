@@ -5,6 +5,7 @@
 #include "fileformat/HandleTable.h"
 #include "fileformat/List.h"
 #include "interact/Properties.h"
+#include "interact/EventNode.h"
 #include "interact/PropertyLink.h"
 #include "fileformat/Text.h"
 
@@ -18,7 +19,6 @@ class SWaction;
 class SWactionnode;
 class SWeventhost;
 class SWevents;
-class SWnode;
 
 namespace tvx::interact {
 // Event kinds.
@@ -125,8 +125,8 @@ public:
     void addhittarget(const char* name);
     void clearhittargetlist();
     SWlist* gethittargets() const;
-    SWnode* gethit() const;
-    void sethit(SWnode* node);
+    tvx::interact::EventNode* gethit() const;
+    void sethit(tvx::interact::EventNode* node);
     void sethitsequence(bool on);
     bool gethitsequence() const;
     SWlistnode* gethitposition() const { return hitposition_; }
@@ -209,7 +209,7 @@ private:
     uint32_t period_ = tvx::interact::kDefaultTimerPeriod;
     bool hitsequence_ = false;
     std::unique_ptr<SWlist> hittargets_;
-    SWnode* hit_ = nullptr;
+    tvx::interact::EventNode* hit_ = nullptr;
     SWlistnode* hitposition_ = nullptr;
     std::unique_ptr<SWlist> keytargets_;
     bool presssequence_ = false;

@@ -397,7 +397,7 @@ bool SWevents::test_trigger(SWevent* e, SWeventhost* world, ObjectRef& pass) {
         case kEventRightClickObject:
         case kEventMiddleClickObject: {
             static constexpr int32_t kButtons[3] = {2, 1, 4};
-            SWnode* hit = world ? world->geteventhitnode() : nullptr;
+            tvx::interact::EventNode* hit = world ? world->geteventhitnode() : nullptr;
             if (!hit || world->gethitbutton() != kButtons[e->kind_ - kEventLeftClickObject]) break;
             const ObjectRef name = ref(passhit_);
             SWlist* targets = e->hittargets_.get();
@@ -515,7 +515,7 @@ void SWevents::executeevents() {
     keyevents_.clear();
     // The pass's own copy of the clicked node's name: a node renamed or removed by an action
     // must not take the text from under the actions still to run.
-    SWnode* hit = world ? world->geteventhitnode() : nullptr;
+    tvx::interact::EventNode* hit = world ? world->geteventhitnode() : nullptr;
     passhit_ = hit ? ActionObject::text(world->geteventhitname()) : ActionObject();
 
     ObjectRef pass;

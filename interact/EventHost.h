@@ -4,6 +4,7 @@
 #pragma once
 
 #include "interact/ActionObject.h"
+#include "interact/EventNode.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,16 +21,14 @@ class SWactions;
 class SWevent;
 class SWexpression;
 class SWexpressions;
-class SWnode;
 class SWproperty2;
-class SWrootnode;
 class SWrunningsequence;
 
 class SWeventhost {
 public:
     // The node tree, and the node of it with that name (null for none).
-    virtual SWrootnode* getrootnode() const = 0;
-    virtual SWnode* findeventnode(const char* name) = 0;
+    virtual tvx::interact::EventNode* getrootnode() const = 0;
+    virtual tvx::interact::EventNode* findeventnode(const char* name) = 0;
     // Expressions and property look-ups by path text or handle.
     virtual SWexpressions* getexpressions() const = 0;
     virtual SWexpression* makeexpression(const char* text, int32_t* error, int32_t* unused = nullptr) = 0;
@@ -39,8 +38,8 @@ public:
     virtual CTvx_Keyboard* getkeyboard() const = 0;
     virtual CTvx_KeyQueue* getkeyqueue() = 0;
     // The node the last click hit, for the click events, its name and its button.
-    virtual SWnode* geteventhitnode() const = 0;
-    virtual void seteventhitnode(SWnode* node) = 0;
+    virtual tvx::interact::EventNode* geteventhitnode() const = 0;
+    virtual void seteventhitnode(tvx::interact::EventNode* node) = 0;
     virtual const char* geteventhitname() const = 0;
     virtual int32_t gethitbutton() const = 0;
     // The world's start and stop triggers.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileformat/HandleTable.h"
+#include "interact/EventNode.h"
 #include "interact/Properties.h"
 #include "fileformat/Text.h"
 #include "scene/nodes/TwinHost.h"
@@ -29,7 +30,7 @@ class SWnode;
 // A visitor of nodes, with two arguments of the caller's own.
 using SWvisitor = void (*)(SWnode* node, void* a, void* b);
 
-class SWnode : public SWproperties2, public tvx::scene::Twin {
+class SWnode : public SWproperties2, public tvx::scene::Twin, public tvx::interact::EventNode {
 public:
     // The handle Java knows the object by: 0 until it is first handed to Java; given back when
     // the object goes.
@@ -137,3 +138,9 @@ public:
 private:
     SWnodehost* host_;
 };
+
+namespace tvx::nodes {
+// The node an event or the event host names (none stays none): every event node is a scene-graph
+// node.
+inline SWnode* node_of(tvx::interact::EventNode* node) { return static_cast<SWnode*>(node); }
+}  // namespace tvx::nodes

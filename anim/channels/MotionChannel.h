@@ -60,7 +60,6 @@ public:
     ~CTvx_MotionChannel() override;
 
     // The side the action node that owns the channel sees.
-    CTvx_MotionChannel* AsMotionChannel() override { return this; }
     bool ReadActionRecord(CTvx_HunkFile* file) override { return Load(file); }
     void BindAction(int32_t id) override { SetActionID(id); }
     bool ActionLoops() const override { return GetLoop(); }
@@ -166,6 +165,11 @@ namespace tvx::anim {
 // channel.
 inline CTvx_MotionChannel* motion_channel(SWcontroller* controller) {
     return static_cast<CTvx_MotionChannel*>(controller);
+}
+// The channel a transform action node runs (none stays none): every action channel is a motion
+// channel.
+inline CTvx_MotionChannel* motion_channel(SWactionchannel* channel) {
+    return static_cast<CTvx_MotionChannel*>(channel);
 }
 }  // namespace tvx::anim
 

@@ -138,7 +138,7 @@ class Channels : public ActionNodes, public ::testing::WithParamInterface<Channe
 TEST_P(Channels, TransformNodeOwnsItsChannelUnderItsId) {
     auto* t = dynamic_cast<SWtransformactionnode*>(add(GetParam().kind));
     ASSERT_NE(t, nullptr);
-    CTvx_MotionChannel* c = t->GetController();
+    CTvx_MotionChannel* c = tvx::anim::motion_channel(t->GetChannel());
     if (GetParam().type == 0) {
         EXPECT_EQ(c, nullptr);
         return;
@@ -164,24 +164,24 @@ TEST_F(ActionNodes, IdsComeFromTheWorld) {
 
 TEST_F(ActionNodes, LoopingTwoSecondKeyframeDuration) {
     auto* t = static_cast<SWtransformactionnode*>(add(44));
-    t->GetController()->SetDuration(2000.0f);
-    t->GetController()->SetLoop(true);
+    tvx::anim::motion_channel(t->GetChannel())->SetDuration(2000.0f);
+    tvx::anim::motion_channel(t->GetChannel())->SetLoop(true);
     int32_t repeats = -1, frames = -1;
     EXPECT_EQ(t->GetDuration(repeats, &frames), 2000);
     EXPECT_EQ(repeats, 0);
     EXPECT_EQ(frames, 60);
-    t->GetController()->SetLoop(false);
-    t->GetController()->SetRepeatCount(3);
-    t->GetController()->SetDuration(1010.0f);  // 30.3 frames, truncated
+    tvx::anim::motion_channel(t->GetChannel())->SetLoop(false);
+    tvx::anim::motion_channel(t->GetChannel())->SetRepeatCount(3);
+    tvx::anim::motion_channel(t->GetChannel())->SetDuration(1010.0f);  // 30.3 frames, truncated
     EXPECT_EQ(t->GetDuration(repeats, &frames), 1010);
     EXPECT_EQ(repeats, 3);
     EXPECT_EQ(frames, 30);
     // The keyframe channel keeps its duration when stretched; the jump-to channel takes the value.
     t->StretchDuration(500.0);
-    EXPECT_EQ(t->GetController()->GetDuration(), 1010.0f);
+    EXPECT_EQ(tvx::anim::motion_channel(t->GetChannel())->GetDuration(), 1010.0f);
     auto* jump = static_cast<SWtransformactionnode*>(add(47));
     jump->StretchDuration(500.0);
-    EXPECT_EQ(jump->GetController()->GetDuration(), 500.0f);
+    EXPECT_EQ(tvx::anim::motion_channel(jump->GetChannel())->GetDuration(), 500.0f);
     auto* empty = static_cast<SWtransformactionnode*>(add(52));
     EXPECT_EQ(empty->GetDuration(repeats, &frames), 0);
     EXPECT_EQ(repeats, 1);

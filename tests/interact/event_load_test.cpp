@@ -726,10 +726,10 @@ TEST_F(EventRecords, ChannelActionsReadTheirChannelRecordAndTakeTheStoredId) {
     auto* t = action<SWtransformactionnode>(0);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(texts(t), (std::vector<std::string>{"Door"}));
-    ASSERT_NE(t->GetController(), nullptr);
-    EXPECT_TRUE(t->GetController()->GetLoop());
-    EXPECT_EQ(t->GetController()->GetRepeatCount(), 4);
-    EXPECT_EQ(t->GetController()->GetActionID(), 33);
+    ASSERT_NE(tvx::anim::motion_channel(t->GetChannel()), nullptr);
+    EXPECT_TRUE(tvx::anim::motion_channel(t->GetChannel())->GetLoop());
+    EXPECT_EQ(tvx::anim::motion_channel(t->GetChannel())->GetRepeatCount(), 4);
+    EXPECT_EQ(tvx::anim::motion_channel(t->GetChannel())->GetActionID(), 33);
 }
 
 // ---- version thresholds ----

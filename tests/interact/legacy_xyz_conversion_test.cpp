@@ -118,7 +118,7 @@ TEST_P(LegacyXYZ, ConvertsAfterTheEventIsRead) {
     ASSERT_NE(event, nullptr);
     auto* node = dynamic_cast<SWtransformactionnode*>(event->getfirstaction());
     ASSERT_NE(node, nullptr);
-    auto* xyz = dynamic_cast<CTvx_MotionXYZ*>(node->GetController());
+    auto* xyz = dynamic_cast<CTvx_MotionXYZ*>(tvx::anim::motion_channel(node->GetChannel()));
     ASSERT_NE(xyz, nullptr);
     for (int16_t slot = 0; slot < 3; ++slot) {
         SCOPED_TRACE(slot);

@@ -117,7 +117,7 @@ public:
     // The click the event engine's click triggers see: the node the last click hit (none when it
     // hit nothing or the engine has taken it) and its button (1 right, 2 left, 4 middle).
     SWnode* geteventhitnode() const override { return eventhit_; }
-    void seteventhitnode(SWnode* node) override { eventhit_ = node; }
+    void seteventhitnode(tvx::interact::EventNode* node) override { eventhit_ = tvx::nodes::node_of(node); }
     int32_t gethitbutton() const override { return hitbutton_; }
     void sethitbutton(int32_t button) { hitbutton_ = button; }
     // Set when the simulation starts; the first world-start event of the next pass takes it.

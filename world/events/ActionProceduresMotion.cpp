@@ -343,7 +343,7 @@ bool motion_setarcball(ActionContext& context, const ActionCall& call) {
 }
 
 bool motion_transformcontroller(ActionContext& context, const ActionCall& call) {
-    auto* channel = call.channel() ? call.channel()->AsMotionChannel() : nullptr;
+    auto* channel = tvx::anim::motion_channel(call.channel());
     SWnode* node = named_node(context, call);
     if (!channel || !node) return true;
     switch (channel->GetType()) {

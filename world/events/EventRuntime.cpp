@@ -111,7 +111,7 @@ void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::Objec
     } else if (form == ActionArgument::kNode) {
         argument = node;
     } else if (form == ActionArgument::kChannel) {
-        CTvx_MotionChannel* channel = static_cast<SWtransformactionnode*>(node)->GetController();
+        CTvx_MotionChannel* channel = tvx::anim::motion_channel(static_cast<SWtransformactionnode*>(node)->GetChannel());
         if (channel && channel->GetType() != 0) {
             // A look-at finds its target by name at every run: the node may have come or gone.
             if (auto* look = channel->GetType() == tvx::anim::kChannelLookAt

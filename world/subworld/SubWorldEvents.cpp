@@ -69,7 +69,7 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
             });
             a->id = int32_t(action->GetNewID());
             if (auto* transform = dynamic_cast<SWtransformactionnode*>(a))
-                if (CTvx_MotionChannel* channel = transform->GetController()) channel->SetActionID(a->id);
+                if (CTvx_MotionChannel* channel = tvx::anim::motion_channel(transform->GetChannel())) channel->SetActionID(a->id);
             instance->actions.Add(action.release());
         }
     }
@@ -142,7 +142,7 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
                     }
             if (kind == kActionArcball)
                 if (auto* transform = dynamic_cast<SWtransformactionnode*>(a))
-                    if (CTvx_MotionChannel* channel = transform->GetController())
+                    if (CTvx_MotionChannel* channel = tvx::anim::motion_channel(transform->GetChannel()))
                         if (const char* name = translated(instance->scenegraphnodes, channel->GetTargetFrameName()))
                             channel->SetTargetFrameName(std::string(name).c_str());
             if (kind == kActionLoadWorld)

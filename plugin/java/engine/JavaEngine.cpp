@@ -36,7 +36,7 @@ const char* CRvxJavaEngine::ExecuteJavaEvent(const char* javaclass, const char* 
         case kEventLeftClickObject:
         case kEventRightClickObject:
         case kEventMiddleClickObject:
-            if (const SWnode* hit = event->gethit()) text = hit->getname();
+            if (const SWnode* hit = tvx::nodes::node_of(event->gethit())) text = hit->getname();
             break;
         case kEventKeyPress:
             text = render_key(event->getkeypressed(), keytext);

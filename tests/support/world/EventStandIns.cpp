@@ -35,7 +35,7 @@ void* parameter_of(const tvx::interact::ActionCall& call) {
 
 void* argument_of(const tvx::interact::ActionCall& call) {
     if (const tvx::interact::ParameterPair* pair = call.pair()) return const_cast<char*>(pair->second);
-    if (SWactionchannel* channel = call.channel()) return channel->AsMotionChannel();
+    if (SWactionchannel* channel = call.channel()) return tvx::anim::motion_channel(channel);
     return call.node<SWactionnode>();
 }
 

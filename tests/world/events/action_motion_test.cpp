@@ -652,7 +652,7 @@ TEST_F(ChannelAction, TheEnginesCloneIsAttachedItselfAndStopTakesItOutOfTheRunni
     go();
     ASSERT_EQ(attached(node).size(), 1u);
     CTvx_MotionChannel* clone = attached(node)[0];
-    EXPECT_NE(clone, turn->GetController());
+    EXPECT_NE(clone, tvx::anim::motion_channel(turn->GetChannel()));
     EXPECT_EQ(running_channels(), std::vector<CTvx_MotionChannel*>{clone});
     SWrunningsequence* sequence = rig.world.getfirstsequence();
     ASSERT_NE(sequence, nullptr);

@@ -46,7 +46,7 @@ bool observe(tvx::world::ActionContext& context, const ActionCall& call) {
     s.event = call.event;
     s.argument = call.argument.index();
     s.node = call.node<SWactionnode>();
-    if (SWactionchannel* c = call.channel()) s.channel_type = c->AsMotionChannel()->GetType();
+    if (SWactionchannel* c = call.channel()) s.channel_type = tvx::anim::motion_channel(c)->GetType();
     if (const ParameterPair* p = call.pair()) {
         s.pair_first = p->first ? p->first : "<none>";
         s.pair_second = p->second ? p->second : "<none>";
@@ -123,7 +123,7 @@ TEST(ActionKindRows, EachProcedureIsHandedWhatItsRowPromisesAndRuns) {
         if (row->argument == ActionArgument::kChannel) {
             SWactionchannel* channel = rig.world.makeactionchannel(row->type);
             ASSERT_NE(channel, nullptr);
-            channel_type = channel->AsMotionChannel()->GetType();
+            channel_type = tvx::anim::motion_channel(channel)->GetType();
             static_cast<SWtransformactionnode*>(node)->SetController(channel);
         }
         e->attachaction(node);

@@ -199,13 +199,13 @@ TEST_F(SubWorldReferences, ATrackballFollowsItsNodeAndItsFrameNode) {
     auto* ball = dynamic_cast<SWtransformactionnode*>(all[4]);
     auto* other = dynamic_cast<SWtransformactionnode*>(all[5]);
     ASSERT_TRUE(ball && other);
-    ASSERT_TRUE(ball->GetController() && other->GetController());
+    ASSERT_TRUE(tvx::anim::motion_channel(ball->GetChannel()) && tvx::anim::motion_channel(other->GetChannel()));
     EXPECT_NE(ball->findtextparameter("rig0"), nullptr);
-    EXPECT_STREQ(ball->GetController()->GetTargetFrameName(), "left0");
-    EXPECT_STREQ(other->GetController()->GetTargetFrameName(), "elsewhere") << "a name the sub-world did not hold stays";
+    EXPECT_STREQ(tvx::anim::motion_channel(ball->GetChannel())->GetTargetFrameName(), "left0");
+    EXPECT_STREQ(tvx::anim::motion_channel(other->GetChannel())->GetTargetFrameName(), "elsewhere") << "a name the sub-world did not hold stays";
     // The world's own event has no action, so id 5 stays free and the channel answers to it.
     EXPECT_EQ(ball->id, 5);
-    EXPECT_EQ(ball->GetController()->GetActionID(), 5);
+    EXPECT_EQ(tvx::anim::motion_channel(ball->GetChannel())->GetActionID(), 5);
 }
 
 }  // namespace
