@@ -127,7 +127,7 @@ public:
     bool getstoppending() const override { return stoppending_; }
     void setstoppending(bool on) { stoppending_ = on; }
     // The channels the world steps every frame.
-    CTvx_MotionChannels* getmotionchannels() const { return motionchannels_.get(); }
+    CTvx_MotionChannels* getmotionchannels() const override { return motionchannels_.get(); }
 
     // Fills the catalogue (the constructor does).
     void InitGroundActions();
