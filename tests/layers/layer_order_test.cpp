@@ -2,6 +2,7 @@
 // declaration of a class, every member function's definition, and the order of the sub-folders
 // of a folder where the document writes one. The link-time half of the check builds each tier as a
 // shared library of its own (tests/layers/CMakeLists.txt).
+#include "layers/PairList.h"
 #include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using tvxtest::layers::read_pairs;
 
 namespace {
 
@@ -93,20 +96,6 @@ int tier_of(const Tiers& tiers, const std::string& file) {
     return tier;
 }
 
-// "from-file to-file" pairs of the known violations; '#' starts a comment.
-std::set<std::pair<std::string, std::string>> read_known(const fs::path& list) {
-    std::set<std::pair<std::string, std::string>> known;
-    std::ifstream in(list);
-    std::string line;
-    while (std::getline(in, line)) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream fields(line);
-        std::string from, to;
-        if (fields >> from >> to) known.insert({from, to});
-    }
-    return known;
-}
-
 struct Include {
     std::string file;
     int line;
@@ -164,7 +153,7 @@ TEST(LayerOrder, NoIncludeReachesATierBelowItsOwn) {
     const fs::path root = source_root();
     const Tiers tiers = read_tiers(root / "ARCHITECTURE.md");
     ASSERT_FALSE(tiers.names.empty());
-    const auto known = read_known(root / "tests/layers/known_layer_violations.txt");
+    const auto known = read_pairs(root / "tests/layers/known_layer_violations.txt");
     std::set<std::pair<std::string, std::string>> seen;
     for (const Include& inc : engine_includes(root, tiers)) {
         const int from = tier_of(tiers, inc.file);
@@ -187,7 +176,6 @@ TEST(LayerOrder, NoIncludeReachesATierBelowItsOwn) {
 // ---- classes: forward declarations and member definitions ----
 
 // "file class" pairs of a list of known cases still to be moved; '#' starts a comment.
-std::set<std::pair<std::string, std::string>> read_pairs(const fs::path& list) { return read_known(list); }
 
 struct Sources {
     std::vector<std::string> files;

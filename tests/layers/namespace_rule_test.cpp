@@ -1,4 +1,5 @@
 // Holds every namespace the engine opens to the folder its file lives in.
+#include "layers/PairList.h"
 #include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using tvxtest::layers::read_pairs;
 
 namespace {
 
@@ -230,20 +233,6 @@ std::vector<Opened> namespaces_of(const std::string& text) {
     return opened;
 }
 
-// "file namespace" pairs of namespaces the rule allows for now; '#' starts a comment.
-std::set<std::pair<std::string, std::string>> read_pending(const fs::path& list) {
-    std::set<std::pair<std::string, std::string>> pending;
-    std::ifstream in(list);
-    std::string line;
-    while (std::getline(in, line)) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream fields(line);
-        std::string file, ns;
-        if (fields >> file >> ns) pending.insert({file, ns});
-    }
-    return pending;
-}
-
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -304,7 +293,7 @@ TEST(NamespaceRule, TheRuleNamesEachFoldersRoot) {
 
 TEST(NamespaceRule, EveryEngineNamespaceFollowsItsFolder) {
     const fs::path root = source_root();
-    const auto pending = read_pending(root / "tests/layers/pending_namespaces.txt");
+    const auto pending = read_pairs(root / "tests/layers/pending_namespaces.txt");
     std::set<std::pair<std::string, std::string>> seen;
     std::vector<std::string> files;
     for (const char* top : kEngineFolders)
