@@ -24,18 +24,18 @@ bool count_call(tvx::world::ActionContext&, const tvx::interact::ActionCall&) {
 SWactionnode* add_action(SWworld& world, SWevent* e) {
     auto* a = new SWactionnode();
     a->kind = world.getactions()->findaction(kKind);
-    a->id = world.getnextactionid();
+    a->id = world.events().getnextactionid();
     e->attachaction(a);
     return a;
 }
 
 void run(benchmark::State& state, SWworld& world, uint64_t expected_calls) {
-    world.executeevents();  // warm: the pass's reused storage takes its size
+    world.events().executeevents();  // warm: the pass's reused storage takes its size
     g_calls = 0;
     uint64_t allocations = 0;
     for (auto _ : state) {
         tvxtest::AllocationCounter counter;
-        world.executeevents();
+        world.events().executeevents();
         allocations += counter.count();
     }
     state.counters["ns_per_event"] = benchmark::Counter(double(state.iterations()) * kEvents,
@@ -46,7 +46,7 @@ void run(benchmark::State& state, SWworld& world, uint64_t expected_calls) {
 
 void BM_IdlePass(benchmark::State& state) {
     SWworld world;
-    world.setprocedure(kKind, &count_call);
+    world.events().setprocedure(kKind, &count_call);
     for (const char* name : {"A", "B", "C", "D", "E"}) {
         auto* n = new SWnode();
         n->setname(name);
@@ -55,23 +55,23 @@ void BM_IdlePass(benchmark::State& state) {
     for (int i = 0; i < kEvents; ++i) {
         SWevent* e;
         if (i % 2) {
-            e = world.addevent(true, tvx::interact::kEventTimer);
+            e = world.events().addevent(true, tvx::interact::kEventTimer);
             e->settiming(0xFFFFFFF0u);
         } else {
-            e = world.addevent(true, tvx::interact::kEventLeftClickObject);
+            e = world.events().addevent(true, tvx::interact::kEventLeftClickObject);
             for (const char* t : {"A", "B", "C", "D"}) e->addhittarget(t);
         }
         add_action(world, e);
     }
-    world.resetevents();
+    world.events().resetevents();
     run(state, world, 0);
 }
 BENCHMARK(BM_IdlePass);
 
 void BM_FiringPass(benchmark::State& state) {
     SWworld world;
-    world.setprocedure(kKind, &count_call);
-    for (int i = 0; i < kEvents; ++i) add_action(world, world.addevent(true, tvx::interact::kEventWorldStep));
+    world.events().setprocedure(kKind, &count_call);
+    for (int i = 0; i < kEvents; ++i) add_action(world, world.events().addevent(true, tvx::interact::kEventWorldStep));
     run(state, world, kEvents);
 }
 BENCHMARK(BM_FiringPass);

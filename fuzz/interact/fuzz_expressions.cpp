@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SWexpression copy(e.get());
         tvxfuzz::solve_into(world, &copy);
     }
-    SWexpression clean(&world);
+    SWexpression clean(&world.events());
     clean.setsource(text.c_str());
     world.checkcleanexpression(&clean);
     tvxfuzz::solve_into(world, &clean);

@@ -76,18 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     world.ForceLoadFileVersion(kVersions[(data[0] >> 1) & 7]);
     const char* form = data[0] & 1 ? "0100" : "0300";
-    tvxfuzz::load_framed<SWevents>(&world, data + 1, size - 1, tvx::load_le32(reinterpret_cast<const uint8_t*>(form)));
+    tvxfuzz::load_framed<SWevents>(&world.events(), data + 1, size - 1, tvx::load_le32(reinterpret_cast<const uint8_t*>(form)));
 
-    world.resetevents();
-    world.setstarttrigger(true);
+    world.events().resetevents();
+    world.events().setstarttrigger(true);
     const char* clicked[] = {"A", "Box", "B", nullptr};
     for (int pass = 0; pass < 4; ++pass) {
-        world.seteventhitnode(clicked[pass] ? world.getrootnode()->findbyname(clicked[pass]) : nullptr);
-        world.sethitbutton(kButtons[(data[0] >> 4) & 3]);
+        world.events().seteventhitnode(clicked[pass] ? world.getrootnode()->findbyname(clicked[pass]) : nullptr);
+        world.events().sethitbutton(kButtons[(data[0] >> 4) & 3]);
         CTvx_Key* key = world.getkeyboard()->Get(int32_t(65 + pass));
-        world.getkeyqueue()->Push(key);
-        world.getkeyqueue()->Release(key);
-        world.executeevents();
+        world.events().getkeyqueue()->Push(key);
+        world.events().getkeyqueue()->Release(key);
+        world.events().executeevents();
         // The motion part of a frame step: what the actions started runs.
         CTvx_MotionChannels* channels = world.getmotionchannels();
         for (CTvx_MotionChannel* c = channels->GetFirstMotion(); c; c = channels->GetNextMotion(c)) c->SetTime(float(g_now));
@@ -95,6 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         channels->KillTheDoomed();
         g_now += 40;
     }
-    world.cleanpendingactions();
+    world.events().cleanpendingactions();
     return 0;
 }

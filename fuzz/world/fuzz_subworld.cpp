@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rig->setname("rig");
     rig->setid(1);
     rig->add(world.getrootnode());
-    world.addevent(false, tvx::interact::kEventManual)->setname("Arrived");
+    world.events().addevent(false, tvx::interact::kEventManual)->setname("Arrived");
 
     CTvx_SubWorlds* subworlds = world.getsubworlds();
     CTvx_SubWorld* shop = subworlds->Add();

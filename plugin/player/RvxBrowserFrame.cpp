@@ -21,12 +21,12 @@ void CRvxBrowser::SetKeyDown(CTvx_Key* key) {
     if (!key || !world_) return;
     const SWworld::ViewControl bracket(world_);
     key->SetHeld(true);
-    world_->getkeyqueue()->Push(key);
+    world_->events().getkeyqueue()->Push(key);
 }
 
 void CRvxBrowser::SetKeyUp(CTvx_Key* key) {
     if (!key || !world_) return;
     const SWworld::ViewControl bracket(world_);
     key->SetHeld(false);
-    world_->getkeyqueue()->Release(key);
+    world_->events().getkeyqueue()->Release(key);
 }

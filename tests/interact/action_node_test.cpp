@@ -27,7 +27,7 @@ protected:
         return event->addaction(kinds.back().get());
     }
     SWworld world;
-    SWevent* event = world.addevent();
+    SWevent* event = world.events().addevent();
     std::vector<std::unique_ptr<SWaction>> kinds;
 };
 
@@ -117,7 +117,7 @@ TEST_P(Defaults, ClassAndSettings) {
     SWactionnode* n = add(GetParam().type);
     EXPECT_TRUE(GetParam().check(n));
     EXPECT_EQ(n->getowner(), event);
-    EXPECT_EQ(n->world, &world);
+    EXPECT_EQ(n->world, &world.events());
     EXPECT_EQ(n->delay, 0.0);
     EXPECT_EQ(n->thenparent, -1);
     EXPECT_EQ(n->elseparent, -1);
@@ -159,7 +159,7 @@ TEST_F(ActionNodes, IdsComeFromTheWorld) {
     SWactionnode* a = add(6);
     SWactionnode* b = add(44);
     EXPECT_EQ(b->id, a->id + 1);
-    EXPECT_EQ(world.findactionbyid(b->id), b);
+    EXPECT_EQ(world.events().findactionbyid(b->id), b);
 }
 
 TEST_F(ActionNodes, LoopingTwoSecondKeyframeDuration) {

@@ -20,7 +20,7 @@ bool load_events(SWworld& world, const EventList& list) {
     framed.block(list.bytes());
     MemoryReader r(framed.bytes());
     CTvx_HunkFile record(&r.hunk);
-    return world.SWevents::Load(&record);
+    return world.events().Load(&record);
 }
 
 // A manual event with `actions` plain "Stop sound" actions, each storing its own id.
@@ -45,10 +45,10 @@ TEST(NextActionId, RunsUpToTheLargestValueThenGivesNoId) {
         ASSERT_TRUE(load_events(world, stop_actions(c.stored, c.actions))) << c.stored;
         // Every action keeps the id its record stores, whatever the counter gave it first.
         int k = 0;
-        for (SWactionnode* a = world.getfirstevent()->getfirstaction(); a; a = a->next, ++k) EXPECT_EQ(a->id, 10 + k);
+        for (SWactionnode* a = world.events().getfirstevent()->getfirstaction(); a; a = a->next, ++k) EXPECT_EQ(a->id, 10 + k);
         EXPECT_EQ(k, c.actions);
-        EXPECT_EQ(world.getnextactionid(), c.next_after) << c.stored;
-        EXPECT_EQ(world.getnextactionid(), c.then) << c.stored;
+        EXPECT_EQ(world.events().getnextactionid(), c.next_after) << c.stored;
+        EXPECT_EQ(world.events().getnextactionid(), c.then) << c.stored;
     }
 }
 

@@ -52,7 +52,7 @@ protected:
     SWactionnode* action(SWevent* e, int32_t type, std::vector<const char*> texts = {}) {
         SWactionnode* a = make_action_node(type);
         a->kind = catalogue.kind(type);
-        a->id = world.getnextactionid();
+        a->id = world.events().getnextactionid();
         for (const char* t : texts) a->addparameter(const_cast<char*>(t), kParamText, true);
         e->attachaction(a);
         return a;
@@ -63,13 +63,13 @@ protected:
         a->*parent = of->id;
         return a;
     }
-    SWevent* event(int32_t kind, bool autoreset = false) { return world.addevent(autoreset, kind); }
+    SWevent* event(int32_t kind, bool autoreset = false) { return world.events().addevent(autoreset, kind); }
     void frame(int n = 1) {
-        for (int i = 0; i < n; ++i) world.executeevents();
+        for (int i = 0; i < n; ++i) world.events().executeevents();
     }
     int32_t pending() const {
         int32_t n = 0;
-        for (SWlistnode* p = world.getfirstpendingaction(); p; p = p->next) ++n;
+        for (SWlistnode* p = world.events().getfirstpendingaction(); p; p = p->next) ++n;
         return n;
     }
     int32_t sequences() const {
@@ -111,15 +111,15 @@ TEST_F(Engine, OnlyTheFirstWorldStartEventTakesTheTrigger) {
     action(event(kEventWorldStop), kRecord, {"stop"});
     frame();
     EXPECT_TRUE(catalogue.texts().empty());
-    world.setstarttrigger(true);
+    world.events().setstarttrigger(true);
     frame();
     EXPECT_EQ(catalogue.texts(), (Texts{"first"}));
-    EXPECT_FALSE(world.getstarttrigger());
+    EXPECT_FALSE(world.events().getstarttrigger());
     // The stop trigger stays set: the step clears it, not the engine.
-    world.setstoppending(true);
+    world.events().setstoppending(true);
     frame();
     EXPECT_EQ(catalogue.texts(), (Texts{"first", "stop"}));
-    EXPECT_TRUE(world.getstoppending());
+    EXPECT_TRUE(world.events().getstoppending());
 }
 
 TEST_F(Engine, WorldStepFiresOnceOrEveryFrameWithAutoreset) {
@@ -134,7 +134,7 @@ TEST_F(Engine, TimerFiresWhenItsPeriodHasPassed) {
     SWevent* single = event(kEventTimer, false);
     repeating->settiming(1000);
     single->settiming(1000);
-    world.resetevents();  // both start their period at 1000
+    world.events().resetevents();  // both start their period at 1000
     action(repeating, kRecord, {"r"});
     action(single, kRecord, {"s"});
     clock.advance(999);
@@ -186,7 +186,7 @@ TEST_P(ClickTargets, FireOnTheRightClicks) {
             fired.push_back(int32_t(i));
             EXPECT_EQ(catalogue.calls.back().text, GetParam().clicks[i]);
         }
-        EXPECT_EQ(world.geteventhitnode(), nullptr) << "one click per pass";
+        EXPECT_EQ(world.events().geteventhitnode(), nullptr) << "one click per pass";
     }
     EXPECT_EQ(fired, GetParam().fires);
 }
@@ -241,7 +241,7 @@ TEST_F(Engine, SequenceChildrenAreDelayedTooAndStopClearsWhatWaits) {
     child(e, kRecord, {"slow"}, &SWactionnode::sequenceparent, seq)->SetTimeDisplacement(500);
     child(e, kRecord, {"quick"}, &SWactionnode::sequenceparent, seq);
     action(e, kRecord, {"dropped"})->SetTimeDisplacement(500);
-    world.setstarttrigger(true);
+    world.events().setstarttrigger(true);
     frame();
     EXPECT_EQ(catalogue.texts(), (Texts{"quick"}));
     EXPECT_EQ(pending(), 2);
@@ -253,10 +253,10 @@ TEST_F(Engine, SequenceChildrenAreDelayedTooAndStopClearsWhatWaits) {
     frame();
     EXPECT_EQ(catalogue.texts().size(), 3u);
 
-    world.setstarttrigger(true);
+    world.events().setstarttrigger(true);
     frame();
     EXPECT_EQ(pending(), 2);
-    world.cleanpendingactions();
+    world.events().cleanpendingactions();
     EXPECT_EQ(pending(), 0);
     clock.advance(1000);
     frame();
@@ -309,7 +309,7 @@ TEST_F(Engine, LoopingSequenceWithoutWaitRunsTwiceInItsFirstFrame) {
     seq->loop = true;
     child(e, kRecord, {"1"}, &SWactionnode::sequenceparent, seq);
     child(e, kRecord, {"2"}, &SWactionnode::sequenceparent, seq);
-    world.setstarttrigger(true);
+    world.events().setstarttrigger(true);
     frame();
     EXPECT_EQ(catalogue.texts(), (Texts{"1", "2", "1", "2"}));
     frame();
@@ -324,7 +324,7 @@ TEST_F(Engine, SequenceWaitsBehindItsBlockingChildUntilTheChannelEnds) {
     static_cast<SWtransformactionnode*>(move)->SetController(new ScriptedChannel(kClonedType));
     move->wait = true;
     child(e, kRecord, {"after"}, &SWactionnode::sequenceparent, seq);
-    world.setstarttrigger(true);
+    world.events().setstarttrigger(true);
     frame(3);
     ASSERT_EQ(catalogue.calls.size(), 1u);
     EXPECT_EQ(catalogue.calls[0].type, kChannelAction);
@@ -349,7 +349,7 @@ TEST_F(Engine, FinishedSequenceLeavesNoPointerInTheChannelsThatStillRun) {
     SWactionnode* move = child(e, kChannelAction, {"Door"}, &SWactionnode::sequenceparent, seq);
     static_cast<SWtransformactionnode*>(move)->SetController(new ScriptedChannel(kClonedType));
     // Not a wait child: the sequence ends at once while the clone it started goes on.
-    world.setstarttrigger(true);
+    world.events().setstarttrigger(true);
     frame();
     ASSERT_EQ(catalogue.calls.size(), 1u);
     auto* clone = static_cast<CTvx_MotionChannel*>(catalogue.calls[0].argument);
@@ -363,7 +363,7 @@ TEST_F(Engine, EachNamedNodeGetsAChannelOfItsOwn) {
     SWactionnode* move = action(e, kChannelAction, {"Door", "Nowhere", "Lamp"});
     static_cast<SWtransformactionnode*>(move)->SetController(new ScriptedChannel(kClonedType));
     const int32_t before = ScriptedChannel::alive;
-    world.setstarttrigger(true);
+    world.events().setstarttrigger(true);
     frame();
     ASSERT_EQ(catalogue.calls.size(), 3u);
     EXPECT_NE(catalogue.calls[0].argument, catalogue.calls[2].argument);
@@ -379,7 +379,7 @@ TEST_F(Engine, ActionsAskingForASharedChannelGetTheActionsOwn) {
     SWactionnode* move = action(e, kChannelAction, {"Door"});
     auto* own = new ScriptedChannel(5);
     static_cast<SWtransformactionnode*>(move)->SetController(own);
-    world.setstarttrigger(true);
+    world.events().setstarttrigger(true);
     frame();
     ASSERT_EQ(catalogue.calls.size(), 1u);
     EXPECT_EQ(catalogue.calls[0].argument, own);
@@ -388,10 +388,10 @@ TEST_F(Engine, ActionsAskingForASharedChannelGetTheActionsOwn) {
 TEST_F(Engine, JavaCallbackAndLoadUrlArguments) {
     SWevent* e = event(kEventWorldStart);
     auto* java = new SWjavacallbackactionnode("Demo", "run");
-    java->id = world.getnextactionid();
+    java->id = world.events().getnextactionid();
     e->attachaction(java);
     action(e, kLoadUrl, {"http://x/", "_blank", "third"});
-    world.setstarttrigger(true);
+    world.events().setstarttrigger(true);
     frame();
     ASSERT_EQ(world.javacalls.size(), 1u);
     EXPECT_EQ(world.javacalls[0].javaclass, "Demo");
@@ -416,7 +416,7 @@ TEST_F(Engine, KeysWithoutTargetsFireOncePerKeyPressesBeforeReleases) {
     EXPECT_EQ(catalogue.calls[2].type, kOther);
     EXPECT_EQ(down->getkeypressed(), world.getkeyboard()->Get('b'));
     EXPECT_EQ(up->getkeyreleased(), world.getkeyboard()->Get('a'));
-    EXPECT_EQ(world.getkeyqueue()->GetFirst(), nullptr);
+    EXPECT_EQ(world.events().getkeyqueue()->GetFirst(), nullptr);
     frame();
     EXPECT_EQ(catalogue.calls.size(), 3u);
 }
@@ -518,14 +518,14 @@ TEST_F(Engine, StatusChangesWaitForTheEndOfThePass) {
 SWworld* g_running = nullptr;
 
 bool remove_own_event(tvx::world::ActionContext&, const tvx::interact::ActionCall& call) {
-    g_running->removeevent(call.event);
+    g_running->events().removeevent(call.event);
     return true;
 }
 
 TEST_F(Engine, EventRemovedByItsOwnActionStopsAndThePassGoesOn) {
     SWaction* unload = catalogue.kind(55);
     g_running = &world;
-    world.setprocedure(unload->gettype(), &remove_own_event);
+    world.events().setprocedure(unload->gettype(), &remove_own_event);
     SWevent* doomed = event(kEventWorldStep, true);
     action(doomed, kRecord, {"before"});
     SWactionnode* delayed = action(doomed, kRecord, {"later"});
@@ -535,7 +535,7 @@ TEST_F(Engine, EventRemovedByItsOwnActionStopsAndThePassGoesOn) {
     action(event(kEventWorldStep, true), kRecord, {"next event"});
     frame();
     EXPECT_EQ(catalogue.texts(), (Texts{"before", "next event"}));
-    EXPECT_EQ(world.getfirstevent()->getnext(), nullptr);
+    EXPECT_EQ(world.events().getfirstevent()->getnext(), nullptr);
     // The delayed action of the removed event went with it.
     EXPECT_EQ(pending(), 0);
     clock.advance(20);
@@ -545,14 +545,14 @@ TEST_F(Engine, EventRemovedByItsOwnActionStopsAndThePassGoesOn) {
 
 // A procedure that takes its event out and destroys it itself, as a merge that fails might.
 bool take_out_and_destroy(tvx::world::ActionContext&, const tvx::interact::ActionCall& call) {
-    g_running->disconnectevent(call.event);
+    g_running->events().disconnectevent(call.event);
     delete call.event;
     return true;
 }
 
 TEST_F(Engine, EventTakenOutAndDestroyedByItsCallerMidPass) {
     g_running = &world;
-    world.setprocedure(56, &take_out_and_destroy);
+    world.events().setprocedure(56, &take_out_and_destroy);
     SWevent* doomed = event(kEventKeyPress);
     action(doomed, 56);
     action(doomed, kRecord, {"after"});
@@ -561,8 +561,8 @@ TEST_F(Engine, EventTakenOutAndDestroyedByItsCallerMidPass) {
     tvxtest::script_press(&world, 'r');
     frame();
     EXPECT_EQ(catalogue.texts(), (Texts{"other", "other"}));
-    ASSERT_NE(world.getfirstevent(), nullptr);
-    EXPECT_EQ(world.getfirstevent()->getnext(), nullptr);
+    ASSERT_NE(world.events().getfirstevent(), nullptr);
+    EXPECT_EQ(world.events().getfirstevent()->getnext(), nullptr);
 }
 
 TEST_F(Engine, RemovingAnEventDropsItsPendingActionsAndSequences) {
@@ -572,12 +572,12 @@ TEST_F(Engine, RemovingAnEventDropsItsPendingActionsAndSequences) {
     SWactionnode* move = child(e, kChannelAction, {"Door"}, &SWactionnode::sequenceparent, seq);
     static_cast<SWtransformactionnode*>(move)->SetController(new ScriptedChannel(kClonedType));
     move->wait = true;
-    world.setstarttrigger(true);
+    world.events().setstarttrigger(true);
     frame();
     EXPECT_EQ(pending(), 1);
     EXPECT_EQ(sequences(), 1);
     auto* clone = static_cast<CTvx_MotionChannel*>(catalogue.calls.back().argument);
-    world.removeevent(e);
+    world.events().removeevent(e);
     EXPECT_EQ(pending(), 0);
     EXPECT_EQ(sequences(), 0);
     EXPECT_EQ(clone->GetRunningSequence(), nullptr);
@@ -619,7 +619,7 @@ TEST_F(Engine, IdlePassAllocatesNothing) {
         action(click, kRecord, {"c"});
         action(event(kEventKeyPress), kRecord, {"k"});
     }
-    world.resetevents();
+    world.events().resetevents();
     frame(2);
     tvxtest::AllocationCounter counter;
     frame(3);

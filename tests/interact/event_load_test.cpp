@@ -81,7 +81,7 @@ protected:
         MemoryReader r(framed.bytes());
         r.hunk.SetVersion(version == "0100" ? tag("0100") : tag("0300"));
         CTvx_HunkFile record(&r.hunk);
-        return world.SWevents::Load(&record);
+        return world.events().Load(&record);
     }
     // One manual event holding the list; answers the load's result.
     bool load_actions(const ActionList& list, std::string_view version = "0300") {
@@ -90,12 +90,12 @@ protected:
 
     std::vector<SWevent*> events() const {
         std::vector<SWevent*> out;
-        for (SWevent* e = world.getfirstevent(); e; e = e->getnext()) out.push_back(e);
+        for (SWevent* e = world.events().getfirstevent(); e; e = e->getnext()) out.push_back(e);
         return out;
     }
     std::vector<SWactionnode*> actions() const {
         std::vector<SWactionnode*> out;
-        if (SWevent* e = world.getfirstevent())
+        if (SWevent* e = world.events().getfirstevent())
             for (SWactionnode* a = e->getfirstaction(); a; a = a->next) out.push_back(a);
         return out;
     }
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EventRecords, MissingNextActionIdFailsTheBlock) {
     EXPECT_FALSE(load_bytes(Bytes{1, 2}));
-    EXPECT_EQ(world.getfirstevent(), nullptr);
+    EXPECT_EQ(world.events().getfirstevent(), nullptr);
 }
 
 // ---- action records ----
@@ -448,7 +448,7 @@ TEST_F(EventRecords, CommonPartAndNumbering) {
     EXPECT_TRUE(s->wait);
     EXPECT_EQ(actions()[1]->id, 8);
     // Each of the two nodes took a number from the stored next id (100) before its stored id.
-    EXPECT_EQ(world.getnextactionid(), 102);
+    EXPECT_EQ(world.events().getnextactionid(), 102);
 }
 
 TEST_F(EventRecords, ParameterParts) {
@@ -809,7 +809,7 @@ TEST_F(EventRecords, AProceduralBackgroundThatFailsToLoadFailsItsEvent) {
     ActionList a;
     a.action(tag("7418"), ActionCommon{0, 1}, data.bytes()).end();
     EXPECT_FALSE(load_actions(a));
-    EXPECT_EQ(world.getfirstevent(), nullptr);
+    EXPECT_EQ(world.events().getfirstevent(), nullptr);
 }
 
 TEST_F(EventRecords, GetLoadFileVersionIsZeroWithoutALoadedFileAndTakesAForcedValue) {
@@ -894,10 +894,10 @@ TEST_F(EventRecords, JavaCallbackHasAPrivateKindWithItsNames) {
     EXPECT_EQ(j->thenparent, 2);
     EXPECT_EQ(j->sequenceparent, 4);
     EXPECT_TRUE(j->wait);
-    EXPECT_EQ(j->world, &world);
+    EXPECT_EQ(j->world, &world.events());
     // It is the node read last, and it took no number from the engine (the stored next id is 100).
     EXPECT_EQ(j->delay, 75.0);
-    EXPECT_EQ(world.getnextactionid(), 100);
+    EXPECT_EQ(world.events().getnextactionid(), 100);
 }
 
 TEST_F(EventRecords, CyclicParentIdsAreStoredAsRead) {

@@ -39,7 +39,7 @@ protected:
     SWactionnode* action(SWevent* e, SWaction* kind, std::vector<const char*> texts, int32_t id = -1) {
         auto* a = new SWactionnode();
         a->kind = kind;
-        a->id = id < 0 ? world.getnextactionid() : id;
+        a->id = id < 0 ? world.events().getnextactionid() : id;
         for (const char* t : texts) a->addparameter(const_cast<char*>(t), kParamText, true);
         e->attachaction(a);
         return a;
@@ -64,27 +64,27 @@ protected:
 };
 
 TEST_F(EventWorld, AddEventDrawsHandlesAndParent) {
-    SWevent* a = world.addevent();
-    SWevent* b = world.addevent(false, kEventTimer);
+    SWevent* a = world.events().addevent();
+    SWevent* b = world.events().addevent(false, kEventTimer);
     EXPECT_EQ(a->gettype(), kEventWorldStart);
     EXPECT_TRUE(a->getautoreset());
     EXPECT_FALSE(b->getautoreset());
     EXPECT_NE(a->getid(), 0u);
     EXPECT_GT(b->getid(), a->getid());
-    EXPECT_EQ(a->getparent(), &world);
-    EXPECT_EQ(world.getfirstevent(), a);
+    EXPECT_EQ(a->getparent(), &world.events());
+    EXPECT_EQ(world.events().getfirstevent(), a);
     EXPECT_EQ(a->getnext(), b);
     EXPECT_TRUE(a->getstatus());
     EXPECT_TRUE(a->getinitialstatus());
     EXPECT_EQ(b->gettiming(), kDefaultTimerPeriod);
-    world.disconnectevent(a);
-    EXPECT_EQ(world.getfirstevent(), b);
-    world.addevent(a);
-    EXPECT_EQ(world.getlastevent(), a);
+    world.events().disconnectevent(a);
+    EXPECT_EQ(world.events().getfirstevent(), b);
+    world.events().addevent(a);
+    EXPECT_EQ(world.events().getlastevent(), a);
 }
 
 TEST_F(EventWorld, KindChangeKeepsHitTargetsOnlyAmongTheHitKinds) {
-    SWevent* e = world.addevent(kEventLeftClickObject);
+    SWevent* e = world.events().addevent(kEventLeftClickObject);
     e->addhittarget("Door");
     e->addhittarget("Ghost");  // unknown: dropped
     ASSERT_NE(e->gethittargets(), nullptr);
@@ -100,7 +100,7 @@ TEST_F(EventWorld, KindChangeKeepsHitTargetsOnlyAmongTheHitKinds) {
 }
 
 TEST_F(EventWorld, SignalWithANodeNameRecordsTheHit) {
-    SWevent* e = world.addevent(kEventMotionCompletion);
+    SWevent* e = world.events().addevent(kEventMotionCompletion);
     e->setsignal("Door");
     EXPECT_TRUE(e->getsignal());
     EXPECT_TRUE(e->getexternal());
@@ -112,21 +112,21 @@ TEST_F(EventWorld, SignalWithANodeNameRecordsTheHit) {
 }
 
 TEST_F(EventWorld, ManualEventKeepsItsOwnCopyOfTheSignalText) {
-    SWevent* e = world.addevent(kEventManual);
+    SWevent* e = world.events().addevent(kEventManual);
     std::string text = "from java";
     e->setsignal(text.c_str());
     text.assign("overwritten");
     EXPECT_STREQ(e->getjavaparameter(), "from java");
     e->cleardatasection();
     EXPECT_EQ(e->getjavaparameter(), nullptr);
-    SWevent* timer = world.addevent(kEventTimer);
+    SWevent* timer = world.events().addevent(kEventTimer);
     timer->setsignal("x");
     EXPECT_EQ(timer->getjavaparameter(), nullptr);
 }
 
 TEST_F(EventWorld, TimerPeriodRestartsOnlyWhenTurnedOn) {
     g_now = 0xFFFFFF00u;
-    SWevent* e = world.addevent(kEventTimer);
+    SWevent* e = world.events().addevent(kEventTimer);
     e->setstatus(true);
     EXPECT_EQ(e->getstarttime(), 0xFFFFFF00u);
     g_now = 0x10;
@@ -140,7 +140,7 @@ TEST_F(EventWorld, TimerPeriodRestartsOnlyWhenTurnedOn) {
 }
 
 TEST_F(EventWorld, KindSpecificOperationsIgnoreOtherKinds) {
-    SWevent* e = world.addevent(kEventWorldStep);
+    SWevent* e = world.events().addevent(kEventWorldStep);
     const float v = 1.0f;
     e->addhittarget("Door");
     e->addkeytarget(nullptr);
@@ -157,7 +157,7 @@ TEST_F(EventWorld, KindSpecificOperationsIgnoreOtherKinds) {
 }
 
 TEST_F(EventWorld, NullKeyTargetsStay) {
-    SWevent* e = world.addevent(kEventKeyPress);
+    SWevent* e = world.events().addevent(kEventKeyPress);
     CTvx_Key enter(13, "Enter");
     e->addkeytarget(nullptr);
     e->addkeytarget(&enter);
@@ -167,7 +167,7 @@ TEST_F(EventWorld, NullKeyTargetsStay) {
 }
 
 TEST_F(EventWorld, SoundTargetsAndLoadMonitor) {
-    SWevent* s = world.addevent(kEventSoundCompletion);
+    SWevent* s = world.events().addevent(kEventSoundCompletion);
     ASSERT_NE(s->getsoundtargets(), nullptr);
     s->addsoundtarget("Bell");
     s->addsoundtarget("Gong");
@@ -178,7 +178,7 @@ TEST_F(EventWorld, SoundTargetsAndLoadMonitor) {
     s->clearsoundtargets();
     EXPECT_EQ(s->getsoundtargets()->getnumelements(), 0);
 
-    SWevent* l = world.addevent(kEventLoadCompletion);
+    SWevent* l = world.events().addevent(kEventLoadCompletion);
     SWloadmonitor* m = l->getloadmonitor();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->getobjtype(), SWloadmonitor::kDefaultType);
@@ -193,7 +193,7 @@ TEST_F(EventWorld, SoundTargetsAndLoadMonitor) {
 }
 
 TEST_F(EventWorld, PropertyTestResolvesLazilyAndForgetsDeadProperties) {
-    SWevent* e = world.addevent(kEventPropertyChange);
+    SWevent* e = world.events().addevent(kEventPropertyChange);
     EXPECT_EQ(e->gettestoperator(), 1);
     EXPECT_TRUE(e->gettesttype());
     e->setpropertytotestname("Lamp.Power");
@@ -208,7 +208,7 @@ TEST_F(EventWorld, PropertyTestResolvesLazilyAndForgetsDeadProperties) {
 }
 
 TEST_F(EventWorld, ValueAndPropertyToCompareExcludeEachOther) {
-    SWevent* e = world.addevent(kEventPropertyChange);
+    SWevent* e = world.events().addevent(kEventPropertyChange);
     SWproperty2* name = door->SWproperties2::findbyname("Name");
     const float v = 2.0f;
     e->setpropertytocompare(name);
@@ -222,10 +222,10 @@ TEST_F(EventWorld, ValueAndPropertyToCompareExcludeEachOther) {
 }
 
 TEST_F(EventWorld, RenamingRewritesEventActionsExactly) {
-    SWevent* target = world.addevent();
+    SWevent* target = world.events().addevent();
     target->setname("Open");
-    SWevent* one = world.addevent();
-    SWevent* two = world.addevent();
+    SWevent* one = world.events().addevent();
+    SWevent* two = world.events().addevent();
     SWactionnode* a = action(one, &event_action, {"Open", "open", "Open"});
     SWactionnode* b = action(two, &event_action, {"Open"});
     SWactionnode* c = action(two, &plain_action, {"Open"});
@@ -238,30 +238,30 @@ TEST_F(EventWorld, RenamingRewritesEventActionsExactly) {
 }
 
 TEST_F(EventWorld, FirstNamingWritesNoParameters) {
-    SWevent* other = world.addevent();
+    SWevent* other = world.events().addevent();
     SWactionnode* a = action(other, &event_action, {""});
-    SWevent* e = world.addevent();
+    SWevent* e = world.events().addevent();
     e->setname("");
     EXPECT_EQ(texts(a), (std::vector<std::string>{""}));
 }
 
 TEST_F(EventWorld, RemovingAnEventRemovesOneNamingParameterPerEvent) {
-    SWevent* target = world.addevent();
+    SWevent* target = world.events().addevent();
     target->setname("Open");
-    SWevent* one = world.addevent();
-    SWevent* two = world.addevent();
+    SWevent* one = world.events().addevent();
+    SWevent* two = world.events().addevent();
     SWactionnode* a = action(one, &event_action, {"Open", "Other", "Open"});
     SWactionnode* b = action(one, &event_action, {"Open"});
     SWactionnode* c = action(two, &event_action, {"Open"});
-    world.removeevent(target);
+    world.events().removeevent(target);
     EXPECT_EQ(texts(a), (std::vector<std::string>{"Other", "Open"}));
     EXPECT_EQ(texts(b), (std::vector<std::string>{"Open"}));
     EXPECT_TRUE(texts(c).empty());
-    EXPECT_EQ(world.getfirstevent(), one);
+    EXPECT_EQ(world.events().getfirstevent(), one);
 }
 
 TEST_F(EventWorld, ActionChainOperations) {
-    SWevent* e = world.addevent();
+    SWevent* e = world.events().addevent();
     SWactionnode* a = action(e, &plain_action, {}, 10);
     SWactionnode* b = action(e, &plain_action, {}, 11);
     auto* head = new SWactionnode();
@@ -279,14 +279,14 @@ TEST_F(EventWorld, ActionChainOperations) {
     e->removeaction(head);
     EXPECT_EQ(ids(e), (std::vector<int32_t>{10, 20}));
     EXPECT_EQ(e->findactionbyid(20), middle);
-    EXPECT_EQ(world.findactionbyid(20), middle);
-    EXPECT_EQ(world.findactionbyid(99), nullptr);
+    EXPECT_EQ(world.events().findactionbyid(20), middle);
+    EXPECT_EQ(world.events().findactionbyid(99), nullptr);
     e->removeaction(nullptr);
 }
 
 TEST_F(EventWorld, StealMovesDependantsOnceEvenThroughCycles) {
-    SWevent* from = world.addevent();
-    SWevent* to = world.addevent();
+    SWevent* from = world.events().addevent();
+    SWevent* to = world.events().addevent();
     SWactionnode* keep = action(to, &plain_action, {}, 1);
     SWactionnode* test = action(from, &plain_action, {}, 2);
     SWactionnode* then = action(from, &plain_action, {}, 3);
@@ -309,9 +309,9 @@ TEST_F(EventWorld, StealMovesDependantsOnceEvenThroughCycles) {
 }
 
 TEST_F(EventWorld, ActionIdsCountUp) {
-    const int32_t first = world.getnextactionid();
+    const int32_t first = world.events().getnextactionid();
     EXPECT_EQ(first, 0);
-    EXPECT_EQ(world.getnextactionid(), 1);
+    EXPECT_EQ(world.events().getnextactionid(), 1);
 }
 
 TEST(ActionParameter, ContentIsTyped) {

@@ -357,7 +357,7 @@ class Clean : public ExpressionWorld, public ::testing::WithParamInterface<Clean
 
 TEST_P(Clean, CutsUnresolvedReferences) {
     const CleanCase& c = GetParam();
-    SWexpression e(&world);
+    SWexpression e(&world.events());
     e.AddExpr(TEXPR_OPERAND, 0);
     e.setsource(c.source);
     world.checkcleanexpression(&e);
@@ -443,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(StringForms, ExpressionRecordsLoad, ::testing::Values("
 
 TEST_F(ExpressionWorld, AddDrawsFreshHandles) {
     SWexpressions& exprs = *world.getexpressions();
-    SWexpressionnode* one = exprs.add(new SWexpression(&world));
+    SWexpressionnode* one = exprs.add(new SWexpression(&world.events()));
     SWexpressionnode* two = exprs.add(nullptr);
     EXPECT_NE(one->handle, 0u);
     EXPECT_GT(two->handle, one->handle);

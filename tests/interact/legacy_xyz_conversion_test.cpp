@@ -112,9 +112,9 @@ TEST_P(LegacyXYZ, ConvertsAfterTheEventIsRead) {
     MemoryReader r(framed.bytes());
     r.hunk.SetVersion(tag("0300"));
     CTvx_HunkFile record(&r.hunk);
-    ASSERT_TRUE(world.SWevents::Load(&record));
+    ASSERT_TRUE(world.events().Load(&record));
 
-    SWevent* event = world.getfirstevent();
+    SWevent* event = world.events().getfirstevent();
     ASSERT_NE(event, nullptr);
     auto* node = dynamic_cast<SWtransformactionnode*>(event->getfirstaction());
     ASSERT_NE(node, nullptr);

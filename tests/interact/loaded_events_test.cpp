@@ -35,11 +35,11 @@ protected:
         framed.block(list.bytes());
         MemoryReader r(framed.bytes());
         CTvx_HunkFile record(&r.hunk);
-        return world.SWevents::Load(&record);
+        return world.events().Load(&record);
     }
     void start() {
-        world.resetevents();
-        world.setstarttrigger(true);
+        world.events().resetevents();
+        world.events().setstarttrigger(true);
     }
     SWnode* node(const char* name) { return world.getrootnode()->findbyname(name); }
 
@@ -65,10 +65,10 @@ TEST_F(LoadedEvents, AClickOnAListedObjectRunsTheActionsOfItsEvent) {
     ASSERT_TRUE(load(list));
     start();
     script_click(&world, node("Lamp"), 2);
-    world.executeevents();
+    world.events().executeevents();
     EXPECT_TRUE(catalogue.texts().empty());
     script_click(&world, node("Door"), 2);
-    world.executeevents();
+    world.events().executeevents();
     EXPECT_EQ(catalogue.texts(), (std::vector<std::string>{"opened"}));
 }
 
@@ -82,10 +82,10 @@ TEST_F(LoadedEvents, AKeyEventFiresForItsKeyCode) {
     ASSERT_TRUE(load(list));
     start();
     script_press(&world, 66);
-    world.executeevents();
+    world.events().executeevents();
     EXPECT_TRUE(catalogue.texts().empty());
     script_press(&world, 65);
-    world.executeevents();
+    world.events().executeevents();
     EXPECT_EQ(catalogue.texts(), (std::vector<std::string>{"pressed"}));
 }
 
@@ -95,18 +95,18 @@ TEST_F(LoadedEvents, APatchedDelayHoldsTheActionBackAndANegativeOneNeverRuns) {
     a.action(tag("7410"), ActionCommon{0, 2}, ActionBody().texts({"never"}).bytes()).delay_patch({-1.0}).end();
     ASSERT_TRUE(load(EventList(0).event(0, EventRecord().actions(a).end()).end()));
     start();
-    world.executeevents();
+    world.events().executeevents();
     EXPECT_TRUE(catalogue.texts().empty());
     clock.advance(499);
-    world.executeevents();
+    world.events().executeevents();
     EXPECT_TRUE(catalogue.texts().empty());
     clock.advance(1);
-    world.executeevents();
+    world.events().executeevents();
     EXPECT_EQ(catalogue.texts(), (std::vector<std::string>{"late"}));
     clock.advance(100000);
-    world.executeevents();
+    world.events().executeevents();
     EXPECT_EQ(catalogue.texts(), (std::vector<std::string>{"late"}));
-    EXPECT_EQ(world.getfirstpendingaction(), nullptr);
+    EXPECT_EQ(world.events().getfirstpendingaction(), nullptr);
 }
 
 TEST_F(LoadedEvents, ASequenceRunsItsChildrenAndTheJavaCallbackReachesTheHost) {
@@ -118,7 +118,7 @@ TEST_F(LoadedEvents, ASequenceRunsItsChildrenAndTheJavaCallbackReachesTheHost) {
         .end();
     ASSERT_TRUE(load(EventList(0).event(0, EventRecord().actions(a).end()).end()));
     start();
-    world.executeevents();
+    world.events().executeevents();
     EXPECT_EQ(catalogue.texts(), (std::vector<std::string>{"first", "second"}));
     ASSERT_EQ(world.javacalls.size(), 1u);
     EXPECT_EQ(world.javacalls[0].javaclass, "Host");
@@ -139,7 +139,7 @@ TEST_F(LoadedEvents, CyclicParentIdsNeitherRecurseNorHang) {
     catalogue.condition = true;
     start();
     for (int pass = 0; pass < 3; ++pass) {
-        world.executeevents();
+        world.events().executeevents();
         clock.advance(40);
     }
     // The conditionals' own calls are bounded by the nesting cap; the action after them runs.
@@ -164,7 +164,7 @@ TEST_F(LoadedEvents, CyclicWaitingSequencesStayWithinTheRunningCap) {
     start();
     int32_t most = 0;
     for (int pass = 0; pass < 6; ++pass) {
-        world.executeevents();
+        world.events().executeevents();
         clock.advance(40);
         int32_t running = 0;
         for (SWlistnode* s = world.getfirstsequence(); s; s = s->next) ++running;
@@ -188,17 +188,17 @@ TEST_F(LoadedEvents, DelayedConditionalFanOutStaysWithinThePendingCap) {
     start();
     int32_t most = 0;
     for (int pass = 0; pass < 6; ++pass) {
-        world.executeevents();
+        world.events().executeevents();
         clock.advance(1);
         int32_t waiting = 0;
-        for (SWlistnode* p = world.getfirstpendingaction(); p; p = p->next) ++waiting;
+        for (SWlistnode* p = world.events().getfirstpendingaction(); p; p = p->next) ++waiting;
         ASSERT_LE(waiting, tvx::interact::kMaxPendingActions) << "pass " << pass;
         most = std::max(most, waiting);
     }
     // 1, 24, 552, 12696 waiting after the first four passes; the fifth fills the list.
     EXPECT_GT(most, 12696);
-    world.cleanpendingactions();
-    EXPECT_EQ(world.getfirstpendingaction(), nullptr);
+    world.events().cleanpendingactions();
+    EXPECT_EQ(world.events().getfirstpendingaction(), nullptr);
 }
 
 TEST_F(LoadedEvents, FanOutOfManyTopLevelConditionalsStaysWithinThePassBudget) {
@@ -214,7 +214,7 @@ TEST_F(LoadedEvents, FanOutOfManyTopLevelConditionalsStaysWithinThePassBudget) {
     start();
     for (int pass = 0; pass < 2; ++pass) {
         catalogue.calls.clear();
-        world.executeevents();
+        world.events().executeevents();
         EXPECT_LE(catalogue.calls.size(), size_t(tvx::interact::kMaxPassRuns)) << "pass " << pass;
         // More than a few top-level runs' worth, in every pass: the budget is each pass's own.
         EXPECT_GT(catalogue.calls.size(), size_t(4 * tvx::interact::kMaxNestedRuns)) << "pass " << pass;

@@ -247,17 +247,17 @@ TEST(JavaEngine, WorldEventsSendTheirThirdStringThroughJava) {
     door->add(world.getrootnode());
     page.engine().ExecuteJavaStartup(nullptr);
     for (int32_t kind : {kEventKeyPress, kEventLeftClickObject}) {
-        SWevent* e = world.addevent(false, kind);
+        SWevent* e = world.events().addevent(false, kind);
         auto* call = new SWjavacallbackactionnode("page/Starter", "onClick");
-        call->id = world.getnextactionid();
+        call->id = world.events().getnextactionid();
         e->attachaction(call);
     }
     clear_java_log();
     script_press(&world, 'a');
     script_press(&world, 257);  // Page Up
-    world.executeevents();
+    world.events().executeevents();
     script_click(&world, door, 2);
-    world.executeevents();
+    world.events().executeevents();
     EXPECT_EQ(peer_lines(), (Log{"peer event page/Starter|onClick|a", "peer event page/Starter|onClick|257",
                                  "peer event page/Starter|onClick|Door"}));
 }

@@ -343,17 +343,17 @@ TEST_F(SoundProcess, ACompletionEventFiresOncePerPlayAndNotAfterAStop) {
     auto* bell = new CTvx_Sound("Bell");
     bell->SetFilename(wave("bell.wav", tvxtest::wave_file(1, 8000, 8, tvxtest::counting_bytes(64))).c_str());
     world.getsounds()->Add(bell);
-    SWevent* e = world.addevent(true, tvx::interact::kEventSoundCompletion);
+    SWevent* e = world.events().addevent(true, tvx::interact::kEventSoundCompletion);
     e->addsoundtarget("Bell");
     SWactionnode* a = make_action_node(kRecord);
     a->kind = catalogue.kind(kRecord);
-    a->id = world.getnextactionid();
+    a->id = world.events().getnextactionid();
     a->addparameter(const_cast<char*>("rang"), tvx::interact::kParamText, true);
     e->attachaction(a);
     auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) {
             world.soundruntime().runsoundqueues();
-            world.executeevents();
+            world.events().executeevents();
         }
     };
     auto player = [&] { return static_cast<SWsounder_unix*>(bell->GetPlayer()->getsounder()); };

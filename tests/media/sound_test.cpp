@@ -296,11 +296,11 @@ protected:
     void SetUp() override {
         bell = new CTvx_Sound("Bell");
         world.getsounds()->Add(bell);
-        done = world.addevent(tvx::interact::kEventSoundCompletion);
+        done = world.events().addevent(tvx::interact::kEventSoundCompletion);
         done->addsoundtarget("Gong");
         done->addsoundtarget("Bell");
         done->addsoundtarget("Bell");
-        SWevent* e = world.addevent(tvx::interact::kEventManual);
+        SWevent* e = world.events().addevent(tvx::interact::kEventManual);
         play = action(e, 7, "Bell");
         stop = action(e, 8, "bell");  // renaming compares exactly
         other = action(e, 11, "Bell");

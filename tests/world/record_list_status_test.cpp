@@ -33,7 +33,7 @@ std::function<bool(const CutList&)> with_event(Read read) {
     return [read](const CutList& list) {
         SWworld world;
         world.ForceLoadFileVersion(930);
-        SWevent* e = world.addevent(true, 3);
+        SWevent* e = world.events().addevent(true, 3);
         return load_cut_list(list, [&](CTvx_HunkFile* f) { return read(world, e, f); });
     };
 }
@@ -51,7 +51,7 @@ TEST(WorldRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
     // whether its reader is clean once its background list is read.
     const Reader readers[] = {
         {"Events", "7303", Bytes{100, 0, 0, 0},
-         with_event([](SWworld& w, SWevent*, CTvx_HunkFile* f) { return w.SWevents::Load(f); }),
+         with_event([](SWworld& w, SWevent*, CTvx_HunkFile* f) { return w.events().Load(f); }),
          {true, true, true, false, false}},
         {"Event", "7399", {}, with_event([](SWworld&, SWevent* e, CTvx_HunkFile* f) { return e->Load(f); }),
          {true, true, true, false, false}},

@@ -57,7 +57,7 @@ bool read_expressions(SWworld& world, CTvx_HunkFile& sub) {
 bool read_sub_motions(SWworld& world, CTvx_HunkFile& sub) { return world.getrootnode()->LoadSubMotions(&sub); }
 
 bool read_events(SWworld& world, CTvx_HunkFile& sub) {
-    if (!world.SWevents::Load(&sub)) return false;
+    if (!world.events().Load(&sub)) return false;
     if (CTvx_CloneManager* clones = world.getclonemanager()) clones->Shake();
     return true;
 }

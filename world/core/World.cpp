@@ -42,8 +42,7 @@ SWworld::SWworld() {
     tooltips_ = std::make_unique<CTvx_ToolTips>(this);
     createloadingparts();
     actions_ = std::make_unique<SWactions>();
-    expressions_ = std::make_unique<SWexpressions>(this);
-    keyboard_ = std::make_unique<CTvx_Keyboard_X11>();
+    expressions_ = std::make_unique<SWexpressions>(&events_);
     surfaces_ = std::make_unique<SWsurfaces>([this] { return surfacedisplay(this); });
     InitGroundActions();
     soundruntime_.createsounds();
@@ -62,7 +61,7 @@ SWworld::~SWworld() {
         // A download in progress goes with its temporary world before anything it could merge into.
         subworlds_.reset();
         // Events go first: their action nodes point into the catalogue and at expression entries.
-        destroyevents();
+        events_.destroyevents();
         destroyloadingparts();
         actions_.reset();
         soundruntime_.destroysounds();
@@ -74,7 +73,6 @@ SWworld::~SWworld() {
         while (SWwindow* w = windows_.getfirstwindow()) windows_.deletewindow(w);
         tempfiles_.cleanfilestoremove();
         root_.reset();
-        keyboard_.reset();
         tempfiles_.settemppath(nullptr);
         javapath_.reset();
         baseurl_.reset();
@@ -82,7 +80,7 @@ SWworld::~SWworld() {
         initialbackground_.reset();
         while (SWlistnode* d = devices_.getfirst()) devices_.remove(d);
     }
-    // The remaining lists, the timers and the event engine go with their members.
+    // The remaining lists, the timers and the event runtime with its keyboard go with their members.
 }
 
 void SWworld::make_sprite_layer() {
@@ -119,5 +117,3 @@ uint32_t* SWworld::gettexture(const char* name, uint32_t* width, uint32_t* heigh
     if (height) *height = t->GetHeight();
     return t->Get32Bit();
 }
-
-SWnode* SWworld::findeventnode(const char* name) { return getrootnode()->findbyname(name); }

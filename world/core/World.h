@@ -5,14 +5,11 @@
 #include "fileformat/Timer.h"
 #include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"
-#include "interact/EventHost.h"
-#include "interact/Events.h"
 #include "interact/Expression.h"
 #include "fileformat/Text.h"
 #include "fileformat/List.h"
 #include "world/input/ClickQueue.h"
 #include "anim/input/Devices.h"
-#include "interact/Keyboard.h"
 #include "nodes/MovableLink.h"
 #include "nodes/Node.h"
 #include "world/core/AnimRuntime.h"
@@ -22,6 +19,8 @@
 #include "world/core/TwinBinder.h"
 #include "world/core/ViewLock.h"
 #include "world/events/ActionContext.h"
+#include "world/events/EventRuntime.h"
+#include "world/events/EventWorld.h"
 #include "world/ui/Windows.h"
 
 #include <array>
@@ -66,34 +65,22 @@ struct Tvx_XWindow;
 class SWsurfaces;
 struct _XDisplay;
 
-class SWworld : public SWevents,
-                public SWeventhost,
-                public tvx::world::ViewLock,
-                public tvx::world::ActionContext {
+class SWworld : public tvx::world::ViewLock,
+                public tvx::world::ActionContext,
+                public tvx::world::EventWorld {
 public:
     SWworld();
-    ~SWworld() override;
+    virtual ~SWworld();
     SWworld(const SWworld&) = delete;
     SWworld& operator=(const SWworld&) = delete;
 
-    // The world runs its own events.
-    SWeventhost* gethost() override { return this; }
-    SWnode* findeventnode(const char* name) override;
-    // What the event engine asks of the runtime (world/events/EventRuntime.cpp).
-    const char* geteventhitname() const override;
-    bool takemotioncompletion(const char* name) override;
-    bool soundcompleted(const char* name) override;
-    SWactionchannel* makeactionchannel(int32_t type) override;
-    void runaction(SWevent* event, SWactionnode* node, tvx::interact::ObjectRef object) override;
-    // The procedure that runs the kind of that type id, none for none; a kind without one is
-    // skipped. The catalogue's kinds get theirs from their rows when the world is made.
-    tvx::world::ActionProcedure getprocedure(int32_t type) const;
-    void setprocedure(int32_t type, tvx::world::ActionProcedure procedure);
+    // The world's events and the host its event engine runs them with.
+    tvx::world::EventRuntime& events() { return events_; }
+    const tvx::world::EventRuntime& events() const { return events_; }
     // What the procedures read of the event list and the channels' host.
-    SWevent* getevent(const char* name) const override { return SWevents::getevent(name); }
-    SWrunningsequence* getfirstsequence() const override { return SWevents::getfirstsequence(); }
+    SWevent* getevent(const char* name) const override { return events_.getevent(name); }
+    SWrunningsequence* getfirstsequence() const override { return events_.getfirstsequence(); }
     SWanimhost* getanimhost() override { return &animruntime_; }
-    void releasesequence(SWrunningsequence* sequence) override;
 
     SWrootnode* getrootnode() const override { return root_.get(); }
     // The root of the engine container tree; none before one exists.
@@ -105,31 +92,17 @@ public:
     uint32_t* gettexture(const char* name, uint32_t* width, uint32_t* height) const;
     // The sound list; releasing the sounds empties it, so it is never none.
     CTvx_Sounds* getsounds() const override { return soundruntime_.getsounds(); }
-    SWexpressions* getexpressions() const override { return expressions_.get(); }
+    SWexpressions* getexpressions() const { return expressions_.get(); }
     // The catalogue of action kinds; it outlives every action node of the world.
-    SWactions* getactions() const override { return actions_.get(); }
-    // The key table; it lives as long as the world.
-    CTvx_Keyboard* getkeyboard() const override { return keyboard_.get(); }
-    // Keys the front end reported that the event engine has not taken yet.
-    CTvx_KeyQueue* getkeyqueue() override { return &keyqueue_; }
+    SWactions* getactions() const { return actions_.get(); }
+    // The event runtime's key table.
+    CTvx_Keyboard* getkeyboard() const override { return events_.getkeyboard(); }
     // The input devices Java code created.
     CTvx_Devices* getdevices() { return &devices_; }
-    // The click the event engine's click triggers see: the node the last click hit (none when it
-    // hit nothing or the engine has taken it) and its button (1 right, 2 left, 4 middle).
-    SWnode* geteventhitnode() const override { return eventhit_; }
-    void seteventhitnode(tvx::interact::EventNode* node) override { eventhit_ = tvx::nodes::node_of(node); }
-    int32_t gethitbutton() const override { return hitbutton_; }
-    void sethitbutton(int32_t button) { hitbutton_ = button; }
-    // Set when the simulation starts; the first world-start event of the next pass takes it.
-    bool getstarttrigger() const override { return starttrigger_; }
-    void setstarttrigger(bool on) override { starttrigger_ = on; }
-    // Set when the simulation is asked to stop; world-stop events fire while it is set.
-    bool getstoppending() const override { return stoppending_; }
-    void setstoppending(bool on) { stoppending_ = on; }
     // The channels the world steps every frame.
     CTvx_MotionChannels* getmotionchannels() const override { return motionchannels_.get(); }
 
-    // Fills the catalogue (the constructor does).
+    // Fills the catalogue and the event runtime's procedure table (the constructor does).
     void InitGroundActions();
 
     // Compiles the text into a new expression (the caller owns it). On failure: none, with *error
@@ -180,6 +153,9 @@ public:
     // The host operations, the only way the world reaches its host. The world's own versions do
     // nothing and its two loaders refuse.
     virtual void SimulationCanStart() {}
+    // The Java call of a Java-callback action, which the event runtime hands on.
+    void ExecuteJavaMethod(SWevent* /*event*/, const char* /*javaclass*/, const char* /*method*/,
+                           const char* /*parameter*/) override {}
     virtual void StreamComplete() {}
     virtual void AdjustCursorPos(int32_t& /*x*/, int32_t& /*y*/) {}
     virtual void SetSpriteCursor(CTvx_SpriteBank* /*bank*/) {}
@@ -402,7 +378,7 @@ public:
     void setarcballmoved(bool on) { arcballmoved_ = on; }
     // The scene's radius for scaling drag steps (the animation runtime's).
     float getradius() { return animruntime_.getradius(); }
-    std::shared_ptr<tvx::scene::WorldBudget> getbudget() const override;
+    std::shared_ptr<tvx::scene::WorldBudget> getbudget() const;
     void setradiusstale() { animruntime_.setradiusstale(); }
 
     // ---- frame step, node frames and camera set-up ----
@@ -476,7 +452,7 @@ public:
     void checkloadcallback();
     // Makes a world that was not loaded from a file ready, and signals it once.
     void forceinit();
-    int32_t getanimationversion() const override { return animversion_; }
+    int32_t getanimationversion() const { return animversion_; }
     // Taken only while compatibility is allowed (always).
     void setoldcameracompatibility(bool on) {
         if (compatibilityallowed_) oldcamera_ = on;
@@ -617,8 +593,6 @@ private:
     bool prepared_ = false;
     bool initialised_ = false;
     bool running_ = false;
-    bool starttrigger_ = false;
-    bool stoppending_ = false;
     bool signalled_ = false;
     bool loadingsuccessful_ = true;
     bool autoplay_ = false;
@@ -639,8 +613,6 @@ private:
     double hoverinterval_ = 66.0;
     int32_t cursorhotx_ = -1;
     int32_t cursorhoty_ = -1;
-    SWnode* eventhit_ = nullptr;
-    int32_t hitbutton_ = 0;
     // Stereo requests.
     bool stereoswitch_ = false;
     bool stereoonrequest_ = false;
@@ -675,7 +647,6 @@ private:
     std::unique_ptr<CTvx_MotionChannels> motionchannels_;
     SWlist resethierarchy_;
     CTvx_Devices devices_;
-    CTvx_KeyQueue keyqueue_;
     std::unique_ptr<CTvx_Background> initialbackground_;
     std::unique_ptr<CTvx_CloneManager> clonemanager_;
     std::unique_ptr<CTvx_Object> obj_;
@@ -683,9 +654,7 @@ private:
     CTvxRenderLayer* spritelayer_ = nullptr;
     CTvx_LayerSprites* layersprites_ = nullptr;
     std::unique_ptr<SWactions> actions_;
-    std::array<tvx::world::ActionProcedure, tvx::interact::kActionTypeLimit> procedures_{};
     std::unique_ptr<SWexpressions> expressions_;
-    std::unique_ptr<CTvx_Keyboard> keyboard_;
     std::unique_ptr<CTvx_Sprites> sprites_;
     std::unique_ptr<SWrootnode> root_;
 
@@ -699,8 +668,12 @@ private:
 
     // ---- the parts that serve the lower tiers' seams ----
     tvx::world::TempFiles tempfiles_;
+    // The events, their key table and the host of their engine: the procedures run with the
+    // world's action context, and what no part answers comes from the world's narrow interface.
+    // Made before the sound runtime, whose removals reach the events, and taken down after it.
+    tvx::world::EventRuntime events_{*this, *this, animruntime_, soundruntime_, actions_, expressions_};
     // Reaches the codec registry and the engine object through their owners, which it outlives.
-    tvx::world::SoundRuntime soundruntime_{*this, codecs_, obj_, tempfiles_, *this};
+    tvx::world::SoundRuntime soundruntime_{events_, codecs_, obj_, tempfiles_, *this};
     tvx::world::TwinBinder twinbinder_{*this};
 
     // ---- windows, views, cameras and anti-aliasing ----

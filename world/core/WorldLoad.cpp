@@ -123,7 +123,7 @@ bool SWworld::getobjanimversion(int32_t* version) const {
 // ---- lookups ----
 
 SWevent* SWworld::geteventbyid(uint32_t handle) const {
-    for (SWevent* e = getfirstevent(); e; e = e->getnext())
+    for (SWevent* e = events_.getfirstevent(); e; e = e->getnext())
         if (e->getid() == handle) return e;
     return nullptr;
 }

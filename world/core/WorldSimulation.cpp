@@ -86,9 +86,9 @@ void SWworld::prestartsimulation() {
     ViewControl bracket(this);
     prepared_ = true;
     stereoreinit_ = true;
-    if (keyboard_) keyboard_->Reset();
+    events_.getkeyboard()->Reset();
     resetproperties();
-    resetevents();
+    events_.resetevents();
     // Refilled rather than grown: every start would otherwise add each node once more.
     while (SWlistnode* n = resethierarchy_.getfirst()) resethierarchy_.remove(n);
     if (root_) {
@@ -99,7 +99,7 @@ void SWworld::prestartsimulation() {
         if (tooltips_) tooltips_->FixTooltips();
         root_->dispatch(give_sync_channels, motionchannels_.get(), nullptr);
     }
-    eventhit_ = nullptr;
+    events_.seteventhitnode(nullptr);
     hit_ = nullptr;
 }
 
@@ -109,8 +109,8 @@ void SWworld::setsimulationstatus(bool run, bool release) {
         prestartsimulation();
         checkoriginalbackground();
         running_ = true;
-        starttrigger_ = true;
-        stoppending_ = false;
+        events_.setstarttrigger(true);
+        events_.setstoppending(false);
         hovertimer_.Start();
         windows_.InvalidateAntialiasing(false);
         return;
@@ -120,12 +120,12 @@ void SWworld::setsimulationstatus(bool run, bool release) {
     // Running stays set: the next drawing step runs the events once more, so that their stop
     // trigger fires, and completes the stop there.
     prepared_ = false;
-    starttrigger_ = false;
-    stoppending_ = true;
+    events_.setstarttrigger(false);
+    events_.setstoppending(true);
     if (tooltips_) tooltips_->HideAll(true);
     for (SWwindow* w = windows_.getfirstwindow(); w; w = windows_.getnextwindow(w))
         if (SWcameranode* camera = w->getcamera(); camera && camera->getstereo()) camera->setstereo(false);
-    cleanpendingactions();
+    events_.cleanpendingactions();
 
     if (root_) {
         if (restorehierarchy_) restore_hierarchy();
@@ -143,12 +143,12 @@ void SWworld::setsimulationstatus(bool run, bool release) {
 
     resetproperties();
     soundruntime_.setreleasesounds(release);
-    for (SWevent* e = getfirstevent(); e; e = e->getnext())
+    for (SWevent* e = events_.getfirstevent(); e; e = e->getnext())
         for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext()) {
             a->sequence = nullptr;
             a->legacysequence = nullptr;
         }
-    cleanrunningsequences();
+    events_.cleanrunningsequences();
     killparticlesystems(obj_.get());
     restoreoriginalbackground();
     windows_.InvalidateAntialiasing(false);
@@ -210,7 +210,7 @@ void SWworld::resetproperties() {
         for (CTvx_Sound* s = sounds->GetFirst(); s; s = s->GetNext()) s->SWproperties2::reset();
     if (resources_)
         for (SWresource* r = resources_->getfirst(); r; r = r->getnext()) r->SWproperties2::reset();
-    for (SWevent* e = getfirstevent(); e; e = e->getnext()) e->SWproperties2::reset();
+    for (SWevent* e = events_.getfirstevent(); e; e = e->getnext()) e->SWproperties2::reset();
 }
 
 void SWworld::enddownload(bool ok) {

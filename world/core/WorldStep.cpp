@@ -106,8 +106,8 @@ bool SWworld::step(bool render, bool force) {
         finishloading();
 
         if (running_) {
-            executeevents();
-            if (!stoppending_) {
+            events_.executeevents();
+            if (!events_.getstoppending()) {
                 if (hovertimer_.GetElapsedTime() >= hoverinterval_) {
                     hovertest();
                     hovertimer_.Start();
@@ -116,9 +116,9 @@ bool SWworld::step(bool render, bool force) {
             }
         }
 
-        if (stoppending_) {
-            stoppending_ = false;
-            starttrigger_ = false;
+        if (events_.getstoppending()) {
+            events_.setstoppending(false);
+            events_.setstarttrigger(false);
             running_ = false;
             if (CTvx_Sounds* sounds = getsounds()) sounds->StopAll();
         }

@@ -1,5 +1,5 @@
 // The channel a new transform node runs, made by the kind of its action.
-#include "world/core/World.h"
+#include "world/events/EventRuntime.h"
 
 #include "anim/channels/MotionKeyframes.h"
 #include "anim/channels/MotionKinds.h"
@@ -37,4 +37,4 @@ CTvx_MotionChannel* make_channel(int32_t type) {
 
 }  // namespace
 
-SWactionchannel* SWworld::makeactionchannel(int32_t type) { return make_channel(type); }
+SWactionchannel* tvx::world::EventRuntime::makeactionchannel(int32_t type) { return make_channel(type); }

@@ -1,7 +1,8 @@
-// What the event engine asks of the running world: the clicked node's name, motion and sound
-// completions, and the running of one action node's procedure with the argument its kind takes
-// (the node, or the channel it runs, shared or cloned for each call).
-#include "world/core/World.h"
+// The world's event runtime: what the event engine asks of the running world, answered from the
+// world's parts (motion and sound completions, the versions, the budget) and the running of one
+// action node's procedure with the argument its kind takes (the node, or the channel it runs,
+// shared or cloned for each call).
+#include "world/events/EventRuntime.h"
 
 #include "anim/channels/MotionChannel.h"
 #include "anim/channels/MotionKinds.h"
@@ -13,7 +14,10 @@
 #include "media/Sound.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
+#include "world/core/AnimRuntime.h"
+#include "world/core/SoundRuntime.h"
 #include "world/events/ChannelKinds.h"
+#include "world/events/EventWorld.h"
 
 #include <variant>
 
@@ -60,9 +64,45 @@ ActionParameter hit_parameter(tvx::interact::ObjectRef object) {
 
 }  // namespace
 
-const char* SWworld::geteventhitname() const { return eventhit_ ? eventhit_->getname() : nullptr; }
+namespace tvx::world {
 
-bool SWworld::takemotioncompletion(const char* name) {
+EventRuntime::EventRuntime(EventWorld& world, ActionContext& context, AnimRuntime& anim, SoundRuntime& sounds,
+                           const std::unique_ptr<SWactions>& actions, const std::unique_ptr<SWexpressions>& expressions)
+    : world_(world),
+      context_(context),
+      anim_(anim),
+      sounds_(sounds),
+      actions_(actions),
+      expressions_(expressions),
+      keyboard_(std::make_unique<CTvx_Keyboard_X11>()) {}
+
+EventRuntime::~EventRuntime() = default;
+
+void EventRuntime::ExecuteJavaMethod(SWevent* event, const char* javaclass, const char* method, const char* parameter) {
+    world_.ExecuteJavaMethod(event, javaclass, method, parameter);
+}
+
+SWrootnode* EventRuntime::getrootnode() const { return anim_.getrootnode(); }
+
+SWnode* EventRuntime::findeventnode(const char* name) { return getrootnode()->findbyname(name); }
+
+SWexpression* EventRuntime::makeexpression(const char* text, int32_t* error, int32_t* unused) {
+    return world_.makeexpression(text, error, unused);
+}
+
+SWproperty2* EventRuntime::getpropertyfromstring(const char* text, int32_t* error) {
+    return world_.getpropertyfromstring(text, error);
+}
+
+SWproperty2* EventRuntime::getpropertyfromhandle(uint32_t handle) { return world_.getpropertyfromhandle(handle); }
+
+int32_t EventRuntime::getanimationversion() const { return anim_.getanimationversion(); }
+
+uint32_t EventRuntime::GetLoadFileVersion() { return world_.GetLoadFileVersion(); }
+
+std::shared_ptr<tvx::scene::WorldBudget> EventRuntime::getbudget() const { return anim_.getbudget(); }
+
+bool EventRuntime::takemotioncompletion(const char* name) {
     SWnode* node = getrootnode() ? getrootnode()->findbyname(name) : nullptr;
     if (!node || !(node->gettype() & tvx::nodes::kNodeMovable)) return false;
     auto* movable = static_cast<SWmovable*>(node);
@@ -71,32 +111,32 @@ bool SWworld::takemotioncompletion(const char* name) {
     return true;
 }
 
-bool SWworld::soundcompleted(const char* name) {
+bool EventRuntime::soundcompleted(const char* name) {
     // A world whose sounds were released has none to complete.
-    CTvx_Sounds* sounds = getsounds();
+    CTvx_Sounds* sounds = sounds_.getsounds();
     CTvx_Sound* s = sounds ? sounds->FindByName(name) : nullptr;
     return s && s->GetCompletion();
 }
 
-void SWworld::releasesequence(SWrunningsequence* sequence) {
-    if (CTvx_MotionChannels* channels = getmotionchannels())
+void EventRuntime::releasesequence(SWrunningsequence* sequence) {
+    if (CTvx_MotionChannels* channels = anim_.getmotionchannels())
         for (CTvx_MotionChannel* c = channels->GetFirstMotion(); c; c = channels->GetNextMotion(c))
             if (c->GetRunningSequence() == sequence) c->SetRunningSequence(nullptr);
 }
 
-tvx::world::ActionProcedure SWworld::getprocedure(int32_t type) const {
+ActionProcedure EventRuntime::getprocedure(int32_t type) const {
     return type >= 0 && type < kActionTypeLimit ? procedures_[size_t(type)] : nullptr;
 }
 
-void SWworld::setprocedure(int32_t type, tvx::world::ActionProcedure procedure) {
+void EventRuntime::setprocedure(int32_t type, ActionProcedure procedure) {
     if (type >= 0 && type < kActionTypeLimit) procedures_[size_t(type)] = procedure;
 }
 
-void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::ObjectRef object) {
+void EventRuntime::runaction(SWevent* event, SWactionnode* node, tvx::interact::ObjectRef object) {
     SWaction* kind = node->kind;
     if (!kind) return;
     const ActionKindRow* row = action_kind(kind->gettype());
-    const tvx::world::ActionProcedure procedure = getprocedure(kind->gettype());
+    const ActionProcedure procedure = getprocedure(kind->gettype());
     if (!row || !procedure) return;
     const ActionArgument form = row->argument;
     auto* sequence = static_cast<SWrunningsequence*>(node->sequence);
@@ -144,19 +184,19 @@ void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::Objec
             if (clone) {
                 clone->SetActionClone(true);
                 clone->SetRunningSequence(sequence);
-                getmotionchannels()->add(clone);
+                anim_.getmotionchannels()->add(clone);
                 clone->Play();
             }
             call.argument = static_cast<SWactionchannel*>(clone);
         }
-        procedure(*this, call);
-        if (clone && !*weak_link_head(clone)) getmotionchannels()->remove(clone);
+        procedure(context_, call);
+        if (clone && !*weak_link_head(clone)) anim_.getmotionchannels()->remove(clone);
     };
     if (form == ActionArgument::kParameterPair) {
         SWactionparameter_node* first = node->getfirstparameter();
         auto* second = first ? static_cast<SWactionparameter_node*>(first->next) : nullptr;
         call.argument = ParameterPair{text_of(first), text_of(second)};
-        procedure(*this, call);
+        procedure(context_, call);
     } else if (node->applytohit) {
         run(binary_parameter(row) ? ActionParameter{} : hit_parameter(object));
     } else if (!node->parameters.getfirst()) {
@@ -168,3 +208,5 @@ void SWworld::runaction(SWevent* event, SWactionnode* node, tvx::interact::Objec
         }
     }
 }
+
+}  // namespace tvx::world

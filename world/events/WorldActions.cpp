@@ -41,6 +41,6 @@ void SWworld::InitGroundActions() {
         a->setname(row->name);
         a->settype(row->type);
         group->add(a);
-        setprocedure(row->type, procedure_of(row->type));
+        events_.setprocedure(row->type, procedure_of(row->type));
     }
 }

@@ -160,7 +160,7 @@ int32_t SWworld::compile(const char* text, SWexpression* into, std::string* clea
 
 SWexpression* SWworld::makeexpression(const char* text, int32_t* error, int32_t*) {
     if (!text) return nullptr;
-    auto e = std::make_unique<SWexpression>(this);
+    auto e = std::make_unique<SWexpression>(&events_);
     const int32_t code = compile(text, e.get(), nullptr, nullptr);
     if (error) *error = code;
     return code == kExprOk ? e.release() : nullptr;
@@ -231,7 +231,7 @@ SWproperty2* SWworld::getpropertyfromstring(const char* text, int32_t* error) {
 SWproperty2* SWworld::getpropertyfromhandle(uint32_t handle) {
     for (SWnode* n = root_.get(); n; n = SWnode::nextinsubtree(n, root_.get()))
         if (SWproperty2* p = n->get(handle)) return p;
-    for (SWevent* e = getfirstevent(); e; e = e->getnext())
+    for (SWevent* e = events_.getfirstevent(); e; e = e->getnext())
         if (SWproperty2* p = e->get(handle)) return p;
     if (CTvx_Sounds* sounds = getsounds())
         for (CTvx_Sound* s = sounds->GetFirst(); s; s = s->GetNext())

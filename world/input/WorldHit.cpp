@@ -39,7 +39,7 @@ SWnode* SWworld::testhit(SWwindow* window, short x, short y) {
 bool SWworld::isinteractive(SWnode* node, SWmousebutton buttons) {
     if (!node) return false;
     const uint32_t mask = uint32_t(buttons);
-    for (SWevent* e = getfirstevent(); e; e = e->getnext()) {
+    for (SWevent* e = events_.getfirstevent(); e; e = e->getnext()) {
         if (!e->getstatus()) continue;
         uint32_t button = 0;
         switch (e->gettype()) {
@@ -69,12 +69,12 @@ void SWworld::takequeuedclick(SWwindow* window) {
         return;
     }
     if (SWnode* node = testhit(window, click->x, click->y)) {
-        eventhit_ = node;
+        events_.seteventhitnode(node);
         hit_ = node;
         NotifyObjectHit(node, SWmousebutton(click->button));
     }
     // A click on nothing still counts as this button's click.
-    hitbutton_ = click->button;
+    events_.sethitbutton(click->button);
     clicks_.removetaken();
 }
 

@@ -45,7 +45,7 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
     SWactions* catalogue = world_->getactions();
 
     // Pass 1: names, handles, catalogue kinds and action ids.
-    for (SWevent* e = temporary->getfirstevent(); e; e = e->getnext()) {
+    for (SWevent* e = temporary->events().getfirstevent(); e; e = e->getnext()) {
         auto record = std::make_unique<CTvx_SW_EventNode>(e);
         record->SetOldName(e->getname());
         // The event takes its new name in pass 2, once it has left the temporary world.
@@ -65,7 +65,7 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
             auto action = std::make_unique<CTvx_SW_ActionNode>(a);
             action->SetOldID(uint32_t(a->id));
             tvx::world::reidentify_record(*action, instance->actions, [this](uint32_t id) {
-                return world_->findactionbyid(int32_t(id)) != nullptr;
+                return world_->events().findactionbyid(int32_t(id)) != nullptr;
             });
             a->id = int32_t(action->GetNewID());
             if (auto* transform = dynamic_cast<SWtransformactionnode*>(a))
@@ -76,7 +76,7 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
 
     // Pass 2: references translated, then each event joins the world.
     CTvx_Keyboard* keys = world_->getkeyboard();
-    while (SWevent* e = temporary->getfirstevent()) {
+    while (SWevent* e = temporary->events().getfirstevent()) {
         // Handles and property names resolve in the sub-world, where they were written.
         if (e->gettype() == tvx::interact::kEventPropertyChange) {
             e->getpropertytotest();
@@ -87,7 +87,7 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
                 conditional->getproptotest();
                 conditional->getproptocomparewith();
             }
-        temporary->disconnectevent(e);
+        temporary->events().disconnectevent(e);
         // Renamed outside any event list, so that the event actions naming it keep their texts.
         e->setparent(nullptr);
         for (CTvx_SW_Node* r = instance->events.GetFirst(); r; r = r->GetNext())
@@ -157,6 +157,6 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
                             p->setcontent(&id, kParamWord, true);
                         }
         }
-        world_->addevent(e);
+        world_->events().addevent(e);
     }
 }

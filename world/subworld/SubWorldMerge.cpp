@@ -254,7 +254,7 @@ void CTvx_SubWorlds::MergeEpressions(SWworld* temporary, CTvx_SubWorldInstance* 
         record->SetObject(added);
         record->SetNewID(added->handle);
         instance->expressions.Add(record.release());
-        for (SWevent* e = temporary->getfirstevent(); e; e = e->getnext())
+        for (SWevent* e = temporary->events().getfirstevent(); e; e = e->getnext())
             for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext()) {
                 const int32_t kind = a->kind ? a->kind->gettype() : -1;
                 if (kind != 24 && kind != 35) continue;

@@ -170,7 +170,7 @@ void CTvx_SubWorlds::RemoveObject(CTvx_SW_EventNode* record) {
     record->SetObject(nullptr);
     // A motion Java started may still be due to signal it.
     if (CTvx_MotionChannels* motions = world_->getmotionchannels()) motions->ForgetCompletionEvent(event);
-    world_->removeevent(event);
+    world_->events().removeevent(event);
 }
 
 void CTvx_SubWorlds::RemoveObject(CTvx_SW_ExpressionNode* record) {

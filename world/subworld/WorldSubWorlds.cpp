@@ -14,9 +14,9 @@
 void SWworld::forgetnode(SWnode* node) {
     if (!node) return;
     if (getarcballtarget() == node) setarcballtarget(nullptr);
-    if (eventhit_ == node) eventhit_ = nullptr;
+    if (events_.geteventhitnode() == node) events_.seteventhitnode(nullptr);
     if (hit_ == node) hit_ = nullptr;
-    for (SWevent* e = getfirstevent(); e; e = e->getnext())
+    for (SWevent* e = events_.getfirstevent(); e; e = e->getnext())
         if (e->gethit() == node) e->sethit(nullptr);
     for (SWlistnode* n = resethierarchy_.getfirst(); n;) {
         SWlistnode* following = n->next;

@@ -604,11 +604,11 @@ TEST_F(UtilSubWorld, ALoadActionArmedBeforeAJavaThreadsWorldStepAsksTheBrowserAt
         // A world-step event that loads "Extra" once; the loop does not turn until the Java
         // thread has stepped the world.
         const SWworld::ViewControl bracket(world());
-        SWevent* go = world()->addevent(false, tvx::interact::kEventWorldStep);
+        SWevent* go = world()->events().addevent(false, tvx::interact::kEventWorldStep);
         go->setname("Go");
         SWactionnode* load = make_action_node(54);
         load->kind = world()->getactions()->findaction(54);
-        load->id = world()->getnextactionid();
+        load->id = world()->events().getnextactionid();
         load->addparameter(const_cast<char*>("Extra"), tvx::interact::kParamText, true);
         go->attachaction(load);
         go->setinitialstatus(true);

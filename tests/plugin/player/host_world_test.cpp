@@ -78,7 +78,7 @@ TEST(HostWorld, JavaMethodsSendTheGivenTextOrOneMadeFromTheEvent) {
     PlayerPage page;
     page.bring_engine_to(kJavaRunning);
     page.world().ExecuteJavaMethod(nullptr, "Demo", "run", "given");
-    SWevent* manual = page.world().addevent(false, tvx::interact::kEventManual);
+    SWevent* manual = page.world().events().addevent(false, tvx::interact::kEventManual);
     manual->setsignal("from event");
     page.world().ExecuteJavaMethod(manual, "Demo", "run", nullptr);
     page.world().ExecuteJavaMethod(nullptr, "Demo", "run", nullptr);

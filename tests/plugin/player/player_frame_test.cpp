@@ -127,7 +127,7 @@ TEST(PlayerKeys, PressesAndReleasesAreQueuedInOrderWithTheHeldFlags) {
     p.SetKeyUp(nullptr);
 
     std::vector<std::pair<CTvx_Key*, uint8_t>> queued;
-    CTvx_KeyQueue* q = page.world().getkeyqueue();
+    CTvx_KeyQueue* q = page.world().events().getkeyqueue();
     for (CTvx_KeyQueueNode* n = q->GetFirst(); n; n = q->GetNext(n)) queued.emplace_back(n->key, n->action);
     const std::vector<std::pair<CTvx_Key*, uint8_t>> expected = {
         {a, tvx::interact::kKeyPressed}, {left, tvx::interact::kKeyPressed}, {a, tvx::interact::kKeyReleased}};

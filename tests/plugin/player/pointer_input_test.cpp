@@ -324,7 +324,7 @@ TEST(PointerTrackball, APressDragAndReleaseReachTheWorldWhoseNextFrameHitsTheCli
     EXPECT_EQ(s.world().gethit(), nullptr) << "no frame has been drawn since the press";
 
     s.world().step(true, false);
-    EXPECT_EQ(s.world().gethitbutton(), kMouseLeft);
+    EXPECT_EQ(s.world().events().gethitbutton(), kMouseLeft);
     EXPECT_EQ(s.world().gethit(), on);
     EXPECT_EQ(s.world().gethit(), nullptr);
     EXPECT_EQ(s.world().getclickqueue()->getfirst(), nullptr);

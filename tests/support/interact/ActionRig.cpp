@@ -10,7 +10,7 @@
 namespace tvxtest {
 
 SWevent* ActionRig::event(int32_t kind, const char* name, bool active) {
-    SWevent* e = world.addevent(false, kind);
+    SWevent* e = world.events().addevent(false, kind);
     e->setname(name);
     e->setinitialstatus(active);
     e->setstatus(active);
@@ -20,14 +20,14 @@ SWevent* ActionRig::event(int32_t kind, const char* name, bool active) {
 SWactionnode* ActionRig::add_action(SWevent* e, int32_t type, std::initializer_list<const char*> texts) {
     SWactionnode* a = make_action_node(type);
     a->kind = world.getactions()->findaction(type);
-    a->id = world.getnextactionid();
+    a->id = world.events().getnextactionid();
     for (const char* t : texts) a->addparameter(const_cast<char*>(t), tvx::interact::kParamText, true);
     e->attachaction(a);
     return a;
 }
 
 void ActionRig::frame(int passes) {
-    for (int i = 0; i < passes; ++i) world.executeevents();
+    for (int i = 0; i < passes; ++i) world.events().executeevents();
 }
 
 std::vector<std::string> ActionRig::messages() {

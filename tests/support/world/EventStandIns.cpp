@@ -78,7 +78,7 @@ RecordingCatalogue::RecordingCatalogue(SWworld* world) : world_(world) {
     g_catalogue = this;
     for (SWactiongroup* g = world->getactions()->getfirst(); g; g = g->getnext())
         for (SWaction* a = g->getfirst(); a; a = a->getnext())
-            world->setprocedure(a->gettype(), procedure_for(a->gettype(), std::make_integer_sequence<int32_t, 61>{}));
+            world->events().setprocedure(a->gettype(), procedure_for(a->gettype(), std::make_integer_sequence<int32_t, 61>{}));
 }
 
 RecordingCatalogue::~RecordingCatalogue() {
@@ -106,22 +106,22 @@ void RecordingWorld::ExecuteJavaMethod(SWevent* event, const char* javaclass, co
 }
 
 void script_click(SWworld* world, SWnode* node, int32_t button) {
-    world->seteventhitnode(node);
-    world->sethitbutton(button);
+    world->events().seteventhitnode(node);
+    world->events().sethitbutton(button);
 }
 
 void script_press(SWworld* world, int32_t code) {
     CTvx_Key* key = world->getkeyboard()->Get(code);
     if (!key) return;
     key->SetHeld(true);
-    world->getkeyqueue()->Push(key);
+    world->events().getkeyqueue()->Push(key);
 }
 
 void script_release(SWworld* world, int32_t code) {
     CTvx_Key* key = world->getkeyboard()->Get(code);
     if (!key) return;
     key->SetHeld(false);
-    world->getkeyqueue()->Release(key);
+    world->events().getkeyqueue()->Release(key);
 }
 
 int32_t ScriptedChannel::alive = 0;

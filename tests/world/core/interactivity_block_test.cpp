@@ -163,8 +163,8 @@ TEST(InteractivityBlock, EachEventsRecordShakesTheCloneManager) {
     // A failing events record does not shake it.
     EXPECT_FALSE(load_block(world, TaggedBlock().record("72ES", Bytes{1}).end().bytes()));
     EXPECT_FALSE(world.getclonemanager()->IsShaked());
-    ASSERT_NE(world.getfirstevent()->getnext(), nullptr);
-    EXPECT_EQ(world.getfirstevent()->getnext()->getnext(), nullptr) << "two events read";
+    ASSERT_NE(world.events().getfirstevent()->getnext(), nullptr);
+    EXPECT_EQ(world.events().getfirstevent()->getnext()->getnext(), nullptr) << "two events read";
 }
 
 TEST(InteractivityBlock, UnknownTagsBetweenHandledOnesAreSkipped) {

@@ -55,7 +55,7 @@ TEST(WorldEndToEnd, AClickOnTheDrawnTriangleReachesTheHostAndFiresItsEvent) {
     world.mouseclick(tvx::anim::kMouseLeft, 2, 2);  // beside the triangle
     world.step(true, false);
     EXPECT_TRUE(catalogue.texts().empty());
-    EXPECT_EQ(world.gethitbutton(), tvx::anim::kMouseLeft);
+    EXPECT_EQ(world.events().gethitbutton(), tvx::anim::kMouseLeft);
     for (const HostCall& c : world.calls()) EXPECT_NE(c.op, "NotifyObjectHit");
 
     world.mouseclick(tvx::anim::kMouseLeft, kSize / 2, kSize / 2);

@@ -241,7 +241,7 @@ TEST(WorldLoad, TheBlocksSubRecordsTakeEffectAndItsFilesGoWithTheWorld) {
         ASSERT_NE(score, nullptr);
         EXPECT_EQ(world.getpropertyfromhandle(counter - 5), score);
         EXPECT_EQ(world.getexpressions()->getnumelements(), 1);
-        EXPECT_NE(world.getfirstevent(), nullptr);
+        EXPECT_NE(world.events().getfirstevent(), nullptr);
         ASSERT_NE(world.getclonemanager(), nullptr);
         EXPECT_TRUE(world.getclonemanager()->IsShaked());
         // The hotspot and then the selection are the root's last children, in file order.

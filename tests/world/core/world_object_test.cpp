@@ -71,7 +71,7 @@ TEST(WorldParts, ANewWorldHoldsItsPartsEmptyAndReady) {
     EXPECT_EQ(world.getskins()->getfirst(), nullptr);
     EXPECT_EQ(world.getresethierarchy()->getfirst(), nullptr);
     EXPECT_EQ(world.getdevices()->getfirst(), nullptr);
-    EXPECT_EQ(world.getkeyqueue()->getfirst(), nullptr);
+    EXPECT_EQ(world.events().getkeyqueue()->getfirst(), nullptr);
     EXPECT_NE(world.getexpressions(), nullptr);
     EXPECT_NE(world.getkeyboard(), nullptr);
     EXPECT_NE(world.getmotionchannels(), nullptr);
@@ -89,8 +89,8 @@ TEST(WorldParts, StateStartsAtItsDefaults) {
     EXPECT_FALSE(world.getprepared());
     EXPECT_FALSE(world.filewasexportedbyeditor());
     EXPECT_FALSE(world.getsimulationstatus());
-    EXPECT_FALSE(world.getstarttrigger());
-    EXPECT_FALSE(world.getstoppending());
+    EXPECT_FALSE(world.events().getstarttrigger());
+    EXPECT_FALSE(world.events().getstoppending());
     EXPECT_FALSE(world.soundruntime().getreleasesounds());
     EXPECT_TRUE(world.loadingwassuccesful());
     EXPECT_FALSE(world.getautoplay());
@@ -263,13 +263,13 @@ protected:
         bell = new CTvx_Sound("Bell");
         bell->SetFilename("bell.wav");
         world.getsounds()->Add(bell);
-        done = world.addevent(tvx::interact::kEventSoundCompletion);
+        done = world.events().addevent(tvx::interact::kEventSoundCompletion);
         done->addsoundtarget("Bell");
         done->addsoundtarget("Gong");
-        SWevent* first = world.addevent(tvx::interact::kEventManual);
+        SWevent* first = world.events().addevent(tvx::interact::kEventManual);
         play1 = action(first, 7, "Bell");
         play2 = action(first, 7, "Bell");
-        SWevent* second = world.addevent(tvx::interact::kEventManual);
+        SWevent* second = world.events().addevent(tvx::interact::kEventManual);
         event_action = action(second, 11, "Bell");
         stop = action(second, 8, "Bell");
         ASSERT_TRUE(world.getsounds()->Play(bell));

@@ -63,7 +63,7 @@ struct Flags {
 void PrintTo(const Flags& f, std::ostream* out) {
     *out << "prepared " << f.prepared << ", running " << f.running << ", stop pending " << f.stoppending;
 }
-Flags flags_of(const SWworld& w) { return {w.getprepared(), w.getsimulationstatus(), w.getstoppending()}; }
+Flags flags_of(const SWworld& w) { return {w.getprepared(), w.getsimulationstatus(), w.events().getstoppending()}; }
 
 // ---- the state table ----
 
@@ -88,7 +88,7 @@ TEST_P(WorldSimulationState, FlagsFollowTheTable) {
             case Op::Stop: world.setsimulationstatus(false, false); break;
         }
     EXPECT_EQ(flags_of(world), c.after);
-    EXPECT_EQ(world.getstarttrigger(), c.start_trigger);
+    EXPECT_EQ(world.events().getstarttrigger(), c.start_trigger);
 }
 
 const StateCase kStateCases[] = {
@@ -142,11 +142,11 @@ TEST(WorldSimulationPrepare, StartingTwiceTriggersAgainAndRestartsTheHoverTimer)
     {
         WorldTwinScene s;
         s.world.setsimulationstatus(true, false);
-        s.world.setstarttrigger(false);
+        s.world.events().setstarttrigger(false);
         g_clock_ms = 1040;
         EXPECT_EQ(s.world.gethovertimer()->GetElapsedTime(), 40.0);
         s.world.setsimulationstatus(true, false);
-        EXPECT_TRUE(s.world.getstarttrigger());
+        EXPECT_TRUE(s.world.events().getstarttrigger());
         EXPECT_EQ(s.world.gethovertimer()->GetElapsedTime(), 0.0);
         EXPECT_EQ(channel_count(s.world), 8) << "not prepared again";
     }
@@ -160,13 +160,13 @@ TEST(WorldSimulationPrepare, ResetsKeysEventsControllersAndLastHits) {
     s.world.getmotionchannels()->add(spin);
     s.left_node->addcontroller(spin);
     s.left_node->setcompletion(3);
-    SWevent* e = s.world.addevent(4);
+    SWevent* e = s.world.events().addevent(4);
     e->setinitialstatus(false);
     e->setstatus(true);
     CTvx_Key* key = s.world.getkeyboard()->GetFirst();
     ASSERT_NE(key, nullptr);
     key->SetHeld(true);
-    s.world.seteventhitnode(s.left_node);
+    s.world.events().seteventhitnode(s.left_node);
     s.world.sethitnode(s.left_node);
 
     s.world.prestartsimulation();
@@ -176,7 +176,7 @@ TEST(WorldSimulationPrepare, ResetsKeysEventsControllersAndLastHits) {
     EXPECT_EQ(s.left_node->getcompletion(), 0);
     EXPECT_FALSE(e->getstatus()) << "events are back to their initial status";
     EXPECT_FALSE(key->IsHeld());
-    EXPECT_EQ(s.world.geteventhitnode(), nullptr);
+    EXPECT_EQ(s.world.events().geteventhitnode(), nullptr);
     EXPECT_EQ(s.world.gethit(), nullptr);
 }
 
@@ -251,7 +251,7 @@ TEST(WorldSimulationStop, TheRunningFlagWaitsForTheStep) {
     world.setsimulationstatus(true, false);
     world.setsimulationstatus(false, true);
     EXPECT_TRUE(world.getsimulationstatus());
-    EXPECT_TRUE(world.getstoppending());
+    EXPECT_TRUE(world.events().getstoppending());
     EXPECT_TRUE(world.soundruntime().getreleasesounds());
     EXPECT_NE(world.getsounds(), nullptr);
 }
@@ -336,18 +336,18 @@ TEST(WorldSimulationStop, StereoCamerasOfWindowsGoMono) {
 
 TEST(WorldSimulationStop, SequencesAndDelayedActionsAreForgotten) {
     SWworld world;
-    SWevent* e = world.addevent(3);
+    SWevent* e = world.events().addevent(3);
     SWactionnode* a = e->addaction(world.getactions()->getfirst()->getfirst());
     ASSERT_NE(a, nullptr);
     int marker = 0;
     a->sequence = &marker;
     a->legacysequence = &marker;
-    world.addpendingaction(a, nullptr, false);
-    ASSERT_NE(world.getfirstpendingaction(), nullptr);
+    world.events().addpendingaction(a, nullptr, false);
+    ASSERT_NE(world.events().getfirstpendingaction(), nullptr);
     world.setsimulationstatus(false, false);
     EXPECT_EQ(a->sequence, nullptr);
     EXPECT_EQ(a->legacysequence, nullptr);
-    EXPECT_EQ(world.getfirstpendingaction(), nullptr);
+    EXPECT_EQ(world.events().getfirstpendingaction(), nullptr);
     EXPECT_EQ(world.getfirstsequence(), nullptr);
 }
 
@@ -378,7 +378,7 @@ TEST(WorldProperties, NodesSoundsResourcesAndEventsGoBackToTheirInitialValues) {
     ASSERT_TRUE(world.getresources()->Load(&r.record));
     SWresource* resource = world.getresources()->getfirst();
     ASSERT_NE(resource, nullptr);
-    SWevent* event = world.addevent(3);
+    SWevent* event = world.events().addevent(3);
     SWproperty2* props[] = {float_property(node, 1.0f), float_property(sound, 2.0f), float_property(resource, 3.0f),
                             float_property(event, 4.0f)};
     world.resetproperties();

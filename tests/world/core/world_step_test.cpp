@@ -364,13 +364,13 @@ TEST_F(WorldStep, AStopCompletesOnlyInTheNextDrawingStepAndStopsTheSounds) {
     for (int i = 0; i < 2; ++i) {
         world.step(false, false);
         EXPECT_TRUE(world.getsimulationstatus()) << "a step that does not draw leaves the stop pending";
-        EXPECT_TRUE(world.getstoppending());
+        EXPECT_TRUE(world.events().getstoppending());
         EXPECT_TRUE(s->IsPlaying());
     }
     world.step(true, false);
     EXPECT_FALSE(world.getsimulationstatus());
-    EXPECT_FALSE(world.getstoppending());
-    EXPECT_FALSE(world.getstarttrigger());
+    EXPECT_FALSE(world.events().getstoppending());
+    EXPECT_FALSE(world.events().getstarttrigger());
     EXPECT_FALSE(s->IsPlaying());
 }
 
@@ -380,7 +380,7 @@ TEST_F(WorldStep, AStartDuringAPendingStopKeepsRunning) {
     world.setsimulationstatus(true, false);
     world.step(true, false);
     EXPECT_TRUE(world.getsimulationstatus());
-    EXPECT_FALSE(world.getstoppending());
+    EXPECT_FALSE(world.events().getstoppending());
 }
 
 TEST_F(WorldStep, ReleasingTheSoundsEmptiesTheListAndTheQueuesButKeepsTheList) {

@@ -163,7 +163,7 @@ TEST_F(LegacyAction, ASecondActionOfAKindFinishesTheFirstOnesSequence) {
     SWrunningsequence* s1 = running().at(0);
     EXPECT_EQ(legacy(node)->GetTranslateAction(), first);
     rig.world.getevent("second")->setsignal(nullptr);
-    rig.world.executeevents();
+    rig.world.events().executeevents();
     // The first sequence ended for good without running its marker; the second waits.
     EXPECT_EQ(running().size(), 1u);
     EXPECT_NE(running().at(0), s1);
@@ -257,7 +257,7 @@ TEST_F(LegacyAction, AControllerForgetsAnActionNodeThatIsDestroyed) {
     auto* play = alone<SWplayactionnode>("go", kPlay, "n");
     fire("go");
     ASSERT_EQ(legacy(node)->GetPlayAction(), play);
-    rig.world.removeevent(rig.world.getevent("go"));
+    rig.world.events().removeevent(rig.world.getevent("go"));
     rig.frame();
     EXPECT_EQ(legacy(node)->GetPlayAction(), nullptr);
     legacy(node)->SetTime(10.0f);

@@ -34,7 +34,7 @@ protected:
         framed.block(list.bytes());
         MemoryReader r(framed.bytes());
         CTvx_HunkFile record(&r.hunk);
-        return rig.world.SWevents::Load(&record);
+        return rig.world.events().Load(&record);
     }
     void click(SWnode* node) {
         script_click(&rig.world, node, 2);
@@ -59,7 +59,7 @@ TEST_F(LoadedActions, AClickHidesTheClickedSubtreeAndAnotherShowsTheNodeAlone) {
     EventList list(0);
     list.event(5, on_click("Arm", hide.end())).event(5, on_click("Hand", show.end())).end();
     ASSERT_TRUE(load(list));
-    rig.world.resetevents();
+    rig.world.events().resetevents();
 
     click(arm);
     EXPECT_TRUE(arm->gethidestatus());
@@ -82,7 +82,7 @@ TEST_F(LoadedActions, AClickPlaysAndStopsSoundsAndSendsTheMessage) {
     EventList list(0);
     list.event(5, on_click("Arm", actions.end())).end();
     ASSERT_TRUE(load(list));
-    rig.world.resetevents();
+    rig.world.events().resetevents();
 
     click(arm);
     ASSERT_NE(rig.world.soundruntime().getplayqueue()->getfirst(), nullptr);

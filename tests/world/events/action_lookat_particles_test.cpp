@@ -93,7 +93,7 @@ protected:
         rig.action(e, kind, {name});
         e->setsignal(nullptr);
         rig.frame();
-        rig.world.removeevent(e);
+        rig.world.events().removeevent(e);
     }
     std::vector<CTvx_MotionParticles*> particle_channels() const {
         std::vector<CTvx_MotionParticles*> out;

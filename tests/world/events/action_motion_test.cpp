@@ -547,7 +547,7 @@ TEST_F(ChannelAction, WithoutTheNamedMotionNothingIsAttachedAndTheSequenceGoesOn
         EXPECT_TRUE(running_channels().empty());
         rig.frame();
         EXPECT_EQ(rig.messages(), (std::vector<std::string>{"after"}));
-        rig.world.removeevent(rig.world.getevent("go"));
+        rig.world.events().removeevent(rig.world.getevent("go"));
     }
 }
 
@@ -600,7 +600,7 @@ TEST_F(ChannelAction, VertexChannelsAttachToMeshNodesWithVertexFramesOnly) {
     EXPECT_TRUE(clone->IsPlaying());
     EXPECT_EQ(rig.world.getfirstsequence()->GetBlockCount(), 1);
     // A vertex channel on a node without frames blocks nothing.
-    rig.world.removeevent(rig.world.getevent("go"));
+    rig.world.events().removeevent(rig.world.getevent("go"));
     rig.frame();
     rig.messages();
     in_sequence(kVertexPlay, "bare", new CTvx_MotionVertexKeyframes());

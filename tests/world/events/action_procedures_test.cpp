@@ -93,7 +93,7 @@ TEST(ActionProcedureCatalogue, EachKindHoldsItsProcedureAndTheOthersNone) {
     for (SWactiongroup* g = world.getactions()->getfirst(); g; g = g->getnext())
         for (SWaction* a = g->getfirst(); a; a = a->getnext(), ++kinds) {
             const auto it = expected.find(a->gettype());
-            EXPECT_EQ(world.getprocedure(a->gettype()), it == expected.end() ? nullptr : it->second) << a->getname();
+            EXPECT_EQ(world.events().getprocedure(a->gettype()), it == expected.end() ? nullptr : it->second) << a->getname();
         }
     EXPECT_EQ(kinds, 49);
 }

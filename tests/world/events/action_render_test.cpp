@@ -120,7 +120,7 @@ TEST_F(BackgroundAction, ATextureIsCopiedAsTheBackgroundAndEveryWindowGetsItAtOn
 
     // A second run replaces the first background, which the object deletes: every window holds
     // the new one when the run ends, before anything can draw.
-    for (SWevent* e = rig.world.getfirstevent(); e; e = e->getnext()) e->reset();
+    for (SWevent* e = rig.world.events().getfirstevent(); e; e = e->getnext()) e->reset();
     rig.frame();
     CTvx_Background* second = background();
     ASSERT_NE(second, nullptr);
@@ -146,7 +146,7 @@ TEST_F(BackgroundAction, ADeletedTextureIsLookedUpByNameAgain) {
     EXPECT_EQ(set->GetTexture(), nullptr);
     auto* again = new CTvx_TexCI24("sky", 1, 1, new_texels);
     rig.world.getobj()->AddTexture(again);
-    for (SWevent* e = rig.world.getfirstevent(); e; e = e->getnext()) e->reset();
+    for (SWevent* e = rig.world.events().getfirstevent(); e; e = e->getnext()) e->reset();
     rig.frame();
     EXPECT_EQ(set->GetTexture(), again);
     ASSERT_NE(background()->GetTex(), nullptr);

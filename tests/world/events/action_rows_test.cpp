@@ -84,17 +84,17 @@ TEST(ActionKindRows, EachProcedureIsHandedWhatItsRowPromisesAndRuns) {
     int ran = 0;
     for (const ActionKindRow* row = action_kinds_begin(); row != action_kinds_end(); ++row) {
         tvxtest::ActionRig rig;
-        g_real = rig.world.getprocedure(row->type);
+        g_real = rig.world.events().getprocedure(row->type);
         if (!g_real) continue;
         ++ran;
         SCOPED_TRACE(std::string(row->name ? row->name : "?") + " (" + form_name(row->argument) + ")");
         rig.movable("Probe");
-        rig.world.setprocedure(row->type, &observe);
+        rig.world.events().setprocedure(row->type, &observe);
 
         SWevent* e = rig.event(kEventWorldStep);
         SWactionnode* node = make_action_node(row->type);
         node->kind = rig.world.getactions()->findaction(row->type);
-        node->id = rig.world.getnextactionid();
+        node->id = rig.world.events().getnextactionid();
         uint8_t byte = 1;
         uint32_t bank = 7;
         SWexpressionnode* entry = nullptr;
@@ -121,7 +121,7 @@ TEST(ActionKindRows, EachProcedureIsHandedWhatItsRowPromisesAndRuns) {
         }
         int32_t channel_type = -1;
         if (row->argument == ActionArgument::kChannel) {
-            SWactionchannel* channel = rig.world.makeactionchannel(row->type);
+            SWactionchannel* channel = rig.world.events().makeactionchannel(row->type);
             ASSERT_NE(channel, nullptr);
             channel_type = tvx::anim::motion_channel(channel)->GetType();
             static_cast<SWtransformactionnode*>(node)->SetController(channel);
@@ -129,7 +129,7 @@ TEST(ActionKindRows, EachProcedureIsHandedWhatItsRowPromisesAndRuns) {
         e->attachaction(node);
 
         g_seen.clear();
-        rig.world.executeaction(e, node, nullptr, false);
+        rig.world.events().executeaction(e, node, nullptr, false);
         // A sequence kind's node is walked by the engine itself; its procedure is never called.
         if (row->type == kActionSequenceActions) {
             EXPECT_TRUE(g_seen.empty());
@@ -182,7 +182,7 @@ TEST(ActionKindRows, EachProcedureIsHandedWhatItsRowPromisesAndRuns) {
         if (row->argument == ActionArgument::kParameterPair) continue;
         node->applytohit = true;
         g_seen.clear();
-        rig.world.executeaction(e, node, const_cast<char*>("Probe"), false);
+        rig.world.events().executeaction(e, node, const_cast<char*>("Probe"), false);
         ASSERT_EQ(g_seen.size(), 1u);
         if (binary(row->parameters)) {
             EXPECT_EQ(g_seen[0].parts, 0);

@@ -402,10 +402,10 @@ TEST(ClickQueue, HandsOutCopiesOnceEachInArrivalOrder) {
 TEST_F(Arcball, HitIsReadOnceAndApartFromTheEventEngines) {
     EXPECT_EQ(world.gethit(), nullptr);
     world.sethitnode(target);
-    world.seteventhitnode(target);
+    world.events().seteventhitnode(target);
     EXPECT_EQ(world.gethit(), target);
     EXPECT_EQ(world.gethit(), nullptr);
-    EXPECT_EQ(world.geteventhitnode(), target);
+    EXPECT_EQ(world.events().geteventhitnode(), target);
 }
 
 }  // namespace

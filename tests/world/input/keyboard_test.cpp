@@ -225,8 +225,8 @@ TEST(WorldInput, KeyboardQueueAndDevicesLiveWithTheWorld) {
     ASSERT_NE(world.getkeyboard(), nullptr);
     EXPECT_NE(dynamic_cast<CTvx_Keyboard_X11*>(world.getkeyboard()), nullptr);
     EXPECT_EQ(world.getkeyboard()->getnumelements(), 91);
-    EXPECT_EQ(world.getkeyqueue()->GetFirst(), nullptr);
-    world.getkeyqueue()->Push(world.getkeyboard()->Get(13));
+    EXPECT_EQ(world.events().getkeyqueue()->GetFirst(), nullptr);
+    world.events().getkeyqueue()->Push(world.getkeyboard()->Get(13));
     world.getdevices()->add(new CTvx_MouseDevice());
     EXPECT_EQ(world.getdevices()->GetFirst()->GetType(), 1);
 }

@@ -390,7 +390,7 @@ TEST_P(WorldInteractive, EnabledClickEventsOfTheButtonsDecide) {
     s.twin_of(nullptr, "Other");
     s.twin_of(nullptr, "panel");
     for (const EventSpec& spec : c.events) {
-        SWevent* e = s.world.addevent(spec.kind);
+        SWevent* e = s.world.events().addevent(spec.kind);
         e->setstatus(spec.enabled);
         if (spec.list) {
             // A list is made by its first name; an empty one by taking that name out again.
@@ -429,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorldInteractive, testing::ValuesIn(kInteractive
 
 TEST(WorldInteractive, NoNodeOrANamelessNode) {
     HitScene s;
-    SWevent* open = s.world.addevent(5);
+    SWevent* open = s.world.events().addevent(5);
     open->setstatus(true);
     EXPECT_FALSE(s.world.isinteractive(nullptr, SWmousebutton(15)));
     SWmovable* nameless = s.twin_of(nullptr, nullptr);
@@ -456,22 +456,22 @@ TEST(WorldClicks, QueuedClicksAreTakenOneAtATimeInArrivalOrder) {
     s.world.mouseclick(kMouseMiddle, 40, 60); // the panel
 
     s.world.takequeuedclick(s.window);
-    EXPECT_EQ(s.world.geteventhitnode(), spot);
-    EXPECT_EQ(s.world.gethitbutton(), kMouseLeft);
+    EXPECT_EQ(s.world.events().geteventhitnode(), spot);
+    EXPECT_EQ(s.world.events().gethitbutton(), kMouseLeft);
     EXPECT_EQ(s.world.getclickqueue()->getnumelements(), 2);
     ASSERT_EQ(notifications(s.world).size(), 1u);
     EXPECT_EQ(notifications(s.world)[0].objects, std::vector<const void*>{spot});
     EXPECT_EQ(notifications(s.world)[0].numbers, std::vector<int64_t>{kMouseLeft});
 
     s.world.takequeuedclick(s.window);
-    EXPECT_EQ(s.world.geteventhitnode(), spot) << "a miss leaves the last hit node";
-    EXPECT_EQ(s.world.gethitbutton(), kMouseRight) << "a miss still records its button";
+    EXPECT_EQ(s.world.events().geteventhitnode(), spot) << "a miss leaves the last hit node";
+    EXPECT_EQ(s.world.events().gethitbutton(), kMouseRight) << "a miss still records its button";
     EXPECT_EQ(s.world.getclickqueue()->getnumelements(), 1);
     EXPECT_EQ(notifications(s.world).size(), 1u);
 
     s.world.takequeuedclick(s.window);
-    EXPECT_EQ(s.world.geteventhitnode(), s.panel_node);
-    EXPECT_EQ(s.world.gethitbutton(), kMouseMiddle);
+    EXPECT_EQ(s.world.events().geteventhitnode(), s.panel_node);
+    EXPECT_EQ(s.world.events().gethitbutton(), kMouseMiddle);
     EXPECT_EQ(s.world.getclickqueue()->getnumelements(), 0);
     ASSERT_EQ(notifications(s.world).size(), 2u);
     EXPECT_EQ(notifications(s.world)[1].objects, std::vector<const void*>{s.panel_node});
@@ -479,11 +479,11 @@ TEST(WorldClicks, QueuedClicksAreTakenOneAtATimeInArrivalOrder) {
 
     s.world.takequeuedclick(s.window);
     EXPECT_FALSE(s.world.getclickpending());
-    EXPECT_EQ(s.world.gethitbutton(), kMouseMiddle);
+    EXPECT_EQ(s.world.events().gethitbutton(), kMouseMiddle);
     // The two last-hit fields: gethit reads and clears its own, the event engine's stays.
     EXPECT_EQ(s.world.gethit(), s.panel_node);
     EXPECT_EQ(s.world.gethit(), nullptr);
-    EXPECT_EQ(s.world.geteventhitnode(), s.panel_node);
+    EXPECT_EQ(s.world.events().geteventhitnode(), s.panel_node);
 }
 
 TEST(WorldClicks, EachWindowTakesOneClickInItsOwnView) {
@@ -497,7 +497,7 @@ TEST(WorldClicks, EachWindowTakesOneClickInItsOwnView) {
     s.world.mouseclick(kMouseRight, 80, 60);
     s.world.takequeuedclick(s.window);
     s.world.takequeuedclick(second);
-    EXPECT_EQ(s.world.gethitbutton(), kMouseRight);
+    EXPECT_EQ(s.world.events().gethitbutton(), kMouseRight);
     EXPECT_EQ(s.world.getclickqueue()->getnumelements(), 0);
     ASSERT_EQ(notifications(s.world).size(), 2u);
     EXPECT_EQ(notifications(s.world)[0].objects, std::vector<const void*>{s.panel_node});
@@ -514,8 +514,8 @@ TEST(WorldClicks, NothingIsTakenWithoutEngineObjectOrPendingFlag) {
     s.world.setclickpending(false);
     s.world.takequeuedclick(s.window);
     EXPECT_EQ(s.world.getclickqueue()->getnumelements(), 1);
-    EXPECT_EQ(s.world.gethitbutton(), 0);
-    EXPECT_EQ(s.world.geteventhitnode(), nullptr);
+    EXPECT_EQ(s.world.events().gethitbutton(), 0);
+    EXPECT_EQ(s.world.events().geteventhitnode(), nullptr);
     EXPECT_TRUE(notifications(s.world).empty());
 }
 
@@ -582,7 +582,7 @@ struct PointerScene : HitScene {
     CTvx_MotionTrackball* trackball = new CTvx_MotionTrackball();
     CTvx_MouseDevice* mouse = new CTvx_MouseDevice();
     PointerScene() {
-        world.addevent(5)->setstatus(true);
+        world.events().addevent(5)->setstatus(true);
         world.getmotionchannels()->add(trackball);
         mouse->buttons = kMouseRight;
         world.getdevices()->add(mouse);
@@ -731,8 +731,8 @@ TEST(WorldPointer, AClickQueuedByAPressIsHitOnceByTheNextDrawingStep) {
     s.world.takequeuedclick(s.window);
     ASSERT_EQ(notifications(s.world).size(), 1u);
     EXPECT_EQ(notifications(s.world)[0].objects, std::vector<const void*>{s.panel_node});
-    EXPECT_EQ(s.world.geteventhitnode(), s.panel_node);
-    EXPECT_EQ(s.world.gethitbutton(), kMouseLeft);
+    EXPECT_EQ(s.world.events().geteventhitnode(), s.panel_node);
+    EXPECT_EQ(s.world.events().gethitbutton(), kMouseLeft);
     EXPECT_EQ(s.world.gethit(), s.panel_node);
     EXPECT_EQ(s.world.gethit(), nullptr);
     EXPECT_FALSE(s.world.getclickpending());
@@ -763,7 +763,7 @@ TEST(WorldHover, TheCursorFollowsTheInteractivityOfTheNodeUnderThePointer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         HitScene s;
-        if (c.open_left_event) s.world.addevent(5)->setstatus(true);
+        if (c.open_left_event) s.world.events().addevent(5)->setstatus(true);
         s.world.sethoverposition(c.x, c.y);
         s.world.hovertest();
         EXPECT_EQ(cursor_calls(s.world), std::vector<int64_t>{c.cursor});
@@ -772,7 +772,7 @@ TEST(WorldHover, TheCursorFollowsTheInteractivityOfTheNodeUnderThePointer) {
 
 TEST(WorldHover, AnyButtonCountsAndNoWindowDoesNothing) {
     HitScene s;
-    s.world.addevent(7)->setstatus(true);
+    s.world.events().addevent(7)->setstatus(true);
     s.world.sethoverposition(40, 60);
     s.world.hovertest();
     EXPECT_EQ(cursor_calls(s.world), std::vector<int64_t>{1});
@@ -791,7 +791,7 @@ namespace {
 TEST(WorldHover, SteadyHitTestsAllocateNothing) {
     HitScene s;
     s.hotspot(s.wall, 0.1f, 0.3f, 0.2f, 0.2f);
-    s.world.addevent(5)->setstatus(true);
+    s.world.events().addevent(5)->setstatus(true);
     s.world.sethoverposition(20, 60);
     s.world.hovertest();
     uint64_t allocations = 0;

@@ -398,7 +398,7 @@ TEST(SubWorldStream, LargeFilesArriveInBlocksOfAtMost16384Bytes) {
 TEST(SubWorldStream, TheEventIsSignalledWithTheDefinitionsName) {
     Rig r;
     r.world.import_answer = true;
-    SWevent* arrived = r.world.addevent(false, tvx::interact::kEventManual);
+    SWevent* arrived = r.world.events().addevent(false, tvx::interact::kEventManual);
     arrived->setname("Arrived");
     r.subworlds->ScheduleDownload(r.define("Shop", "a.zo"), &r.action, "arrived");
     deliver_subworld(r.world, file_with_inner_definition());
@@ -409,7 +409,7 @@ TEST(SubWorldStream, TheEventIsSignalledWithTheDefinitionsName) {
 TEST(SubWorldStream, ARejectedFileMergesNothingButStillSignals) {
     Rig r;
     r.world.import_answer = true;
-    SWevent* arrived = r.world.addevent(false, tvx::interact::kEventManual);
+    SWevent* arrived = r.world.events().addevent(false, tvx::interact::kEventManual);
     arrived->setname("Arrived");
     CTvx_SubWorld* a = r.define("Shop", "a.zo");
     r.subworlds->ScheduleDownload(a, &r.action, "Arrived");

@@ -222,7 +222,7 @@ TEST_F(SubWorldMerge, EventsAndActionsAreRenamedAndTheirReferencesTranslated) {
     SWactionnode* trigger = child->getnext();
     ASSERT_NE(trigger, nullptr);
     EXPECT_NE(trigger->findtextparameter("Click"), nullptr) << "event names in actions stay as they are";
-    EXPECT_EQ(child->world, static_cast<SWevents*>(&world));
+    EXPECT_EQ(child->world, static_cast<SWevents*>(&world.events()));
 }
 
 // ---- hide and show ----
@@ -252,7 +252,7 @@ TEST_F(SubWorldMerge, UnloadingLeavesNoPointerToWhatWent) {
     download();
     SWnode* rig = node("rig0");
     SWnode* left = node("left0");
-    world.seteventhitnode(rig);
+    world.events().seteventhitnode(rig);
     world.sethitnode(left);
     world.setarcballtarget(rig);
     world.getresethierarchy()->add(new SWresetHnode(left));
@@ -266,7 +266,7 @@ TEST_F(SubWorldMerge, UnloadingLeavesNoPointerToWhatWent) {
 
     for (const char* name : {"cam0", "rig0", "left0", "bone0", "WorldDummy"}) EXPECT_EQ(node(name), nullptr) << name;
     for (const char* name : {"rig", "left", "cam", "bone"}) EXPECT_NE(node(name), nullptr) << name;
-    EXPECT_EQ(world.geteventhitnode(), nullptr);
+    EXPECT_EQ(world.events().geteventhitnode(), nullptr);
     EXPECT_EQ(world.gethit(), nullptr);
     EXPECT_EQ(world.getarcballtarget(), nullptr);
     // The start recorded every node; what stays names the world's own nodes only.

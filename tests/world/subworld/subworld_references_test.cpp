@@ -162,10 +162,10 @@ TEST_F(SubWorldReferences, AKeyPressOnTheWorldsKeyReachesTheMergedEvent) {
     ASSERT_NE(plain, nullptr);
     CTvx_Key* a = world.getkeyboard()->Get("A");
     world.setsimulationstatus(true, false);
-    world.executeevents();
+    world.events().executeevents();
     ASSERT_EQ(plain->getkeypressed(), nullptr);
     script_press(&world, 65);
-    world.executeevents();
+    world.events().executeevents();
     EXPECT_EQ(plain->getkeypressed(), a) << "the merged event tests the key the world reports";
 }
 

@@ -172,7 +172,7 @@ TEST_F(SubWorldStages, ExpressionActionsFollowTheirMovedEntry) {
     int32_t error = 0;
     SWexpressionnode* entry = temporary.getexpressions()->add(temporary.makeexpression("1+1", &error));
     ASSERT_NE(entry, nullptr);
-    SWevent* e = temporary.addevent(false, tvx::interact::kEventManual);
+    SWevent* e = temporary.events().addevent(false, tvx::interact::kEventManual);
     e->setname("Compute");
     SWactionnode* run = e->addaction(temporary.getactions()->findaction(35));
     ASSERT_NE(run, nullptr);

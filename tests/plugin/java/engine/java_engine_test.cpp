@@ -368,9 +368,9 @@ protected:
     TvxPWorld& world() { return page.world(); }
     // An event of the kind whose only action calls Java.
     SWevent* java_event(int32_t kind) {
-        SWevent* e = world().addevent(false, kind);
+        SWevent* e = world().events().addevent(false, kind);
         auto* call = new SWjavacallbackactionnode("Demo", "run");
-        call->id = world().getnextactionid();
+        call->id = world().events().getnextactionid();
         e->attachaction(call);
         return e;
     }
@@ -386,10 +386,10 @@ TEST_F(WorldEventText, ClicksSendTheHitNodesName) {
     for (const auto& c : clicks) {
         SWevent* e = java_event(c.kind);
         script_click(&world(), world().getrootnode()->findbyname("Door"), c.button);
-        world().executeevents();
+        world().events().executeevents();
         EXPECT_EQ(page.engine().log, Log{"event Demo|run|Door"}) << c.kind;
         page.engine().log.clear();
-        world().removeevent(e);
+        world().events().removeevent(e);
     }
 }
 
@@ -398,18 +398,18 @@ TEST_F(WorldEventText, KeysSendTheirTextAndOtherKindsNone) {
     java_event(kEventKeyPress);
     script_press(&world(), 'a');
     script_press(&world(), 257);  // Page Up
-    world().executeevents();
+    world().events().executeevents();
     EXPECT_EQ(page.engine().log, (Log{"event Demo|run|a", "event Demo|run|257"}));
     page.engine().log.clear();
 
     java_event(kEventKeyRelease);
     script_release(&world(), 261);  // left arrow
-    world().executeevents();
+    world().events().executeevents();
     EXPECT_EQ(page.engine().log, Log{"event Demo|run|261"});
     page.engine().log.clear();
 
     java_event(kEventWorldStep);
-    world().executeevents();
+    world().events().executeevents();
     EXPECT_EQ(page.engine().log, Log{"event Demo|run|-"});
 }
 
@@ -418,7 +418,7 @@ TEST_F(WorldEventText, AManualEventSendsItsParameterAndThePlayersMessageIsFreed)
     page.player().AddMessage(strnew("open door"));
     page.player().AddMessage(strnew("other"));
     e->setsignal("open door");
-    world().executeevents();
+    world().events().executeevents();
     EXPECT_EQ(page.engine().log, Log{"event Demo|run|open door"});
     EXPECT_EQ(page.player().GetMessageCount(), 1);
     EXPECT_STREQ(page.player().FindMessage("other"), "other");
