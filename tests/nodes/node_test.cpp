@@ -1,5 +1,6 @@
 // Scene-graph nodes: tree edits and the child count they keep, child and level lookups, the
-// depth-first searches, destruction, the "SMBK" record of named key ranges and the outline dump.
+// depth-first searches, typed walks, destruction, the "SMBK" record of named key ranges and the
+// outline dump.
 #include "nodes/Motion.h"
 #include "interact/Property.h"
 #include "support/fileformat/MemoryReader.h"
@@ -7,6 +8,7 @@
 #include "nodes/CameraNode.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
+#include "nodes/NodeWalk.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +191,54 @@ TEST(NodeLookup, FirstMatchDepthFirstParentsBeforeChildren) {
     EXPECT_EQ(top.findbyid(7), a_child);
     EXPECT_EQ(b->findbyid(7), b);
     EXPECT_EQ(top.findbyid(8), nullptr);
+}
+
+// A node that ends the walk at itself, as a node standing for others does: its children are not
+// walked into.
+struct WalkStop : Counted {
+    using Counted::Counted;
+    bool visit(SWvisitor fn, void* a, void* b) override {
+        fn(this, a, b);
+        return false;
+    }
+};
+
+// A visitor with state of its own: a walk must call the caller's object, not a copy of it.
+struct Collect {
+    Names names;
+    void operator()(SWnode* n) { names.push_back(n->getname()); }
+};
+
+TEST(NodeWalk, TypedWalksVisitWhatDispatchAndExecuteVisitInTheirOrder) {
+    // top - a - a1
+    //         - a2 (ends the walk) - a21
+    //     - b - b1
+    Counted top("top");
+    auto* a = new Counted("a");
+    auto* a1 = new Counted("a1");
+    auto* a2 = new WalkStop("a2");
+    auto* a21 = new Counted("a21");
+    auto* b = new Counted("b");
+    auto* b1 = new Counted("b1");
+    a->add(&top);
+    a1->add(a);
+    a2->add(a);
+    a21->add(a2);
+    b->add(&top);
+    b1->add(b);
+
+    Collect all;
+    tvx::nodes::walk_nodes(&top, all);
+    EXPECT_EQ(all.names, (Names{"top", "a", "a1", "a2", "b", "b1"}));
+    Collect sub;
+    tvx::nodes::walk_nodes(a, sub);
+    EXPECT_EQ(sub.names, (Names{"a", "a1", "a2"})) << "the walk stays under its start";
+    Collect alone;
+    tvx::nodes::visit_node(a, alone);
+    EXPECT_EQ(alone.names, (Names{"a"}));
+    int visits = 0;
+    tvx::nodes::walk_nodes(b, [&visits](SWnode*) { ++visits; });
+    EXPECT_EQ(visits, 2);
 }
 
 TEST(NodeName, ResetReturnsToTheLastNameSetAndVisibilityStartsOn) {

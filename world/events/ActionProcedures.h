@@ -8,33 +8,35 @@
 
 class CTvx_BVSpeech;
 class CTvx_Container;
+class CTvx_MotionChannel;
 class SWnode;
+class SWplayactionnode;
+class SWseekactionnode;
 
 namespace tvx::world {
 
 // ---- motion and camera ----
-// Node steps, each of the form (node, data, data2) for SWnode::dispatch and SWnode::execute.
-// Movable nodes: the legacy controller (made when missing; `context` is the ActionContext)
-// starts the play or the seek action `action`.
-void nodeplaymotion(SWnode* node, void* context, void* action);
-void nodeseekmotion(SWnode* node, void* context, void* action);
+// Node steps, for a walk over a subtree (tvx::nodes::walk_nodes) or a node alone
+// (tvx::nodes::visit_node).
+// Movable nodes: the legacy controller (made when missing) starts the play or the seek action.
+void nodeplaymotion(SWnode* node, ActionContext& context, SWplayactionnode* action);
+void nodeseekmotion(SWnode* node, ActionContext& context, SWseekactionnode* action);
 // Movable nodes with a legacy controller: its play stops.
-void nodestopmotion(SWnode* node, void* unused, void* unused2);
-// Movable nodes with a zero flag (`data` null): the legacy controller, if any, stops its play.
-void setnodemotion(SWnode* node, void* flag, void* play);
-// Movable nodes: back to the "Transform" initial value in rotation (`rotation` non-null),
-// translation (`translation` non-null) or both; the other part stays as it is.
-void motprop_resetex(SWnode* node, void* rotation, void* translation);
-// The node's channels applied and its engine node updated at once (`context` is the
-// ActionContext).
-void noderefreshframe(SWnode* node, void* context, void* unused);
+void nodestopmotion(SWnode* node);
+// Movable nodes, unless `play`: the legacy controller, if any, stops its play.
+void setnodemotion(SWnode* node, bool play);
+// Movable nodes: back to the "Transform" initial value in rotation, translation or both; the
+// other part stays as it is.
+void motprop_resetex(SWnode* node, bool rotation, bool translation);
+// The node's channels applied and its engine node updated at once.
+void noderefreshframe(SWnode* node, ActionContext& context);
 // Movable nodes: every trackball channel attached is stopped, doomed (the frame deletes it) and
 // detached.
-void killtrackballs(SWnode* node, void* unused, void* unused2);
-// Movable nodes: the channel `channel` (its type decides) attached for an action run: a clone
-// given the node's motion or the node, or the engine's own clone itself; `context` is the
-// ActionContext. A keyframe or jump-to channel without the named motion on the node attaches nothing.
-void attachcontrollerclone(SWnode* node, void* context, void* channel);
+void killtrackballs(SWnode* node);
+// Movable nodes: the channel (its type decides) attached for an action run: a clone given the
+// node's motion or the node, or the engine's own clone itself. A keyframe or jump-to channel
+// without the named motion on the node attaches nothing.
+void attachcontrollerclone(SWnode* node, ActionContext& context, CTvx_MotionChannel* channel);
 
 // The speech script of that name: depth first over the container, its children and its
 // following siblings; none when there is none.

@@ -19,6 +19,7 @@
 #include "nodes/MeshNode.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
+#include "nodes/NodeWalk.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 #include "world/core/WorldReset.h"
@@ -70,8 +71,6 @@ bool over_hierarchy(CTvx_MotionChannel* channel) {
     return false;
 }
 
-void* flag_data(bool on) { return on ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr; }
-
 // The legacy controller of the named movable node, made when missing; none for another node.
 CTvx_MotionOldFashion* named_legacy(ActionContext& context, const ActionCall& call) {
     SWmovable* m = nodes::as_movable(named_node(context, call));
@@ -95,35 +94,33 @@ constexpr int32_t kLegacyRotation = interact::kActionOldRotation;
 // ---------------------------------------------------------------------------------------------
 // Node steps
 
-void nodeplaymotion(SWnode* node, void* context, void* action) {
+void nodeplaymotion(SWnode* node, ActionContext& context, SWplayactionnode* action) {
     SWmovable* m = nodes::as_movable(node);
-    if (!m || !context) return;
-    if (CTvx_MotionOldFashion* legacy =
-            tvx::anim::getoldfashioncontroller(m, static_cast<ActionContext*>(context)->getanimhost(), true))
-        legacy->StartPlayAction(static_cast<SWplayactionnode*>(action));
+    if (!m) return;
+    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, context.getanimhost(), true))
+        legacy->StartPlayAction(action);
 }
 
-void nodeseekmotion(SWnode* node, void* context, void* action) {
+void nodeseekmotion(SWnode* node, ActionContext& context, SWseekactionnode* action) {
     SWmovable* m = nodes::as_movable(node);
-    if (!m || !context) return;
-    if (CTvx_MotionOldFashion* legacy =
-            tvx::anim::getoldfashioncontroller(m, static_cast<ActionContext*>(context)->getanimhost(), true))
-        legacy->StartSeekAction(static_cast<SWseekactionnode*>(action));
+    if (!m) return;
+    if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, context.getanimhost(), true))
+        legacy->StartSeekAction(action);
 }
 
-void nodestopmotion(SWnode* node, void*, void*) {
+void nodestopmotion(SWnode* node) {
     SWmovable* m = nodes::as_movable(node);
     if (!m) return;
     if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) legacy->StopPlayAction();
 }
 
-void setnodemotion(SWnode* node, void* flag, void*) {
+void setnodemotion(SWnode* node, bool play) {
     SWmovable* m = nodes::as_movable(node);
-    if (!m || flag) return;
+    if (!m || play) return;
     if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) legacy->StopPlayAction();
 }
 
-void motprop_resetex(SWnode* node, void* rotation, void* translation) {
+void motprop_resetex(SWnode* node, bool rotation, bool translation) {
     SWmovable* m = nodes::as_movable(node);
     if (!m || (!rotation && !translation)) return;
     SWproperty2* property = m->SWproperties2::findbyname("Transform");
@@ -139,14 +136,13 @@ void motprop_resetex(SWnode* node, void* rotation, void* translation) {
     m->settransform(result);
 }
 
-void noderefreshframe(SWnode* node, void* context, void*) {
-    auto* w = static_cast<ActionContext*>(context);
-    if (!w || !node) return;
-    w->PlayNodeFrame(node, true);
-    w->MoveTheNodes(node);
+void noderefreshframe(SWnode* node, ActionContext& context) {
+    if (!node) return;
+    context.PlayNodeFrame(node, true);
+    context.MoveTheNodes(node);
 }
 
-void killtrackballs(SWnode* node, void*, void*) {
+void killtrackballs(SWnode* node) {
     SWmovable* m = nodes::as_movable(node);
     if (!m) return;
     for (SWcontrollernode* entry = m->getfirstcontroller(); entry;) {
@@ -173,18 +169,16 @@ CTvx_BVSpeech* findspeechscript(CTvx_Container* from, const char* name) {
     return nullptr;
 }
 
-void attachcontrollerclone(SWnode* node, void* context_data, void* channel_data) {
+void attachcontrollerclone(SWnode* node, ActionContext& context, CTvx_MotionChannel* channel) {
     SWmovable* m = nodes::as_movable(node);
-    auto* context = static_cast<ActionContext*>(context_data);
-    auto* channel = static_cast<CTvx_MotionChannel*>(channel_data);
-    if (!m || !context || !channel) return;
+    if (!m || !channel) return;
     CTvx_MotionChannel* attach = nullptr;
     switch (channel->GetType()) {
         case tvx::anim::kChannelKeyframes:
-            attach = motion_clone<CTvx_MotionKeyframes>(*context, m, channel);
+            attach = motion_clone<CTvx_MotionKeyframes>(context, m, channel);
             break;
         case tvx::anim::kChannelJumpTo:
-            attach = motion_clone<CTvx_MotionKeyframesJumpTo>(*context, m, channel);
+            attach = motion_clone<CTvx_MotionKeyframesJumpTo>(context, m, channel);
             break;
         case tvx::anim::kChannelVertexPlay:
         case tvx::anim::kChannelVertexJumpTo:
@@ -192,7 +186,7 @@ void attachcontrollerclone(SWnode* node, void* context_data, void* channel_data)
             if (node->gettype() & nodes::kNodeMesh)
                 if (SWvertexanim* store = static_cast<SWmeshnode*>(m)->getvertexanim();
                     store && dynamic_cast<CTvx_MotionVertexKeyframes*>(channel))
-                    if (auto* clone = static_cast<CTvx_MotionVertexKeyframes*>(run_clone(*context, channel))) {
+                    if (auto* clone = static_cast<CTvx_MotionVertexKeyframes*>(run_clone(context, channel))) {
                         clone->SetVertexAnim(store);
                         clone->SetMesh(static_cast<SWmeshnode*>(m));
                         attach = clone;
@@ -200,24 +194,24 @@ void attachcontrollerclone(SWnode* node, void* context_data, void* channel_data)
             break;
         case tvx::anim::kChannelLookAt:
             if (dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel))
-                if (auto* clone = static_cast<CTvx_MotionOrientationTrackTarget*>(run_clone(*context, channel))) {
+                if (auto* clone = static_cast<CTvx_MotionOrientationTrackTarget*>(run_clone(context, channel))) {
                     clone->SetNode(m);
                     attach = clone;
                 }
             break;
         case tvx::anim::kChannelTrackball:
         case tvx::anim::kChannelSpeech:
-            attach = run_clone(*context, channel);
+            attach = run_clone(context, channel);
             break;
         default:
             // The engine's clone for this call is attached itself; a template never is: the
             // action keeps it for its next run.
-            attach = channel->IsActionClone() ? channel : run_clone(*context, channel);
+            attach = channel->IsActionClone() ? channel : run_clone(context, channel);
             break;
     }
     if (!attach) return;
     if (!attach->GetSoundTrack() && attach->GetSoundTrackName())
-        if (CTvx_Sounds* sounds = context->getsounds()) attach->SetSoundTrack(sounds->FindByName(attach->GetSoundTrackName()));
+        if (CTvx_Sounds* sounds = context.getsounds()) attach->SetSoundTrack(sounds->FindByName(attach->GetSoundTrackName()));
     attach->Play();
     SWrunningsequence* sequence = channel->GetRunningSequence();
     attach->SetRunningSequence(sequence);
@@ -233,18 +227,19 @@ bool action_reset(ActionContext& context, const ActionCall& call) {
     SWnode* node = named_node(context, call);
     if (!settings || !node) return true;
     if (settings->legacyfull) {
-        node->dispatch(&setnodemotion, nullptr, nullptr);
-        node->dispatch(&resetmotions, nullptr, nullptr);
-        node->dispatch(&motprop_resetex, flag_data(true), flag_data(true));
+        nodes::walk_nodes(node, [](SWnode* n) { setnodemotion(n, false); });
+        nodes::walk_nodes(node, [](SWnode* n) { resetmotions(n, nullptr, nullptr); });
+        nodes::walk_nodes(node, [](SWnode* n) { motprop_resetex(n, true, true); });
     } else {
-        void* rotation = flag_data(settings->resetrotation);
-        void* translation = flag_data(settings->resettranslation);
+        auto reset = [rotation = settings->resetrotation, translation = settings->resettranslation](SWnode* n) {
+            motprop_resetex(n, rotation, translation);
+        };
         if (settings->subtree)
-            node->dispatch(&motprop_resetex, rotation, translation);
+            nodes::walk_nodes(node, reset);
         else
-            node->execute(&motprop_resetex, rotation, translation);
+            nodes::visit_node(node, reset);
     }
-    node->execute(&noderefreshframe, &context, nullptr);
+    nodes::visit_node(node, [&context](SWnode* n) { noderefreshframe(n, context); });
     context.windows().InvalidateAntialiasing(false);
     return true;
 }
@@ -253,10 +248,11 @@ bool motion_playsingle(ActionContext& context, const ActionCall& call) {
     auto* play = call.node<SWplayactionnode>();
     SWnode* node = named_node(context, call);
     if (!play || !node) return true;
+    auto start = [&context, play](SWnode* n) { nodeplaymotion(n, context, play); };
     if (play->subtree)
-        node->dispatch(&nodeplaymotion, &context, play);
+        nodes::walk_nodes(node, start);
     else
-        node->execute(&nodeplaymotion, &context, play);
+        nodes::visit_node(node, start);
     return true;
 }
 
@@ -264,15 +260,16 @@ bool motion_seekmotion(ActionContext& context, const ActionCall& call) {
     auto* seek = call.node<SWseekactionnode>();
     SWnode* node = named_node(context, call);
     if (!seek || !node) return true;
+    auto start = [&context, seek](SWnode* n) { nodeseekmotion(n, context, seek); };
     if (seek->subtree)
-        node->dispatch(&nodeseekmotion, &context, seek);
+        nodes::walk_nodes(node, start);
     else
-        node->execute(&nodeseekmotion, &context, seek);
+        nodes::visit_node(node, start);
     return true;
 }
 
 bool motion_stopsingle(ActionContext& context, const ActionCall& call) {
-    if (SWnode* node = named_node(context, call)) node->dispatch(&nodestopmotion, nullptr, nullptr);
+    if (SWnode* node = named_node(context, call)) nodes::walk_nodes(node, nodestopmotion);
     return true;
 }
 
@@ -352,13 +349,13 @@ bool motion_transformcontroller(ActionContext& context, const ActionCall& call) 
         case tvx::anim::kChannelVertexPlay:
         case tvx::anim::kChannelVertexJumpTo:
             if (over_hierarchy(channel)) {
-                node->dispatch(&attachcontrollerclone, &context, channel);
+                nodes::walk_nodes(node, [&context, channel](SWnode* n) { attachcontrollerclone(n, context, channel); });
                 return true;
             }
             break;
         case tvx::anim::kChannelTrackball:
             if (auto* ball = dynamic_cast<CTvx_MotionTrackball*>(channel); ball && ball->GetExclusive())
-                context.getrootnode()->dispatch(&killtrackballs, nullptr, nullptr);
+                nodes::walk_nodes(context.getrootnode(), killtrackballs);
             break;
         case tvx::anim::kChannelSpeech:
             if (auto* speech = dynamic_cast<CTvx_MotionBVSpeech*>(channel)) {
@@ -378,7 +375,7 @@ bool motion_transformcontroller(ActionContext& context, const ActionCall& call) 
         default:
             break;
     }
-    node->execute(&attachcontrollerclone, &context, channel);
+    nodes::visit_node(node, [&context, channel](SWnode* n) { attachcontrollerclone(n, context, channel); });
     return true;
 }
 

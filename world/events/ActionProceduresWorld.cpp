@@ -17,6 +17,7 @@
 #include "interact/Keyboard.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
+#include "nodes/NodeWalk.h"
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 
@@ -67,16 +68,15 @@ CTvx_Background* make_background(ActionContext& context, SWsetbackgroundactionno
     return new CTvx_Background(int32_t(rgb));
 }
 
-void hide_visitor(SWnode* node, void* flag, void*) { nodesethide(node, *static_cast<bool*>(flag)); }
-
 void hide(ActionContext& context, const ActionCall& call, bool flag) {
     SWnode* node = named_node(context, call);
     if (!node) return;
     auto* settings = call.node<SWhideunhideactionnode>();
+    auto set = [flag](SWnode* n) { nodesethide(n, flag); };
     if (settings && settings->subtree)
-        node->dispatch(&hide_visitor, &flag, nullptr);
+        nodes::walk_nodes(node, set);
     else
-        node->execute(&hide_visitor, &flag, nullptr);
+        nodes::visit_node(node, set);
     context.windows().InvalidateAntialiasing(false);
 }
 

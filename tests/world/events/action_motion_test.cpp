@@ -21,6 +21,7 @@
 #include "nodes/CameraNode.h"
 #include "nodes/MeshNode.h"
 #include "nodes/Movable.h"
+#include "nodes/NodeWalk.h"
 #include "nodes/VertexAnim.h"
 #include "world/ui/Window.h"
 #include "anim/channels/MovableSync.h"
@@ -422,7 +423,7 @@ TEST(KillTrackballs, DetachesAndDoomsTheTrackballChannelsOfEveryMovableOnly) {
     ScriptedChannel* ball = attach(parent, 5);
     ScriptedChannel* other = attach(parent, 1);
     ScriptedChannel* childball = attach(child, 5);
-    parent->dispatch(&tvx::world::killtrackballs, nullptr, nullptr);
+    tvx::nodes::walk_nodes(parent, tvx::world::killtrackballs);
     EXPECT_EQ(parent->getfirstcontroller()->getchannel(), other);
     EXPECT_EQ(parent->getfirstcontroller()->getnext(), nullptr);
     EXPECT_EQ(child->getfirstcontroller(), nullptr);
