@@ -3,15 +3,16 @@
 
 #include "nodes/MeshNode.h"
 #include "nodes/Node.h"
+#include "nodes/NodeWalk.h"
 #include "scene/Object.h"
 
 namespace tvx::world {
 
 namespace {
 
-void add_mesh_radius(SWnode* node, void* radius, void*) {
+void add_mesh_radius(SWnode* node, float& radius) {
     if (!(node->gettype() & tvx::nodes::kNodeMesh)) return;
-    if (auto* mesh = dynamic_cast<SWmeshnode*>(node)) *static_cast<float*>(radius) += 0.5f * mesh->getmeshinfo().size;
+    if (auto* mesh = dynamic_cast<SWmeshnode*>(node)) radius += 0.5f * mesh->getmeshinfo().size;
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ float AnimRuntime::getradius() {
     if (radiusstale_) {
         radius_ = 0.0f;
         radiusstale_ = false;
-        if (root_) root_->dispatch(add_mesh_radius, &radius_, nullptr);
+        if (root_) tvx::nodes::walk_nodes(root_.get(), [this](SWnode* n) { add_mesh_radius(n, radius_); });
     }
     return radius_;
 }

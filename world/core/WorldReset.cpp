@@ -7,6 +7,7 @@
 #include "scene/particles/ParticleSystem.h"
 #include "nodes/MeshNode.h"
 #include "nodes/Movable.h"
+#include "nodes/NodeWalk.h"
 #include "world/core/World.h"
 #include "world/core/WorldEntries.h"
 #include "anim/channels/MovableSync.h"
@@ -21,7 +22,7 @@ SWmeshnode* as_mesh(SWnode* node) {
 
 }  // namespace
 
-void resetmotions(SWnode* node, void*, void*) {
+void resetmotions(SWnode* node) {
     SWmovable* m = nodes::as_movable(node);
     if (!m) return;
     if (m->getfirstmotion())
@@ -29,7 +30,7 @@ void resetmotions(SWnode* node, void*, void*) {
     m->setcompletion(0);
 }
 
-void resetdynamics(SWnode* node, void*, void*) {
+void resetdynamics(SWnode* node) {
     SWmovable* m = nodes::as_movable(node);
     if (!m) return;
     if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) {
@@ -39,30 +40,30 @@ void resetdynamics(SWnode* node, void*, void*) {
     while (SWcontrollernode* entry = m->getfirstcontroller()) m->removecontroller(entry);
 }
 
-void resethidden(SWnode* node, void*, void*) {
+void resethidden(SWnode* node) {
     if (SWmeshnode* mesh = as_mesh(node)) mesh->resethidestatus();
 }
 
-void stopparticleemission(SWnode* node, void*, void*) {
+void stopparticleemission(SWnode* node) {
     SWmovable* m = nodes::as_movable(node);
     if (!m || m->getdummytype() != nodes::kDummyParticles) return;
     if (auto* system = dynamic_cast<CTvx_ParticleSystem*>(m->getmesh())) system->Stop();
 }
 
-void recordhierarchy(SWnode* node, void* a, void*) {
-    if (!node || (node->gettype() & nodes::kNodeRoot) || !a) return;
-    static_cast<SWlist*>(a)->add(new SWresetHnode(node));
+void recordhierarchy(SWnode* node, SWlist& record) {
+    if (!node || (node->gettype() & nodes::kNodeRoot)) return;
+    record.add(new SWresetHnode(node));
 }
 
-void resetvertices(SWnode* node, void*, void*) {
+void resetvertices(SWnode* node) {
     if (SWmeshnode* mesh = as_mesh(node)) mesh->ResetVertices();
 }
 
-void resetnodeproperties(SWnode* node, void*, void*) {
+void resetnodeproperties(SWnode* node) {
     if (node) node->SWproperties2::reset();
 }
 
-void stopplayaction(SWnode* node, void*, void*) {
+void stopplayaction(SWnode* node) {
     SWmovable* m = nodes::as_movable(node);
     if (!m) return;
     if (CTvx_MotionOldFashion* legacy = tvx::anim::getoldfashioncontroller(m, nullptr, false)) legacy->StopPlayAction();
@@ -77,12 +78,12 @@ void killparticlesystems(CTvx_Container* from) {
 }  // namespace tvx::world
 
 void SWworld::resetnodes() {
-    if (root_) root_->dispatch(tvx::world::resetmotions, nullptr, nullptr);
+    if (root_) tvx::nodes::walk_nodes(root_.get(), tvx::world::resetmotions);
     resetproperties();
 }
 
 void SWworld::resetnode(SWnode* node) {
     if (!node) return;
-    node->execute(tvx::world::resetmotions, nullptr, nullptr);
-    node->execute(tvx::world::resetnodeproperties, nullptr, nullptr);
+    tvx::nodes::visit_node(node, tvx::world::resetmotions);
+    tvx::nodes::visit_node(node, tvx::world::resetnodeproperties);
 }

@@ -17,6 +17,7 @@
 #include "nodes/CameraNode.h"
 #include "world/nodes/Hotspot.h"
 #include "nodes/Movable.h"
+#include "nodes/NodeWalk.h"
 #include "world/resources/Resources.h"
 #include "world/subworld/SubWorlds.h"
 #include "world/ui/ToolTips.h"
@@ -35,28 +36,27 @@ using namespace tvx::nodes;
 // The rotation and translation channels Java-driven moves run on, for a movable node that has
 // none yet (a member of a named selection is visited twice). They stay when they finish, and the
 // world's running list owns them while they are in it.
-void give_sync_channels(SWnode* node, void* channels, void*) {
+void give_sync_channels(SWnode* node, CTvx_MotionChannels& list) {
     SWmovable* m = as_movable(node);
     if (!m) return;
-    auto* list = static_cast<CTvx_MotionChannels*>(channels);
     if (!m->getrotationchannel()) {
         auto* rotation = new CTvx_MotionXYZ(2);
         rotation->SetRemoveWhenDone(false);
         m->setrotationchannel(rotation);
-        list->add(rotation);
+        list.add(rotation);
     }
     if (!m->gettranslationchannel()) {
         auto* translation = new CTvx_MotionXYZ(3);
         translation->SetRemoveWhenDone(false);
         m->settranslationchannel(translation);
-        list->add(translation);
+        list.add(translation);
     }
 }
 
 // The node's channel pointers go before the list deletes the channels, so no node is left
 // pointing at a freed one.
-void drop_sync_channels(SWnode* node, void* channels, void*) {
-    if (SWmovable* m = as_movable(node)) tvx::anim::dropsyncchannels(m, static_cast<const CTvx_MotionChannels*>(channels));
+void drop_sync_channels(SWnode* node, const CTvx_MotionChannels& channels) {
+    if (SWmovable* m = as_movable(node)) tvx::anim::dropsyncchannels(m, &channels);
 }
 
 bool in_subtree(const SWnode* node, const SWnode* top) {
@@ -92,12 +92,12 @@ void SWworld::prestartsimulation() {
     // Refilled rather than grown: every start would otherwise add each node once more.
     while (SWlistnode* n = resethierarchy_.getfirst()) resethierarchy_.remove(n);
     if (root_) {
-        root_->dispatch(resetmotions, nullptr, nullptr);
-        root_->dispatch(resetdynamics, nullptr, nullptr);
-        if (resethidden_) root_->dispatch(resethidden, nullptr, nullptr);
-        if (restorehierarchy_) root_->dispatch(recordhierarchy, &resethierarchy_, nullptr);
+        walk_nodes(root_.get(), resetmotions);
+        walk_nodes(root_.get(), resetdynamics);
+        if (resethidden_) walk_nodes(root_.get(), resethidden);
+        if (restorehierarchy_) walk_nodes(root_.get(), [this](SWnode* n) { recordhierarchy(n, resethierarchy_); });
         if (tooltips_) tooltips_->FixTooltips();
-        root_->dispatch(give_sync_channels, motionchannels_.get(), nullptr);
+        walk_nodes(root_.get(), [this](SWnode* n) { give_sync_channels(n, *motionchannels_); });
     }
     events_.seteventhitnode(nullptr);
     hit_ = nullptr;
@@ -129,15 +129,15 @@ void SWworld::setsimulationstatus(bool run, bool release) {
 
     if (root_) {
         if (restorehierarchy_) restore_hierarchy();
-        root_->dispatch(stopplayaction, nullptr, nullptr);
-        root_->dispatch(resetmotions, nullptr, nullptr);
-        root_->dispatch(resetdynamics, nullptr, nullptr);
-        if (resethidden_) root_->dispatch(resethidden, nullptr, nullptr);
-        root_->dispatch(stopparticleemission, nullptr, nullptr);
-        if (resetvertices_) root_->dispatch(resetvertices, nullptr, nullptr);
+        walk_nodes(root_.get(), stopplayaction);
+        walk_nodes(root_.get(), resetmotions);
+        walk_nodes(root_.get(), resetdynamics);
+        if (resethidden_) walk_nodes(root_.get(), resethidden);
+        walk_nodes(root_.get(), stopparticleemission);
+        if (resetvertices_) walk_nodes(root_.get(), resetvertices);
         for (SWnode* n = root_->getfirstchild(); n; n = n->getnextsibling())
             if (n->gettype() & kNodeHotspot) static_cast<SWhotspot*>(n)->SetAlterEgoStatus(false);
-        root_->dispatch(drop_sync_channels, motionchannels_.get(), nullptr);
+        walk_nodes(root_.get(), [this](SWnode* n) { drop_sync_channels(n, *motionchannels_); });
     }
     while (CTvx_MotionChannel* c = motionchannels_->GetFirstMotion()) motionchannels_->RemoveMotion(c);
 
@@ -205,7 +205,7 @@ void SWworld::checkoriginalbackground() {
 
 void SWworld::resetproperties() {
     ViewControl bracket(this);
-    if (root_) root_->dispatch(resetnodeproperties, nullptr, nullptr);
+    if (root_) walk_nodes(root_.get(), resetnodeproperties);
     if (CTvx_Sounds* sounds = getsounds())
         for (CTvx_Sound* s = sounds->GetFirst(); s; s = s->GetNext()) s->SWproperties2::reset();
     if (resources_)

@@ -228,7 +228,7 @@ bool action_reset(ActionContext& context, const ActionCall& call) {
     if (!settings || !node) return true;
     if (settings->legacyfull) {
         nodes::walk_nodes(node, [](SWnode* n) { setnodemotion(n, false); });
-        nodes::walk_nodes(node, [](SWnode* n) { resetmotions(n, nullptr, nullptr); });
+        nodes::walk_nodes(node, resetmotions);
         nodes::walk_nodes(node, [](SWnode* n) { motprop_resetex(n, true, true); });
     } else {
         auto reset = [rotation = settings->resetrotation, translation = settings->resettranslation](SWnode* n) {
