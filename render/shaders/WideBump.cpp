@@ -1,6 +1,8 @@
 // The bump chain's 256-bit batch loop.
 #include "render/shaders/WideBump.h"
 
+#include <cstddef>
+
 #include "render/shaders/WideBilinear.h"
 #include "scene/materials/LightTables.h"
 
@@ -77,20 +79,11 @@ TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b) {
                             _mm256_set1_epi32(scene::tables::kCosineSteps));
 }
 
-// The light-angle byte ACosInv[i] >> 8 of each lane's index.
-TVX_AVX2 __m256i angle_byte(__m256i index) {
-    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
-    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
-    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
-    __m128i a = _mm_cvtsi32_si128(ACosInv[uint32_t(i01)]);
-    __m128i b = _mm_cvtsi32_si128(ACosInv[uint32_t(i45)]);
-    a = _mm_insert_epi32(a, ACosInv[i01 >> 32], 1);
-    b = _mm_insert_epi32(b, ACosInv[i45 >> 32], 1);
-    a = _mm_insert_epi32(a, ACosInv[uint32_t(i23)], 2);
-    b = _mm_insert_epi32(b, ACosInv[uint32_t(i67)], 2);
-    a = _mm_insert_epi32(a, ACosInv[i23 >> 32], 3);
-    b = _mm_insert_epi32(b, ACosInv[i67 >> 32], 3);
-    return _mm256_srli_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), 8);
+// The layer and base colours of each lane's light-angle byte ACosInv[i] >> 8, both in one 8-byte
+// load of the pair table: the bytes go from the angle table to the pair addresses in general
+// registers, never through a vector.
+TVX_AVX2 void angle_pairs(const int* pairs, __m256i index, __m256i& layer, __m256i& base) {
+    adjacent8_at([pairs](uint32_t i) { return pairs + 2 * size_t(ACosInv[i] >> 8); }, index, layer, base);
 }
 
 template <bool kTransparent>
@@ -125,9 +118,8 @@ __attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int
                 spread(l2, start, step, 4);
                 for (int32_t j = 0; j < count; j += 8) {
                     const __m256i a = light.fetch(l0), b = normal.fetch(l1), t = layer_map.fetch(l2);
-                    // Both colours of each lane's light-angle byte in one 8-byte load.
                     __m256i layer, base;
-                    adjacent8(pairs, _mm256_slli_epi32(angle_byte(dot3_index(a, b)), 1), layer, base);
+                    angle_pairs(pairs, dot3_index(a, b), layer, base);
                     __m256i colour = mul_add8(t, layer, base);
                     if (j + 8 <= count) {
                         __m256i* const target = reinterpret_cast<__m256i*>(out + j);
