@@ -79,11 +79,28 @@ TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b) {
                             _mm256_set1_epi32(scene::tables::kCosineSteps));
 }
 
-// The layer and base colours of each lane's light-angle byte ACosInv[i] >> 8, both in one 8-byte
-// load of the pair table: the bytes go from the angle table to the pair addresses in general
-// registers, never through a vector.
-TVX_AVX2 void angle_pairs(const int* pairs, __m256i index, __m256i& layer, __m256i& base) {
-    adjacent8_at([pairs](uint32_t i) { return pairs + 2 * size_t(ACosInv[i] >> 8); }, index, layer, base);
+// The (layer colour, base colour) pairs of each lane's light-angle byte ACosInv[i] >> 8, both in
+// one 8-byte load of the pair table, pixels as pairs8_at lays them out: the bytes go from the angle
+// table to the pair addresses in general registers, never through a vector.
+TVX_AVX2 void angle_pairs(const int* pairs, __m256i index, __m256i& p01, __m256i& p23) {
+    pairs8_at([pairs](uint32_t i) { return pairs + 2 * size_t(ACosInv[i] >> 8); }, index, p01, p23);
+}
+
+// mul_add8 of the texels t with the layer and base colours of those pairs, widened straight from
+// them: each layer byte into the high byte of a 16-bit lane and each base byte into the low one,
+// the top bytes' lanes 0 (so the top byte of each result comes out 0).
+TVX_AVX2 __m256i pair_mul_add8(__m256i t, __m256i p01, __m256i p23) {
+    const __m256i layer = _mm256_setr_epi8(-1, 0, -1, 1, -1, 2, -1, -1, -1, 8, -1, 9, -1, 10, -1, -1, -1, 0, -1, 1, -1,
+                                           2, -1, -1, -1, 8, -1, 9, -1, 10, -1, -1);
+    const __m256i base = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, -1, -1, 12, -1, 13, -1, 14, -1, -1, -1, 4, -1, 5, -1, 6,
+                                          -1, -1, -1, 12, -1, 13, -1, 14, -1, -1, -1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(t, zero), _mm256_shuffle_epi8(p01, layer)),
+                                        _mm256_shuffle_epi8(p01, base));
+    const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(t, zero), _mm256_shuffle_epi8(p23, layer)),
+                                        _mm256_shuffle_epi8(p23, base));
+    // Sums stay below 510, so the unsigned saturation of the pack is the min with 255.
+    return _mm256_packus_epi16(lo, hi);
 }
 
 template <bool kTransparent>
@@ -118,9 +135,9 @@ __attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int
                 spread(l2, start, step, 4);
                 for (int32_t j = 0; j < count; j += 8) {
                     const __m256i a = light.fetch(l0), b = normal.fetch(l1), t = layer_map.fetch(l2);
-                    __m256i layer, base;
-                    angle_pairs(pairs, dot3_index(a, b), layer, base);
-                    __m256i colour = mul_add8(t, layer, base);
+                    __m256i p01, p23;
+                    angle_pairs(pairs, dot3_index(a, b), p01, p23);
+                    __m256i colour = pair_mul_add8(t, p01, p23);
                     if (j + 8 <= count) {
                         __m256i* const target = reinterpret_cast<__m256i*>(out + j);
                         if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), blend, colour);
