@@ -34,33 +34,42 @@ TVX_AVX2 __m256i stepped(uint32_t x, uint32_t dx) {
 TVX_AVX2 __m256i both_halves(__m256i w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
 
 // The four texels of the low (pixels 0, 1 of each 128-bit half) or high (2, 3) pixel pairs
-// weighted and summed per channel, shifted down by 8: the filtered channels. The sums stay below
-// 65,536 (the weights sum to 256), so 16 bits hold them exactly.
+// filtered per channel: each texel row's two texels weighted by gu and fu (`across`: the two byte
+// weights of each pixel in every 16-bit half) in one byte multiply that adds neighbours, then the
+// rows weighted by gv and fv (`down0`, `down1`), added and shifted down by 8. The sum is that of
+// the four texels times the BiMul weights gu gv, fu gv, gu fv and fu fv; it stays below 65,536 (the
+// weights sum to 256), so 16 bits hold it exactly, and a row's sum (at most 255 x 16) is no
+// larger than a signed 16-bit lane takes.
 template <bool kHigh>
-TVX_AVX2 __m256i weighted(__m256i t, __m256i w) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i bytes = kHigh ? _mm256_unpackhi_epi8(t, zero) : _mm256_unpacklo_epi8(t, zero);
-    const __m256i weight = kHigh ? _mm256_unpackhi_epi32(w, w) : _mm256_unpacklo_epi32(w, w);
-    return _mm256_mullo_epi16(bytes, weight);
-}
-
-template <bool kHigh>
-TVX_AVX2 __m256i filtered(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i w00, __m256i w10, __m256i w01,
-                          __m256i w11) {
-    const __m256i a = _mm256_add_epi16(weighted<kHigh>(t00, w00), weighted<kHigh>(t10, w10));
-    const __m256i b = _mm256_add_epi16(weighted<kHigh>(t01, w01), weighted<kHigh>(t11, w11));
-    return _mm256_srli_epi16(_mm256_add_epi16(a, b), 8);
+TVX_AVX2 __m256i filtered(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i across, __m256i down0,
+                          __m256i down1) {
+    __m256i w, row0, row1;
+    if constexpr (kHigh) {
+        w = _mm256_unpackhi_epi32(across, across);
+        row0 = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(t00, t10), w);
+        row1 = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(t01, t11), w);
+        row0 = _mm256_mullo_epi16(row0, _mm256_unpackhi_epi32(down0, down0));
+        row1 = _mm256_mullo_epi16(row1, _mm256_unpackhi_epi32(down1, down1));
+    } else {
+        w = _mm256_unpacklo_epi32(across, across);
+        row0 = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(t00, t10), w);
+        row1 = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(t01, t11), w);
+        row0 = _mm256_mullo_epi16(row0, _mm256_unpacklo_epi32(down0, down0));
+        row1 = _mm256_mullo_epi16(row1, _mm256_unpacklo_epi32(down1, down1));
+    }
+    return _mm256_srli_epi16(_mm256_add_epi16(row0, row1), 8);
 }
 
 // A texture's addressing in vector lanes.
 struct Texture8 {
     const int* texels;
+    uint32_t row;  // the width
     __m256i u_mask, v_mask, width;
     __m128i v_shift;
 };
 
 TVX_AVX2 Texture8 texture8(const TexelAddress& t) {
-    return {reinterpret_cast<const int*>(t.texels), _mm256_set1_epi32(int32_t(t.u_mask)),
+    return {reinterpret_cast<const int*>(t.texels), t.width, _mm256_set1_epi32(int32_t(t.u_mask)),
             _mm256_set1_epi32(int32_t(t.v_mask)), _mm256_set1_epi32(int32_t(t.width)), _mm_cvtsi32_si128(t.v_shift)};
 }
 
@@ -81,10 +90,17 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
     const __m256i iu1 = _mm256_and_si256(_mm256_add_epi32(iu, one), t.u_mask);
     const __m256i iv1 = _mm256_and_si256(_mm256_add_epi32(iv, t.width), t.v_mask);
     __m256i t00, t10, t01, t11;
-    if (_mm256_testz_si256(_mm256_cmpeq_epi32(iu, t.u_mask), _mm256_cmpeq_epi32(iu, t.u_mask))) {
-        // No pixel's right-hand texels wrap to the row's start: each pair comes in one 8-byte load.
-        adjacent8(t.texels, _mm256_or_si256(iu, iv), t00, t10);
-        adjacent8(t.texels, _mm256_or_si256(iu, iv1), t01, t11);
+    const __m256i all = _mm256_set1_epi32(-1);
+    if (_mm256_testc_si256(_mm256_cmpeq_epi32(iu1, _mm256_add_epi32(iu, one)), all)) {
+        // Every pixel's right-hand texels are the words straight behind its left-hand ones (no
+        // wrap to the row's start, nor inside a row whose width is not a power of two): each pair
+        // comes in one 8-byte load, and where the lower row also lies a width on (no wrap to the
+        // first row), both rows' pairs come from the same lane indices.
+        const __m256i index = _mm256_or_si256(iu, iv);
+        adjacent8(t.texels, index, t00, t10);
+        if (_mm256_testc_si256(_mm256_cmpeq_epi32(iv1, _mm256_add_epi32(iv, t.width)), all))
+            adjacent8(t.texels + t.row, index, t01, t11);
+        else adjacent8(t.texels, _mm256_or_si256(iu, iv1), t01, t11);
     } else {
         t00 = load8(t.texels, _mm256_or_si256(iu, iv));
         t10 = load8(t.texels, _mm256_or_si256(iu1, iv));
@@ -94,11 +110,11 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
     const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u8, 12), fifteen);
     const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(v8, 12), fifteen);
     const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
-    // Weights of t00, t10, t01, t11, as the BiMul table has them.
-    const __m256i w00 = both_halves(_mm256_mullo_epi16(gu, gv)), w10 = both_halves(_mm256_mullo_epi16(fu, gv));
-    const __m256i w01 = both_halves(_mm256_mullo_epi16(gu, fv)), w11 = both_halves(_mm256_mullo_epi16(fu, fv));
-    lo = filtered<false>(t00, t10, t01, t11, w00, w10, w01, w11);
-    hi = filtered<true>(t00, t10, t01, t11, w00, w10, w01, w11);
+    // gu in the low byte and fu in the high byte of each 16-bit half; gv and fv in both halves.
+    const __m256i across = both_halves(_mm256_or_si256(gu, _mm256_slli_epi32(fu, 8)));
+    const __m256i down0 = both_halves(gv), down1 = both_halves(fv);
+    lo = filtered<false>(t00, t10, t01, t11, across, down0, down1);
+    hi = filtered<true>(t00, t10, t01, t11, across, down0, down1);
 }
 
 // The colour source of eight pixels widened to 16-bit lanes as RampPairs holds it: the layer's

@@ -1,6 +1,8 @@
 // The bump chain's 256-bit batch loop.
 #include "render/shaders/WideBump.h"
 
+#include <cstddef>
+
 #include "render/shaders/WideBilinear.h"
 #include "scene/materials/LightTables.h"
 
@@ -77,20 +79,28 @@ TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b) {
                             _mm256_set1_epi32(scene::tables::kCosineSteps));
 }
 
-// The light-angle byte ACosInv[i] >> 8 of each lane's index.
-TVX_AVX2 __m256i angle_byte(__m256i index) {
-    const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
-    const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
-    const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
-    __m128i a = _mm_cvtsi32_si128(ACosInv[uint32_t(i01)]);
-    __m128i b = _mm_cvtsi32_si128(ACosInv[uint32_t(i45)]);
-    a = _mm_insert_epi32(a, ACosInv[i01 >> 32], 1);
-    b = _mm_insert_epi32(b, ACosInv[i45 >> 32], 1);
-    a = _mm_insert_epi32(a, ACosInv[uint32_t(i23)], 2);
-    b = _mm_insert_epi32(b, ACosInv[uint32_t(i67)], 2);
-    a = _mm_insert_epi32(a, ACosInv[i23 >> 32], 3);
-    b = _mm_insert_epi32(b, ACosInv[i67 >> 32], 3);
-    return _mm256_srli_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1), 8);
+// The (layer colour, base colour) pairs of each lane's light-angle byte ACosInv[i] >> 8, both in
+// one 8-byte load of the pair table, pixels as pairs8_at lays them out: the bytes go from the angle
+// table to the pair addresses in general registers, never through a vector.
+TVX_AVX2 void angle_pairs(const int* pairs, __m256i index, __m256i& p01, __m256i& p23) {
+    pairs8_at([pairs](uint32_t i) { return pairs + 2 * size_t(ACosInv[i] >> 8); }, index, p01, p23);
+}
+
+// mul_add8 of the texels t with the layer and base colours of those pairs, widened straight from
+// them: each layer byte into the high byte of a 16-bit lane and each base byte into the low one,
+// the top bytes' lanes 0 (so the top byte of each result comes out 0).
+TVX_AVX2 __m256i pair_mul_add8(__m256i t, __m256i p01, __m256i p23) {
+    const __m256i layer = _mm256_setr_epi8(-1, 0, -1, 1, -1, 2, -1, -1, -1, 8, -1, 9, -1, 10, -1, -1, -1, 0, -1, 1, -1,
+                                           2, -1, -1, -1, 8, -1, 9, -1, 10, -1, -1);
+    const __m256i base = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, -1, -1, 12, -1, 13, -1, 14, -1, -1, -1, 4, -1, 5, -1, 6,
+                                          -1, -1, -1, 12, -1, 13, -1, 14, -1, -1, -1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(t, zero), _mm256_shuffle_epi8(p01, layer)),
+                                        _mm256_shuffle_epi8(p01, base));
+    const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(t, zero), _mm256_shuffle_epi8(p23, layer)),
+                                        _mm256_shuffle_epi8(p23, base));
+    // Sums stay below 510, so the unsigned saturation of the pack is the min with 255.
+    return _mm256_packus_epi16(lo, hi);
 }
 
 template <bool kTransparent>
@@ -125,10 +135,9 @@ __attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int
                 spread(l2, start, step, 4);
                 for (int32_t j = 0; j < count; j += 8) {
                     const __m256i a = light.fetch(l0), b = normal.fetch(l1), t = layer_map.fetch(l2);
-                    // Both colours of each lane's light-angle byte in one 8-byte load.
-                    __m256i layer, base;
-                    adjacent8(pairs, _mm256_slli_epi32(angle_byte(dot3_index(a, b)), 1), layer, base);
-                    __m256i colour = mul_add8(t, layer, base);
+                    __m256i p01, p23;
+                    angle_pairs(pairs, dot3_index(a, b), p01, p23);
+                    __m256i colour = pair_mul_add8(t, p01, p23);
                     if (j + 8 <= count) {
                         __m256i* const target = reinterpret_cast<__m256i*>(out + j);
                         if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), blend, colour);

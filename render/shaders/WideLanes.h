@@ -41,22 +41,37 @@ TVX_AVX2 __m256i load8(const int* base, __m256i index) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
 }
 
-// The words at eight lanes' indices and the words straight behind them, two words in one load.
-TVX_AVX2 void adjacent8(const int* base, __m256i index, __m256i& first, __m256i& second) {
+// The two words at each of eight addresses, which `at` finds from the lanes' 32-bit indices, two
+// words in one load: pixels 0, 1 | 4, 5 in `p01` and 2, 3 | 6, 7 in `p23` (the order in which the
+// byte unpacks lay out a vector's pixels), each as (word, next word).
+template <typename At>
+TVX_AVX2 void pairs8_at(At at, __m256i index, __m256i& p01, __m256i& p23) {
     const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
     const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
     const uint64_t i45 = uint64_t(_mm_cvtsi128_si64(hi)), i67 = uint64_t(_mm_extract_epi64(hi, 1));
-    const auto pair = [base](uint64_t i) {
-        return _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + uint32_t(i))));
+    const auto pair = [at](uint64_t i) {
+        return _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(uint32_t(i)))));
     };
-    const auto second_pair = [base](__m128d low, uint64_t i) {
-        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(base + (i >> 32))));
+    const auto second_pair = [at](__m128d low, uint64_t i) {
+        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(at(uint32_t(i >> 32)))));
     };
-    // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7, each as (word, next word) pairs.
-    const __m256i p0 = _mm256_inserti128_si256(_mm256_castsi128_si256(second_pair(pair(i01), i01)), second_pair(pair(i45), i45), 1);
-    const __m256i p1 = _mm256_inserti128_si256(_mm256_castsi128_si256(second_pair(pair(i23), i23)), second_pair(pair(i67), i67), 1);
+    p01 = _mm256_inserti128_si256(_mm256_castsi128_si256(second_pair(pair(i01), i01)), second_pair(pair(i45), i45), 1);
+    p23 = _mm256_inserti128_si256(_mm256_castsi128_si256(second_pair(pair(i23), i23)), second_pair(pair(i67), i67), 1);
+}
+
+// The same with the first words of the pixels in `first` and the words straight behind them in
+// `second`, pixels in order.
+template <typename At>
+TVX_AVX2 void adjacent8_at(At at, __m256i index, __m256i& first, __m256i& second) {
+    __m256i p0, p1;
+    pairs8_at(at, index, p0, p1);
     first = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(p0), _mm256_castsi256_ps(p1), _MM_SHUFFLE(2, 0, 2, 0)));
     second = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(p0), _mm256_castsi256_ps(p1), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The words at eight lanes' indices and the words straight behind them.
+TVX_AVX2 void adjacent8(const int* base, __m256i index, __m256i& first, __m256i& second) {
+    adjacent8_at([base](uint32_t i) { return base + i; }, index, first, second);
 }
 
 }  // namespace tvx::render::wide

@@ -150,6 +150,37 @@ TEST_F(ReferencePath, SmallTrianglesOnEveryTextureShapeAreBitIdentical) {
     }
 }
 
+TEST_F(ReferencePath, BilinearOnEveryTextureShapeIsBitIdentical) {
+    // The filter reads each texel's right-hand neighbour, which at the end of a texel row wraps to
+    // its start; in a width that is not a power of two the column mask also wraps inside the row
+    // (96 wide: column 31 is followed by column 0, as 32 & 95 is 0), and the vector loops must
+    // read those texels as the reference path does, on long runs and short ones, with the 256-bit
+    // loops on and off.
+    std::vector<SceneTriangle> layers = tvxtest::make_layers(2, 32, false);
+    std::vector<SceneTriangle> small = tvxtest::make_small_triangles(300, 14.0f, 160, 120);
+    for (std::vector<SceneTriangle>* tris : {&layers, &small})
+        for (SceneTriangle& t : *tris)
+            for (auto& v : t.v) {
+                v.u = v.u * 3.0f - 9.0f;
+                v.v = v.v * 2.5f - 7.0f;
+            }
+    const int32_t shapes[][2] = {{1, 1}, {2, 8}, {16, 4}, {128, 1}, {1, 128}, {96, 40}, {6, 5}, {3, 7}};
+    for (const auto& shape : shapes) {
+        const tvxtest::SceneResources textured(shape[0], shape[1]);
+        for (const bool wide : {true, false}) {
+            const bool was = tvx::render::WideVectors();
+            tvx::render::SetWideVectors(wide);
+            for (const SceneMaterial m : {SceneMaterial::Bilinear, SceneMaterial::BilinearTransparent}) {
+                SCOPED_TRACE(testing::Message() << shape[0] << "x" << shape[1] << " material " << int(m)
+                                                << (wide ? " wide" : " narrow"));
+                expect_same(layers, m, 160, 120, false, textured);
+                expect_same(small, m, 160, 120, false, textured);
+            }
+            tvx::render::SetWideVectors(was);
+        }
+    }
+}
+
 TEST_F(ReferencePath, SmallTrianglesWithRampPositionsPastTheEndsAreBitIdentical) {
     // Corners at the ends of the ramp and beyond them: the positions interpolated between them
     // run onto and past the first and last entries (a cosine of 1 or more sits exactly one past
