@@ -286,10 +286,6 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
             pending &= ~(1ull << i);
             // Pending slots are undecided: `open` follows every flag of the ring that changes
             // while v is at hand, and pending is kept within it.
-            // examine and decide, with the answer taken into the flags, the counts and the
-            // slots to look at again as values rather than by a branch: whether a rule
-            // applies goes either way about as often, and a missed guess costs more than
-            // the few stores it saves.
             const int32_t wi = around[i];
             const vertexType& w = records[size_t(wi)];
             const int32_t j = mates[ring + uint32_t(i)];
@@ -305,27 +301,24 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
             const uint32_t r1 = kRuleRank[(uint32_t(c1) & 3u) << 4 | flag_code(l) << 2 | flag_code(m)];
             const uint32_t r2 = kRuleRank[(uint32_t(c2) & 3u) << 4 | flag_code(gg) << 2 | flag_code(h)];
             const int32_t r = kRuleResult[std::min(r1, r2)];
-            const bool decided = r >= 0;
-            uint8_t& a = own[i];
+            // A slot left undecided changes nothing: the pass goes on.
+            if (r < 0) continue;
+            // Pending slots are undecided, so a counts at v; b, at w, may have been decided
+            // from its own end in a ring that does not close up.
             uint8_t& b = fw[j];
-            const uint8_t oldA = a, oldB = b;
-            openCounts[size_t(vi)] -= int32_t(decided & undecided(oldA));
-            openCounts[size_t(wi)] -= int32_t(decided & undecided(oldB));
-            const uint8_t take = uint8_t(-int32_t(decided));  // all ones when decided
-            a = uint8_t((uint8_t(r) & take) | (oldA & ~take));
-            b = uint8_t((uint8_t(r) & take) | (oldB & ~take));
+            --openCounts[size_t(vi)];
+            openCounts[size_t(wi)] -= int32_t(undecided(b));
+            own[i] = uint8_t(r);
+            b = uint8_t(r);
             // j is a slot of v's ring when the ring holds v itself (j < d <= 32).
-            const uint32_t closed = 1u << i | (wi == vi ? 1u << j : 0u);
-            open &= decided ? ~closed : ~0u;
+            open &= ~(1u << i | (wi == vi ? 1u << j : 0u));
             // Only an edge beside a watched hub has slots to mark.
-            if (hubs) {
-                const bool nearHub = watched[size_t(vi)] | watched[size_t(wi)] | watched[size_t(around[before])] |
-                                     watched[size_t(around[after])];
-                if ((decided & nearHub) && !mark_around(vi, i, wi, j)) return false;
-            }
-            push_if(wi, decided & (state[size_t(wi)] == kStuck));
-            const uint64_t again = wi == vi ? all : pending | 1ull << before | 1ull << after;
-            pending = (decided ? again : pending) & open;
+            if (hubs && (watched[size_t(vi)] | watched[size_t(wi)] | watched[size_t(around[before])] |
+                         watched[size_t(around[after])]) &&
+                !mark_around(vi, i, wi, j))
+                return false;
+            push_if(wi, state[size_t(wi)] == kStuck);
+            pending = (wi == vi ? all : pending | 1ull << before | 1ull << after) & open;
         }
     } else if (!is_hub(v)) {
         // Whole passes until one decides nothing. Decided slots are passed over here, as
