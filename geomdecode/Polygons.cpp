@@ -264,6 +264,18 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
         }
         // Kept in 64 bits so that a shift by the ring's length stays defined at 32.
         uint64_t pending = open;
+        // The arrays the loop reads, taken once: a store to a flag or a state byte could alias
+        // anything, and would otherwise make every array's start be read again after it.
+        const uint32_t ring = v.ring;
+        const vertexType* const records = g_.records.data();
+        const int32_t* const mates = g_.mates.data();
+        uint8_t* const allFlags = g_.edgeFlags.data();
+        uint8_t* const own = allFlags + ring;
+        const int8_t* const classes = slotClass_.data() + ring;
+        int32_t* const openCounts = open_.data();
+        const uint8_t* const watched = watched_.data();
+        const uint8_t* const state = state_.data();
+        const bool hubs = hubs_;
         // A pass visits the pending slots in ring order: each time the lowest one at or after
         // the slot just examined, as the bits set behind it wait for the next pass, which
         // starts when none is left ahead. One loop over both, so that only its last step ends it.
@@ -272,40 +284,41 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
             const int32_t i = std::countr_zero(rest ? rest : pending);
             from = i + 1;
             pending &= ~(1ull << i);
-            if (!undecided(flags[i])) continue;  // not met: pending bits are undecided slots
-            // examine and decide, with the answer taken into the flags, the counts and the
-            // slots to look at again as values rather than by a branch: whether a rule
-            // applies goes either way about as often, and a missed guess costs more than
-            // the few stores it saves.
-            const uint32_t at = v.ring + uint32_t(i);
+            // Pending slots are undecided: `open` follows every flag of the ring that changes
+            // while v is at hand, and pending is kept within it.
             const int32_t wi = around[i];
-            const vertexType& w = g_.records[size_t(wi)];
-            const int32_t j = g_.mates[at];
+            const vertexType& w = records[size_t(wi)];
+            const int32_t j = mates[ring + uint32_t(i)];
             if (j < 0) return ctx_.fail_stream();
-            const int32_t r = conclude_edge(v, i, w, j);
-            if (r == -2) return ctx_.fail_stream();
-            const bool decided = r >= 0;
-            uint8_t& a = g_.edgeFlags[at];
-            uint8_t& b = g_.edgeFlags[w.ring + uint32_t(j)];
-            const uint8_t oldA = a, oldB = b;
-            open_[size_t(vi)] -= int32_t(decided & undecided(oldA));
-            open_[size_t(wi)] -= int32_t(decided & undecided(oldB));
-            const uint8_t take = uint8_t(-int32_t(decided));  // all ones when decided
-            a = uint8_t((uint8_t(r) & take) | (oldA & ~take));
-            b = uint8_t((uint8_t(r) & take) | (oldB & ~take));
-            // j is a slot of v's ring when the ring holds v itself (j < d <= 32).
-            const uint32_t closed = 1u << i | (wi == vi ? 1u << j : 0u);
-            open &= decided ? ~closed : ~0u;
-            // Only an edge beside a watched hub has slots to mark.
+            // conclude_edge, with the slots beside i that the marks below need as well.
             const int32_t before = i ? i - 1 : d - 1, after = i + 1 < d ? i + 1 : 0;
-            if (hubs_) {
-                const bool nearHub = watched_[size_t(vi)] | watched_[size_t(wi)] |
-                                     watched_[size_t(around[before])] | watched_[size_t(around[after])];
-                if ((decided & nearHub) && !mark_around(vi, i, wi, j)) return false;
-            }
-            push_if(wi, decided & (state_[size_t(wi)] == kStuck));
-            const uint64_t again = wi == vi ? all : pending | 1ull << before | 1ull << after;
-            pending = (decided ? again : pending) & open;
+            const int32_t c1 = classes[before], c2 = classes[i];
+            if ((c1 | c2) < 0) return ctx_.fail_stream();
+            const int32_t dw = w.degree;
+            uint8_t* const fw = allFlags + w.ring;
+            const uint8_t l = own[before], m = fw[j + 1 < dw ? j + 1 : 0];
+            const uint8_t gg = own[after], h = fw[j - 1 + (j == 0) * dw];
+            const uint32_t r1 = kRuleRank[(uint32_t(c1) & 3u) << 4 | flag_code(l) << 2 | flag_code(m)];
+            const uint32_t r2 = kRuleRank[(uint32_t(c2) & 3u) << 4 | flag_code(gg) << 2 | flag_code(h)];
+            const int32_t r = kRuleResult[std::min(r1, r2)];
+            // A slot left undecided changes nothing: the pass goes on.
+            if (r < 0) continue;
+            // Pending slots are undecided, so a counts at v; b, at w, may have been decided
+            // from its own end in a ring that does not close up.
+            uint8_t& b = fw[j];
+            --openCounts[size_t(vi)];
+            openCounts[size_t(wi)] -= int32_t(undecided(b));
+            own[i] = uint8_t(r);
+            b = uint8_t(r);
+            // j is a slot of v's ring when the ring holds v itself (j < d <= 32).
+            open &= ~(1u << i | (wi == vi ? 1u << j : 0u));
+            // Only an edge beside a watched hub has slots to mark.
+            if (hubs && (watched[size_t(vi)] | watched[size_t(wi)] | watched[size_t(around[before])] |
+                         watched[size_t(around[after])]) &&
+                !mark_around(vi, i, wi, j))
+                return false;
+            push_if(wi, state[size_t(wi)] == kStuck);
+            pending = (wi == vi ? all : pending | 1ull << before | 1ull << after) & open;
         }
     } else if (!is_hub(v)) {
         // Whole passes until one decides nothing. Decided slots are passed over here, as

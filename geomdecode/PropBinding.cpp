@@ -513,8 +513,9 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     if (!edges_usable(ctx, graph, w.x, w.y)) return false;
 
     // Property numbering: a sector that is not shared opens a new property, a shared one takes
-    // its class's property, opening it when the class has none yet. The class table has one
-    // entry more, which stays -1: an unshared sector looks there and so always opens one.
+    // its class's property, opening it when the class has none yet. The rank array has one entry
+    // past the classes, naming an extra entry of the class table, so that the look-ahead of the
+    // numbering always reads inside both.
     size_t classes = 0;
     rank_classes(w.c, w.ranks, w.pairs, w.sorting, w.counts, classes);
     if (last) {
@@ -548,8 +549,8 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     int32_t* const property = sectorOf + widest + 2;
     int32_t* const openSlots = property + widest + 2;
 
-    // The order takes each opening sector: at most one per sector, plus the entry that a sector
-    // which opens nothing writes without keeping.
+    // The order takes each opening sector: at most one per sector (and one entry more, so that
+    // the array is never empty).
     UnsetArray<PropertySectorType> firsts(sectorLimit + 1);
     PropertySectorType* const out = firsts.data();
     size_t sectors = 0, sharedSeen = 0;
@@ -561,24 +562,27 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     const auto number = [&](const vertexType& v, int32_t count, const int32_t* slots) __attribute__((always_inline)) {
         if (sectors + size_t(count) > sectorLimit) return false;  // more sectors than sharing bits
         for (int32_t j = 0; j < count; ++j) {
-            // Whether a sector is shared, and whether its class has a property yet, follow no
-            // pattern: both choices are made with masks and selects rather than branches.
-            const size_t isShared = shared[sectors++] != 0;
-            if (sharedSeen + isShared > sharedLimit) return false;  // more shared sectors than classes
-            const size_t r = size_t(ranks[isShared ? sharedSeen : sharedLimit]);
-            sharedSeen += isShared;
-            // The classes come in no order a cache could follow: the entry of a shared sector a
-            // few ahead is fetched now (the rank array has one entry past the classes).
-            __builtin_prefetch(table + ranks[std::min(sharedSeen + kAhead, sharedLimit)], 1);
-            const int32_t held = table[r];
-            const int32_t opened = held < 0;
-            const int32_t p = (numbered & -opened) | (held & (opened - 1));
-            numbered += opened;
-            // Only a shared sector's class keeps its property; the extra entry keeps its -1.
-            const int32_t kept = int32_t(isShared);
-            table[r] = (p & -kept) | (held & (kept - 1));
+            // A sector that is not shared opens a property without a look at the class table;
+            // a shared one opens its class's only when the class has none yet.
+            int32_t p;
+            if (shared[sectors++] == 0) {
+                p = numbered++;
+                out[p] = PropertySectorType{v.slot, slots[j], opens[j + 1] - opens[j], p};
+            } else {
+                if (sharedSeen == sharedLimit) return false;  // more shared sectors than classes
+                const size_t r = size_t(ranks[sharedSeen++]);
+                // The classes come in no order a cache could follow: the entry of a shared
+                // sector a few ahead is fetched now (the rank array has one entry past the
+                // classes).
+                __builtin_prefetch(table + ranks[std::min(sharedSeen + kAhead, sharedLimit)], 1);
+                p = table[r];
+                if (p < 0) {
+                    p = numbered++;
+                    table[r] = p;
+                    out[p] = PropertySectorType{v.slot, slots[j], opens[j + 1] - opens[j], p};
+                }
+            }
             property[j] = p;
-            out[numbered - opened] = PropertySectorType{v.slot, slots[j], opens[j + 1] - opens[j], p};
         }
         return true;
     };
