@@ -218,8 +218,14 @@ private:
         const __m128i word_min = _mm_setr_epi16(0, -32768, -32768, -32768, 0, 0, 0, 0);
         const __m128i word_max = _mm_setr_epi16(kRampEntries - 1, 32767, 32767, 32767, 0, 0, 0, 0);
         const __m128i word_mask = s.word_mask, word_factor = s.word_factor;
+        // The pixels are counted from i - n up to 0, from the span's end: the step of the count
+        // then also tells the span's end, with no compare (measured: a few percent of the
+        // instructions of grids of 11-24 px cells, and about as much of their time).
+        int32_t* const depth_end = depth + n;
+        uint32_t* const out_end = out + n;
+        intptr_t k = intptr_t(i) - intptr_t(n);
         while (true) {
-            if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth[i] = int32_t(z);
+            if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth_end[k] = int32_t(z);
             // The integer parts fit 16-bit words as they are, so the pack does not saturate. The
             // ramp entry is the position clamped to 0..255; the texel index is point()'s: the
             // column u & u_mask and the row offset (v & (h - 1)) << log2(w), added (they share
@@ -236,13 +242,13 @@ private:
             } else {
                 colour = mul_add1_wide(texel, layer_colour, base_colour);
             }
-            out[i] = kTransparent ? mul_add1_wide(out[i], blend, widen(colour)) : colour;
-            if (++i == n) break;
+            out_end[k] = kTransparent ? mul_add1_wide(out_end[k], blend, widen(colour)) : colour;
+            if (++k == 0) break;
             guv = _mm_add_epi32(guv, s.guv_step);
             z += dz;
-            if (!visible(depth[i], z)) break;
+            if (!visible(depth_end[k], z)) break;
         }
-        return i;
+        return n + int32_t(k);
     }
 
     // The runs of the span from pixel i on, where a hidden pixel lies, with z and pos those of
