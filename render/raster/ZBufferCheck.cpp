@@ -182,13 +182,69 @@ __attribute__((target("avx2"), always_inline)) inline int32_t wide_depth_test(in
     return seen ? entries : -entries;
 }
 
+// wide_depth_test for spans of 1 to 64 pixels: every group's comparison goes into one bit mask of
+// the span, with no branch on what a group holds, and the run list comes from the mask's stretches
+// of ones and zeros; a span hidden throughout costs one compare a group and no run search.
+template <bool kUpdate>
+__attribute__((target("avx2"), always_inline)) inline int32_t masked_depth_test(int32_t* runs, int32_t* const depth,
+                                                                                const int32_t n, const uint32_t z,
+                                                                                const uint32_t step) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i zv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(z)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(step))));
+    const __m256i step8 = _mm256_set1_epi32(int32_t(8 * step));
+    uint64_t bits = 0;
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8, zv = _mm256_add_epi32(zv, step8)) {
+        __m256i* const slot = reinterpret_cast<__m256i*>(depth + k);
+        const __m256i stored = _mm256_loadu_si256(slot);
+        const __m256i nearer = _mm256_cmpgt_epi32(zv, stored);
+        const uint32_t group = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nearer)));
+        // Lanes that stay hidden write back what they read.
+        if (kUpdate && group != 0) _mm256_storeu_si256(slot, _mm256_blendv_epi8(stored, zv, nearer));
+        bits |= uint64_t(group) << k;
+    }
+    if (k < n) {
+        // The last few pixels: only their lanes are read and written.
+        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), lane);
+        const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi32(zv, _mm256_maskload_epi32(depth + k, keep)), keep);
+        const uint32_t group = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nearer)));
+        if (kUpdate && group != 0) _mm256_maskstore_epi32(depth + k, nearer, zv);
+        bits |= uint64_t(group) << k;
+    }
+    if (bits == 0) {
+        runs[0] = 0;
+        runs[1] = -n;
+        return -2;
+    }
+    // Stretches of ones (visible, the first possibly empty) and of zeros (hidden) in turn; bits at
+    // and above n are zero, so a visible stretch always ends by n, and a hidden one with no one
+    // behind it runs to n.
+    int32_t entries = 0;
+    int32_t at = 0;
+    while (true) {
+        const uint64_t ahead = ~(bits >> at);
+        const int32_t shown = ahead == 0 ? 64 : __builtin_ctzll(ahead);
+        runs[entries++] = shown;
+        at += shown;
+        if (at >= n) break;
+        const uint64_t rest = bits >> at;
+        const int32_t hidden = rest == 0 ? n - at : __builtin_ctzll(rest);
+        runs[entries++] = -hidden;
+        at += hidden;
+        if (at >= n) break;
+    }
+    return entries;
+}
+
 }  // namespace
 
 template <bool kUpdate>
 __attribute__((target("avx2"))) inline bool CTvx_ZBufferCheck::test_wide() {
-    const int32_t entries = wide_depth_test<kUpdate>(run_list_.data(), depth_, pixel_count_,
-                                                     uint32_t(tvx::render::trunc_i32(depth_start_)),
-                                                     uint32_t(tvx::render::trunc_i32(depth_step_)));
+    const int32_t n = pixel_count_;
+    const uint32_t z = uint32_t(tvx::render::trunc_i32(depth_start_));
+    const uint32_t step = uint32_t(tvx::render::trunc_i32(depth_step_));
+    const int32_t entries = n > 0 && n <= 64 ? masked_depth_test<kUpdate>(run_list_.data(), depth_, n, z, step)
+                                             : wide_depth_test<kUpdate>(run_list_.data(), depth_, n, z, step);
     run_count_ = entries < 0 ? -entries : entries;
     return entries > 0;
 }

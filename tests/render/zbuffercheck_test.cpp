@@ -111,7 +111,7 @@ TEST(DepthTest, HandWorkedSpansGiveTheirRunLists) {
 
 TEST(DepthTest, EveryLoopFollowsTheRuleOnPatternsAcrossVectorGroups) {
     // Visibility patterns whose changes fall on, before and after the edges of 4- and 8-pixel
-    // groups, over span lengths around those groups.
+    // groups and of 64-pixel masks, over span lengths around those groups.
     struct Pattern {
         const char* label;
         bool (*visible)(int32_t);
@@ -127,8 +127,13 @@ TEST(DepthTest, EveryLoopFollowsTheRuleOnPatternsAcrossVectorGroups) {
         {"blocks of 3", [](int32_t k) { return (k / 3) % 2 == 0; }},
         {"blocks of 8", [](int32_t k) { return (k / 8) % 2 == 1; }},
         {"sparse", [](int32_t k) { return k % 11 == 5 || k % 7 == 0; }},
+        // Changes at the end of a 64-pixel span mask and just past it.
+        {"visible from 63", [](int32_t k) { return k >= 63; }},
+        {"hidden from 63", [](int32_t k) { return k < 63; }},
+        {"hidden 56 to 63", [](int32_t k) { return k < 56 || k >= 64; }},
+        {"visible from 64", [](int32_t k) { return k >= 64; }},
     };
-    const int32_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 25, 31, 32, 33, 64, 67};
+    const int32_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 56, 57, 63, 64, 65, 67, 130};
     // Depth lines: rising, falling and one that wraps past the largest 32-bit value.
     struct Line {
         float start, step;
