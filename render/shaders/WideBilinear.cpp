@@ -40,34 +40,41 @@ TVX_AVX2 __m256i stepped(uint32_t x, uint32_t dx) {
     return _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dx))));
 }
 
-// A weight (below 2^16) in both 16-bit halves of its pixel's lane, so that the 32-bit unpacks give
-// each texel byte of a pixel pair its weight, as the byte unpacks lay the texels out.
-TVX_AVX2 __m256i both_halves(__m256i w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
+// The 16-bit weights (below 2^16, in the low halves of the pixels' lanes) of the low (pixels 0, 1 of
+// each 128-bit half) or high (2, 3) pixel pair, each pixel's weight in both 16-bit halves of two
+// lanes, as the byte unpacks lay out the texels of those pixels.
+template <bool kHigh>
+TVX_AVX2 __m256i pair_weights(__m256i w) {
+    if constexpr (kHigh) {
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9,
+                                                       8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+    } else {
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0,
+                                                       1, 4, 5, 4, 5, 4, 5, 4, 5));
+    }
+}
 
 // The four texels of the low (pixels 0, 1 of each 128-bit half) or high (2, 3) pixel pairs
-// filtered per channel: each texel row's two texels weighted by gu and fu (`across`: the two byte
-// weights of each pixel in every 16-bit half) in one byte multiply that adds neighbours, then the
-// rows weighted by gv and fv (`down0`, `down1`), added and shifted down by 8. The sum is that of
-// the four texels times the BiMul weights gu gv, fu gv, gu fv and fu fv; it stays below 65,536 (the
-// weights sum to 256), so 16 bits hold it exactly, and a row's sum (at most 255 x 16) is no
-// larger than a signed 16-bit lane takes.
+// filtered per channel: each texel row's two texels weighted by gu and fu (`across`: gu in the low
+// byte and fu in the high byte of each pixel's 16-bit weight) in one byte multiply that adds
+// neighbours, then the rows weighted by gv and fv (`down0`, `down1`), added and shifted down by 8.
+// The sum is that of the four texels times the BiMul weights gu gv, fu gv, gu fv and fu fv; it
+// stays below 65,536 (the weights sum to 256), so 16 bits hold it exactly, and a row's sum (at
+// most 255 x 16) is no larger than a signed 16-bit lane takes.
 template <bool kHigh>
 TVX_AVX2 __m256i filtered(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i across, __m256i down0,
                           __m256i down1) {
-    __m256i w, row0, row1;
+    __m256i row0, row1;
     if constexpr (kHigh) {
-        w = _mm256_unpackhi_epi32(across, across);
-        row0 = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(t00, t10), w);
-        row1 = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(t01, t11), w);
-        row0 = _mm256_mullo_epi16(row0, _mm256_unpackhi_epi32(down0, down0));
-        row1 = _mm256_mullo_epi16(row1, _mm256_unpackhi_epi32(down1, down1));
+        row0 = _mm256_unpackhi_epi8(t00, t10);
+        row1 = _mm256_unpackhi_epi8(t01, t11);
     } else {
-        w = _mm256_unpacklo_epi32(across, across);
-        row0 = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(t00, t10), w);
-        row1 = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(t01, t11), w);
-        row0 = _mm256_mullo_epi16(row0, _mm256_unpacklo_epi32(down0, down0));
-        row1 = _mm256_mullo_epi16(row1, _mm256_unpacklo_epi32(down1, down1));
+        row0 = _mm256_unpacklo_epi8(t00, t10);
+        row1 = _mm256_unpacklo_epi8(t01, t11);
     }
+    const __m256i w = pair_weights<kHigh>(across);
+    row0 = _mm256_mullo_epi16(_mm256_maddubs_epi16(row0, w), pair_weights<kHigh>(down0));
+    row1 = _mm256_mullo_epi16(_mm256_maddubs_epi16(row1, w), pair_weights<kHigh>(down1));
     return _mm256_srli_epi16(_mm256_add_epi16(row0, row1), 8);
 }
 
@@ -121,11 +128,10 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
     const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u8, 12), fifteen);
     const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(v8, 12), fifteen);
     const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
-    // gu in the low byte and fu in the high byte of each 16-bit half; gv and fv in both halves.
-    const __m256i across = both_halves(_mm256_or_si256(gu, _mm256_slli_epi32(fu, 8)));
-    const __m256i down0 = both_halves(gv), down1 = both_halves(fv);
-    lo = filtered<false>(t00, t10, t01, t11, across, down0, down1);
-    hi = filtered<true>(t00, t10, t01, t11, across, down0, down1);
+    // gu in the low byte and fu in the high byte of each pixel's 16-bit weight.
+    const __m256i across = _mm256_or_si256(gu, _mm256_slli_epi32(fu, 8));
+    lo = filtered<false>(t00, t10, t01, t11, across, gv, fv);
+    hi = filtered<true>(t00, t10, t01, t11, across, gv, fv);
 }
 
 // The colour source of eight pixels widened to 16-bit lanes as RampPairs holds it: the layer's
