@@ -47,6 +47,11 @@ void RampShader::build_pairs() const {
         pairs_.base[i] = widen(base[i], 0);
     }
 #endif
+    // The same entries side by side, for the 256-bit loops.
+    for (int32_t i = 0; i < kRampEntries; ++i) {
+        pairs_.both[2 * i] = pairs_.layer[i];
+        pairs_.both[2 * i + 1] = pairs_.base[i];
+    }
     pairs_stale_ = false;
 }
 

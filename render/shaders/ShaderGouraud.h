@@ -18,9 +18,12 @@ namespace tvx::render {
 // of `layer` holds the bytes of layer[i] each shifted up by 8 (so that a high-half multiply by a
 // widened byte gives the floor of their product over 256), entry i of `base` the bytes of base[i];
 // the lanes of the top bytes are 0. `base` follows `layer` directly, so one pointer reaches both.
+// `both` holds the same entries side by side, layer i at 2i and base i at 2i + 1, so that the
+// 256-bit loops read an entry's two colours in one 16-byte load.
 struct RampPairs {
     alignas(16) uint64_t layer[kRampEntries];
     uint64_t base[kRampEntries];
+    alignas(16) uint64_t both[2 * kRampEntries];
 };
 
 // A zero ramp for stages handed no table, so that a missing table reads black.

@@ -2,6 +2,7 @@
 // choice of them.
 #include "render/shaders/WideBilinear.h"
 
+#include <cstddef>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include "render/shaders/WideLanes.h"
@@ -21,6 +22,16 @@ bool processor_has_avx2() {
 
 const bool kProcessorHasAvx2 = processor_has_avx2();
 
+// The 512-bit extensions the second build of the batch loops is compiled for (the library's check
+// includes that the system saves their registers).
+bool processor_has_evex() {
+    __builtin_cpu_init();
+    return kProcessorHasAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+}
+
+const bool kProcessorHasEvex = processor_has_evex();
+
 using namespace tvx::render::wide;
 
 // Lane j of a group starts j steps of dx on from x (wrapping as j single steps do).
@@ -29,34 +40,41 @@ TVX_AVX2 __m256i stepped(uint32_t x, uint32_t dx) {
     return _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dx))));
 }
 
-// A weight (below 2^16) in both 16-bit halves of its pixel's lane, so that the 32-bit unpacks give
-// each texel byte of a pixel pair its weight, as the byte unpacks lay the texels out.
-TVX_AVX2 __m256i both_halves(__m256i w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
+// The 16-bit weights (below 2^16, in the low halves of the pixels' lanes) of the low (pixels 0, 1 of
+// each 128-bit half) or high (2, 3) pixel pair, each pixel's weight in both 16-bit halves of two
+// lanes, as the byte unpacks lay out the texels of those pixels.
+template <bool kHigh>
+TVX_AVX2 __m256i pair_weights(__m256i w) {
+    if constexpr (kHigh) {
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9,
+                                                       8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+    } else {
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0,
+                                                       1, 4, 5, 4, 5, 4, 5, 4, 5));
+    }
+}
 
 // The four texels of the low (pixels 0, 1 of each 128-bit half) or high (2, 3) pixel pairs
-// filtered per channel: each texel row's two texels weighted by gu and fu (`across`: the two byte
-// weights of each pixel in every 16-bit half) in one byte multiply that adds neighbours, then the
-// rows weighted by gv and fv (`down0`, `down1`), added and shifted down by 8. The sum is that of
-// the four texels times the BiMul weights gu gv, fu gv, gu fv and fu fv; it stays below 65,536 (the
-// weights sum to 256), so 16 bits hold it exactly, and a row's sum (at most 255 x 16) is no
-// larger than a signed 16-bit lane takes.
+// filtered per channel: each texel row's two texels weighted by gu and fu (`across`: gu in the low
+// byte and fu in the high byte of each pixel's 16-bit weight) in one byte multiply that adds
+// neighbours, then the rows weighted by gv and fv (`down0`, `down1`), added and shifted down by 8.
+// The sum is that of the four texels times the BiMul weights gu gv, fu gv, gu fv and fu fv; it
+// stays below 65,536 (the weights sum to 256), so 16 bits hold it exactly, and a row's sum (at
+// most 255 x 16) is no larger than a signed 16-bit lane takes.
 template <bool kHigh>
 TVX_AVX2 __m256i filtered(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i across, __m256i down0,
                           __m256i down1) {
-    __m256i w, row0, row1;
+    __m256i row0, row1;
     if constexpr (kHigh) {
-        w = _mm256_unpackhi_epi32(across, across);
-        row0 = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(t00, t10), w);
-        row1 = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(t01, t11), w);
-        row0 = _mm256_mullo_epi16(row0, _mm256_unpackhi_epi32(down0, down0));
-        row1 = _mm256_mullo_epi16(row1, _mm256_unpackhi_epi32(down1, down1));
+        row0 = _mm256_unpackhi_epi8(t00, t10);
+        row1 = _mm256_unpackhi_epi8(t01, t11);
     } else {
-        w = _mm256_unpacklo_epi32(across, across);
-        row0 = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(t00, t10), w);
-        row1 = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(t01, t11), w);
-        row0 = _mm256_mullo_epi16(row0, _mm256_unpacklo_epi32(down0, down0));
-        row1 = _mm256_mullo_epi16(row1, _mm256_unpacklo_epi32(down1, down1));
+        row0 = _mm256_unpacklo_epi8(t00, t10);
+        row1 = _mm256_unpacklo_epi8(t01, t11);
     }
+    const __m256i w = pair_weights<kHigh>(across);
+    row0 = _mm256_mullo_epi16(_mm256_maddubs_epi16(row0, w), pair_weights<kHigh>(down0));
+    row1 = _mm256_mullo_epi16(_mm256_maddubs_epi16(row1, w), pair_weights<kHigh>(down1));
     return _mm256_srli_epi16(_mm256_add_epi16(row0, row1), 8);
 }
 
@@ -110,11 +128,10 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
     const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u8, 12), fifteen);
     const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(v8, 12), fifteen);
     const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
-    // gu in the low byte and fu in the high byte of each 16-bit half; gv and fv in both halves.
-    const __m256i across = both_halves(_mm256_or_si256(gu, _mm256_slli_epi32(fu, 8)));
-    const __m256i down0 = both_halves(gv), down1 = both_halves(fv);
-    lo = filtered<false>(t00, t10, t01, t11, across, down0, down1);
-    hi = filtered<true>(t00, t10, t01, t11, across, down0, down1);
+    // gu in the low byte and fu in the high byte of each pixel's 16-bit weight.
+    const __m256i across = _mm256_or_si256(gu, _mm256_slli_epi32(fu, 8));
+    lo = filtered<false>(t00, t10, t01, t11, across, gv, fv);
+    hi = filtered<true>(t00, t10, t01, t11, across, gv, fv);
 }
 
 // The colour source of eight pixels widened to 16-bit lanes as RampPairs holds it: the layer's
@@ -127,7 +144,7 @@ struct Colours8 {
 // The colour source: the ramp pairs read at ramp position g (its integer part clamped to the
 // ramp) or two constant colours.
 struct Source8 {
-    const uint64_t* pairs;  // RampPairs: the layer entries, then the base entries
+    const uint64_t* pairs;  // RampPairs::both: each entry's layer and base side by side
     Colours8 constant;
 };
 
@@ -136,18 +153,14 @@ TVX_AVX2 Source8 source8(const RampPairs* pairs, uint32_t layer, uint32_t base) 
     const __m256i l = _mm256_broadcastq_epi64(
         _mm_slli_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(layer & 0x00FFFFFFu)), zero), 8));
     const __m256i b = _mm256_broadcastq_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(base & 0x00FFFFFFu)), zero));
-    return {pairs != nullptr ? pairs->layer : nullptr, {l, l, b, b}};
+    return {pairs != nullptr ? pairs->both : nullptr, {l, l, b, b}};
 }
 
-// Two 64-bit entries into one 128-bit vector.
-TVX_AVX2 __m128i entries2(const uint64_t* table, uint32_t a, uint32_t b) {
-    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a))),
-                                         reinterpret_cast<const double*>(table + b)));
-}
-
-// Entries a, b | c, d of a table of 64-bit entries.
-TVX_AVX2 __m256i entries4(const uint64_t* table, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(entries2(table, a, b)), entries2(table, c, d), 1);
+// The (layer, base) entries a | b of the interleaved ramp pairs.
+TVX_AVX2 __m256i entries2(const uint64_t* both, uint32_t a, uint32_t b) {
+    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(both + 2 * size_t(a)));
+    const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(both + 2 * size_t(b)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
 }
 
 template <bool kRamp>
@@ -160,10 +173,10 @@ TVX_AVX2 Colours8 colours8(const Source8& s, __m256i g8) {
         const uint64_t e45 = uint64_t(_mm_cvtsi128_si64(hi)), e67 = uint64_t(_mm_extract_epi64(hi, 1));
         const uint32_t e[8] = {uint32_t(e01), uint32_t(e01 >> 32), uint32_t(e23), uint32_t(e23 >> 32),
                                uint32_t(e45), uint32_t(e45 >> 32), uint32_t(e67), uint32_t(e67 >> 32)};
-        const uint64_t* const layer = s.pairs;
-        const uint64_t* const base = s.pairs + kRampEntries;
-        return {entries4(layer, e[0], e[1], e[4], e[5]), entries4(layer, e[2], e[3], e[6], e[7]),
-                entries4(base, e[0], e[1], e[4], e[5]), entries4(base, e[2], e[3], e[6], e[7])};
+        const __m256i e04 = entries2(s.pairs, e[0], e[4]), e15 = entries2(s.pairs, e[1], e[5]);
+        const __m256i e26 = entries2(s.pairs, e[2], e[6]), e37 = entries2(s.pairs, e[3], e[7]);
+        return {_mm256_unpacklo_epi64(e04, e15), _mm256_unpacklo_epi64(e26, e37), _mm256_unpackhi_epi64(e04, e15),
+                _mm256_unpackhi_epi64(e26, e37)};
     } else {
         (void)g8;
         return s.constant;
@@ -256,8 +269,7 @@ TVX_AVX2 __m256i lane8(__m128i x) {
 // along each record's line, as SpanLine does one at a time; each run's start positions and each
 // pair's steps from one vector conversion.
 template <bool kRamp, bool kTransparent, bool kBilinear>
-__attribute__((target("avx2"))) void wide_chain_spans(const WideChainBatch& b, int32_t spans, const Union32* rec,
-                                                     uint32_t* const frame) {
+TVX_AVX2 void wide_chain_spans(const WideChainBatch& b, int32_t spans, const Union32* rec, uint32_t* const frame) {
     const __m128 gx = _mm_setr_ps(b.g.gx, b.u.gx, b.v.gx, 0.0f);
     const __m128 gy = _mm_setr_ps(b.g.gy, b.u.gy, b.v.gy, 0.0f);
     const __m128 g0 = _mm_setr_ps(b.g.g0, b.u.g0, b.v.g0, 0.0f);
@@ -290,6 +302,26 @@ __attribute__((target("avx2"))) void wide_chain_spans(const WideChainBatch& b, i
         }
         rec += rec[1].i();
     }
+}
+
+// The batch loop built twice: for AVX2 alone, and with the 32 vector registers of the 512-bit
+// extensions, where its constants and coordinates stay in registers rather than on the stack.
+template <bool kRamp, bool kTransparent, bool kBilinear>
+__attribute__((target("avx2"))) void chain_avx2(const WideChainBatch& b, int32_t spans, const Union32* rec,
+                                               uint32_t* frame) {
+    wide_chain_spans<kRamp, kTransparent, kBilinear>(b, spans, rec, frame);
+}
+
+template <bool kRamp, bool kTransparent, bool kBilinear>
+__attribute__((target(TVX_EVEX_TARGET))) void chain_evex(const WideChainBatch& b, int32_t spans, const Union32* rec,
+                                                        uint32_t* frame) {
+    wide_chain_spans<kRamp, kTransparent, kBilinear>(b, spans, rec, frame);
+}
+
+template <bool kRamp, bool kTransparent, bool kBilinear>
+void wide_chain(const WideChainBatch& b, int32_t spans, const Union32* rec, uint32_t* frame) {
+    if (detail::g_wide_registers) chain_evex<kRamp, kTransparent, kBilinear>(b, spans, rec, frame);
+    else chain_avx2<kRamp, kTransparent, kBilinear>(b, spans, rec, frame);
 }
 
 #undef TVX_AVX2
@@ -330,11 +362,11 @@ bool WideChainSpans(const WideChainBatch& batch, int32_t spans, const Union32* r
     const bool ramp = batch.pairs != nullptr;
     auto run = [&]<bool kBilinear>() {
         if (ramp) {
-            if (batch.transparent) wide_chain_spans<true, true, kBilinear>(batch, spans, records, frame);
-            else wide_chain_spans<true, false, kBilinear>(batch, spans, records, frame);
+            if (batch.transparent) wide_chain<true, true, kBilinear>(batch, spans, records, frame);
+            else wide_chain<true, false, kBilinear>(batch, spans, records, frame);
         } else {
-            if (batch.transparent) wide_chain_spans<false, true, kBilinear>(batch, spans, records, frame);
-            else wide_chain_spans<false, false, kBilinear>(batch, spans, records, frame);
+            if (batch.transparent) wide_chain<false, true, kBilinear>(batch, spans, records, frame);
+            else wide_chain<false, false, kBilinear>(batch, spans, records, frame);
         }
     };
     if (batch.bilinear) run.template operator()<true>();
@@ -351,13 +383,23 @@ bool WideChainSpans(const WideChainBatch& batch, int32_t spans, const Union32* r
 
 #if defined(TVX_WIDE_BILINEAR)
 bool detail::g_wide_vectors = kProcessorHasAvx2;
+bool detail::g_wide_registers = kProcessorHasEvex;
 #else
 bool detail::g_wide_vectors = false;
+bool detail::g_wide_registers = false;
 #endif
 
 void SetWideVectors(bool on) {
 #if defined(TVX_WIDE_BILINEAR)
     detail::g_wide_vectors = on && kProcessorHasAvx2;
+#else
+    (void)on;
+#endif
+}
+
+void SetWideRegisters(bool on) {
+#if defined(TVX_WIDE_BILINEAR)
+    detail::g_wide_registers = on && kProcessorHasEvex;
 #else
     (void)on;
 #endif

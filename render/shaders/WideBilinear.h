@@ -26,12 +26,20 @@ struct WideBilinearRun {
 namespace detail {
 // Set while the 256-bit loops run; read inline, as the depth test asks once per span.
 extern bool g_wide_vectors;
+// Set while the batch loops run their build for the 512-bit extensions' registers.
+extern bool g_wide_registers;
 }  // namespace detail
 
 // Whether the 256-bit loops run: the processor has AVX2 and they have not been turned off.
 inline bool WideVectors() { return detail::g_wide_vectors; }
 // Turns the 256-bit loops off, or back on where the processor has them (tests compare both).
 void SetWideVectors(bool on);
+// Whether the batch loops run their build that uses the 32 vector registers of the 512-bit
+// extensions (the same arithmetic, fewer values kept on the stack): the processor has them and
+// they have not been turned off.
+inline bool WideRegisters() { return detail::g_wide_registers; }
+// Turns that build off, or back on where the processor has the extensions (tests run both).
+void SetWideRegisters(bool on);
 
 // Shades the `count` pixels at `out` (none when the 256-bit loops are off), from the 16.16 texel
 // coordinates (u, v) and ramp position g stepping by du, dv and dg per pixel; moves u, v and g on

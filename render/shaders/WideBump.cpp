@@ -104,8 +104,7 @@ TVX_AVX2 __m256i pair_mul_add8(__m256i t, __m256i p01, __m256i p23) {
 }
 
 template <bool kTransparent>
-__attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union32* rec,
-                                                     uint32_t* const frame) {
+TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32_t* const frame) {
     // The six planes side by side: u and v of the light map, the normal map and the layer.
     const __m256 gx = _mm256_setr_ps(s.u[0].gx, s.v[0].gx, s.u[1].gx, s.v[1].gx, s.u[2].gx, s.v[2].gx, 0.0f, 0.0f);
     const __m256 gy = _mm256_setr_ps(s.u[0].gy, s.v[0].gy, s.u[1].gy, s.v[1].gy, s.u[2].gy, s.v[2].gy, 0.0f, 0.0f);
@@ -159,6 +158,26 @@ __attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int
     }
 }
 
+// The loop built twice: for AVX2 alone, and with the 32 vector registers of the 512-bit
+// extensions, where its constants and coordinates stay in registers rather than on the stack.
+template <bool kTransparent>
+__attribute__((target("avx2"))) void wide_bump_avx2(const WideBumpBatch& s, int32_t spans, const Union32* rec,
+                                                   uint32_t* frame) {
+    wide_bump_spans<kTransparent>(s, spans, rec, frame);
+}
+
+template <bool kTransparent>
+__attribute__((target(TVX_EVEX_TARGET))) void wide_bump_evex(const WideBumpBatch& s, int32_t spans, const Union32* rec,
+                                                            uint32_t* frame) {
+    wide_bump_spans<kTransparent>(s, spans, rec, frame);
+}
+
+template <bool kTransparent>
+void wide_bump(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32_t* frame) {
+    if (WideRegisters()) wide_bump_evex<kTransparent>(s, spans, rec, frame);
+    else wide_bump_avx2<kTransparent>(s, spans, rec, frame);
+}
+
 #undef TVX_AVX2
 
 #endif
@@ -168,8 +187,8 @@ __attribute__((target("avx2"))) void wide_bump_spans(const WideBumpBatch& s, int
 bool WideBumpSpans(const WideBumpBatch& batch, int32_t spans, const Union32* records, uint32_t* frame) {
 #if defined(TVX_WIDE_BUMP)
     if (!WideVectors()) return false;
-    if (batch.transparent) wide_bump_spans<true>(batch, spans, records, frame);
-    else wide_bump_spans<false>(batch, spans, records, frame);
+    if (batch.transparent) wide_bump<true>(batch, spans, records, frame);
+    else wide_bump<false>(batch, spans, records, frame);
     return true;
 #else
     (void)batch;

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 #define TVX_AVX2 __attribute__((target("avx2"), always_inline)) inline
+// The target of a loop's second build, for processors with the 512-bit extensions: the same AVX2
+// code, which the compiler may then give 32 vector registers and the extensions' encodings.
+#define TVX_EVEX_TARGET "avx2,avx512f,avx512vl,avx512bw,avx512dq"
 
 namespace tvx::render::wide {
 

@@ -312,6 +312,56 @@ TEST_F(ReferencePath, BilinearScenesAreBitIdenticalWithTheWideLoopsOff) {
     }
 }
 
+// Runs the batch loops' AVX2-only build for its lifetime.
+class Avx2Build {
+public:
+    Avx2Build() : was_(tvx::render::WideRegisters()) { tvx::render::SetWideRegisters(false); }
+    ~Avx2Build() { tvx::render::SetWideRegisters(was_); }
+    Avx2Build(const Avx2Build&) = delete;
+    Avx2Build& operator=(const Avx2Build&) = delete;
+
+private:
+    bool was_;
+};
+
+TEST_F(ReferencePath, BatchLoopsAreBitIdenticalInBothBuilds) {
+    // The 256-bit batch loops are built twice, for AVX2 alone and for the registers of the 512-bit
+    // extensions; the other tests check the build the processor runs, and here the AVX2 one meets
+    // the reference path and the other build's frames: point-sampled, bilinear and bump chains,
+    // with a ramp or constant colours, opaque and blended, on long runs and short ones.
+    const std::vector<SceneTriangle> four = tvxtest::make_layers(4, 512, false);
+    const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
+    const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
+    struct Case {
+        const std::vector<SceneTriangle>* tris;
+        SceneMaterial material;
+        int32_t w, h;
+        bool supersample;
+    };
+    const Case cases[] = {
+        {&four, SceneMaterial::Bilinear, 640, 480, false},
+        {&four, SceneMaterial::Bump, 640, 480, false},
+        {&four, SceneMaterial::Gouraud, 320, 240, true},
+        {&layers, SceneMaterial::BilinearTransparent, 160, 120, true},
+        {&layers, SceneMaterial::BilinearConstant, 160, 120, false},
+        {&layers, SceneMaterial::BumpTransparent, 160, 120, true},
+        {&layers, SceneMaterial::Transparent, 160, 120, false},
+        {&layers, SceneMaterial::Constant, 160, 120, true},
+        {&small, SceneMaterial::Bilinear, 160, 120, true},
+        {&small, SceneMaterial::Bump, 160, 120, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "material " << int(c.material) << " " << c.w << "x" << c.h
+                                        << (c.supersample ? " 2x2" : ""));
+        const Frame other = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
+        Avx2Build avx2;
+        expect_same(*c.tris, c.material, c.w, c.h, c.supersample, res);
+        const Frame fast = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
+        EXPECT_TRUE(other.render == fast.render);
+        EXPECT_TRUE(other.output == fast.output);
+    }
+}
+
 TEST_F(ReferencePath, TrianglesOfEveryWidthAreBitIdentical) {
     // Grids whose cells run from 9 to 48 pixels wide, at one depth (so that even the largest are
     // filled affinely) and at a sloping one (cells of 16 x 16 pixels or less affinely, larger ones
