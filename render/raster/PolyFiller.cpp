@@ -547,7 +547,7 @@ template <bool kPerspective, class Small>
                              _mm_div_ps(_mm_sub_ps(yr, yl), _mm_add_ps(_mm_sub_ps(xrc, xlc), _mm_set1_ps(kTinyLength))));
                 _mm_store_ps(b.line_scale + k, _mm_div_ps(_mm_sub_ps(xrc, xlc), _mm_sub_ps(r.xr, r.xl)));
             } else {
-                shade.rows(b.rows, k, n - k, r.xl, r.centre, pos);
+                shade.rows(b.rows, k, r.xl, r.centre, pos);
             }
         }
         int32_t* depth_row = depth_buffer + r0 * depth_line;
