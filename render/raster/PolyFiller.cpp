@@ -564,16 +564,38 @@ template <bool kPerspective, class Small>
             _mm_prefetch(reinterpret_cast<const char*>(frame_row + j * frame_line + first), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(frame_row + j * frame_line + last), _MM_HINT_T0);
         }
-        const ShortRows drawn = draw_short_rows<kPerspective, Small>(shade, b, n, long_run, depth_row, depth_line,
-                                                                     frame_row, frame_line, masks + r0, chunk_mask);
-        shaded += drawn.shaded;
-        // A long span: the vector depth test first, then the chain's vector loops. Its pixels
-        // are none of the short rows', so drawing it after them changes none.
-        for (uint32_t rest = drawn.long_rows; rest != 0; rest &= rest - 1) {
-            const int32_t j = std::countr_zero(rest);
-            init_stages();
-            span_at<kPerspective>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], kPerspective ? b.rights[j] : 0.0f,
-                                  b.starts[j], b.counts[j], b.depth_floats[j], left, right);
+        if constexpr (kPerspective) {
+            // Perspective triangles are mostly larger, with fewer short spans a batch, which pay
+            // less for the row loop than a call and the chain's state read for it would cost.
+            const typename Small::State state = shade.state();
+            for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
+                const int32_t count = b.counts[j];
+                if (count <= 0) continue;
+                if (count >= long_run) {
+                    init_stages();
+                    span_at<kPerspective>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], b.rights[j], b.starts[j], count,
+                                          b.depth_floats[j], left, right);
+                    continue;
+                }
+                const int32_t visible =
+                    Small::span_line(state, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
+                                     depth_row + b.starts[j], uint32_t(b.depths[j]), count, frame_row + b.starts[j],
+                                     b.positions[j]);
+                if (visible > 0) masks[r0 + j] |= chunk_mask;
+                shaded += visible;
+            }
+        } else {
+            const ShortRows drawn = draw_short_rows<kPerspective, Small>(shade, b, n, long_run, depth_row, depth_line,
+                                                                         frame_row, frame_line, masks + r0, chunk_mask);
+            shaded += drawn.shaded;
+            // A long span: the vector depth test first, then the chain's vector loops. Its pixels
+            // are none of the short rows', so drawing it after them changes none.
+            for (uint32_t rest = drawn.long_rows; rest != 0; rest &= rest - 1) {
+                const int32_t j = std::countr_zero(rest);
+                init_stages();
+                span_at<kPerspective>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], 0.0f, b.starts[j], b.counts[j],
+                                      b.depth_floats[j], left, right);
+            }
         }
     }
     shaded_pixels_ += shaded;
