@@ -454,12 +454,12 @@ struct ShortRows {
     uint32_t long_rows;
 };
 
-// The short spans of the first `n` rows of `b` in one pass each (`depth_row`, `frame_row` and
-// `masks` are the first row's); spans of `long_run` pixels or more are left. A function of its
-// own, not inlined into the triangle walk: there the row loop's pointers and counters would live
-// on the stack, here they stay in registers, as does the chain's state (read into a local, which
-// no pixel store can alias).
-template <bool kPerspective, class Small>
+// The short spans of the first `n` rows of `b` (of an affine triangle) in one pass each
+// (`depth_row`, `frame_row` and `masks` are the first row's); spans of `long_run` pixels or more
+// are left. A function of its own, not inlined into the triangle walk: there the row loop's
+// pointers and counters would live on the stack, here they stay in registers, as does the chain's
+// state (read into a local, which no pixel store can alias).
+template <class Small>
 [[gnu::noinline]] ShortRows draw_short_rows(const Small& shade, const RowBatch<Small>& b, int32_t n, int32_t long_run,
                                             int32_t* depth_row, int64_t depth_line, uint32_t* frame_row,
                                             int64_t frame_line, uint32_t* masks, uint32_t chunk_mask) {
@@ -472,15 +472,8 @@ template <bool kPerspective, class Small>
             drawn.long_rows |= uint32_t(1) << j;
             continue;
         }
-        int32_t visible;
-        if constexpr (kPerspective) {
-            visible = Small::span_line(state, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
-                                       depth_row + b.starts[j], uint32_t(b.depths[j]), count, frame_row + b.starts[j],
-                                       b.positions[j]);
-        } else {
-            visible = Small::span_row(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]), count,
-                                      frame_row + b.starts[j], b.positions[j]);
-        }
+        const int32_t visible = Small::span_row(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
+                                                count, frame_row + b.starts[j], b.positions[j]);
         if (visible > 0) masks[j] |= chunk_mask;
         drawn.shaded += visible;
     }
@@ -585,8 +578,8 @@ template <bool kPerspective, class Small>
                 shaded += visible;
             }
         } else {
-            const ShortRows drawn = draw_short_rows<kPerspective, Small>(shade, b, n, long_run, depth_row, depth_line,
-                                                                         frame_row, frame_line, masks + r0, chunk_mask);
+            const ShortRows drawn = draw_short_rows<Small>(shade, b, n, long_run, depth_row, depth_line,
+                                                                   frame_row, frame_line, masks + r0, chunk_mask);
             shaded += drawn.shaded;
             // A long span: the vector depth test first, then the chain's vector loops. Its pixels
             // are none of the short rows', so drawing it after them changes none.
