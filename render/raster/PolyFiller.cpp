@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -426,6 +427,59 @@ struct FourRows {
     const __m128 width, left_slope, left_intercept, right_slope, right_intercept, dz_dx, dz_dy, z_origin, half_dz_dx;
 };
 
+// The span starts of up to Small::kRows rows of a triangle, worked out before their pixels are drawn.
+template <class Small>
+struct RowBatch {
+    static constexpr int32_t kRows = Small::kRows;
+    alignas(16) int32_t starts[kRows];
+    alignas(16) int32_t counts[kRows];
+    alignas(16) int32_t depths[kRows];
+    alignas(16) float positions[kRows];
+    // What a long span's general path takes: its line's left end and its first depth.
+    alignas(16) float lefts[kRows];
+    alignas(16) float rights[kRows];
+    alignas(16) float depth_floats[kRows];
+    // A perspective span's line as the record writer would give it: start, rise and scale.
+    alignas(16) float line_x[kRows];
+    alignas(16) float line_y[kRows];
+    alignas(16) float line_slope[kRows];
+    alignas(16) float line_scale[kRows];
+    typename Small::Rows rows;
+};
+
+// What draw_short_rows did: the pixels it shaded, and the rows (bit j for row j) whose spans it
+// left to the general path.
+struct ShortRows {
+    int32_t shaded;
+    uint32_t long_rows;
+};
+
+// The short spans of the first `n` rows of `b` (of an affine triangle) in one pass each
+// (`depth_row`, `frame_row` and `masks` are the first row's); spans of `long_run` pixels or more
+// are left. A function of its own, not inlined into the triangle walk: there the row loop's
+// pointers and counters would live on the stack, here they stay in registers, as does the chain's
+// state (read into a local, which no pixel store can alias).
+template <class Small>
+[[gnu::noinline]] ShortRows draw_short_rows(const Small& shade, const RowBatch<Small>& b, int32_t n, int32_t long_run,
+                                            int32_t* depth_row, int64_t depth_line, uint32_t* frame_row,
+                                            int64_t frame_line, uint32_t* masks, uint32_t chunk_mask) {
+    const typename Small::State state = shade.state();
+    ShortRows drawn{0, 0};
+    for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
+        const int32_t count = b.counts[j];
+        if (count <= 0) continue;
+        if (count >= long_run) {
+            drawn.long_rows |= uint32_t(1) << j;
+            continue;
+        }
+        const int32_t visible = Small::span_row(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
+                                                count, frame_row + b.starts[j], b.positions[j]);
+        if (visible > 0) masks[j] |= chunk_mask;
+        drawn.shaded += visible;
+    }
+    return drawn;
+}
+
 }  // namespace
 
 template <bool kPerspective, class Small>
@@ -435,8 +489,7 @@ template <bool kPerspective, class Small>
     // arithmetic of span(), lane by lane; the rows' pixels then go one row at a time.
     const FourRows four(left.slope, left.intercept, right.slope, right.intercept, _mm_load_ps(width4_), dz_dx_,
                         dz_dy_, z_origin_);
-    // The chain's state and the buffers in locals: the pixel stores could otherwise alias them.
-    const typename Small::State state = shade.state();
+    // The buffers in locals: the pixel stores could otherwise alias them.
     int32_t* const depth_buffer = depth_buffer_;
     uint32_t* const frame = frame_;
     uint32_t* const masks = masks_;
@@ -446,22 +499,10 @@ template <bool kPerspective, class Small>
     // are drawn: the blocks' chains of dependent vector steps run side by side, and the row loop
     // reads each row's values at fixed places.
     constexpr int32_t kRows = Small::kRows;
-    struct Batch {
-        alignas(16) int32_t starts[kRows];
-        alignas(16) int32_t counts[kRows];
-        alignas(16) int32_t depths[kRows];
-        alignas(16) float positions[kRows];
-        // What a long span's general path takes: its line's left end and its first depth.
-        alignas(16) float lefts[kRows];
-        alignas(16) float rights[kRows];
-        alignas(16) float depth_floats[kRows];
-        // A perspective span's line as the record writer would give it: start, rise and scale.
-        alignas(16) float line_x[kRows];
-        alignas(16) float line_y[kRows];
-        alignas(16) float line_slope[kRows];
-        alignas(16) float line_scale[kRows];
-        typename Small::Rows rows;
-    } b;
+    RowBatch<Small> b;
+    // A perspective span that its subdivision would divide goes the general way too.
+    const int32_t long_run =
+        kPerspective && subdivision_ + 1 < tvx::render::kOnePassRun ? subdivision_ + 1 : tvx::render::kOnePassRun;
     int64_t shaded = 0;
     for (int64_t r0 = lo; r0 < hi; r0 += kRows) {
         const int32_t n = hi - r0 < kRows ? int32_t(hi - r0) : kRows;
@@ -499,7 +540,7 @@ template <bool kPerspective, class Small>
                              _mm_div_ps(_mm_sub_ps(yr, yl), _mm_add_ps(_mm_sub_ps(xrc, xlc), _mm_set1_ps(kTinyLength))));
                 _mm_store_ps(b.line_scale + k, _mm_div_ps(_mm_sub_ps(xrc, xlc), _mm_sub_ps(r.xr, r.xl)));
             } else {
-                shade.rows(b.rows, k, n - k, r.xl, r.centre, pos);
+                shade.rows(b.rows, k, r.xl, r.centre, pos);
             }
         }
         int32_t* depth_row = depth_buffer + r0 * depth_line;
@@ -516,29 +557,38 @@ template <bool kPerspective, class Small>
             _mm_prefetch(reinterpret_cast<const char*>(frame_row + j * frame_line + first), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(frame_row + j * frame_line + last), _MM_HINT_T0);
         }
-        for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
-            const int32_t count = b.counts[j];
-            if (count <= 0) continue;
-            const float centre = float(r0 + j) + 0.5f;
-            // A long span: the vector depth test first, then the chain's vector loops (for a
-            // perspective span also one that its subdivision would divide).
-            if (count >= tvx::render::kOnePassRun || (kPerspective && count > subdivision_)) {
+        if constexpr (kPerspective) {
+            // Perspective triangles are mostly larger, with fewer short spans a batch, which pay
+            // less for the row loop than a call and the chain's state read for it would cost.
+            const typename Small::State state = shade.state();
+            for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
+                const int32_t count = b.counts[j];
+                if (count <= 0) continue;
+                if (count >= long_run) {
+                    init_stages();
+                    span_at<kPerspective>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], b.rights[j], b.starts[j], count,
+                                          b.depth_floats[j], left, right);
+                    continue;
+                }
+                const int32_t visible =
+                    Small::span_line(state, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
+                                     depth_row + b.starts[j], uint32_t(b.depths[j]), count, frame_row + b.starts[j],
+                                     b.positions[j]);
+                if (visible > 0) masks[r0 + j] |= chunk_mask;
+                shaded += visible;
+            }
+        } else {
+            const ShortRows drawn = draw_short_rows<Small>(shade, b, n, long_run, depth_row, depth_line,
+                                                                   frame_row, frame_line, masks + r0, chunk_mask);
+            shaded += drawn.shaded;
+            // A long span: the vector depth test first, then the chain's vector loops. Its pixels
+            // are none of the short rows', so drawing it after them changes none.
+            for (uint32_t rest = drawn.long_rows; rest != 0; rest &= rest - 1) {
+                const int32_t j = std::countr_zero(rest);
                 init_stages();
-                span_at<kPerspective>(r0 + j, centre, b.lefts[j], kPerspective ? b.rights[j] : 0.0f, b.starts[j], count, b.depth_floats[j],
-                                      left, right);
-                continue;
+                span_at<kPerspective>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], 0.0f, b.starts[j], b.counts[j],
+                                      b.depth_floats[j], left, right);
             }
-            int32_t visible;
-            if constexpr (kPerspective) {
-                visible = Small::span_line(state, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
-                                           depth_row + b.starts[j], uint32_t(b.depths[j]), count,
-                                           frame_row + b.starts[j], b.positions[j]);
-            } else {
-                visible = Small::span_row(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]), count,
-                                          frame_row + b.starts[j], b.positions[j]);
-            }
-            if (visible > 0) masks[r0 + j] |= chunk_mask;
-            shaded += visible;
         }
     }
     shaded_pixels_ += shaded;

@@ -116,9 +116,10 @@ public:
         __m128 start[kRows];
         __m128i at[kRows];
     };
-    // Rows k..k + 3 of `r` (the first `count` of them) from four rows' line starts and first
-    // pixels, one row a lane.
-    [[gnu::always_inline]] void rows(Rows& r, int32_t k, int32_t count, __m128 xl, __m128 centre, __m128 pos) const {
+    // Rows k..k + 3 of `r` from four rows' line starts and first pixels, one row a lane (k + 3 <
+    // kRows). All four are worked out, also those past a triangle's last row, which nothing reads:
+    // a branch on how many are wanted would go wrong at the end of most triangle halves.
+    [[gnu::always_inline]] void rows(Rows& r, int32_t k, __m128 xl, __m128 centre, __m128 pos) const {
         const auto row = [&]<int kLane>() __attribute__((always_inline)) {
             constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
             const __m128 start = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx_, _mm_shuffle_ps(xl, xl, kAll)),
@@ -128,11 +129,8 @@ public:
             r.at[k + kLane] = _mm_cvttps_epi32(_mm_add_ps(start, _mm_mul_ps(step_, _mm_shuffle_ps(pos, pos, kAll))));
         };
         row.template operator()<0>();
-        if (count <= 1) return;
         row.template operator()<1>();
-        if (count <= 2) return;
         row.template operator()<2>();
-        if (count <= 3) return;
         row.template operator()<3>();
     }
 

@@ -401,6 +401,26 @@ TEST_F(ReferencePath, TrianglesOfEveryWidthAreBitIdentical) {
     expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&grid, SceneMaterial::Gouraud}}, 320, 240, true, res);
 }
 
+TEST_F(ReferencePath, SteepPerspectiveSpansLongerThanTheirSubdivisionAreBitIdentical) {
+    // Depth falling to a ninth across the frame: cells on its far side shrink in depth by a fifth
+    // or more from one side to the other, so their subdivision is as short as it gets (16 pixels)
+    // and spans of 17 pixels or more must be divided as the records divide them, although they are
+    // shorter than the one-pass walk's limit for level spans.
+    struct Grid {
+        int32_t nx, ny;
+    };
+    const Grid grids[] = {{12, 9}, {14, 10}, {10, 8}};
+    for (const Grid& g : grids) {
+        std::vector<SceneTriangle> grid = tvxtest::make_grid(g.nx, g.ny);
+        for (SceneTriangle& t : grid)
+            for (auto& v : t.v) v.w = 1.0f / (-0.5f + 0.4f * v.x);
+        for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent}) {
+            SCOPED_TRACE(testing::Message() << g.nx << "x" << g.ny << " material " << int(m));
+            expect_same(grid, m, 320, 240, false, res);
+        }
+    }
+}
+
 TEST_F(ReferencePath, EveryMaterialIsBitIdentical) {
     const SceneMaterial materials[] = {SceneMaterial::Gouraud,     SceneMaterial::Bilinear,        SceneMaterial::Highlight,
                                        SceneMaterial::Transparent, SceneMaterial::Bump,            SceneMaterial::Constant,
