@@ -639,12 +639,18 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
         // copied to the entry just before the first (the last entry of the slots' sector array,
         // which no slot uses).
         property[-1] = property[count - 1];
-        for (int32_t t = 0, at = origin; t < length; ++t, ++at) {
-            at -= at >= d ? d : 0;
-            const int32_t c = ids[at];
-            idsSeen |= c;
-            *(c >= 0 ? bound + c : &spill) = property[sectorOf[at]];
-        }
+        // The walk (never longer than the ring) runs from its origin to the ring's end and then
+        // on from slot 0: two straight runs, with no wrap to test per slot.
+        const int32_t tail = std::min(length, d - origin);
+        const auto put = [&](int32_t from, int32_t to) __attribute__((always_inline)) {
+            for (int32_t at = from; at < to; ++at) {
+                const int32_t c = ids[at];
+                idsSeen |= c;
+                *(c >= 0 ? bound + c : &spill) = property[sectorOf[at]];
+            }
+        };
+        put(origin, origin + tail);
+        put(0, length - tail);
     }
     if (idsSeen < 0) {
         std::fputs("debug Error\n", stdout);
