@@ -399,10 +399,19 @@ bool EdgeFlagDecoder::run() {
     if (allTriangles) return true;
 
     slotClass_.resize(g_.ring.size());
-    for (size_t at = 0; at < g_.ring.size(); ++at) {
-        const int32_t corner = g_.cornerIds[at];
-        const uint32_t triangle = uint32_t(corner) / 3u;  // checked below only when corner >= 0
-        slotClass_[at] = corner < 0 || triangle >= classes_.size() ? int8_t(-1) : int8_t(classes_[triangle]);
+    {
+        // The arrays taken once: a byte store may alias anything, and would make every one of
+        // them be read again per slot.
+        const size_t slots = g_.ring.size();
+        const int32_t* const corners = g_.cornerIds.data();
+        const uint8_t* const classes = classes_.data();
+        const size_t triangles = classes_.size();
+        int8_t* const out = slotClass_.data();
+        for (size_t at = 0; at < slots; ++at) {
+            const int32_t corner = corners[at];
+            const uint32_t triangle = uint32_t(corner) / 3u;  // checked below only when corner >= 0
+            out[at] = corner < 0 || triangle >= triangles ? int8_t(-1) : int8_t(classes[triangle]);
+        }
     }
     refill(firstOpen_, n, 0);
     hubs_ = std::any_of(g_.records.begin(), g_.records.end(), [](const vertexType& v) { return is_hub(v); });

@@ -129,7 +129,9 @@ inline uint32_t flagged(uint32_t code, const uint8_t* x, const uint8_t* y) {
     const size_t e = code >> 1;
     const uint8_t* const xs = none ? kNoEdge : x + e;
     const uint8_t* const ys = none ? kNoEdge + 1 : y + e;
-    return uint32_t((*xs ^ (*ys & uint8_t(0 - (code & 1)))) != 0);
+    // The run-length arrays hold only 0 and 1: the low bit is the answer, kept to one bit so
+    // that a count built from it cannot run ahead.
+    return uint32_t(*xs ^ (*ys & uint8_t(0 - (code & 1)))) & 1u;
 }
 
 // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
