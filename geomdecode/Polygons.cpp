@@ -423,10 +423,18 @@ bool EdgeFlagDecoder::run() {
     }
 
     state_.resize(n);
-    for (size_t i = 0; i < n; ++i) state_[i] = g_.records[i].state;
-    // Every real vertex waits, the first-created on top.
+    // Every real vertex waits, the first-created on top. None has been examined yet, so none is
+    // watched: the stack is laid out directly rather than pushed to.
     stack_.resize(size_t(g_.realCount) + 2);
-    for (int32_t i = g_.realCount; i-- > 0;) push(i);
+    {
+        const size_t real = size_t(g_.realCount);
+        const vertexType* const records = g_.records.data();
+        uint8_t* const state = state_.data();
+        int32_t* const stack = stack_.data();
+        for (size_t i = 0; i < n; ++i) state[i] = i < real ? kWaiting : records[i].state;
+        for (size_t k = 0; k < real; ++k) stack[k] = int32_t(real - 1 - k);
+        top_ = real;
+    }
     int32_t scan = 0;
     size_t hint = 0;
     while (finished_ < g_.realCount) {
