@@ -268,7 +268,7 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
         // anything, and would otherwise make every array's start be read again after it.
         const uint32_t ring = v.ring;
         const vertexType* const records = g_.records.data();
-        const int32_t* const mates = g_.mates.data();
+        const int32_t* const mates = g_.mates.data() + ring;
         uint8_t* const allFlags = g_.edgeFlags.data();
         uint8_t* const own = allFlags + ring;
         const int8_t* const classes = slotClass_.data() + ring;
@@ -288,12 +288,12 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
             // while v is at hand, and pending is kept within it.
             const int32_t wi = around[i];
             const vertexType& w = records[size_t(wi)];
-            const int32_t j = mates[ring + uint32_t(i)];
-            if (j < 0) return ctx_.fail_stream();
+            const int32_t j = mates[i];
             // conclude_edge, with the slots beside i that the marks below need as well.
             const int32_t before = i ? i - 1 : d - 1, after = i + 1 < d ? i + 1 : 0;
             const int32_t c1 = classes[before], c2 = classes[i];
-            if ((c1 | c2) < 0) return ctx_.fail_stream();
+            // No far slot, or a triangle without a class: one test for both.
+            if ((j | c1 | c2) < 0) return ctx_.fail_stream();
             const int32_t dw = w.degree;
             uint8_t* const fw = allFlags + w.ring;
             const uint8_t l = own[before], m = fw[j + 1 < dw ? j + 1 : 0];
