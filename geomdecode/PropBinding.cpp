@@ -636,14 +636,14 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             opens[count] = length;
             if (!number(v, count, openSlots)) return ctx.fail_stream();
         }
-        // The corners in walk order, each with its sector's property; the slots before the
+        // The corners the walk covers, each with its sector's property; the slots before the
         // first flagged one (sector -1 above) close the ring's last sector, whose property is
         // copied to the entry just before the first (the last entry of the slots' sector array,
-        // which no slot uses).
+        // which no slot uses). Each corner id is on one ring slot at most (the triangles hand
+        // out each once), so the order of the writes does not matter: a whole ring is taken in
+        // ring order, and a boundary walk (never longer than the ring) as its run from the
+        // origin to the ring's end and its run on from slot 0, with no wrap to test per slot.
         property[-1] = property[count - 1];
-        // The walk (never longer than the ring) runs from its origin to the ring's end and then
-        // on from slot 0: two straight runs, with no wrap to test per slot.
-        const int32_t tail = std::min(length, d - origin);
         const auto put = [&](int32_t from, int32_t to) __attribute__((always_inline)) {
             for (int32_t at = from; at < to; ++at) {
                 const int32_t c = ids[at];
@@ -651,8 +651,13 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
                 *(c >= 0 ? bound + c : &spill) = property[sectorOf[at]];
             }
         };
-        put(origin, origin + tail);
-        put(0, length - tail);
+        if (length == d) {
+            put(0, d);
+        } else {
+            const int32_t tail = std::min(length, d - origin);
+            put(origin, origin + tail);
+            put(0, length - tail);
+        }
     }
     if (idsSeen < 0) {
         std::fputs("debug Error\n", stdout);
