@@ -121,15 +121,17 @@ bool edges_usable(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector<
 
 // The discontinuity flag of a ring slot, from its code (see InteriorEdges) and the stream's bits
 // (edges_usable checked that each edge has its two): the near slot of an edge holds its x bit,
-// the far one x ^ y, and a slot on no interior edge is always flagged. The bit arrays hold a
-// sentinel edge at `edges` (x 1, y 0), which a slot on no interior edge reads, as its code is
-// odd and past every edge's. The code's low bit applies y as a mask rather than through a
-// branch; the arrays hold only 0 and 1, and the answer is kept to its bit so that a count
-// built from it cannot run ahead.
-static_assert((TMeshGraphRecord::InteriorEdges::kNone & 1) == 1);
-inline uint32_t flagged(uint32_t code, uint32_t edges, const uint8_t* x, const uint8_t* y) {
-    const uint32_t e = std::min(code >> 1, edges);
-    return uint32_t(x[e] ^ (y[e] & uint8_t(0 - (code & 1)))) & 1u;
+// the far one x ^ y, and a slot on no interior edge is always flagged. Only whether the flag is
+// set is answered; the code's low bit applies y as a mask rather than through a branch.
+inline uint32_t flagged(uint32_t code, const uint8_t* x, const uint8_t* y) {
+    static constexpr uint8_t kNoEdge[2] = {1, 0};
+    const bool none = code == TMeshGraphRecord::InteriorEdges::kNone;
+    const size_t e = code >> 1;
+    const uint8_t* const xs = none ? kNoEdge : x + e;
+    const uint8_t* const ys = none ? kNoEdge + 1 : y + e;
+    // The run-length arrays hold only 0 and 1: the low bit is the answer, kept to one bit so
+    // that a count built from it cannot run ahead.
+    return uint32_t(*xs ^ (*ys & uint8_t(0 - (code & 1)))) & 1u;
 }
 
 // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
@@ -511,14 +513,6 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
     // The walk reads each slot's flag from the stream's bits through the slot's edge code, so
     // that no flag array is scattered and read back for each stream.
     if (!edges_usable(ctx, graph, w.x, w.y)) return false;
-    // A slot on no interior edge reads a sentinel edge past the last, whose bits (x 1, y 0)
-    // flag it, instead of taking a branch of its own. The stream's bits past the edges are read
-    // by nothing else.
-    const uint32_t edges = graph.interiorEdges.count;
-    for (GeomVector<uint8_t>* bits : {&w.x, &w.y})
-        if (bits->size() <= edges) bits->resize(size_t(edges) + 1);
-    w.x[edges] = 1;
-    w.y[edges] = 0;
 
     // Property numbering: a sector that is not shared opens a new property, a shared one takes
     // its class's property, opening it when the class has none yet. The rank array has one entry
@@ -614,7 +608,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             // the first one.
             for (int32_t k = 0; k < d; ++k) {
                 opens[count] = k;
-                count += flagged(code[k], edges, xBits, yBits);
+                count += flagged(code[k], xBits, yBits);
                 sectorOf[k] = count - 1;
             }
             if (count == 0) {
@@ -636,7 +630,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
                 if (at == d) at = 0;
                 opens[count] = t;
                 openSlots[count] = at;
-                count += flagged(code[at], edges, xBits, yBits);
+                count += flagged(code[at], xBits, yBits);
                 sectorOf[at] = count - 1;
             }
             opens[count] = length;
