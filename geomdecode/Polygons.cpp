@@ -268,7 +268,7 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
         // anything, and would otherwise make every array's start be read again after it.
         const uint32_t ring = v.ring;
         const vertexType* const records = g_.records.data();
-        const int32_t* const mates = g_.mates.data();
+        const int32_t* const mates = g_.mates.data() + ring;
         uint8_t* const allFlags = g_.edgeFlags.data();
         uint8_t* const own = allFlags + ring;
         const int8_t* const classes = slotClass_.data() + ring;
@@ -288,12 +288,12 @@ bool EdgeFlagDecoder::conclude_vertex(int32_t vi) {
             // while v is at hand, and pending is kept within it.
             const int32_t wi = around[i];
             const vertexType& w = records[size_t(wi)];
-            const int32_t j = mates[ring + uint32_t(i)];
-            if (j < 0) return ctx_.fail_stream();
+            const int32_t j = mates[i];
             // conclude_edge, with the slots beside i that the marks below need as well.
             const int32_t before = i ? i - 1 : d - 1, after = i + 1 < d ? i + 1 : 0;
             const int32_t c1 = classes[before], c2 = classes[i];
-            if ((c1 | c2) < 0) return ctx_.fail_stream();
+            // No far slot, or a triangle without a class: one test for both.
+            if ((j | c1 | c2) < 0) return ctx_.fail_stream();
             const int32_t dw = w.degree;
             uint8_t* const fw = allFlags + w.ring;
             const uint8_t l = own[before], m = fw[j + 1 < dw ? j + 1 : 0];
@@ -399,10 +399,19 @@ bool EdgeFlagDecoder::run() {
     if (allTriangles) return true;
 
     slotClass_.resize(g_.ring.size());
-    for (size_t at = 0; at < g_.ring.size(); ++at) {
-        const int32_t corner = g_.cornerIds[at];
-        const uint32_t triangle = uint32_t(corner) / 3u;  // checked below only when corner >= 0
-        slotClass_[at] = corner < 0 || triangle >= classes_.size() ? int8_t(-1) : int8_t(classes_[triangle]);
+    {
+        // The arrays taken once: a byte store may alias anything, and would make every one of
+        // them be read again per slot.
+        const size_t slots = g_.ring.size();
+        const int32_t* const corners = g_.cornerIds.data();
+        const uint8_t* const classes = classes_.data();
+        const size_t triangles = classes_.size();
+        int8_t* const out = slotClass_.data();
+        for (size_t at = 0; at < slots; ++at) {
+            const int32_t corner = corners[at];
+            const uint32_t triangle = uint32_t(corner) / 3u;  // checked below only when corner >= 0
+            out[at] = corner < 0 || triangle >= triangles ? int8_t(-1) : int8_t(classes[triangle]);
+        }
     }
     refill(firstOpen_, n, 0);
     hubs_ = std::any_of(g_.records.begin(), g_.records.end(), [](const vertexType& v) { return is_hub(v); });
@@ -414,10 +423,18 @@ bool EdgeFlagDecoder::run() {
     }
 
     state_.resize(n);
-    for (size_t i = 0; i < n; ++i) state_[i] = g_.records[i].state;
-    // Every real vertex waits, the first-created on top.
+    // Every real vertex waits, the first-created on top. None has been examined yet, so none is
+    // watched: the stack is laid out directly rather than pushed to.
     stack_.resize(size_t(g_.realCount) + 2);
-    for (int32_t i = g_.realCount; i-- > 0;) push(i);
+    {
+        const size_t real = size_t(g_.realCount);
+        const vertexType* const records = g_.records.data();
+        uint8_t* const state = state_.data();
+        int32_t* const stack = stack_.data();
+        for (size_t i = 0; i < n; ++i) state[i] = i < real ? kWaiting : records[i].state;
+        for (size_t k = 0; k < real; ++k) stack[k] = int32_t(real - 1 - k);
+        top_ = real;
+    }
     int32_t scan = 0;
     size_t hint = 0;
     while (finished_ < g_.realCount) {

@@ -129,7 +129,9 @@ inline uint32_t flagged(uint32_t code, const uint8_t* x, const uint8_t* y) {
     const size_t e = code >> 1;
     const uint8_t* const xs = none ? kNoEdge : x + e;
     const uint8_t* const ys = none ? kNoEdge + 1 : y + e;
-    return uint32_t((*xs ^ (*ys & uint8_t(0 - (code & 1)))) != 0);
+    // The run-length arrays hold only 0 and 1: the low bit is the answer, kept to one bit so
+    // that a count built from it cannot run ahead.
+    return uint32_t(*xs ^ (*ys & uint8_t(0 - (code & 1)))) & 1u;
 }
 
 // Discontinuity flags per ring slot; every slot starts set, and each interior edge is read
@@ -634,16 +636,27 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             opens[count] = length;
             if (!number(v, count, openSlots)) return ctx.fail_stream();
         }
-        // The corners in walk order, each with its sector's property; the slots before the
+        // The corners the walk covers, each with its sector's property; the slots before the
         // first flagged one (sector -1 above) close the ring's last sector, whose property is
         // copied to the entry just before the first (the last entry of the slots' sector array,
-        // which no slot uses).
+        // which no slot uses). Each corner id is on one ring slot at most (the triangles hand
+        // out each once), so the order of the writes does not matter: a whole ring is taken in
+        // ring order, and a boundary walk (never longer than the ring) as its run from the
+        // origin to the ring's end and its run on from slot 0, with no wrap to test per slot.
         property[-1] = property[count - 1];
-        for (int32_t t = 0, at = origin; t < length; ++t, ++at) {
-            at -= at >= d ? d : 0;
-            const int32_t c = ids[at];
-            idsSeen |= c;
-            *(c >= 0 ? bound + c : &spill) = property[sectorOf[at]];
+        const auto put = [&](int32_t from, int32_t to) __attribute__((always_inline)) {
+            for (int32_t at = from; at < to; ++at) {
+                const int32_t c = ids[at];
+                idsSeen |= c;
+                *(c >= 0 ? bound + c : &spill) = property[sectorOf[at]];
+            }
+        };
+        if (length == d) {
+            put(0, d);
+        } else {
+            const int32_t tail = std::min(length, d - origin);
+            put(origin, origin + tail);
+            put(0, length - tail);
         }
     }
     if (idsSeen < 0) {
