@@ -19,6 +19,7 @@ public:
         std::vector<int32_t> runs;
         std::vector<int32_t> depth;
         bool any;
+        int64_t room;  // the run list's size
     };
     Result run(std::vector<int32_t> depth, float start, float step, bool update, bool reference) {
         ReserveRunList(int32_t(depth.size()));
@@ -28,7 +29,7 @@ public:
         depth_start_ = start;
         depth_step_ = step;
         const bool any = update ? TestUpdate() : Test();
-        return {std::vector<int32_t>(GetRunList(), GetRunList() + GetRunCount()), depth, any};
+        return {std::vector<int32_t>(GetRunList(), GetRunList() + GetRunCount()), depth, any, run_list_.capacity()};
     }
 };
 
@@ -132,8 +133,17 @@ TEST(DepthTest, EveryLoopFollowsTheRuleOnPatternsAcrossVectorGroups) {
         {"hidden from 63", [](int32_t k) { return k < 63; }},
         {"hidden 56 to 63", [](int32_t k) { return k < 56 || k >= 64; }},
         {"visible from 64", [](int32_t k) { return k >= 64; }},
+        // Stretches that run through the end of one 64-pixel mask into the next, or start on it.
+        {"hidden 60 to 131", [](int32_t k) { return k < 60 || k >= 132; }},
+        {"visible 60 to 131", [](int32_t k) { return k >= 60 && k < 132; }},
+        {"visible only 127 and 128", [](int32_t k) { return k == 127 || k == 128; }},
+        {"hidden only 128", [](int32_t k) { return k != 128; }},
+        {"visible from 128", [](int32_t k) { return k >= 128; }},
+        {"blocks of 64", [](int32_t k) { return (k / 64) % 2 == 0; }},
     };
-    const int32_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 56, 57, 63, 64, 65, 67, 130};
+    const int32_t lengths[] = {1,  2,  3,  4,  5,  7,  8,   9,   12,  15,  16,  17,  23,  24,  25,  31,
+                               32, 33, 40, 56, 57, 63, 64,  65,  67,  71,  72,  127, 128, 129, 130, 131,
+                               132, 136, 191, 192, 193, 200};
     // Depth lines: rising, falling and one that wraps past the largest 32-bit value.
     struct Line {
         float start, step;
@@ -163,6 +173,7 @@ TEST(DepthTest, EveryLoopFollowsTheRuleOnPatternsAcrossVectorGroups) {
                             EXPECT_EQ(r.runs, runs) << (wide ? "wide" : "narrow") << (reference ? " reference" : "");
                             EXPECT_EQ(r.depth, written) << (wide ? "wide" : "narrow") << (reference ? " reference" : "");
                             EXPECT_EQ(r.any, any) << (wide ? "wide" : "narrow") << (reference ? " reference" : "");
+                            EXPECT_LE(int64_t(r.runs.size()), r.room) << (wide ? "wide" : "narrow") << (reference ? " reference" : "");
                         }
                 }
     }
