@@ -243,17 +243,45 @@ TEST_F(ReferencePath, LayersAcrossTheFrameEdgesAreBitIdentical) {
         }
 }
 
-// Turns the 256-bit loops off for its lifetime.
-class NarrowVectors {
+// Turns one of the renderer's loop switches off for its lifetime, and back as it was after.
+template <bool (*kIsOn)(), void (*kSet)(bool)>
+class SwitchedOff {
 public:
-    NarrowVectors() : was_(tvx::render::WideVectors()) { tvx::render::SetWideVectors(false); }
-    ~NarrowVectors() { tvx::render::SetWideVectors(was_); }
-    NarrowVectors(const NarrowVectors&) = delete;
-    NarrowVectors& operator=(const NarrowVectors&) = delete;
+    SwitchedOff() : was_(kIsOn()) { kSet(false); }
+    ~SwitchedOff() { kSet(was_); }
+    SwitchedOff(const SwitchedOff&) = delete;
+    SwitchedOff& operator=(const SwitchedOff&) = delete;
 
 private:
     bool was_;
 };
+// The 256-bit loops off.
+using NarrowVectors = SwitchedOff<tvx::render::WideVectors, tvx::render::SetWideVectors>;
+// The batch loops' AVX2-only build.
+using Avx2Build = SwitchedOff<tvx::render::WideRegisters, tvx::render::SetWideRegisters>;
+
+struct BuildCase {
+    const std::vector<SceneTriangle>* tris;
+    SceneMaterial material;
+    int32_t w, h;
+    bool supersample;
+};
+
+// Each case drawn as the processor draws it, then with `Off` in force: that frame must match the
+// reference path and the first one.
+template <class Off>
+void expect_builds_agree(std::initializer_list<BuildCase> cases, tvxtest::SceneResources& res) {
+    for (const BuildCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "material " << int(c.material) << " " << c.w << "x" << c.h
+                                        << (c.supersample ? " 2x2" : ""));
+        const Frame usual = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
+        Off off;
+        expect_same(*c.tris, c.material, c.w, c.h, c.supersample, res);
+        const Frame other = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
+        EXPECT_TRUE(usual.render == other.render);
+        EXPECT_TRUE(usual.output == other.output);
+    }
+}
 
 TEST_F(ReferencePath, LongSpansWithRampPositionsPastTheEndsAreBitIdentical) {
     // Screen-wide layers whose cosines run from below 0 to above 1, so that the vector loops of
@@ -281,13 +309,7 @@ TEST_F(ReferencePath, BilinearScenesAreBitIdenticalWithTheWideLoopsOff) {
     const std::vector<SceneTriangle> four = tvxtest::make_layers(4, 512, false);
     const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
-    struct Case {
-        const std::vector<SceneTriangle>* tris;
-        SceneMaterial material;
-        int32_t w, h;
-        bool supersample;
-    };
-    const Case cases[] = {
+    expect_builds_agree<NarrowVectors>({
         {&four, SceneMaterial::Bilinear, 640, 480, false},
         {&four, SceneMaterial::Bilinear, 320, 240, true},
         {&layers, SceneMaterial::BilinearTransparent, 160, 120, false},
@@ -299,30 +321,8 @@ TEST_F(ReferencePath, BilinearScenesAreBitIdenticalWithTheWideLoopsOff) {
         {&layers, SceneMaterial::Constant, 160, 120, false},
         {&four, SceneMaterial::Bump, 640, 480, false},
         {&layers, SceneMaterial::BumpTransparent, 160, 120, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "material " << int(c.material) << " " << c.w << "x" << c.h
-                                        << (c.supersample ? " 2x2" : ""));
-        const Frame wide = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
-        NarrowVectors narrow;
-        expect_same(*c.tris, c.material, c.w, c.h, c.supersample, res);
-        const Frame fast = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
-        EXPECT_TRUE(wide.render == fast.render);
-        EXPECT_TRUE(wide.output == fast.output);
-    }
+    }, res);
 }
-
-// Runs the batch loops' AVX2-only build for its lifetime.
-class Avx2Build {
-public:
-    Avx2Build() : was_(tvx::render::WideRegisters()) { tvx::render::SetWideRegisters(false); }
-    ~Avx2Build() { tvx::render::SetWideRegisters(was_); }
-    Avx2Build(const Avx2Build&) = delete;
-    Avx2Build& operator=(const Avx2Build&) = delete;
-
-private:
-    bool was_;
-};
 
 TEST_F(ReferencePath, BatchLoopsAreBitIdenticalInBothBuilds) {
     // The 256-bit batch loops are built twice, for AVX2 alone and for the registers of the 512-bit
@@ -332,13 +332,7 @@ TEST_F(ReferencePath, BatchLoopsAreBitIdenticalInBothBuilds) {
     const std::vector<SceneTriangle> four = tvxtest::make_layers(4, 512, false);
     const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
-    struct Case {
-        const std::vector<SceneTriangle>* tris;
-        SceneMaterial material;
-        int32_t w, h;
-        bool supersample;
-    };
-    const Case cases[] = {
+    expect_builds_agree<Avx2Build>({
         {&four, SceneMaterial::Bilinear, 640, 480, false},
         {&four, SceneMaterial::Bump, 640, 480, false},
         {&four, SceneMaterial::Gouraud, 320, 240, true},
@@ -349,17 +343,7 @@ TEST_F(ReferencePath, BatchLoopsAreBitIdenticalInBothBuilds) {
         {&layers, SceneMaterial::Constant, 160, 120, true},
         {&small, SceneMaterial::Bilinear, 160, 120, true},
         {&small, SceneMaterial::Bump, 160, 120, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "material " << int(c.material) << " " << c.w << "x" << c.h
-                                        << (c.supersample ? " 2x2" : ""));
-        const Frame other = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
-        Avx2Build avx2;
-        expect_same(*c.tris, c.material, c.w, c.h, c.supersample, res);
-        const Frame fast = render(*c.tris, c.material, c.w, c.h, c.supersample, false, res);
-        EXPECT_TRUE(other.render == fast.render);
-        EXPECT_TRUE(other.output == fast.output);
-    }
+    }, res);
 }
 
 TEST_F(ReferencePath, TrianglesOfEveryWidthAreBitIdentical) {
