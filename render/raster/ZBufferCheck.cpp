@@ -125,6 +125,12 @@ bool CTvx_ZBufferCheck::test_fast() {
 #if defined(TVX_WIDE_DEPTH)
 namespace {
 
+// Depths of eight neighbouring pixels: z + j step in lane j (wrapping as j single steps do).
+__attribute__((target("avx2"), always_inline)) inline __m256i lane_depths(const uint32_t z, const uint32_t step) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(z)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(step))));
+}
+
 // test_fast eight pixels at a time: the run list of the `n` pixels at `depth` whose depths start at
 // z and move by step, into `runs`; answers the entry count, negated when no pixel is visible.
 template <bool kUpdate>
@@ -132,8 +138,7 @@ __attribute__((target("avx2"), always_inline)) inline int32_t wide_depth_test(in
                                                                               const int32_t n, const uint32_t z,
                                                                               const uint32_t step) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // Depths of eight neighbouring pixels: z + j step in lane j (wrapping as j single steps do).
-    __m256i zv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(z)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(step))));
+    __m256i zv = lane_depths(z, step);
     const __m256i step8 = _mm256_set1_epi32(int32_t(8 * step));
     int32_t entries = 0;
     // The stretch being counted (visible first, possibly empty) and where it began.
@@ -190,7 +195,7 @@ __attribute__((target("avx2"), always_inline)) inline int32_t masked_depth_test(
                                                                                 const int32_t n, const uint32_t z,
                                                                                 const uint32_t step) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i zv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(z)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(step))));
+    __m256i zv = lane_depths(z, step);
     const __m256i step8 = _mm256_set1_epi32(int32_t(8 * step));
     uint64_t bits = 0;
     int32_t k = 0;
