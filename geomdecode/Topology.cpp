@@ -701,10 +701,23 @@ bool each_triangle(const TMeshGraphRecord& g, Emit&& emit) {
         // found here when both others lie in the slots after i and before the dummies, and
         // their records are read only then.
         const uint32_t after = uint32_t(i) + 1, span = uint32_t(g.realCount) - after;
-        for (int32_t k = 0; k < v.degree; ++k) {
-            const int32_t a = ring[k], b = ring[k + 1 < v.degree ? k + 1 : 0];
-            if (uint32_t(a) - after >= span || uint32_t(b) - after >= span) continue;
-            if (!emit(v, k, g.records[size_t(a)], g.records[size_t(b)])) return false;
+        const auto later = [&](int32_t k) { return uint64_t(uint32_t(ring[k]) - after < span); };
+        const int32_t d = v.degree;
+        // The ring 64 slots at a time: the slots that lie after i as bits, so that the slots
+        // starting a triangle (itself and the next one round the ring after i) are one mask,
+        // and only they are visited, in ring order. Whether a slot starts one follows no
+        // pattern, and a test per slot would often be mispredicted.
+        for (int32_t base = 0; base < d; base += 64) {
+            const int32_t n = std::min(64, d - base);
+            uint64_t here = 0;
+            for (int32_t k = 0; k < n; ++k) here |= later(base + k) << k;
+            // Bit k: slot k + 1, the last one's taken from the slot after the run (round the ring).
+            const uint64_t next = (here >> 1) | later(base + n < d ? base + n : 0) << (n - 1);
+            for (uint64_t m = here & next; m != 0; m &= m - 1) {
+                const int32_t k = base + std::countr_zero(m);
+                const int32_t a = ring[k], b = ring[k + 1 < d ? k + 1 : 0];
+                if (!emit(v, k, g.records[size_t(a)], g.records[size_t(b)])) return false;
+            }
         }
     }
     return true;

@@ -415,6 +415,23 @@ void mutate(std::mt19937& rng, std::vector<TopoCommand>& commands) {
     }
 }
 
+// A hub of up to a few hundred spokes: the triangles round a hub are found in runs of its ring
+// (a triangle at the end of one run reaches into the next, and the last one round to the first),
+// and every rule above holds whatever the hub's degree.
+TEST(GeomRareRings, WideHubsKeepEveryRule) {
+    for (int32_t spokes : {63, 64, 65, 127, 128, 129, 200}) {
+        SCOPED_TRACE(::testing::Message() << spokes << " spokes");
+        const TopoComponent c = fan(spokes);
+        geomtest::Decoded d = decode_components({c});
+        ASSERT_EQ(d.result, kOk);
+        // One triangle per spoke: the sink closes the rim with a dummy, whose triangles are none.
+        EXPECT_EQ(d.topologies[0].triangleCount, spokes);
+        Reach reach;
+        check_decoded(d, c, reach);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 // Command lists from the hand-worked meshes (and the two degenerate ones above) after one to four
 // random edits, and random lists of degrees 2 to 7 with SINKs, BRANCHes and BINDs anywhere (the
 // first three commands too); those that decode are decoded again with random classes and hints
