@@ -82,7 +82,7 @@ bool walk_values(const AttributeTarget& t, Visit&& visit) {
     for (vertexType& v : g.records) v.state = 1;
     for (int32_t i = 0; i < g.realCount; ++i) {
         vertexType& v = g.records[size_t(i)];
-        if (v.copyOf < 0 && !visit(v.positionIndex, &v, static_cast<const PropertySectorType*>(nullptr)))
+        if (g.copy_of(i) < 0 && !visit(v.positionIndex, &v, static_cast<const PropertySectorType*>(nullptr)))
             return false;
         v.state = 2;
     }

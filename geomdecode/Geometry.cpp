@@ -103,7 +103,7 @@ bool prediction_pass(TMeshGraphRecord& graph, Visit&& visit) {
     for (vertexType& v : graph.records) v.state = kNotDecoded;
     for (int32_t i = 0; i < graph.realCount; ++i) {
         vertexType& v = graph.records[size_t(i)];
-        if (v.copyOf < 0 && !visit(v)) return false;
+        if (graph.copy_of(i) < 0 && !visit(v)) return false;
         v.state = kDecoded;
     }
     return true;

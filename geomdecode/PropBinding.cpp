@@ -61,7 +61,7 @@ void find_interior_edges(TMeshGraphRecord& graph) {
         // order is below every real one's, but its slot is not: `here` counts only beside `real`.
         for (int32_t k = 0; k < v.degree; ++k) {
             real[size_t(k)] = graph.real_slot(r[k]);
-            here[size_t(k)] = !(r[k] < v.slot);
+            here[size_t(k)] = !(r[k] < graph.slot_of_record(v));
         }
     };
     const auto interior = [&](int32_t j, int32_t d) {
@@ -100,7 +100,7 @@ void find_interior_edges(TMeshGraphRecord& graph) {
         uint64_t real = 0, here = 0;
         for (int32_t k = 0; k < d; ++k) {
             real |= uint64_t(graph.real_slot(r[k])) << k;
-            here |= uint64_t(!(r[k] < v.slot)) << k;
+            here |= uint64_t(!(r[k] < i)) << k;
         }
         const uint64_t all = ~uint64_t(0) >> (64 - d);
         const uint64_t before = ((real << 1) | (real >> (d - 1))) & all;  // bit j: slot j - 1 real
@@ -215,14 +215,14 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
             const int32_t d = v.degree;
             PropertySectorType* const first = next;
             for (int32_t k = 0; k < d; ++k) {
-                *next = PropertySectorType{v.slot, k, 1, -1};
+                *next = PropertySectorType{i, k, 1, -1};
                 next += f[k] != 0;
                 over |= next > end;
                 next = std::min(next, end);
             }
             if (next == first) {
                 if (next == end) return ctx.fail_stream();
-                *next++ = PropertySectorType{v.slot, 0, d, -1};
+                *next++ = PropertySectorType{i, 0, d, -1};
                 continue;
             }
             for (PropertySectorType* s = first; s + 1 < next; ++s) s->length = s[1].first - s->first;
@@ -233,13 +233,13 @@ bool build_sectors(DecodeContext& ctx, TMeshGraphRecord& graph, const GeomVector
         const int32_t further = v.degree - 3;
         if (next == end) return ctx.fail_stream();
         PropertySectorType* open = next++;
-        *open = PropertySectorType{v.slot, start, 1, -1};
+        *open = PropertySectorType{i, start, 1, -1};
         for (int32_t k = 1, at = start + 1; k <= further; ++k, ++at) {
             if (at == v.degree) at = 0;
             if (f[at]) {
                 if (next == end) return ctx.fail_stream();
                 open = next++;
-                *open = PropertySectorType{v.slot, at, 1, -1};
+                *open = PropertySectorType{i, at, 1, -1};
             } else {
                 ++open->length;
             }
@@ -569,7 +569,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
             int32_t p;
             if (shared[sectors++] == 0) {
                 p = numbered++;
-                out[p] = PropertySectorType{v.slot, slots[j], opens[j + 1] - opens[j], p};
+                out[p] = PropertySectorType{graph.slot_of_record(v), slots[j], opens[j + 1] - opens[j], p};
             } else {
                 if (sharedSeen == sharedLimit) return false;  // more shared sectors than classes
                 const size_t r = size_t(ranks[sharedSeen++]);
@@ -581,7 +581,7 @@ bool bind_component(DecodeContext& ctx, TMeshGraphRecord& graph, PropBindingScra
                 if (p < 0) {
                     p = numbered++;
                     table[r] = p;
-                    out[p] = PropertySectorType{v.slot, slots[j], opens[j + 1] - opens[j], p};
+                    out[p] = PropertySectorType{graph.slot_of_record(v), slots[j], opens[j + 1] - opens[j], p};
                 }
             }
             property[j] = p;

@@ -15,7 +15,7 @@ using tvx::geomdecode::GeomVector;
 
 // Hubs keep their neighbours sorted, so that the search stays logarithmic.
 int32_t TMeshGraphRecord::hub_slot_of(const vertexType& v, int32_t w) const {
-    const auto first = neighbours.begin() + v.neighbourIndex;
+    const auto first = neighbours.begin() + hubStarts[size_t(slot_of_record(v))];
     const auto last = first + v.degree;
     const int64_t key = int64_t(w) << 32;
     const auto at = std::lower_bound(first, last, key);
@@ -238,7 +238,6 @@ bool TopologyDecoder::allocate_records() {
         for (uint32_t k = 0; k < times; ++k) {
             const int32_t slot = c.kind == tvx::geomdecode::kCmdAdd ? front++ : back--;
             vertexType& v = g_.records[size_t(slot)];
-            v.slot = slot;
             v.degree = int32_t(c.degree);
             v.kind = c.kind == tvx::geomdecode::kCmdAdd ? tvx::geomdecode::kVertexInterior : tvx::geomdecode::kVertexDummy;
         }
@@ -260,7 +259,7 @@ int32_t TopologyDecoder::allocate_vertex(uint8_t kind) {
     // The record array was laid out from the same commands, so a slot is always there.
     vertexType& v = g_.records[size_t(kind == tvx::geomdecode::kVertexDummy ? recBack_-- : recFront_++)];
     v.positionIndex = kind == tvx::geomdecode::kVertexDummy ? -1 : realCreated_++;
-    return v.slot;
+    return g_.slot_of_record(v);
 }
 
 int32_t TopologyDecoder::new_entry(int32_t vertex) {
@@ -564,12 +563,15 @@ bool TopologyDecoder::finish() {
     for (const vertexType& v : g_.records)
         if (v.degree > tvx::geomdecode::kLinearRingSearch) hubSlots += uint32_t(v.degree);
     g_.neighbours.reserve(hubSlots);
-    for (vertexType& v : g_.records) {
+    if (hubSlots) g_.hubStarts.assign(g_.records.size(), -1);
+    for (size_t i = 0; i < g_.records.size(); ++i) {
+        const vertexType& v = g_.records[i];
         if (v.degree <= tvx::geomdecode::kLinearRingSearch) continue;
-        v.neighbourIndex = int32_t(g_.neighbours.size());
+        const int32_t start = int32_t(g_.neighbours.size());
+        g_.hubStarts[i] = start;
         for (int32_t k = 0; k < v.degree; ++k)
             g_.neighbours.push_back(int64_t(g_.ring[v.ring + uint32_t(k)]) << 32 | k);
-        std::sort(g_.neighbours.begin() + v.neighbourIndex, g_.neighbours.end());
+        std::sort(g_.neighbours.begin() + start, g_.neighbours.end());
     }
     // One pass over the rings finds the boundary vertices, whether any ring repeats a vertex
     // (marked per ring), and each ring slot's far end as if none did. Where no ring repeats a
@@ -584,7 +586,7 @@ bool TopologyDecoder::finish() {
     const int32_t count = int32_t(g_.records.size());
     for (int32_t i = 0; i < count; ++i) {
         vertexType& v = g_.records[size_t(i)];
-        const int32_t self = v.slot;
+        const int32_t self = i;
         const int32_t* const r = pool + v.ring;
         int32_t* const m = mates + v.ring;
         // The dummies are the records after the real ones, so a dummy neighbour shows in its
@@ -600,19 +602,17 @@ bool TopologyDecoder::finish() {
             if (uint32_t(j) < uint32_t(far.degree) && pool[far.ring + uint32_t(j)] == self) continue;
             m[k] = g_.slot_of(far, self);
         }
-        if (i < g_.realCount) {
-            v.order = i;
-            if (boundary) v.kind = tvx::geomdecode::kVertexBoundary;
-        }
+        if (i < g_.realCount && boundary) v.kind = tvx::geomdecode::kVertexBoundary;
     }
     g_.distinctRings = distinct;
     if (distinct) return true;
     // Otherwise a slot noted may hold the vertex and still not be the first that does: every
     // slot is searched.
-    for (const vertexType& v : g_.records) {
+    for (int32_t i = 0; i < count; ++i) {
+        const vertexType& v = g_.records[size_t(i)];
         for (int32_t k = 0; k < v.degree; ++k) {
             const uint32_t at = v.ring + uint32_t(k);
-            mates[at] = g_.slot_of(g_.records[size_t(pool[at])], v.slot);
+            mates[at] = g_.slot_of(g_.records[size_t(pool[at])], i);
         }
     }
     return true;
@@ -677,12 +677,14 @@ bool decodeCopyGroups(DecodeContext& ctx, const TopologyRecord& record, TMeshGra
         // A copy names an earlier real vertex: a later one has no final position index yet.
         const int32_t a = c[i], b = c[i + 1];
         if (a < 0 || a >= graph.realCount || b < 0 || b >= a) return ctx.fail_stream();
-        graph.records[size_t(a)].copyOf = b;
+        if (graph.copies.empty()) graph.copies.assign(size_t(graph.realCount), -1);
+        graph.copies[size_t(a)] = b;
     }
     int32_t next = 0;
     for (int32_t i = 0; i < graph.realCount; ++i) {
         vertexType& v = graph.records[size_t(i)];
-        v.positionIndex = v.copyOf >= 0 ? graph.records[size_t(v.copyOf)].positionIndex : next++;
+        const int32_t original = graph.copy_of(i);
+        v.positionIndex = original >= 0 ? graph.records[size_t(original)].positionIndex : next++;
     }
     graph.positionCount = next;
     return true;
@@ -756,7 +758,7 @@ bool buildTMeshTopology(DecodeContext& ctx, TMeshGraphRecord& graph, TMeshTopolo
         topology.triangles.push_back(q.positionIndex);
         // q follows v on p's ring in a consistent graph. The slots lie on their rings (k is one
         // of v's, and mates and slot_near answer slots of the far ring).
-        const int32_t atP = graph.slot_near(p, q.slot, int64_t(graph.mate(v, k)) - 1);
+        const int32_t atP = graph.slot_near(p, graph.slot_of_record(q), int64_t(graph.mate(v, k)) - 1);
         const int32_t atQ = graph.mate(v, k + 1 < v.degree ? k + 1 : 0);
         if (atP < 0 || atQ < 0) return false;
         ids[v.ring + uint32_t(k)] = 3 * t;

@@ -5,6 +5,7 @@
 
 #include "geomdecode/BinaryChunk.h"
 #include "geomdecode/DecodeContext.h"
+#include "geomdecode/Limits.h"
 
 #include <cstdint>
 
@@ -50,19 +51,16 @@ struct TopologyRecord {
 };
 
 // One vertex of the graph. Its ring, corner ids and edge flags are `degree` entries from `ring`
-// in the graph's pools; ring indices are taken modulo the degree.
+// in the graph's pools; ring indices are taken modulo the degree. Its slot is its place in the
+// graph's records. Every stage reads records at random, so a record holds only what they read
+// (16 bytes, four to a cache line); what few vertices have (a copy's original, a hub's
+// neighbour index) is kept beside the records, in the graph.
 struct vertexType {
-    int32_t slot = 0;
     int32_t positionIndex = -1;
-    int32_t order = -1;  // creation index among the real vertices
     int32_t degree = 0;
+    uint32_t ring = 0;
     uint8_t kind = tvx::geomdecode::kVertexInterior;
     uint8_t state = 1;
-    uint32_t ring = 0;
-    int32_t copyOf = -1;
-    // Start of the sorted neighbour index of a hub vertex. Ring slots are capped far below 2^31,
-    // and 32 bits keep the record small: every stage reads records at random.
-    int32_t neighbourIndex = -1;
 };
 
 // The vertex graph of one component. Real vertices take the slots from 0 in creation order (slot
@@ -73,6 +71,12 @@ struct TMeshGraphRecord {
     tvx::geomdecode::GeomVector<int32_t> cornerIds;  // per ring slot, -1 until set
     tvx::geomdecode::GeomVector<uint8_t> edgeFlags;  // per ring slot
     tvx::geomdecode::GeomVector<int64_t> neighbours;  // (neighbour << 32 | ring slot), sorted per hub
+    // Per record, once the rings are complete and only where the graph has a hub: the start of
+    // a hub's sorted neighbour index in `neighbours`, -1 for any other vertex. Ring slots are
+    // capped far below 2^31.
+    tvx::geomdecode::GeomVector<int32_t> hubStarts;
+    // Per real vertex, only where the component has copies: the vertex it copies, or -1.
+    tvx::geomdecode::GeomVector<int32_t> copies;
     // Per ring slot: the slot of the neighbour's ring that holds this vertex (slot_of from the
     // other end), -1 where it holds none. Every stage walks across edges, so each edge's far
     // slot is found once, when the rings are complete.
@@ -98,6 +102,10 @@ struct TMeshGraphRecord {
     // Whether the vertex in a slot is real, from the slot alone: the real vertices are the first
     // `realCount` records (a negative slot is none).
     bool real_slot(int32_t slot) const { return uint32_t(slot) < uint32_t(realCount); }
+    // The slot of a record of this graph.
+    int32_t slot_of_record(const vertexType& v) const { return int32_t(&v - records.data()); }
+    // The vertex a real vertex copies, or -1.
+    int32_t copy_of(int32_t slot) const { return copies.empty() ? -1 : copies[size_t(slot)]; }
     int32_t neighbour(const vertexType& v, int64_t k) const { return ring[v.ring + wrap(v, k)]; }
     int32_t& corner(const vertexType& v, int64_t k) { return cornerIds[v.ring + wrap(v, k)]; }
     uint8_t& flag(const vertexType& v, int64_t k) { return edgeFlags[v.ring + wrap(v, k)]; }
@@ -114,7 +122,7 @@ struct TMeshGraphRecord {
     }
     // The first slot of v's ring that holds w, or -1.
     int32_t slot_of(const vertexType& v, int32_t w) const {
-        if (v.neighbourIndex >= 0) return hub_slot_of(v, w);
+        if (!hubStarts.empty() && v.degree > tvx::geomdecode::kLinearRingSearch) return hub_slot_of(v, w);
         const int32_t* r = ring.data() + v.ring;
         for (int32_t k = 0; k < v.degree; ++k)
             if (r[k] == w) return k;
@@ -124,7 +132,7 @@ struct TMeshGraphRecord {
     // slot_of(neighbour k of v, v).
     int32_t mate(const vertexType& v, int64_t k) const {
         const uint32_t at = v.ring + wrap(v, k);
-        return mates.empty() ? slot_of(records[size_t(ring[at])], v.slot) : mates[at];
+        return mates.empty() ? slot_of(records[size_t(ring[at])], slot_of_record(v)) : mates[at];
     }
     // slot_of(v, w), trying slot `guess` (taken round the ring) first: where no ring holds a
     // vertex twice, a slot that holds w is the first that does.

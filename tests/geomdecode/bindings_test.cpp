@@ -26,9 +26,7 @@ TMeshGraphRecord graph_of(const std::vector<std::vector<int32_t>>& rings, int32_
     uint32_t at = 0;
     for (size_t s = 0; s < rings.size(); ++s) {
         vertexType v;
-        v.slot = int32_t(s);
-        v.order = int32_t(s) < real ? int32_t(s) : -1;
-        v.positionIndex = v.order;
+        v.positionIndex = int32_t(s) < real ? int32_t(s) : -1;
         v.degree = int32_t(rings[s].size());
         v.ring = at;
         at += uint32_t(v.degree);

@@ -432,6 +432,64 @@ TEST(GeomRareRings, WideHubsKeepEveryRule) {
     }
 }
 
+// A hub created after one of its neighbours, which sits at ring slot 64: the triangle on slot 63
+// of the hub's ring reaches into the second run of 64 slots, and belongs to that earlier
+// neighbour, not to the hub. A bipyramid, built as a graph by hand: rim r0 .. r65 round the hub H
+// (its ring r0, r1, ...) and the far apex (its ring r65, r64, ...), each rim vertex with ring
+// r(k+1), H, r(k-1), far apex. Creation order: r64, H, r0 .. r63, r65, the far apex. Each of the
+// 132 faces is found once, from its earliest vertex, turned to start there.
+TEST(GeomRareRings, HubRunsReachIntoTheNextRunForTheLastTriangle) {
+    constexpr int32_t kRim = 66;
+    const auto rim = [](int32_t k) {
+        k = (k + kRim) % kRim;
+        return k == 64 ? 0 : k == 65 ? 66 : k + 2;
+    };
+    constexpr int32_t kHub = 1, kApex = 67;
+    std::vector<Ints> rings(68);
+    for (int32_t k = 0; k < kRim; ++k) {
+        rings[size_t(kHub)].push_back(rim(k));
+        rings[size_t(kApex)].push_back(rim(kRim - 1 - k));
+        rings[size_t(rim(k))] = {rim(k + 1), kHub, rim(k - 1), kApex};
+    }
+    ASSERT_EQ(rings[size_t(kHub)][64], 0);  // the earlier neighbour opens the hub's second run
+    TMeshGraphRecord g;
+    for (size_t slot = 0; slot < rings.size(); ++slot) {
+        vertexType v;
+        v.positionIndex = int32_t(slot);
+        v.degree = int32_t(rings[slot].size());
+        v.ring = uint32_t(g.ring.size());
+        g.ring.insert(g.ring.end(), rings[slot].begin(), rings[slot].end());
+        g.records.push_back(v);
+    }
+    g.realCount = int32_t(rings.size());
+    g.positionCount = g.realCount;
+
+    tvx::geomdecode::DecodeContext ctx;
+    TMeshTopologyType t;
+    ASSERT_TRUE(buildTMeshTopology(ctx, g, t));
+    ASSERT_EQ(t.triangleCount, 2 * kRim);
+    // Each face turned to start at its lowest slot, keeping its direction.
+    const auto turned = [](Ints f) {
+        std::rotate(f.begin(), std::min_element(f.begin(), f.end()), f.end());
+        return f;
+    };
+    std::vector<Ints> expected, found;
+    for (int32_t k = 0; k < kRim; ++k) {
+        expected.push_back(turned({kHub, rim(k), rim(k + 1)}));
+        expected.push_back(turned({kApex, rim(k + 1), rim(k)}));
+    }
+    for (size_t i = 0; i + 2 < t.triangles.size(); i += 3)
+        found.push_back({t.triangles[i], t.triangles[i + 1], t.triangles[i + 2]});
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+    // A closed surface: every ring slot holds a corner, each corner id once.
+    Ints ids(g.cornerIds.begin(), g.cornerIds.end()), all(g.ring.size());
+    std::sort(ids.begin(), ids.end());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = int32_t(i);
+    EXPECT_EQ(ids, all);
+}
+
 // Command lists from the hand-worked meshes (and the two degenerate ones above) after one to four
 // random edits, and random lists of degrees 2 to 7 with SINKs, BRANCHes and BINDs anywhere (the
 // first three commands too); those that decode are decoded again with random classes and hints

@@ -200,7 +200,7 @@ TEST(GeomTopology, CopiesShareTheirOriginalsPositionIndex) {
     ASSERT_EQ(d.result, kOk);
     const TMeshGraphRecord& g = d.graphs[0];
     EXPECT_EQ(g.records[D].positionIndex, 1);
-    EXPECT_EQ(g.records[D].copyOf, B);
+    EXPECT_EQ(g.copy_of(D), B);
     EXPECT_EQ(g.positionCount, 3);
     EXPECT_EQ(as_vector(d.topologies[0].triangles), (Ints{0, 2, 1, 0, 1, 1, 0, 1, 2, 1, 1, 2}));
 }
