@@ -7,6 +7,7 @@
 #include "geomdecode/DecodeContext.h"
 #include "geomdecode/Topology.h"
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -116,7 +117,10 @@ namespace tvx::geomdecode {
 // A mean rounded half away from zero, wrapped into 32 bits through 64 so that no out-of-range
 // double is ever cast to an integer. Inline: every predicted value of every stream takes it.
 inline int32_t round_mean(double mean) {
-    double t = mean >= 0 ? mean + 0.5 : mean - 0.5;
+    // The half takes the mean's sign by a bit operation rather than a branch, whose direction
+    // follows no pattern from one mean to the next. Only -0 (and NaN) take the other half than a
+    // test `mean >= 0` would give them, and both still come to 0.
+    double t = mean + std::copysign(0.5, mean);
     // Means of 32-bit values stay far inside this; anything else is brought in, not cast.
     constexpr double kLimit = 9.0e18;
     if (!(t < kLimit)) t = t != t ? 0.0 : kLimit;
