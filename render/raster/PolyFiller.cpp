@@ -85,6 +85,8 @@ void CTvx_PolyFiller::Init() {
     using Mode = tvx::render::DepthSpan::Mode;
     const Mode mode = depth_mode_ == kTestUpdate ? Mode::TestUpdate : depth_mode_ == kTest ? Mode::Test : Mode::Ignore;
     tested_span_ = fused_ != nullptr ? fused_->TestedSpanFor(mode) : nullptr;
+    line_spans_ = fused_ != nullptr && !fused_->IsBilinear();
+    line_span_ = nullptr;
     small_walk_ = nullptr;
     small_run_ = nullptr;
     small_walk_perspective_ = nullptr;
@@ -108,6 +110,11 @@ void CTvx_PolyFiller::Init() {
 #endif
     test_ = mTestModeTable[depth_mode_];
     test_mode_ = depth_mode_;
+}
+
+void CTvx_PolyFiller::prepare_line_spans() {
+    fused_->DescribeWide(line_batch_);
+    line_span_ = tvx::render::WideLineSpanFor(line_batch_, depth_mode_ != kIgnore, depth_mode_ == kTestUpdate);
 }
 
 [[gnu::always_inline]] inline bool CTvx_PolyFiller::ensure_buffers() {
@@ -561,11 +568,26 @@ template <bool kPerspective, class Small>
             // Perspective triangles are mostly larger, with fewer short spans a batch, which pay
             // less for the row loop than a call and the chain's state read for it would cost.
             const typename Small::State state = shade.state();
+            const uint32_t dz = uint32_t(tvx::render::trunc_i32(dz_dx_));
             for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
                 const int32_t count = b.counts[j];
                 if (count <= 0) continue;
                 if (count >= long_run) {
                     init_stages();
+                    // A span whose record would hold one pair per visible run, short enough for
+                    // the one-call loop: tested and shaded there, from the line worked out above.
+                    if (line_span_ != nullptr && count <= subdivision_ && count <= tvx::render::kLineSpanPixels) {
+                        const int64_t row = r0 + j;
+                        if (row + tvx::render::kPrefetchRows < row_end_ && count >= tvx::render::kShortRun)
+                            prefetch_row(row + tvx::render::kPrefetchRows, b.starts[j], count);
+                        const int32_t visible =
+                            line_span_(line_batch_, {depth_row + b.starts[j], frame_row + b.starts[j],
+                                                     uint32_t(b.depths[j]), dz, count, b.line_x[j],
+                                                     b.line_y[j], b.line_slope[j], b.line_scale[j], b.positions[j]});
+                        if (visible > 0) masks[row] |= chunk_mask;
+                        shaded += visible;
+                        continue;
+                    }
                     span_at<kPerspective>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], b.rights[j], b.starts[j], count,
                                           b.depth_floats[j], left, right);
                     continue;
