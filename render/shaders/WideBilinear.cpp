@@ -313,17 +313,14 @@ TVX_AVX2 void wide_chain_spans(const WideChainBatch& b, int32_t spans, const Uni
     }
 }
 
-// One span's depth test and its visible runs' pixels: the runs are the mask's stretches of ones,
-// and each starts from its own position along the line, which moves on by the length of every
-// stretch in turn (the first, visible one possibly empty) as the record writer adds them up; the
-// run's values and steps then come as the batch loop takes them from such a record.
-template <bool kRamp, bool kTransparent, bool kTest, bool kUpdate>
-TVX_AVX2 int32_t line_span(const WideChainBatch& b, const WideLineSpan& span) {
+// The visible runs of one span, whose stretches `next_change(at, shown)` finds: the first pixel
+// from `at` on that is hidden (shown) or shows (!shown), n where none is. Each run starts from its
+// own position along the line, which moves on by the length of every stretch in turn (the first,
+// visible one possibly empty) as the record writer adds them up; the run's values and steps then
+// come as the batch loop takes them from such a record.
+template <bool kRamp, bool kTransparent, bool kBilinear, class NextChange>
+TVX_AVX2 int32_t line_runs(const WideChainBatch& b, const WideLineSpan& span, NextChange next_change) {
     const int32_t n = span.count;
-    uint64_t bits;
-    if constexpr (kTest) bits = depth_bits<kUpdate>(span.depth, n, span.z, span.dz);
-    else bits = ~uint64_t(0) >> (64 - n);
-    if (bits == 0) return 0;
     const Planes3 p = planes3(b);
     const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.gx, _mm_set1_ps(span.x)), _mm_mul_ps(p.gy, _mm_set1_ps(span.y))), p.g0);
     const __m128 f = _mm_add_ps(p.gx, _mm_mul_ps(p.gy, _mm_set1_ps(span.slope)));
@@ -334,19 +331,16 @@ TVX_AVX2 int32_t line_span(const WideChainBatch& b, const WideLineSpan& span) {
     float pos = span.pos;
     int32_t at = 0, shown = 0;
     while (true) {
-        // Bits at and above n are 0, so a visible stretch ends by n.
-        const uint64_t ahead = ~(bits >> at);
-        const int32_t run = ahead == 0 ? 64 : __builtin_ctzll(ahead);
+        const int32_t run = next_change(at, true) - at;
         if (run > 0) {
             const __m128i start = _mm_cvttps_epi32(_mm_add_ps(e, _mm_mul_ps(f, _mm_set1_ps(pos * span.scale))));
-            shade_stepped<kRamp, kTransparent, false>(t, s, blend, start, step, span.out + at, run);
+            shade_stepped<kRamp, kTransparent, kBilinear>(t, s, blend, start, step, span.out + at, run);
             shown += run;
         }
         pos += float(run);
         at += run;
         if (at >= n) break;
-        const uint64_t rest = bits >> at;
-        const int32_t hidden = rest == 0 ? n - at : __builtin_ctzll(rest);
+        const int32_t hidden = next_change(at, false) - at;
         pos += float(hidden);
         at += hidden;
         if (at >= n) break;
@@ -354,25 +348,87 @@ TVX_AVX2 int32_t line_span(const WideChainBatch& b, const WideLineSpan& span) {
     return shown;
 }
 
-// The span loop built for AVX2 alone and with the 512-bit extensions' registers, as the batch loop.
-template <bool kRamp, bool kTransparent, bool kTest, bool kUpdate>
-__attribute__((target("avx2"))) int32_t line_span_avx2(const WideChainBatch& b, const WideLineSpan& span) {
-    return line_span<kRamp, kTransparent, kTest, kUpdate>(b, span);
+// The depth test of the `count` pixels from `first` of a span (all shown when untested), a bit each.
+template <bool kTest, bool kUpdate>
+TVX_AVX2 uint64_t line_bits(const WideLineSpan& span, int32_t first, int32_t count) {
+    if constexpr (kTest)
+        return depth_bits<kUpdate>(span.depth + first, count, span.z + uint32_t(first) * span.dz, span.dz);
+    return ~uint64_t(0) >> (64 - count);
 }
 
-template <bool kRamp, bool kTransparent, bool kTest, bool kUpdate>
+// One span's depth test and its visible runs' pixels: the runs are the stretches of ones of the
+// test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones.
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+TVX_AVX2 int32_t line_span(const WideChainBatch& b, const WideLineSpan& span) {
+    const int32_t n = span.count;
+    // Bits at and above n are 0, so a stretch of ones ends by n and one of zeros with no one
+    // behind it runs to n.
+    const uint64_t bits = line_bits<kTest, kUpdate>(span, 0, n);
+    if (bits == 0) return 0;
+    return line_runs<kRamp, kTransparent, kBilinear>(b, span, [bits, n](int32_t at, bool shown) {
+        const uint64_t differ = (shown ? ~bits : bits) >> at;
+        return differ == 0 ? n : at + __builtin_ctzll(differ);
+    });
+}
+
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+TVX_AVX2 int32_t long_line_span(const WideChainBatch& b, const WideLineSpan& span) {
+    const int32_t n = span.count;
+    uint64_t bits[kLineSpanPixels / 64];
+    uint64_t any = 0;
+    for (int32_t w = 0; w * 64 < n; ++w) {
+        bits[w] = line_bits<kTest, kUpdate>(span, w * 64, n - w * 64 < 64 ? n - w * 64 : 64);
+        any |= bits[w];
+    }
+    if (any == 0) return 0;
+    return line_runs<kRamp, kTransparent, kBilinear>(b, span, [&bits, n](int32_t at, bool shown) {
+        while (at < n) {
+            const uint64_t differ = (shown ? ~bits[at >> 6] : bits[at >> 6]) >> (at & 63);
+            if (differ != 0) return at + __builtin_ctzll(differ) < n ? at + __builtin_ctzll(differ) : n;
+            at = (at | 63) + 1;
+        }
+        return n;
+    });
+}
+
+// The span loops built for AVX2 alone and with the 512-bit extensions' registers, as the batch
+// loop; spans of more than 64 pixels in a function of their own, which keeps the shorter ones'
+// values in registers.
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+__attribute__((target("avx2"), noinline)) int32_t long_line_span_avx2(const WideChainBatch& b, const WideLineSpan& span) {
+    return long_line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+}
+
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+__attribute__((target("avx2"))) int32_t line_span_avx2(const WideChainBatch& b, const WideLineSpan& span) {
+    if (span.count > 64) return long_line_span_avx2<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+}
+
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+__attribute__((target(TVX_EVEX_TARGET), noinline)) int32_t long_line_span_evex(const WideChainBatch& b,
+                                                                              const WideLineSpan& span) {
+    return long_line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+}
+
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 __attribute__((target(TVX_EVEX_TARGET))) int32_t line_span_evex(const WideChainBatch& b, const WideLineSpan& span) {
-    return line_span<kRamp, kTransparent, kTest, kUpdate>(b, span);
+    if (span.count > 64) return long_line_span_evex<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
 }
 
 template <bool kTest, bool kUpdate>
-WideLineSpanLoop line_span_for(bool ramp, bool transparent) {
+WideLineSpanLoop line_span_for(const WideChainBatch& b) {
     const auto pick = [&]<bool kRamp, bool kTransparent>() -> WideLineSpanLoop {
-        if (detail::g_wide_registers) return &line_span_evex<kRamp, kTransparent, kTest, kUpdate>;
-        return &line_span_avx2<kRamp, kTransparent, kTest, kUpdate>;
+        const auto form = [&]<bool kBilinear>() -> WideLineSpanLoop {
+            if (detail::g_wide_registers) return &line_span_evex<kRamp, kTransparent, kBilinear, kTest, kUpdate>;
+            return &line_span_avx2<kRamp, kTransparent, kBilinear, kTest, kUpdate>;
+        };
+        return b.bilinear ? form.template operator()<true>() : form.template operator()<false>();
     };
-    if (ramp) return transparent ? pick.template operator()<true, true>() : pick.template operator()<true, false>();
-    return transparent ? pick.template operator()<false, true>() : pick.template operator()<false, false>();
+    if (b.pairs != nullptr)
+        return b.transparent ? pick.template operator()<true, true>() : pick.template operator()<true, false>();
+    return b.transparent ? pick.template operator()<false, true>() : pick.template operator()<false, false>();
 }
 
 // The batch loop built twice: for AVX2 alone, and with the 32 vector registers of the 512-bit
@@ -429,10 +485,9 @@ int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t
 
 WideLineSpanLoop WideLineSpanFor(const WideChainBatch& batch, bool test, bool update) {
 #if defined(TVX_WIDE_BILINEAR)
-    if (!detail::g_wide_vectors || batch.bilinear) return nullptr;
-    const bool ramp = batch.pairs != nullptr;
-    if (!test) return line_span_for<false, false>(ramp, batch.transparent);
-    return update ? line_span_for<true, true>(ramp, batch.transparent) : line_span_for<true, false>(ramp, batch.transparent);
+    if (!detail::g_wide_vectors) return nullptr;
+    if (!test) return line_span_for<false, false>(batch);
+    return update ? line_span_for<true, true>(batch) : line_span_for<true, false>(batch);
 #else
     (void)batch;
     (void)test;

@@ -392,6 +392,29 @@ TEST_F(ReferencePath, TrianglesOfEveryWidthAreBitIdentical) {
     expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&grid, SceneMaterial::Gouraud}}, 320, 240, true, res);
 }
 
+TEST_F(ReferencePath, CrossingWidePerspectiveGridsAreBitIdentical) {
+    // Two grids of 80 x 80 pixel cells at depths sloping gently in opposite directions, so that
+    // their spans of up to 80 pixels need no subdivision and the second grid's spans end or start
+    // where it passes behind the first: whether a pixel shows depends on the depth each span gave
+    // every pixel, 64 pixels in and beyond included. The crossing lies at columns across a cell.
+    const float crossings[] = {-0.9f, -0.55f, -0.3f, 0.1f, 0.35f};
+    std::vector<SceneTriangle> first = tvxtest::make_grid(4, 3);
+    for (SceneTriangle& t : first)
+        for (auto& v : t.v) v.w = 1.0f / (-0.45f + 0.02f * v.x);
+    for (const float c : crossings) {
+        std::vector<SceneTriangle> second = tvxtest::make_grid(4, 3);
+        for (SceneTriangle& t : second)
+            for (auto& v : t.v) v.w = 1.0f / (-0.45f + 0.02f * c - 0.02f * (v.x - c));
+        for (const bool supersample : {false, true})
+            for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Bilinear, SceneMaterial::Transparent,
+                                          SceneMaterial::BilinearTransparent}) {
+                SCOPED_TRACE(testing::Message() << "crossing at x " << c << " material " << int(m)
+                                                << (supersample ? " 2x2" : ""));
+                expect_same({Pass{&first, SceneMaterial::Gouraud}, Pass{&second, m}}, 320, 240, supersample, res);
+            }
+    }
+}
+
 TEST_F(ReferencePath, SteepPerspectiveSpansLongerThanTheirSubdivisionAreBitIdentical) {
     // Depth falling to a ninth across the frame: cells on its far side shrink in depth by a fifth
     // or more from one side to the other, so their subdivision is as short as it gets (16 pixels)
