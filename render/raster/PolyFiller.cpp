@@ -85,6 +85,8 @@ void CTvx_PolyFiller::Init() {
     using Mode = tvx::render::DepthSpan::Mode;
     const Mode mode = depth_mode_ == kTestUpdate ? Mode::TestUpdate : depth_mode_ == kTest ? Mode::Test : Mode::Ignore;
     tested_span_ = fused_ != nullptr ? fused_->TestedSpanFor(mode) : nullptr;
+    line_spans_ = fused_ != nullptr;
+    line_span_ = nullptr;
     small_walk_ = nullptr;
     small_run_ = nullptr;
     small_walk_perspective_ = nullptr;
@@ -108,6 +110,11 @@ void CTvx_PolyFiller::Init() {
 #endif
     test_ = mTestModeTable[depth_mode_];
     test_mode_ = depth_mode_;
+}
+
+void CTvx_PolyFiller::prepare_line_spans() {
+    fused_->DescribeWide(line_batch_);
+    line_span_ = tvx::render::WideLineSpanFor(line_batch_, depth_mode_ != kIgnore, depth_mode_ == kTestUpdate);
 }
 
 [[gnu::always_inline]] inline bool CTvx_PolyFiller::ensure_buffers() {
@@ -427,6 +434,32 @@ struct FourRows {
     const __m128 width, left_slope, left_intercept, right_slope, right_intercept, dz_dx, dz_dy, z_origin, half_dz_dx;
 };
 
+// write_perspective's line for four rows at once, each lane with the same IEEE operations in the
+// same order: the ends moved along the edges to where the depth puts them, the line's start and
+// rise, and the scale from the span's length to the line's.
+struct FourLines {
+    __m128 x, y, slope, scale;
+};
+
+template <class Edge>
+[[gnu::always_inline]] inline FourLines four_lines(const FourRows::Lanes& r, const Edge& left, const Edge& right,
+                                                   float dz_dx, float dz_dy, float z_origin) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const auto q4 = [&](__m128 x) {
+        return _mm_div_ps(one, _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(dz_dx), x), _mm_mul_ps(_mm_set1_ps(dz_dy), r.centre)),
+                                          _mm_set1_ps(z_origin)));
+    };
+    const auto moved = [&](const Edge& edge, __m128 x) {
+        if (!edge.corrected) return r.centre;
+        return _mm_add_ps(_mm_set1_ps(edge.c), _mm_mul_ps(_mm_set1_ps(edge.e), q4(x)));
+    };
+    const __m128 yl = moved(left, r.xl), yr = moved(right, r.xr);
+    const __m128 xlc = _mm_add_ps(_mm_set1_ps(left.intercept), _mm_mul_ps(_mm_set1_ps(left.slope), yl));
+    const __m128 xrc = _mm_add_ps(_mm_set1_ps(right.intercept), _mm_mul_ps(_mm_set1_ps(right.slope), yr));
+    return {xlc, yl, _mm_div_ps(_mm_sub_ps(yr, yl), _mm_add_ps(_mm_sub_ps(xrc, xlc), _mm_set1_ps(kTinyLength))),
+            _mm_div_ps(_mm_sub_ps(xrc, xlc), _mm_sub_ps(r.xr, r.xl))};
+}
+
 // The span starts of up to Small::kRows rows of a triangle, worked out before their pixels are drawn.
 template <class Small>
 struct RowBatch {
@@ -518,27 +551,11 @@ template <bool kPerspective, class Small>
             _mm_store_ps(b.depth_floats + k, r.depth_start);
             if constexpr (kPerspective) {
                 _mm_store_ps(b.rights + k, r.xr);
-                // write_perspective's line for four rows at once, each lane with the same IEEE
-                // operations in the same order: the ends moved along the edges to where the depth
-                // puts them, the line's rise, and the scale from the span's length to the line's.
-                const __m128 one = _mm_set1_ps(1.0f);
-                const auto q4 = [&](__m128 x) {
-                    return _mm_div_ps(one, _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(dz_dx_), x),
-                                                                 _mm_mul_ps(_mm_set1_ps(dz_dy_), r.centre)),
-                                                      _mm_set1_ps(z_origin_)));
-                };
-                const auto moved = [&](const Edge& edge, __m128 x) {
-                    if (!edge.corrected) return r.centre;
-                    return _mm_add_ps(_mm_set1_ps(edge.c), _mm_mul_ps(_mm_set1_ps(edge.e), q4(x)));
-                };
-                const __m128 yl = moved(left, r.xl), yr = moved(right, r.xr);
-                const __m128 xlc = _mm_add_ps(_mm_set1_ps(left.intercept), _mm_mul_ps(_mm_set1_ps(left.slope), yl));
-                const __m128 xrc = _mm_add_ps(_mm_set1_ps(right.intercept), _mm_mul_ps(_mm_set1_ps(right.slope), yr));
-                _mm_store_ps(b.line_x + k, xlc);
-                _mm_store_ps(b.line_y + k, yl);
-                _mm_store_ps(b.line_slope + k,
-                             _mm_div_ps(_mm_sub_ps(yr, yl), _mm_add_ps(_mm_sub_ps(xrc, xlc), _mm_set1_ps(kTinyLength))));
-                _mm_store_ps(b.line_scale + k, _mm_div_ps(_mm_sub_ps(xrc, xlc), _mm_sub_ps(r.xr, r.xl)));
+                const FourLines line = four_lines(r, left, right, dz_dx_, dz_dy_, z_origin_);
+                _mm_store_ps(b.line_x + k, line.x);
+                _mm_store_ps(b.line_y + k, line.y);
+                _mm_store_ps(b.line_slope + k, line.slope);
+                _mm_store_ps(b.line_scale + k, line.scale);
             } else {
                 shade.rows(b.rows, k, r.xl, r.centre, pos);
             }
@@ -561,11 +578,26 @@ template <bool kPerspective, class Small>
             // Perspective triangles are mostly larger, with fewer short spans a batch, which pay
             // less for the row loop than a call and the chain's state read for it would cost.
             const typename Small::State state = shade.state();
+            const uint32_t dz = uint32_t(tvx::render::trunc_i32(dz_dx_));
             for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
                 const int32_t count = b.counts[j];
                 if (count <= 0) continue;
                 if (count >= long_run) {
                     init_stages();
+                    // A span whose record would hold one pair per visible run, short enough for
+                    // the one-call loop: tested and shaded there, from the line worked out above.
+                    if (line_span_ != nullptr && count <= subdivision_ && count <= tvx::render::kLineSpanPixels) {
+                        const int64_t row = r0 + j;
+                        if (row + tvx::render::kPrefetchRows < row_end_ && count >= tvx::render::kShortRun)
+                            prefetch_row(row + tvx::render::kPrefetchRows, b.starts[j], count);
+                        const int32_t visible =
+                            line_span_(line_batch_, {depth_row + b.starts[j], frame_row + b.starts[j],
+                                                     uint32_t(b.depths[j]), dz, count, b.line_x[j],
+                                                     b.line_y[j], b.line_slope[j], b.line_scale[j], b.positions[j]});
+                        if (visible > 0) masks[row] |= chunk_mask;
+                        shaded += visible;
+                        continue;
+                    }
                     span_at<kPerspective>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], b.rights[j], b.starts[j], count,
                                           b.depth_floats[j], left, right);
                     continue;
@@ -613,6 +645,10 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
     // span()'s row arithmetic for four rows at a time, lane by lane.
     const FourRows four(left.slope, left.intercept, right.slope, right.intercept, _mm_load_ps(width4_), dz_dx_,
                         dz_dy_, z_origin_);
+    // Perspective spans that the chain's one-call loop takes: their lines are worked out four rows
+    // at a time as well.
+    const bool lines = kPerspective && line_span_ != nullptr;
+    const uint32_t dz = uint32_t(tvx::render::trunc_i32(dz_dx_));
     __m128i rows = FourRows::rows(lo);
     for (int64_t r0 = lo; r0 < hi; r0 += 4, rows = FourRows::next(rows)) {
         const FourRows::Lanes r = four.at(rows);
@@ -624,11 +660,35 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
         _mm_store_ps(lefts, r.xl);
         _mm_store_ps(rights, r.xr);
         _mm_store_ps(depths, r.depth_start);
+        alignas(16) int32_t first_depths[4];
+        alignas(16) float positions[4], line_x[4], line_y[4], line_slope[4], line_scale[4];
+        if (lines) {
+            const FourLines line = four_lines(r, left, right, dz_dx_, dz_dy_, z_origin_);
+            _mm_store_si128(reinterpret_cast<__m128i*>(first_depths), _mm_cvttps_epi32(r.depth_start));
+            _mm_store_ps(positions, _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl));
+            _mm_store_ps(line_x, line.x);
+            _mm_store_ps(line_y, line.y);
+            _mm_store_ps(line_slope, line.slope);
+            _mm_store_ps(line_scale, line.scale);
+        }
         const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
         for (int32_t j = 0; j < lanes; ++j) {
             const int32_t count = ends[j] - starts[j];
             if (count <= 0) continue;
-            span_at<kPerspective>(r0 + j, centres[j], lefts[j], rights[j], starts[j], count, depths[j], left, right);
+            const int64_t row = r0 + j;
+            if (lines && count <= subdivision_ && count <= tvx::render::kLineSpanPixels) {
+                if (row + tvx::render::kPrefetchRows < row_end_ && count >= tvx::render::kShortRun)
+                    prefetch_row(row + tvx::render::kPrefetchRows, starts[j], count);
+                const int64_t at = row * depth_line_ + starts[j];
+                const int32_t visible =
+                    line_span_(line_batch_, {depth_buffer_ + at, frame_ + row * frame_line_ + starts[j],
+                                             uint32_t(first_depths[j]), dz, count, line_x[j], line_y[j],
+                                             line_slope[j], line_scale[j], positions[j]});
+                if (visible > 0) masks_[row] |= chunk_mask_;
+                shaded_pixels_ += visible;
+                continue;
+            }
+            span_at<kPerspective>(row, centres[j], lefts[j], rights[j], starts[j], count, depths[j], left, right);
         }
     }
 }

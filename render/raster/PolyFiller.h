@@ -114,9 +114,14 @@ private:
     // The chain's stages take the triangle's gradients, once per triangle, before its first span
     // that the general path shades.
     void init_stages() {
-        if (!stages_ready_) manager_.InitTriangle(gradient_, vertices_);
+        if (!stages_ready_) {
+            manager_.InitTriangle(gradient_, vertices_);
+            if (line_spans_) prepare_line_spans();
+        }
         stages_ready_ = true;
     }
+    // The point-sampled chain's one-call loop of perspective spans, with the triangle's planes.
+    void prepare_line_spans();
     // Each writes the record's line and runs and answers its length in words.
     int32_t write_affine(int32_t start, float xl, float centre);
     int32_t write_perspective(int32_t start, int32_t count, float xl, float xr, float centre, const Edge& left,
@@ -143,6 +148,11 @@ private:
     void (CTvx_PolyFiller::*small_run_)(const uint32_t* const*, int32_t, int32_t) = nullptr;
     // The perspective triangles' walk of the chain and depth mode (null: none).
     void (CTvx_PolyFiller::*small_walk_perspective_)() = nullptr;
+    // Whether the chain has the one-call loop of long perspective spans; the loop of the current
+    // triangle (null: none) and the chain as it reads it.
+    bool line_spans_ = false;
+    tvx::render::WideLineSpanLoop line_span_ = nullptr;
+    tvx::render::WideChainBatch line_batch_{};
     bool stages_ready_ = false;
     const tvx::render::FillTarget* target_ = nullptr;
     int32_t entry_size_ = 3;

@@ -9,6 +9,8 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+
+#include "render/shaders/WideLanes.h"
 #define TVX_WIDE_DEPTH 1
 #endif
 
@@ -125,12 +127,6 @@ bool CTvx_ZBufferCheck::test_fast() {
 #if defined(TVX_WIDE_DEPTH)
 namespace {
 
-// Depths of eight neighbouring pixels: z + j step in lane j (wrapping as j single steps do).
-__attribute__((target("avx2"), always_inline)) inline __m256i lane_depths(const uint32_t z, const uint32_t step) {
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(z)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(step))));
-}
-
 // test_fast eight pixels at a time: the run list of the `n` pixels at `depth` whose depths start at
 // z and move by step, into `runs`; answers the entry count, negated when no pixel is visible.
 template <bool kUpdate>
@@ -138,7 +134,7 @@ __attribute__((target("avx2"), always_inline)) inline int32_t wide_depth_test(in
                                                                               const int32_t n, const uint32_t z,
                                                                               const uint32_t step) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i zv = lane_depths(z, step);
+    __m256i zv = tvx::render::wide::stepped(z, step);
     const __m256i step8 = _mm256_set1_epi32(int32_t(8 * step));
     int32_t entries = 0;
     // The stretch being counted (visible first, possibly empty) and where it began.
@@ -187,35 +183,14 @@ __attribute__((target("avx2"), always_inline)) inline int32_t wide_depth_test(in
     return seen ? entries : -entries;
 }
 
-// wide_depth_test for spans of 1 to 64 pixels: every group's comparison goes into one bit mask of
-// the span, with no branch on what a group holds, and the run list comes from the mask's stretches
-// of ones and zeros; a span hidden throughout costs one compare a group and no run search.
+// wide_depth_test for spans of 1 to 64 pixels: the span's comparisons in one bit mask, with no
+// branch on what a group holds, and the run list from the mask's stretches of ones and zeros; a
+// span hidden throughout costs one compare a group and no run search.
 template <bool kUpdate>
 __attribute__((target("avx2"), always_inline)) inline int32_t masked_depth_test(int32_t* runs, int32_t* const depth,
                                                                                 const int32_t n, const uint32_t z,
                                                                                 const uint32_t step) {
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i zv = lane_depths(z, step);
-    const __m256i step8 = _mm256_set1_epi32(int32_t(8 * step));
-    uint64_t bits = 0;
-    int32_t k = 0;
-    for (; k + 8 <= n; k += 8, zv = _mm256_add_epi32(zv, step8)) {
-        __m256i* const slot = reinterpret_cast<__m256i*>(depth + k);
-        const __m256i stored = _mm256_loadu_si256(slot);
-        const __m256i nearer = _mm256_cmpgt_epi32(zv, stored);
-        const uint32_t group = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nearer)));
-        // Lanes that stay hidden write back what they read.
-        if (kUpdate && group != 0) _mm256_storeu_si256(slot, _mm256_blendv_epi8(stored, zv, nearer));
-        bits |= uint64_t(group) << k;
-    }
-    if (k < n) {
-        // The last few pixels: only their lanes are read and written.
-        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), lane);
-        const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi32(zv, _mm256_maskload_epi32(depth + k, keep)), keep);
-        const uint32_t group = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nearer)));
-        if (kUpdate && group != 0) _mm256_maskstore_epi32(depth + k, nearer, zv);
-        bits |= uint64_t(group) << k;
-    }
+    const uint64_t bits = tvx::render::wide::depth_bits<kUpdate>(depth, n, z, step);
     if (bits == 0) {
         runs[0] = 0;
         runs[1] = -n;

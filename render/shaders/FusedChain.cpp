@@ -436,10 +436,10 @@ bool FusedChain::Run(int32_t spans, int32_t pixels, const Union32* records) cons
     return true;
 }
 
-bool FusedChain::run_wide(int32_t spans, const Union32* records) const {
+void FusedChain::DescribeWide(WideChainBatch& batch) const {
     const auto* texture = static_cast<const CTvx_ShaderTexture32*>(texture_);
-    WideChainBatch batch{texture->address(), Plane{}, texture->u_plane(), texture->v_plane(), nullptr, 0, 0, 0,
-                         transparent_, bilinear_};
+    batch = WideChainBatch{texture->address(), Plane{}, texture->u_plane(), texture->v_plane(), nullptr, 0, 0, 0,
+                           transparent_, bilinear_};
     if (kind_ == Kind::Ramp) {
         const auto* ramp = static_cast<const RampShader*>(source_);
         batch.g = ramp->plane();
@@ -450,6 +450,11 @@ bool FusedChain::run_wide(int32_t spans, const Union32* records) const {
         batch.base_colour = c->output(1);
     }
     if (transparent_) batch.blend = static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant();
+}
+
+bool FusedChain::run_wide(int32_t spans, const Union32* records) const {
+    WideChainBatch batch;
+    DescribeWide(batch);
     return WideChainSpans(batch, spans, records, *frame_binding_->entries[0].slot);
 }
 

@@ -10,6 +10,7 @@
 
 #include "render/Config.h"
 #include "render/shaders/Shader.h"
+#include "render/shaders/WideBilinear.h"
 
 class CTvx_ShaderManager;
 
@@ -57,6 +58,9 @@ public:
     // The one-pass loop of this chain for spans of depth mode `mode` (point-sampled chains; null
     // for the others). Best for spans shorter than kShortRun.
     TestedSpan TestedSpanFor(DepthSpan::Mode mode) const;
+
+    // The chain as the 256-bit loops take it, with its stages' planes of the current triangle.
+    void DescribeWide(WideChainBatch& batch) const;
 
     // The recognised chain's stages and form, for loops that take its state once per triangle.
     bool IsRamp() const { return kind_ == Kind::Ramp; }

@@ -34,12 +34,6 @@ const bool kProcessorHasEvex = processor_has_evex();
 
 using namespace tvx::render::wide;
 
-// Lane j of a group starts j steps of dx on from x (wrapping as j single steps do).
-TVX_AVX2 __m256i stepped(uint32_t x, uint32_t dx) {
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dx))));
-}
-
 // The 16-bit weights (below 2^16, in the low halves of the pixels' lanes) of the low (pixels 0, 1 of
 // each 128-bit half) or high (2, 3) pixel pair, each pixel's weight in both 16-bit halves of two
 // lanes, as the byte unpacks lay out the texels of those pixels.
@@ -265,21 +259,42 @@ TVX_AVX2 __m256i lane8(__m128i x) {
     return _mm256_broadcastd_epi32(_mm_shuffle_epi32(x, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
 }
 
+// The ramp, u and v planes in lanes 0, 1 and 2, as the batch loops evaluate them along a line.
+struct Planes3 {
+    __m128 gx, gy, g0;
+};
+
+TVX_AVX2 Planes3 planes3(const WideChainBatch& b) {
+    return {_mm_setr_ps(b.g.gx, b.u.gx, b.v.gx, 0.0f), _mm_setr_ps(b.g.gy, b.u.gy, b.v.gy, 0.0f),
+            _mm_setr_ps(b.g.g0, b.u.g0, b.v.g0, 0.0f)};
+}
+
+// The pixels of one pair whose first pixel takes the integer ramp position, u and v in lanes 0, 1
+// and 2 of `start`, which move on by those of `step` a pixel.
+template <bool kRamp, bool kTransparent, bool kBilinear>
+TVX_AVX2 void shade_stepped(const Texture8& t, const Source8& s, __m256i blend, __m128i start, __m128i step,
+                            uint32_t* out, int32_t count) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i dg = lane8<0>(step), du = lane8<1>(step), dv = lane8<2>(step);
+    __m256i g8 = _mm256_add_epi32(lane8<0>(start), _mm256_mullo_epi32(lanes, dg));
+    __m256i u8 = _mm256_add_epi32(lane8<1>(start), _mm256_mullo_epi32(lanes, du));
+    __m256i v8 = _mm256_add_epi32(lane8<2>(start), _mm256_mullo_epi32(lanes, dv));
+    shade_pair<kRamp, kTransparent, kBilinear>(t, s, blend, g8, _mm256_slli_epi32(dg, 3), u8, _mm256_slli_epi32(du, 3),
+                                               v8, _mm256_slli_epi32(dv, 3), out, count);
+}
+
 // Every visible run of a batch of span records: the ramp and texture planes evaluated side by side
 // along each record's line, as SpanLine does one at a time; each run's start positions and each
 // pair's steps from one vector conversion.
 template <bool kRamp, bool kTransparent, bool kBilinear>
 TVX_AVX2 void wide_chain_spans(const WideChainBatch& b, int32_t spans, const Union32* rec, uint32_t* const frame) {
-    const __m128 gx = _mm_setr_ps(b.g.gx, b.u.gx, b.v.gx, 0.0f);
-    const __m128 gy = _mm_setr_ps(b.g.gy, b.u.gy, b.v.gy, 0.0f);
-    const __m128 g0 = _mm_setr_ps(b.g.g0, b.u.g0, b.v.g0, 0.0f);
+    const Planes3 p = planes3(b);
     const Texture8 t = texture8(b.tex);
     const Source8 s = source8(b.pairs, b.layer_colour, b.base_colour);
     const __m256i blend = _mm256_set1_epi32(int32_t(b.blend));
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int32_t k = 0; k < spans; ++k) {
-        const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx, _mm_set1_ps(rec[3].f())), _mm_mul_ps(gy, _mm_set1_ps(rec[4].f()))), g0);
-        const __m128 f = _mm_add_ps(gx, _mm_mul_ps(gy, _mm_set1_ps(rec[5].f())));
+        const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.gx, _mm_set1_ps(rec[3].f())), _mm_mul_ps(p.gy, _mm_set1_ps(rec[4].f()))), p.g0);
+        const __m128 f = _mm_add_ps(p.gx, _mm_mul_ps(p.gy, _mm_set1_ps(rec[5].f())));
         uint32_t* out = frame + rec[2].u;
         int32_t w = kSpanHeaderWords;
         while (rec[w].u != kSpanEnd) {
@@ -289,19 +304,131 @@ TVX_AVX2 void wide_chain_spans(const WideChainBatch& b, int32_t spans, const Uni
             for (; rec[w].i() > 0; w += 2) {
                 const int32_t count = rec[w].i();
                 const __m128i step = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(rec[w + 1].f())));
-                const __m256i dg = lane8<0>(step), du = lane8<1>(step), dv = lane8<2>(step);
-                __m256i g8 = _mm256_add_epi32(lane8<0>(start), _mm256_mullo_epi32(lanes, dg));
-                __m256i u8 = _mm256_add_epi32(lane8<1>(start), _mm256_mullo_epi32(lanes, du));
-                __m256i v8 = _mm256_add_epi32(lane8<2>(start), _mm256_mullo_epi32(lanes, dv));
-                shade_pair<kRamp, kTransparent, kBilinear>(t, s, blend, g8, _mm256_slli_epi32(dg, 3), u8,
-                                                           _mm256_slli_epi32(du, 3), v8, _mm256_slli_epi32(dv, 3),
-                                                           out, count);
+                shade_stepped<kRamp, kTransparent, kBilinear>(t, s, blend, start, step, out, count);
                 out += count;
                 start = _mm_add_epi32(start, _mm_mullo_epi32(step, _mm_set1_epi32(count)));
             }
         }
         rec += rec[1].i();
     }
+}
+
+// The visible runs of one span, whose stretches `next_change(at, shown)` finds: the first pixel
+// from `at` on that is hidden (shown) or shows (!shown), n where none is. Each run starts from its
+// own position along the line, which moves on by the length of every stretch in turn (the first,
+// visible one possibly empty) as the record writer adds them up; the run's values and steps then
+// come as the batch loop takes them from such a record.
+template <bool kRamp, bool kTransparent, bool kBilinear, class NextChange>
+TVX_AVX2 int32_t line_runs(const WideChainBatch& b, const WideLineSpan& span, NextChange next_change) {
+    const int32_t n = span.count;
+    const Planes3 p = planes3(b);
+    const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.gx, _mm_set1_ps(span.x)), _mm_mul_ps(p.gy, _mm_set1_ps(span.y))), p.g0);
+    const __m128 f = _mm_add_ps(p.gx, _mm_mul_ps(p.gy, _mm_set1_ps(span.slope)));
+    const __m128i step = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(span.scale)));
+    const Texture8 t = texture8(b.tex);
+    const Source8 s = source8(b.pairs, b.layer_colour, b.base_colour);
+    const __m256i blend = _mm256_set1_epi32(int32_t(b.blend));
+    float pos = span.pos;
+    int32_t at = 0, shown = 0;
+    while (true) {
+        const int32_t run = next_change(at, true) - at;
+        if (run > 0) {
+            const __m128i start = _mm_cvttps_epi32(_mm_add_ps(e, _mm_mul_ps(f, _mm_set1_ps(pos * span.scale))));
+            shade_stepped<kRamp, kTransparent, kBilinear>(t, s, blend, start, step, span.out + at, run);
+            shown += run;
+        }
+        pos += float(run);
+        at += run;
+        if (at >= n) break;
+        const int32_t hidden = next_change(at, false) - at;
+        pos += float(hidden);
+        at += hidden;
+        if (at >= n) break;
+    }
+    return shown;
+}
+
+// The depth test of the `count` pixels from `first` of a span (all shown when untested), a bit each.
+template <bool kTest, bool kUpdate>
+TVX_AVX2 uint64_t line_bits(const WideLineSpan& span, int32_t first, int32_t count) {
+    if constexpr (kTest)
+        return depth_bits<kUpdate>(span.depth + first, count, span.z + uint32_t(first) * span.dz, span.dz);
+    return ~uint64_t(0) >> (64 - count);
+}
+
+// One span's depth test and its visible runs' pixels: the runs are the stretches of ones of the
+// test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones.
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+TVX_AVX2 int32_t line_span(const WideChainBatch& b, const WideLineSpan& span) {
+    const int32_t n = span.count;
+    // Bits at and above n are 0, so a stretch of ones ends by n and one of zeros with no one
+    // behind it runs to n.
+    const uint64_t bits = line_bits<kTest, kUpdate>(span, 0, n);
+    if (bits == 0) return 0;
+    return line_runs<kRamp, kTransparent, kBilinear>(b, span, [bits, n](int32_t at, bool shown) {
+        const uint64_t differ = (shown ? ~bits : bits) >> at;
+        return differ == 0 ? n : at + __builtin_ctzll(differ);
+    });
+}
+
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+TVX_AVX2 int32_t long_line_span(const WideChainBatch& b, const WideLineSpan& span) {
+    const int32_t n = span.count;
+    uint64_t bits[kLineSpanPixels / 64];
+    uint64_t any = 0;
+    for (int32_t w = 0; w * 64 < n; ++w) {
+        bits[w] = line_bits<kTest, kUpdate>(span, w * 64, n - w * 64 < 64 ? n - w * 64 : 64);
+        any |= bits[w];
+    }
+    if (any == 0) return 0;
+    return line_runs<kRamp, kTransparent, kBilinear>(b, span, [&bits, n](int32_t at, bool shown) {
+        while (at < n) {
+            const uint64_t differ = (shown ? ~bits[at >> 6] : bits[at >> 6]) >> (at & 63);
+            if (differ != 0) return at + __builtin_ctzll(differ) < n ? at + __builtin_ctzll(differ) : n;
+            at = (at | 63) + 1;
+        }
+        return n;
+    });
+}
+
+// The span loops built for AVX2 alone and with the 512-bit extensions' registers, as the batch
+// loop; spans of more than 64 pixels in a function of their own, which keeps the shorter ones'
+// values in registers.
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+__attribute__((target("avx2"), noinline)) int32_t long_line_span_avx2(const WideChainBatch& b, const WideLineSpan& span) {
+    return long_line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+}
+
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+__attribute__((target("avx2"))) int32_t line_span_avx2(const WideChainBatch& b, const WideLineSpan& span) {
+    if (span.count > 64) return long_line_span_avx2<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+}
+
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+__attribute__((target(TVX_EVEX_TARGET), noinline)) int32_t long_line_span_evex(const WideChainBatch& b,
+                                                                              const WideLineSpan& span) {
+    return long_line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+}
+
+template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+__attribute__((target(TVX_EVEX_TARGET))) int32_t line_span_evex(const WideChainBatch& b, const WideLineSpan& span) {
+    if (span.count > 64) return long_line_span_evex<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+}
+
+template <bool kTest, bool kUpdate>
+WideLineSpanLoop line_span_for(const WideChainBatch& b) {
+    const auto pick = [&]<bool kRamp, bool kTransparent>() -> WideLineSpanLoop {
+        const auto form = [&]<bool kBilinear>() -> WideLineSpanLoop {
+            if (detail::g_wide_registers) return &line_span_evex<kRamp, kTransparent, kBilinear, kTest, kUpdate>;
+            return &line_span_avx2<kRamp, kTransparent, kBilinear, kTest, kUpdate>;
+        };
+        return b.bilinear ? form.template operator()<true>() : form.template operator()<false>();
+    };
+    if (b.pairs != nullptr)
+        return b.transparent ? pick.template operator()<true, true>() : pick.template operator()<true, false>();
+    return b.transparent ? pick.template operator()<false, true>() : pick.template operator()<false, false>();
 }
 
 // The batch loop built twice: for AVX2 alone, and with the 32 vector registers of the 512-bit
@@ -353,6 +480,19 @@ int32_t WidePoint(const WideBilinearRun& run, uint32_t& g, uint32_t dg, uint32_t
     (void)out;
     (void)count;
     return 0;
+#endif
+}
+
+WideLineSpanLoop WideLineSpanFor(const WideChainBatch& batch, bool test, bool update) {
+#if defined(TVX_WIDE_BILINEAR)
+    if (!detail::g_wide_vectors) return nullptr;
+    if (!test) return line_span_for<false, false>(batch);
+    return update ? line_span_for<true, true>(batch) : line_span_for<true, false>(batch);
+#else
+    (void)batch;
+    (void)test;
+    (void)update;
+    return nullptr;
 #endif
 }
 

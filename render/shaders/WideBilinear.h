@@ -72,4 +72,34 @@ struct WideChainBatch {
 // pixels at a time; false (and nothing drawn) when the 256-bit loops are off.
 bool WideChainSpans(const WideChainBatch& batch, int32_t spans, const Union32* records, uint32_t* frame);
 
+// One span of a perspective triangle whose record would hold one pair per visible run, for the
+// batch chain: its depth words and pixels, the first pixel's depth and the step
+// (both truncated), its length (1 to kLineSpanPixels), and its interpolation line as the record
+// writer gives it: start (x, y), rise `slope`, the scale from the span's length to the line's, and
+// the first pixel's position from the line's left end.
+struct WideLineSpan {
+    int32_t* depth;
+    uint32_t* out;
+    uint32_t z;
+    uint32_t dz;
+    int32_t count;
+    float x;
+    float y;
+    float slope;
+    float scale;
+    float pos;
+};
+
+// The longest span a WideLineSpanLoop takes (a multiple of 64): the spans of triangles a quarter of
+// a 1280-pixel frame wide, whose depth mask it keeps on the stack.
+constexpr int32_t kLineSpanPixels = 320;
+
+// Tests and shades one such span in one call, with the depth results, positions and pixels of the
+// depth test, the record and the batch loop; answers the visible pixel count.
+using WideLineSpanLoop = int32_t (*)(const WideChainBatch& batch, const WideLineSpan& span);
+
+// The loop for the chain `batch` of the given depth mode (tested, and written when opaque; or
+// neither), or null when the 256-bit loops are off.
+WideLineSpanLoop WideLineSpanFor(const WideChainBatch& batch, bool test, bool update);
+
 }  // namespace tvx::render

@@ -1,6 +1,6 @@
-// Lane helpers of the 256-bit shader loops, for their .cpp files only: each function carries the
-// AVX2 target itself, so a file that includes this header still builds its baseline code without it,
-// and its callers run the helpers only after the run-time processor check.
+// Lane helpers of the 256-bit loops (the shaders' and the depth test's), for their .cpp files only:
+// each function carries the AVX2 target itself, so a file that includes this header still builds its
+// baseline code without it, and its callers run the helpers only after the run-time processor check.
 #pragma once
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -75,6 +75,42 @@ TVX_AVX2 void adjacent8_at(At at, __m256i index, __m256i& first, __m256i& second
 // The words at eight lanes' indices and the words straight behind them.
 TVX_AVX2 void adjacent8(const int* base, __m256i index, __m256i& first, __m256i& second) {
     adjacent8_at([base](uint32_t i) { return base + i; }, index, first, second);
+}
+
+// Lane j of a group starts j steps of dx on from x (wrapping as j single steps do).
+TVX_AVX2 __m256i stepped(uint32_t x, uint32_t dx) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dx))));
+}
+
+// The depth test of a span of 1 to 64 pixels at `depth` whose depths start at z and move by step
+// (wrapping as single steps do): bit k is set where pixel k is nearer than its stored depth, which
+// kUpdate then overwrites. Every group's comparison goes into the mask with no branch on what the
+// group holds; the last group reads and writes only its own lanes. Bits at and above n are 0.
+template <bool kUpdate>
+TVX_AVX2 uint64_t depth_bits(int32_t* const depth, const int32_t n, const uint32_t z, const uint32_t step) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i zv = stepped(z, step);
+    const __m256i step8 = _mm256_set1_epi32(int32_t(8 * step));
+    uint64_t bits = 0;
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8, zv = _mm256_add_epi32(zv, step8)) {
+        __m256i* const slot = reinterpret_cast<__m256i*>(depth + k);
+        const __m256i stored = _mm256_loadu_si256(slot);
+        const __m256i nearer = _mm256_cmpgt_epi32(zv, stored);
+        const uint32_t group = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nearer)));
+        // Lanes that stay hidden write back what they read.
+        if (kUpdate && group != 0) _mm256_storeu_si256(slot, _mm256_blendv_epi8(stored, zv, nearer));
+        bits |= uint64_t(group) << k;
+    }
+    if (k < n) {
+        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), lane);
+        const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi32(zv, _mm256_maskload_epi32(depth + k, keep)), keep);
+        const uint32_t group = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nearer)));
+        if (kUpdate && group != 0) _mm256_maskstore_epi32(depth + k, nearer, zv);
+        bits |= uint64_t(group) << k;
+    }
+    return bits;
 }
 
 }  // namespace tvx::render::wide

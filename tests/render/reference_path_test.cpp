@@ -347,32 +347,39 @@ TEST_F(ReferencePath, BatchLoopsAreBitIdenticalInBothBuilds) {
 }
 
 TEST_F(ReferencePath, TrianglesOfEveryWidthAreBitIdentical) {
-    // Grids whose cells run from 9 to 48 pixels wide, at one depth (so that even the largest are
-    // filled affinely) and at a sloping one (cells of 16 x 16 pixels or less affinely, larger ones
-    // with perspective, whose short spans run along lines of their own), over small triangles that
-    // wrote their depth first: a triangle's spans are short, long or cut by hidden pixels in one
-    // triangle, on the point-sampled chains that take short spans in one pass, with the 256-bit
-    // loops on and off.
+    // Grids whose cells run from 9 to 80 pixels wide, at one depth (so that even the largest are
+    // filled affinely), at the grid's own slope (cells of 16 x 16 pixels or less affinely, larger
+    // ones with perspective, whose short spans run along lines of their own) and at a slope gentle
+    // enough that spans of 64 pixels and more need no subdivision (up to 64, 64 included, and
+    // beyond take different loops), over small triangles that wrote their depth first: a
+    // triangle's spans are short, long or cut by hidden pixels in one triangle, on the
+    // point-sampled chains that take short spans in one pass, with the 256-bit loops on and off.
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(1500, 30.0f, 320, 240);
+    enum class Depth { Level, Sloping, Gentle };
     struct Grid {
         int32_t nx, ny;
-        bool level;
+        Depth depth;
     };
-    const Grid grids[] = {{35, 26, true}, {27, 20, true}, {20, 15, true}, {16, 12, true},
-                          {12, 9, true},  {7, 5, true},   {20, 15, false}, {27, 20, false},
-                          {16, 12, false}, {12, 9, false}, {8, 6, false}};
+    const Grid grids[] = {{35, 26, Depth::Level},   {27, 20, Depth::Level},   {20, 15, Depth::Level},
+                          {16, 12, Depth::Level},   {12, 9, Depth::Level},    {7, 5, Depth::Level},
+                          {20, 15, Depth::Sloping}, {27, 20, Depth::Sloping}, {16, 12, Depth::Sloping},
+                          {12, 9, Depth::Sloping},  {8, 6, Depth::Sloping},   {5, 4, Depth::Gentle},
+                          {4, 3, Depth::Gentle}};
+    const char* const depth_names[] = {" level", " sloping", " gentle"};
     for (const Grid& g : grids) {
         std::vector<SceneTriangle> grid = tvxtest::make_grid(g.nx, g.ny);
-        if (g.level)
-            for (SceneTriangle& t : grid)
-                for (auto& v : t.v) v.w = 1.0f / -0.45f;
+        for (SceneTriangle& t : grid)
+            for (auto& v : t.v) {
+                if (g.depth == Depth::Level) v.w = 1.0f / -0.45f;
+                if (g.depth == Depth::Gentle) v.w = 1.0f / (-0.45f + 0.02f * v.x);
+            }
         for (const bool wide : {true, false}) {
             const bool was = tvx::render::WideVectors();
             tvx::render::SetWideVectors(wide);
             for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::Constant,
                                           SceneMaterial::GouraudNoDepth}) {
-                SCOPED_TRACE(testing::Message() << g.nx << "x" << g.ny << (g.level ? " level" : " sloping")
-                                                << " material " << int(m) << (wide ? " wide" : " narrow"));
+                SCOPED_TRACE(testing::Message() << g.nx << "x" << g.ny << depth_names[int(g.depth)] << " material "
+                                                << int(m) << (wide ? " wide" : " narrow"));
                 expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&grid, m}}, 320, 240, false, res);
             }
             tvx::render::SetWideVectors(was);
@@ -383,6 +390,29 @@ TEST_F(ReferencePath, TrianglesOfEveryWidthAreBitIdentical) {
     for (SceneTriangle& t : grid)
         for (auto& v : t.v) v.w = 1.0f / -0.45f;
     expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&grid, SceneMaterial::Gouraud}}, 320, 240, true, res);
+}
+
+TEST_F(ReferencePath, CrossingWidePerspectiveGridsAreBitIdentical) {
+    // Two grids of 80 x 80 pixel cells at depths sloping gently in opposite directions, so that
+    // their spans of up to 80 pixels need no subdivision and the second grid's spans end or start
+    // where it passes behind the first: whether a pixel shows depends on the depth each span gave
+    // every pixel, 64 pixels in and beyond included. The crossing lies at columns across a cell.
+    const float crossings[] = {-0.9f, -0.55f, -0.3f, 0.1f, 0.35f};
+    std::vector<SceneTriangle> first = tvxtest::make_grid(4, 3);
+    for (SceneTriangle& t : first)
+        for (auto& v : t.v) v.w = 1.0f / (-0.45f + 0.02f * v.x);
+    for (const float c : crossings) {
+        std::vector<SceneTriangle> second = tvxtest::make_grid(4, 3);
+        for (SceneTriangle& t : second)
+            for (auto& v : t.v) v.w = 1.0f / (-0.45f + 0.02f * c - 0.02f * (v.x - c));
+        for (const bool supersample : {false, true})
+            for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Bilinear, SceneMaterial::Transparent,
+                                          SceneMaterial::BilinearTransparent}) {
+                SCOPED_TRACE(testing::Message() << "crossing at x " << c << " material " << int(m)
+                                                << (supersample ? " 2x2" : ""));
+                expect_same({Pass{&first, SceneMaterial::Gouraud}, Pass{&second, m}}, 320, 240, supersample, res);
+            }
+    }
 }
 
 TEST_F(ReferencePath, SteepPerspectiveSpansLongerThanTheirSubdivisionAreBitIdentical) {
