@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "render/Config.h"
+#include "render/shaders/AngleColours.h"
 #include "render/shaders/Shader.h"
 
 namespace tvx::render {
@@ -22,6 +23,16 @@ public:
         if (pairs_stale_) build_pairs();
         return pairs_;
     }
+    // Tables 0 and 1 by the light-angle table's index, for the next `pixels` pixels of the group
+    // that set the tables; null while those are to look the angle up first (see AngleColours).
+    const uint32_t* angle_pairs(int32_t pixels) {
+        if (!angles_selected_) {
+            angles_.Select(pairs());
+            angles_selected_ = true;
+        }
+        return angles_.Use(pixels);
+    }
+    const AngleColours::Counts& angle_counts() const { return angles_.GetCounts(); }
 
 protected:
     explicit LookupShader(int32_t outputs) : outputs_(outputs) {}
@@ -36,6 +47,8 @@ private:
     int32_t outputs_;
     alignas(32) mutable uint32_t pairs_[2 * kRampEntries] = {};
     mutable bool pairs_stale_ = true;
+    AngleColours angles_;
+    bool angles_selected_ = false;
 };
 
 }  // namespace tvx::render
