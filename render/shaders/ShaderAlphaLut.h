@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "render/Config.h"
 #include "render/shaders/AngleColours.h"
@@ -27,12 +28,13 @@ public:
     // that set the tables; null while those are to look the angle up first (see AngleColours).
     const uint32_t* angle_pairs(int32_t pixels) {
         if (!angles_selected_) {
-            angles_.Select(pairs());
+            if (!angles_) angles_ = std::make_unique<AngleColours>();
+            angles_->Select(pairs());
             angles_selected_ = true;
         }
-        return angles_.Use(pixels);
+        return angles_->Use(pixels);
     }
-    const AngleColours::Counts& angle_counts() const { return angles_.GetCounts(); }
+    AngleColours::Counts angle_counts() const { return angles_ ? angles_->GetCounts() : AngleColours::Counts{}; }
 
 protected:
     explicit LookupShader(int32_t outputs) : outputs_(outputs) {}
@@ -47,7 +49,8 @@ private:
     int32_t outputs_;
     alignas(32) mutable uint32_t pairs_[2 * kRampEntries] = {};
     mutable bool pairs_stale_ = true;
-    AngleColours angles_;
+    // Made for the stage that first draws a bump batch (the others never need it).
+    std::unique_ptr<AngleColours> angles_;
     bool angles_selected_ = false;
 };
 

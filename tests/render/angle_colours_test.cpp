@@ -60,7 +60,7 @@ public:
         return std::vector<uint32_t>(d_.GetRBPtr(), d_.GetRBPtr() + n);
     }
 
-    const AngleColours::Counts& Counts() const {
+    AngleColours::Counts Counts() const {
         const auto* lookup = dynamic_cast<const tvx::render::LookupShader*>(
             d_.GetRasterizer()->GetShader(tvx::render::ShaderId::AlphaLut2));
         return lookup->angle_counts();
