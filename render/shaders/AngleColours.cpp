@@ -2,6 +2,7 @@
 #include "render/shaders/AngleColours.h"
 
 #include <cstring>
+#include <memory>
 
 namespace tvx::render {
 
@@ -10,6 +11,10 @@ namespace {
 constexpr size_t kPairBytes = 2 * kRampEntries * sizeof(uint32_t);
 
 }  // namespace
+
+AngleColours::AngleColours() : storage_(std::make_unique_for_overwrite<uint64_t[]>(size_t(kAngleTables) * kEntries)) {
+    for (int32_t i = 0; i < kAngleTables; ++i) tables_[i].pairs_by_index = storage_.get() + size_t(i) * kEntries;
+}
 
 void AngleColours::Select(const uint32_t* pairs) {
     pairs_ = pairs;
@@ -43,7 +48,7 @@ const uint32_t* AngleColours::Use(int32_t pixels) {
     if (table_ != nullptr) {
         table_->pixels += pixels;
         counts_.table_pixels += pixels;
-        return reinterpret_cast<const uint32_t*>(table_->pairs_by_index.get());
+        return reinterpret_cast<const uint32_t*>(table_->pairs_by_index);
     }
     if (contender_ == nullptr) return nullptr;
     contender_->pixels += pixels;
@@ -65,17 +70,16 @@ const uint32_t* AngleColours::Use(int32_t pixels) {
     contender_ = nullptr;
     build(*target, pairs_);
     table_ = target;
-    return reinterpret_cast<const uint32_t*>(target->pairs_by_index.get());
+    return reinterpret_cast<const uint32_t*>(target->pairs_by_index);
 }
 
 void AngleColours::build(Table& t, const uint32_t* pairs) {
-    if (!t.pairs_by_index) t.pairs_by_index = std::make_unique<uint64_t[]>(size_t(kEntries));
     std::memcpy(t.pairs, pairs, kPairBytes);
     t.generation = scene::tables::acos_inv_generation();
     t.used = true;
     uint64_t by_byte[kRampEntries];
     std::memcpy(by_byte, pairs, kPairBytes);
-    uint64_t* out = t.pairs_by_index.get();
+    uint64_t* out = t.pairs_by_index;
     for (int32_t i = 0; i < kEntries; ++i) out[i] = by_byte[ACosInv[i] >> 8];
     ++counts_.builds;
 }

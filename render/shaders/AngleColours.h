@@ -12,6 +12,10 @@ namespace tvx::render {
 
 class AngleColours {
 public:
+    // Takes the room for every table at once, so that none is allocated in a later frame; a
+    // table's pages are touched only when it is first made.
+    AngleColours();
+
     // Entries of a table: one per index of the light-angle table.
     static constexpr int32_t kEntries = scene::tables::kACosInvEntries;
 
@@ -40,12 +44,13 @@ private:
     };
     struct Table : Entry {
         uint32_t generation = 0;  // of the light-angle table it was made from
-        std::unique_ptr<uint64_t[]> pairs_by_index;
+        uint64_t* pairs_by_index = nullptr;
     };
 
     void build(Table& t, const uint32_t* pairs);
     void decay();
 
+    std::unique_ptr<uint64_t[]> storage_;
     Table tables_[kAngleTables];
     Entry contenders_[kAngleTableContenders];
     const uint32_t* pairs_ = nullptr;

@@ -16,6 +16,7 @@
 #include "render/raster/TLPolygonRasterizerSoft.h"
 #include "render/shaders/ShaderAlphaLut.h"
 #include "render/shaders/WideBilinear.h"
+#include "support/AllocationCounter.h"
 #include "support/render/EngineTablesFixture.h"
 #include "support/render/RasterScenes.h"
 
@@ -49,15 +50,18 @@ public:
         d_.SetReferencePath(reference);
     }
 
-    // The render frame of the passes, drawn in order over the background.
-    std::vector<uint32_t> Frame(std::initializer_list<Pass> passes) {
+    // Draws the passes in order over the background.
+    void Draw(std::initializer_list<Pass> passes) {
         d_.SceneBegin();
         d_.CreateMatrix();
-        const int64_t n = int64_t(d_.GetRenderWidth()) * d_.GetRenderHeight();
-        std::fill_n(d_.GetRBPtr(), n, kBackground);
+        std::fill_n(d_.GetRBPtr(), pixels(), kBackground);
         for (const Pass& p : passes) p.res->Submit(d_, *p.tris, p.material);
         d_.SceneEnd();
-        return std::vector<uint32_t>(d_.GetRBPtr(), d_.GetRBPtr() + n);
+    }
+    // The render frame they make.
+    std::vector<uint32_t> Frame(std::initializer_list<Pass> passes) {
+        Draw(passes);
+        return std::vector<uint32_t>(d_.GetRBPtr(), d_.GetRBPtr() + pixels());
     }
 
     AngleColours::Counts Counts() const {
@@ -68,6 +72,8 @@ public:
     int64_t Shaded() const { return d_.GetRasterizer()->GetShadedPixels(); }
 
 private:
+    int64_t pixels() const { return int64_t(d_.GetRenderWidth()) * d_.GetRenderHeight(); }
+
     CTvx_RenderDeviceSoft d_;
     CTvx_View view_;
 };
@@ -155,6 +161,25 @@ TEST_F(AngleColourTables, ATableIsMadeOncePixelsDrawnTheTwoStepWayPayForIt) {
     EXPECT_LE(fast.Counts().looked_up_pixels,
               kAngleTableBuildPixels + (kSpanFlushWords / kSpanHeaderWords + 1) * 160);
     EXPECT_EQ(fast.Counts().looked_up_pixels + fast.Counts().table_pixels, 2 * frame_pixels);
+}
+
+TEST_F(AngleColourTables, ATableMadeInALaterFrameAllocatesNothing) {
+    // One layer at 160 x 120 draws between a quarter and a third of a table's cost a frame, so the
+    // fourth frame makes the table, long after the device's pools have reached their size.
+    const std::vector<SceneTriangle> one = tvxtest::make_layers(1, 32, false);
+    SceneResources res;
+    Viewer fast(160, 120, false);
+    fast.Frame({{&one, &res}});
+    const int64_t frame_pixels = fast.Shaded();
+    ASSERT_GT(4 * frame_pixels, kAngleTableBuildPixels);
+    ASSERT_LT(3 * frame_pixels, kAngleTableBuildPixels);
+    fast.Frame({{&one, &res}});
+    fast.Frame({{&one, &res}});
+    EXPECT_EQ(fast.Counts().builds, 0);
+    tvxtest::AllocationCounter counter;
+    fast.Draw({{&one, &res}});
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(fast.Counts().builds, 1);
 }
 
 TEST_F(AngleColourTables, ColoursThatChangeEveryFrameKeepTheTwoStepLookUp) {
