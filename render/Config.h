@@ -88,6 +88,18 @@ constexpr int32_t kShortRun = 12;
 constexpr int32_t kOnePassRun = 28;
 // Ramps, highlight and look-up tables have 256 entries (0x00RRGGBB).
 constexpr int32_t kRampEntries = 256;
+// Tables from the light-angle table's index straight to a bump group's two colours (128 KB
+// each) that a look-up stage keeps: a frame seldom shows more bump colourings than this, and the
+// others keep the two-step look-up.
+constexpr int32_t kAngleTables = 4;
+// Colourings without a table whose use is counted, as contenders for one.
+constexpr int32_t kAngleTableContenders = 4;
+// Pixels a colouring must have drawn the two-step way before it gets a table: about the pixels on
+// which the one look-up saved pays for building the table's 16,384 entries.
+constexpr int64_t kAngleTableBuildPixels = 65536;
+// The pixels counted for tables and contenders are halved whenever this many more have been
+// drawn, so that colourings no longer drawn give up their tables.
+constexpr int64_t kAngleTableDecayPixels = int64_t(1) << 23;
 // Largest texture side the 16.16 texel addressing can take.
 constexpr uint32_t kMaxShaderTextureSide = 65536;
 

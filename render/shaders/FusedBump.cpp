@@ -8,6 +8,7 @@
 #include "render/shaders/ShaderCombine.h"
 #include "render/shaders/ShaderDot3.h"
 #include "render/shaders/ShaderTexture.h"
+#include "render/shaders/WideBilinear.h"
 #include "render/shaders/WideBump.h"
 #include "scene/materials/LightTables.h"
 
@@ -84,7 +85,7 @@ struct Coordinates {
 void FusedBump::Detect(CTvx_Shader* const* stages, const CTvx_ShadePixelBuffer* const* bindings, int32_t count) {
     active_ = false;
     if (count != 7 && count != 8) return;
-    const auto* lookup = dynamic_cast<LookupShader*>(stages[4]);
+    auto* lookup = dynamic_cast<LookupShader*>(stages[4]);
     if (point_texture(stages[0]) == nullptr || dynamic_cast<CTvx_ShaderDummy*>(stages[1]) == nullptr ||
         point_texture(stages[2]) == nullptr || dynamic_cast<CTvx_ShaderDot3*>(stages[3]) == nullptr ||
         lookup == nullptr || lookup->outputs() != 2 || point_texture(stages[5]) == nullptr ||
@@ -112,17 +113,17 @@ void FusedBump::Detect(CTvx_Shader* const* stages, const CTvx_ShadePixelBuffer* 
     active_ = true;
 }
 
-bool FusedBump::Run(int32_t spans, const Union32* records) const {
+bool FusedBump::Run(int32_t spans, int32_t pixels, const Union32* records) const {
     if (!active_) return false;
-    if (transparent_) run<true>(spans, records);
-    else run<false>(spans, records);
+    if (transparent_) run<true>(spans, pixels, records);
+    else run<false>(spans, pixels, records);
     return true;
 }
 
 template <bool kTransparent>
-void FusedBump::run(int32_t spans, const Union32* records) const {
+void FusedBump::run(int32_t spans, int32_t pixels, const Union32* records) const {
     Coordinates light(light_), normal(normal_), texture(texture_);
-    const auto* lookup = static_cast<const LookupShader*>(lookup_);
+    const LookupShader* const lookup = lookup_;
     const uint32_t* const layer = lookup->table(0);
     const uint32_t* const base = lookup->table(1);
     const uint32_t k = kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant() : 0;
@@ -132,6 +133,7 @@ void FusedBump::run(int32_t spans, const Union32* records) const {
                              layer,
                              base,
                              lookup->pairs(),
+                             WideVectors() ? lookup_->angle_pairs(pixels) : nullptr,
                              k,
                              kTransparent};
     if (WideBumpSpans(wide, spans, records, *frame_binding_->entries[0].slot)) return;

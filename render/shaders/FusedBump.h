@@ -11,24 +11,26 @@
 
 namespace tvx::render {
 
+class LookupShader;
+
 class FusedBump {
 public:
     // Recognises [T [1], Dummy, T [2], Dot3 [2,1,2], AlphaLut2 [1,2,2], T [3], MA [0,3,1,2]] and its
     // transparent form [..., MA [1,3,1,2], MCA [0,0,1]], every texture point-sampled.
     void Detect(CTvx_Shader* const* stages, const CTvx_ShadePixelBuffer* const* bindings, int32_t count);
     bool Active() const { return active_; }
-    // Runs the batch; false when it is not this chain.
-    bool Run(int32_t spans, const Union32* records) const;
+    // Runs the batch of `pixels` visible pixels; false when it is not this chain.
+    bool Run(int32_t spans, int32_t pixels, const Union32* records) const;
 
 private:
     template <bool kTransparent>
-    void run(int32_t spans, const Union32* records) const;
+    void run(int32_t spans, int32_t pixels, const Union32* records) const;
 
     bool active_ = false;
     bool transparent_ = false;
     const CTvx_Shader* light_ = nullptr;    // the light-direction look-up map
     const CTvx_Shader* normal_ = nullptr;   // the surface normals
-    const CTvx_Shader* lookup_ = nullptr;   // the two colour tables
+    LookupShader* lookup_ = nullptr;        // the two colour tables
     const CTvx_Shader* texture_ = nullptr;  // the layer
     const CTvx_Shader* blend_ = nullptr;
     const CTvx_ShadePixelBuffer* frame_binding_ = nullptr;

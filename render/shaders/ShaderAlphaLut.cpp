@@ -8,6 +8,7 @@ namespace tvx::render {
 void LookupShader::set_table(int32_t output, const uint32_t* table) {
     tables_[output] = table != nullptr ? table : kBlackRamp;
     pairs_stale_ = true;
+    angles_selected_ = false;
 }
 
 void LookupShader::build_pairs() const {

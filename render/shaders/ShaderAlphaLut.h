@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "render/Config.h"
+#include "render/shaders/AngleColours.h"
 #include "render/shaders/Shader.h"
 
 namespace tvx::render {
@@ -22,6 +24,17 @@ public:
         if (pairs_stale_) build_pairs();
         return pairs_;
     }
+    // Tables 0 and 1 by the light-angle table's index, for the next `pixels` pixels of the group
+    // that set the tables; null while those are to look the angle up first (see AngleColours).
+    const uint32_t* angle_pairs(int32_t pixels) {
+        if (!angles_selected_) {
+            if (!angles_) angles_ = std::make_unique<AngleColours>();
+            angles_->Select(pairs());
+            angles_selected_ = true;
+        }
+        return angles_->Use(pixels);
+    }
+    AngleColours::Counts angle_counts() const { return angles_ ? angles_->GetCounts() : AngleColours::Counts{}; }
 
 protected:
     explicit LookupShader(int32_t outputs) : outputs_(outputs) {}
@@ -36,6 +49,9 @@ private:
     int32_t outputs_;
     alignas(32) mutable uint32_t pairs_[2 * kRampEntries] = {};
     mutable bool pairs_stale_ = true;
+    // Made for the stage that first draws a bump batch (the others never need it).
+    std::unique_ptr<AngleColours> angles_;
+    bool angles_selected_ = false;
 };
 
 }  // namespace tvx::render

@@ -60,7 +60,7 @@ void CTvx_ShaderManager::DoSpans(int32_t spans, int32_t pixels, const Union32* r
     table_[0] = frame;
     uint32_t* scratch = *scratch_;
     for (int32_t i = 1; i < kSpanBuffers; ++i) table_[i] = scratch + int64_t(i) * pixels;
-    if (!stages_[0].shader->IsReferencePath() && (fused_.Run(spans, pixels, records) || bump_.Run(spans, records)))
+    if (!stages_[0].shader->IsReferencePath() && (fused_.Run(spans, pixels, records) || bump_.Run(spans, pixels, records)))
         return;
     for (int32_t i = 0; i < stage_count_; ++i) stages_[i].shader->DoSpans(spans, pixels, records);
 }
@@ -68,5 +68,5 @@ void CTvx_ShaderManager::DoSpans(int32_t spans, int32_t pixels, const Union32* r
 void CTvx_ShaderManager::DoWholeBatch(int32_t spans, int32_t pixels, const Union32* records, uint32_t* frame) {
     // Only slot 0 is bound: the one-pass loops read no scratch buffer.
     table_[0] = frame;
-    if (!fused_.Run(spans, pixels, records)) bump_.Run(spans, records);
+    if (!fused_.Run(spans, pixels, records)) bump_.Run(spans, pixels, records);
 }

@@ -80,10 +80,13 @@ TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b) {
 }
 
 // The (layer colour, base colour) pairs of each lane's light-angle byte ACosInv[i] >> 8, both in
-// one 8-byte load of the pair table, pixels as pairs8_at lays them out: the bytes go from the angle
-// table to the pair addresses in general registers, never through a vector.
+// one 8-byte load, pixels as pairs8_at lays them out: straight from the table by angle index when
+// there is one, or else through the byte to the pair table, the addresses in general registers,
+// never through a vector.
+template <bool kByIndex>
 TVX_AVX2 void angle_pairs(const int* pairs, __m256i index, __m256i& p01, __m256i& p23) {
-    pairs8_at([pairs](uint32_t i) { return pairs + 2 * size_t(ACosInv[i] >> 8); }, index, p01, p23);
+    if constexpr (kByIndex) pairs8_at([pairs](uint32_t i) { return pairs + 2 * size_t(i); }, index, p01, p23);
+    else pairs8_at([pairs](uint32_t i) { return pairs + 2 * size_t(ACosInv[i] >> 8); }, index, p01, p23);
 }
 
 // mul_add8 of the texels t with the layer and base colours of those pairs, widened straight from
@@ -103,14 +106,14 @@ TVX_AVX2 __m256i pair_mul_add8(__m256i t, __m256i p01, __m256i p23) {
     return _mm256_packus_epi16(lo, hi);
 }
 
-template <bool kTransparent>
+template <bool kTransparent, bool kByIndex>
 TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32_t* const frame) {
     // The six planes side by side: u and v of the light map, the normal map and the layer.
     const __m256 gx = _mm256_setr_ps(s.u[0].gx, s.v[0].gx, s.u[1].gx, s.v[1].gx, s.u[2].gx, s.v[2].gx, 0.0f, 0.0f);
     const __m256 gy = _mm256_setr_ps(s.u[0].gy, s.v[0].gy, s.u[1].gy, s.v[1].gy, s.u[2].gy, s.v[2].gy, 0.0f, 0.0f);
     const __m256 g0 = _mm256_setr_ps(s.u[0].g0, s.v[0].g0, s.u[1].g0, s.v[1].g0, s.u[2].g0, s.v[2].g0, 0.0f, 0.0f);
     const Map light = map_of(s.maps[0]), normal = map_of(s.maps[1]), layer_map = map_of(s.maps[2]);
-    const int* const pairs = reinterpret_cast<const int*>(s.pairs);
+    const int* const pairs = reinterpret_cast<const int*>(kByIndex ? s.angle_pairs : s.pairs);
     const __m256i blend = _mm256_set1_epi32(int32_t(s.blend));
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int32_t k = 0; k < spans; ++k) {
@@ -135,7 +138,7 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
                 for (int32_t j = 0; j < count; j += 8) {
                     const __m256i a = light.fetch(l0), b = normal.fetch(l1), t = layer_map.fetch(l2);
                     __m256i p01, p23;
-                    angle_pairs(pairs, dot3_index(a, b), p01, p23);
+                    angle_pairs<kByIndex>(pairs, dot3_index(a, b), p01, p23);
                     __m256i colour = pair_mul_add8(t, p01, p23);
                     if (j + 8 <= count) {
                         __m256i* const target = reinterpret_cast<__m256i*>(out + j);
@@ -160,22 +163,28 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
 
 // The loop built twice: for AVX2 alone, and with the 32 vector registers of the 512-bit
 // extensions, where its constants and coordinates stay in registers rather than on the stack.
-template <bool kTransparent>
+template <bool kTransparent, bool kByIndex>
 __attribute__((target("avx2"))) void wide_bump_avx2(const WideBumpBatch& s, int32_t spans, const Union32* rec,
                                                    uint32_t* frame) {
-    wide_bump_spans<kTransparent>(s, spans, rec, frame);
+    wide_bump_spans<kTransparent, kByIndex>(s, spans, rec, frame);
 }
 
-template <bool kTransparent>
+template <bool kTransparent, bool kByIndex>
 __attribute__((target(TVX_EVEX_TARGET))) void wide_bump_evex(const WideBumpBatch& s, int32_t spans, const Union32* rec,
                                                             uint32_t* frame) {
-    wide_bump_spans<kTransparent>(s, spans, rec, frame);
+    wide_bump_spans<kTransparent, kByIndex>(s, spans, rec, frame);
+}
+
+template <bool kTransparent, bool kByIndex>
+void wide_bump(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32_t* frame) {
+    if (WideRegisters()) wide_bump_evex<kTransparent, kByIndex>(s, spans, rec, frame);
+    else wide_bump_avx2<kTransparent, kByIndex>(s, spans, rec, frame);
 }
 
 template <bool kTransparent>
 void wide_bump(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32_t* frame) {
-    if (WideRegisters()) wide_bump_evex<kTransparent>(s, spans, rec, frame);
-    else wide_bump_avx2<kTransparent>(s, spans, rec, frame);
+    if (s.angle_pairs != nullptr) wide_bump<kTransparent, true>(s, spans, rec, frame);
+    else wide_bump<kTransparent, false>(s, spans, rec, frame);
 }
 
 #undef TVX_AVX2

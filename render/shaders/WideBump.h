@@ -22,6 +22,8 @@ struct WideBumpBatch {
     const uint32_t* base;
     // The two tables interleaved: layer colour and base colour of byte i at words 2i and 2i + 1.
     const uint32_t* pairs;
+    // The same pairs by the light-angle table's index (pair i at words 2i and 2i + 1), or null.
+    const uint32_t* angle_pairs;
     uint32_t blend;
     bool transparent;
 };

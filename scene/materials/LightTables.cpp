@@ -15,6 +15,8 @@ namespace {
 constexpr long double kPi = std::numbers::pi_v<long double>;
 constexpr long double kSteps = kCosineSteps;
 
+uint32_t g_acos_inv_fills = 0;
+
 // Truncation toward zero of a value known to lie in 0..65535.
 inline uint32_t trunc_u32(long double v) { return uint32_t(v); }
 
@@ -28,7 +30,10 @@ void fill_acos_inv() {
         const uint32_t v = trunc_u32(static_cast<long double>(a) * 131070.0L / kPi);
         ACosInv[i] = uint16_t(~v);
     }
+    ++g_acos_inv_fills;
 }
+
+uint32_t acos_inv_generation() { return g_acos_inv_fills; }
 
 void fill_acos_byte_masked_long() {
     for (int32_t i = 0; i < kACosByteMaskedFalloff; ++i) {

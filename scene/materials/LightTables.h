@@ -26,6 +26,8 @@ constexpr int32_t acos_inv_index(int32_t i) { return i < 0 ? 0 : (i > kCosineSte
 
 // The table builders behind CTvx_Tarvex::GenerateTables; each rewrites its whole table.
 void fill_acos_inv();
+// Counts the fills of ACosInv, so that tables derived from it can tell when to derive them again.
+uint32_t acos_inv_generation();
 void fill_acos_byte_masked_long();
 
 }  // namespace tvx::scene::tables

@@ -64,6 +64,8 @@ public:
     CTvx_Texture* alpha_texture() const { return alpha_texture_.get(); }
     CTvx_Texture* dot3_map() const { return dot3_map_.get(); }
     const uint32_t* ramp(int i) const { return ramps_[i].data(); }
+    // The same ramp to rewrite in place, as a material rewrites its ramps when its lights change.
+    uint32_t* writable_ramp(int i) { return ramps_[i].data(); }
 
 private:
     std::unique_ptr<CTvx_Texture> texture_;
