@@ -146,6 +146,8 @@ public:
         // The change of the ramp position, depth, u and v along a line and their integer steps.
         __m128 f;
         __m128i guv_step;
+        // The ramp position's integer step (lane 0 of guv_step).
+        int32_t dg;
         // For the integer parts of a pixel's values as 16-bit words (ramp position, depth, u, v):
         // the masks of the ramp position, texel column and texel row, and the factors that make
         // words 0..1 the ramp entry and words 2..3 the texel index.
@@ -154,8 +156,8 @@ public:
         __m128 gx, gy, g0;
     };
     State state() const {
-        return {dz_,     tex_.texels, pairs_,     layer_colour_, base_colour_, blend_, step_,
-                steps_, word_mask_,  word_factor_, gx_,           gy_,          g0_};
+        return {dz_,         tex_.texels,  pairs_, layer_colour_, base_colour_, blend_, step_, steps_,
+                _mm_cvtsi128_si32(steps_), word_mask_, word_factor_, gx_, gy_, g0_};
     }
 
     // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
@@ -181,6 +183,7 @@ public:
         const __m128 f = _mm_add_ps(s.gx, _mm_mul_ps(s.gy, _mm_set1_ps(slope)));
         State t = s;
         t.guv_step = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(r)));
+        t.dg = _mm_cvtsi128_si32(t.guv_step);
         int32_t i = 0, shown = 0;
         while (true) {
             const int32_t hidden = i;
@@ -208,6 +211,26 @@ private:
     // texel index come out of it together. Answers the pixel after the run.
     [[gnu::always_inline]] static int32_t run(const State& s, int32_t* depth, uint32_t z, int32_t n, uint32_t* out,
                                               int32_t i, __m128i guv) {
+        if constexpr (kRamp) {
+            // The ramp position steps evenly, so when its first and last pixel of the span lie
+            // within the ramp (0 to 256 in 16.16, with no wrap between them), every pixel's does
+            // and the clamp has nothing to do: the loop then leaves it out, two vector
+            // instructions of a pixel.
+            constexpr uint64_t kRampSpan = uint64_t(kRampEntries) << 16;
+            const int64_t first = _mm_cvtsi128_si32(guv);
+            const int64_t last = first + int64_t(n - 1 - i) * s.dg;
+            if (uint64_t(first) < kRampSpan && uint64_t(last) < kRampSpan)
+                return run_pixels<false>(s, depth, z, n, out, i, guv);
+            return run_pixels<true>(s, depth, z, n, out, i, guv);
+        } else {
+            return run_pixels<false>(s, depth, z, n, out, i, guv);
+        }
+    }
+
+    // run() with the ramp entry clamped to 0..255 or not (`kClamp`).
+    template <bool kClamp>
+    [[gnu::always_inline]] static int32_t run_pixels(const State& s, int32_t* depth, uint32_t z, int32_t n,
+                                                     uint32_t* out, int32_t i, __m128i guv) {
         const uint32_t dz = s.dz;
         const uint32_t* const texels = s.texels;
         const uint64_t* const pairs = s.pairs;
@@ -229,7 +252,7 @@ private:
             // column u & u_mask and the row offset (v & (h - 1)) << log2(w), added (they share
             // no bit).
             __m128i words = _mm_packs_epi32(_mm_srai_epi32(guv, 16), _mm_srai_epi32(guv, 16));
-            if constexpr (kRamp) words = _mm_min_epi16(_mm_max_epi16(words, word_min), word_max);
+            if constexpr (kClamp) words = _mm_min_epi16(_mm_max_epi16(words, word_min), word_max);
             const uint64_t both = low64(_mm_madd_epi16(_mm_and_si128(words, word_mask), word_factor));
             const uint32_t texel = texels[uint32_t(both >> 32)];
             uint32_t colour;
