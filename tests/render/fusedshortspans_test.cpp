@@ -245,13 +245,13 @@ TEST(ShortSpanRampEntries, ArePositionsClampedToTheRampEnds) {
         s.dz = 1;
         s.texels = &black;
         s.pairs = gouraud.pairs().layer;
-        // The ramp word passes, the texel column and row are 0 (lanes: ramp, depth, u, v).
-        s.word_mask = _mm_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
-        s.word_factor = _mm_setr_epi16(1, 0, 1, 1, 0, 0, 0, 0);
-        s.guv_step = _mm_setr_epi32(c.dg, 0, 0, 0);
+        // The texel column and row are 0 (lanes: u, v, ramp position, depth).
+        s.word_mask = _mm_setzero_si128();
+        s.word_factor = _mm_setr_epi16(1, 1, 0, 0, 0, 0, 0, 0);
+        s.guv_step = _mm_setr_epi32(0, 0, c.dg, 0);
         s.dg = c.dg;
         Spans::Rows rows{};
-        rows.at[0] = _mm_setr_epi32(c.g, 0, 0, 0);
+        rows.at[0] = _mm_setr_epi32(0, 0, c.g, 0);
         std::vector<int32_t> depth(size_t(n), 0);
         std::vector<uint32_t> out(size_t(n), 0xDEADBEEFu);
         EXPECT_EQ(Spans::span_row(s, rows, 0, depth.data(), 1, n, out.data(), 0.5f), n);
