@@ -164,11 +164,25 @@ public:
     // interpolation line, with the chain's state `s`. Answers the visible pixel count.
     [[gnu::always_inline]] static int32_t span_row(const State& s, const Rows& r, int32_t j, int32_t* depth, uint32_t z,
                                                    int32_t n, uint32_t* out, float pos) {
-        // Mostly the whole span shows: its one run starts with the values that came with the row.
-        if (!visible(depth[0], z)) return later_runs(s, r, j, depth, z, n, out, pos, 0);
-        const int32_t end = run(s, depth, z, n, out, 0, r.at[j]);
+        const int32_t end = first_run(s, r, j, depth, z, n, out);
         if (end >= n) return n;
-        return end + later_runs(s, r, j, depth, z + uint32_t(end) * s.dz, n, out, pos + float(end), end);
+        return end + rest_of_row(s, r, j, depth, z, n, out, pos, end);
+    }
+
+    // span_row() in two parts, for a row walk that draws its rows' first runs before the rest,
+    // which the rare hidden pixels leave: first_run() shades the run from the span's first pixel
+    // and answers its length (0 when that pixel is hidden); rest_of_row() shades the runs after
+    // the first `end` pixels (end < n) and answers their visible pixel count.
+    [[gnu::always_inline]] static int32_t first_run(const State& s, const Rows& r, int32_t j, int32_t* depth,
+                                                    uint32_t z, int32_t n, uint32_t* out) {
+        // Mostly the whole span shows: its one run starts with the values that came with the row.
+        if (!visible(depth[0], z)) return 0;
+        return run(s, depth, z, n, out, 0, r.at[j]);
+    }
+    static int32_t rest_of_row(const State& s, const Rows& r, int32_t j, int32_t* depth, uint32_t z, int32_t n,
+                               uint32_t* out, float pos, int32_t end) {
+        if (end == 0) return later_runs(s, r, j, depth, z, n, out, pos, 0);
+        return later_runs(s, r, j, depth, z + uint32_t(end) * s.dz, n, out, pos + float(end), end);
     }
 
     // The same for a span of a perspective triangle whose record would hold one pair per visible
