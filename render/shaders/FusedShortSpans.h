@@ -155,8 +155,8 @@ public:
         __m128 gx, gy, g0;
     };
     State state() const {
-        return {dz_,         tex_.texels,  pairs_, layer_colour_, base_colour_, blend_, step_, steps_,
-                lane2(steps_), word_mask_, word_factor_, gx_, gy_, g0_};
+        return {dz_,    tex_.texels,   pairs_,     layer_colour_, base_colour_, blend_, step_,
+                steps_, lane2(steps_), word_mask_, word_factor_,  gx_,          gy_,    g0_};
     }
 
     // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
@@ -230,8 +230,7 @@ private:
         if constexpr (kRamp) {
             // The ramp position steps evenly, so when its first and last pixel of the span lie
             // within the ramp (0 to 256 in 16.16, with no wrap between them), every pixel's does
-            // and the clamp has nothing to do: the loop then leaves it out, two vector
-            // instructions of a pixel.
+            // and the clamp has nothing to do: the loop then leaves it out.
             constexpr uint64_t kRampSpan = uint64_t(kRampEntries) << 16;
             const int64_t first = lane2(guv);
             const int64_t last = first + int64_t(n - 1 - i) * s.dg;
