@@ -85,7 +85,10 @@ constexpr int32_t kShortRun = 12;
 // once; longer ones take the vector depth test and the chain's vector loops. Measured: at 12 the
 // spans of 12-16 px triangles cost a third more per pixel than at 20; at 28 the grids of 24 and
 // 32 px cells draw 8-13% faster than at 20 (paired runs), and 16 is slower than 20 throughout.
-constexpr int32_t kOnePassRun = 28;
+// Since the pixel loop lost its ramp clamp and pack, 36 draws the four point-sampled layers 2-9%
+// and the grids of 32 and 48 px cells 2-8% faster than 28, with 64 px cells unchanged; 44 gains a
+// little more back to front but loses 4-6% front to back (paired runs).
+constexpr int32_t kOnePassRun = 36;
 // Ramps, highlight and look-up tables have 256 entries (0x00RRGGBB).
 constexpr int32_t kRampEntries = 256;
 // Tables from the light-angle table's index straight to a bump group's two colours (128 KB

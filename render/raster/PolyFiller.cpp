@@ -498,6 +498,13 @@ template <class Small>
                                             int64_t frame_line, uint32_t* masks, uint32_t chunk_mask) {
     const typename Small::State state = shade.state();
     ShortRows drawn{0, 0};
+    // The rows whose first run a hidden pixel ended (or that start hidden), and where: their other
+    // runs are drawn after every row's first run, which touches none of their pixels. The row loop
+    // then makes no call, and keeps its values in registers.
+    uint32_t unfinished = 0;
+    int32_t ends[RowBatch<Small>::kRows];
+    int32_t* const first_depth_row = depth_row;
+    uint32_t* const first_frame_row = frame_row;
     for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
         const int32_t count = b.counts[j];
         if (count <= 0) continue;
@@ -505,10 +512,22 @@ template <class Small>
             drawn.long_rows |= uint32_t(1) << j;
             continue;
         }
-        const int32_t visible = Small::span_row(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
-                                                count, frame_row + b.starts[j], b.positions[j]);
-        if (visible > 0) masks[j] |= chunk_mask;
-        drawn.shaded += visible;
+        const int32_t end = Small::first_run(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]), count,
+                                             frame_row + b.starts[j]);
+        if (end > 0) masks[j] |= chunk_mask;
+        drawn.shaded += end;
+        if (end < count) {
+            unfinished |= uint32_t(1) << j;
+            ends[j] = end;
+        }
+    }
+    for (uint32_t rest = unfinished; rest != 0; rest &= rest - 1) {
+        const int32_t j = std::countr_zero(rest);
+        const int32_t more =
+            Small::rest_of_row(state, b.rows, j, first_depth_row + j * depth_line + b.starts[j], uint32_t(b.depths[j]),
+                               b.counts[j], first_frame_row + j * frame_line + b.starts[j], b.positions[j], ends[j]);
+        if (more > 0) masks[j] |= chunk_mask;
+        drawn.shaded += more;
     }
     return drawn;
 }

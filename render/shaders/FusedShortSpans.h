@@ -61,9 +61,9 @@ public:
           blend_(kTransparent
                      ? widen_high(static_cast<const CTvx_ShaderMultiplyConstAdd*>(chain.GetBlend())->GetConstant())
                      : _mm_setzero_si128()),
-          word_mask_(_mm_setr_epi16(-1, 0, int16_t(tex_.u_mask), int16_t(tex_.v_mask >> (16 - tex_.v_shift)), 0, 0,
+          word_mask_(_mm_setr_epi16(int16_t(tex_.u_mask), int16_t(tex_.v_mask >> (16 - tex_.v_shift)), 0, 0, 0, 0,
                                     0, 0)),
-          word_factor_(_mm_setr_epi16(1, 0, 1, int16_t(1 << (16 - tex_.v_shift)), 0, 0, 0, 0)) {
+          word_factor_(_mm_setr_epi16(1, int16_t(1 << (16 - tex_.v_shift)), 0, 0, 0, 0, 0, 0)) {
         if constexpr (kRamp) {
             const auto* ramp = static_cast<const RampShader*>(chain.GetSource());
             pairs_ = ramp->pairs().layer;
@@ -96,9 +96,9 @@ public:
 
     // Takes the triangle's planes; a short span's line runs level (slope 0), so the per-unit
     // change of each value along it and the integer steps of a unit pair are the triangle's.
-    // Kept with the lanes turned to ramp position, depth, u, v: the pixel loop's order.
+    // Kept with the lanes turned to u, v, ramp position, depth: the pixel loop's order.
     void set_planes(const Planes4& p, float depth_step) {
-        constexpr int kTurn = _MM_SHUFFLE(3, 2, 0, 1);
+        constexpr int kTurn = _MM_SHUFFLE(0, 1, 3, 2);
         gx_ = _mm_shuffle_ps(p.gx, p.gx, kTurn);
         gy_ = _mm_shuffle_ps(p.gy, p.gy, kTurn);
         g0_ = _mm_shuffle_ps(p.g0, p.g0, kTurn);
@@ -109,7 +109,7 @@ public:
     }
 
     // The start values of the spans of up to kRows rows, a row a vector with the lanes of the
-    // pixel loop (ramp position, depth, u, v; the depth of no use there): each value's line start
+    // pixel loop (u, v, ramp position, depth; the depth of no use there): each value's line start
     // through (xl, centre) and its value at the span's first pixel.
     static constexpr int32_t kRows = 16;
     struct Rows {
@@ -143,19 +143,20 @@ public:
         const uint64_t* pairs;
         // Widened as mul_add1_wide takes them.
         __m128i layer_colour, base_colour, blend;
-        // The change of the ramp position, depth, u and v along a line and their integer steps.
+        // The change of u, v, the ramp position and depth along a line and their integer steps.
         __m128 f;
         __m128i guv_step;
-        // For the integer parts of a pixel's values as 16-bit words (ramp position, depth, u, v):
-        // the masks of the ramp position, texel column and texel row, and the factors that make
-        // words 0..1 the ramp entry and words 2..3 the texel index.
+        // The ramp position's integer step (lane 2 of guv_step).
+        int32_t dg;
+        // For the integer parts of u and v as 16-bit words 0 and 1: the masks of the texel column
+        // and row, and the factors that make them the texel index.
         __m128i word_mask, word_factor;
         // The planes, lanes as above, for spans whose line is not level.
         __m128 gx, gy, g0;
     };
     State state() const {
-        return {dz_,     tex_.texels, pairs_,     layer_colour_, base_colour_, blend_, step_,
-                steps_, word_mask_,  word_factor_, gx_,           gy_,          g0_};
+        return {dz_,    tex_.texels,   pairs_,     layer_colour_, base_colour_, blend_, step_,
+                steps_, lane2(steps_), word_mask_, word_factor_,  gx_,          gy_,    g0_};
     }
 
     // Tests the `n` depth words from `depth` against depths from z on, and shades the visible runs
@@ -163,11 +164,25 @@ public:
     // interpolation line, with the chain's state `s`. Answers the visible pixel count.
     [[gnu::always_inline]] static int32_t span_row(const State& s, const Rows& r, int32_t j, int32_t* depth, uint32_t z,
                                                    int32_t n, uint32_t* out, float pos) {
-        // Mostly the whole span shows: its one run starts with the values that came with the row.
-        if (!visible(depth[0], z)) return later_runs(s, r, j, depth, z, n, out, pos, 0);
-        const int32_t end = run(s, depth, z, n, out, 0, r.at[j]);
+        const int32_t end = first_run(s, r, j, depth, z, n, out);
         if (end >= n) return n;
-        return end + later_runs(s, r, j, depth, z + uint32_t(end) * s.dz, n, out, pos + float(end), end);
+        return end + rest_of_row(s, r, j, depth, z, n, out, pos, end);
+    }
+
+    // span_row() in two parts, for a row walk that draws its rows' first runs before the rest,
+    // which the rare hidden pixels leave: first_run() shades the run from the span's first pixel
+    // and answers its length (0 when that pixel is hidden); rest_of_row() shades the runs after
+    // the first `end` pixels (end < n) and answers their visible pixel count.
+    [[gnu::always_inline]] static int32_t first_run(const State& s, const Rows& r, int32_t j, int32_t* depth,
+                                                    uint32_t z, int32_t n, uint32_t* out) {
+        // Mostly the whole span shows: its one run starts with the values that came with the row.
+        if (!visible(depth[0], z)) return 0;
+        return run(s, depth, z, n, out, 0, r.at[j]);
+    }
+    static int32_t rest_of_row(const State& s, const Rows& r, int32_t j, int32_t* depth, uint32_t z, int32_t n,
+                               uint32_t* out, float pos, int32_t end) {
+        if (end == 0) return later_runs(s, r, j, depth, z, n, out, pos, 0);
+        return later_runs(s, r, j, depth, z + uint32_t(end) * s.dz, n, out, pos + float(end), end);
     }
 
     // The same for a span of a perspective triangle whose record would hold one pair per visible
@@ -181,6 +196,7 @@ public:
         const __m128 f = _mm_add_ps(s.gx, _mm_mul_ps(s.gy, _mm_set1_ps(slope)));
         State t = s;
         t.guv_step = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(r)));
+        t.dg = lane2(t.guv_step);
         int32_t i = 0, shown = 0;
         while (true) {
             const int32_t hidden = i;
@@ -201,21 +217,42 @@ public:
     }
 
 private:
+    static int32_t lane2(__m128i v) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2))); }
+
     static bool visible(int32_t held, uint32_t z) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > held; }
 
-    // Shades the visible run from pixel i (which shows) with its values `guv`: the ramp position,
-    // depth, u and v in the lanes of one vector, stepped by one addition; the ramp entry and the
-    // texel index come out of it together. Answers the pixel after the run.
+    // Shades the visible run from pixel i (which shows) with its values `guv`: u, v, the ramp
+    // position and depth in the lanes of one vector, stepped by one addition; the texel index comes
+    // out of it, while the ramp position also steps in an integer register of its own. Answers the
+    // pixel after the run.
     [[gnu::always_inline]] static int32_t run(const State& s, int32_t* depth, uint32_t z, int32_t n, uint32_t* out,
                                               int32_t i, __m128i guv) {
+        if constexpr (kRamp) {
+            // The ramp position steps evenly, so when its first and last pixel of the span lie
+            // within the ramp (0 to 256 in 16.16, with no wrap between them), every pixel's does
+            // and the clamp has nothing to do: the loop then leaves it out.
+            constexpr uint64_t kRampSpan = uint64_t(kRampEntries) << 16;
+            const int64_t first = lane2(guv);
+            const int64_t last = first + int64_t(n - 1 - i) * s.dg;
+            if (uint64_t(first) < kRampSpan && uint64_t(last) < kRampSpan)
+                return run_pixels<false>(s, depth, z, n, out, i, guv);
+            return run_pixels<true>(s, depth, z, n, out, i, guv);
+        } else {
+            return run_pixels<false>(s, depth, z, n, out, i, guv);
+        }
+    }
+
+    // run() with the ramp entry clamped to 0..255 or not (`kClamp`).
+    template <bool kClamp>
+    [[gnu::always_inline]] static int32_t run_pixels(const State& s, int32_t* depth, uint32_t z, int32_t n,
+                                                     uint32_t* out, int32_t i, __m128i guv) {
         const uint32_t dz = s.dz;
         const uint32_t* const texels = s.texels;
         const uint64_t* const pairs = s.pairs;
         const __m128i layer_colour = s.layer_colour, base_colour = s.base_colour, blend = s.blend;
-        // The ramp position's word clamps to 0..255, the others pass.
-        const __m128i word_min = _mm_setr_epi16(0, -32768, -32768, -32768, 0, 0, 0, 0);
-        const __m128i word_max = _mm_setr_epi16(kRampEntries - 1, 32767, 32767, 32767, 0, 0, 0, 0);
         const __m128i word_mask = s.word_mask, word_factor = s.word_factor;
+        uint32_t g = kRamp ? uint32_t(lane2(guv)) : 0;
+        const uint32_t dg = uint32_t(s.dg);
         // The pixels are counted from i - n up to 0, from the span's end: the step of the count
         // then also tells the span's end, with no compare (measured: a few percent of the
         // instructions of grids of 11-24 px cells, and about as much of their time).
@@ -224,17 +261,22 @@ private:
         intptr_t k = intptr_t(i) - intptr_t(n);
         while (true) {
             if constexpr (kMode == DepthSpan::Mode::TestUpdate) depth_end[k] = int32_t(z);
-            // The integer parts fit 16-bit words as they are, so the pack does not saturate. The
-            // ramp entry is the position clamped to 0..255; the texel index is point()'s: the
-            // column u & u_mask and the row offset (v & (h - 1)) << log2(w), added (they share
-            // no bit).
-            __m128i words = _mm_packs_epi32(_mm_srai_epi32(guv, 16), _mm_srai_epi32(guv, 16));
-            if constexpr (kRamp) words = _mm_min_epi16(_mm_max_epi16(words, word_min), word_max);
-            const uint64_t both = low64(_mm_madd_epi16(_mm_and_si128(words, word_mask), word_factor));
-            const uint32_t texel = texels[uint32_t(both >> 32)];
+            // The integer parts of u and v are the high words of their lanes, brought to words 0
+            // and 1 by one shuffle. The texel index is point()'s: the column u & u_mask and the
+            // row offset (v & (h - 1)) << log2(w), added (they share no bit).
+            const __m128i words = _mm_shufflelo_epi16(guv, _MM_SHUFFLE(3, 3, 3, 1));
+            const uint32_t texel =
+                texels[uint32_t(_mm_cvtsi128_si32(_mm_madd_epi16(_mm_and_si128(words, word_mask), word_factor)))];
             uint32_t colour;
             if constexpr (kRamp) {
-                const uint64_t* const entry = pairs + uint32_t(both);
+                // The ramp entry is the position's integer part, clamped to 0..255 where it can
+                // leave the ramp.
+                uint32_t entry_index = g >> 16;
+                if constexpr (kClamp) {
+                    const int32_t e = int32_t(g) >> 16;
+                    entry_index = e < 0 ? 0u : e > kRampEntries - 1 ? uint32_t(kRampEntries - 1) : uint32_t(e);
+                }
+                const uint64_t* const entry = pairs + entry_index;
                 colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)),
                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry + kRampEntries)));
             } else {
@@ -243,6 +285,7 @@ private:
             out_end[k] = kTransparent ? mul_add1_wide(out_end[k], blend, widen(colour)) : colour;
             if (++k == 0) break;
             guv = _mm_add_epi32(guv, s.guv_step);
+            g += dg;
             z += dz;
             if (!visible(depth_end[k], z)) break;
         }
@@ -281,7 +324,7 @@ private:
     // The colours and the blend constant widened as mul_add1_wide takes them (0 where unused).
     __m128i layer_colour_ = _mm_setzero_si128(), base_colour_ = _mm_setzero_si128(), blend_;
     __m128i word_mask_, word_factor_;
-    // The planes and the change along a level line, lanes turned to ramp position, depth, u, v.
+    // The planes and the change along a level line, lanes turned to u, v, ramp position, depth.
     __m128 gx_{}, gy_{}, g0_{}, step_{};
     __m128i steps_{};
     uint32_t dz_ = 0;

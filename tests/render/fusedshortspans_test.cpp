@@ -212,6 +212,53 @@ TEST(RampPairs, HoldTheWidenedRampsAndFollowTheirContents) {
     EXPECT_EQ(g.pairs().base[200], 0u);
 }
 
+// A short span's ramp entries: each pixel reads the entry of its 16.16 ramp position, stepped
+// by the span's integer step, clamped to the ramp's ends, whether the span lies within the ramp,
+// runs out of it at either end, comes into it from either end or lies beyond it throughout. The
+// texel is black, so each pixel is its base entry, whose blue byte is the entry's number.
+TEST(ShortSpanRampEntries, ArePositionsClampedToTheRampEnds) {
+    using Spans = tvx::render::FusedShortSpans<true, false, tvx::render::DepthSpan::Mode::TestUpdate>;
+    std::vector<uint32_t> layer(256, 0x00FFFFFFu), base(256);
+    for (uint32_t i = 0; i < 256; ++i) base[i] = i;
+    CTvx_ShaderGouraud2 gouraud;
+    gouraud.Init(base.data(), layer.data());
+    const uint32_t black = 0;
+    struct Case {
+        const char* name;
+        int32_t g, dg;  // 16.16 start and step
+        std::vector<uint32_t> entries;
+    };
+    // Worked by hand: floor of each position, then clamped to 0..255.
+    const Case cases[] = {
+        {"within", 0x000A8000, 0x10000, {10, 11, 12, 13, 14}},              // 10.5 up by 1
+        {"out at the top", 0x00FD8000, 0x10000, {253, 254, 255, 255, 255}},  // 253.5 .. 257.5
+        {"in from below", -0x24000, 0x10000, {0, 0, 0, 0, 1}},             // -2.25 .. 1.75
+        {"out at the bottom", 0x18000, -0x10000, {1, 0, 0, 0}},            // 1.5 .. -1.5
+        {"in from above", 0x1010000, -0x18000, {255, 255, 254, 252}},      // 257 .. 252.5
+        {"beyond the top", 0x12C0000, 0x10000, {255, 255, 255}},           // 300 .. 302
+        {"beyond the bottom", -0x50000, 0x8000, {0, 0, 0}},                // -5 .. -4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = int32_t(c.entries.size());
+        Spans::State s{};
+        s.dz = 1;
+        s.texels = &black;
+        s.pairs = gouraud.pairs().layer;
+        // The texel column and row are 0 (lanes: u, v, ramp position, depth).
+        s.word_mask = _mm_setzero_si128();
+        s.word_factor = _mm_setr_epi16(1, 1, 0, 0, 0, 0, 0, 0);
+        s.guv_step = _mm_setr_epi32(0, 0, c.dg, 0);
+        s.dg = c.dg;
+        Spans::Rows rows{};
+        rows.at[0] = _mm_setr_epi32(0, 0, c.g, 0);
+        std::vector<int32_t> depth(size_t(n), 0);
+        std::vector<uint32_t> out(size_t(n), 0xDEADBEEFu);
+        EXPECT_EQ(Spans::span_row(s, rows, 0, depth.data(), 1, n, out.data(), 0.5f), n);
+        EXPECT_EQ(out, c.entries);
+    }
+}
+
 }  // namespace
 
 #endif
