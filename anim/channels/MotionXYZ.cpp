@@ -104,6 +104,10 @@ void CTvx_MotionXYZ::StretchDuration(float x) {
 }
 
 bool CTvx_MotionXYZ::SetTime(float t) {
+    // The change is a step's own: a step that updates nothing (the clock has not moved since the
+    // last one, which a millisecond clock does on a busy machine) must not compose the last
+    // step's change a second time.
+    SetTransforms(CTvx_Matrix(), CTvx_Matrix());
     for (auto& g : slots_)
         if (g) g->SetTime(t);
     return CTvx_MotionChannel::SetTime(t);

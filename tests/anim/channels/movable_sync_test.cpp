@@ -108,6 +108,53 @@ TEST(MovableSync, LoopingRotateKeepsTurning) {
     EXPECT_TRUE(s.rotation->IsPlaying());
 }
 
+// The world's clock counts whole milliseconds, so two steps of a busy machine can come at the
+// same time: such a step has no time in it and must move nothing, and the move still ends where
+// it should whatever the steps were.
+TEST(MovableSync, AStepAtTheSameTimeMovesNothingAndTheMoveStillEndsWhole) {
+    const struct {
+        const char* label;
+        float times[6];
+        int count;
+    } cases[] = {
+        {"a step repeated midway", {1000, 1010, 1010, 1500}, 4},
+        {"a step repeated at the start", {1000, 1000, 1040, 1500}, 4},
+        {"steps repeated on both sides of a jump past the end", {1000, 1090, 1090, 1250, 1250, 1260}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        // A half turn about z over 100 ms, on a node at the origin: its x and y axes point the
+        // other way and it stays where it is.
+        SyncScene turn;
+        SWevent turned;
+        tvx::anim::sync_rotate(turn.a, &turn.world.animruntime(), CTvx_Vector(0, 0, float(M_PI)), 100, false, &turned);
+        // A move of (0, 4, 0) over 100 ms.
+        SyncScene move;
+        SWevent moved;
+        tvx::anim::sync_translate(move.a, &move.world.animruntime(), CTvx_Vector(0, 4, 0), 100, false, &moved);
+        for (int i = 0; i < c.count; ++i) {
+            turn.driver.step(c.times[i]);
+            move.driver.step(c.times[i]);
+        }
+        EXPECT_TRUE(turned.getsignal());
+        EXPECT_TRUE(matrix_near(turn.a->gettransform(), CTvx_Matrix(float(M_PI), short(2)), 1e-5f));
+        EXPECT_NEAR(turn.a->gettransform().GetValue(1, 1), -1.0f, 1e-5f);
+        EXPECT_TRUE(moved.getsignal());
+        EXPECT_TRUE(matrix_near(move.a->gettransform(), translation(0, 4, 0), 1e-5f));
+    }
+}
+
+// Midway through a move, a step that comes at the time of the one before leaves the node where it
+// was: 40 ms of 100 is 0.4 of (0, 4, 0).
+TEST(MovableSync, AStepAtTheSameTimeLeavesAMoveWhereItWas) {
+    SyncScene s;
+    tvx::anim::sync_translate(s.a, &s.world.animruntime(), CTvx_Vector(0, 4, 0), 100, false, nullptr);
+    s.driver.step(1000.0f);
+    s.driver.step(1040.0f);
+    s.driver.step(1040.0f);
+    EXPECT_TRUE(matrix_near(s.a->gettransform(), translation(0, 1.6f, 0), 1e-5f));
+}
+
 struct TurnCase {
     const char* label;
     float angle;
