@@ -133,6 +133,14 @@ void CTvx_MotionKeyframes::Update() {
     previous_inverse_ = k.Inv();
 }
 
+bool CTvx_MotionKeyframes::SetTime(float t) {
+    // The change is a step's own: a step that updates nothing (the clock has not moved since the
+    // last one, which a millisecond clock does on a busy machine) must not compose the last
+    // step's change a second time. The pose stays as it was.
+    SetTransforms(GetCurrentTransform(false), CTvx_Matrix());
+    return CTvx_MotionChannel::SetTime(t);
+}
+
 void CTvx_MotionKeyframes::SetTransictionInitialTransform(const CTvx_Matrix& m) {
     set_blend_pose(transition_ > 0.0f, m, blend_rotation_, blend_translation_);
 }
@@ -270,6 +278,12 @@ void CTvx_MotionKeyframesJumpTo::Update() {
     }
     SetTransforms(k, previous_inverse_ * k);
     previous_inverse_ = k.Inv();
+}
+
+bool CTvx_MotionKeyframesJumpTo::SetTime(float t) {
+    // As the play channel's: a step without time composes no change.
+    SetTransforms(GetCurrentTransform(false), CTvx_Matrix());
+    return CTvx_MotionChannel::SetTime(t);
 }
 
 void CTvx_MotionKeyframesJumpTo::Reset(bool soft) {

@@ -19,6 +19,8 @@ public:
     CTvx_MotionKeyframes();
 
     void Update() override;
+    // A step that brings no time keeps the pose and composes no change.
+    bool SetTime(float t) override;
     void Reset(bool soft) override;
     CTvx_MotionChannel* Clone() override;
     bool Load(CTvx_HunkFile* file) override;
@@ -89,6 +91,8 @@ public:
     CTvx_MotionKeyframesJumpTo();
 
     void Update() override;
+    // A step that brings no time keeps the pose and composes no change.
+    bool SetTime(float t) override;
     void Reset(bool soft) override;
     CTvx_MotionChannel* Clone() override;
     bool Load(CTvx_HunkFile* file) override;

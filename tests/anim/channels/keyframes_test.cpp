@@ -222,6 +222,41 @@ TEST(StartBlend, NoTransitionNoBlend) {
     expect_matrix(s.a->gettransform(), translation(19, 0, 0));
 }
 
+// The world's clock counts whole milliseconds, so two steps of a busy machine can come at the
+// same time. Such a step has no time in it: the node stays where the step before left it, and
+// the steps after still telescope to the pose times the key shown.
+struct SameTimeCase {
+    const char* name;
+    float transition;
+    float times[4];
+    int count;
+    float x;  // the node's x after the steps
+};
+
+// Pose T(10, 0, 0), initial T(2, 0, 0), range 3..20. Without a transition the node is at
+// 10 + the frame: 0 ms frame 3, 200 ms frame 3 + 6 (200.5 * 0.03 = 6.015), 400 ms frame 3 + 12.
+// With a 500 ms transition the blend target is T(-10) T(2) K3 = T(-5): at 250 ms half of it.
+const SameTimeCase kSameTimeCases[] = {
+    {"RepeatedAtTheStart", 0, {0, 0, 200}, 3, 19},
+    {"RepeatedMidway", 0, {0, 200, 200}, 3, 19},
+    {"RepeatedTwice", 0, {0, 200, 200, 200}, 4, 19},
+    {"RepeatedThenOn", 0, {0, 200, 200, 400}, 4, 25},
+    {"RepeatedInTheBlend", 500, {0, 250, 250}, 3, 7.5f},
+};
+
+class KeyframeSameTime : public ::testing::TestWithParam<SameTimeCase> {};
+
+TEST_P(KeyframeSameTime, AStepWithoutTimeMovesNothing) {
+    const SameTimeCase& tc = GetParam();
+    BlendScene s(translation(2, 0, 0), translation(10, 0, 0));
+    s.play(tc.transition, true, true, 3, 20);
+    for (int i = 0; i < tc.count; ++i) s.driver.step(tc.times[i]);
+    expect_matrix(s.a->gettransform(), translation(tc.x, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyframeSameTime, ::testing::ValuesIn(kSameTimeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct WrapCase {
     const char* name;
     bool position;
@@ -365,6 +400,32 @@ TEST(JumpTo, TransitionSettersTakeTheTargetPoseOnlyWithAMotion) {
     EXPECT_EQ(j->GetBlendTranslation().x, 0.0f);
     EXPECT_STREQ(j->GetMotionName(), "Default motion");
 }
+
+// Pose T(100, 0, 0), initial identity, jump to key 7: the blend target is T(-100) K7 = T(-93),
+// so at p of the transition the node is at 100 - 93 p.
+const SameTimeCase kJumpSameTimeCases[] = {
+    {"RepeatedMidway", 1000, {0, 500, 500}, 3, 53.5f},
+    {"RepeatedThenOn", 1000, {0, 500, 500, 750}, 4, 30.25f},
+    {"RepeatedThenPastTheEnd", 1000, {0, 500, 500, 1200}, 4, 7},
+};
+
+class JumpToSameTime : public ::testing::TestWithParam<SameTimeCase> {};
+
+TEST_P(JumpToSameTime, AStepWithoutTimeMovesNothing) {
+    const SameTimeCase& tc = GetParam();
+    BlendScene s(CTvx_Matrix(), translation(100, 0, 0));
+    auto* ch = new CTvx_MotionKeyframesJumpTo();
+    ch->SetEndKeyframe(7);
+    ch->SetTransictionTime(tc.transition);
+    ch->SetMotion(s.motion);
+    ch->SetNode(s.a);
+    s.attach(ch, s.a);
+    for (int i = 0; i < tc.count; ++i) s.driver.step(tc.times[i]);
+    expect_matrix(s.a->gettransform(), translation(tc.x, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JumpToSameTime, ::testing::ValuesIn(kJumpSameTimeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- records ----
 
