@@ -521,11 +521,16 @@ template <class Small>
             ends[j] = end;
         }
     }
+    if (unfinished == 0) return drawn;
+    // The rest takes the state by reference, from a copy of its own: the row loop's copy then
+    // needs no place in memory.
+    const typename Small::State rest_state = shade.state();
     for (uint32_t rest = unfinished; rest != 0; rest &= rest - 1) {
         const int32_t j = std::countr_zero(rest);
         const int32_t more =
-            Small::rest_of_row(state, b.rows, j, first_depth_row + j * depth_line + b.starts[j], uint32_t(b.depths[j]),
-                               b.counts[j], first_frame_row + j * frame_line + b.starts[j], b.positions[j], ends[j]);
+            Small::rest_of_row(rest_state, b.rows, j, first_depth_row + j * depth_line + b.starts[j],
+                               uint32_t(b.depths[j]), b.counts[j], first_frame_row + j * frame_line + b.starts[j],
+                               b.positions[j], ends[j]);
         if (more > 0) masks[j] |= chunk_mask;
         drawn.shaded += more;
     }

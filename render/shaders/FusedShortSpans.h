@@ -222,9 +222,8 @@ private:
     static bool visible(int32_t held, uint32_t z) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > held; }
 
     // Shades the visible run from pixel i (which shows) with its values `guv`: u, v, the ramp
-    // position and depth in the lanes of one vector, stepped by one addition; the texel index comes
-    // out of it, while the ramp position also steps in an integer register of its own. Answers the
-    // pixel after the run.
+    // position and depth in the lanes of one vector, stepped by one addition; the texel index and
+    // the ramp entry come out of it. Answers the pixel after the run.
     [[gnu::always_inline]] static int32_t run(const State& s, int32_t* depth, uint32_t z, int32_t n, uint32_t* out,
                                               int32_t i, __m128i guv) {
         if constexpr (kRamp) {
@@ -251,7 +250,9 @@ private:
         const uint64_t* const pairs = s.pairs;
         const __m128i layer_colour = s.layer_colour, base_colour = s.base_colour, blend = s.blend;
         const __m128i word_mask = s.word_mask, word_factor = s.word_factor;
-        uint32_t g = kRamp ? uint32_t(lane2(guv)) : 0;
+        // Where the clamp is wanted, the ramp position also steps in an integer register of its
+        // own, whose arithmetic shift gives the signed integer part.
+        uint32_t g = kRamp && kClamp ? uint32_t(lane2(guv)) : 0;
         const uint32_t dg = uint32_t(s.dg);
         // The pixels are counted from i - n up to 0, from the span's end: the step of the count
         // then also tells the span's end, with no compare (measured: a few percent of the
@@ -270,11 +271,14 @@ private:
             uint32_t colour;
             if constexpr (kRamp) {
                 // The ramp entry is the position's integer part, clamped to 0..255 where it can
-                // leave the ramp.
-                uint32_t entry_index = g >> 16;
+                // leave the ramp. Where it cannot, the part is the high word of the position's
+                // lane (word 5), read straight out of the vector by one instruction.
+                uint32_t entry_index;
                 if constexpr (kClamp) {
                     const int32_t e = int32_t(g) >> 16;
                     entry_index = e < 0 ? 0u : e > kRampEntries - 1 ? uint32_t(kRampEntries - 1) : uint32_t(e);
+                } else {
+                    entry_index = uint32_t(_mm_extract_epi16(guv, 5));
                 }
                 const uint64_t* const entry = pairs + entry_index;
                 colour = mul_add1_wide(texel, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entry)),
@@ -285,7 +289,7 @@ private:
             out_end[k] = kTransparent ? mul_add1_wide(out_end[k], blend, widen(colour)) : colour;
             if (++k == 0) break;
             guv = _mm_add_epi32(guv, s.guv_step);
-            g += dg;
+            if constexpr (kClamp) g += dg;
             z += dz;
             if (!visible(depth_end[k], z)) break;
         }
