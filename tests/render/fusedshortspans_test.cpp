@@ -231,6 +231,8 @@ TEST(ShortSpanRampEntries, ArePositionsClampedToTheRampEnds) {
     // Worked by hand: floor of each position, then clamped to 0..255.
     const Case cases[] = {
         {"within", 0x000A8000, 0x10000, {10, 11, 12, 13, 14}},              // 10.5 up by 1
+        {"within, falling from the top", 0x00FF8000, -0x10000, {255, 254, 253}},  // 255.5 down by 1
+        {"within, by 40 entries", 0x00020000, 0x280000, {2, 42, 82, 122, 162, 202, 242}},
         {"out at the top", 0x00FD8000, 0x10000, {253, 254, 255, 255, 255}},  // 253.5 .. 257.5
         {"in from below", -0x24000, 0x10000, {0, 0, 0, 0, 1}},             // -2.25 .. 1.75
         {"out at the bottom", 0x18000, -0x10000, {1, 0, 0, 0}},            // 1.5 .. -1.5
