@@ -436,6 +436,64 @@ TEST(GeomRunLength, BitArrayEdgeCases) {
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), bits);
 }
 
+// Literal groups longer than a byte, with the runs around them: the entries must follow the
+// stream's bits one for one, whatever the group's length and wherever it ends.
+TEST(GeomRunLength, BitArrayLongLiteralGroups) {
+    struct Field {
+        uint32_t value;
+        int bits;
+    };
+    struct Case {
+        const char* label;
+        uint32_t length, zeroWidth, oneWidth, literalWidth;
+        std::vector<Field> steps;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        // Eleven literals (count 10), a zeros run of 4, five literals that end the array.
+        {"bytes and a tail", 20, 2, 2, 5,
+         {{1, 1}, {10, 5}, {0b10110011101, 11}, {0, 1}, {0, 1}, {3, 2}, {1, 1}, {4, 5}, {0b11111, 5}},
+         {1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
+        // A ones run of 2, then three literals and a zeros run of 3 inside what the run's
+        // write reached, then sixteen literals (two whole bytes) to the end.
+        {"after a ones run", 24, 2, 2, 4,
+         {{0, 1}, {1, 1}, {1, 2}, {1, 1}, {2, 4}, {0b010, 3}, {0, 1}, {0, 1}, {2, 2}, {1, 1}, {15, 4}, {0xA5C3, 16}},
+         {1, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1}},
+        // Thirteen literals where ten are left: the first ten are kept, the other three read
+        // and dropped.
+        {"cut at the length", 10, 1, 1, 4,
+         {{1, 1}, {12, 4}, {0b1111000011110, 13}},
+         {1, 1, 1, 1, 0, 0, 0, 0, 1, 1}},
+        // Nine literals (a byte and one more) between two runs.
+        {"nine between runs", 13, 3, 3, 4,
+         {{0, 1}, {1, 1}, {1, 3}, {1, 1}, {8, 4}, {0b011011001, 9}, {0, 1}, {0, 1}, {1, 3}},
+         {1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BitWriter w;
+        w.bits(c.length, 32).bits(c.zeroWidth, 5).bits(c.oneWidth, 5).bits(c.literalWidth, 5);
+        for (const Field& f : c.steps) w.bits(f.value, f.bits);
+        w.bits(0x2B, 6);
+        Reader r(w);
+        tvx::geomdecode::GeomVector<uint8_t> out;
+        ASSERT_TRUE(rle_decode(r.ctx, r.in, 100, out));
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), c.expected);
+        // The reader stands just past the array's bits.
+        EXPECT_EQ(readBits(r.in, 6), 0x2Bu);
+    }
+    {
+        // A literal group whose bits run past the end of the stream: those entries read as 0.
+        BitWriter w;
+        w.bits(12, 32).bits(1, 5).bits(1, 5).bits(4, 5).bits(1, 1).bits(11, 4).bits(0b10111, 5);
+        Reader r(w);
+        tvx::geomdecode::GeomVector<uint8_t> out;
+        ASSERT_TRUE(rle_decode(r.ctx, r.in, 100, out));
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()),
+                  (std::vector<uint8_t>{1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+    }
+}
+
 TEST(GeomRunLength, IntegerArrayRunsAndLiteralGroups) {
     // M = 5: v = w(7) = 3. A value equal to M starts a run (5 twice); 6 = M + 1 starts a literal
     // group of two values 7 and 0; then a run of 1 x 2 that passes the length is cut.
@@ -448,6 +506,19 @@ TEST(GeomRunLength, IntegerArrayRunsAndLiteralGroups) {
     ASSERT_TRUE(rle_index_decode(r.ctx, r.in, 100, out));
     EXPECT_EQ(Ints(out.begin(), out.end()), (Ints{5, 5, 7, 0, 1}));
     EXPECT_EQ(readBits(r.in, 4), 0x9u);
+
+    {
+        // The widest values: M = 2^32 - 3 gives v = w(2^32 - 1) = 32. A literal group of two
+        // 32-bit values, then a run of 7 twice.
+        BitWriter wide;
+        wide.bits(4, 32).bits(0xFFFFFFFDu, 32).bits(1, 5).bits(2, 5);
+        wide.bits(0xFFFFFFFEu, 32).bits(1, 2).bits(0xFFFFFFFDu, 32).bits(0x80000001u, 32);
+        wide.bits(7, 32).bits(1, 1).bits(0x5, 3);
+        Reader r(wide);
+        ASSERT_TRUE(rle_index_decode(r.ctx, r.in, 100, out));
+        EXPECT_EQ(Ints(out.begin(), out.end()), (Ints{-3, INT32_MIN + 1, 7, 7}));
+        EXPECT_EQ(readBits(r.in, 3), 0x5u);
+    }
 
     // A length above the caller's cap.
     BitWriter huge;
