@@ -155,6 +155,69 @@ TEST(GeomHuffman, MinimumPlusOffsetWrapsAsThirtyTwoBits) {
     EXPECT_EQ(e[0].value, INT32_MIN + 1);
 }
 
+// A table of the escape alone: every value is the escape's code (all zeros) and a raw offset of
+// w bits, and a 1 where the code stands leads nowhere.
+TEST(GeomHuffman, EscapeOnlyTables) {
+    // The head of a block without raw entries: minimum, maximum, length width, one table entry
+    // (offset 0 and the given length) that is the escape, and the count of coded values.
+    const auto head = [](BitWriter& w, int32_t minimum, int32_t maximum, uint32_t lengthWidth, int offsetBits,
+                         uint32_t length, uint32_t count) {
+        w.bits(uint32_t(minimum), 32).bits(uint32_t(maximum), 32).bits(lengthWidth, 8).bits(1, 32).bits(0, 32);
+        w.bits(0, offsetBits).bits(length, int(lengthWidth)).bits(count, 32);
+    };
+    {
+        // Minimum 100, maximum 105: w(7) = 3; a code of 3 bits, offsets 5, 0, 3.
+        BitWriter w;
+        head(w, 100, 105, 2, 3, 3, 3);
+        w.bits(5, 6).bits(0, 6).bits(3, 6).bits(0x2D, 6);
+        Reader r(w);
+        auto e = coded_entries(3);
+        ASSERT_TRUE(decompress_by_huffman(r.ctx, r.in, 3, e.data()));
+        EXPECT_EQ(values(e), (Ints{105, 100, 103}));
+        EXPECT_EQ(readBits(r.in, 6), 0x2Du);
+    }
+    {
+        // Minimum 5, maximum 4: w(1) = 0, so a value is its code of 1 bit and nothing more.
+        BitWriter w;
+        head(w, 5, 4, 1, 0, 1, 2);
+        w.bits(0, 2).bits(0x2D, 6);
+        Reader r(w);
+        auto e = coded_entries(2);
+        ASSERT_TRUE(decompress_by_huffman(r.ctx, r.in, 2, e.data()));
+        EXPECT_EQ(values(e), (Ints{5, 5}));
+        EXPECT_EQ(readBits(r.in, 6), 0x2Du);
+    }
+    {
+        // 500 values of 31 bits each (a code of 1 bit, w(3 * 2^28) = 30), far more than one read
+        // of the stream holds, and two of them more than it can: offset i * 2654435 mod 2^28 for
+        // value i.
+        BitWriter w;
+        head(w, -7, 3 * (1 << 28) - 9, 1, 30, 1, 500);
+        Ints expect;
+        for (uint32_t i = 0; i < 500; ++i) {
+            const uint32_t offset = i * 2654435u % (1u << 28);
+            w.bits(offset, 31);  // the code's 0, then 30 bits of offset
+            expect.push_back(int32_t(offset) - 7);
+        }
+        w.bits(0x2D, 6);
+        Reader r(w);
+        auto e = coded_entries(500);
+        ASSERT_TRUE(decompress_by_huffman(r.ctx, r.in, 500, e.data()));
+        EXPECT_EQ(values(e), expect);
+        EXPECT_EQ(readBits(r.in, 6), 0x2Du);
+    }
+    {
+        // The second value's code is 010 where only 000 exists.
+        BitWriter w;
+        head(w, 100, 105, 2, 3, 3, 3);
+        w.bits(5, 6).bits(0b010000, 6).bits(3, 6);
+        Reader r(w);
+        auto e = coded_entries(3);
+        EXPECT_FALSE(decompress_by_huffman(r.ctx, r.in, 3, e.data()));
+        EXPECT_EQ(r.ctx.result(), kBad);
+    }
+}
+
 TEST(GeomHuffman, WriterRoundTrips) {
     const Ints vals = {1, 1, 2, 3, 3, 3, 9, 40, -7, 3};
     struct Mode {
