@@ -4,6 +4,7 @@
 #include "geomdecode/Limits.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -57,6 +58,53 @@ void fill_lookup(const TREE& tree, int32_t at, uint32_t code, int32_t depth, int
 
 // Sixteen entries of a run of zeros, and of ones.
 constexpr uint8_t kRunBytes[2][16] = {{0}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+
+// Each byte's bits as eight 0/1 entries, most significant first, in memory order: a literal
+// group of a bit array is written eight entries at a time.
+constexpr auto kLiteralBytes = [] {
+    std::array<uint64_t, 256> t{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (uint32_t k = 0; k < 8; ++k) t[b] |= uint64_t((b >> (7 - k)) & 1u) << (8 * k);
+    return t;
+}();
+
+// The stream's next bits kept in a register for the run-length loops, whose every step reads a
+// few short fields: `next` holds the bits from the cursor's position on (the top 57 are the
+// stream's), `used` of them taken. A step first makes sure of the bits it may take, and the
+// window is read again only when fewer are left.
+class Ahead {
+public:
+    explicit Ahead(tvx::geomdecode::BitCursor& cursor) : cursor_(cursor), next_(cursor.peek_window()) {}
+    ~Ahead() { cursor_.skip(used_); }
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    // At least n (at most 57) bits ready to take.
+    void ready(uint32_t n) {
+        if (used_ + n > 57) {
+            cursor_.skip(used_);
+            next_ = cursor_.peek_window();
+            used_ = 0;
+        }
+    }
+    // The next n bits (0 to 32), made ready before. The shift in two steps keeps n = 0 defined.
+    uint32_t take(uint32_t n) {
+        const uint32_t v = uint32_t(((next_ << used_) >> 1) >> (63 - n));
+        used_ += n;
+        return v;
+    }
+    // Passes over n bits, however many.
+    void skip(uint64_t n) {
+        cursor_.skip(used_ + n);
+        next_ = cursor_.peek_window();
+        used_ = 0;
+    }
+
+private:
+    tvx::geomdecode::BitCursor& cursor_;
+    uint64_t next_;
+    uint32_t used_ = 0;
+};
 
 }  // namespace
 
@@ -221,25 +269,44 @@ bool decompress_by_huffman(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t n,
         return found;
     };
     // Values wrap as the streams' 32-bit arithmetic does.
-    uint32_t v = 0;
-    if (coded == n) {
-        // No raw entries: the values go to the entries in order.
-        const uint32_t stored = c < n ? c : n;
-        for (; v < stored; ++v) {
-            uint32_t offset;
-            if (!decode(offset)) return ctx.fail_stream();
-            entries[v].value = int32_t(uint32_t(minimum) + offset);
+    const auto place = [&](auto&& next_offset) __attribute__((always_inline)) {
+        uint32_t v = 0;
+        if (coded == n) {
+            // No raw entries: the values go to the entries in order.
+            const uint32_t stored = c < n ? c : n;
+            for (; v < stored; ++v) {
+                uint32_t offset;
+                if (!next_offset(offset)) return ctx.fail_stream();
+                entries[v].value = int32_t(uint32_t(minimum) + offset);
+            }
         }
-    }
-    uint32_t next = v;
-    for (; v < c; ++v) {
-        uint32_t offset;
-        if (!decode(offset)) return ctx.fail_stream();
-        const int32_t value = int32_t(uint32_t(minimum) + offset);
-        while (next < n && entries[next].kind == tvx::geomdecode::kEntryRaw) ++next;
-        if (next < n) entries[next++].value = value;
-    }
-    return true;
+        uint32_t next = v;
+        for (; v < c; ++v) {
+            uint32_t offset;
+            if (!next_offset(offset)) return ctx.fail_stream();
+            const int32_t value = int32_t(uint32_t(minimum) + offset);
+            while (next < n && entries[next].kind == tvx::geomdecode::kEntryRaw) ++next;
+            if (next < n) entries[next++].value = value;
+        }
+        return true;
+    };
+    if (!single || only.kind != Lookup::kEscape) return place(decode);
+    // A table of only the escape code, as blocks of values spread too widely for a table take:
+    // every value is that code's zeros and a raw offset, a field of fixed width, and anything
+    // but zeros where the code stands leads nowhere.
+    const uint32_t code = only.bits, field = code + uint32_t(w);  // at most 12 + 32 bits
+    return place([&](uint32_t& offset) __attribute__((always_inline)) {
+        if (ahead.used + field > 57) ahead.sync();
+        const uint64_t window = ahead.next << ahead.used;
+        if (window >> (64 - code)) {
+            ahead.used += uint32_t(lookup[window >> (64 - lookupBits)].bits);
+            return false;
+        }
+        // In two steps, so that an offset of no bits is defined.
+        offset = uint32_t(((window << code) >> 1) >> (63 - uint32_t(w)));
+        ahead.used += field;
+        return true;
+    });
 }
 
 bool decompressHuffmanRLE(DecodeContext& ctx, BinaryStrReadRec& in, HuffmanDataType* entries, uint32_t n) {
@@ -278,31 +345,47 @@ bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, Ge
     const int32_t n = int32_t(bits.take(32));
     if (n <= 0) return true;
     if (uint32_t(n) > maxLength) return ctx.fail_stream();
-    const int32_t zeroWidth = int32_t(bits.take(5));
-    const int32_t oneWidth = int32_t(bits.take(5));
-    const int32_t literalWidth = int32_t(bits.take(5));
+    const uint32_t zeroWidth = bits.take(5);
+    const uint32_t oneWidth = bits.take(5);
+    const uint32_t literalWidth = bits.take(5);
     // Runs and literals always fill the declared length (bits past the end read as 0), so the
     // array is taken at that length at once and filled in place.
     out.resize(size_t(n));
     uint8_t* const o = out.data();
     const uint64_t total = uint32_t(n);
     uint64_t at = 0;
+    Ahead ahead(bits);
     while (at < total) {
         const uint64_t room = total - at;
-        if (bits.bit()) {
-            const uint64_t count = uint64_t(bits.take(literalWidth)) + 1;
+        // A step's head: its kind, then a literal group's count or a run's bit and length.
+        ahead.ready(33);
+        if (ahead.take(1)) {
+            const uint64_t count = uint64_t(ahead.take(literalWidth)) + 1;
             const uint64_t take = count < room ? count : room;
-            // Up to 32 literal bits a read.
-            for (uint64_t i = 0; i < take;) {
-                const int32_t chunk = int32_t(take - i < 32 ? take - i : 32);
-                const uint32_t word = bits.take(chunk);
-                for (int32_t b = chunk - 1; b >= 0; --b) o[at++] = uint8_t((word >> b) & 1);
-                i += uint64_t(chunk);
+            // Whole bytes of literal bits eight entries at a time, then the last few one by one.
+            uint64_t i = 0;
+            for (; i + 8 <= take; i += 8) {
+                ahead.ready(8);
+                std::memcpy(o + at, &kLiteralBytes[ahead.take(8)], 8);
+                at += 8;
             }
-            bits.skip(count - take);
+            if (i < take) {
+                // The entries past the group that a whole byte's write reaches are zeros, which
+                // what follows writes over, as after a run's overrun.
+                const uint32_t last = uint32_t(take - i);
+                ahead.ready(last);
+                const uint32_t byte = ahead.take(last) << (8 - last);
+                if (at + 8 <= total) {
+                    std::memcpy(o + at, &kLiteralBytes[byte], 8);
+                } else {
+                    for (uint32_t k = 0; k < last; ++k) o[at + k] = uint8_t((byte >> (7 - k)) & 1);
+                }
+                at += last;
+            }
+            if (count > take) ahead.skip(count - take);
         } else {
-            const uint8_t bit = uint8_t(bits.bit());
-            const uint64_t run = uint64_t(bits.take(bit ? oneWidth : zeroWidth)) + 1;
+            const uint32_t bit = ahead.take(1);
+            const uint64_t run = uint64_t(ahead.take(bit ? oneWidth : zeroWidth)) + 1;
             const uint64_t fill = run < room ? run : room;
             // Runs are mostly short: one of up to 16 entries, with room for 16, writes all 16 at
             // once, and what follows it writes over the entries past its end. So a zero run
@@ -337,16 +420,25 @@ bool rle_index_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLeng
     int32_t* const o = out.data();
     const uint64_t total = uint32_t(n);
     uint64_t at = 0;
+    const uint32_t width = uint32_t(v);
+    Ahead ahead(bits);
     while (at < total) {
         const uint64_t room = total - at;
-        const uint32_t f = bits.take(v);
+        // A value, then a literal group's count and its values, or a run's length.
+        ahead.ready(width);
+        const uint32_t f = ahead.take(width);
         if (f > maximum) {
-            const uint64_t count = uint64_t(bits.take(literalWidth)) + 1;
+            ahead.ready(uint32_t(literalWidth));
+            const uint64_t count = uint64_t(ahead.take(uint32_t(literalWidth))) + 1;
             const uint64_t take = count < room ? count : room;
-            for (uint64_t i = 0; i < take; ++i) o[at++] = int32_t(bits.take(v));
-            bits.skip((count - take) * uint64_t(v));
+            for (uint64_t i = 0; i < take; ++i) {
+                ahead.ready(width);
+                o[at++] = int32_t(ahead.take(width));
+            }
+            if (count > take) ahead.skip((count - take) * uint64_t(width));
         } else {
-            const uint64_t run = uint64_t(bits.take(runWidth)) + 1;
+            ahead.ready(uint32_t(runWidth));
+            const uint64_t run = uint64_t(ahead.take(uint32_t(runWidth))) + 1;
             const uint64_t fill = run < room ? run : room;
             std::fill(o + at, o + at + fill, int32_t(f));
             at += fill;

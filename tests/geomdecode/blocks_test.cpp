@@ -155,6 +155,69 @@ TEST(GeomHuffman, MinimumPlusOffsetWrapsAsThirtyTwoBits) {
     EXPECT_EQ(e[0].value, INT32_MIN + 1);
 }
 
+// A table of the escape alone: every value is the escape's code (all zeros) and a raw offset of
+// w bits, and a 1 where the code stands leads nowhere.
+TEST(GeomHuffman, EscapeOnlyTables) {
+    // The head of a block without raw entries: minimum, maximum, length width, one table entry
+    // (offset 0 and the given length) that is the escape, and the count of coded values.
+    const auto head = [](BitWriter& w, int32_t minimum, int32_t maximum, uint32_t lengthWidth, int offsetBits,
+                         uint32_t length, uint32_t count) {
+        w.bits(uint32_t(minimum), 32).bits(uint32_t(maximum), 32).bits(lengthWidth, 8).bits(1, 32).bits(0, 32);
+        w.bits(0, offsetBits).bits(length, int(lengthWidth)).bits(count, 32);
+    };
+    {
+        // Minimum 100, maximum 105: w(7) = 3; a code of 3 bits, offsets 5, 0, 3.
+        BitWriter w;
+        head(w, 100, 105, 2, 3, 3, 3);
+        w.bits(5, 6).bits(0, 6).bits(3, 6).bits(0x2D, 6);
+        Reader r(w);
+        auto e = coded_entries(3);
+        ASSERT_TRUE(decompress_by_huffman(r.ctx, r.in, 3, e.data()));
+        EXPECT_EQ(values(e), (Ints{105, 100, 103}));
+        EXPECT_EQ(readBits(r.in, 6), 0x2Du);
+    }
+    {
+        // Minimum 5, maximum 4: w(1) = 0, so a value is its code of 1 bit and nothing more.
+        BitWriter w;
+        head(w, 5, 4, 1, 0, 1, 2);
+        w.bits(0, 2).bits(0x2D, 6);
+        Reader r(w);
+        auto e = coded_entries(2);
+        ASSERT_TRUE(decompress_by_huffman(r.ctx, r.in, 2, e.data()));
+        EXPECT_EQ(values(e), (Ints{5, 5}));
+        EXPECT_EQ(readBits(r.in, 6), 0x2Du);
+    }
+    {
+        // 500 values of 31 bits each (a code of 1 bit, w(3 * 2^28) = 30), far more than one read
+        // of the stream holds, and two of them more than it can: offset i * 2654435 mod 2^28 for
+        // value i.
+        BitWriter w;
+        head(w, -7, 3 * (1 << 28) - 9, 1, 30, 1, 500);
+        Ints expect;
+        for (uint32_t i = 0; i < 500; ++i) {
+            const uint32_t offset = i * 2654435u % (1u << 28);
+            w.bits(offset, 31);  // the code's 0, then 30 bits of offset
+            expect.push_back(int32_t(offset) - 7);
+        }
+        w.bits(0x2D, 6);
+        Reader r(w);
+        auto e = coded_entries(500);
+        ASSERT_TRUE(decompress_by_huffman(r.ctx, r.in, 500, e.data()));
+        EXPECT_EQ(values(e), expect);
+        EXPECT_EQ(readBits(r.in, 6), 0x2Du);
+    }
+    {
+        // The second value's code is 010 where only 000 exists.
+        BitWriter w;
+        head(w, 100, 105, 2, 3, 3, 3);
+        w.bits(5, 6).bits(0b010000, 6).bits(3, 6);
+        Reader r(w);
+        auto e = coded_entries(3);
+        EXPECT_FALSE(decompress_by_huffman(r.ctx, r.in, 3, e.data()));
+        EXPECT_EQ(r.ctx.result(), kBad);
+    }
+}
+
 TEST(GeomHuffman, WriterRoundTrips) {
     const Ints vals = {1, 1, 2, 3, 3, 3, 9, 40, -7, 3};
     struct Mode {
@@ -436,6 +499,64 @@ TEST(GeomRunLength, BitArrayEdgeCases) {
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), bits);
 }
 
+// Literal groups longer than a byte, with the runs around them: the entries must follow the
+// stream's bits one for one, whatever the group's length and wherever it ends.
+TEST(GeomRunLength, BitArrayLongLiteralGroups) {
+    struct Field {
+        uint32_t value;
+        int bits;
+    };
+    struct Case {
+        const char* label;
+        uint32_t length, zeroWidth, oneWidth, literalWidth;
+        std::vector<Field> steps;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        // Eleven literals (count 10), a zeros run of 4, five literals that end the array.
+        {"bytes and a tail", 20, 2, 2, 5,
+         {{1, 1}, {10, 5}, {0b10110011101, 11}, {0, 1}, {0, 1}, {3, 2}, {1, 1}, {4, 5}, {0b11111, 5}},
+         {1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
+        // A ones run of 2, then three literals and a zeros run of 3 inside what the run's
+        // write reached, then sixteen literals (two whole bytes) to the end.
+        {"after a ones run", 24, 2, 2, 4,
+         {{0, 1}, {1, 1}, {1, 2}, {1, 1}, {2, 4}, {0b010, 3}, {0, 1}, {0, 1}, {2, 2}, {1, 1}, {15, 4}, {0xA5C3, 16}},
+         {1, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1}},
+        // Thirteen literals where ten are left: the first ten are kept, the other three read
+        // and dropped.
+        {"cut at the length", 10, 1, 1, 4,
+         {{1, 1}, {12, 4}, {0b1111000011110, 13}},
+         {1, 1, 1, 1, 0, 0, 0, 0, 1, 1}},
+        // Nine literals (a byte and one more) between two runs.
+        {"nine between runs", 13, 3, 3, 4,
+         {{0, 1}, {1, 1}, {1, 3}, {1, 1}, {8, 4}, {0b011011001, 9}, {0, 1}, {0, 1}, {1, 3}},
+         {1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BitWriter w;
+        w.bits(c.length, 32).bits(c.zeroWidth, 5).bits(c.oneWidth, 5).bits(c.literalWidth, 5);
+        for (const Field& f : c.steps) w.bits(f.value, f.bits);
+        w.bits(0x2B, 6);
+        Reader r(w);
+        tvx::geomdecode::GeomVector<uint8_t> out;
+        ASSERT_TRUE(rle_decode(r.ctx, r.in, 100, out));
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), c.expected);
+        // The reader stands just past the array's bits.
+        EXPECT_EQ(readBits(r.in, 6), 0x2Bu);
+    }
+    {
+        // A literal group whose bits run past the end of the stream: those entries read as 0.
+        BitWriter w;
+        w.bits(12, 32).bits(1, 5).bits(1, 5).bits(4, 5).bits(1, 1).bits(11, 4).bits(0b10111, 5);
+        Reader r(w);
+        tvx::geomdecode::GeomVector<uint8_t> out;
+        ASSERT_TRUE(rle_decode(r.ctx, r.in, 100, out));
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()),
+                  (std::vector<uint8_t>{1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+    }
+}
+
 TEST(GeomRunLength, IntegerArrayRunsAndLiteralGroups) {
     // M = 5: v = w(7) = 3. A value equal to M starts a run (5 twice); 6 = M + 1 starts a literal
     // group of two values 7 and 0; then a run of 1 x 2 that passes the length is cut.
@@ -448,6 +569,19 @@ TEST(GeomRunLength, IntegerArrayRunsAndLiteralGroups) {
     ASSERT_TRUE(rle_index_decode(r.ctx, r.in, 100, out));
     EXPECT_EQ(Ints(out.begin(), out.end()), (Ints{5, 5, 7, 0, 1}));
     EXPECT_EQ(readBits(r.in, 4), 0x9u);
+
+    {
+        // The widest values: M = 2^32 - 3 gives v = w(2^32 - 1) = 32. A literal group of two
+        // 32-bit values, then a run of 7 twice.
+        BitWriter wide;
+        wide.bits(4, 32).bits(0xFFFFFFFDu, 32).bits(1, 5).bits(2, 5);
+        wide.bits(0xFFFFFFFEu, 32).bits(1, 2).bits(0xFFFFFFFDu, 32).bits(0x80000001u, 32);
+        wide.bits(7, 32).bits(1, 1).bits(0x5, 3);
+        Reader r(wide);
+        ASSERT_TRUE(rle_index_decode(r.ctx, r.in, 100, out));
+        EXPECT_EQ(Ints(out.begin(), out.end()), (Ints{-3, INT32_MIN + 1, 7, 7}));
+        EXPECT_EQ(readBits(r.in, 3), 0x5u);
+    }
 
     // A length above the caller's cap.
     BitWriter huge;
