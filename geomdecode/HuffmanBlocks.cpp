@@ -62,9 +62,9 @@ constexpr uint8_t kRunBytes[2][16] = {{0}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 
 // Each byte's bits as eight 0/1 entries, most significant first, in memory order: a literal
 // group of a bit array is written eight entries at a time.
 constexpr auto kLiteralBytes = [] {
-    std::array<uint64_t, 256> t{};
+    std::array<std::array<uint8_t, 8>, 256> t{};
     for (uint32_t b = 0; b < 256; ++b)
-        for (uint32_t k = 0; k < 8; ++k) t[b] |= uint64_t((b >> (7 - k)) & 1u) << (8 * k);
+        for (uint32_t k = 0; k < 8; ++k) t[b][k] = uint8_t((b >> (7 - k)) & 1u);
     return t;
 }();
 
@@ -366,7 +366,7 @@ bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, Ge
             uint64_t i = 0;
             for (; i + 8 <= take; i += 8) {
                 ahead.ready(8);
-                std::memcpy(o + at, &kLiteralBytes[ahead.take(8)], 8);
+                std::memcpy(o + at, kLiteralBytes[ahead.take(8)].data(), 8);
                 at += 8;
             }
             if (i < take) {
@@ -376,7 +376,7 @@ bool rle_decode(DecodeContext& ctx, BinaryStrReadRec& in, uint32_t maxLength, Ge
                 ahead.ready(last);
                 const uint32_t byte = ahead.take(last) << (8 - last);
                 if (at + 8 <= total) {
-                    std::memcpy(o + at, &kLiteralBytes[byte], 8);
+                    std::memcpy(o + at, kLiteralBytes[byte].data(), 8);
                 } else {
                     for (uint32_t k = 0; k < last; ++k) o[at + k] = uint8_t((byte >> (7 - k)) & 1);
                 }
