@@ -135,7 +135,26 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
                 spread(l0, start, step, 0);
                 spread(l1, start, step, 2);
                 spread(l2, start, step, 4);
-                for (int32_t j = 0; j < count; j += 8) {
+                int32_t j = 0;
+                // Two groups at a time, each stage of both side by side, so that the second
+                // group's texel loads run while the first waits on its colour pairs.
+                for (; j + 16 <= count; j += 16) {
+                    const __m256i a0 = light.fetch(l0), b0 = normal.fetch(l1), t0 = layer_map.fetch(l2);
+                    const __m256i a1 = light.fetch(l0), b1 = normal.fetch(l1), t1 = layer_map.fetch(l2);
+                    const __m256i i0 = dot3_index(a0, b0), i1 = dot3_index(a1, b1);
+                    __m256i p01, p23, q01, q23;
+                    angle_pairs<kByIndex>(pairs, i0, p01, p23);
+                    angle_pairs<kByIndex>(pairs, i1, q01, q23);
+                    __m256i c0 = pair_mul_add8(t0, p01, p23), c1 = pair_mul_add8(t1, q01, q23);
+                    __m256i* const target = reinterpret_cast<__m256i*>(out + j);
+                    if constexpr (kTransparent) {
+                        c0 = mul_add8(_mm256_loadu_si256(target), blend, c0);
+                        c1 = mul_add8(_mm256_loadu_si256(target + 1), blend, c1);
+                    }
+                    _mm256_storeu_si256(target, c0);
+                    _mm256_storeu_si256(target + 1, c1);
+                }
+                for (; j < count; j += 8) {
                     const __m256i a = light.fetch(l0), b = normal.fetch(l1), t = layer_map.fetch(l2);
                     __m256i p01, p23;
                     angle_pairs<kByIndex>(pairs, dot3_index(a, b), p01, p23);

@@ -353,7 +353,8 @@ TEST_F(ReferencePath, TrianglesOfEveryWidthAreBitIdentical) {
     // enough that spans of 64 pixels and more need no subdivision (up to 64, 64 included, and
     // beyond take different loops), over small triangles that wrote their depth first: a
     // triangle's spans are short, long or cut by hidden pixels in one triangle, on the
-    // point-sampled chains that take short spans in one pass, with the 256-bit loops on and off.
+    // point-sampled chains that take short spans in one pass and on the bump chain, opaque and
+    // blended, whose runs go two groups of eight pixels at a time, with the 256-bit loops on and off.
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(1500, 30.0f, 320, 240);
     enum class Depth { Level, Sloping, Gentle };
     struct Grid {
@@ -377,7 +378,8 @@ TEST_F(ReferencePath, TrianglesOfEveryWidthAreBitIdentical) {
             const bool was = tvx::render::WideVectors();
             tvx::render::SetWideVectors(wide);
             for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::Constant,
-                                          SceneMaterial::GouraudNoDepth}) {
+                                          SceneMaterial::GouraudNoDepth, SceneMaterial::Bump,
+                                          SceneMaterial::BumpTransparent}) {
                 SCOPED_TRACE(testing::Message() << g.nx << "x" << g.ny << depth_names[int(g.depth)] << " material "
                                                 << int(m) << (wide ? " wide" : " narrow"));
                 expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&grid, m}}, 320, 240, false, res);
