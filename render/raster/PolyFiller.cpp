@@ -133,6 +133,7 @@ void CTvx_PolyFiller::prepare_line_spans() {
     depth_buffer_ = t.depth;
     depth_line_ = t.depth_line;
     masks_ = t.masks;
+    mask_shift_ = t.mask_shift;
     row_first_ = t.row_first;
     row_end_ = t.row_end;
     scale_[0] = t.x_scale;
@@ -217,7 +218,7 @@ template <class WalkSmall>
     const int64_t right = clamp64(trunc_sat(x_max + 0.5f), 0, width_);
 #endif
     if (right - left <= 0) return false;
-    const int32_t shift = target_->mask_shift;
+    const int32_t shift = mask_shift_;
     int64_t lo = left >> shift, hi = (right - 1) >> shift;
     if (hi > 31) hi = 31;
     if (lo > 31) lo = 31;
@@ -290,11 +291,25 @@ void CTvx_PolyFiller::RenderP() {
 }
 
 #if defined(__SSE2__)
+namespace {
+
+// The chain's one-pass form; the stages read their vertex words entry-size words apart, from
+// their own data offsets.
+template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
+tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> short_spans(const tvx::render::FusedChain& chain,
+                                                                     const CTvx_ShaderManager& manager,
+                                                                     int32_t entry_size) {
+    return tvx::render::FusedShortSpans<kRamp, kTransparent, kMode>(chain, 3 + manager.GetDataOffset(0),
+                                                                     3 + manager.GetDataOffset(1), entry_size);
+}
+
+}  // namespace
+
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
 void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count, int32_t stride) {
     // The small walk inlined here, its set-up beside the triangle's own: the walk is too large
     // for the compiler to inline unasked. The chain's one-pass form is read once for the run.
-    tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
+    auto shade = short_spans<kRamp, kTransparent, kMode>(*fused_, manager_, entry_size_);
     const auto walk = [this, &shade]() __attribute__((always_inline)) { walk_small<false>(shade); };
     for (int32_t i = 0; i < count; ++i)
         if (vertices[i] != nullptr) render_triangle(vertices[i], stride, walk);
@@ -302,25 +317,21 @@ void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count,
 
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
 void CTvx_PolyFiller::walk_small() {
-    tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
+    auto shade = short_spans<kRamp, kTransparent, kMode>(*fused_, manager_, entry_size_);
     walk_small<false>(shade);
 }
 
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
 void CTvx_PolyFiller::walk_small_perspective() {
-    tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
+    auto shade = short_spans<kRamp, kTransparent, kMode>(*fused_, manager_, entry_size_);
     walk_small<true>(shade);
 }
 
 template <bool kPerspective, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_small(Small& shade) {
     using tvx::render::Planes4;
-    // The stages read their vertex words entry-size words apart, from their own data offsets.
-    const int32_t stride = entry_size_;
-    const uint32_t* ramp_words = vertices_ + 3 + manager_.GetDataOffset(0);
-    const uint32_t* uv_words = vertices_ + 3 + manager_.GetDataOffset(1);
     __m128 c[3];
-    shade.corners(_mm_setr_ps(Z(0), Z(1), Z(2), 0.0f), ramp_words, uv_words, stride, c);
+    shade.corners(_mm_setr_ps(Z(0), Z(1), Z(2), 0.0f), vertices_, c);
     const Planes4 p = tvx::render::planes4_of(gradient_, c[0], c[1], c[2]);
     dz_dx_ = _mm_cvtss_f32(p.gx);
     dz_dy_ = _mm_cvtss_f32(p.gy);
