@@ -133,6 +133,7 @@ void CTvx_PolyFiller::prepare_line_spans() {
     depth_buffer_ = t.depth;
     depth_line_ = t.depth_line;
     masks_ = t.masks;
+    mask_shift_ = t.mask_shift;
     row_first_ = t.row_first;
     row_end_ = t.row_end;
     scale_[0] = t.x_scale;
@@ -170,16 +171,22 @@ template <class WalkSmall>
     // products and sums as one at a time; a corner at infinity or NaN makes its x - x NaN.
     const __m128 scale = _mm_load_ps(scale_), offset = _mm_load_ps(shift_);
     __m128 infinite = _mm_setzero_ps();
+    __m128 c[3];
+#pragma GCC unroll 3
     for (int32_t i = 0; i < 3; ++i) {
         const uint32_t* v = vertices + i * stride;
         const __m128 xyz = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)),
                                                                _mm_cvtsi32_si128(int32_t(v[2]))));
-        const __m128 c = _mm_add_ps(_mm_mul_ps(xyz, scale), offset);
-        _mm_store_ps(corner_[i], c);
-        infinite = _mm_add_ps(infinite, _mm_sub_ps(c, c));
+        c[i] = _mm_add_ps(_mm_mul_ps(xyz, scale), offset);
+        _mm_store_ps(corner_[i], c[i]);
+        infinite = _mm_add_ps(infinite, _mm_sub_ps(c[i], c[i]));
     }
     // A corner at infinity or NaN has no place on the screen.
     if (_mm_movemask_ps(_mm_cmpunord_ps(infinite, infinite)) != 0) return false;
+    // The order index below from one compare of (Y0, Y1, Y2) with (Y2, Y0, Y1), as the corners
+    // come out of the registers (lane 3 compares Y2 with itself, which never holds).
+    const __m128 y = _mm_shuffle_ps(_mm_unpacklo_ps(c[0], c[1]), c[2], _MM_SHUFFLE(1, 1, 3, 2));
+    const int k = 2 * _mm_movemask_ps(_mm_cmplt_ps(y, _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 1, 0, 2))));
 #else
     for (int32_t i = 0; i < 3; ++i) {
         const uint32_t* v = vertices + i * stride;
@@ -189,10 +196,10 @@ template <class WalkSmall>
         // A corner at infinity or NaN has no place on the screen.
         if (!std::isfinite(X(i)) || !std::isfinite(Y(i)) || !std::isfinite(Z(i))) return false;
     }
+    const int k = 2 * (Y(0) < Y(2)) + 4 * (Y(1) < Y(0)) + 8 * (Y(2) < Y(1));
 #endif
     // Float comparisons order the coordinates as their bit patterns do for the non-negative values
     // of clipped geometry, and stay right for negative ones.
-    const int k = 2 * (Y(0) < Y(2)) + 4 * (Y(1) < Y(0)) + 8 * (Y(2) < Y(1));
     top_ = order_[k];
     bottom_ = order_[k + 1];
     middle_ = gMTab[k];
@@ -217,23 +224,31 @@ template <class WalkSmall>
     const int64_t right = clamp64(trunc_sat(x_max + 0.5f), 0, width_);
 #endif
     if (right - left <= 0) return false;
-    const int32_t shift = target_->mask_shift;
+    const int32_t shift = mask_shift_;
     int64_t lo = left >> shift, hi = (right - 1) >> shift;
     if (hi > 31) hi = 31;
     if (lo > 31) lo = 31;
     chunk_mask_ = kMaskBitsUpTo[hi] & kMaskBitsFrom[lo];
 
+#if defined(__SSE2__)
+    // The corners' differences as (dx1, dx2, dy1, dy2), and A from the products dx1 dy2 and dx2 dy1
+    // in the lanes of one multiplication.
+    const __m128 d = _mm_unpacklo_ps(_mm_sub_ps(c[1], c[0]), _mm_sub_ps(c[2], c[0]));
+    const __m128 products = _mm_mul_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 2, 3)));
+    const float a = _mm_cvtss_f32(_mm_sub_ss(products, _mm_shuffle_ps(products, products, _MM_SHUFFLE(1, 1, 1, 1))));
+    // A zero area has no inside; a negative one is the other winding, whose spans are all empty.
+    if (!(a > 0.0f)) return false;
+    // The four quotients dy1, dy2, dx1, dx2 over A in one vector division, each rounded as its
+    // own division is.
+    alignas(16) float q[4];
+    _mm_store_ps(q, _mm_div_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 0, 3, 2)), _mm_set1_ps(a)));
+    gradient_ = CTvx_TriGradientCalc{q[0], q[1], q[2], q[3], X(0), Y(0)};
+#else
     const float dx1 = X(1) - X(0), dy1 = Y(1) - Y(0);
     const float dx2 = X(2) - X(0), dy2 = Y(2) - Y(0);
     const float a = dx1 * dy2 - dx2 * dy1;
     // A zero area has no inside; a negative one is the other winding, whose spans are all empty.
     if (!(a > 0.0f)) return false;
-#if defined(__SSE__)
-    // The four quotients in one vector division, each rounded as its own division is.
-    alignas(16) float q[4];
-    _mm_store_ps(q, _mm_div_ps(_mm_setr_ps(dy1, dy2, dx1, dx2), _mm_set1_ps(a)));
-    gradient_ = CTvx_TriGradientCalc{q[0], q[1], q[2], q[3], X(0), Y(0)};
-#else
     gradient_ = CTvx_TriGradientCalc{dy1 / a, dy2 / a, dx1 / a, dx2 / a, X(0), Y(0)};
 #endif
     vertices_ = vertices;
@@ -290,11 +305,25 @@ void CTvx_PolyFiller::RenderP() {
 }
 
 #if defined(__SSE2__)
+namespace {
+
+// The chain's one-pass form; the stages read their vertex words entry-size words apart, from
+// their own data offsets.
+template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
+tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> short_spans(const tvx::render::FusedChain& chain,
+                                                                     const CTvx_ShaderManager& manager,
+                                                                     int32_t entry_size) {
+    return tvx::render::FusedShortSpans<kRamp, kTransparent, kMode>(chain, 3 + manager.GetDataOffset(0),
+                                                                     3 + manager.GetDataOffset(1), entry_size);
+}
+
+}  // namespace
+
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
 void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count, int32_t stride) {
     // The small walk inlined here, its set-up beside the triangle's own: the walk is too large
     // for the compiler to inline unasked. The chain's one-pass form is read once for the run.
-    tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
+    auto shade = short_spans<kRamp, kTransparent, kMode>(*fused_, manager_, entry_size_);
     const auto walk = [this, &shade]() __attribute__((always_inline)) { walk_small<false>(shade); };
     for (int32_t i = 0; i < count; ++i)
         if (vertices[i] != nullptr) render_triangle(vertices[i], stride, walk);
@@ -302,25 +331,21 @@ void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count,
 
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
 void CTvx_PolyFiller::walk_small() {
-    tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
+    auto shade = short_spans<kRamp, kTransparent, kMode>(*fused_, manager_, entry_size_);
     walk_small<false>(shade);
 }
 
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
 void CTvx_PolyFiller::walk_small_perspective() {
-    tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> shade(*fused_);
+    auto shade = short_spans<kRamp, kTransparent, kMode>(*fused_, manager_, entry_size_);
     walk_small<true>(shade);
 }
 
 template <bool kPerspective, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_small(Small& shade) {
     using tvx::render::Planes4;
-    // The stages read their vertex words entry-size words apart, from their own data offsets.
-    const int32_t stride = entry_size_;
-    const uint32_t* ramp_words = vertices_ + 3 + manager_.GetDataOffset(0);
-    const uint32_t* uv_words = vertices_ + 3 + manager_.GetDataOffset(1);
     __m128 c[3];
-    shade.corners(_mm_setr_ps(Z(0), Z(1), Z(2), 0.0f), ramp_words, uv_words, stride, c);
+    shade.corners(_mm_setr_ps(Z(0), Z(1), Z(2), 0.0f), vertices_, c);
     const Planes4 p = tvx::render::planes4_of(gradient_, c[0], c[1], c[2]);
     dz_dx_ = _mm_cvtss_f32(p.gx);
     dz_dy_ = _mm_cvtss_f32(p.gy);

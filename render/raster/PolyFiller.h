@@ -183,6 +183,8 @@ private:
     int32_t* depth_buffer_ = nullptr;
     int32_t depth_line_ = 0;  // words
     uint32_t* masks_ = nullptr;
+    // Pixels per change-mask bit, as a shift.
+    int32_t mask_shift_ = 0;
     int32_t width_ = 0;
     // The width as a float in each lane, for the row walks' column clamps (set with buffer_width_).
     alignas(16) float width4_[4] = {};

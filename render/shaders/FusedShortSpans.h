@@ -54,10 +54,16 @@ inline bool small_spans_fit(const TexelAddress& t) {
 template <bool kRamp, bool kTransparent, DepthSpan::Mode kMode>
 class FusedShortSpans {
 public:
-    // Lanes: 0 depth, 1 ramp position, 2 u, 3 v. The texture must fit small_spans_fit.
-    explicit FusedShortSpans(const FusedChain& chain)
+    // Lanes: 0 depth, 1 ramp position, 2 u, 3 v. The texture must fit small_spans_fit. The
+    // stages read a vertex's cosine at word `ramp_word` and its texel coordinates at `uv_word` on,
+    // vertices `stride` words apart.
+    FusedShortSpans(const FusedChain& chain, int32_t ramp_word, int32_t uv_word, int32_t stride)
         : texture_(static_cast<const CTvx_ShaderTexture32*>(chain.GetTexture())),
           tex_(texture_->address()),
+          ramp_word_(ramp_word),
+          uv_word_(uv_word),
+          stride_(stride),
+          uv_scale_(_mm_setr_ps(texture_->u_scale(), texture_->v_scale(), texture_->u_scale(), texture_->v_scale())),
           blend_(kTransparent
                      ? widen_high(static_cast<const CTvx_ShaderMultiplyConstAdd*>(chain.GetBlend())->GetConstant())
                      : _mm_setzero_si128()),
@@ -74,24 +80,30 @@ public:
         }
     }
 
-    // The values of the three corners as the stages' own triangle set-up takes them, one vector
-    // a corner (lanes: depth, ramp position, u, v): the depths come in lanes 0..2 of `depth`,
-    // the cosine of corner k is read at ramp_words[k stride] and its texel coordinates at
-    // uv_words[k stride]. Each value is worked out for the three corners in one vector.
-    void corners(__m128 depth, const uint32_t* ramp_words, const uint32_t* uv_words, int32_t stride,
-                 __m128 out[3]) const {
-        const auto three = [stride](const uint32_t* w) {
-            return _mm_castsi128_ps(_mm_setr_epi32(int32_t(w[0]), int32_t(w[stride]), int32_t(w[2 * stride]), 0));
-        };
-        __m128 g = kRamp ? ramp_positions3(three(ramp_words)) : _mm_setzero_ps();
+    // The values of the three corners of the triangle whose vertex words start at `vertices` as the
+    // stages' own triangle set-up takes them, one vector a corner (lanes: depth, ramp position, u,
+    // v); the depths come in lanes 0..2 of `depth`. The ramp positions are worked out for the three
+    // corners in one vector, and each corner's u and v (adjacent words) are scaled as a pair.
+    void corners(__m128 depth, const uint32_t* vertices, __m128 out[3]) const {
+        const int32_t stride = stride_;
+        const uint32_t* const ramp_words = vertices + ramp_word_;
+        const uint32_t* const uv = vertices + uv_word_;
+        const __m128 g = kRamp ? ramp_positions3(_mm_castsi128_ps(_mm_setr_epi32(
+                                     int32_t(ramp_words[0]), int32_t(ramp_words[stride]), int32_t(ramp_words[2 * stride]), 0)))
+                               : _mm_setzero_ps();
+        // Depth and ramp position of corners 0, 1 and of corner 2, interleaved.
+        const __m128 zg01 = _mm_unpacklo_ps(depth, g);
+        const __m128 zg2 = _mm_unpackhi_ps(depth, g);
         // The point-sampling stage's coordinates carry no filter bias.
-        __m128 u = _mm_mul_ps(three(uv_words), _mm_set1_ps(texture_->u_scale()));
-        __m128 v = _mm_mul_ps(three(uv_words + 1), _mm_set1_ps(texture_->v_scale()));
-        __m128 z = depth;
-        _MM_TRANSPOSE4_PS(z, g, u, v);
-        out[0] = z;
-        out[1] = g;
-        out[2] = u;
+        const __m128 uv01 = _mm_mul_ps(
+            _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv))),
+                         reinterpret_cast<const __m64*>(uv + stride)),
+            uv_scale_);
+        const __m128 uv2 =
+            _mm_mul_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(uv + 2 * stride))), uv_scale_);
+        out[0] = _mm_movelh_ps(zg01, uv01);
+        out[1] = _mm_shuffle_ps(zg01, uv01, _MM_SHUFFLE(3, 2, 3, 2));
+        out[2] = _mm_movelh_ps(zg2, uv2);
     }
 
     // Takes the triangle's planes; a short span's line runs level (slope 0), so the per-unit
@@ -324,6 +336,10 @@ private:
 
     const CTvx_ShaderTexture32* texture_;
     TexelAddress tex_;
+    // Where the stages read a vertex's cosine and texel coordinates, and the vertices' spacing (words).
+    int32_t ramp_word_, uv_word_, stride_;
+    // The texel coordinates' scales, u and v twice.
+    __m128 uv_scale_;
     const uint64_t* pairs_ = nullptr;
     // The colours and the blend constant widened as mul_add1_wide takes them (0 where unused).
     __m128i layer_colour_ = _mm_setzero_si128(), base_colour_ = _mm_setzero_si128(), blend_;

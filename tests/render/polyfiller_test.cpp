@@ -70,6 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {10, 2, 10, 10, 2, 6},
                      picture({"............", "............", ".........#..", ".......###..", ".....#####..",
                               "...#######..", "...#######..", ".....#####..", ".......###..", ".........#..",
+                              "............"})},
+        // The middle corner on the right (parity 1): the long edge x = 2 is the left edge, whose
+        // column 2 (centre 2.5) is in on every row; the right end rises by 2 a row to x = 9 at
+        // rows 5 and 6 (centres 5.5 and 6.5) and falls back.
+        CoverageCase{"middle-right",
+                     {2, 2, 10, 6, 2, 10},
+                     picture({"............", "............", "..#.........", "..###.......", "..#####.....",
+                              "..#######...", "..#######...", "..#####.....", "..###.......", "..#.........",
                               "............"})}),
     [](const ::testing::TestParamInfo<CoverageCase>& i) {
         std::string n = i.param.name;
