@@ -478,6 +478,8 @@ struct RowBatch {
     alignas(16) float line_slope[kRows];
     alignas(16) float line_scale[kRows];
     typename Small::Rows rows;
+    // A perspective span's first run as the one-pass loop starts it.
+    typename Small::Lines lines;
 };
 
 // What draw_short_rows did: the pixels it shaded, and the rows (bit j for row j) whose spans it
@@ -575,6 +577,7 @@ template <bool kPerspective, class Small>
                 _mm_store_ps(b.line_y + k, line.y);
                 _mm_store_ps(b.line_slope + k, line.slope);
                 _mm_store_ps(b.line_scale + k, line.scale);
+                shade.lines(b.lines, k, line.x, line.y, line.slope, line.scale, pos);
             } else {
                 shade.rows(b.rows, k, r.xl, r.centre, pos);
             }
@@ -622,7 +625,7 @@ template <bool kPerspective, class Small>
                     continue;
                 }
                 const int32_t visible =
-                    Small::span_line(state, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
+                    Small::span_line(state, b.lines, j, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
                                      depth_row + b.starts[j], uint32_t(b.depths[j]), count, frame_row + b.starts[j],
                                      b.positions[j]);
                 if (visible > 0) masks[r0 + j] |= chunk_mask;

@@ -134,6 +134,36 @@ public:
         row.template operator()<3>();
     }
 
+    // What the first run of a perspective triangle's span starts from, for up to kRows rows: the
+    // integer values at its first pixel and their integer steps a pixel, lanes as in Rows.
+    struct Lines {
+        __m128i at[kRows];
+        __m128i step[kRows];
+    };
+    // Rows k..k + 3 of `l` from four rows' interpolation lines (start (x, y), rise `slope`, scale
+    // `scale` from the span's length to the line's) and their first pixels' positions `pos`, one
+    // row a lane, with span_line()'s operations: worked out side by side before the rows' pixels,
+    // a row's first pixel then waits for no chain of products and conversions of its own. Like
+    // rows(), all four are worked out.
+    [[gnu::always_inline]] void lines(Lines& l, int32_t k, __m128 x, __m128 y, __m128 slope, __m128 scale,
+                                      __m128 pos) const {
+        // The position of a run that starts at the first pixel, as span_line() moves it there.
+        const __m128 along = _mm_mul_ps(_mm_add_ps(pos, _mm_setzero_ps()), scale);
+        const auto row = [&]<int kLane>() __attribute__((always_inline)) {
+            constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
+            const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx_, _mm_shuffle_ps(x, x, kAll)),
+                                                   _mm_mul_ps(gy_, _mm_shuffle_ps(y, y, kAll))),
+                                        g0_);
+            const __m128 f = _mm_add_ps(gx_, _mm_mul_ps(gy_, _mm_shuffle_ps(slope, slope, kAll)));
+            l.step[k + kLane] = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_shuffle_ps(scale, scale, kAll)));
+            l.at[k + kLane] = _mm_cvttps_epi32(_mm_add_ps(e, _mm_mul_ps(f, _mm_shuffle_ps(along, along, kAll))));
+        };
+        row.template operator()<0>();
+        row.template operator()<1>();
+        row.template operator()<2>();
+        row.template operator()<3>();
+    }
+
     // What the pixel loop reads, copied out of the object so that a row walk keeps it in
     // registers while it stores pixels.
     struct State {
@@ -190,14 +220,26 @@ public:
     // from the line's left end starts pos r along it and steps by r a pixel, r being the line's
     // length over the span's. The values, their integer steps and the positions follow the record
     // writer's and the chain's float operations one by one.
-    [[gnu::always_inline]] static int32_t span_line(const State& s, float x, float y, float slope, float r,
-                                                    int32_t* depth, uint32_t z, int32_t n, uint32_t* out, float pos) {
-        const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s.gx, _mm_set1_ps(x)), _mm_mul_ps(s.gy, _mm_set1_ps(y))), s.g0);
-        const __m128 f = _mm_add_ps(s.gx, _mm_mul_ps(s.gy, _mm_set1_ps(slope)));
+    // The first run's values and the steps come from row `j` of `l`, worked out by lines().
+    [[gnu::always_inline]] static int32_t span_line(const State& s, const Lines& l, int32_t j, float x, float y,
+                                                    float slope, float r, int32_t* depth, uint32_t z, int32_t n,
+                                                    uint32_t* out, float pos) {
         State t = s;
-        t.guv_step = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(r)));
+        t.guv_step = l.step[j];
         t.dg = lane2(t.guv_step);
         int32_t i = 0, shown = 0;
+        // Mostly the whole span shows, from the values that came with the row. The position then
+        // moves on as below (a first hidden stretch of none leaves it as it is, but for the sign
+        // of a zero, which no sum with the run's length keeps).
+        if (visible(depth[0], z)) {
+            i = run(t, depth, z, n, out, 0, l.at[j]);
+            if (i >= n) return n;
+            shown = i;
+            z += uint32_t(i) * s.dz;
+            pos += float(i);
+        }
+        const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s.gx, _mm_set1_ps(x)), _mm_mul_ps(s.gy, _mm_set1_ps(y))), s.g0);
+        const __m128 f = _mm_add_ps(s.gx, _mm_mul_ps(s.gy, _mm_set1_ps(slope)));
         while (true) {
             const int32_t hidden = i;
             while (i < n && !visible(depth[i], z)) {
