@@ -216,28 +216,34 @@ public:
     }
 
     // The same for a span of a perspective triangle whose record would hold one pair per visible
-    // run: its interpolation line starts at (x, y) and rises by `slope`; the run at `pos` pixels
-    // from the line's left end starts pos r along it and steps by r a pixel, r being the line's
-    // length over the span's. The values, their integer steps and the positions follow the record
-    // writer's and the chain's float operations one by one.
-    // The first run's values and the steps come from row `j` of `l`, worked out by lines().
-    [[gnu::always_inline]] static int32_t span_line(const State& s, const Lines& l, int32_t j, float x, float y,
-                                                    float slope, float r, int32_t* depth, uint32_t z, int32_t n,
-                                                    uint32_t* out, float pos) {
+    // run, in two parts as first_run() and rest_of_row(): its interpolation line starts at (x, y)
+    // and rises by `slope`; the run at `pos` pixels from the line's left end starts pos r along it
+    // and steps by r a pixel, r being the line's length over the span's. The values, their integer
+    // steps and the positions follow the record writer's and the chain's float operations one by
+    // one. first_line_run() shades the run from the span's first pixel with the values and steps
+    // of row `j` of `l` (worked out by lines()) and answers its length (0 when that pixel is
+    // hidden).
+    [[gnu::always_inline]] static int32_t first_line_run(const State& s, const Lines& l, int32_t j, int32_t* depth,
+                                                         uint32_t z, int32_t n, uint32_t* out) {
+        if (!visible(depth[0], z)) return 0;
         State t = s;
         t.guv_step = l.step[j];
         t.dg = lane2(t.guv_step);
-        int32_t i = 0, shown = 0;
-        // Mostly the whole span shows, from the values that came with the row. The position then
-        // moves on as below (a first hidden stretch of none leaves it as it is, but for the sign
-        // of a zero, which no sum with the run's length keeps).
-        if (visible(depth[0], z)) {
-            i = run(t, depth, z, n, out, 0, l.at[j]);
-            if (i >= n) return n;
-            shown = i;
-            z += uint32_t(i) * s.dz;
-            pos += float(i);
-        }
+        return run(t, depth, z, n, out, 0, l.at[j]);
+    }
+    // The runs after the first `end` pixels (end < n), from pixel `end` on; answers their visible
+    // pixel count. The position moves on past the first run as past every other (where none
+    // showed, it stays where it was: the sum with a first hidden stretch of none changes only the
+    // sign of a zero, which no sum with a run's length keeps).
+    [[gnu::noinline]] static int32_t rest_of_line(const State& s, const Lines& l, int32_t j, float x, float y,
+                                                  float slope, float r, int32_t* depth, uint32_t z, int32_t n,
+                                                  uint32_t* out, float pos, int32_t end) {
+        State t = s;
+        t.guv_step = l.step[j];
+        t.dg = lane2(t.guv_step);
+        int32_t i = end, shown = 0;
+        z += uint32_t(end) * s.dz;
+        if (end > 0) pos += float(end);
         const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s.gx, _mm_set1_ps(x)), _mm_mul_ps(s.gy, _mm_set1_ps(y))), s.g0);
         const __m128 f = _mm_add_ps(s.gx, _mm_mul_ps(s.gy, _mm_set1_ps(slope)));
         while (true) {
