@@ -566,10 +566,10 @@ template <class Small>
     }
     for (uint32_t rest = unfinished; rest != 0; rest &= rest - 1) {
         const int32_t j = std::countr_zero(rest);
-        const int32_t more = Small::rest_of_line(state, b.lines, j, b.line_x[j], b.line_y[j], b.line_slope[j],
-                                                 b.line_scale[j], first_depth_row + j * depth_line + b.starts[j],
-                                                 uint32_t(b.depths[j]), b.counts[j],
-                                                 first_frame_row + j * frame_line + b.starts[j], b.positions[j], ends[j]);
+        const int32_t more =
+            Small::rest_of_line(state, b.lines, j, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
+                                first_depth_row + j * depth_line + b.starts[j], uint32_t(b.depths[j]), b.counts[j],
+                                first_frame_row + j * frame_line + b.starts[j], b.positions[j], ends[j]);
         if (more > 0) masks[j] |= chunk_mask;
         drawn.shaded += more;
     }

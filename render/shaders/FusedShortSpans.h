@@ -142,12 +142,13 @@ public:
     };
     // Rows k..k + 3 of `l` from four rows' interpolation lines (start (x, y), rise `slope`, scale
     // `scale` from the span's length to the line's) and their first pixels' positions `pos`, one
-    // row a lane, with span_line()'s operations: worked out side by side before the rows' pixels,
-    // a row's first pixel then waits for no chain of products and conversions of its own. Like
-    // rows(), all four are worked out.
+    // row a lane, with the operations rest_of_line() takes for a run's start and steps: worked out
+    // side by side before the rows' pixels, so that a row's first pixel waits for no chain of
+    // products and conversions of its own. Like rows(), all four are worked out.
     [[gnu::always_inline]] void lines(Lines& l, int32_t k, __m128 x, __m128 y, __m128 slope, __m128 scale,
                                       __m128 pos) const {
-        // The position of a run that starts at the first pixel, as span_line() moves it there.
+        // How far along its line a run from the first pixel starts: its position moved on by the
+        // hidden stretch of none before it.
         const __m128 along = _mm_mul_ps(_mm_add_ps(pos, _mm_setzero_ps()), scale);
         const auto row = [&]<int kLane>() __attribute__((always_inline)) {
             constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
@@ -231,10 +232,10 @@ public:
         t.dg = lane2(t.guv_step);
         return run(t, depth, z, n, out, 0, l.at[j]);
     }
-    // The runs after the first `end` pixels (end < n), from pixel `end` on; answers their visible
-    // pixel count. The position moves on past the first run as past every other (where none
-    // showed, it stays where it was: the sum with a first hidden stretch of none changes only the
-    // sign of a zero, which no sum with a run's length keeps).
+    // The runs after the first `end` pixels (end < n), from pixel `end` on, `pos` being the first
+    // pixel's position; answers their visible pixel count. Past a first run the position moves on
+    // by its length, as past any other run (lines() started that run at pos + 0, which differs
+    // from pos only in the sign of a zero, and no sum with a length keeps that sign).
     [[gnu::noinline]] static int32_t rest_of_line(const State& s, const Lines& l, int32_t j, float x, float y,
                                                   float slope, float r, int32_t* depth, uint32_t z, int32_t n,
                                                   uint32_t* out, float pos, int32_t end) {
