@@ -557,9 +557,11 @@ template <class Small>
         }
         const int32_t end = Small::first_line_run(state, b.lines, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
                                                   count, frame_row + b.starts[j]);
-        if (end > 0) masks[j] |= chunk_mask;
-        drawn.shaded += end;
-        if (end < count) {
+        if (end > 0) {
+            masks[j] |= chunk_mask;
+            drawn.shaded += end;
+        }
+        if (end >= 0 && end < count) {
             unfinished |= uint32_t(1) << j;
             ends[j] = end;
         }

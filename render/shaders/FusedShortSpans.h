@@ -222,11 +222,18 @@ public:
     // and steps by r a pixel, r being the line's length over the span's. The values, their integer
     // steps and the positions follow the record writer's and the chain's float operations one by
     // one. first_line_run() shades the run from the span's first pixel with the values and steps
-    // of row `j` of `l` (worked out by lines()) and answers its length (0 when that pixel is
-    // hidden).
+    // of row `j` of `l` (worked out by lines()) and answers its length: 0 when that pixel is
+    // hidden and a later one shows, -1 when every pixel is hidden (spans behind nearer ones are
+    // passed over here, with no call).
     [[gnu::always_inline]] static int32_t first_line_run(const State& s, const Lines& l, int32_t j, int32_t* depth,
                                                          uint32_t z, int32_t n, uint32_t* out) {
-        if (!visible(depth[0], z)) return 0;
+        if (!visible(depth[0], z)) {
+            for (int32_t i = 1; i < n; ++i) {
+                z += s.dz;
+                if (visible(depth[i], z)) return 0;
+            }
+            return -1;
+        }
         State t = s;
         t.guv_step = l.step[j];
         t.dg = lane2(t.guv_step);
