@@ -503,6 +503,8 @@ struct RowBatch {
     alignas(16) float line_slope[kRows];
     alignas(16) float line_scale[kRows];
     typename Small::Rows rows;
+    // A perspective span's first run as the one-pass loop starts it.
+    typename Small::Lines lines;
 };
 
 // What draw_short_rows did: the pixels it shaded, and the rows (bit j for row j) whose spans it
@@ -562,6 +564,50 @@ template <class Small>
     return drawn;
 }
 
+// The short spans of the first `n` rows of `b` of a perspective triangle, each along its own line
+// in one pass, as draw_short_rows() draws an affine triangle's, and for the same reasons a
+// function of its own that draws every row's first run before the others; spans of `long_run`
+// pixels or more are left.
+template <class Small>
+[[gnu::noinline]] ShortRows draw_line_rows(const Small& shade, const RowBatch<Small>& b, int32_t n, int32_t long_run,
+                                           int32_t* depth_row, int64_t depth_line, uint32_t* frame_row,
+                                           int64_t frame_line, uint32_t* masks, uint32_t chunk_mask) {
+    const typename Small::State state = shade.state();
+    ShortRows drawn{0, 0};
+    uint32_t unfinished = 0;
+    int32_t ends[RowBatch<Small>::kRows];
+    int32_t* const first_depth_row = depth_row;
+    uint32_t* const first_frame_row = frame_row;
+    for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
+        const int32_t count = b.counts[j];
+        if (count <= 0) continue;
+        if (count >= long_run) {
+            drawn.long_rows |= uint32_t(1) << j;
+            continue;
+        }
+        const int32_t end = Small::first_line_run(state, b.lines, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
+                                                  count, frame_row + b.starts[j]);
+        if (end > 0) {
+            masks[j] |= chunk_mask;
+            drawn.shaded += end;
+        }
+        if (end >= 0 && end < count) {
+            unfinished |= uint32_t(1) << j;
+            ends[j] = end;
+        }
+    }
+    for (uint32_t rest = unfinished; rest != 0; rest &= rest - 1) {
+        const int32_t j = std::countr_zero(rest);
+        const int32_t more =
+            Small::rest_of_line(state, b.lines, j, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
+                                first_depth_row + j * depth_line + b.starts[j], uint32_t(b.depths[j]), b.counts[j],
+                                first_frame_row + j * frame_line + b.starts[j], b.positions[j], ends[j]);
+        if (more > 0) masks[j] |= chunk_mask;
+        drawn.shaded += more;
+    }
+    return drawn;
+}
+
 }  // namespace
 
 template <bool kPerspective, class Small>
@@ -605,6 +651,7 @@ template <bool kPerspective, class Small>
                 _mm_store_ps(b.line_y + k, line.y);
                 _mm_store_ps(b.line_slope + k, line.slope);
                 _mm_store_ps(b.line_scale + k, line.scale);
+                shade.lines(b.lines, k, line.x, line.y, line.slope, line.scale, pos);
             } else {
                 shade.rows(b.rows, k, r.xl, r.centre, pos);
             }
@@ -624,39 +671,32 @@ template <bool kPerspective, class Small>
             _mm_prefetch(reinterpret_cast<const char*>(frame_row + j * frame_line + last), _MM_HINT_T0);
         }
         if constexpr (kPerspective) {
-            // Perspective triangles are mostly larger, with fewer short spans a batch, which pay
-            // less for the row loop than a call and the chain's state read for it would cost.
-            const typename Small::State state = shade.state();
+            const ShortRows drawn = draw_line_rows<Small>(shade, b, n, long_run, depth_row, depth_line, frame_row,
+                                                          frame_line, masks + r0, chunk_mask);
+            shaded += drawn.shaded;
+            // The long spans after the short rows, whose pixels are none of theirs.
             const uint32_t dz = uint32_t(tvx::render::trunc_i32(dz_dx_));
-            for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
+            for (uint32_t rest = drawn.long_rows; rest != 0; rest &= rest - 1) {
+                const int32_t j = std::countr_zero(rest);
                 const int32_t count = b.counts[j];
-                if (count <= 0) continue;
-                if (count >= long_run) {
-                    init_stages();
-                    // A span whose record would hold one pair per visible run, short enough for
-                    // the one-call loop: tested and shaded there, from the line worked out above.
-                    if (line_span_ != nullptr && count <= subdivision_ && count <= tvx::render::kLineSpanPixels) {
-                        const int64_t row = r0 + j;
-                        if (row + tvx::render::kPrefetchRows < row_end_ && count >= tvx::render::kShortRun)
-                            prefetch_row(row + tvx::render::kPrefetchRows, b.starts[j], count);
-                        const int32_t visible =
-                            line_span_(line_batch_, {depth_row + b.starts[j], frame_row + b.starts[j],
-                                                     uint32_t(b.depths[j]), dz, count, b.line_x[j],
-                                                     b.line_y[j], b.line_slope[j], b.line_scale[j], b.positions[j]});
-                        if (visible > 0) masks[row] |= chunk_mask;
-                        shaded += visible;
-                        continue;
-                    }
-                    span_at<kPerspective>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], b.rights[j], b.starts[j], count,
-                                          b.depth_floats[j], left, right);
+                const int64_t row = r0 + j;
+                init_stages();
+                // A span whose record would hold one pair per visible run, short enough for the
+                // one-call loop: tested and shaded there, from the line worked out above.
+                if (line_span_ != nullptr && count <= subdivision_ && count <= tvx::render::kLineSpanPixels) {
+                    if (row + tvx::render::kPrefetchRows < row_end_ && count >= tvx::render::kShortRun)
+                        prefetch_row(row + tvx::render::kPrefetchRows, b.starts[j], count);
+                    const int32_t visible =
+                        line_span_(line_batch_, {depth_row + j * depth_line + b.starts[j],
+                                                 frame_row + j * frame_line + b.starts[j], uint32_t(b.depths[j]), dz,
+                                                 count, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
+                                                 b.positions[j]});
+                    if (visible > 0) masks[row] |= chunk_mask;
+                    shaded += visible;
                     continue;
                 }
-                const int32_t visible =
-                    Small::span_line(state, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
-                                     depth_row + b.starts[j], uint32_t(b.depths[j]), count, frame_row + b.starts[j],
-                                     b.positions[j]);
-                if (visible > 0) masks[r0 + j] |= chunk_mask;
-                shaded += visible;
+                span_at<kPerspective>(row, float(row) + 0.5f, b.lefts[j], b.rights[j], b.starts[j], count,
+                                      b.depth_floats[j], left, right);
             }
         } else {
             const ShortRows drawn = draw_short_rows<Small>(shade, b, n, long_run, depth_row, depth_line,

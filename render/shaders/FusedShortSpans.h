@@ -146,6 +146,37 @@ public:
         row.template operator()<3>();
     }
 
+    // What the first run of a perspective triangle's span starts from, for up to kRows rows: the
+    // integer values at its first pixel and their integer steps a pixel, lanes as in Rows.
+    struct Lines {
+        __m128i at[kRows];
+        __m128i step[kRows];
+    };
+    // Rows k..k + 3 of `l` from four rows' interpolation lines (start (x, y), rise `slope`, scale
+    // `scale` from the span's length to the line's) and their first pixels' positions `pos`, one
+    // row a lane, with the operations rest_of_line() takes for a run's start and steps: worked out
+    // side by side before the rows' pixels, so that a row's first pixel waits for no chain of
+    // products and conversions of its own. Like rows(), all four are worked out.
+    [[gnu::always_inline]] void lines(Lines& l, int32_t k, __m128 x, __m128 y, __m128 slope, __m128 scale,
+                                      __m128 pos) const {
+        // How far along its line a run from the first pixel starts: its position moved on by the
+        // hidden stretch of none before it.
+        const __m128 along = _mm_mul_ps(_mm_add_ps(pos, _mm_setzero_ps()), scale);
+        const auto row = [&]<int kLane>() __attribute__((always_inline)) {
+            constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
+            const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx_, _mm_shuffle_ps(x, x, kAll)),
+                                                   _mm_mul_ps(gy_, _mm_shuffle_ps(y, y, kAll))),
+                                        g0_);
+            const __m128 f = _mm_add_ps(gx_, _mm_mul_ps(gy_, _mm_shuffle_ps(slope, slope, kAll)));
+            l.step[k + kLane] = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_shuffle_ps(scale, scale, kAll)));
+            l.at[k + kLane] = _mm_cvttps_epi32(_mm_add_ps(e, _mm_mul_ps(f, _mm_shuffle_ps(along, along, kAll))));
+        };
+        row.template operator()<0>();
+        row.template operator()<1>();
+        row.template operator()<2>();
+        row.template operator()<3>();
+    }
+
     // What the pixel loop reads, copied out of the object so that a row walk keeps it in
     // registers while it stores pixels.
     struct State {
@@ -198,18 +229,43 @@ public:
     }
 
     // The same for a span of a perspective triangle whose record would hold one pair per visible
-    // run: its interpolation line starts at (x, y) and rises by `slope`; the run at `pos` pixels
-    // from the line's left end starts pos r along it and steps by r a pixel, r being the line's
-    // length over the span's. The values, their integer steps and the positions follow the record
-    // writer's and the chain's float operations one by one.
-    [[gnu::always_inline]] static int32_t span_line(const State& s, float x, float y, float slope, float r,
-                                                    int32_t* depth, uint32_t z, int32_t n, uint32_t* out, float pos) {
+    // run, in two parts as first_run() and rest_of_row(): its interpolation line starts at (x, y)
+    // and rises by `slope`; the run at `pos` pixels from the line's left end starts pos r along it
+    // and steps by r a pixel, r being the line's length over the span's. The values, their integer
+    // steps and the positions follow the record writer's and the chain's float operations one by
+    // one. first_line_run() shades the run from the span's first pixel with the values and steps
+    // of row `j` of `l` (worked out by lines()) and answers its length: 0 when that pixel is
+    // hidden and a later one shows, -1 when every pixel is hidden (spans behind nearer ones are
+    // passed over here, with no call).
+    [[gnu::always_inline]] static int32_t first_line_run(const State& s, const Lines& l, int32_t j, int32_t* depth,
+                                                         uint32_t z, int32_t n, uint32_t* out) {
+        if (!visible(depth[0], z)) {
+            for (int32_t i = 1; i < n; ++i) {
+                z += s.dz;
+                if (visible(depth[i], z)) return 0;
+            }
+            return -1;
+        }
+        State t = s;
+        t.guv_step = l.step[j];
+        t.dg = lane2(t.guv_step);
+        return run(t, depth, z, n, out, 0, l.at[j]);
+    }
+    // The runs after the first `end` pixels (end < n), from pixel `end` on, `pos` being the first
+    // pixel's position; answers their visible pixel count. Past a first run the position moves on
+    // by its length, as past any other run (lines() started that run at pos + 0, which differs
+    // from pos only in the sign of a zero, and no sum with a length keeps that sign).
+    [[gnu::noinline]] static int32_t rest_of_line(const State& s, const Lines& l, int32_t j, float x, float y,
+                                                  float slope, float r, int32_t* depth, uint32_t z, int32_t n,
+                                                  uint32_t* out, float pos, int32_t end) {
+        State t = s;
+        t.guv_step = l.step[j];
+        t.dg = lane2(t.guv_step);
+        int32_t i = end, shown = 0;
+        z += uint32_t(end) * s.dz;
+        if (end > 0) pos += float(end);
         const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s.gx, _mm_set1_ps(x)), _mm_mul_ps(s.gy, _mm_set1_ps(y))), s.g0);
         const __m128 f = _mm_add_ps(s.gx, _mm_mul_ps(s.gy, _mm_set1_ps(slope)));
-        State t = s;
-        t.guv_step = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_set1_ps(r)));
-        t.dg = lane2(t.guv_step);
-        int32_t i = 0, shown = 0;
         while (true) {
             const int32_t hidden = i;
             while (i < n && !visible(depth[i], z)) {
