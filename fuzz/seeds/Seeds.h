@@ -4,7 +4,10 @@
 
 #include "support/fileformat/ByteWriter.h"
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,14 @@ struct Registration {
 };
 
 std::vector<std::pair<std::string, Generator>>& registry();
+
+// `head` and then `rest`, sized once and copied into (gcc's bounds analysis at -O2 misreads an
+// insert at the end of a vector of a byte or two).
+inline tvxtest::Bytes joined(std::initializer_list<uint8_t> head, std::span<const uint8_t> rest) {
+    tvxtest::Bytes out(head.size() + rest.size());
+    std::copy(rest.begin(), rest.end(), std::copy(head.begin(), head.end(), out.begin()));
+    return out;
+}
 
 }  // namespace tvxseeds
 

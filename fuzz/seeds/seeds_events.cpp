@@ -14,9 +14,7 @@ namespace {
 using namespace tvxtest;
 
 Bytes input(uint8_t mode, const Bytes& payload) {
-    Bytes out{mode};
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    return tvxseeds::joined({mode}, payload);
 }
 
 // One action of every tag, each with a body that satisfies its kind.

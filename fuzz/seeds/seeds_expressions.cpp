@@ -9,9 +9,7 @@ namespace {
 using namespace tvxtest;
 
 Bytes input(uint8_t mode, std::span<const uint8_t> payload) {
-    Bytes out{mode};
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    return tvxseeds::joined({mode}, payload);
 }
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }

@@ -14,9 +14,7 @@ using namespace tvxtest;
 // The first byte of an input: generation (0 "0300", 1 "0200", 2 "0100") plus 3 for the stand-in
 // decoder.
 Bytes input(int generation, bool plain_decoder, const Bytes& payload) {
-    Bytes out{uint8_t(generation + (plain_decoder ? 3 : 0))};
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    return tvxseeds::joined({uint8_t(generation + (plain_decoder ? 3 : 0))}, payload);
 }
 
 const std::vector<Vec3> kCubeCorners = {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1}, {-1, 1, 1},

@@ -14,10 +14,7 @@ enum Kind { kItem, kGroup, kLayer, kSprites, kWorld };
 
 // The first byte of an input: the kind, and the version (0 "0300", 1 "0100").
 Bytes input(Kind kind, bool old, const Bytes& payload) {
-    Bytes out;
-    out.push_back(uint8_t(kind + kKinds * (old ? 1 : 0)));
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    return tvxseeds::joined({uint8_t(kind + kKinds * (old ? 1 : 0))}, payload);
 }
 
 ItemFields textured(const char* name) {

@@ -10,9 +10,7 @@ using namespace tvxtest;
 
 // The first byte of an input: 0 length-prefixed strings, 1 NUL-terminated.
 Bytes input(std::string_view version, const Bytes& payload) {
-    Bytes out{uint8_t(version == "0100" ? 1 : 0)};
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    return tvxseeds::joined({uint8_t(version == "0100" ? 1 : 0)}, payload);
 }
 
 }  // namespace

@@ -13,10 +13,7 @@ using namespace tvxtest;
 // The first byte of an input: the kind (0 NODE, 1 OBJ, 2 MATN, 3 MAT, 4 HEAD, 5 BGDI, 6 BGND)
 // and the version (0 "0300", 1 "0100").
 Bytes input(int kind, bool old, const Bytes& payload) {
-    Bytes out;
-    out.push_back(uint8_t(kind + 7 * (old ? 1 : 0)));
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    return tvxseeds::joined({uint8_t(kind + 7 * (old ? 1 : 0))}, payload);
 }
 
 MaterialFields shiny(const char* name) {

@@ -11,9 +11,7 @@ using namespace tvxtest;
 
 // The first byte is the colour count of the reductions.
 Bytes input(uint8_t colours, const Bytes& payload) {
-    Bytes out{colours};
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    return tvxseeds::joined({colours}, payload);
 }
 
 Bytes mono_sprite(int32_t width, int32_t height) {

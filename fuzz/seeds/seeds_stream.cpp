@@ -7,10 +7,8 @@
 TVX_SEEDS(stream) {
     using tvxtest::Bytes;
     const auto with_plan = [&](uint8_t control, Bytes sizes, const Bytes& stream) {
-        Bytes input{control};
-        input.insert(input.end(), sizes.begin(), sizes.end());
-        input.insert(input.end(), stream.begin(), stream.end());
-        add(input);
+        sizes.insert(sizes.end(), stream.begin(), stream.end());
+        add(tvxseeds::joined({control}, sizes));
     };
     const tvxtest::ResourceEntry res[] = {{.name = "pics\\sky.bin", .contents = {1, 2, 3}}};
     with_plan(0, {0}, tvxtest::scene_stream_world());

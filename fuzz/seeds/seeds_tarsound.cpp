@@ -10,9 +10,7 @@ namespace {
 using tvxtest::Bytes;
 
 Bytes tarsound_input(int codec, unsigned readByte, unsigned readBit, const Bytes& bits) {
-    Bytes out = {uint8_t(codec), uint8_t(readByte), uint8_t(((readByte >> 8) & 0x1F) | (readBit << 5))};
-    out.insert(out.end(), bits.begin(), bits.end());
-    return out;
+    return tvxseeds::joined({uint8_t(codec), uint8_t(readByte), uint8_t(((readByte >> 8) & 0x1F) | (readBit << 5))}, bits);
 }
 
 }  // namespace

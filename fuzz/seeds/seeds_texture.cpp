@@ -14,10 +14,7 @@ using namespace tvxtest;
 // group "TXTR"), how it arrives (0 sized, 1 unsized, 2 streamed) and, when streamed, the piece
 // size 2^piece_log2.
 Bytes input(int format, int how, int piece_log2, const Bytes& payload) {
-    Bytes out;
-    out.push_back(uint8_t(format + 7 * how + 21 * piece_log2));
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    return tvxseeds::joined({uint8_t(format + 7 * how + 21 * piece_log2)}, payload);
 }
 
 Bytes ramp(size_t n, int step) {

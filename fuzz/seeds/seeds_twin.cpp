@@ -11,9 +11,7 @@ using namespace tvxtest;
 
 // The first byte: kind (0 "MMES", 1 "DMMY", 2 "BNEY", 3 "CMRA") plus 4 for version "0501".
 Bytes input(int kind, bool v501, const Bytes& payload) {
-    Bytes out{uint8_t(kind + (v501 ? 4 : 0))};
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    return tvxseeds::joined({uint8_t(kind + (v501 ? 4 : 0))}, payload);
 }
 
 Bytes quad_body() {

@@ -15,9 +15,7 @@ using namespace tvxtest;
 
 // A whole record without its tag and size word, behind a one-byte prefix.
 Bytes body_with_prefix(uint8_t prefix, const Bytes& record) {
-    Bytes out{prefix};
-    out.insert(out.end(), record.begin() + 8, record.end());
-    return out;
+    return tvxseeds::joined({prefix}, std::span<const uint8_t>(record).subspan(8));
 }
 
 Bytes cut(Bytes b, size_t drop) {

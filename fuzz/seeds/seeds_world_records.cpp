@@ -12,9 +12,7 @@ using namespace tvxtest;
 
 // The first byte: 0 "NSCN", 1 "TXHS", 2 "SMBK".
 Bytes input(uint8_t kind, const Bytes& payload) {
-    Bytes out{kind};
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    return tvxseeds::joined({kind}, payload);
 }
 
 }  // namespace
