@@ -668,15 +668,8 @@ template <bool kPerspective, class Small>
                 // A span whose record would hold one pair per visible run, short enough for the
                 // one-call loop: tested and shaded there, from the line worked out above.
                 if (line_span_ != nullptr && count <= subdivision_ && count <= tvx::render::kLineSpanPixels) {
-                    if (row + tvx::render::kPrefetchRows < row_end_ && count >= tvx::render::kShortRun)
-                        prefetch_row(row + tvx::render::kPrefetchRows, b.starts[j], count);
-                    const int32_t visible =
-                        line_span_(line_batch_, {depth_row + j * depth_line + b.starts[j],
-                                                 frame_row + j * frame_line + b.starts[j], uint32_t(b.depths[j]), dz,
-                                                 count, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
-                                                 b.positions[j]});
-                    if (visible > 0) masks[row] |= chunk_mask;
-                    shaded += visible;
+                    shaded += line_span_at(row, b.starts[j], count, uint32_t(b.depths[j]), dz, b.line_x[j],
+                                           b.line_y[j], b.line_slope[j], b.line_scale[j], b.positions[j]);
                     continue;
                 }
                 span_at<kPerspective>(row, float(row) + 0.5f, b.lefts[j], b.rights[j], b.starts[j], count,
@@ -750,15 +743,8 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
             if (count <= 0) continue;
             const int64_t row = r0 + j;
             if (lines && count <= subdivision_ && count <= tvx::render::kLineSpanPixels) {
-                if (row + tvx::render::kPrefetchRows < row_end_ && count >= tvx::render::kShortRun)
-                    prefetch_row(row + tvx::render::kPrefetchRows, starts[j], count);
-                const int64_t at = row * depth_line_ + starts[j];
-                const int32_t visible =
-                    line_span_(line_batch_, {depth_buffer_ + at, frame_ + row * frame_line_ + starts[j],
-                                             uint32_t(first_depths[j]), dz, count, line_x[j], line_y[j],
-                                             line_slope[j], line_scale[j], positions[j]});
-                if (visible > 0) masks_[row] |= chunk_mask_;
-                shaded_pixels_ += visible;
+                shaded_pixels_ += line_span_at(row, starts[j], count, uint32_t(first_depths[j]), dz, line_x[j],
+                                               line_y[j], line_slope[j], line_scale[j], positions[j]);
                 continue;
             }
             span_at<kPerspective>(row, centres[j], lefts[j], rights[j], starts[j], count, depths[j], left, right);
@@ -799,6 +785,18 @@ template <bool kPerspective>
     begin_record(int32_t(start), row);
     if constexpr (kPerspective) end_record(write_perspective(int32_t(start), count, xl, xr, centre, left, right));
     else end_record(write_affine(int32_t(start), xl, centre));
+}
+
+[[gnu::always_inline]] inline int32_t CTvx_PolyFiller::line_span_at(int64_t row, int32_t start, int32_t count,
+                                                                     uint32_t z, uint32_t dz, float x, float y,
+                                                                     float slope, float scale, float pos) {
+    if (row + tvx::render::kPrefetchRows < row_end_ && count >= tvx::render::kShortRun)
+        prefetch_row(row + tvx::render::kPrefetchRows, start, count);
+    const int32_t visible = line_span_(line_batch_, {depth_buffer_ + row * depth_line_ + start,
+                                                     frame_ + row * frame_line_ + start, z, dz, count, x, y, slope,
+                                                     scale, pos});
+    if (visible > 0) masks_[row] |= chunk_mask_;
+    return visible;
 }
 
 [[gnu::always_inline]] inline void CTvx_PolyFiller::prefetch_row(int64_t row, int64_t start, int32_t count) const {

@@ -133,6 +133,11 @@ private:
     float Z(int32_t i) const { return corner_[i][2]; }
     // Asks for the depth and frame cache lines of `count` pixels from `start` in `row`.
     void prefetch_row(int64_t row, int64_t start, int32_t count) const;
+    // A perspective span of `row` short enough for the one-call loop (its record would hold one
+    // pair per visible run): tested and shaded there from its line (start x, y, rise `slope`,
+    // scale, first pixel's position `pos`) and first depth z; answers its visible pixel count.
+    int32_t line_span_at(int64_t row, int32_t start, int32_t count, uint32_t z, uint32_t dz, float x, float y,
+                         float slope, float scale, float pos);
     void begin_record(int32_t start, int64_t row);
     void end_record(int32_t words);
     bool ensure_buffers();
