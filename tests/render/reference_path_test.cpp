@@ -23,6 +23,8 @@ struct Frame {
     std::vector<uint32_t> output;
     std::vector<uint32_t> render;
     std::vector<int32_t> depth;
+    // The render rows' change masks: the chunks of each row where some pixel was drawn.
+    std::vector<uint32_t> masks;
     int64_t shaded = 0;
 };
 
@@ -43,9 +45,13 @@ Frame render(const std::vector<Pass>& passes, int32_t w, int32_t h, bool supersa
     d.SetReferencePath(reference);
     d.CreateMatrix();
     std::fill_n(d.GetRBPtr(), int64_t(d.GetRenderWidth()) * d.GetRenderHeight(), 0x00302010u);
+    // The masks start all marked; cleared, they show which chunks the frame's triangles drew.
+    uint32_t* const masks = d.GetRBChangeCtrlPtr(nullptr);
+    std::fill_n(masks, d.GetRenderHeight(), 0u);
     for (const Pass& p : passes) res.Submit(d, *p.tris, p.material);
     d.SceneEnd();
     Frame f;
+    f.masks.assign(masks, masks + d.GetRenderHeight());
     f.output.assign(d.GetFBPtr(), d.GetFBPtr() + int64_t(w) * h);
     f.render.assign(d.GetRBPtr(), d.GetRBPtr() + int64_t(d.GetRenderWidth()) * d.GetRenderHeight());
     // The depth each pixel was left with, a row of the depth buffer per render row.
@@ -74,6 +80,7 @@ void expect_same(const std::vector<Pass>& passes, int32_t w, int32_t h, bool sup
     EXPECT_EQ(differ, 0u) << "first at render pixel " << first;
     EXPECT_TRUE(plain.output == fast.output);
     EXPECT_TRUE(plain.depth == fast.depth);
+    EXPECT_TRUE(plain.masks == fast.masks);
     // The scene really drew something of its own.
     size_t drawn = 0;
     for (uint32_t p : plain.render) drawn += p != 0x00302010u;
