@@ -616,6 +616,8 @@ template <bool kPerspective, class Small>
     const int32_t long_run =
         kPerspective && subdivision_ + 1 < tvx::render::kOnePassRun ? subdivision_ + 1 : tvx::render::kOnePassRun;
     int64_t shaded = 0;
+    // The line values' planes, each value's in every lane, read once for the rows.
+    [[maybe_unused]] const auto line_planes = kPerspective ? shade.line_planes() : typename Small::LinePlanes{};
     for (int64_t r0 = lo; r0 < hi; r0 += kRows) {
         const int32_t n = hi - r0 < kRows ? int32_t(hi - r0) : kRows;
         __m128i rows = FourRows::rows(r0);
@@ -635,7 +637,7 @@ template <bool kPerspective, class Small>
                 _mm_store_ps(b.line_y + k, line.y);
                 _mm_store_ps(b.line_slope + k, line.slope);
                 _mm_store_ps(b.line_scale + k, line.scale);
-                shade.lines(b.lines, k, line.x, line.y, line.slope, line.scale, pos);
+                Small::lines(b.lines, k, line_planes, line.x, line.y, line.slope, line.scale, pos);
             } else {
                 shade.rows(b.rows, k, r.xl, r.centre, pos);
             }

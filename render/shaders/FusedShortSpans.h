@@ -147,34 +147,56 @@ public:
     }
 
     // What the first run of a perspective triangle's span starts from, for up to kRows rows: the
-    // integer values at its first pixel and their integer steps a pixel, lanes as in Rows.
+    // integer values at its first pixel and their integer steps a pixel, lanes as in Rows (the
+    // depth lane, which no run reads, repeats the ramp position), and the ramp position's value
+    // and step again as plain integers.
     struct Lines {
         __m128i at[kRows];
         __m128i step[kRows];
+        alignas(16) int32_t ramp_at[kRows];
+        alignas(16) int32_t ramp_step[kRows];
     };
+    // The planes of u, v and the ramp position, each value's in all four lanes, for lines().
+    struct LinePlanes {
+        __m128 gx[3], gy[3], g0[3];
+    };
+    LinePlanes line_planes() const {
+        LinePlanes p;
+        p.gx[0] = _mm_shuffle_ps(gx_, gx_, _MM_SHUFFLE(0, 0, 0, 0));
+        p.gx[1] = _mm_shuffle_ps(gx_, gx_, _MM_SHUFFLE(1, 1, 1, 1));
+        p.gx[2] = _mm_shuffle_ps(gx_, gx_, _MM_SHUFFLE(2, 2, 2, 2));
+        p.gy[0] = _mm_shuffle_ps(gy_, gy_, _MM_SHUFFLE(0, 0, 0, 0));
+        p.gy[1] = _mm_shuffle_ps(gy_, gy_, _MM_SHUFFLE(1, 1, 1, 1));
+        p.gy[2] = _mm_shuffle_ps(gy_, gy_, _MM_SHUFFLE(2, 2, 2, 2));
+        p.g0[0] = _mm_shuffle_ps(g0_, g0_, _MM_SHUFFLE(0, 0, 0, 0));
+        p.g0[1] = _mm_shuffle_ps(g0_, g0_, _MM_SHUFFLE(1, 1, 1, 1));
+        p.g0[2] = _mm_shuffle_ps(g0_, g0_, _MM_SHUFFLE(2, 2, 2, 2));
+        return p;
+    }
     // Rows k..k + 3 of `l` from four rows' interpolation lines (start (x, y), rise `slope`, scale
     // `scale` from the span's length to the line's) and their first pixels' positions `pos`, one
     // row a lane, with the operations rest_of_line() takes for a run's start and steps: worked out
     // side by side before the rows' pixels, so that a row's first pixel waits for no chain of
-    // products and conversions of its own. Like rows(), all four are worked out.
-    [[gnu::always_inline]] void lines(Lines& l, int32_t k, __m128 x, __m128 y, __m128 slope, __m128 scale,
-                                      __m128 pos) const {
+    // products and conversions of its own. Each value goes for the four rows in one vector (the
+    // same operations, lane by lane), and the results are turned to a row a vector after. Like
+    // rows(), all four are worked out.
+    [[gnu::always_inline]] static void lines(Lines& l, int32_t k, const LinePlanes& p, __m128 x, __m128 y,
+                                             __m128 slope, __m128 scale, __m128 pos) {
         // How far along its line a run from the first pixel starts: its position moved on by the
         // hidden stretch of none before it.
         const __m128 along = _mm_mul_ps(_mm_add_ps(pos, _mm_setzero_ps()), scale);
-        const auto row = [&]<int kLane>() __attribute__((always_inline)) {
-            constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
-            const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx_, _mm_shuffle_ps(x, x, kAll)),
-                                                   _mm_mul_ps(gy_, _mm_shuffle_ps(y, y, kAll))),
-                                        g0_);
-            const __m128 f = _mm_add_ps(gx_, _mm_mul_ps(gy_, _mm_shuffle_ps(slope, slope, kAll)));
-            l.step[k + kLane] = _mm_cvttps_epi32(_mm_mul_ps(f, _mm_shuffle_ps(scale, scale, kAll)));
-            l.at[k + kLane] = _mm_cvttps_epi32(_mm_add_ps(e, _mm_mul_ps(f, _mm_shuffle_ps(along, along, kAll))));
-        };
-        row.template operator()<0>();
-        row.template operator()<1>();
-        row.template operator()<2>();
-        row.template operator()<3>();
+        __m128i at[3], step[3];
+#pragma GCC unroll 3
+        for (int32_t c = 0; c < 3; ++c) {
+            const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.gx[c], x), _mm_mul_ps(p.gy[c], y)), p.g0[c]);
+            const __m128 f = _mm_add_ps(p.gx[c], _mm_mul_ps(p.gy[c], slope));
+            step[c] = _mm_cvttps_epi32(_mm_mul_ps(f, scale));
+            at[c] = _mm_cvttps_epi32(_mm_add_ps(e, _mm_mul_ps(f, along)));
+        }
+        to_rows(l.at + k, at);
+        to_rows(l.step + k, step);
+        _mm_store_si128(reinterpret_cast<__m128i*>(l.ramp_at + k), at[2]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(l.ramp_step + k), step[2]);
     }
 
     // What the pixel loop reads, copied out of the object so that a row walk keeps it in
@@ -239,17 +261,11 @@ public:
     // passed over here, with no call).
     [[gnu::always_inline]] static int32_t first_line_run(const State& s, const Lines& l, int32_t j, int32_t* depth,
                                                          uint32_t z, int32_t n, uint32_t* out) {
-        if (!visible(depth[0], z)) {
-            for (int32_t i = 1; i < n; ++i) {
-                z += s.dz;
-                if (visible(depth[i], z)) return 0;
-            }
-            return -1;
-        }
+        if (!visible(depth[0], z)) return any_shows(depth, z, s.dz, n) ? 0 : -1;
         State t = s;
         t.guv_step = l.step[j];
-        t.dg = lane2(t.guv_step);
-        return run(t, depth, z, n, out, 0, l.at[j]);
+        t.dg = l.ramp_step[j];
+        return run(t, depth, z, n, out, 0, l.at[j], l.ramp_at[j]);
     }
     // The runs after the first `end` pixels (end < n), from pixel `end` on, `pos` being the first
     // pixel's position; answers their visible pixel count. Past a first run the position moves on
@@ -285,23 +301,65 @@ public:
     }
 
 private:
+    // Four rows' u, v and ramp positions (a value a vector, a row a lane) as a row a vector: u, v,
+    // the ramp position twice.
+    [[gnu::always_inline]] static void to_rows(__m128i* out, const __m128i value[3]) {
+        const __m128i uv01 = _mm_unpacklo_epi32(value[0], value[1]);
+        const __m128i uv23 = _mm_unpackhi_epi32(value[0], value[1]);
+        const __m128i gg01 = _mm_unpacklo_epi32(value[2], value[2]);
+        const __m128i gg23 = _mm_unpackhi_epi32(value[2], value[2]);
+        out[0] = _mm_unpacklo_epi64(uv01, gg01);
+        out[1] = _mm_unpackhi_epi64(uv01, gg01);
+        out[2] = _mm_unpacklo_epi64(uv23, gg23);
+        out[3] = _mm_unpackhi_epi64(uv23, gg23);
+    }
+
     static int32_t lane2(__m128i v) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2))); }
 
     static bool visible(int32_t held, uint32_t z) { return kMode == DepthSpan::Mode::Ignore || int32_t(z) > held; }
+
+    // Whether any of the `n` pixels from `depth` shows, their depths being z, z + dz, ...: four
+    // pixels a compare, the last four ending at the span's last pixel (spans of fewer than four
+    // go one pixel at a time). Only the span's own depth words are read.
+    [[gnu::always_inline]] static bool any_shows(const int32_t* depth, uint32_t z, uint32_t dz, int32_t n) {
+        if (n < 4) {
+            for (int32_t i = 0; i < n; ++i, z += dz)
+                if (visible(depth[i], z)) return true;
+            return false;
+        }
+        const __m128i lanes = _mm_setr_epi32(0, int32_t(dz), int32_t(2 * dz), int32_t(3 * dz));
+        const __m128i step = _mm_set1_epi32(int32_t(4 * dz));
+        __m128i zs = _mm_add_epi32(_mm_set1_epi32(int32_t(z)), lanes);
+        const int32_t last = n - 4;
+        for (int32_t i = 0; i < last; i += 4, zs = _mm_add_epi32(zs, step)) {
+            const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+            if (_mm_movemask_epi8(_mm_cmpgt_epi32(zs, held)) != 0) return true;
+        }
+        zs = _mm_add_epi32(_mm_set1_epi32(int32_t(z + uint32_t(last) * dz)), lanes);
+        const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + last));
+        return _mm_movemask_epi8(_mm_cmpgt_epi32(zs, held)) != 0;
+    }
 
     // Shades the visible run from pixel i (which shows) with its values `guv`: u, v, the ramp
     // position and depth in the lanes of one vector, stepped by one addition; the texel index and
     // the ramp entry come out of it. Answers the pixel after the run.
     [[gnu::always_inline]] static int32_t run(const State& s, int32_t* depth, uint32_t z, int32_t n, uint32_t* out,
                                               int32_t i, __m128i guv) {
+        return run(s, depth, z, n, out, i, guv, kRamp ? lane2(guv) : 0);
+    }
+    // The same with the ramp position of pixel i (lane 2 of guv) given as well.
+    [[gnu::always_inline]] static int32_t run(const State& s, int32_t* depth, uint32_t z, int32_t n, uint32_t* out,
+                                              int32_t i, __m128i guv, int32_t ramp_position) {
         if constexpr (kRamp) {
             // The ramp position steps evenly, so when its first and last pixel of the span lie
             // within the ramp (0 to 256 in 16.16, with no wrap between them), every pixel's does
-            // and the clamp has nothing to do: the loop then leaves it out.
+            // and the clamp has nothing to do: the loop then leaves it out. The ramp's span is a
+            // power of two, so both lie below it when their bits together do.
             constexpr uint64_t kRampSpan = uint64_t(kRampEntries) << 16;
-            const int64_t first = lane2(guv);
+            static_assert((kRampSpan & (kRampSpan - 1)) == 0);
+            const int64_t first = ramp_position;
             const int64_t last = first + int64_t(n - 1 - i) * s.dg;
-            if (uint64_t(first) < kRampSpan && uint64_t(last) < kRampSpan)
+            if ((uint64_t(first) | uint64_t(last)) < kRampSpan)
                 return run_pixels<false>(s, depth, z, n, out, i, guv);
             return run_pixels<true>(s, depth, z, n, out, i, guv);
         } else {

@@ -261,6 +261,47 @@ TEST(ShortSpanRampEntries, ArePositionsClampedToTheRampEnds) {
     }
 }
 
+// A perspective span whose first pixel is hidden: the first-run step only answers whether any
+// later pixel shows (0) or none does (-1), and writes nothing. A depth equal to the span's own is
+// hidden (a pixel shows only where it is nearer, z > held); each case has every pixel at exactly
+// its own depth but for at most one, held one below (so that it shows). Spans of 1 to 35 pixels,
+// with the showing pixel at every place (first, last, in each lane of a four-pixel group and in a
+// last group that overlaps the one before), and depth steps rising, falling and wrapping past
+// 2^31. The depth buffer holds only the span's words.
+TEST(FirstLineRun, HiddenSpansAnswerWhetherAnyPixelShows) {
+    using Spans = tvx::render::FusedShortSpans<true, false, tvx::render::DepthSpan::Mode::TestUpdate>;
+    struct Steps {
+        const char* name;
+        uint32_t z, dz;
+    };
+    const Steps steps[] = {
+        {"rising", 1000, 3},
+        {"falling", 0x00100000, uint32_t(-5)},
+        {"wrapping past 2^31", 0x7FFFFFF0u, 0x40000000u},
+    };
+    const int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 35};
+    const Spans::State s{};
+    const Spans::Lines l{};
+    for (const Steps& st : steps)
+        for (const int32_t n : lengths)
+            for (int32_t shows = -1; shows < n; ++shows) {
+                // shows: the pixel held one below its depth (-1: none); 0 is the first pixel,
+                // which the step is not asked about here, so it starts at 1.
+                if (shows == 0) continue;
+                SCOPED_TRACE(testing::Message() << st.name << ", " << n << " pixels, showing " << shows);
+                Spans::State t = s;
+                t.dz = st.dz;
+                std::vector<int32_t> depth(static_cast<size_t>(n));
+                for (int32_t i = 0; i < n; ++i) depth[size_t(i)] = int32_t(st.z + uint32_t(i) * st.dz);
+                if (shows > 0) depth[size_t(shows)] -= 1;
+                const std::vector<int32_t> held = depth;
+                std::vector<uint32_t> out(size_t(n), 0xDEADBEEFu);
+                EXPECT_EQ(Spans::first_line_run(t, l, 0, depth.data(), st.z, n, out.data()), shows > 0 ? 0 : -1);
+                EXPECT_EQ(depth, held);
+                EXPECT_EQ(out, std::vector<uint32_t>(size_t(n), 0xDEADBEEFu));
+            }
+}
+
 }  // namespace
 
 #endif
