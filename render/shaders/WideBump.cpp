@@ -36,25 +36,66 @@ TVX_AVX2 void spread(Lanes& l, __m256i start, __m256i step, int lane) {
     l.dv = _mm256_slli_epi32(dv, 3);
 }
 
+// The words of the sixteen in a (0-7) and b (8-15) at each lane's offset.
+TVX_AVX2 __m256i pick16(__m256i a, __m256i b, __m256i offset) {
+#if defined(__clang__)
+    const __m256 high = _mm256_castsi256_ps(_mm256_slli_epi32(offset, 28));
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(a, offset)),
+                                                _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(b, offset)), high));
+#else
+    // One two-table permute where the 512-bit extensions' encodings are on, two and a blend where not.
+    using Words = int __attribute__((vector_size(32)));
+    return __m256i(__builtin_shuffle(Words(a), Words(b), Words(offset)));
+#endif
+}
+
 // One map's texels at the eight lanes' coordinates (every index masked into the map), whose
-// coordinates then move on by eight pixels.
+// coordinates then move on by eight pixels. A map drawn magnified, or not much minified, gives
+// neighbouring pixels the same or nearby texels: when every lane's index lies within kRow (8 or
+// 16) of the lower of the first and last lane's, a load of the kRow texels from there and a
+// permute stand for eight loads.
+template <int kRow>
 struct Map {
     const int* texels;
     __m256i u_mask, v_mask;
     __m128i v_shift;
+    // The last index at which kRow texels in a row still lie inside the map.
+    __m256i last_row;
 
     TVX_AVX2 __m256i fetch(Lanes& l) const {
         const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(l.u, 16), u_mask),
                                               _mm256_and_si256(_mm256_sra_epi32(l.v, v_shift), v_mask));
         l.u = _mm256_add_epi32(l.u, l.du);
         l.v = _mm256_add_epi32(l.v, l.dv);
+        const __m256i ends = _mm256_min_epu32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(index)),
+                                              _mm256_permutevar8x32_epi32(index, _mm256_set1_epi32(7)));
+        const __m256i from = _mm256_min_epu32(ends, last_row);
+        const __m256i offset = _mm256_sub_epi32(index, from);
+        if (_mm256_testz_si256(offset, _mm256_set1_epi32(-kRow))) {
+            const __m256i* const row =
+                reinterpret_cast<const __m256i*>(texels + uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(from))));
+            if constexpr (kRow == 8) return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(row), offset);
+            else return pick16(_mm256_loadu_si256(row), _mm256_loadu_si256(row + 1), offset);
+        }
         return load8(texels, index);
     }
 };
 
-TVX_AVX2 Map map_of(const TexelAddress& a) {
-    return {reinterpret_cast<const int*>(a.texels), _mm256_set1_epi32(int32_t(a.u_mask)),
-            _mm256_set1_epi32(int32_t(a.v_mask)), _mm_cvtsi32_si128(a.v_shift)};
+// A map of fewer than kRow texels is read from `small`, a copy of it padded to kRow words, so
+// that a row from its first texel stays in bounds.
+template <int kRow>
+TVX_AVX2 Map<kRow> map_of(const TexelAddress& a, int (&small)[16]) {
+    static_assert(kRow == 8 || kRow == 16);
+    // Every index is at most the masks' bits together, which lie below the map's width x height.
+    const uint32_t last = a.u_mask | a.v_mask;
+    const int* texels = reinterpret_cast<const int*>(a.texels);
+    const bool padded = last < uint32_t(kRow - 1);
+    if (padded) {
+        for (uint32_t i = 0; i < uint32_t(kRow); ++i) small[i] = i <= last ? texels[i] : 0;
+        texels = small;
+    }
+    return {texels, _mm256_set1_epi32(int32_t(a.u_mask)), _mm256_set1_epi32(int32_t(a.v_mask)),
+            _mm_cvtsi32_si128(a.v_shift), _mm256_set1_epi32(padded ? 0 : int32_t(last - uint32_t(kRow - 1)))};
 }
 
 // The light-angle table index of each lane's light texel a and normal texel b, as dot3_byte
@@ -112,7 +153,9 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
     const __m256 gx = _mm256_setr_ps(s.u[0].gx, s.v[0].gx, s.u[1].gx, s.v[1].gx, s.u[2].gx, s.v[2].gx, 0.0f, 0.0f);
     const __m256 gy = _mm256_setr_ps(s.u[0].gy, s.v[0].gy, s.u[1].gy, s.v[1].gy, s.u[2].gy, s.v[2].gy, 0.0f, 0.0f);
     const __m256 g0 = _mm256_setr_ps(s.u[0].g0, s.v[0].g0, s.u[1].g0, s.v[1].g0, s.u[2].g0, s.v[2].g0, 0.0f, 0.0f);
-    const Map light = map_of(s.maps[0]), normal = map_of(s.maps[1]), layer_map = map_of(s.maps[2]);
+    int small[3][16];
+    const Map<8> light = map_of<8>(s.maps[0], small[0]), normal = map_of<8>(s.maps[1], small[1]);
+    const Map<16> layer_map = map_of<16>(s.maps[2], small[2]);
     const int* const pairs = reinterpret_cast<const int*>(kByIndex ? s.angle_pairs : s.pairs);
     const __m256i blend = _mm256_set1_epi32(int32_t(s.blend));
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);

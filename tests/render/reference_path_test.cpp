@@ -188,6 +188,41 @@ TEST_F(ReferencePath, BilinearOnEveryTextureShapeIsBitIdentical) {
     }
 }
 
+TEST_F(ReferencePath, BumpOnEveryLayerTextureShapeIsBitIdentical) {
+    // The bump loop reads a group's texels of a map eight or sixteen in a row when their indices
+    // lie that close: a layer texture drawn magnified (a few pixels a texel), at a texel or two a
+    // pixel and minified, whose texel rows wrap inside a group, whose last texels are the last of
+    // the map; maps of fewer than eight texels (1, 2 and 4), of eight and of sixteen (the most a
+    // group reads in one row of the layer), and of a width that is not a power of two.
+    std::vector<SceneTriangle> magnified = tvxtest::make_layers(2, 32, false);
+    const std::vector<SceneTriangle> level = tvxtest::make_layers(2, 32, false);
+    std::vector<SceneTriangle> minified = tvxtest::make_small_triangles(300, 14.0f, 160, 120);
+    for (SceneTriangle& t : magnified)
+        for (auto& v : t.v) v.u *= 0.08f;
+    for (SceneTriangle& t : minified)
+        for (auto& v : t.v) {
+            v.u = v.u * 3.0f - 9.0f;
+            v.v = v.v * 2.5f - 7.0f;
+        }
+    const int32_t shapes[][2] = {{1, 1}, {2, 1}, {1, 4}, {2, 4}, {8, 1}, {4, 4},
+                                 {16, 4}, {128, 1}, {1, 128}, {96, 40}, {3, 7}};
+    for (const auto& shape : shapes) {
+        const tvxtest::SceneResources textured(shape[0], shape[1]);
+        for (const bool wide : {true, false}) {
+            const bool was = tvx::render::WideVectors();
+            tvx::render::SetWideVectors(wide);
+            for (const SceneMaterial m : {SceneMaterial::Bump, SceneMaterial::BumpTransparent}) {
+                SCOPED_TRACE(testing::Message() << shape[0] << "x" << shape[1] << " material " << int(m)
+                                                << (wide ? " wide" : " narrow"));
+                expect_same(magnified, m, 160, 120, false, textured);
+                expect_same(level, m, 160, 120, false, textured);
+                expect_same(minified, m, 160, 120, true, textured);
+            }
+            tvx::render::SetWideVectors(was);
+        }
+    }
+}
+
 TEST_F(ReferencePath, SmallTrianglesWithRampPositionsPastTheEndsAreBitIdentical) {
     // Corners at the ends of the ramp and beyond them: the positions interpolated between them
     // run onto and past the first and last entries (a cosine of 1 or more sits exactly one past
