@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "golden/GoldenFrame.h"
@@ -157,6 +158,25 @@ TEST_F(ReferencePath, SmallTrianglesOnEveryTextureShapeAreBitIdentical) {
     }
 }
 
+// Each of `materials` drawn by `draw` with a texture of every one of `shapes` (width, height), the
+// 256-bit loops on and off.
+template <size_t kShapes, class Draw>
+void on_every_shape(const int32_t (&shapes)[kShapes][2], std::initializer_list<SceneMaterial> materials, Draw draw) {
+    for (const auto& shape : shapes) {
+        const tvxtest::SceneResources textured(shape[0], shape[1]);
+        for (const bool wide : {true, false}) {
+            const bool was = tvx::render::WideVectors();
+            tvx::render::SetWideVectors(wide);
+            for (const SceneMaterial m : materials) {
+                SCOPED_TRACE(testing::Message() << shape[0] << "x" << shape[1] << " material " << int(m)
+                                                << (wide ? " wide" : " narrow"));
+                draw(m, textured);
+            }
+            tvx::render::SetWideVectors(was);
+        }
+    }
+}
+
 TEST_F(ReferencePath, BilinearOnEveryTextureShapeIsBitIdentical) {
     // The filter reads each texel's right-hand neighbour, which at the end of a texel row wraps to
     // its start; in a width that is not a power of two the column mask also wraps inside the row
@@ -172,20 +192,11 @@ TEST_F(ReferencePath, BilinearOnEveryTextureShapeIsBitIdentical) {
                 v.v = v.v * 2.5f - 7.0f;
             }
     const int32_t shapes[][2] = {{1, 1}, {2, 8}, {16, 4}, {128, 1}, {1, 128}, {96, 40}, {6, 5}, {3, 7}};
-    for (const auto& shape : shapes) {
-        const tvxtest::SceneResources textured(shape[0], shape[1]);
-        for (const bool wide : {true, false}) {
-            const bool was = tvx::render::WideVectors();
-            tvx::render::SetWideVectors(wide);
-            for (const SceneMaterial m : {SceneMaterial::Bilinear, SceneMaterial::BilinearTransparent}) {
-                SCOPED_TRACE(testing::Message() << shape[0] << "x" << shape[1] << " material " << int(m)
-                                                << (wide ? " wide" : " narrow"));
-                expect_same(layers, m, 160, 120, false, textured);
-                expect_same(small, m, 160, 120, false, textured);
-            }
-            tvx::render::SetWideVectors(was);
-        }
-    }
+    on_every_shape(shapes, {SceneMaterial::Bilinear, SceneMaterial::BilinearTransparent},
+                   [&](SceneMaterial m, const tvxtest::SceneResources& textured) {
+                       expect_same(layers, m, 160, 120, false, textured);
+                       expect_same(small, m, 160, 120, false, textured);
+                   });
 }
 
 TEST_F(ReferencePath, BumpOnEveryLayerTextureShapeIsBitIdentical) {
@@ -206,21 +217,12 @@ TEST_F(ReferencePath, BumpOnEveryLayerTextureShapeIsBitIdentical) {
         }
     const int32_t shapes[][2] = {{1, 1}, {2, 1}, {1, 4}, {2, 4}, {8, 1}, {4, 4},
                                  {16, 4}, {128, 1}, {1, 128}, {96, 40}, {3, 7}};
-    for (const auto& shape : shapes) {
-        const tvxtest::SceneResources textured(shape[0], shape[1]);
-        for (const bool wide : {true, false}) {
-            const bool was = tvx::render::WideVectors();
-            tvx::render::SetWideVectors(wide);
-            for (const SceneMaterial m : {SceneMaterial::Bump, SceneMaterial::BumpTransparent}) {
-                SCOPED_TRACE(testing::Message() << shape[0] << "x" << shape[1] << " material " << int(m)
-                                                << (wide ? " wide" : " narrow"));
-                expect_same(magnified, m, 160, 120, false, textured);
-                expect_same(level, m, 160, 120, false, textured);
-                expect_same(minified, m, 160, 120, true, textured);
-            }
-            tvx::render::SetWideVectors(was);
-        }
-    }
+    on_every_shape(shapes, {SceneMaterial::Bump, SceneMaterial::BumpTransparent},
+                   [&](SceneMaterial m, const tvxtest::SceneResources& textured) {
+                       expect_same(magnified, m, 160, 120, false, textured);
+                       expect_same(level, m, 160, 120, false, textured);
+                       expect_same(minified, m, 160, 120, true, textured);
+                   });
 }
 
 TEST_F(ReferencePath, SmallTrianglesWithRampPositionsPastTheEndsAreBitIdentical) {
