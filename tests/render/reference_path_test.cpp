@@ -3,6 +3,7 @@
 // against its golden table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -251,6 +252,32 @@ TEST_F(ReferencePath, TrianglesOverAnEarlierDepthAreBitIdentical) {
             SCOPED_TRACE(testing::Message() << "material " << int(m) << (supersample ? " 2x2" : ""));
             expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&grid, m}}, 160, 120, supersample, res);
         }
+}
+
+TEST_F(ReferencePath, LongThinTrianglesOverAnEarlierDepthAreBitIdentical) {
+    // Slivers about 64 pixels wide and 3 high: small enough in area to be filled affinely, with
+    // spans long enough for the general path, whose first depth the small walk hands over; their
+    // depth slopes along x, so a first depth off by a step moves where they cross the small
+    // triangles drawn before them, and what depth they leave.
+    const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(1500, 30.0f, 320, 240);
+    std::vector<SceneTriangle> slivers = tvxtest::make_small_triangles(500, 30.0f, 320, 240);
+    const float dx = 2.0f * 64.0f / 320.0f, dy = 2.0f * 3.0f / 240.0f;
+    for (SceneTriangle& t : slivers) {
+        const float x = std::min(t.v[0].x, 1.0f - dx), y = t.v[0].y;
+        const float z = 1.0f / t.v[0].w;
+        const float xs[3] = {x + dx, x, x + dx}, ys[3] = {y, y, y + dy}, zs[3] = {z, z + 0.2f, z + 0.05f};
+        for (int32_t i = 0; i < 3; ++i) {
+            t.v[i].x = xs[i];
+            t.v[i].y = ys[i];
+            t.v[i].w = 1.0f / zs[i];
+            t.v[i].u = (xs[i] + 1.0f) * 2.0f;
+            t.v[i].v = (ys[i] + 1.0f) * 2.0f;
+        }
+    }
+    for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::Constant}) {
+        SCOPED_TRACE(testing::Message() << "material " << int(m));
+        expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&slivers, m}}, 320, 240, false, res);
+    }
 }
 
 TEST_F(ReferencePath, SmallTrianglesAcrossTheFrameEdgesAreBitIdentical) {
