@@ -34,9 +34,9 @@ const bool kProcessorHasEvex = processor_has_evex();
 
 using namespace tvx::render::wide;
 
-// The 16-bit weights (below 2^16, in the low halves of the pixels' lanes) of the low (pixels 0, 1 of
-// each 128-bit half) or high (2, 3) pixel pair, each pixel's weight in both 16-bit halves of two
-// lanes, as the byte unpacks lay out the texels of those pixels.
+// The 16-bit weights (below 2^16, in the low halves of the pixels' lanes; the high halves are not
+// read) of the low (pixels 0, 1 of each 128-bit half) or high (2, 3) pixel pair, each pixel's
+// weight in both 16-bit halves of two lanes, as the byte unpacks lay out the texels of those pixels.
 template <bool kHigh>
 TVX_AVX2 __m256i pair_weights(__m256i w) {
     if constexpr (kHigh) {
@@ -96,7 +96,7 @@ TVX_AVX2 __m256i point8(const Texture8& t, __m256i u8, __m256i v8) {
 // The bilinear filter at eight lanes' coordinates, with the texel indices and subtexel weights of
 // the 128-bit loop: the filtered channels of the low and high pixel pairs in 16-bit lanes.
 TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, __m256i& hi) {
-    const __m256i one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15), sixteen = _mm256_set1_epi32(16);
+    const __m256i one = _mm256_set1_epi32(1);
     const __m256i iu = _mm256_and_si256(_mm256_srai_epi32(u8, 16), t.u_mask);
     const __m256i iv = _mm256_and_si256(_mm256_sra_epi32(v8, t.v_shift), t.v_mask);
     const __m256i iu1 = _mm256_and_si256(_mm256_add_epi32(iu, one), t.u_mask);
@@ -119,11 +119,13 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
         t01 = load8(t.texels, _mm256_or_si256(iu, iv1));
         t11 = load8(t.texels, _mm256_or_si256(iu1, iv1));
     }
-    const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u8, 12), fifteen);
-    const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(v8, 12), fifteen);
-    const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
+    // The weights in the low 16 bits of each lane, the only ones pair_weights reads: a 16-bit shift
+    // leaves bits 12 to 15 of the coordinate there with no mask.
+    const __m256i sixteen = _mm256_set1_epi16(16);
+    const __m256i fu = _mm256_srli_epi16(u8, 12), fv = _mm256_srli_epi16(v8, 12);
+    const __m256i gu = _mm256_sub_epi16(sixteen, fu), gv = _mm256_sub_epi16(sixteen, fv);
     // gu in the low byte and fu in the high byte of each pixel's 16-bit weight.
-    const __m256i across = _mm256_or_si256(gu, _mm256_slli_epi32(fu, 8));
+    const __m256i across = _mm256_or_si256(gu, _mm256_slli_epi16(fu, 8));
     lo = filtered<false>(t00, t10, t01, t11, across, gv, fv);
     hi = filtered<true>(t00, t10, t01, t11, across, gv, fv);
 }
@@ -207,13 +209,15 @@ template <bool kRamp, bool kTransparent, bool kBilinear>
 TVX_AVX2 void shade_pair(const Texture8& t, const Source8& s, __m256i blend, __m256i& g8, __m256i dg8, __m256i& u8,
                          __m256i du8, __m256i& v8, __m256i dv8, uint32_t* out, int32_t count) {
     for (int32_t j = 0; j < count; j += 8) {
-        const Colours8 c = colours8<kRamp>(s, g8);
+        // The bilinear colours are looked up after the texels, so the four vectors they take are not
+        // held across the filter (in the 16-register build they would go to the stack and back).
         __m256i colour;
         if constexpr (kBilinear) {
             __m256i lo, hi;
             bilinear8(t, u8, v8, lo, hi);
-            colour = combine8(lo, hi, c);
+            colour = combine8(lo, hi, colours8<kRamp>(s, g8));
         } else {
+            const Colours8 c = colours8<kRamp>(s, g8);
             const __m256i texels = point8(t, u8, v8), zero = _mm256_setzero_si256();
             colour = combine8(_mm256_unpacklo_epi8(texels, zero), _mm256_unpackhi_epi8(texels, zero), c);
         }
