@@ -51,13 +51,13 @@ TVX_AVX2 __m256i pair_weights(__m256i w) {
 // The four texels of the low (pixels 0, 1 of each 128-bit half) or high (2, 3) pixel pairs
 // filtered per channel: each texel row's two texels weighted by gu and fu (`across`: gu in the low
 // byte and fu in the high byte of each pixel's 16-bit weight) in one byte multiply that adds
-// neighbours, then the rows weighted by gv and fv (`down0`, `down1`), added and shifted down by 8.
-// The sum is that of the four texels times the BiMul weights gu gv, fu gv, gu fv and fu fv; it
-// stays below 65,536 (the weights sum to 256), so 16 bits hold it exactly, and a row's sum (at
-// most 255 x 16) is no larger than a signed 16-bit lane takes.
+// neighbours, then the rows weighted by 16 - fv and fv (`down`) as 16 row0 + fv (row1 - row0),
+// shifted down by 8. The sum is that of the four texels times the BiMul weights gu gv, fu gv,
+// gu fv and fu fv; it stays below 65,536 (the weights sum to 256), and the 16-bit lanes, which
+// wrap, give it exactly even where the difference of the rows times fv does not fit them. A row's
+// sum (at most 255 x 16) is no larger than a signed 16-bit lane takes.
 template <bool kHigh>
-TVX_AVX2 __m256i filtered(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i across, __m256i down0,
-                          __m256i down1) {
+TVX_AVX2 __m256i filtered(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i across, __m256i down) {
     __m256i row0, row1;
     if constexpr (kHigh) {
         row0 = _mm256_unpackhi_epi8(t00, t10);
@@ -67,9 +67,11 @@ TVX_AVX2 __m256i filtered(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __
         row1 = _mm256_unpacklo_epi8(t01, t11);
     }
     const __m256i w = pair_weights<kHigh>(across);
-    row0 = _mm256_mullo_epi16(_mm256_maddubs_epi16(row0, w), pair_weights<kHigh>(down0));
-    row1 = _mm256_mullo_epi16(_mm256_maddubs_epi16(row1, w), pair_weights<kHigh>(down1));
-    return _mm256_srli_epi16(_mm256_add_epi16(row0, row1), 8);
+    row0 = _mm256_maddubs_epi16(row0, w);
+    row1 = _mm256_maddubs_epi16(row1, w);
+    const __m256i blended = _mm256_add_epi16(_mm256_slli_epi16(row0, 4),
+                                             _mm256_mullo_epi16(_mm256_sub_epi16(row1, row0), pair_weights<kHigh>(down)));
+    return _mm256_srli_epi16(blended, 8);
 }
 
 // A texture's addressing in vector lanes.
@@ -123,11 +125,11 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
     // leaves bits 12 to 15 of the coordinate there with no mask.
     const __m256i sixteen = _mm256_set1_epi16(16);
     const __m256i fu = _mm256_srli_epi16(u8, 12), fv = _mm256_srli_epi16(v8, 12);
-    const __m256i gu = _mm256_sub_epi16(sixteen, fu), gv = _mm256_sub_epi16(sixteen, fv);
+    const __m256i gu = _mm256_sub_epi16(sixteen, fu);
     // gu in the low byte and fu in the high byte of each pixel's 16-bit weight.
     const __m256i across = _mm256_or_si256(gu, _mm256_slli_epi16(fu, 8));
-    lo = filtered<false>(t00, t10, t01, t11, across, gv, fv);
-    hi = filtered<true>(t00, t10, t01, t11, across, gv, fv);
+    lo = filtered<false>(t00, t10, t01, t11, across, fv);
+    hi = filtered<true>(t00, t10, t01, t11, across, fv);
 }
 
 // The colour source of eight pixels widened to 16-bit lanes as RampPairs holds it: the layer's
