@@ -154,18 +154,22 @@ TVX_AVX2 Source8 source8(const RampPairs* pairs, uint32_t layer, uint32_t base) 
     return {pairs != nullptr ? pairs->both : nullptr, {l, l, b, b}};
 }
 
-// The (layer, base) entries a | b of the interleaved ramp pairs.
+// The (layer, base) entries of the interleaved ramp pairs at byte offsets a | b (16 bytes an entry).
 TVX_AVX2 __m256i entries2(const uint64_t* both, uint32_t a, uint32_t b) {
-    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(both + 2 * size_t(a)));
-    const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(both + 2 * size_t(b)));
+    const char* const bytes = reinterpret_cast<const char*>(both);
+    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + a));
+    const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + b));
     return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
 }
 
 template <bool kRamp>
 TVX_AVX2 Colours8 colours8(const Source8& s, __m256i g8) {
     if constexpr (kRamp) {
-        const __m256i entry = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(g8, 16), _mm256_setzero_si256()),
-                                               _mm256_set1_epi32(kRampEntries - 1));
+        // Byte offsets of the entries, scaled in one vector shift rather than per address.
+        const __m256i entry = _mm256_slli_epi32(
+            _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(g8, 16), _mm256_setzero_si256()),
+                             _mm256_set1_epi32(kRampEntries - 1)),
+            4);
         const __m128i lo = _mm256_castsi256_si128(entry), hi = _mm256_extracti128_si256(entry, 1);
         const uint64_t e01 = uint64_t(_mm_cvtsi128_si64(lo)), e23 = uint64_t(_mm_extract_epi64(lo, 1));
         const uint64_t e45 = uint64_t(_mm_cvtsi128_si64(hi)), e67 = uint64_t(_mm_extract_epi64(hi, 1));
