@@ -49,23 +49,16 @@ TVX_AVX2 __m256i pair_weights(__m256i w) {
 }
 
 // The four texels of the low (pixels 0, 1 of each 128-bit half) or high (2, 3) pixel pairs
-// filtered per channel: each texel row's two texels weighted by gu and fu (`across`: gu in the low
-// byte and fu in the high byte of each pixel's 16-bit weight) in one byte multiply that adds
-// neighbours, then the rows weighted by 16 - fv and fv (`down`) as 16 row0 + fv (row1 - row0),
+// filtered per channel, each texel row's two texels with their bytes interleaved (`row0`, `row1`,
+// as the byte unpacks of the left-hand and right-hand texels lay them out): each row's two texels
+// weighted by gu and fu (`across`: gu in the low byte and fu in the high byte of each pixel's
+// 16-bit weight) in one byte multiply that adds neighbours, then the rows weighted by 16 - fv and fv (`down`) as 16 row0 + fv (row1 - row0),
 // shifted down by 8. The sum is that of the four texels times the BiMul weights gu gv, fu gv,
 // gu fv and fu fv; it stays below 65,536 (the weights sum to 256), and the 16-bit lanes, which
 // wrap, give it exactly even where the difference of the rows times fv does not fit them. A row's
 // sum (at most 255 x 16) is no larger than a signed 16-bit lane takes.
 template <bool kHigh>
-TVX_AVX2 __m256i filtered(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i across, __m256i down) {
-    __m256i row0, row1;
-    if constexpr (kHigh) {
-        row0 = _mm256_unpackhi_epi8(t00, t10);
-        row1 = _mm256_unpackhi_epi8(t01, t11);
-    } else {
-        row0 = _mm256_unpacklo_epi8(t00, t10);
-        row1 = _mm256_unpacklo_epi8(t01, t11);
-    }
+TVX_AVX2 __m256i filtered(__m256i row0, __m256i row1, __m256i across, __m256i down) {
     const __m256i w = pair_weights<kHigh>(across);
     row0 = _mm256_maddubs_epi16(row0, w);
     row1 = _mm256_maddubs_epi16(row1, w);
@@ -103,23 +96,38 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
     const __m256i iv = _mm256_and_si256(_mm256_sra_epi32(v8, t.v_shift), t.v_mask);
     const __m256i iu1 = _mm256_and_si256(_mm256_add_epi32(iu, one), t.u_mask);
     const __m256i iv1 = _mm256_and_si256(_mm256_add_epi32(iv, t.width), t.v_mask);
-    __m256i t00, t10, t01, t11;
+    __m256i row0_lo, row0_hi, row1_lo, row1_hi;
     const __m256i all = _mm256_set1_epi32(-1);
     if (_mm256_testc_si256(_mm256_cmpeq_epi32(iu1, _mm256_add_epi32(iu, one)), all)) {
         // Every pixel's right-hand texels are the words straight behind its left-hand ones (no
         // wrap to the row's start, nor inside a row whose width is not a power of two): each pair
         // comes in one 8-byte load, and where the lower row also lies a width on (no wrap to the
-        // first row), both rows' pairs come from the same lane indices.
+        // first row), both rows' pairs come from the same lane indices. A byte shuffle in each
+        // 128-bit half interleaves the two words of each pixel as the unpacks would.
+        const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2,
+                                                    6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
         const __m256i index = _mm256_or_si256(iu, iv);
-        adjacent8(t.texels, index, t00, t10);
-        if (_mm256_testc_si256(_mm256_cmpeq_epi32(iv1, _mm256_add_epi32(iv, t.width)), all))
-            adjacent8(t.texels + t.row, index, t01, t11);
-        else adjacent8(t.texels, _mm256_or_si256(iu, iv1), t01, t11);
+        const int* const texels = t.texels;
+        pairs8_at([texels](uint32_t i) { return texels + i; }, index, row0_lo, row0_hi);
+        if (_mm256_testc_si256(_mm256_cmpeq_epi32(iv1, _mm256_add_epi32(iv, t.width)), all)) {
+            const int* const below = t.texels + t.row;
+            pairs8_at([below](uint32_t i) { return below + i; }, index, row1_lo, row1_hi);
+        } else {
+            pairs8_at([texels](uint32_t i) { return texels + i; }, _mm256_or_si256(iu, iv1), row1_lo, row1_hi);
+        }
+        row0_lo = _mm256_shuffle_epi8(row0_lo, interleave);
+        row0_hi = _mm256_shuffle_epi8(row0_hi, interleave);
+        row1_lo = _mm256_shuffle_epi8(row1_lo, interleave);
+        row1_hi = _mm256_shuffle_epi8(row1_hi, interleave);
     } else {
-        t00 = load8(t.texels, _mm256_or_si256(iu, iv));
-        t10 = load8(t.texels, _mm256_or_si256(iu1, iv));
-        t01 = load8(t.texels, _mm256_or_si256(iu, iv1));
-        t11 = load8(t.texels, _mm256_or_si256(iu1, iv1));
+        const __m256i t00 = load8(t.texels, _mm256_or_si256(iu, iv));
+        const __m256i t10 = load8(t.texels, _mm256_or_si256(iu1, iv));
+        const __m256i t01 = load8(t.texels, _mm256_or_si256(iu, iv1));
+        const __m256i t11 = load8(t.texels, _mm256_or_si256(iu1, iv1));
+        row0_lo = _mm256_unpacklo_epi8(t00, t10);
+        row0_hi = _mm256_unpackhi_epi8(t00, t10);
+        row1_lo = _mm256_unpacklo_epi8(t01, t11);
+        row1_hi = _mm256_unpackhi_epi8(t01, t11);
     }
     // The weights in the low 16 bits of each lane, the only ones pair_weights reads: a 16-bit shift
     // leaves bits 12 to 15 of the coordinate there with no mask.
@@ -128,8 +136,8 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
     const __m256i gu = _mm256_sub_epi16(sixteen, fu);
     // gu in the low byte and fu in the high byte of each pixel's 16-bit weight.
     const __m256i across = _mm256_or_si256(gu, _mm256_slli_epi16(fu, 8));
-    lo = filtered<false>(t00, t10, t01, t11, across, fv);
-    hi = filtered<true>(t00, t10, t01, t11, across, fv);
+    lo = filtered<false>(row0_lo, row1_lo, across, fv);
+    hi = filtered<true>(row0_hi, row1_hi, across, fv);
 }
 
 // The colour source of eight pixels widened to 16-bit lanes as RampPairs holds it: the layer's
