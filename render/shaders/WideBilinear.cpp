@@ -67,6 +67,19 @@ TVX_AVX2 __m256i filtered(__m256i row0, __m256i row1, __m256i across, __m256i do
     return _mm256_srli_epi16(blended, 8);
 }
 
+// The (word, next word) pairs at eight lanes' indices from `base`, as pairs8_at lays them out, with
+// the indices read back from memory rather than taken out of the vector.
+TVX_AVX2 void pairs8_stored(const int* base, __m256i index, __m256i& p01, __m256i& p23) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const auto pairs = [base, &at](int a, int b) {
+        const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[a])));
+        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(base + at[b])));
+    };
+    p01 = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(0, 1)), pairs(4, 5), 1);
+    p23 = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(2, 3)), pairs(6, 7), 1);
+}
+
 // A texture's addressing in vector lanes.
 struct Texture8 {
     const int* texels;
@@ -108,12 +121,11 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
                                                     6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
         const __m256i index = _mm256_or_si256(iu, iv);
         const int* const texels = t.texels;
-        pairs8_at([texels](uint32_t i) { return texels + i; }, index, row0_lo, row0_hi);
+        pairs8_stored(texels, index, row0_lo, row0_hi);
         if (_mm256_testc_si256(_mm256_cmpeq_epi32(iv1, _mm256_add_epi32(iv, t.width)), all)) {
-            const int* const below = t.texels + t.row;
-            pairs8_at([below](uint32_t i) { return below + i; }, index, row1_lo, row1_hi);
+            pairs8_stored(t.texels + t.row, index, row1_lo, row1_hi);
         } else {
-            pairs8_at([texels](uint32_t i) { return texels + i; }, _mm256_or_si256(iu, iv1), row1_lo, row1_hi);
+            pairs8_stored(texels, _mm256_or_si256(iu, iv1), row1_lo, row1_hi);
         }
         row0_lo = _mm256_shuffle_epi8(row0_lo, interleave);
         row0_hi = _mm256_shuffle_epi8(row0_hi, interleave);
