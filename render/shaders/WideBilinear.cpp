@@ -34,9 +34,9 @@ const bool kProcessorHasEvex = processor_has_evex();
 
 using namespace tvx::render::wide;
 
-// The 16-bit weights (below 2^16, in the low halves of the pixels' lanes) of the low (pixels 0, 1 of
-// each 128-bit half) or high (2, 3) pixel pair, each pixel's weight in both 16-bit halves of two
-// lanes, as the byte unpacks lay out the texels of those pixels.
+// The 16-bit weights (below 2^16, in the low halves of the pixels' lanes; the high halves are not
+// read) of the low (pixels 0, 1 of each 128-bit half) or high (2, 3) pixel pair, each pixel's
+// weight in both 16-bit halves of two lanes, as the byte unpacks lay out the texels of those pixels.
 template <bool kHigh>
 TVX_AVX2 __m256i pair_weights(__m256i w) {
     if constexpr (kHigh) {
@@ -49,27 +49,35 @@ TVX_AVX2 __m256i pair_weights(__m256i w) {
 }
 
 // The four texels of the low (pixels 0, 1 of each 128-bit half) or high (2, 3) pixel pairs
-// filtered per channel: each texel row's two texels weighted by gu and fu (`across`: gu in the low
-// byte and fu in the high byte of each pixel's 16-bit weight) in one byte multiply that adds
-// neighbours, then the rows weighted by gv and fv (`down0`, `down1`), added and shifted down by 8.
-// The sum is that of the four texels times the BiMul weights gu gv, fu gv, gu fv and fu fv; it
-// stays below 65,536 (the weights sum to 256), so 16 bits hold it exactly, and a row's sum (at
-// most 255 x 16) is no larger than a signed 16-bit lane takes.
+// filtered per channel, each texel row's two texels with their bytes interleaved (`row0`, `row1`,
+// as the byte unpacks of the left-hand and right-hand texels lay them out): each row's two texels
+// weighted by gu and fu (`across`: gu in the low byte and fu in the high byte of each pixel's
+// 16-bit weight) in one byte multiply that adds neighbours, then the rows weighted by 16 - fv and fv (`down`) as 16 row0 + fv (row1 - row0),
+// shifted down by 8. The sum is that of the four texels times the BiMul weights gu gv, fu gv,
+// gu fv and fu fv; it stays below 65,536 (the weights sum to 256), and the 16-bit lanes, which
+// wrap, give it exactly even where the difference of the rows times fv does not fit them. A row's
+// sum (at most 255 x 16) is no larger than a signed 16-bit lane takes.
 template <bool kHigh>
-TVX_AVX2 __m256i filtered(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i across, __m256i down0,
-                          __m256i down1) {
-    __m256i row0, row1;
-    if constexpr (kHigh) {
-        row0 = _mm256_unpackhi_epi8(t00, t10);
-        row1 = _mm256_unpackhi_epi8(t01, t11);
-    } else {
-        row0 = _mm256_unpacklo_epi8(t00, t10);
-        row1 = _mm256_unpacklo_epi8(t01, t11);
-    }
+TVX_AVX2 __m256i filtered(__m256i row0, __m256i row1, __m256i across, __m256i down) {
     const __m256i w = pair_weights<kHigh>(across);
-    row0 = _mm256_mullo_epi16(_mm256_maddubs_epi16(row0, w), pair_weights<kHigh>(down0));
-    row1 = _mm256_mullo_epi16(_mm256_maddubs_epi16(row1, w), pair_weights<kHigh>(down1));
-    return _mm256_srli_epi16(_mm256_add_epi16(row0, row1), 8);
+    row0 = _mm256_maddubs_epi16(row0, w);
+    row1 = _mm256_maddubs_epi16(row1, w);
+    const __m256i blended = _mm256_add_epi16(_mm256_slli_epi16(row0, 4),
+                                             _mm256_mullo_epi16(_mm256_sub_epi16(row1, row0), pair_weights<kHigh>(down)));
+    return _mm256_srli_epi16(blended, 8);
+}
+
+// The (word, next word) pairs at eight lanes' indices from `base`, as pairs8_at lays them out, with
+// the indices read back from memory rather than taken out of the vector.
+TVX_AVX2 void pairs8_stored(const int* base, __m256i index, __m256i& p01, __m256i& p23) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const auto pairs = [base, &at](int a, int b) {
+        const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[a])));
+        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(base + at[b])));
+    };
+    p01 = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(0, 1)), pairs(4, 5), 1);
+    p23 = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(2, 3)), pairs(6, 7), 1);
 }
 
 // A texture's addressing in vector lanes.
@@ -96,36 +104,52 @@ TVX_AVX2 __m256i point8(const Texture8& t, __m256i u8, __m256i v8) {
 // The bilinear filter at eight lanes' coordinates, with the texel indices and subtexel weights of
 // the 128-bit loop: the filtered channels of the low and high pixel pairs in 16-bit lanes.
 TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, __m256i& hi) {
-    const __m256i one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15), sixteen = _mm256_set1_epi32(16);
+    const __m256i one = _mm256_set1_epi32(1);
     const __m256i iu = _mm256_and_si256(_mm256_srai_epi32(u8, 16), t.u_mask);
     const __m256i iv = _mm256_and_si256(_mm256_sra_epi32(v8, t.v_shift), t.v_mask);
     const __m256i iu1 = _mm256_and_si256(_mm256_add_epi32(iu, one), t.u_mask);
     const __m256i iv1 = _mm256_and_si256(_mm256_add_epi32(iv, t.width), t.v_mask);
-    __m256i t00, t10, t01, t11;
+    __m256i row0_lo, row0_hi, row1_lo, row1_hi;
     const __m256i all = _mm256_set1_epi32(-1);
     if (_mm256_testc_si256(_mm256_cmpeq_epi32(iu1, _mm256_add_epi32(iu, one)), all)) {
         // Every pixel's right-hand texels are the words straight behind its left-hand ones (no
         // wrap to the row's start, nor inside a row whose width is not a power of two): each pair
         // comes in one 8-byte load, and where the lower row also lies a width on (no wrap to the
-        // first row), both rows' pairs come from the same lane indices.
+        // first row), both rows' pairs come from the same lane indices. A byte shuffle in each
+        // 128-bit half interleaves the two words of each pixel as the unpacks would.
+        const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2,
+                                                    6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
         const __m256i index = _mm256_or_si256(iu, iv);
-        adjacent8(t.texels, index, t00, t10);
-        if (_mm256_testc_si256(_mm256_cmpeq_epi32(iv1, _mm256_add_epi32(iv, t.width)), all))
-            adjacent8(t.texels + t.row, index, t01, t11);
-        else adjacent8(t.texels, _mm256_or_si256(iu, iv1), t01, t11);
+        const int* const texels = t.texels;
+        pairs8_stored(texels, index, row0_lo, row0_hi);
+        if (_mm256_testc_si256(_mm256_cmpeq_epi32(iv1, _mm256_add_epi32(iv, t.width)), all)) {
+            pairs8_stored(t.texels + t.row, index, row1_lo, row1_hi);
+        } else {
+            pairs8_stored(texels, _mm256_or_si256(iu, iv1), row1_lo, row1_hi);
+        }
+        row0_lo = _mm256_shuffle_epi8(row0_lo, interleave);
+        row0_hi = _mm256_shuffle_epi8(row0_hi, interleave);
+        row1_lo = _mm256_shuffle_epi8(row1_lo, interleave);
+        row1_hi = _mm256_shuffle_epi8(row1_hi, interleave);
     } else {
-        t00 = load8(t.texels, _mm256_or_si256(iu, iv));
-        t10 = load8(t.texels, _mm256_or_si256(iu1, iv));
-        t01 = load8(t.texels, _mm256_or_si256(iu, iv1));
-        t11 = load8(t.texels, _mm256_or_si256(iu1, iv1));
+        const __m256i t00 = load8(t.texels, _mm256_or_si256(iu, iv));
+        const __m256i t10 = load8(t.texels, _mm256_or_si256(iu1, iv));
+        const __m256i t01 = load8(t.texels, _mm256_or_si256(iu, iv1));
+        const __m256i t11 = load8(t.texels, _mm256_or_si256(iu1, iv1));
+        row0_lo = _mm256_unpacklo_epi8(t00, t10);
+        row0_hi = _mm256_unpackhi_epi8(t00, t10);
+        row1_lo = _mm256_unpacklo_epi8(t01, t11);
+        row1_hi = _mm256_unpackhi_epi8(t01, t11);
     }
-    const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(u8, 12), fifteen);
-    const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(v8, 12), fifteen);
-    const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
+    // The weights in the low 16 bits of each lane, the only ones pair_weights reads: a 16-bit shift
+    // leaves bits 12 to 15 of the coordinate there with no mask.
+    const __m256i sixteen = _mm256_set1_epi16(16);
+    const __m256i fu = _mm256_srli_epi16(u8, 12), fv = _mm256_srli_epi16(v8, 12);
+    const __m256i gu = _mm256_sub_epi16(sixteen, fu);
     // gu in the low byte and fu in the high byte of each pixel's 16-bit weight.
-    const __m256i across = _mm256_or_si256(gu, _mm256_slli_epi32(fu, 8));
-    lo = filtered<false>(t00, t10, t01, t11, across, gv, fv);
-    hi = filtered<true>(t00, t10, t01, t11, across, gv, fv);
+    const __m256i across = _mm256_or_si256(gu, _mm256_slli_epi16(fu, 8));
+    lo = filtered<false>(row0_lo, row1_lo, across, fv);
+    hi = filtered<true>(row0_hi, row1_hi, across, fv);
 }
 
 // The colour source of eight pixels widened to 16-bit lanes as RampPairs holds it: the layer's
@@ -150,18 +174,22 @@ TVX_AVX2 Source8 source8(const RampPairs* pairs, uint32_t layer, uint32_t base) 
     return {pairs != nullptr ? pairs->both : nullptr, {l, l, b, b}};
 }
 
-// The (layer, base) entries a | b of the interleaved ramp pairs.
+// The (layer, base) entries of the interleaved ramp pairs at byte offsets a | b (16 bytes an entry).
 TVX_AVX2 __m256i entries2(const uint64_t* both, uint32_t a, uint32_t b) {
-    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(both + 2 * size_t(a)));
-    const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(both + 2 * size_t(b)));
+    const char* const bytes = reinterpret_cast<const char*>(both);
+    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + a));
+    const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + b));
     return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
 }
 
 template <bool kRamp>
 TVX_AVX2 Colours8 colours8(const Source8& s, __m256i g8) {
     if constexpr (kRamp) {
-        const __m256i entry = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(g8, 16), _mm256_setzero_si256()),
-                                               _mm256_set1_epi32(kRampEntries - 1));
+        // Byte offsets of the entries, scaled in one vector shift rather than per address.
+        const __m256i entry = _mm256_slli_epi32(
+            _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(g8, 16), _mm256_setzero_si256()),
+                             _mm256_set1_epi32(kRampEntries - 1)),
+            4);
         const __m128i lo = _mm256_castsi256_si128(entry), hi = _mm256_extracti128_si256(entry, 1);
         const uint64_t e01 = uint64_t(_mm_cvtsi128_si64(lo)), e23 = uint64_t(_mm_extract_epi64(lo, 1));
         const uint64_t e45 = uint64_t(_mm_cvtsi128_si64(hi)), e67 = uint64_t(_mm_extract_epi64(hi, 1));
@@ -207,13 +235,15 @@ template <bool kRamp, bool kTransparent, bool kBilinear>
 TVX_AVX2 void shade_pair(const Texture8& t, const Source8& s, __m256i blend, __m256i& g8, __m256i dg8, __m256i& u8,
                          __m256i du8, __m256i& v8, __m256i dv8, uint32_t* out, int32_t count) {
     for (int32_t j = 0; j < count; j += 8) {
-        const Colours8 c = colours8<kRamp>(s, g8);
+        // The bilinear colours are looked up after the texels, so the four vectors they take are not
+        // held across the filter (in the 16-register build they would go to the stack and back).
         __m256i colour;
         if constexpr (kBilinear) {
             __m256i lo, hi;
             bilinear8(t, u8, v8, lo, hi);
-            colour = combine8(lo, hi, c);
+            colour = combine8(lo, hi, colours8<kRamp>(s, g8));
         } else {
+            const Colours8 c = colours8<kRamp>(s, g8);
             const __m256i texels = point8(t, u8, v8), zero = _mm256_setzero_si256();
             colour = combine8(_mm256_unpacklo_epi8(texels, zero), _mm256_unpackhi_epi8(texels, zero), c);
         }
