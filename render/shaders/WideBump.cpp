@@ -228,7 +228,7 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
 // The loop built twice: for AVX2 alone, and with the 32 vector registers of the 512-bit
 // extensions, where its constants and coordinates stay in registers rather than on the stack.
 template <bool kTransparent, bool kByIndex>
-__attribute__((target("avx2"))) void wide_bump_avx2(const WideBumpBatch& s, int32_t spans, const Union32* rec,
+__attribute__((target("avx2"), optimize("ira-region=one"))) void wide_bump_avx2(const WideBumpBatch& s, int32_t spans, const Union32* rec,
                                                    uint32_t* frame) {
     wide_bump_spans<kTransparent, kByIndex>(s, spans, rec, frame);
 }
