@@ -41,7 +41,10 @@ TVX_AVX2 void spread(Lanes& l, __m256i start, __m256i step) {
 // The loop's broadcast constants. kOpaque hides their values from the compiler, so that the
 // AVX2-only build makes them once per call and reads them from the stack where it has no register
 // for them; knowing them, it rebuilds each from a general register at every run and loop entry.
+template <bool kOpaque>
 struct Constants {
+    // The AVX2-only build, which also picks from two rows by shift and blend (see pick16).
+    static constexpr bool kFewRegisters = kOpaque;
     __m256i row8, row16, last_lane, bias_xy, bias_z, flip_z, top;
 };
 
@@ -52,24 +55,29 @@ TVX_AVX2 __m256i opaque(__m256i v) {
 }
 
 template <bool kOpaque>
-TVX_AVX2 Constants constants() {
+TVX_AVX2 Constants<kOpaque> constants() {
     return {opaque<kOpaque>(_mm256_set1_epi32(-8)),         opaque<kOpaque>(_mm256_set1_epi32(-16)),
             opaque<kOpaque>(_mm256_set1_epi32(7)),          opaque<kOpaque>(_mm256_set1_epi32(0x00800080)),
             opaque<kOpaque>(_mm256_set1_epi32(0x00000080)), opaque<kOpaque>(_mm256_set1_epi32(0x8000)),
             opaque<kOpaque>(_mm256_set1_epi32(scene::tables::kCosineSteps))};
 }
 
-// The words of the sixteen in a (0-7) and b (8-15) at each lane's offset.
+// The words of the sixteen in a (0-7) and b (8-15) at each lane's offset. kBlend picks from the
+// two permutes by the offset's bit 3 moved to the sign: GCC's own lowering of the two-table shuffle
+// without the 512-bit extensions masks and compares against a broadcast 8 and takes two more
+// instructions and a register.
+template <bool kBlend>
 TVX_AVX2 __m256i pick16(__m256i a, __m256i b, __m256i offset) {
-#if defined(__clang__)
+#if !defined(__clang__)
+    if constexpr (!kBlend) {
+        // One two-table permute where the 512-bit extensions' encodings are on.
+        using Words = int __attribute__((vector_size(32)));
+        return __m256i(__builtin_shuffle(Words(a), Words(b), Words(offset)));
+    }
+#endif
     const __m256 high = _mm256_castsi256_ps(_mm256_slli_epi32(offset, 28));
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(a, offset)),
                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(b, offset)), high));
-#else
-    // One two-table permute where the 512-bit extensions' encodings are on, two and a blend where not.
-    using Words = int __attribute__((vector_size(32)));
-    return __m256i(__builtin_shuffle(Words(a), Words(b), Words(offset)));
-#endif
 }
 
 // One map's texels at the eight lanes' coordinates (every index masked into the map), whose
@@ -85,7 +93,8 @@ struct Map {
     // The last index at which kRow texels in a row still lie inside the map.
     __m256i last_row;
 
-    TVX_AVX2 __m256i fetch(Lanes& l, const Constants& k) const {
+    template <typename K>
+    TVX_AVX2 __m256i fetch(Lanes& l, const K& k) const {
         const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(l.u, 16), u_mask),
                                               _mm256_and_si256(_mm256_sra_epi32(l.v, v_shift), v_mask));
         l.u = _mm256_add_epi32(l.u, l.du);
@@ -98,7 +107,7 @@ struct Map {
             const __m256i* const row =
                 reinterpret_cast<const __m256i*>(texels + uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(from))));
             if constexpr (kRow == 8) return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(row), offset);
-            else return pick16(_mm256_loadu_si256(row), _mm256_loadu_si256(row + 1), offset);
+            else return pick16<K::kFewRegisters>(_mm256_loadu_si256(row), _mm256_loadu_si256(row + 1), offset);
         }
         return load8(texels, index);
     }
@@ -125,7 +134,8 @@ TVX_AVX2 Map<kRow> map_of(const TexelAddress& a, int (&small)[16]) {
 // computes it before its table look-up: (x, y) of both as signed 16-bit pairs multiplied and
 // summed, times 256, plus a's z (its top half less 32768) times b's z (red less 128); negative
 // products count as 0, and the index stops at the table's last entry.
-TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b, const Constants& k) {
+template <typename K>
+TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b, const K& k) {
     // Bytes 0 and 1 of each pixel into the low bytes of its two 16-bit halves.
     const __m256i xy = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4, -1, 5,
                                         -1, 8, -1, 9, -1, 12, -1, 13, -1);
@@ -171,7 +181,7 @@ TVX_AVX2 __m256i pair_mul_add8(__m256i t, __m256i p01, __m256i p23) {
 
 template <bool kTransparent, bool kByIndex, bool kFewRegisters>
 TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32_t* const frame) {
-    const Constants held = constants<kFewRegisters>();
+    const auto held = constants<kFewRegisters>();
     // The six planes side by side: u and v of the light map, the normal map and the layer.
     const __m256 gx = _mm256_setr_ps(s.u[0].gx, s.v[0].gx, s.u[1].gx, s.v[1].gx, s.u[2].gx, s.v[2].gx, 0.0f, 0.0f);
     const __m256 gy = _mm256_setr_ps(s.u[0].gy, s.v[0].gy, s.u[1].gy, s.v[1].gy, s.u[2].gy, s.v[2].gy, 0.0f, 0.0f);
