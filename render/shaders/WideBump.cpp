@@ -25,15 +25,28 @@ struct Lanes {
 };
 
 // Lane j starts j steps on from the pair's first pixel (wrapping as j single steps do); `start`
-// and `step` hold the coordinates in lanes 2 kPair and 2 kPair + 1. The broadcasts are a 64-bit
-// permute and in-lane shuffles by immediates, which need no index vectors held or rebuilt per run.
-template <int kPair>
+// and `step` hold the coordinates in lanes 2 kPair and 2 kPair + 1. kImmediate broadcasts them by
+// a 64-bit permute and in-lane shuffles, which need no index vectors: the AVX2-only build
+// otherwise rebuilds those from general registers at every run.
+template <int kPair, bool kImmediate>
 TVX_AVX2 void spread(Lanes& l, __m256i start, __m256i step) {
     const __m256i j = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i s = _mm256_permute4x64_epi64(start, kPair * 0x55), d = _mm256_permute4x64_epi64(step, kPair * 0x55);
-    const __m256i du = _mm256_shuffle_epi32(d, 0x00), dv = _mm256_shuffle_epi32(d, 0x55);
-    l.u = _mm256_add_epi32(_mm256_shuffle_epi32(s, 0x00), _mm256_mullo_epi32(j, du));
-    l.v = _mm256_add_epi32(_mm256_shuffle_epi32(s, 0x55), _mm256_mullo_epi32(j, dv));
+    __m256i u0, v0, du, dv;
+    if constexpr (kImmediate) {
+        const __m256i s = _mm256_permute4x64_epi64(start, kPair * 0x55), d = _mm256_permute4x64_epi64(step, kPair * 0x55);
+        u0 = _mm256_shuffle_epi32(s, 0x00);
+        v0 = _mm256_shuffle_epi32(s, 0x55);
+        du = _mm256_shuffle_epi32(d, 0x00);
+        dv = _mm256_shuffle_epi32(d, 0x55);
+    } else {
+        const __m256i pick_u = _mm256_set1_epi32(2 * kPair), pick_v = _mm256_set1_epi32(2 * kPair + 1);
+        u0 = _mm256_permutevar8x32_epi32(start, pick_u);
+        v0 = _mm256_permutevar8x32_epi32(start, pick_v);
+        du = _mm256_permutevar8x32_epi32(step, pick_u);
+        dv = _mm256_permutevar8x32_epi32(step, pick_v);
+    }
+    l.u = _mm256_add_epi32(u0, _mm256_mullo_epi32(j, du));
+    l.v = _mm256_add_epi32(v0, _mm256_mullo_epi32(j, dv));
     l.du = _mm256_slli_epi32(du, 3);
     l.dv = _mm256_slli_epi32(dv, 3);
 }
@@ -208,9 +221,9 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
                 const int32_t count = rec[w].i();
                 const __m256i step = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(rec[w + 1].f())));
                 Lanes l0, l1, l2;
-                spread<0>(l0, start, step);
-                spread<1>(l1, start, step);
-                spread<2>(l2, start, step);
+                spread<0, kFewRegisters>(l0, start, step);
+                spread<1, kFewRegisters>(l1, start, step);
+                spread<2, kFewRegisters>(l2, start, step);
                 int32_t j = 0;
                 // Two groups at a time, each stage of both side by side, so that the second
                 // group's texel loads run while the first waits on its colour pairs.
