@@ -272,18 +272,9 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
 
 // The loop built twice: for AVX2 alone, and with the 32 vector registers of the 512-bit
 // extensions, where its constants and coordinates stay in registers rather than on the stack.
-#if defined(__clang__)
-#define TVX_ONE_REGION
-#else
-// GCC's register allocator works loop by loop by default, and with 16 vector registers it then
-// moves the maps' set-up from one stack slot to another on the way into each run's loops; one
-// region for the whole function keeps each in one place.
-#define TVX_ONE_REGION __attribute__((optimize("ira-region=one")))
-#endif
-
 template <bool kTransparent, bool kByIndex>
-__attribute__((target("avx2"))) TVX_ONE_REGION void wide_bump_avx2(const WideBumpBatch& s, int32_t spans,
-                                                                  const Union32* rec, uint32_t* frame) {
+__attribute__((target("avx2"))) void wide_bump_avx2(const WideBumpBatch& s, int32_t spans, const Union32* rec,
+                                                   uint32_t* frame) {
     wide_bump_spans<kTransparent, kByIndex, true>(s, spans, rec, frame);
 }
 
@@ -305,7 +296,6 @@ void wide_bump(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32
     else wide_bump<kTransparent, false>(s, spans, rec, frame);
 }
 
-#undef TVX_ONE_REGION
 #undef TVX_AVX2
 
 #endif
