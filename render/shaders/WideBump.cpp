@@ -25,28 +25,73 @@ struct Lanes {
 };
 
 // Lane j starts j steps on from the pair's first pixel (wrapping as j single steps do); `start`
-// and `step` hold the coordinate in lane `lane`.
-TVX_AVX2 void spread(Lanes& l, __m256i start, __m256i step, int lane) {
+// and `step` hold the coordinates in lanes 2 kPair and 2 kPair + 1. kImmediate broadcasts them by
+// a 64-bit permute and in-lane shuffles, which need no index vectors: the AVX2-only build
+// otherwise rebuilds those from general registers at every run.
+template <int kPair, bool kImmediate>
+TVX_AVX2 void spread(Lanes& l, __m256i start, __m256i step) {
     const __m256i j = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i pick_u = _mm256_set1_epi32(lane), pick_v = _mm256_set1_epi32(lane + 1);
-    const __m256i du = _mm256_permutevar8x32_epi32(step, pick_u), dv = _mm256_permutevar8x32_epi32(step, pick_v);
-    l.u = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick_u), _mm256_mullo_epi32(j, du));
-    l.v = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick_v), _mm256_mullo_epi32(j, dv));
+    __m256i u0, v0, du, dv;
+    if constexpr (kImmediate) {
+        const __m256i s = _mm256_permute4x64_epi64(start, kPair * 0x55);
+        const __m256i d = _mm256_permute4x64_epi64(step, kPair * 0x55);
+        u0 = _mm256_shuffle_epi32(s, 0x00);
+        v0 = _mm256_shuffle_epi32(s, 0x55);
+        du = _mm256_shuffle_epi32(d, 0x00);
+        dv = _mm256_shuffle_epi32(d, 0x55);
+    } else {
+        const __m256i pick_u = _mm256_set1_epi32(2 * kPair), pick_v = _mm256_set1_epi32(2 * kPair + 1);
+        u0 = _mm256_permutevar8x32_epi32(start, pick_u);
+        v0 = _mm256_permutevar8x32_epi32(start, pick_v);
+        du = _mm256_permutevar8x32_epi32(step, pick_u);
+        dv = _mm256_permutevar8x32_epi32(step, pick_v);
+    }
+    l.u = _mm256_add_epi32(u0, _mm256_mullo_epi32(j, du));
+    l.v = _mm256_add_epi32(v0, _mm256_mullo_epi32(j, dv));
     l.du = _mm256_slli_epi32(du, 3);
     l.dv = _mm256_slli_epi32(dv, 3);
 }
 
-// The words of the sixteen in a (0-7) and b (8-15) at each lane's offset.
+// The loop's broadcast constants. kOpaque hides their values from the compiler, so that the
+// AVX2-only build makes them once per call and reads them from the stack where it has no register
+// for them; knowing them, it rebuilds each from a general register at every run and loop entry.
+template <bool kOpaque>
+struct Constants {
+    // The AVX2-only build, which also picks from two rows by shift and blend (see pick16).
+    static constexpr bool kFewRegisters = kOpaque;
+    __m256i row8, row16, last_lane, bias_xy, bias_z, flip_z, top;
+};
+
+template <bool kOpaque>
+TVX_AVX2 __m256i opaque(__m256i v) {
+    if constexpr (kOpaque) asm("" : "+x"(v));
+    return v;
+}
+
+template <bool kOpaque>
+TVX_AVX2 Constants<kOpaque> constants() {
+    return {opaque<kOpaque>(_mm256_set1_epi32(-8)),         opaque<kOpaque>(_mm256_set1_epi32(-16)),
+            opaque<kOpaque>(_mm256_set1_epi32(7)),          opaque<kOpaque>(_mm256_set1_epi32(0x00800080)),
+            opaque<kOpaque>(_mm256_set1_epi32(0x00000080)), opaque<kOpaque>(_mm256_set1_epi32(0x8000)),
+            opaque<kOpaque>(_mm256_set1_epi32(scene::tables::kCosineSteps))};
+}
+
+// The words of the sixteen in a (0-7) and b (8-15) at each lane's offset. kBlend picks from the
+// two permutes by the offset's bit 3 moved to the sign: GCC's own lowering of the two-table shuffle
+// without the 512-bit extensions masks and compares against a broadcast 8 and takes two more
+// instructions and a register.
+template <bool kBlend>
 TVX_AVX2 __m256i pick16(__m256i a, __m256i b, __m256i offset) {
-#if defined(__clang__)
+#if !defined(__clang__)
+    if constexpr (!kBlend) {
+        // One two-table permute where the 512-bit extensions' encodings are on.
+        using Words = int __attribute__((vector_size(32)));
+        return __m256i(__builtin_shuffle(Words(a), Words(b), Words(offset)));
+    }
+#endif
     const __m256 high = _mm256_castsi256_ps(_mm256_slli_epi32(offset, 28));
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(a, offset)),
                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(b, offset)), high));
-#else
-    // One two-table permute where the 512-bit extensions' encodings are on, two and a blend where not.
-    using Words = int __attribute__((vector_size(32)));
-    return __m256i(__builtin_shuffle(Words(a), Words(b), Words(offset)));
-#endif
 }
 
 // One map's texels at the eight lanes' coordinates (every index masked into the map), whose
@@ -62,20 +107,21 @@ struct Map {
     // The last index at which kRow texels in a row still lie inside the map.
     __m256i last_row;
 
-    TVX_AVX2 __m256i fetch(Lanes& l) const {
+    template <typename K>
+    TVX_AVX2 __m256i fetch(Lanes& l, const K& k) const {
         const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(l.u, 16), u_mask),
                                               _mm256_and_si256(_mm256_sra_epi32(l.v, v_shift), v_mask));
         l.u = _mm256_add_epi32(l.u, l.du);
         l.v = _mm256_add_epi32(l.v, l.dv);
         const __m256i ends = _mm256_min_epu32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(index)),
-                                              _mm256_permutevar8x32_epi32(index, _mm256_set1_epi32(7)));
+                                              _mm256_permutevar8x32_epi32(index, k.last_lane));
         const __m256i from = _mm256_min_epu32(ends, last_row);
         const __m256i offset = _mm256_sub_epi32(index, from);
-        if (_mm256_testz_si256(offset, _mm256_set1_epi32(-kRow))) {
+        if (_mm256_testz_si256(offset, kRow == 8 ? k.row8 : k.row16)) {
             const __m256i* const row =
                 reinterpret_cast<const __m256i*>(texels + uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(from))));
             if constexpr (kRow == 8) return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(row), offset);
-            else return pick16(_mm256_loadu_si256(row), _mm256_loadu_si256(row + 1), offset);
+            else return pick16<K::kFewRegisters>(_mm256_loadu_si256(row), _mm256_loadu_si256(row + 1), offset);
         }
         return load8(texels, index);
     }
@@ -102,22 +148,22 @@ TVX_AVX2 Map<kRow> map_of(const TexelAddress& a, int (&small)[16]) {
 // computes it before its table look-up: (x, y) of both as signed 16-bit pairs multiplied and
 // summed, times 256, plus a's z (its top half less 32768) times b's z (red less 128); negative
 // products count as 0, and the index stops at the table's last entry.
-TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b) {
+template <typename K>
+TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b, const K& k) {
     // Bytes 0 and 1 of each pixel into the low bytes of its two 16-bit halves.
     const __m256i xy = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4, -1, 5,
                                         -1, 8, -1, 9, -1, 12, -1, 13, -1);
     // Byte 2 (red) alone into the low byte.
     const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1, -1, -1, 6,
                                          -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
-    const __m256i bias_xy = _mm256_set1_epi32(0x00800080), bias_z = _mm256_set1_epi32(0x00000080);
+    const __m256i bias_xy = k.bias_xy, bias_z = k.bias_z;
     const __m256i axy = _mm256_sub_epi16(_mm256_shuffle_epi8(a, xy), bias_xy);
     const __m256i bxy = _mm256_sub_epi16(_mm256_shuffle_epi8(b, xy), bias_xy);
     // a's z less 32768 as a signed 16-bit low half (high half 0); b's red less 128 likewise.
-    const __m256i az = _mm256_xor_si256(_mm256_srli_epi32(a, 16), _mm256_set1_epi32(0x8000));
+    const __m256i az = _mm256_xor_si256(_mm256_srli_epi32(a, 16), k.flip_z);
     const __m256i bz = _mm256_sub_epi16(_mm256_shuffle_epi8(b, red), bias_z);
     const __m256i m = _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(axy, bxy), 8), _mm256_madd_epi16(az, bz));
-    return _mm256_min_epi32(_mm256_srai_epi32(_mm256_max_epi32(m, _mm256_setzero_si256()), 8),
-                            _mm256_set1_epi32(scene::tables::kCosineSteps));
+    return _mm256_min_epi32(_mm256_srai_epi32(_mm256_max_epi32(m, _mm256_setzero_si256()), 8), k.top);
 }
 
 // The (layer colour, base colour) pairs of each lane's light-angle byte ACosInv[i] >> 8, both in
@@ -147,8 +193,9 @@ TVX_AVX2 __m256i pair_mul_add8(__m256i t, __m256i p01, __m256i p23) {
     return _mm256_packus_epi16(lo, hi);
 }
 
-template <bool kTransparent, bool kByIndex>
+template <bool kTransparent, bool kByIndex, bool kFewRegisters>
 TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32_t* const frame) {
+    const auto held = constants<kFewRegisters>();
     // The six planes side by side: u and v of the light map, the normal map and the layer.
     const __m256 gx = _mm256_setr_ps(s.u[0].gx, s.v[0].gx, s.u[1].gx, s.v[1].gx, s.u[2].gx, s.v[2].gx, 0.0f, 0.0f);
     const __m256 gy = _mm256_setr_ps(s.u[0].gy, s.v[0].gy, s.u[1].gy, s.v[1].gy, s.u[2].gy, s.v[2].gy, 0.0f, 0.0f);
@@ -175,16 +222,16 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
                 const int32_t count = rec[w].i();
                 const __m256i step = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(rec[w + 1].f())));
                 Lanes l0, l1, l2;
-                spread(l0, start, step, 0);
-                spread(l1, start, step, 2);
-                spread(l2, start, step, 4);
+                spread<0, kFewRegisters>(l0, start, step);
+                spread<1, kFewRegisters>(l1, start, step);
+                spread<2, kFewRegisters>(l2, start, step);
                 int32_t j = 0;
                 // Two groups at a time, each stage of both side by side, so that the second
                 // group's texel loads run while the first waits on its colour pairs.
                 for (; j + 16 <= count; j += 16) {
-                    const __m256i a0 = light.fetch(l0), b0 = normal.fetch(l1), t0 = layer_map.fetch(l2);
-                    const __m256i a1 = light.fetch(l0), b1 = normal.fetch(l1), t1 = layer_map.fetch(l2);
-                    const __m256i i0 = dot3_index(a0, b0), i1 = dot3_index(a1, b1);
+                    const __m256i a0 = light.fetch(l0, held), b0 = normal.fetch(l1, held), t0 = layer_map.fetch(l2, held);
+                    const __m256i a1 = light.fetch(l0, held), b1 = normal.fetch(l1, held), t1 = layer_map.fetch(l2, held);
+                    const __m256i i0 = dot3_index(a0, b0, held), i1 = dot3_index(a1, b1, held);
                     __m256i p01, p23, q01, q23;
                     angle_pairs<kByIndex>(pairs, i0, p01, p23);
                     angle_pairs<kByIndex>(pairs, i1, q01, q23);
@@ -198,9 +245,9 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
                     _mm256_storeu_si256(target + 1, c1);
                 }
                 for (; j < count; j += 8) {
-                    const __m256i a = light.fetch(l0), b = normal.fetch(l1), t = layer_map.fetch(l2);
+                    const __m256i a = light.fetch(l0, held), b = normal.fetch(l1, held), t = layer_map.fetch(l2, held);
                     __m256i p01, p23;
-                    angle_pairs<kByIndex>(pairs, dot3_index(a, b), p01, p23);
+                    angle_pairs<kByIndex>(pairs, dot3_index(a, b, held), p01, p23);
                     __m256i colour = pair_mul_add8(t, p01, p23);
                     if (j + 8 <= count) {
                         __m256i* const target = reinterpret_cast<__m256i*>(out + j);
@@ -228,13 +275,13 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
 template <bool kTransparent, bool kByIndex>
 __attribute__((target("avx2"))) void wide_bump_avx2(const WideBumpBatch& s, int32_t spans, const Union32* rec,
                                                    uint32_t* frame) {
-    wide_bump_spans<kTransparent, kByIndex>(s, spans, rec, frame);
+    wide_bump_spans<kTransparent, kByIndex, true>(s, spans, rec, frame);
 }
 
 template <bool kTransparent, bool kByIndex>
 __attribute__((target(TVX_EVEX_TARGET))) void wide_bump_evex(const WideBumpBatch& s, int32_t spans, const Union32* rec,
                                                             uint32_t* frame) {
-    wide_bump_spans<kTransparent, kByIndex>(s, spans, rec, frame);
+    wide_bump_spans<kTransparent, kByIndex, false>(s, spans, rec, frame);
 }
 
 template <bool kTransparent, bool kByIndex>
