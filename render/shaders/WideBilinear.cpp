@@ -52,18 +52,19 @@ TVX_AVX2 __m256i pair_weights(__m256i w) {
 // filtered per channel, each texel row's two texels with their bytes interleaved (`row0`, `row1`,
 // as the byte unpacks of the left-hand and right-hand texels lay them out): each row's two texels
 // weighted by gu and fu (`across`: gu in the low byte and fu in the high byte of each pixel's
-// 16-bit weight) in one byte multiply that adds neighbours, then the rows weighted by 16 - fv and fv (`down`) as 16 row0 + fv (row1 - row0),
-// shifted down by 8. The sum is that of the four texels times the BiMul weights gu gv, fu gv,
-// gu fv and fu fv; it stays below 65,536 (the weights sum to 256), and the 16-bit lanes, which
-// wrap, give it exactly even where the difference of the rows times fv does not fit them. A row's
-// sum (at most 255 x 16) is no larger than a signed 16-bit lane takes.
+// 16-bit weight) in one byte multiply that adds neighbours, then the rows weighted by 16 - fv and
+// fv (`down`) as 16 row0 + fv (row1 - row0), shifted down by 8. The sum is that of the four texels
+// times the BiMul weights gu gv, fu gv, gu fv and fu fv; it stays below 65,536 (the weights sum to
+// 256), and the 16-bit lanes, which wrap, give it exactly even where the difference of the rows
+// times fv does not fit them. A row's sum (at most 255 x 16) is no larger than a signed 16-bit
+// lane takes.
 template <bool kHigh>
 TVX_AVX2 __m256i filtered(__m256i row0, __m256i row1, __m256i across, __m256i down) {
     const __m256i w = pair_weights<kHigh>(across);
     row0 = _mm256_maddubs_epi16(row0, w);
     row1 = _mm256_maddubs_epi16(row1, w);
-    const __m256i blended = _mm256_add_epi16(_mm256_slli_epi16(row0, 4),
-                                             _mm256_mullo_epi16(_mm256_sub_epi16(row1, row0), pair_weights<kHigh>(down)));
+    const __m256i rise = _mm256_mullo_epi16(_mm256_sub_epi16(row1, row0), pair_weights<kHigh>(down));
+    const __m256i blended = _mm256_add_epi16(_mm256_slli_epi16(row0, 4), rise);
     return _mm256_srli_epi16(blended, 8);
 }
 
@@ -122,11 +123,9 @@ TVX_AVX2 void bilinear8(const Texture8& t, __m256i u8, __m256i v8, __m256i& lo, 
         const __m256i index = _mm256_or_si256(iu, iv);
         const int* const texels = t.texels;
         pairs8_stored(texels, index, row0_lo, row0_hi);
-        if (_mm256_testc_si256(_mm256_cmpeq_epi32(iv1, _mm256_add_epi32(iv, t.width)), all)) {
-            pairs8_stored(t.texels + t.row, index, row1_lo, row1_hi);
-        } else {
-            pairs8_stored(texels, _mm256_or_si256(iu, iv1), row1_lo, row1_hi);
-        }
+        if (_mm256_testc_si256(_mm256_cmpeq_epi32(iv1, _mm256_add_epi32(iv, t.width)), all))
+            pairs8_stored(texels + t.row, index, row1_lo, row1_hi);
+        else pairs8_stored(texels, _mm256_or_si256(iu, iv1), row1_lo, row1_hi);
         row0_lo = _mm256_shuffle_epi8(row0_lo, interleave);
         row0_hi = _mm256_shuffle_epi8(row0_hi, interleave);
         row1_lo = _mm256_shuffle_epi8(row1_lo, interleave);

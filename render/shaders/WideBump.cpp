@@ -229,8 +229,10 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
                 // Two groups at a time, each stage of both side by side, so that the second
                 // group's texel loads run while the first waits on its colour pairs.
                 for (; j + 16 <= count; j += 16) {
-                    const __m256i a0 = light.fetch(l0, held), b0 = normal.fetch(l1, held), t0 = layer_map.fetch(l2, held);
-                    const __m256i a1 = light.fetch(l0, held), b1 = normal.fetch(l1, held), t1 = layer_map.fetch(l2, held);
+                    const __m256i a0 = light.fetch(l0, held), b0 = normal.fetch(l1, held);
+                    const __m256i t0 = layer_map.fetch(l2, held);
+                    const __m256i a1 = light.fetch(l0, held), b1 = normal.fetch(l1, held);
+                    const __m256i t1 = layer_map.fetch(l2, held);
                     const __m256i i0 = dot3_index(a0, b0, held), i1 = dot3_index(a1, b1, held);
                     __m256i p01, p23, q01, q23;
                     angle_pairs<kByIndex>(pairs, i0, p01, p23);

@@ -62,21 +62,6 @@ TVX_AVX2 void pairs8_at(At at, __m256i index, __m256i& p01, __m256i& p23) {
     p23 = _mm256_inserti128_si256(_mm256_castsi128_si256(second_pair(pair(i23), i23)), second_pair(pair(i67), i67), 1);
 }
 
-// The same with the first words of the pixels in `first` and the words straight behind them in
-// `second`, pixels in order.
-template <typename At>
-TVX_AVX2 void adjacent8_at(At at, __m256i index, __m256i& first, __m256i& second) {
-    __m256i p0, p1;
-    pairs8_at(at, index, p0, p1);
-    first = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(p0), _mm256_castsi256_ps(p1), _MM_SHUFFLE(2, 0, 2, 0)));
-    second = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(p0), _mm256_castsi256_ps(p1), _MM_SHUFFLE(3, 1, 3, 1)));
-}
-
-// The words at eight lanes' indices and the words straight behind them.
-TVX_AVX2 void adjacent8(const int* base, __m256i index, __m256i& first, __m256i& second) {
-    adjacent8_at([base](uint32_t i) { return base + i; }, index, first, second);
-}
-
 // Lane j of a group starts j steps of dx on from x (wrapping as j single steps do).
 TVX_AVX2 __m256i stepped(uint32_t x, uint32_t dx) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
