@@ -27,8 +27,10 @@ TVX_AVX2 __m256i mul_add8(__m256i b, __m256i c, __m256i a) {
     return _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF));
 }
 
-// The 32-bit words at eight lanes' indices, loaded one by one: on the processors at hand a vector
-// gather costs about three times the loads and inserts it stands for.
+// The 32-bit words at eight lanes' indices, loaded one by one: a vector gather costs about three
+// times the loads and inserts it stands for on a processor with the 512-bit extensions, and on an
+// AVX2-only one gathers of the bump's colour pairs or of the bilinear loop's texel pairs and ramp
+// entries made whole frames 5 to 20% slower (gathers of single words were no faster there).
 TVX_AVX2 __m256i load8(const int* base, __m256i index) {
     const __m128i lo = _mm256_castsi256_si128(index), hi = _mm256_extracti128_si256(index, 1);
     const uint64_t i01 = uint64_t(_mm_cvtsi128_si64(lo)), i23 = uint64_t(_mm_extract_epi64(lo, 1));
