@@ -140,6 +140,11 @@ struct WordsChanges {
 // Answers the visible pixel count.
 template <class NextChange, class Shade>
 TVX_AVX2 int32_t visible_runs(int32_t n, float pos, NextChange next_change, Shade shade) {
+    // Most spans show whole: one run, with none of the stepping below.
+    if (next_change(0, true) >= n) {
+        shade(0, n, pos);
+        return n;
+    }
     int32_t at = 0, shown = 0;
     while (true) {
         const int32_t run = next_change(at, true) - at;
