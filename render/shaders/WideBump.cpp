@@ -319,7 +319,10 @@ struct SpanLanes {
     int small[3][16];
 };
 
-static_assert(sizeof(SpanLanes<true>) <= sizeof(WideBumpLanes) && alignof(SpanLanes<true>) <= alignof(WideBumpLanes));
+template <bool kFewRegisters>
+constexpr bool kLanesFit =
+    sizeof(SpanLanes<kFewRegisters>) <= sizeof(WideBumpLanes) && alignof(SpanLanes<kFewRegisters>) <= alignof(WideBumpLanes);
+static_assert(kLanesFit<true> && kLanesFit<false>);
 
 template <bool kFewRegisters>
 TVX_AVX2 const SpanLanes<kFewRegisters>& span_lanes(const WideBumpLanes& l) {
