@@ -85,8 +85,10 @@ void CTvx_PolyFiller::Init() {
     using Mode = tvx::render::DepthSpan::Mode;
     const Mode mode = depth_mode_ == kTestUpdate ? Mode::TestUpdate : depth_mode_ == kTest ? Mode::Test : Mode::Ignore;
     tested_span_ = fused_ != nullptr ? fused_->TestedSpanFor(mode) : nullptr;
-    line_spans_ = fused_ != nullptr;
+    bump_ = manager_.GetBump();
+    line_spans_ = fused_ != nullptr || bump_ != nullptr;
     line_span_ = nullptr;
+    bump_line_span_ = nullptr;
     small_walk_ = nullptr;
     small_run_ = nullptr;
     small_walk_perspective_ = nullptr;
@@ -113,8 +115,15 @@ void CTvx_PolyFiller::Init() {
 }
 
 void CTvx_PolyFiller::prepare_line_spans() {
-    fused_->DescribeWide(line_batch_);
-    line_span_ = tvx::render::WideLineSpanFor(line_batch_, depth_mode_ != kIgnore, depth_mode_ == kTestUpdate);
+    const bool test = depth_mode_ != kIgnore, update = depth_mode_ == kTestUpdate;
+    if (fused_ != nullptr) {
+        fused_->DescribeWide(line_batch_);
+        line_span_ = tvx::render::WideLineSpanFor(line_batch_, test, update);
+    } else {
+        tvx::render::WideBumpBatch batch;
+        bump_->DescribeWide(batch);
+        bump_line_span_ = tvx::render::WideBumpLineFor(batch, test, update, bump_lanes_);
+    }
 }
 
 [[gnu::always_inline]] inline bool CTvx_PolyFiller::ensure_buffers() {
@@ -389,6 +398,9 @@ template <bool kPerspective, class Small>
     if (records_ > 0) CreateSpans(records_);
     write_ = 0;
     records_ = 0;
+    // The bump chain's span loop drew with the colour pairs chosen for the triangle; its pixels
+    // count towards a table from here on, as a batch's do once it is drawn.
+    if (line_pixels_ > 0) count_line_pixels();
 }
 
 template <bool kPerspective, class Small>
@@ -402,7 +414,13 @@ template <bool kPerspective, class Small>
         (void)small;
 #if defined(__SSE2__)
         if (!reference_) {
-            walk_rows_wide<kPerspective>(lo, hi, left, right);
+            if constexpr (kPerspective) {
+                if (bump_line_span_ != nullptr) {
+                    walk_rows_wide<true, true>(lo, hi, left, right);
+                    return;
+                }
+            }
+            walk_rows_wide<kPerspective, false>(lo, hi, left, right);
             return;
         }
 #endif
@@ -670,7 +688,7 @@ template <bool kPerspective, class Small>
                 // A span whose record would hold one pair per visible run, short enough for the
                 // one-call loop: tested and shaded there, from the line worked out above.
                 if (line_span_ != nullptr && count <= subdivision_ && count <= tvx::render::kLineSpanPixels) {
-                    shaded += line_span_at(row, b.starts[j], count, uint32_t(b.depths[j]), dz, b.line_x[j],
+                    shaded += line_span_at<false>(row, b.starts[j], count, uint32_t(b.depths[j]), dz, b.line_x[j],
                                            b.line_y[j], b.line_slope[j], b.line_scale[j], b.positions[j]);
                     continue;
                 }
@@ -708,14 +726,14 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
 }
 
 #if defined(__SSE2__)
-template <bool kPerspective>
+template <bool kPerspective, bool kBump>
 void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, const Edge& right) {
     // span()'s row arithmetic for four rows at a time, lane by lane.
     const FourRows four(left.slope, left.intercept, right.slope, right.intercept, _mm_load_ps(width4_), dz_dx_,
                         dz_dy_, z_origin_);
     // Perspective spans that the chain's one-call loop takes: their lines are worked out four rows
     // at a time as well.
-    const bool lines = kPerspective && line_span_ != nullptr;
+    const bool lines = kPerspective && (kBump || line_span_ != nullptr);
     const uint32_t dz = uint32_t(tvx::render::trunc_i32(dz_dx_));
     __m128i rows = FourRows::rows(lo);
     for (int64_t r0 = lo; r0 < hi; r0 += 4, rows = FourRows::next(rows)) {
@@ -745,7 +763,7 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
             if (count <= 0) continue;
             const int64_t row = r0 + j;
             if (lines && count <= subdivision_ && count <= tvx::render::kLineSpanPixels) {
-                shaded_pixels_ += line_span_at(row, starts[j], count, uint32_t(first_depths[j]), dz, line_x[j],
+                shaded_pixels_ += line_span_at<kBump>(row, starts[j], count, uint32_t(first_depths[j]), dz, line_x[j],
                                                line_y[j], line_slope[j], line_scale[j], positions[j]);
                 continue;
             }
@@ -789,14 +807,21 @@ template <bool kPerspective>
     else end_record(write_affine(int32_t(start), xl, centre));
 }
 
+template <bool kBump>
 [[gnu::always_inline]] inline int32_t CTvx_PolyFiller::line_span_at(int64_t row, int32_t start, int32_t count,
                                                                      uint32_t z, uint32_t dz, float x, float y,
                                                                      float slope, float scale, float pos) {
     if (row + tvx::render::kPrefetchRows < row_end_ && count >= tvx::render::kShortRun)
         prefetch_row(row + tvx::render::kPrefetchRows, start, count);
-    const int32_t visible = line_span_(line_batch_, {depth_buffer_ + row * depth_line_ + start,
-                                                     frame_ + row * frame_line_ + start, z, dz, count, x, y, slope,
-                                                     scale, pos});
+    const tvx::render::WideLineSpan span{depth_buffer_ + row * depth_line_ + start, frame_ + row * frame_line_ + start,
+                                         z, dz, count, x, y, slope, scale, pos};
+    int32_t visible;
+    if constexpr (kBump) {
+        visible = bump_line_span_(bump_lanes_, span);
+        line_pixels_ += visible;
+    } else {
+        visible = line_span_(line_batch_, span);
+    }
     if (visible > 0) masks_[row] |= chunk_mask_;
     return visible;
 }

@@ -87,8 +87,9 @@ private:
     void walk_rows(int64_t first, int64_t end, const Edge& left, const Edge& right, const Small* small);
     template <bool kPerspective>
     void span(int64_t row, float centre, const Edge& left, const Edge& right);
-    // The rows lo..hi between two edges, four rows' span bounds and first depths at a time.
-    template <bool kPerspective>
+    // The rows lo..hi between two edges, four rows' span bounds and first depths at a time; kBump
+    // when the bump chain's span loop takes the short perspective spans (else the fused chain's).
+    template <bool kPerspective, bool kBump>
     void walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, const Edge& right);
     // span() from its row arithmetic on: the interpolation line's ends xl and xr, the first pixel
     // `start`, the pixel count (above 0) and the first pixel's depth.
@@ -120,8 +121,13 @@ private:
         }
         stages_ready_ = true;
     }
-    // The point-sampled chain's one-call loop of perspective spans, with the triangle's planes.
+    // The fused chain's one-call loop of perspective spans, with the triangle's planes.
     void prepare_line_spans();
+    // Counts the pixels the bump chain's span loop drew towards its light-angle tables.
+    void count_line_pixels() {
+        bump_->CountSpanPixels(line_pixels_);
+        line_pixels_ = 0;
+    }
     // Each writes the record's line and runs and answers its length in words.
     int32_t write_affine(int32_t start, float xl, float centre);
     int32_t write_perspective(int32_t start, int32_t count, float xl, float xr, float centre, const Edge& left,
@@ -135,7 +141,9 @@ private:
     void prefetch_row(int64_t row, int64_t start, int32_t count) const;
     // A perspective span of `row` short enough for the one-call loop (its record would hold one
     // pair per visible run): tested and shaded there from its line (start x, y, rise `slope`,
-    // scale, first pixel's position `pos`) and first depth z; answers its visible pixel count.
+    // scale, first pixel's position `pos`) and first depth z, in the bump chain's loop (kBump) or
+    // the fused chain's; answers its visible pixel count.
+    template <bool kBump>
     int32_t line_span_at(int64_t row, int32_t start, int32_t count, uint32_t z, uint32_t dz, float x, float y,
                          float slope, float scale, float pos);
     void begin_record(int32_t start, int64_t row);
@@ -153,11 +161,17 @@ private:
     void (CTvx_PolyFiller::*small_run_)(const uint32_t* const*, int32_t, int32_t) = nullptr;
     // The perspective triangles' walk of the chain and depth mode (null: none).
     void (CTvx_PolyFiller::*small_walk_perspective_)() = nullptr;
+    // The bump chain's one-pass form (null: none).
+    const tvx::render::FusedBump* bump_ = nullptr;
     // Whether the chain has the one-call loop of long perspective spans; the loop of the current
-    // triangle (null: none) and the chain as it reads it.
+    // triangle (null: none) and the chain as it reads it: the fused chain's, or the bump chain's.
     bool line_spans_ = false;
     tvx::render::WideLineSpanLoop line_span_ = nullptr;
     tvx::render::WideChainBatch line_batch_{};
+    tvx::render::WideBumpLineLoop bump_line_span_ = nullptr;
+    tvx::render::WideBumpLanes bump_lanes_;
+    // Pixels the bump chain's span loop drew since they were last counted.
+    int32_t line_pixels_ = 0;
     bool stages_ready_ = false;
     const tvx::render::FillTarget* target_ = nullptr;
     int32_t entry_size_ = 3;

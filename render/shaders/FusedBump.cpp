@@ -120,6 +120,27 @@ bool FusedBump::Run(int32_t spans, int32_t pixels, const Union32* records) const
     return true;
 }
 
+void FusedBump::describe_wide(WideBumpBatch& batch, int32_t pixels) const {
+    const auto* light = static_cast<const CTvx_ShaderTexture32*>(light_);
+    const auto* normal = static_cast<const CTvx_ShaderTexture32*>(normal_);
+    const auto* texture = static_cast<const CTvx_ShaderTexture32*>(texture_);
+    batch = WideBumpBatch{{light->address(), normal->address(), texture->address()},
+                          {light->u_plane(), normal->u_plane(), texture->u_plane()},
+                          {light->v_plane(), normal->v_plane(), texture->v_plane()},
+                          lookup_->table(0),
+                          lookup_->table(1),
+                          lookup_->pairs(),
+                          WideVectors() ? lookup_->angle_pairs(pixels) : nullptr,
+                          transparent_ ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant() : 0,
+                          transparent_};
+}
+
+void FusedBump::DescribeWide(WideBumpBatch& batch) const { describe_wide(batch, 0); }
+
+void FusedBump::CountSpanPixels(int32_t pixels) const {
+    if (WideVectors()) lookup_->angle_pairs(pixels);
+}
+
 template <bool kTransparent>
 void FusedBump::run(int32_t spans, int32_t pixels, const Union32* records) const {
     Coordinates light(light_), normal(normal_), texture(texture_);
@@ -127,15 +148,8 @@ void FusedBump::run(int32_t spans, int32_t pixels, const Union32* records) const
     const uint32_t* const layer = lookup->table(0);
     const uint32_t* const base = lookup->table(1);
     const uint32_t k = kTransparent ? static_cast<const CTvx_ShaderMultiplyConstAdd*>(blend_)->GetConstant() : 0;
-    const WideBumpBatch wide{{light.tex, normal.tex, texture.tex},
-                             {light.stage->u_plane(), normal.stage->u_plane(), texture.stage->u_plane()},
-                             {light.stage->v_plane(), normal.stage->v_plane(), texture.stage->v_plane()},
-                             layer,
-                             base,
-                             lookup->pairs(),
-                             WideVectors() ? lookup_->angle_pairs(pixels) : nullptr,
-                             k,
-                             kTransparent};
+    WideBumpBatch wide;
+    describe_wide(wide, pixels);
     if (WideBumpSpans(wide, spans, records, *frame_binding_->entries[0].slot)) return;
     // One pixel as the stages make it: the light-angle byte of the two maps' texels picks the
     // layer and base colours that the layer's texel is multiplied by and added to.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "render/shaders/Shader.h"
+#include "render/shaders/WideBump.h"
 
 namespace tvx::render {
 
@@ -22,7 +23,16 @@ public:
     // Runs the batch of `pixels` visible pixels; false when it is not this chain.
     bool Run(int32_t spans, int32_t pixels, const Union32* records) const;
 
+    // The chain as the 256-bit loops take it, with its stages' planes of the current triangle, for
+    // spans shaded one at a time: its colour pairs by angle index hold until the pixels drawn with
+    // them are counted.
+    void DescribeWide(WideBumpBatch& batch) const;
+    // Counts `pixels` drawn with such a description towards the light-angle tables.
+    void CountSpanPixels(int32_t pixels) const;
+
 private:
+    // The description for the next `pixels` pixels (the loops' choice of colour pairs counts them).
+    void describe_wide(WideBumpBatch& batch, int32_t pixels) const;
     template <bool kTransparent>
     void run(int32_t spans, int32_t pixels, const Union32* records) const;
 

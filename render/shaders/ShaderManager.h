@@ -56,6 +56,11 @@ public:
         return fused_.Active() && !stages_[0].shader->IsReferencePath() ? &fused_ : nullptr;
     }
 
+    // The bump chain's one-pass form, likewise.
+    const tvx::render::FusedBump* GetBump() const {
+        return bump_.Active() && !stages_[0].shader->IsReferencePath() ? &bump_ : nullptr;
+    }
+
     int32_t GetStageCount() const { return stage_count_; }
     CTvx_Shader* GetStage(int32_t i) const { return i >= 0 && i < stage_count_ ? stages_[i].shader : nullptr; }
     const CTvx_ShadePixelBuffer& GetBinding(int32_t i) const { return stages_[i].binding; }

@@ -342,14 +342,10 @@ TVX_AVX2 void wide_chain_spans(const WideChainBatch& b, int32_t spans, const Uni
     }
 }
 
-// The visible runs of one span, whose stretches `next_change(at, shown)` finds: the first pixel
-// from `at` on that is hidden (shown) or shows (!shown), n where none is. Each run starts from its
-// own position along the line, which moves on by the length of every stretch in turn (the first,
-// visible one possibly empty) as the record writer adds them up; the run's values and steps then
-// come as the batch loop takes them from such a record.
+// The visible runs of one span, whose stretches `next_change` finds (see visible_runs): each run's
+// values and steps come as the batch loop takes them from the span's record.
 template <bool kRamp, bool kTransparent, bool kBilinear, class NextChange>
 TVX_AVX2 int32_t line_runs(const WideChainBatch& b, const WideLineSpan& span, NextChange next_change) {
-    const int32_t n = span.count;
     const Planes3 p = planes3(b);
     const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.gx, _mm_set1_ps(span.x)), _mm_mul_ps(p.gy, _mm_set1_ps(span.y))), p.g0);
     const __m128 f = _mm_add_ps(p.gx, _mm_mul_ps(p.gy, _mm_set1_ps(span.slope)));
@@ -357,47 +353,20 @@ TVX_AVX2 int32_t line_runs(const WideChainBatch& b, const WideLineSpan& span, Ne
     const Texture8 t = texture8(b.tex);
     const Source8 s = source8(b.pairs, b.layer_colour, b.base_colour);
     const __m256i blend = _mm256_set1_epi32(int32_t(b.blend));
-    float pos = span.pos;
-    int32_t at = 0, shown = 0;
-    while (true) {
-        const int32_t run = next_change(at, true) - at;
-        if (run > 0) {
-            const __m128i start = _mm_cvttps_epi32(_mm_add_ps(e, _mm_mul_ps(f, _mm_set1_ps(pos * span.scale))));
-            shade_stepped<kRamp, kTransparent, kBilinear>(t, s, blend, start, step, span.out + at, run);
-            shown += run;
-        }
-        pos += float(run);
-        at += run;
-        if (at >= n) break;
-        const int32_t hidden = next_change(at, false) - at;
-        pos += float(hidden);
-        at += hidden;
-        if (at >= n) break;
-    }
-    return shown;
-}
-
-// The depth test of the `count` pixels from `first` of a span (all shown when untested), a bit each.
-template <bool kTest, bool kUpdate>
-TVX_AVX2 uint64_t line_bits(const WideLineSpan& span, int32_t first, int32_t count) {
-    if constexpr (kTest)
-        return depth_bits<kUpdate>(span.depth + first, count, span.z + uint32_t(first) * span.dz, span.dz);
-    return ~uint64_t(0) >> (64 - count);
+    const auto shade = [&](int32_t at, int32_t run, float pos) __attribute__((target("avx2"), always_inline)) {
+        const __m128i start = _mm_cvttps_epi32(_mm_add_ps(e, _mm_mul_ps(f, _mm_set1_ps(pos * span.scale))));
+        shade_stepped<kRamp, kTransparent, kBilinear>(t, s, blend, start, step, span.out + at, run);
+    };
+    return visible_runs(span.count, span.pos, next_change, shade);
 }
 
 // One span's depth test and its visible runs' pixels: the runs are the stretches of ones of the
 // test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones.
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 TVX_AVX2 int32_t line_span(const WideChainBatch& b, const WideLineSpan& span) {
-    const int32_t n = span.count;
-    // Bits at and above n are 0, so a stretch of ones ends by n and one of zeros with no one
-    // behind it runs to n.
-    const uint64_t bits = line_bits<kTest, kUpdate>(span, 0, n);
+    const uint64_t bits = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, 0, span.count);
     if (bits == 0) return 0;
-    return line_runs<kRamp, kTransparent, kBilinear>(b, span, [bits, n](int32_t at, bool shown) {
-        const uint64_t differ = (shown ? ~bits : bits) >> at;
-        return differ == 0 ? n : at + __builtin_ctzll(differ);
-    });
+    return line_runs<kRamp, kTransparent, kBilinear>(b, span, WordChanges{bits, span.count});
 }
 
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
@@ -406,18 +375,11 @@ TVX_AVX2 int32_t long_line_span(const WideChainBatch& b, const WideLineSpan& spa
     uint64_t bits[kLineSpanPixels / 64];
     uint64_t any = 0;
     for (int32_t w = 0; w * 64 < n; ++w) {
-        bits[w] = line_bits<kTest, kUpdate>(span, w * 64, n - w * 64 < 64 ? n - w * 64 : 64);
+        bits[w] = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, w * 64, n - w * 64 < 64 ? n - w * 64 : 64);
         any |= bits[w];
     }
     if (any == 0) return 0;
-    return line_runs<kRamp, kTransparent, kBilinear>(b, span, [&bits, n](int32_t at, bool shown) {
-        while (at < n) {
-            const uint64_t differ = (shown ? ~bits[at >> 6] : bits[at >> 6]) >> (at & 63);
-            if (differ != 0) return at + __builtin_ctzll(differ) < n ? at + __builtin_ctzll(differ) : n;
-            at = (at | 63) + 1;
-        }
-        return n;
-    });
+    return line_runs<kRamp, kTransparent, kBilinear>(b, span, WordsChanges{bits, n});
 }
 
 // The span loops built for AVX2 alone and with the 512-bit extensions' registers, as the batch

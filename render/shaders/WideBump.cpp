@@ -1,7 +1,8 @@
-// The bump chain's 256-bit batch loop.
+// The bump chain's 256-bit loops: over a batch of span records, and over one perspective span.
 #include "render/shaders/WideBump.h"
 
 #include <cstddef>
+#include <new>
 
 #include "render/shaders/WideBilinear.h"
 #include "scene/materials/LightTables.h"
@@ -193,25 +194,101 @@ TVX_AVX2 __m256i pair_mul_add8(__m256i t, __m256i p01, __m256i p23) {
     return _mm256_packus_epi16(lo, hi);
 }
 
+// What every run of a call reads: the loop's constants, the three maps, the colour pairs and the
+// blend constant.
+template <bool kFewRegisters>
+struct Loop {
+    Constants<kFewRegisters> held;
+    Map<8> light, normal;
+    Map<16> layer;
+    const int* pairs;
+    __m256i blend;
+};
+
+template <bool kByIndex, bool kFewRegisters>
+TVX_AVX2 Loop<kFewRegisters> loop_of(const WideBumpBatch& s, int (&small)[3][16]) {
+    return {constants<kFewRegisters>(),
+            map_of<8>(s.maps[0], small[0]),
+            map_of<8>(s.maps[1], small[1]),
+            map_of<16>(s.maps[2], small[2]),
+            reinterpret_cast<const int*>(kByIndex ? s.angle_pairs : s.pairs),
+            _mm256_set1_epi32(int32_t(s.blend))};
+}
+
+// The six planes side by side: u and v of the light map, the normal map and the layer.
+struct Planes6 {
+    __m256 gx, gy, g0;
+};
+
+TVX_AVX2 Planes6 planes6(const WideBumpBatch& s) {
+    return {_mm256_setr_ps(s.u[0].gx, s.v[0].gx, s.u[1].gx, s.v[1].gx, s.u[2].gx, s.v[2].gx, 0.0f, 0.0f),
+            _mm256_setr_ps(s.u[0].gy, s.v[0].gy, s.u[1].gy, s.v[1].gy, s.u[2].gy, s.v[2].gy, 0.0f, 0.0f),
+            _mm256_setr_ps(s.u[0].g0, s.v[0].g0, s.u[1].g0, s.v[1].g0, s.u[2].g0, s.v[2].g0, 0.0f, 0.0f)};
+}
+
+// The `count` pixels of one pair from `out`, whose first pixel takes the six coordinates of
+// `start` and which move on by those of `step` a pixel.
+template <bool kTransparent, bool kByIndex, bool kFewRegisters>
+TVX_AVX2 void shade_run(const Loop<kFewRegisters>& loop, __m256i start, __m256i step, uint32_t* out, int32_t count) {
+    const auto& held = loop.held;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    Lanes l0, l1, l2;
+    spread<0, kFewRegisters>(l0, start, step);
+    spread<1, kFewRegisters>(l1, start, step);
+    spread<2, kFewRegisters>(l2, start, step);
+    int32_t j = 0;
+    // Two groups at a time, each stage of both side by side, so that the second group's texel
+    // loads run while the first waits on its colour pairs.
+    for (; j + 16 <= count; j += 16) {
+        const __m256i a0 = loop.light.fetch(l0, held), b0 = loop.normal.fetch(l1, held);
+        const __m256i t0 = loop.layer.fetch(l2, held);
+        const __m256i a1 = loop.light.fetch(l0, held), b1 = loop.normal.fetch(l1, held);
+        const __m256i t1 = loop.layer.fetch(l2, held);
+        const __m256i i0 = dot3_index(a0, b0, held), i1 = dot3_index(a1, b1, held);
+        __m256i p01, p23, q01, q23;
+        angle_pairs<kByIndex>(loop.pairs, i0, p01, p23);
+        angle_pairs<kByIndex>(loop.pairs, i1, q01, q23);
+        __m256i c0 = pair_mul_add8(t0, p01, p23), c1 = pair_mul_add8(t1, q01, q23);
+        __m256i* const target = reinterpret_cast<__m256i*>(out + j);
+        if constexpr (kTransparent) {
+            c0 = mul_add8(_mm256_loadu_si256(target), loop.blend, c0);
+            c1 = mul_add8(_mm256_loadu_si256(target + 1), loop.blend, c1);
+        }
+        _mm256_storeu_si256(target, c0);
+        _mm256_storeu_si256(target + 1, c1);
+    }
+    for (; j < count; j += 8) {
+        const __m256i a = loop.light.fetch(l0, held), b = loop.normal.fetch(l1, held);
+        const __m256i t = loop.layer.fetch(l2, held);
+        __m256i p01, p23;
+        angle_pairs<kByIndex>(loop.pairs, dot3_index(a, b, held), p01, p23);
+        __m256i colour = pair_mul_add8(t, p01, p23);
+        if (j + 8 <= count) {
+            __m256i* const target = reinterpret_cast<__m256i*>(out + j);
+            if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), loop.blend, colour);
+            _mm256_storeu_si256(target, colour);
+        } else {
+            // The last few pixels: only their lanes are read and written (the other lanes'
+            // texels lie inside their maps, as every index is masked).
+            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j), lane);
+            int* const target = reinterpret_cast<int*>(out + j);
+            if constexpr (kTransparent) colour = mul_add8(_mm256_maskload_epi32(target, keep), loop.blend, colour);
+            _mm256_maskstore_epi32(target, keep, colour);
+        }
+    }
+}
+
 template <bool kTransparent, bool kByIndex, bool kFewRegisters>
 TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32_t* const frame) {
-    const auto held = constants<kFewRegisters>();
-    // The six planes side by side: u and v of the light map, the normal map and the layer.
-    const __m256 gx = _mm256_setr_ps(s.u[0].gx, s.v[0].gx, s.u[1].gx, s.v[1].gx, s.u[2].gx, s.v[2].gx, 0.0f, 0.0f);
-    const __m256 gy = _mm256_setr_ps(s.u[0].gy, s.v[0].gy, s.u[1].gy, s.v[1].gy, s.u[2].gy, s.v[2].gy, 0.0f, 0.0f);
-    const __m256 g0 = _mm256_setr_ps(s.u[0].g0, s.v[0].g0, s.u[1].g0, s.v[1].g0, s.u[2].g0, s.v[2].g0, 0.0f, 0.0f);
     int small[3][16];
-    const Map<8> light = map_of<8>(s.maps[0], small[0]), normal = map_of<8>(s.maps[1], small[1]);
-    const Map<16> layer_map = map_of<16>(s.maps[2], small[2]);
-    const int* const pairs = reinterpret_cast<const int*>(kByIndex ? s.angle_pairs : s.pairs);
-    const __m256i blend = _mm256_set1_epi32(int32_t(s.blend));
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const Loop<kFewRegisters> loop = loop_of<kByIndex, kFewRegisters>(s, small);
+    const Planes6 p = planes6(s);
     for (int32_t k = 0; k < spans; ++k) {
         // The record's line: each plane's value at its start and change per unit along it, as
         // SpanLine computes them.
         const __m256 x = _mm256_set1_ps(rec[3].f()), y = _mm256_set1_ps(rec[4].f()), slope = _mm256_set1_ps(rec[5].f());
-        const __m256 e = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, x), _mm256_mul_ps(gy, y)), g0);
-        const __m256 f = _mm256_add_ps(gx, _mm256_mul_ps(gy, slope));
+        const __m256 e = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(p.gx, x), _mm256_mul_ps(p.gy, y)), p.g0);
+        const __m256 f = _mm256_add_ps(p.gx, _mm256_mul_ps(p.gy, slope));
         uint32_t* out = frame + rec[2].u;
         int32_t w = kSpanHeaderWords;
         while (rec[w].u != kSpanEnd) {
@@ -221,55 +298,84 @@ TVX_AVX2 void wide_bump_spans(const WideBumpBatch& s, int32_t spans, const Union
             for (; rec[w].i() > 0; w += 2) {
                 const int32_t count = rec[w].i();
                 const __m256i step = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(rec[w + 1].f())));
-                Lanes l0, l1, l2;
-                spread<0, kFewRegisters>(l0, start, step);
-                spread<1, kFewRegisters>(l1, start, step);
-                spread<2, kFewRegisters>(l2, start, step);
-                int32_t j = 0;
-                // Two groups at a time, each stage of both side by side, so that the second
-                // group's texel loads run while the first waits on its colour pairs.
-                for (; j + 16 <= count; j += 16) {
-                    const __m256i a0 = light.fetch(l0, held), b0 = normal.fetch(l1, held);
-                    const __m256i t0 = layer_map.fetch(l2, held);
-                    const __m256i a1 = light.fetch(l0, held), b1 = normal.fetch(l1, held);
-                    const __m256i t1 = layer_map.fetch(l2, held);
-                    const __m256i i0 = dot3_index(a0, b0, held), i1 = dot3_index(a1, b1, held);
-                    __m256i p01, p23, q01, q23;
-                    angle_pairs<kByIndex>(pairs, i0, p01, p23);
-                    angle_pairs<kByIndex>(pairs, i1, q01, q23);
-                    __m256i c0 = pair_mul_add8(t0, p01, p23), c1 = pair_mul_add8(t1, q01, q23);
-                    __m256i* const target = reinterpret_cast<__m256i*>(out + j);
-                    if constexpr (kTransparent) {
-                        c0 = mul_add8(_mm256_loadu_si256(target), blend, c0);
-                        c1 = mul_add8(_mm256_loadu_si256(target + 1), blend, c1);
-                    }
-                    _mm256_storeu_si256(target, c0);
-                    _mm256_storeu_si256(target + 1, c1);
-                }
-                for (; j < count; j += 8) {
-                    const __m256i a = light.fetch(l0, held), b = normal.fetch(l1, held), t = layer_map.fetch(l2, held);
-                    __m256i p01, p23;
-                    angle_pairs<kByIndex>(pairs, dot3_index(a, b, held), p01, p23);
-                    __m256i colour = pair_mul_add8(t, p01, p23);
-                    if (j + 8 <= count) {
-                        __m256i* const target = reinterpret_cast<__m256i*>(out + j);
-                        if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), blend, colour);
-                        _mm256_storeu_si256(target, colour);
-                    } else {
-                        // The last few pixels: only their lanes are read and written (the other
-                        // lanes' texels lie inside their maps, as every index is masked).
-                        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j), lane);
-                        int* const target = reinterpret_cast<int*>(out + j);
-                        if constexpr (kTransparent) colour = mul_add8(_mm256_maskload_epi32(target, keep), blend, colour);
-                        _mm256_maskstore_epi32(target, keep, colour);
-                    }
-                }
+                shade_run<kTransparent, kByIndex, kFewRegisters>(loop, start, step, out, count);
                 out += count;
                 start = _mm256_add_epi32(start, _mm256_mullo_epi32(step, _mm256_set1_epi32(count)));
             }
         }
         rec += rec[1].i();
     }
+}
+
+// A triangle's values as the span loop reads them, laid out once for all its spans in the
+// caller's keeping: the loop reads each from there where it needs it (a pixel store might change
+// it, as far as the compiler knows), rather than making them all at every span and keeping them
+// on the stack.
+template <bool kFewRegisters>
+struct SpanLanes {
+    Loop<kFewRegisters> loop;
+    Planes6 planes;
+    // The maps of fewer than kRow texels, padded (see map_of).
+    int small[3][16];
+};
+
+template <bool kFewRegisters>
+constexpr bool kLanesFit =
+    sizeof(SpanLanes<kFewRegisters>) <= sizeof(WideBumpLanes) && alignof(SpanLanes<kFewRegisters>) <= alignof(WideBumpLanes);
+static_assert(kLanesFit<true> && kLanesFit<false>);
+
+template <bool kFewRegisters>
+TVX_AVX2 const SpanLanes<kFewRegisters>& span_lanes(const WideBumpLanes& l) {
+    return *std::launder(reinterpret_cast<const SpanLanes<kFewRegisters>*>(l.bytes));
+}
+
+template <bool kByIndex, bool kFewRegisters>
+TVX_AVX2 void lay_out(const WideBumpBatch& s, WideBumpLanes& l) {
+    auto* const lanes = new (l.bytes) SpanLanes<kFewRegisters>;
+    lanes->loop = loop_of<kByIndex, kFewRegisters>(s, lanes->small);
+    lanes->planes = planes6(s);
+}
+
+// The visible runs of one span along its own line, whose stretches `next_change` finds: each run's
+// start coordinates and its step come as the batch loop takes them from the span's record, which
+// holds one pair per run.
+template <bool kTransparent, bool kByIndex, bool kFewRegisters, class NextChange>
+TVX_AVX2 int32_t bump_line_runs(const WideBumpLanes& l, const WideLineSpan& span, NextChange next_change) {
+    const SpanLanes<kFewRegisters>& lanes = span_lanes<kFewRegisters>(l);
+    const Planes6& p = lanes.planes;
+    const __m256 e = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(p.gx, _mm256_set1_ps(span.x)), _mm256_mul_ps(p.gy, _mm256_set1_ps(span.y))), p.g0);
+    const __m256 f = _mm256_add_ps(p.gx, _mm256_mul_ps(p.gy, _mm256_set1_ps(span.slope)));
+    const float scale = span.scale;
+    const __m256i step = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(scale)));
+    uint32_t* const out = span.out;
+    const auto shade = [&](int32_t at, int32_t run, float pos) __attribute__((target("avx2"), always_inline)) {
+        const __m256i start = _mm256_cvttps_epi32(_mm256_add_ps(e, _mm256_mul_ps(f, _mm256_set1_ps(pos * scale))));
+        shade_run<kTransparent, kByIndex, kFewRegisters>(lanes.loop, start, step, out + at, run);
+    };
+    return visible_runs(span.count, span.pos, next_change, shade);
+}
+
+// One span's depth test and its visible runs' pixels: the runs are the stretches of ones of the
+// test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones.
+template <bool kTransparent, bool kByIndex, bool kFewRegisters, bool kTest, bool kUpdate>
+TVX_AVX2 int32_t bump_line_span(const WideBumpLanes& l, const WideLineSpan& span) {
+    const uint64_t bits = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, 0, span.count);
+    if (bits == 0) return 0;
+    return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, WordChanges{bits, span.count});
+}
+
+template <bool kTransparent, bool kByIndex, bool kFewRegisters, bool kTest, bool kUpdate>
+TVX_AVX2 int32_t long_bump_line_span(const WideBumpLanes& l, const WideLineSpan& span) {
+    const int32_t n = span.count;
+    uint64_t bits[kLineSpanPixels / 64];
+    uint64_t any = 0;
+    for (int32_t w = 0; w * 64 < n; ++w) {
+        bits[w] = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, w * 64, n - w * 64 < 64 ? n - w * 64 : 64);
+        any |= bits[w];
+    }
+    if (any == 0) return 0;
+    return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, WordsChanges{bits, n});
 }
 
 // The loop built twice: for AVX2 alone, and with the 32 vector registers of the 512-bit
@@ -298,11 +404,70 @@ void wide_bump(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32
     else wide_bump<kTransparent, false>(s, spans, rec, frame);
 }
 
+// The span loops in the same two builds; spans of more than 64 pixels in a function of their own,
+// which keeps the shorter ones' values in registers.
+template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
+__attribute__((target("avx2"), noinline)) int32_t long_bump_line_avx2(const WideBumpLanes& l, const WideLineSpan& span) {
+    return long_bump_line_span<kTransparent, kByIndex, true, kTest, kUpdate>(l, span);
+}
+
+template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
+__attribute__((target("avx2"))) int32_t bump_line_avx2(const WideBumpLanes& l, const WideLineSpan& span) {
+    if (span.count > 64) return long_bump_line_avx2<kTransparent, kByIndex, kTest, kUpdate>(l, span);
+    return bump_line_span<kTransparent, kByIndex, true, kTest, kUpdate>(l, span);
+}
+
+template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
+__attribute__((target(TVX_EVEX_TARGET), noinline)) int32_t long_bump_line_evex(const WideBumpLanes& l,
+                                                                              const WideLineSpan& span) {
+    return long_bump_line_span<kTransparent, kByIndex, false, kTest, kUpdate>(l, span);
+}
+
+template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
+__attribute__((target(TVX_EVEX_TARGET))) int32_t bump_line_evex(const WideBumpLanes& l, const WideLineSpan& span) {
+    if (span.count > 64) return long_bump_line_evex<kTransparent, kByIndex, kTest, kUpdate>(l, span);
+    return bump_line_span<kTransparent, kByIndex, false, kTest, kUpdate>(l, span);
+}
+
+template <bool kByIndex, bool kFewRegisters>
+__attribute__((target("avx2"))) void lay_out_lanes(const WideBumpBatch& s, WideBumpLanes& l) {
+    lay_out<kByIndex, kFewRegisters>(s, l);
+}
+
+template <bool kTest, bool kUpdate>
+WideBumpLineLoop bump_line_for(const WideBumpBatch& s, WideBumpLanes& l) {
+    const auto pick = [&]<bool kTransparent, bool kByIndex>() -> WideBumpLineLoop {
+        if (WideRegisters()) {
+            lay_out_lanes<kByIndex, false>(s, l);
+            return &bump_line_evex<kTransparent, kByIndex, kTest, kUpdate>;
+        }
+        lay_out_lanes<kByIndex, true>(s, l);
+        return &bump_line_avx2<kTransparent, kByIndex, kTest, kUpdate>;
+    };
+    if (s.angle_pairs != nullptr)
+        return s.transparent ? pick.template operator()<true, true>() : pick.template operator()<false, true>();
+    return s.transparent ? pick.template operator()<true, false>() : pick.template operator()<false, false>();
+}
+
 #undef TVX_AVX2
 
 #endif
 
 }  // namespace
+
+WideBumpLineLoop WideBumpLineFor(const WideBumpBatch& batch, bool test, bool update, WideBumpLanes& lanes) {
+#if defined(TVX_WIDE_BUMP)
+    if (!WideVectors()) return nullptr;
+    if (!test) return bump_line_for<false, false>(batch, lanes);
+    return update ? bump_line_for<true, true>(batch, lanes) : bump_line_for<true, false>(batch, lanes);
+#else
+    (void)batch;
+    (void)lanes;
+    (void)test;
+    (void)update;
+    return nullptr;
+#endif
+}
 
 bool WideBumpSpans(const WideBumpBatch& batch, int32_t spans, const Union32* records, uint32_t* frame) {
 #if defined(TVX_WIDE_BUMP)

@@ -1,13 +1,14 @@
-// The bump chain's one-pass loop over a whole batch of span records eight pixels at a time through
-// 256-bit vectors, on processors that have them (checked at run time): the same positions, steps,
-// texel indices, light-angle bytes and colour arithmetic as the 128-bit loop, which stays for
-// every other processor.
+// The bump chain's one-pass loops eight pixels at a time through 256-bit vectors, over a whole batch
+// of span records and over one perspective span with its depth test, on processors that have them
+// (checked at run time): the same positions, steps, texel indices, light-angle bytes and colour
+// arithmetic as the 128-bit loop, which stays for every other processor.
 #pragma once
 
 #include <cstdint>
 
 #include "render/shaders/Shader.h"
 #include "render/shaders/ShaderTexture.h"
+#include "render/shaders/WideBilinear.h"
 
 namespace tvx::render {
 
@@ -31,5 +32,21 @@ struct WideBumpBatch {
 // Shades every visible run of `spans` records into the frame whose first pixel is at `frame`;
 // false (and nothing drawn) when the 256-bit loops are off.
 bool WideBumpSpans(const WideBumpBatch& batch, int32_t spans, const Union32* records, uint32_t* frame);
+
+// Room for the chain's values as the span loop below reads them, laid out once per triangle (the
+// loop's file checks that they fit).
+struct WideBumpLanes {
+    alignas(32) unsigned char bytes[1536];
+};
+
+// Tests and shades one perspective span whose record would hold one pair per visible run (see
+// WideLineSpan) in one call, with the depth results, positions and pixels of the depth test, the
+// record and the batch loop; answers the visible pixel count.
+using WideBumpLineLoop = int32_t (*)(const WideBumpLanes& lanes, const WideLineSpan& span);
+
+// Lays out the chain `batch` in `lanes` (its colour pairs by angle index or not, for as long as
+// that holds) and answers the span loop of the given depth mode (tested, and written when opaque;
+// or neither) that reads them; or null (and nothing laid out) when the 256-bit loops are off.
+WideBumpLineLoop WideBumpLineFor(const WideBumpBatch& batch, bool test, bool update, WideBumpLanes& lanes);
 
 }  // namespace tvx::render

@@ -100,6 +100,71 @@ TVX_AVX2 uint64_t depth_bits(int32_t* const depth, const int32_t n, const uint32
     return bits;
 }
 
+// The depth test of the `count` pixels from `first` of a span whose depths start at z and move by
+// dz (all shown when untested), a bit each, as depth_bits gives them.
+template <bool kTest, bool kUpdate>
+TVX_AVX2 uint64_t span_bits(int32_t* depth, uint32_t z, uint32_t dz, int32_t first, int32_t count) {
+    if constexpr (kTest) return depth_bits<kUpdate>(depth + first, count, z + uint32_t(first) * dz, dz);
+    return ~uint64_t(0) >> (64 - count);
+}
+
+// The first pixel from `at` on of a span of n pixels (n at most 64, the mask's bits at and above n
+// 0) that is hidden (shown) or shows (!shown), n where none is.
+struct WordChanges {
+    uint64_t bits;
+    int32_t n;
+
+    TVX_AVX2 int32_t operator()(int32_t at, bool shown) const {
+        const uint64_t differ = (shown ? ~bits : bits) >> at;
+        return differ == 0 ? n : at + __builtin_ctzll(differ);
+    }
+};
+
+// The same for a longer span whose mask takes a word per 64 pixels.
+struct WordsChanges {
+    const uint64_t* bits;
+    int32_t n;
+
+    TVX_AVX2 int32_t operator()(int32_t at, bool shown) const {
+        while (at < n) {
+            const uint64_t differ = (shown ? ~bits[at >> 6] : bits[at >> 6]) >> (at & 63);
+            if (differ != 0) return at + __builtin_ctzll(differ) < n ? at + __builtin_ctzll(differ) : n;
+            at = (at | 63) + 1;
+        }
+        return n;
+    }
+};
+
+// The visible runs of a span of n pixels, whose stretches `next_change` finds, as the record writer
+// lists them: shade(at, run, pos) for each run of `run` pixels from pixel `at`, whose position
+// along the line `pos` starts at the span's first pixel's and moves on by the length of every
+// stretch in turn (the first, visible one possibly empty), added up as the record writer does.
+// Answers the visible pixel count.
+template <class NextChange, class Shade>
+TVX_AVX2 int32_t visible_runs(int32_t n, float pos, NextChange next_change, Shade shade) {
+    // Most spans show whole: one run, with none of the stepping below.
+    if (next_change(0, true) >= n) {
+        shade(0, n, pos);
+        return n;
+    }
+    int32_t at = 0, shown = 0;
+    while (true) {
+        const int32_t run = next_change(at, true) - at;
+        if (run > 0) {
+            shade(at, run, pos);
+            shown += run;
+        }
+        pos += float(run);
+        at += run;
+        if (at >= n) break;
+        const int32_t hidden = next_change(at, false) - at;
+        pos += float(hidden);
+        at += hidden;
+        if (at >= n) break;
+    }
+    return shown;
+}
+
 }  // namespace tvx::render::wide
 
 #endif

@@ -399,7 +399,8 @@ TEST_F(ReferencePath, BatchLoopsAreBitIdenticalInBothBuilds) {
     // The 256-bit batch loops are built twice, for AVX2 alone and for the registers of the 512-bit
     // extensions; the other tests check the build the processor runs, and here the AVX2 one meets
     // the reference path and the other build's frames: point-sampled, bilinear and bump chains,
-    // with a ramp or constant colours, opaque and blended, on long runs and short ones.
+    // with a ramp or constant colours, opaque, blended and (bump) with no depth test, on long runs
+    // and short ones.
     const std::vector<SceneTriangle> four = tvxtest::make_layers(4, 512, false);
     const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
@@ -410,6 +411,7 @@ TEST_F(ReferencePath, BatchLoopsAreBitIdenticalInBothBuilds) {
         {&layers, SceneMaterial::BilinearTransparent, 160, 120, true},
         {&layers, SceneMaterial::BilinearConstant, 160, 120, false},
         {&layers, SceneMaterial::BumpTransparent, 160, 120, true},
+        {&layers, SceneMaterial::BumpNoDepth, 160, 120, false},
         {&layers, SceneMaterial::Transparent, 160, 120, false},
         {&layers, SceneMaterial::Constant, 160, 120, true},
         {&small, SceneMaterial::Bilinear, 160, 120, true},
@@ -424,8 +426,9 @@ TEST_F(ReferencePath, TrianglesOfEveryWidthAreBitIdentical) {
     // enough that spans of 64 pixels and more need no subdivision (up to 64, 64 included, and
     // beyond take different loops), over small triangles that wrote their depth first: a
     // triangle's spans are short, long or cut by hidden pixels in one triangle, on the
-    // point-sampled chains that take short spans in one pass and on the bump chain, opaque and
-    // blended, whose runs go two groups of eight pixels at a time, with the 256-bit loops on and off.
+    // point-sampled chains that take short spans in one pass and on the bump chain, opaque,
+    // blended and with no depth test, whose runs go two groups of eight pixels at a time, with the
+    // 256-bit loops on and off.
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(1500, 30.0f, 320, 240);
     enum class Depth { Level, Sloping, Gentle };
     struct Grid {
@@ -450,7 +453,7 @@ TEST_F(ReferencePath, TrianglesOfEveryWidthAreBitIdentical) {
             tvx::render::SetWideVectors(wide);
             for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent, SceneMaterial::Constant,
                                           SceneMaterial::GouraudNoDepth, SceneMaterial::Bump,
-                                          SceneMaterial::BumpTransparent}) {
+                                          SceneMaterial::BumpTransparent, SceneMaterial::BumpNoDepth}) {
                 SCOPED_TRACE(testing::Message() << g.nx << "x" << g.ny << depth_names[int(g.depth)] << " material "
                                                 << int(m) << (wide ? " wide" : " narrow"));
                 expect_same({Pass{&small, SceneMaterial::Gouraud}, Pass{&grid, m}}, 320, 240, false, res);
@@ -513,7 +516,8 @@ TEST_F(ReferencePath, EveryMaterialIsBitIdentical) {
                                        SceneMaterial::Transparent, SceneMaterial::Bump,            SceneMaterial::Constant,
                                        SceneMaterial::GouraudTwoLayer, SceneMaterial::TextureAlpha,
                                        SceneMaterial::BilinearTransparent, SceneMaterial::BilinearConstant,
-                                       SceneMaterial::GouraudNoDepth, SceneMaterial::BumpTransparent};
+                                       SceneMaterial::GouraudNoDepth, SceneMaterial::BumpTransparent,
+                                       SceneMaterial::BumpNoDepth};
     const std::vector<SceneTriangle> layers = tvxtest::make_layers(3, 32, false);
     const std::vector<SceneTriangle> small = tvxtest::make_small_triangles(400, 12.0f, 160, 120);
     for (const SceneMaterial m : materials) {

@@ -162,6 +162,7 @@ void SceneResources::Submit(CTvx_RenderDevice& device, const std::vector<SceneTr
         case SceneMaterial::BilinearConstant: bilinear = true; kind = tl::kKindConstant; break;
         case SceneMaterial::GouraudNoDepth: flags = tl::kIgnoreDepth; break;
         case SceneMaterial::BumpTransparent: kind = tl::kKindBump; flags = tl::kTransparent; break;
+        case SceneMaterial::BumpNoDepth: kind = tl::kKindBump; flags = tl::kIgnoreDepth; break;
     }
     const bool transparent = (flags & tl::kTransparent) != 0;
     const int32_t f = tl::vertex_floats(kind, layers);

@@ -37,6 +37,7 @@ enum class SceneMaterial {
     BilinearConstant,    // key 73: key 9 sampled bilinearly
     GouraudNoDepth,      // key 13 neither depth-tested nor written
     BumpTransparent,     // key 53: key 21 at opacity 160
+    BumpNoDepth,         // key 21 neither depth-tested nor written
 };
 
 // `layers` screen-filling layers of `per_layer` triangles (a grid of per_layer / 2 quads), each
