@@ -424,12 +424,14 @@ template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdat
 TVX_AVX2 int32_t long_line_span(const WideChainBatch& b, const WideLineSpan& span) {
     const int32_t n = span.count;
     uint64_t bits[kLineSpanPixels / 64];
-    uint64_t any;
+    uint64_t any = 0;
     if constexpr (kTest) {
         any = depth_words<kUpdate>(span.depth, n, span.z, span.dz, bits);
     } else {
-        for (int32_t w = 0; w * 64 < n; ++w) bits[w] = line_bits<false, false>(span, w * 64, n - w * 64 < 64 ? n - w * 64 : 64);
-        any = bits[0];
+        for (int32_t w = 0; w * 64 < n; ++w) {
+            bits[w] = line_bits<false, false>(span, w * 64, n - w * 64 < 64 ? n - w * 64 : 64);
+            any |= bits[w];
+        }
     }
     if (any == 0) return 0;
     return line_runs<kRamp, kTransparent, kBilinear>(b, span, [&bits, n](int32_t at, bool shown) {
