@@ -212,6 +212,12 @@ TVX_AVX2 __m256i combine8(__m256i lo, __m256i hi, const Colours8& c) {
                                _mm256_add_epi16(_mm256_mulhi_epu16(hi, c.layer_hi), c.base_hi));
 }
 
+// Lane `lane` of x in every lane.
+template <int kLane>
+TVX_AVX2 __m256i lane8(__m128i x) {
+    return _mm256_broadcastd_epi32(_mm_shuffle_epi32(x, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
+}
+
 // Writes the eight pixels at `out` (blended over the frame when transparent), or only the first
 // `left` of them when fewer than eight are left.
 template <bool kTransparent>
@@ -228,41 +234,61 @@ TVX_AVX2 void store8(uint32_t* out, int32_t left, __m256i colour, __m256i blend)
     }
 }
 
+// The colours of the eight pixels at the lanes' ramp positions and coordinates.
+template <bool kRamp, bool kBilinear>
+TVX_AVX2 __m256i colour8(const Texture8& t, const Source8& s, __m256i g8, __m256i u8, __m256i v8) {
+    // The bilinear colours are looked up after the texels, so the four vectors they take are not
+    // held across the filter (in the 16-register build they would go to the stack and back).
+    if constexpr (kBilinear) {
+        __m256i lo, hi;
+        bilinear8(t, u8, v8, lo, hi);
+        return combine8(lo, hi, colours8<kRamp>(s, g8));
+    } else {
+        const Colours8 c = colours8<kRamp>(s, g8);
+        const __m256i texels = point8(t, u8, v8), zero = _mm256_setzero_si256();
+        return combine8(_mm256_unpacklo_epi8(texels, zero), _mm256_unpackhi_epi8(texels, zero), c);
+    }
+}
+
 // The pixels of one pair eight at a time, from the lanes' ramp positions and coordinates, which
-// move on past them.
+// move by the lanes 0, 1 and 2 of `step` a pixel (and by eight times that, dg8, du8 and dv8, a
+// group).
 template <bool kRamp, bool kTransparent, bool kBilinear>
-TVX_AVX2 void shade_pair(const Texture8& t, const Source8& s, __m256i blend, __m256i& g8, __m256i dg8, __m256i& u8,
-                         __m256i du8, __m256i& v8, __m256i dv8, uint32_t* out, int32_t count) {
-    for (int32_t j = 0; j < count; j += 8) {
-        // The bilinear colours are looked up after the texels, so the four vectors they take are not
-        // held across the filter (in the 16-register build they would go to the stack and back).
-        __m256i colour;
-        if constexpr (kBilinear) {
-            __m256i lo, hi;
-            bilinear8(t, u8, v8, lo, hi);
-            colour = combine8(lo, hi, colours8<kRamp>(s, g8));
-        } else {
-            const Colours8 c = colours8<kRamp>(s, g8);
-            const __m256i texels = point8(t, u8, v8), zero = _mm256_setzero_si256();
-            colour = combine8(_mm256_unpacklo_epi8(texels, zero), _mm256_unpackhi_epi8(texels, zero), c);
-        }
-        store8<kTransparent>(out + j, count - j, colour, blend);
+TVX_AVX2 void shade_pair(const Texture8& t, const Source8& s, __m256i blend, __m256i g8, __m256i dg8, __m256i u8,
+                         __m256i du8, __m256i v8, __m256i dv8, __m128i step, uint32_t* out, int32_t count) {
+    int32_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        store8<kTransparent>(out + j, 8, colour8<kRamp, kBilinear>(t, s, g8, u8, v8), blend);
         if constexpr (kRamp) g8 = _mm256_add_epi32(g8, dg8);
         u8 = _mm256_add_epi32(u8, du8);
         v8 = _mm256_add_epi32(v8, dv8);
+    }
+    if (j == count) return;
+    if (!kTransparent && j > 0) {
+        // The last few pixels of an opaque run of more than eight: the group of the eight that end
+        // it, whose first lanes the group before wrote already with the same colours, so that a
+        // plain store stands for a masked one, which costs several on some processors.
+        const __m128i behind = _mm_mullo_epi32(step, _mm_set1_epi32(j + 8 - count));
+        if constexpr (kRamp) g8 = _mm256_sub_epi32(g8, lane8<0>(behind));
+        u8 = _mm256_sub_epi32(u8, lane8<1>(behind));
+        v8 = _mm256_sub_epi32(v8, lane8<2>(behind));
+        store8<kTransparent>(out + count - 8, 8, colour8<kRamp, kBilinear>(t, s, g8, u8, v8), blend);
+    } else {
+        store8<kTransparent>(out + j, count - j, colour8<kRamp, kBilinear>(t, s, g8, u8, v8), blend);
     }
 }
 
 template <bool kRamp, bool kTransparent, bool kBilinear>
 __attribute__((target("avx2"))) void wide_pair(const WideBilinearRun& r, uint32_t& g, uint32_t dg, uint32_t& u,
                                               uint32_t du, uint32_t& v, uint32_t dv, uint32_t* out, int32_t count) {
-    __m256i u8 = stepped(u, du), v8 = stepped(v, dv), g8 = stepped(g, dg);
+    const __m256i u8 = stepped(u, du), v8 = stepped(v, dv), g8 = stepped(g, dg);
     const Texture8 t = texture8(r.tex);
     const Source8 s = source8(r.pairs, r.layer_colour, r.base_colour);
     shade_pair<kRamp, kTransparent, kBilinear>(t, s, _mm256_set1_epi32(int32_t(r.blend)), g8,
                                                _mm256_set1_epi32(int32_t(8 * dg)), u8,
                                                _mm256_set1_epi32(int32_t(8 * du)), v8,
-                                               _mm256_set1_epi32(int32_t(8 * dv)), out, count);
+                                               _mm256_set1_epi32(int32_t(8 * dv)),
+                                               _mm_setr_epi32(int32_t(dg), int32_t(du), int32_t(dv), 0), out, count);
     u += uint32_t(count) * du;
     v += uint32_t(count) * dv;
     if constexpr (kRamp) g += uint32_t(count) * dg;
@@ -280,12 +306,6 @@ template <bool kRamp, bool kTransparent>
 __attribute__((target("avx2"))) void wide_point(const WideBilinearRun& r, uint32_t& g, uint32_t dg, uint32_t& u,
                                                uint32_t du, uint32_t& v, uint32_t dv, uint32_t* out, int32_t count) {
     wide_pair<kRamp, kTransparent, false>(r, g, dg, u, du, v, dv, out, count);
-}
-
-// Lane `lane` of x in every lane.
-template <int kLane>
-TVX_AVX2 __m256i lane8(__m128i x) {
-    return _mm256_broadcastd_epi32(_mm_shuffle_epi32(x, _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
 }
 
 // The ramp, u and v planes in lanes 0, 1 and 2, as the batch loops evaluate them along a line.
@@ -309,7 +329,7 @@ TVX_AVX2 void shade_stepped(const Texture8& t, const Source8& s, __m256i blend, 
     __m256i u8 = _mm256_add_epi32(lane8<1>(start), _mm256_mullo_epi32(lanes, du));
     __m256i v8 = _mm256_add_epi32(lane8<2>(start), _mm256_mullo_epi32(lanes, dv));
     shade_pair<kRamp, kTransparent, kBilinear>(t, s, blend, g8, _mm256_slli_epi32(dg, 3), u8, _mm256_slli_epi32(du, 3),
-                                               v8, _mm256_slli_epi32(dv, 3), out, count);
+                                               v8, _mm256_slli_epi32(dv, 3), step, out, count);
 }
 
 // Every visible run of a batch of span records: the ramp and texture planes evaluated side by side
@@ -373,11 +393,7 @@ template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdat
 TVX_AVX2 int32_t long_line_span(const WideChainBatch& b, const WideLineSpan& span) {
     const int32_t n = span.count;
     uint64_t bits[kLineSpanPixels / 64];
-    uint64_t any = 0;
-    for (int32_t w = 0; w * 64 < n; ++w) {
-        bits[w] = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, w * 64, n - w * 64 < 64 ? n - w * 64 : 64);
-        any |= bits[w];
-    }
+    const uint64_t any = span_words<kTest, kUpdate>(span.depth, span.z, span.dz, n, bits);
     if (any == 0) return 0;
     return line_runs<kRamp, kTransparent, kBilinear>(b, span, WordsChanges{bits, n});
 }

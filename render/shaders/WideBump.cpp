@@ -369,11 +369,7 @@ template <bool kTransparent, bool kByIndex, bool kFewRegisters, bool kTest, bool
 TVX_AVX2 int32_t long_bump_line_span(const WideBumpLanes& l, const WideLineSpan& span) {
     const int32_t n = span.count;
     uint64_t bits[kLineSpanPixels / 64];
-    uint64_t any = 0;
-    for (int32_t w = 0; w * 64 < n; ++w) {
-        bits[w] = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, w * 64, n - w * 64 < 64 ? n - w * 64 : 64);
-        any |= bits[w];
-    }
+    const uint64_t any = span_words<kTest, kUpdate>(span.depth, span.z, span.dz, n, bits);
     if (any == 0) return 0;
     return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, WordsChanges{bits, n});
 }

@@ -70,34 +70,79 @@ TVX_AVX2 __m256i stepped(uint32_t x, uint32_t dx) {
     return _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dx))));
 }
 
-// The depth test of a span of 1 to 64 pixels at `depth` whose depths start at z and move by step
-// (wrapping as single steps do): bit k is set where pixel k is nearer than its stored depth, which
-// kUpdate then overwrites. Every group's comparison goes into the mask with no branch on what the
-// group holds; the last group reads and writes only its own lanes. Bits at and above n are 0.
+// The depth test of the last few pixels of a span shorter than one group: only their lanes are
+// read and written. (A masked store costs several plain ones on some processors, so longer spans
+// end on a full group instead.)
 template <bool kUpdate>
-TVX_AVX2 uint64_t depth_bits(int32_t* const depth, const int32_t n, const uint32_t z, const uint32_t step) {
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+TVX_AVX2 uint32_t depth_group_masked(int32_t* const depth, const int32_t lanes, const __m256i zv) {
+    const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi32(zv, _mm256_maskload_epi32(depth, keep)), keep);
+    const uint32_t group = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nearer)));
+    if (kUpdate && group != 0) _mm256_maskstore_epi32(depth, nearer, zv);
+    return group;
+}
+
+// One group of eight pixels compared with the depths `stored` read from `slot`, which kUpdate
+// overwrites where they are nearer (lanes that stay hidden write back what they read).
+template <bool kUpdate>
+TVX_AVX2 uint32_t depth_group(int32_t* const slot, const __m256i stored, const __m256i zv) {
+    const __m256i nearer = _mm256_cmpgt_epi32(zv, stored);
+    const uint32_t group = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nearer)));
+    if (kUpdate && group != 0) _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot), _mm256_blendv_epi8(stored, zv, nearer));
+    return group;
+}
+
+// The depth test of a span of n pixels (8 or more) at `depth` whose depths start at z and move by
+// step (wrapping as single steps do), a word of mask per 64 pixels in `words`: bit k % 64 of word
+// k / 64 is set where pixel k is nearer than its stored depth, which kUpdate then overwrites; bits
+// at and above n are 0. Answers the words or-ed together. Every group's comparison goes into the
+// mask with no branch on what the group holds. When n is not a multiple of 8, the last group is
+// the eight pixels that end the span, read before any group is written: the lanes it shares with
+// the group before compare as they did there and write the same depths again, and a full load and
+// store stand for masked ones.
+template <bool kUpdate, int32_t kWords>
+TVX_AVX2 uint64_t depth_words(int32_t* const depth, const int32_t n, const uint32_t z, const uint32_t step,
+                              uint64_t (&words)[kWords]) {
     __m256i zv = stepped(z, step);
     const __m256i step8 = _mm256_set1_epi32(int32_t(8 * step));
-    uint64_t bits = 0;
+    const int32_t last = n - 8;
+    const __m256i last_z = _mm256_add_epi32(zv, _mm256_set1_epi32(int32_t(uint32_t(last) * step)));
+    const __m256i last_stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + last));
+    uint64_t any = 0;
     int32_t k = 0;
-    for (; k + 8 <= n; k += 8, zv = _mm256_add_epi32(zv, step8)) {
-        __m256i* const slot = reinterpret_cast<__m256i*>(depth + k);
-        const __m256i stored = _mm256_loadu_si256(slot);
-        const __m256i nearer = _mm256_cmpgt_epi32(zv, stored);
-        const uint32_t group = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nearer)));
-        // Lanes that stay hidden write back what they read.
-        if (kUpdate && group != 0) _mm256_storeu_si256(slot, _mm256_blendv_epi8(stored, zv, nearer));
-        bits |= uint64_t(group) << k;
+    for (int32_t w = 0; w < kWords; ++w) {
+        uint64_t bits = 0;
+        const int32_t end = n - k < 64 ? n : k + 64;
+        for (; k + 8 <= end; k += 8, zv = _mm256_add_epi32(zv, step8)) {
+            int32_t* const slot = depth + k;
+            const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slot));
+            bits |= uint64_t(depth_group<kUpdate>(slot, stored, zv)) << (k & 63);
+        }
+        words[w] = bits;
+        any |= bits;
+        if (k + 8 > n) {
+            for (int32_t rest = w + 1; rest < kWords; ++rest) words[rest] = 0;
+            break;
+        }
     }
     if (k < n) {
-        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), lane);
-        const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi32(zv, _mm256_maskload_epi32(depth + k, keep)), keep);
-        const uint32_t group = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nearer)));
-        if (kUpdate && group != 0) _mm256_maskstore_epi32(depth + k, nearer, zv);
-        bits |= uint64_t(group) << k;
+        const uint64_t group = depth_group<kUpdate>(depth + last, last_stored, last_z);
+        const int32_t at = last & 63;
+        words[last >> 6] |= group << at;
+        // A group that starts within 8 pixels of a word's end reaches into the next word.
+        if (kWords > 1 && at > 56) words[(last >> 6) + 1] |= group >> (64 - at);
+        any |= group;
     }
-    return bits;
+    return any;
+}
+
+// The depth test of a span of 1 to 64 pixels, as depth_words in one word.
+template <bool kUpdate>
+TVX_AVX2 uint64_t depth_bits(int32_t* const depth, const int32_t n, const uint32_t z, const uint32_t step) {
+    if (n < 8) return depth_group_masked<kUpdate>(depth, n, stepped(z, step));
+    uint64_t bits[1];
+    depth_words<kUpdate>(depth, n, z, step, bits);
+    return bits[0];
 }
 
 // The depth test of the `count` pixels from `first` of a span whose depths start at z and move by
@@ -106,6 +151,19 @@ template <bool kTest, bool kUpdate>
 TVX_AVX2 uint64_t span_bits(int32_t* depth, uint32_t z, uint32_t dz, int32_t first, int32_t count) {
     if constexpr (kTest) return depth_bits<kUpdate>(depth + first, count, z + uint32_t(first) * dz, dz);
     return ~uint64_t(0) >> (64 - count);
+}
+
+// The same for a span of 65 to kWords * 64 pixels, a word per 64 pixels as depth_words gives them;
+// answers the words or-ed together.
+template <bool kTest, bool kUpdate, int32_t kWords>
+TVX_AVX2 uint64_t span_words(int32_t* depth, uint32_t z, uint32_t dz, int32_t n, uint64_t (&words)[kWords]) {
+    if constexpr (kTest) return depth_words<kUpdate>(depth, n, z, dz, words);
+    uint64_t any = 0;
+    for (int32_t w = 0; w < kWords; ++w) {
+        words[w] = w * 64 < n ? span_bits<false, false>(depth, z, dz, w * 64, n - w * 64 < 64 ? n - w * 64 : 64) : 0;
+        any |= words[w];
+    }
+    return any;
 }
 
 // The first pixel from `at` on of a span of n pixels (n at most 64, the mask's bits at and above n
