@@ -760,21 +760,18 @@ template <bool kPerspective>
                               float depth_start, const Edge& left, const Edge& right) {
     constexpr int32_t kAhead = tvx::render::kPrefetchRows;
     if (row + kAhead < row_end_ && count >= tvx::render::kShortRun) prefetch_row(row + kAhead, start, count);
-    pixel_count_ = count;
-    depth_ = depth_buffer_ + row * depth_line_ + start;
-    depth_start_ = depth_start;
-    depth_step_ = dz_dx_;
+    int32_t* const depth = depth_buffer_ + row * depth_line_ + start;
     if constexpr (!kPerspective) {
         if (tested_span_ != nullptr && count < tvx::render::kShortRun) {
-            const int32_t visible = tested_span_(*fused_, {depth_, depth_start_, depth_step_, count},
+            const int32_t visible = tested_span_(*fused_, {depth, depth_start, dz_dx_, count},
                                                  frame_ + row * frame_line_ + start, int32_t(start), xl, centre);
             if (visible > 0) masks_[row] |= chunk_mask_;
             shaded_pixels_ += visible;
             return;
         }
     }
-    run_list_.data()[0] = count;
-    if (!run_test()) return;
+    const int32_t visible = run_test_counted(depth, count, depth_start, dz_dx_);
+    if (visible == 0) return;
     masks_[row] |= chunk_mask_;
     if (!shades_) return;
     if constexpr (!kPerspective) {
@@ -785,8 +782,8 @@ template <bool kPerspective>
         }
     }
     begin_record(int32_t(start), row);
-    if constexpr (kPerspective) end_record(write_perspective(int32_t(start), count, xl, xr, centre, left, right));
-    else end_record(write_affine(int32_t(start), xl, centre));
+    if constexpr (kPerspective) end_record(write_perspective(int32_t(start), count, xl, xr, centre, left, right), visible);
+    else end_record(write_affine(int32_t(start), xl, centre), visible);
 }
 
 [[gnu::always_inline]] inline int32_t CTvx_PolyFiller::line_span_at(int64_t row, int32_t start, int32_t count,
@@ -827,12 +824,8 @@ template <bool kPerspective>
     rec[2].u = uint32_t(row * frame_line_ + start);
 }
 
-[[gnu::always_inline]] inline void CTvx_PolyFiller::end_record(int32_t words) {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::end_record(int32_t words, int32_t visible) {
     Union32* rec = span_buffer_.data() + record_start_;
-    int32_t visible = 0;
-    const int32_t* runs = run_list_.data();
-    for (int32_t i = 0; i < run_count_; ++i)
-        if (runs[i] > 0) visible += runs[i];
     rec[0] = Union32::of_int(visible);
     rec[1] = Union32::of_int(words);
     const int32_t w = words - 1;

@@ -139,7 +139,8 @@ private:
     int32_t line_span_at(int64_t row, int32_t start, int32_t count, uint32_t z, uint32_t dz, float x, float y,
                          float slope, float scale, float pos);
     void begin_record(int32_t start, int64_t row);
-    void end_record(int32_t words);
+    // Closes the record begun last: its length in words and its visible pixel count.
+    void end_record(int32_t words, int32_t visible);
     bool ensure_buffers();
 
     CTvx_ShaderManager manager_;
