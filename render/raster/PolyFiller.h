@@ -90,11 +90,17 @@ private:
     // The rows lo..hi between two edges, four rows' span bounds and first depths at a time.
     template <bool kPerspective>
     void walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, const Edge& right);
+    // A perspective record's line: the left end moved along its edge to where the depth puts it
+    // (x, y), the line's rise, and the scale from the span's length to the line's.
+    struct RecordLine {
+        float x, y, slope, scale;
+    };
     // span() from its row arithmetic on: the interpolation line's ends xl and xr, the first pixel
-    // `start`, the pixel count (above 0) and the first pixel's depth.
-    template <bool kPerspective>
+    // `start`, the pixel count (above 0) and the first pixel's depth; with kPerspective,
+    // `line_of()` gives the record's line, asked for only when the span shows a pixel.
+    template <bool kPerspective, class LineOf>
     void span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count, float depth_start,
-                 const Edge& left, const Edge& right);
+                 const Edge& left, const Edge& right, LineOf line_of);
     // The rows lo..hi of a triangle between two edges: up to 16 rows' span starts worked out
     // (four rows at a time) before their pixels are drawn.
     // With kPerspective, a span short enough for one pair per visible run goes in one pass along
@@ -124,8 +130,9 @@ private:
     void prepare_line_spans();
     // Each writes the record's line and runs and answers its length in words.
     int32_t write_affine(int32_t start, float xl, float centre);
-    int32_t write_perspective(int32_t start, int32_t count, float xl, float xr, float centre, const Edge& left,
-                           const Edge& right);
+    int32_t write_perspective(int32_t start, int32_t count, float xl, float xr, float centre, const RecordLine& line,
+                              const Edge& right);
+    RecordLine record_line(float xl, float xr, float centre, const Edge& left, const Edge& right) const;
     Edge make_edge(int32_t a, int32_t b, bool perspective) const;
     float q(float x, float y) const { return dz_dx_ * x + dz_dy_ * y + z_origin_; }
     float X(int32_t i) const { return corner_[i][0]; }
