@@ -690,7 +690,7 @@ template <bool kPerspective, class Small>
                 const int32_t j = std::countr_zero(rest);
                 init_stages();
                 span_at<kPerspective>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], 0.0f, b.starts[j], b.counts[j],
-                                      b.depth_floats[j], left, right, [] { return RecordLine{}; });
+                                      b.depth_floats[j], left, right, NoLine{});
             }
         }
     }
@@ -708,7 +708,7 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
     if (count <= 0) return;
     span_at<kPerspective>(row, centre, xl, xr, start, count,
                           dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_), left, right,
-                          [&] { return record_line(xl, xr, centre, left, right); });
+                          NoLine{});
 }
 
 #if defined(__SSE2__)
@@ -804,10 +804,11 @@ template <bool kPerspective, class LineOf>
         }
     }
     begin_record(int32_t(start), row);
-    if constexpr (kPerspective) {
-        end_record(write_perspective(int32_t(start), count, xl, xr, centre, line_of(), right), visible);
+    if constexpr (kPerspective && std::is_same_v<LineOf, NoLine>) {
+        end_record(write_perspective(int32_t(start), count, xl, xr, centre, left, right), visible);
+    } else if constexpr (kPerspective) {
+        end_record(write_perspective_from(int32_t(start), count, xl, xr, centre, line_of(), right), visible);
     } else {
-        (void)left;
         (void)line_of;
         end_record(write_affine(int32_t(start), xl, centre), visible);
     }
@@ -890,20 +891,76 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     return w + 1;
 }
 
-CTvx_PolyFiller::RecordLine CTvx_PolyFiller::record_line(float xl, float xr, float centre, const Edge& left,
-                                                          const Edge& right) const {
+[[gnu::always_inline]] inline int32_t CTvx_PolyFiller::write_perspective(int32_t start, int32_t count, float xl, float xr, float centre,
+                                        const Edge& left, const Edge& right) {
+    Union32* rec = span_buffer_.data() + record_start_;
     const float ql = 1.0f / q(xl, centre);
     const float qr = 1.0f / q(xr, centre);
     const float yl = left.corrected ? left.c + left.e * ql : centre;
     const float yr = right.corrected ? right.c + right.e * qr : centre;
     const float xlc = left.x_at(yl);
     const float xrc = right.x_at(yr);
-    return {xlc, yl, (yr - yl) / ((xrc - xlc) + kTinyLength), (xrc - xlc) / (xr - xl)};
+    rec[3] = Union32::of_float(xlc);
+    rec[4] = Union32::of_float(yl);
+    rec[5] = Union32::of_float((yr - yl) / ((xrc - xlc) + kTinyLength));
+    const int32_t* runs = run_list_.data();
+    const int32_t n = subdivision_;
+    int32_t w = kSpanHeaderWords;
+    int32_t previous = 0;
+    // With no depth change along x the divided form has nothing to divide by; the affine form
+    // below then gives the run its positions (its count never exceeds N in that case anyway).
+    if (count > n && qr - ql != 0.0f) {
+        const float r = (xrc - xlc) / (qr - ql);
+        float p = q(float(start) + 0.5f, centre);
+        for (int32_t i = 0; i < run_count_; ++i) {
+            const int32_t e = runs[i];
+            if (e <= 0) {
+                p += float(-e) * dz_dx_;
+                previous = -e;
+                continue;
+            }
+            rec[w++] = Union32::of_int(-previous);
+            float prev = 1.0f / p;
+            rec[w++] = Union32::of_float((prev - ql) * r);
+            int32_t remaining = e;
+            while (remaining > n) {
+                p += float(n) * dz_dx_;
+                const float inv = 1.0f / p;
+                rec[w++] = Union32::of_int(n);
+                rec[w++] = Union32::of_float((inv - prev) * r / float(n));
+                prev = inv;
+                remaining -= n;
+            }
+            p += float(remaining) * dz_dx_;
+            const float inv = 1.0f / p;
+            rec[w++] = Union32::of_int(remaining);
+            rec[w++] = Union32::of_float((inv - prev) * r / float(remaining));
+            previous = e;
+        }
+    } else {
+        const float r = (xrc - xlc) / (xr - xl);
+        float pos = float(start) + 0.5f - xl;
+        for (int32_t i = 0; i < run_count_; ++i) {
+            const int32_t e = runs[i];
+            const int32_t magnitude = e < 0 ? -e : e;
+            if (e > 0) {
+                rec[w++] = Union32::of_int(-previous);
+                rec[w++] = Union32::of_float(pos * r);
+                rec[w++] = Union32::of_int(e);
+                rec[w++] = Union32::of_float(r);
+            }
+            pos += float(magnitude);
+            previous = magnitude;
+        }
+    }
+    rec[w].u = kSpanEnd;
+    return w + 1;
 }
 
-[[gnu::always_inline]] inline int32_t CTvx_PolyFiller::write_perspective(int32_t start, int32_t count, float xl,
-                                                                          float xr, float centre,
-                                                                          const RecordLine& line, const Edge& right) {
+[[gnu::always_inline]] inline int32_t CTvx_PolyFiller::write_perspective_from(int32_t start, int32_t count,
+                                                                               float xl, float xr, float centre,
+                                                                               const RecordLine& line,
+                                                                               const Edge& right) {
     Union32* rec = span_buffer_.data() + record_start_;
     rec[3] = Union32::of_float(line.x);
     rec[4] = Union32::of_float(line.y);

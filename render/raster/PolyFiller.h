@@ -95,9 +95,11 @@ private:
     struct RecordLine {
         float x, y, slope, scale;
     };
+    // No record line from the caller: the record works its line out itself.
+    struct NoLine {};
     // span() from its row arithmetic on: the interpolation line's ends xl and xr, the first pixel
-    // `start`, the pixel count (above 0) and the first pixel's depth; with kPerspective,
-    // `line_of()` gives the record's line, asked for only when the span shows a pixel.
+    // `start`, the pixel count (above 0) and the first pixel's depth; with kPerspective and a
+    // callable, `line_of()` gives the record's line, asked for only when the span shows a pixel.
     template <bool kPerspective, class LineOf>
     void span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count, float depth_start,
                  const Edge& left, const Edge& right, LineOf line_of);
@@ -130,9 +132,11 @@ private:
     void prepare_line_spans();
     // Each writes the record's line and runs and answers its length in words.
     int32_t write_affine(int32_t start, float xl, float centre);
-    int32_t write_perspective(int32_t start, int32_t count, float xl, float xr, float centre, const RecordLine& line,
+    int32_t write_perspective(int32_t start, int32_t count, float xl, float xr, float centre, const Edge& left,
                               const Edge& right);
-    RecordLine record_line(float xl, float xr, float centre, const Edge& left, const Edge& right) const;
+    // write_perspective with the line the row walk worked out for the span (the same values).
+    int32_t write_perspective_from(int32_t start, int32_t count, float xl, float xr, float centre,
+                                   const RecordLine& line, const Edge& right);
     Edge make_edge(int32_t a, int32_t b, bool perspective) const;
     float q(float x, float y) const { return dz_dx_ * x + dz_dy_ * y + z_origin_; }
     float X(int32_t i) const { return corner_[i][0]; }
