@@ -223,7 +223,7 @@ TVX_AVX2 Runs runs_of(const uint64_t bits, const int32_t n, int32_t* runs) {
 }
 
 // wide_depth_test with its visible pixel count, for spans longer than one bit mask: a call of its
-// own, so that the short spans' test keeps few registers and no stack frame.
+// own, so that the short spans' test does not save and restore the registers this loop needs.
 template <bool kUpdate>
 __attribute__((target("avx2"), noinline)) Runs long_runs(int32_t* runs, int32_t* const depth, const int32_t n,
                                                          const uint32_t z, const uint32_t step) {
