@@ -693,7 +693,10 @@ template <bool kPerspective, class Small>
                     continue;
                 }
                 span_at<kPerspective>(row, float(row) + 0.5f, b.lefts[j], b.rights[j], b.starts[j], count,
-                                      b.depth_floats[j], left, right);
+                                      b.depth_floats[j], left, right, [&b, j] {
+                                          return RecordLine{b.line_x[j], b.line_y[j], b.line_slope[j],
+                                                            b.line_scale[j]};
+                                      });
             }
         } else {
             const ShortRows drawn = draw_short_rows<false, Small>(shade, b, n, long_run, depth_row, depth_line,
@@ -705,7 +708,7 @@ template <bool kPerspective, class Small>
                 const int32_t j = std::countr_zero(rest);
                 init_stages();
                 span_at<kPerspective>(r0 + j, float(r0 + j) + 0.5f, b.lefts[j], 0.0f, b.starts[j], b.counts[j],
-                                      b.depth_floats[j], left, right);
+                                      b.depth_floats[j], left, right, NoLine{});
             }
         }
     }
@@ -722,7 +725,8 @@ void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Ed
     const int32_t count = int32_t(end - start);
     if (count <= 0) return;
     span_at<kPerspective>(row, centre, xl, xr, start, count,
-                          dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_), left, right);
+                          dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_), left, right,
+                          NoLine{});
 }
 
 #if defined(__SSE2__)
@@ -748,14 +752,27 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
         _mm_store_ps(depths, r.depth_start);
         alignas(16) int32_t first_depths[4];
         alignas(16) float positions[4], line_x[4], line_y[4], line_slope[4], line_scale[4];
-        if (lines) {
-            const FourLines line = four_lines(r, left, right, dz_dx_, dz_dy_, z_origin_);
-            _mm_store_si128(reinterpret_cast<__m128i*>(first_depths), _mm_cvttps_epi32(r.depth_start));
-            _mm_store_ps(positions, _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl));
+        // The four rows' lines: the one-call loop's, and the records' (the same values). A record
+        // takes them only when its span shows a pixel, so without the one-call loop they are
+        // worked out then, once for the four rows: spans hidden throughout, as in a scene drawn
+        // front to back, need none.
+        bool lines_ready = false;
+        const auto make_lines = [&]() __attribute__((always_inline)) {
+            FourRows::Lanes at;
+            at.centre = _mm_load_ps(centres);
+            at.xl = _mm_load_ps(lefts);
+            at.xr = _mm_load_ps(rights);
+            const FourLines line = four_lines(at, left, right, dz_dx_, dz_dy_, z_origin_);
             _mm_store_ps(line_x, line.x);
             _mm_store_ps(line_y, line.y);
             _mm_store_ps(line_slope, line.slope);
             _mm_store_ps(line_scale, line.scale);
+            lines_ready = true;
+        };
+        if (lines) {
+            make_lines();
+            _mm_store_si128(reinterpret_cast<__m128i*>(first_depths), _mm_cvttps_epi32(r.depth_start));
+            _mm_store_ps(positions, _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl));
         }
         const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
         for (int32_t j = 0; j < lanes; ++j) {
@@ -767,32 +784,34 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
                                                line_y[j], line_slope[j], line_scale[j], positions[j]);
                 continue;
             }
-            span_at<kPerspective>(row, centres[j], lefts[j], rights[j], starts[j], count, depths[j], left, right);
+            span_at<kPerspective>(row, centres[j], lefts[j], rights[j], starts[j], count, depths[j], left, right,
+                                  [&]() __attribute__((always_inline)) -> RecordLine {
+                                      if (!lines_ready) make_lines();
+                                      return RecordLine{line_x[j], line_y[j], line_slope[j], line_scale[j]};
+                                  });
         }
     }
 }
 #endif
 
-template <bool kPerspective>
-[[gnu::always_inline]] inline void CTvx_PolyFiller::span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count,
-                              float depth_start, const Edge& left, const Edge& right) {
+template <bool kPerspective, class LineOf>
+[[gnu::always_inline]] inline void CTvx_PolyFiller::span_at(int64_t row, float centre, float xl, float xr,
+                                                            int64_t start, int32_t count, float depth_start,
+                                                            const Edge& left, const Edge& right, LineOf line_of) {
     constexpr int32_t kAhead = tvx::render::kPrefetchRows;
     if (row + kAhead < row_end_ && count >= tvx::render::kShortRun) prefetch_row(row + kAhead, start, count);
-    pixel_count_ = count;
-    depth_ = depth_buffer_ + row * depth_line_ + start;
-    depth_start_ = depth_start;
-    depth_step_ = dz_dx_;
+    int32_t* const depth = depth_buffer_ + row * depth_line_ + start;
     if constexpr (!kPerspective) {
         if (tested_span_ != nullptr && count < tvx::render::kShortRun) {
-            const int32_t visible = tested_span_(*fused_, {depth_, depth_start_, depth_step_, count},
+            const int32_t visible = tested_span_(*fused_, {depth, depth_start, dz_dx_, count},
                                                  frame_ + row * frame_line_ + start, int32_t(start), xl, centre);
             if (visible > 0) masks_[row] |= chunk_mask_;
             shaded_pixels_ += visible;
             return;
         }
     }
-    run_list_.data()[0] = count;
-    if (!run_test()) return;
+    const int32_t visible = run_test_counted(depth, count, depth_start, dz_dx_);
+    if (visible == 0) return;
     masks_[row] |= chunk_mask_;
     if (!shades_) return;
     if constexpr (!kPerspective) {
@@ -803,8 +822,14 @@ template <bool kPerspective>
         }
     }
     begin_record(int32_t(start), row);
-    if constexpr (kPerspective) end_record(write_perspective(int32_t(start), count, xl, xr, centre, left, right));
-    else end_record(write_affine(int32_t(start), xl, centre));
+    if constexpr (kPerspective && std::is_same_v<LineOf, NoLine>) {
+        end_record(write_perspective(int32_t(start), count, xl, xr, centre, left, right), visible);
+    } else if constexpr (kPerspective) {
+        end_record(write_perspective_from(int32_t(start), count, xl, xr, centre, line_of(), right), visible);
+    } else {
+        (void)line_of;
+        end_record(write_affine(int32_t(start), xl, centre), visible);
+    }
 }
 
 template <bool kBump>
@@ -852,12 +877,8 @@ template <bool kBump>
     rec[2].u = uint32_t(row * frame_line_ + start);
 }
 
-[[gnu::always_inline]] inline void CTvx_PolyFiller::end_record(int32_t words) {
+[[gnu::always_inline]] inline void CTvx_PolyFiller::end_record(int32_t words, int32_t visible) {
     Union32* rec = span_buffer_.data() + record_start_;
-    int32_t visible = 0;
-    const int32_t* runs = run_list_.data();
-    for (int32_t i = 0; i < run_count_; ++i)
-        if (runs[i] > 0) visible += runs[i];
     rec[0] = Union32::of_int(visible);
     rec[1] = Union32::of_int(words);
     const int32_t w = words - 1;
@@ -943,6 +964,81 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
         }
     } else {
         const float r = (xrc - xlc) / (xr - xl);
+        float pos = float(start) + 0.5f - xl;
+        for (int32_t i = 0; i < run_count_; ++i) {
+            const int32_t e = runs[i];
+            const int32_t magnitude = e < 0 ? -e : e;
+            if (e > 0) {
+                rec[w++] = Union32::of_int(-previous);
+                rec[w++] = Union32::of_float(pos * r);
+                rec[w++] = Union32::of_int(e);
+                rec[w++] = Union32::of_float(r);
+            }
+            pos += float(magnitude);
+            previous = magnitude;
+        }
+    }
+    rec[w].u = kSpanEnd;
+    return w + 1;
+}
+
+[[gnu::always_inline]] inline int32_t CTvx_PolyFiller::write_perspective_from(int32_t start, int32_t count,
+                                                                               float xl, float xr, float centre,
+                                                                               const RecordLine& line,
+                                                                               const Edge& right) {
+    Union32* rec = span_buffer_.data() + record_start_;
+    rec[3] = Union32::of_float(line.x);
+    rec[4] = Union32::of_float(line.y);
+    rec[5] = Union32::of_float(line.slope);
+    const int32_t* runs = run_list_.data();
+    const int32_t n = subdivision_;
+    int32_t w = kSpanHeaderWords;
+    int32_t previous = 0;
+    // A span longer than the subdivision divides at every N pixels, from the depths at its ends
+    // (worked out again here: the line carries only what the shorter spans need).
+    const float ql = count > n ? 1.0f / q(xl, centre) : 0.0f;
+    const float qr = count > n ? 1.0f / q(xr, centre) : 0.0f;
+    // With no depth change along x the divided form has nothing to divide by; the affine form
+    // below then gives the run its positions (its count never exceeds N in that case anyway).
+    if (count > n && qr - ql != 0.0f) {
+        const float yr = right.corrected ? right.c + right.e * qr : centre;
+        const float xrc = right.x_at(yr);
+        const float r = (xrc - line.x) / (qr - ql);
+        float p = q(float(start) + 0.5f, centre);
+        for (int32_t i = 0; i < run_count_; ++i) {
+            const int32_t e = runs[i];
+            if (e <= 0) {
+                p += float(-e) * dz_dx_;
+                previous = -e;
+                continue;
+            }
+            rec[w++] = Union32::of_int(-previous);
+            float prev = 1.0f / p;
+            rec[w++] = Union32::of_float((prev - ql) * r);
+            int32_t remaining = e;
+            while (remaining > n) {
+                p += float(n) * dz_dx_;
+                const float inv = 1.0f / p;
+                rec[w++] = Union32::of_int(n);
+                rec[w++] = Union32::of_float((inv - prev) * r / float(n));
+                prev = inv;
+                remaining -= n;
+            }
+            p += float(remaining) * dz_dx_;
+            const float inv = 1.0f / p;
+            rec[w++] = Union32::of_int(remaining);
+            rec[w++] = Union32::of_float((inv - prev) * r / float(remaining));
+            previous = e;
+        }
+    } else if (run_count_ == 1) {
+        // A run list of one entry: every pixel shows (a list that starts hidden has two or more),
+        // the common case, in one pair of pairs.
+        rec[w++] = Union32::of_int(0);
+        rec[w++] = Union32::of_float((float(start) + 0.5f - xl) * line.scale);
+        rec[w++] = Union32::of_int(runs[0]);
+        rec[w++] = Union32::of_float(line.scale);
+    } else {
+        const float r = line.scale;
         float pos = float(start) + 0.5f - xl;
         for (int32_t i = 0; i < run_count_; ++i) {
             const int32_t e = runs[i];

@@ -91,11 +91,19 @@ private:
     // when the bump chain's span loop takes the short perspective spans (else the fused chain's).
     template <bool kPerspective, bool kBump>
     void walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, const Edge& right);
+    // A perspective record's line: the left end moved along its edge to where the depth puts it
+    // (x, y), the line's rise, and the scale from the span's length to the line's.
+    struct RecordLine {
+        float x, y, slope, scale;
+    };
+    // No record line from the caller: the record works its line out itself.
+    struct NoLine {};
     // span() from its row arithmetic on: the interpolation line's ends xl and xr, the first pixel
-    // `start`, the pixel count (above 0) and the first pixel's depth.
-    template <bool kPerspective>
+    // `start`, the pixel count (above 0) and the first pixel's depth; with kPerspective and a
+    // callable, `line_of()` gives the record's line, asked for only when the span shows a pixel.
+    template <bool kPerspective, class LineOf>
     void span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count, float depth_start,
-                 const Edge& left, const Edge& right);
+                 const Edge& left, const Edge& right, LineOf line_of);
     // The rows lo..hi of a triangle between two edges: up to 16 rows' span starts worked out
     // (four rows at a time) before their pixels are drawn.
     // With kPerspective, a span short enough for one pair per visible run goes in one pass along
@@ -131,7 +139,10 @@ private:
     // Each writes the record's line and runs and answers its length in words.
     int32_t write_affine(int32_t start, float xl, float centre);
     int32_t write_perspective(int32_t start, int32_t count, float xl, float xr, float centre, const Edge& left,
-                           const Edge& right);
+                              const Edge& right);
+    // write_perspective with the line the row walk worked out for the span (the same values).
+    int32_t write_perspective_from(int32_t start, int32_t count, float xl, float xr, float centre,
+                                   const RecordLine& line, const Edge& right);
     Edge make_edge(int32_t a, int32_t b, bool perspective) const;
     float q(float x, float y) const { return dz_dx_ * x + dz_dy_ * y + z_origin_; }
     float X(int32_t i) const { return corner_[i][0]; }
@@ -147,7 +158,8 @@ private:
     int32_t line_span_at(int64_t row, int32_t start, int32_t count, uint32_t z, uint32_t dz, float x, float y,
                          float slope, float scale, float pos);
     void begin_record(int32_t start, int64_t row);
-    void end_record(int32_t words);
+    // Closes the record begun last: its length in words and its visible pixel count.
+    void end_record(int32_t words, int32_t visible);
     bool ensure_buffers();
 
     CTvx_ShaderManager manager_;

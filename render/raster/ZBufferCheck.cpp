@@ -183,28 +183,34 @@ __attribute__((target("avx2"), always_inline)) inline int32_t wide_depth_test(in
     return seen ? entries : -entries;
 }
 
-// wide_depth_test for spans of 1 to 64 pixels: the span's comparisons in one bit mask, with no
-// branch on what a group holds, and the run list from the mask's stretches of ones and zeros; a
-// span hidden throughout costs one compare a group and no run search.
-template <bool kUpdate>
-__attribute__((target("avx2"), always_inline)) inline int32_t masked_depth_test(int32_t* runs, int32_t* const depth,
-                                                                                const int32_t n, const uint32_t z,
-                                                                                const uint32_t step) {
-    const uint64_t bits = tvx::render::wide::depth_bits<kUpdate>(depth, n, z, step);
+// A run list and what it shows: its entries, and its visible pixels.
+struct Runs {
+    int32_t entries;
+    int32_t visible;
+};
+
+// The run list of a span of 1 to 64 pixels from its depth test's bit mask (bit k set where pixel k
+// is visible, bits at and above n clear): stretches of ones (visible, the first possibly empty) and
+// of zeros (hidden) in turn. A span hidden or visible throughout needs no run search.
+TVX_AVX2 Runs runs_of(const uint64_t bits, const int32_t n, int32_t* runs) {
     if (bits == 0) {
         runs[0] = 0;
         runs[1] = -n;
-        return -2;
+        return {2, 0};
     }
-    // Stretches of ones (visible, the first possibly empty) and of zeros (hidden) in turn; bits at
-    // and above n are zero, so a visible stretch always ends by n, and a hidden one with no one
-    // behind it runs to n.
+    if (bits == ~uint64_t(0) >> (64 - n)) {
+        runs[0] = n;
+        return {1, n};
+    }
+    // A visible stretch always ends by n; a hidden one with no one behind it runs to n.
     int32_t entries = 0;
     int32_t at = 0;
+    int32_t visible = 0;
     while (true) {
         const uint64_t ahead = ~(bits >> at);
         const int32_t shown = ahead == 0 ? 64 : __builtin_ctzll(ahead);
         runs[entries++] = shown;
+        visible += shown;
         at += shown;
         if (at >= n) break;
         const uint64_t rest = bits >> at;
@@ -213,25 +219,71 @@ __attribute__((target("avx2"), always_inline)) inline int32_t masked_depth_test(
         at += hidden;
         if (at >= n) break;
     }
-    return entries;
+    return {entries, visible};
+}
+
+// wide_depth_test with its visible pixel count, for spans longer than one bit mask: a call of its
+// own, so that the short spans' test does not save and restore the registers this loop needs.
+template <bool kUpdate>
+__attribute__((target("avx2"), noinline)) Runs long_runs(int32_t* runs, int32_t* const depth, const int32_t n,
+                                                         const uint32_t z, const uint32_t step) {
+    const int32_t signed_entries = wide_depth_test<kUpdate>(runs, depth, n, z, step);
+    if (signed_entries < 0) return {-signed_entries, 0};
+    int32_t visible = 0;
+    for (int32_t i = 0; i < signed_entries; ++i)
+        if (runs[i] > 0) visible += runs[i];
+    return {signed_entries, visible};
+}
+
+// The run list of the `n` pixels at `depth` whose depths start at z and move by step: spans of 1
+// to 64 pixels from one bit mask, with no branch on what a group holds; longer ones eight pixels
+// at a time, a group whose pixels all agree only compared.
+template <bool kUpdate>
+TVX_AVX2 Runs wide_runs(int32_t* runs, int32_t* const depth, const int32_t n, const uint32_t z, const uint32_t step) {
+    if (uint32_t(n - 1) < 64u) return runs_of(tvx::render::wide::depth_bits<kUpdate>(depth, n, z, step), n, runs);
+    return long_runs<kUpdate>(runs, depth, n, z, step);
 }
 
 }  // namespace
 
 template <bool kUpdate>
 __attribute__((target("avx2"))) inline bool CTvx_ZBufferCheck::test_wide() {
-    const int32_t n = pixel_count_;
-    const uint32_t z = uint32_t(tvx::render::trunc_i32(depth_start_));
-    const uint32_t step = uint32_t(tvx::render::trunc_i32(depth_step_));
-    const int32_t entries = n > 0 && n <= 64 ? masked_depth_test<kUpdate>(run_list_.data(), depth_, n, z, step)
-                                             : wide_depth_test<kUpdate>(run_list_.data(), depth_, n, z, step);
-    run_count_ = entries < 0 ? -entries : entries;
-    return entries > 0;
+    const Runs r = wide_runs<kUpdate>(run_list_.data(), depth_, pixel_count_,
+                                      uint32_t(tvx::render::trunc_i32(depth_start_)),
+                                      uint32_t(tvx::render::trunc_i32(depth_step_)));
+    run_count_ = r.entries;
+    return r.visible > 0;
 }
 
 // The wide loops inlined here, with the target they need.
 __attribute__((target("avx2"))) bool CTvx_ZBufferCheck::wide_test_update() { return test_wide<true>(); }
 __attribute__((target("avx2"))) bool CTvx_ZBufferCheck::wide_test() { return test_wide<false>(); }
+
+__attribute__((target("avx2"))) int32_t CTvx_ZBufferCheck::wide_counted(int32_t* depth, int32_t count,
+                                                                         float depth_start, float depth_step) {
+    const uint32_t z = uint32_t(tvx::render::trunc_i32(depth_start));
+    const uint32_t step = uint32_t(tvx::render::trunc_i32(depth_step));
+    const Runs r = test_mode_ == kTestUpdate ? wide_runs<true>(run_list_.data(), depth, count, z, step)
+                                             : wide_runs<false>(run_list_.data(), depth, count, z, step);
+    run_count_ = r.entries;
+    return r.visible;
+}
 #else
 bool CTvx_ZBufferCheck::wide_test_update() { return TestUpdate(); }
+int32_t CTvx_ZBufferCheck::wide_counted(int32_t* depth, int32_t count, float depth_start, float depth_step) {
+    return counted(depth, count, depth_start, depth_step);
+}
 #endif
+
+int32_t CTvx_ZBufferCheck::counted(int32_t* depth, int32_t count, float depth_start, float depth_step) {
+    depth_ = depth;
+    pixel_count_ = count;
+    depth_start_ = depth_start;
+    depth_step_ = depth_step;
+    if (!run_test()) return 0;
+    int32_t visible = 0;
+    const int32_t* runs = run_list_.data();
+    for (int32_t i = 0; i < run_count_; ++i)
+        if (runs[i] > 0) visible += runs[i];
+    return visible;
+}

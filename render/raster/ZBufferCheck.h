@@ -45,6 +45,16 @@ protected:
     }
     // TestUpdate where the 256-bit loops run (TestUpdate's plain form elsewhere).
     bool wide_test_update();
+    // run_test for a row walk's span, handed over directly: the `count` pixels at `depth`, whose
+    // depths start at trunc(depth_start) and move by trunc(depth_step). Leaves the run list as
+    // run_test does and answers the visible pixel count (0: none), which the record's header needs.
+    int32_t run_test_counted(int32_t* depth, int32_t count, float depth_start, float depth_step) {
+        // The 256-bit loops take the span as it comes, without the members and checks of
+        // Test and TestUpdate in between.
+        if (test_mode_ != kIgnore && !reference_ && tvx::render::WideVectors())
+            return wide_counted(depth, count, depth_start, depth_step);
+        return counted(depth, count, depth_start, depth_step);
+    }
     // Room for the run list of a span of `pixels` pixels (at most one entry more).
     void ReserveRunList(int32_t pixels) { run_list_.reserve(int64_t(pixels) + 2); }
 
@@ -68,4 +78,7 @@ private:
     bool test_wide();
     // Test's form of it, with the wide loop inlined.
     bool wide_test();
+    // run_test_counted through the 256-bit loops (opaque or transparent), and through run_test.
+    int32_t wide_counted(int32_t* depth, int32_t count, float depth_start, float depth_step);
+    int32_t counted(int32_t* depth, int32_t count, float depth_start, float depth_step);
 };

@@ -31,6 +31,17 @@ public:
         const bool any = update ? TestUpdate() : Test();
         return {std::vector<int32_t>(GetRunList(), GetRunList() + GetRunCount()), depth, any, run_list_.capacity()};
     }
+    // The row walks' form of the test in depth mode `mode`, with the span handed over directly;
+    // `any` is whether it counted a visible pixel, and `visible` the count.
+    Result run_counted(std::vector<int32_t> depth, float start, float step, int32_t mode, bool reference,
+                       int32_t& visible) {
+        ReserveRunList(int32_t(depth.size()));
+        SetReferencePath(reference);
+        test_mode_ = mode;
+        visible = run_test_counted(depth.data(), int32_t(depth.size()), start, step);
+        return {std::vector<int32_t>(GetRunList(), GetRunList() + GetRunCount()), depth, visible > 0,
+                run_list_.capacity()};
+    }
 };
 
 // Stored depths that make pixel k visible exactly where `visible(k)` says, for depths from z by
@@ -75,6 +86,45 @@ private:
     bool was_;
 };
 
+// Visibility patterns whose changes fall on, before and after the edges of 4- and 8-pixel
+// groups and of 64-pixel masks, over span lengths around those groups.
+struct Pattern {
+    const char* label;
+    bool (*visible)(int32_t);
+};
+const Pattern kPatterns[] = {
+    {"all visible", [](int32_t) { return true; }},
+    {"all hidden", [](int32_t) { return false; }},
+    {"alternating", [](int32_t k) { return k % 2 == 0; }},
+    {"hidden first", [](int32_t k) { return k != 0; }},
+    {"hidden 7 and 8", [](int32_t k) { return k != 7 && k != 8; }},
+    {"visible from 8", [](int32_t k) { return k >= 8; }},
+    {"hidden from 9", [](int32_t k) { return k < 9; }},
+    {"blocks of 3", [](int32_t k) { return (k / 3) % 2 == 0; }},
+    {"blocks of 8", [](int32_t k) { return (k / 8) % 2 == 1; }},
+    {"sparse", [](int32_t k) { return k % 11 == 5 || k % 7 == 0; }},
+    // Changes at the end of a 64-pixel span mask and just past it.
+    {"visible from 63", [](int32_t k) { return k >= 63; }},
+    {"hidden from 63", [](int32_t k) { return k < 63; }},
+    {"hidden 56 to 63", [](int32_t k) { return k < 56 || k >= 64; }},
+    {"visible from 64", [](int32_t k) { return k >= 64; }},
+    // Stretches that run through the end of one 64-pixel mask into the next, or start on it.
+    {"hidden 60 to 131", [](int32_t k) { return k < 60 || k >= 132; }},
+    {"visible 60 to 131", [](int32_t k) { return k >= 60 && k < 132; }},
+    {"visible only 127 and 128", [](int32_t k) { return k == 127 || k == 128; }},
+    {"hidden only 128", [](int32_t k) { return k != 128; }},
+    {"visible from 128", [](int32_t k) { return k >= 128; }},
+    {"blocks of 64", [](int32_t k) { return (k / 64) % 2 == 0; }},
+};
+const int32_t kLengths[] = {1,  2,  3,  4,  5,  7,  8,   9,   12,  15,  16,  17,  23,  24,  25,  31,
+                           32, 33, 40, 56, 57, 63, 64,  65,  67,  71,  72,  127, 128, 129, 130, 131,
+                           132, 136, 191, 192, 193, 200};
+// Depth lines: rising, falling and one that wraps past the largest 32-bit value.
+struct Line {
+    float start, step;
+};
+const Line kLines[] = {{1000.25f, 7.75f}, {1.0e6f, -300.5f}, {2147483520.0f, 24.0f}};
+
 TEST(DepthTest, HandWorkedSpansGiveTheirRunLists) {
     struct Case {
         const char* label;
@@ -111,48 +161,10 @@ TEST(DepthTest, HandWorkedSpansGiveTheirRunLists) {
 }
 
 TEST(DepthTest, EveryLoopFollowsTheRuleOnPatternsAcrossVectorGroups) {
-    // Visibility patterns whose changes fall on, before and after the edges of 4- and 8-pixel
-    // groups and of 64-pixel masks, over span lengths around those groups.
-    struct Pattern {
-        const char* label;
-        bool (*visible)(int32_t);
-    };
-    const Pattern patterns[] = {
-        {"all visible", [](int32_t) { return true; }},
-        {"all hidden", [](int32_t) { return false; }},
-        {"alternating", [](int32_t k) { return k % 2 == 0; }},
-        {"hidden first", [](int32_t k) { return k != 0; }},
-        {"hidden 7 and 8", [](int32_t k) { return k != 7 && k != 8; }},
-        {"visible from 8", [](int32_t k) { return k >= 8; }},
-        {"hidden from 9", [](int32_t k) { return k < 9; }},
-        {"blocks of 3", [](int32_t k) { return (k / 3) % 2 == 0; }},
-        {"blocks of 8", [](int32_t k) { return (k / 8) % 2 == 1; }},
-        {"sparse", [](int32_t k) { return k % 11 == 5 || k % 7 == 0; }},
-        // Changes at the end of a 64-pixel span mask and just past it.
-        {"visible from 63", [](int32_t k) { return k >= 63; }},
-        {"hidden from 63", [](int32_t k) { return k < 63; }},
-        {"hidden 56 to 63", [](int32_t k) { return k < 56 || k >= 64; }},
-        {"visible from 64", [](int32_t k) { return k >= 64; }},
-        // Stretches that run through the end of one 64-pixel mask into the next, or start on it.
-        {"hidden 60 to 131", [](int32_t k) { return k < 60 || k >= 132; }},
-        {"visible 60 to 131", [](int32_t k) { return k >= 60 && k < 132; }},
-        {"visible only 127 and 128", [](int32_t k) { return k == 127 || k == 128; }},
-        {"hidden only 128", [](int32_t k) { return k != 128; }},
-        {"visible from 128", [](int32_t k) { return k >= 128; }},
-        {"blocks of 64", [](int32_t k) { return (k / 64) % 2 == 0; }},
-    };
-    const int32_t lengths[] = {1,  2,  3,  4,  5,  7,  8,   9,   12,  15,  16,  17,  23,  24,  25,  31,
-                               32, 33, 40, 56, 57, 63, 64,  65,  67,  71,  72,  127, 128, 129, 130, 131,
-                               132, 136, 191, 192, 193, 200};
-    // Depth lines: rising, falling and one that wraps past the largest 32-bit value.
-    struct Line {
-        float start, step;
-    };
-    const Line lines[] = {{1000.25f, 7.75f}, {1.0e6f, -300.5f}, {2147483520.0f, 24.0f}};
-    for (const Line& line : lines) {
+    for (const Line& line : kLines) {
         const uint32_t z = uint32_t(int32_t(line.start)), step = uint32_t(int32_t(line.step));
-        for (const Pattern& p : patterns)
-            for (const int32_t n : lengths)
+        for (const Pattern& p : kPatterns)
+            for (const int32_t n : kLengths)
                 for (const bool update : {false, true}) {
                     SCOPED_TRACE(std::string(p.label) + " n=" + std::to_string(n) + (update ? " update" : " test") +
                                  " start " + std::to_string(line.start));
@@ -174,6 +186,48 @@ TEST(DepthTest, EveryLoopFollowsTheRuleOnPatternsAcrossVectorGroups) {
                             EXPECT_EQ(r.depth, written) << (wide ? "wide" : "narrow") << (reference ? " reference" : "");
                             EXPECT_EQ(r.any, any) << (wide ? "wide" : "narrow") << (reference ? " reference" : "");
                             EXPECT_LE(int64_t(r.runs.size()), r.room) << (wide ? "wide" : "narrow") << (reference ? " reference" : "");
+                        }
+                }
+    }
+}
+
+TEST(DepthTest, TheRowWalksTestCountsTheVisiblePixels) {
+    // The form of the test the row walks call, in each depth mode: the run list and depths as
+    // Test and TestUpdate give them (all pixels shown, nothing written, when depth is ignored),
+    // and the number of visible pixels, which a record's header carries.
+    struct Mode {
+        const char* label;
+        int32_t mode;
+    };
+    const Mode modes[] = {{" update", SpanTest::kTestUpdate}, {" test", SpanTest::kTest}, {" ignore", SpanTest::kIgnore}};
+    for (const Line& line : kLines) {
+        const uint32_t z = uint32_t(int32_t(line.start)), step = uint32_t(int32_t(line.step));
+        for (const Pattern& p : kPatterns)
+            for (const int32_t n : kLengths)
+                for (const Mode& m : modes) {
+                    SCOPED_TRACE(std::string(p.label) + " n=" + std::to_string(n) + m.label + " start " +
+                                 std::to_string(line.start));
+                    const bool ignore = m.mode == SpanTest::kIgnore;
+                    const std::vector<int32_t> stored = stored_for(n, z, step, p.visible);
+                    const auto shown = [&](int32_t k) { return ignore || p.visible(k); };
+                    std::vector<int32_t> written = stored;
+                    int32_t count = 0;
+                    for (int32_t k = 0; k < n; ++k)
+                        if (shown(k)) {
+                            ++count;
+                            if (m.mode == SpanTest::kTestUpdate) written[size_t(k)] = int32_t(z + uint32_t(k) * step);
+                        }
+                    for (const bool wide : {false, true})
+                        for (const bool reference : {false, true}) {
+                            const WideLoops loops(wide);
+                            SpanTest t;
+                            int32_t visible = -1;
+                            const SpanTest::Result r = t.run_counted(stored, line.start, line.step, m.mode, reference, visible);
+                            const char* how = wide ? (reference ? "wide reference" : "wide") : (reference ? "narrow reference" : "narrow");
+                            EXPECT_EQ(visible, count) << how;
+                            EXPECT_EQ(r.runs, runs_for(n, shown)) << how;
+                            EXPECT_EQ(r.depth, written) << how;
+                            EXPECT_LE(int64_t(r.runs.size()), r.room) << how;
                         }
                 }
     }
