@@ -89,6 +89,11 @@ constexpr int32_t kShortRun = 12;
 // and the grids of 32 and 48 px cells 2-8% faster than 28, with 64 px cells unchanged; 44 gains a
 // little more back to front but loses 4-6% front to back (paired runs).
 constexpr int32_t kOnePassRun = 36;
+// The same where the 256-bit loops run without the 512-bit extensions' registers, whose longer
+// spans cost more to set up: there 44 draws the four point-sampled layers 5-6% faster back to front
+// and 9% front to back than 36, and the grids of 48 and 64 px cells 2% faster, with 2x2 level;
+// 52, 64 and 80 are no better than 44 (paired runs).
+constexpr int32_t kOnePassRunAvx2 = 44;
 // Ramps, highlight and look-up tables have 256 entries (0x00RRGGBB).
 constexpr int32_t kRampEntries = 256;
 // Tables from the light-angle table's index straight to a bump group's two colours (128 KB

@@ -631,8 +631,9 @@ template <bool kPerspective, class Small>
     constexpr int32_t kRows = Small::kRows;
     RowBatch<Small> b;
     // A perspective span that its subdivision would divide goes the general way too.
-    const int32_t long_run =
-        kPerspective && subdivision_ + 1 < tvx::render::kOnePassRun ? subdivision_ + 1 : tvx::render::kOnePassRun;
+    const int32_t one_pass = tvx::render::WideVectors() && !tvx::render::WideRegisters() ? tvx::render::kOnePassRunAvx2
+                                                                                          : tvx::render::kOnePassRun;
+    const int32_t long_run = kPerspective && subdivision_ + 1 < one_pass ? subdivision_ + 1 : one_pass;
     int64_t shaded = 0;
     // The line values' planes, each value's in every lane, read once for the rows.
     [[maybe_unused]] const auto line_planes = kPerspective ? shade.line_planes() : typename Small::LinePlanes{};
