@@ -305,13 +305,18 @@ TVX_AVX2 void shade_run(const Loop<kFewRegisters>& loop, __m256i start, __m256i 
     for (; j + 16 <= count; j += 16) {
         const __m256i a0 = loop.light.fetch(l0, held), b0 = loop.normal.fetch(l1, held);
         const __m256i t0 = loop.layer.fetch(l2, held);
-        const __m256i a1 = loop.light.fetch(l0, held), b1 = loop.normal.fetch(l1, held);
-        const __m256i t1 = loop.layer.fetch(l2, held);
-        const __m256i i0 = dot3_index(a0, b0, held), i1 = dot3_index(a1, b1, held);
+        // The AVX2-only build reads the second group's map values and constants from memory again,
+        // as operands, through an address the compiler cannot tell is the first group's: it would
+        // otherwise hold the first group's in registers it has not got and spill them at every turn.
+        const Loop<kFewRegisters>* second = &loop;
+        if constexpr (kFewRegisters) asm("" : "+r"(second));
+        const __m256i a1 = second->light.fetch(l0, second->held), b1 = second->normal.fetch(l1, second->held);
+        const __m256i t1 = second->layer.fetch(l2, second->held);
+        const __m256i i0 = dot3_index(a0, b0, held), i1 = dot3_index(a1, b1, second->held);
         __m256i p01, p23, q01, q23;
         angle_pairs<kByIndex>(loop.pairs, i0, p01, p23);
         angle_pairs<kByIndex>(loop.pairs, i1, q01, q23);
-        __m256i c0 = pair_mul_add8(t0, p01, p23, held), c1 = pair_mul_add8(t1, q01, q23, held);
+        __m256i c0 = pair_mul_add8(t0, p01, p23, held), c1 = pair_mul_add8(t1, q01, q23, second->held);
         __m256i* const target = reinterpret_cast<__m256i*>(out + j);
         if constexpr (kTransparent) {
             c0 = mul_add8(_mm256_loadu_si256(target), loop.blend, c0);
