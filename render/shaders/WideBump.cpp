@@ -300,6 +300,8 @@ TVX_AVX2 void shade_run(const Loop<kFewRegisters>& loop, __m256i start, __m256i 
     spread<1, kFewRegisters>(l1, start, step);
     spread<2, kFewRegisters>(l2, start, step);
     int32_t j = 0;
+    // The colours of the last whole group stored.
+    __m256i stored = _mm256_setzero_si256();
     // Two groups at a time, each stage of both side by side, so that the second group's texel
     // loads run while the first waits on its colour pairs.
     for (; j + 16 <= count; j += 16) {
@@ -324,6 +326,7 @@ TVX_AVX2 void shade_run(const Loop<kFewRegisters>& loop, __m256i start, __m256i 
         }
         _mm256_storeu_si256(target, c0);
         _mm256_storeu_si256(target + 1, c1);
+        stored = c1;
     }
     for (; j < count; j += 8) {
         const __m256i a = loop.light.fetch(l0, held), b = loop.normal.fetch(l1, held);
@@ -335,6 +338,16 @@ TVX_AVX2 void shade_run(const Loop<kFewRegisters>& loop, __m256i start, __m256i 
             __m256i* const target = reinterpret_cast<__m256i*>(out + j);
             if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), loop.blend, colour);
             _mm256_storeu_si256(target, colour);
+            stored = colour;
+        } else if (kFewRegisters && j >= 8) {
+            // The last few pixels after a whole group: the run's last eight in one plain store,
+            // the first of them again as the group before stored them.
+            if constexpr (kTransparent) {
+                const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j), lane);
+                const __m256i under = _mm256_maskload_epi32(reinterpret_cast<const int*>(out + j), keep);
+                colour = mul_add8(under, loop.blend, colour);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 8), last_eight(colour, stored, count - j));
         } else {
             // The last few pixels: only their lanes are read and written (the other lanes'
             // texels lie inside their maps, as every index is masked).
