@@ -53,11 +53,22 @@ TVX_AVX2 void spread(Lanes& l, __m256i start, __m256i step) {
     l.dv = _mm256_slli_epi32(dv, 3);
 }
 
+// The byte shuffles of dot3_index and pair_mul_add8, which the AVX2-only build reads from where
+// its constants are kept: taken as constants, they were loaded into registers at every run and
+// spilled to the stack for want of registers.
+template <bool kOpaque>
+struct Shuffles {};
+
+template <>
+struct Shuffles<true> {
+    __m256i xy, red, layer, base;
+};
+
 // The loop's broadcast constants. kOpaque hides their values from the compiler, so that the
 // AVX2-only build makes them once per call and reads them from the stack where it has no register
 // for them; knowing them, it rebuilds each from a general register at every run and loop entry.
 template <bool kOpaque>
-struct Constants {
+struct Constants : Shuffles<kOpaque> {
     // The AVX2-only build, which also picks from two rows by shift and blend (see pick16).
     static constexpr bool kFewRegisters = kOpaque;
     __m256i row8, row16, last_lane, bias_xy, bias_z, flip_z, top;
@@ -69,12 +80,71 @@ TVX_AVX2 __m256i opaque(__m256i v) {
     return v;
 }
 
+// Bytes 0 and 1 of each pixel into the low bytes of its two 16-bit halves.
+TVX_AVX2 __m256i xy_shuffle() {
+    return _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4, -1, 5, -1, 8, -1,
+                            9, -1, 12, -1, 13, -1);
+}
+
+// Byte 2 (red) alone into the low byte.
+TVX_AVX2 __m256i red_shuffle() {
+    return _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1, -1, -1, 6, -1, -1, -1,
+                            10, -1, -1, -1, 14, -1, -1, -1);
+}
+
+// A pair's layer bytes into the high bytes of 16-bit lanes, the top one's lane 0.
+TVX_AVX2 __m256i layer_shuffle() {
+    return _mm256_setr_epi8(-1, 0, -1, 1, -1, 2, -1, -1, -1, 8, -1, 9, -1, 10, -1, -1, -1, 0, -1, 1, -1, 2, -1, -1, -1,
+                            8, -1, 9, -1, 10, -1, -1);
+}
+
+// A pair's base bytes into the low bytes of 16-bit lanes, the top one's lane 0.
+TVX_AVX2 __m256i base_shuffle() {
+    return _mm256_setr_epi8(4, -1, 5, -1, 6, -1, -1, -1, 12, -1, 13, -1, 14, -1, -1, -1, 4, -1, 5, -1, 6, -1, -1, -1,
+                            12, -1, 13, -1, 14, -1, -1, -1);
+}
+
 template <bool kOpaque>
 TVX_AVX2 Constants<kOpaque> constants() {
-    return {opaque<kOpaque>(_mm256_set1_epi32(-8)),         opaque<kOpaque>(_mm256_set1_epi32(-16)),
-            opaque<kOpaque>(_mm256_set1_epi32(7)),          opaque<kOpaque>(_mm256_set1_epi32(0x00800080)),
-            opaque<kOpaque>(_mm256_set1_epi32(0x00000080)), opaque<kOpaque>(_mm256_set1_epi32(0x8000)),
-            opaque<kOpaque>(_mm256_set1_epi32(scene::tables::kCosineSteps))};
+    Constants<kOpaque> k;
+    k.row8 = opaque<kOpaque>(_mm256_set1_epi32(-8));
+    k.row16 = opaque<kOpaque>(_mm256_set1_epi32(-16));
+    k.last_lane = opaque<kOpaque>(_mm256_set1_epi32(7));
+    k.bias_xy = opaque<kOpaque>(_mm256_set1_epi32(0x00800080));
+    k.bias_z = opaque<kOpaque>(_mm256_set1_epi32(0x00000080));
+    k.flip_z = opaque<kOpaque>(_mm256_set1_epi32(0x8000));
+    k.top = opaque<kOpaque>(_mm256_set1_epi32(scene::tables::kCosineSteps));
+    if constexpr (kOpaque) {
+        k.xy = opaque<kOpaque>(xy_shuffle());
+        k.red = opaque<kOpaque>(red_shuffle());
+        k.layer = opaque<kOpaque>(layer_shuffle());
+        k.base = opaque<kOpaque>(base_shuffle());
+    }
+    return k;
+}
+
+template <typename K>
+TVX_AVX2 __m256i xy_of(const K& k) {
+    if constexpr (K::kFewRegisters) return k.xy;
+    else return xy_shuffle();
+}
+
+template <typename K>
+TVX_AVX2 __m256i red_of(const K& k) {
+    if constexpr (K::kFewRegisters) return k.red;
+    else return red_shuffle();
+}
+
+template <typename K>
+TVX_AVX2 __m256i layer_of(const K& k) {
+    if constexpr (K::kFewRegisters) return k.layer;
+    else return layer_shuffle();
+}
+
+template <typename K>
+TVX_AVX2 __m256i base_of(const K& k) {
+    if constexpr (K::kFewRegisters) return k.base;
+    else return base_shuffle();
 }
 
 // The words of the sixteen in a (0-7) and b (8-15) at each lane's offset. kBlend picks from the
@@ -151,12 +221,7 @@ TVX_AVX2 Map<kRow> map_of(const TexelAddress& a, int (&small)[16]) {
 // products count as 0, and the index stops at the table's last entry.
 template <typename K>
 TVX_AVX2 __m256i dot3_index(__m256i a, __m256i b, const K& k) {
-    // Bytes 0 and 1 of each pixel into the low bytes of its two 16-bit halves.
-    const __m256i xy = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4, -1, 5,
-                                        -1, 8, -1, 9, -1, 12, -1, 13, -1);
-    // Byte 2 (red) alone into the low byte.
-    const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1, -1, -1, 6,
-                                         -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+    const __m256i xy = xy_of(k), red = red_of(k);
     const __m256i bias_xy = k.bias_xy, bias_z = k.bias_z;
     const __m256i axy = _mm256_sub_epi16(_mm256_shuffle_epi8(a, xy), bias_xy);
     const __m256i bxy = _mm256_sub_epi16(_mm256_shuffle_epi8(b, xy), bias_xy);
@@ -180,11 +245,9 @@ TVX_AVX2 void angle_pairs(const int* pairs, __m256i index, __m256i& p01, __m256i
 // mul_add8 of the texels t with the layer and base colours of those pairs, widened straight from
 // them: each layer byte into the high byte of a 16-bit lane and each base byte into the low one,
 // the top bytes' lanes 0 (so the top byte of each result comes out 0).
-TVX_AVX2 __m256i pair_mul_add8(__m256i t, __m256i p01, __m256i p23) {
-    const __m256i layer = _mm256_setr_epi8(-1, 0, -1, 1, -1, 2, -1, -1, -1, 8, -1, 9, -1, 10, -1, -1, -1, 0, -1, 1, -1,
-                                           2, -1, -1, -1, 8, -1, 9, -1, 10, -1, -1);
-    const __m256i base = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, -1, -1, 12, -1, 13, -1, 14, -1, -1, -1, 4, -1, 5, -1, 6,
-                                          -1, -1, -1, 12, -1, 13, -1, 14, -1, -1, -1);
+template <typename K>
+TVX_AVX2 __m256i pair_mul_add8(__m256i t, __m256i p01, __m256i p23, const K& k) {
+    const __m256i layer = layer_of(k), base = base_of(k);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(t, zero), _mm256_shuffle_epi8(p01, layer)),
                                         _mm256_shuffle_epi8(p01, base));
@@ -237,18 +300,25 @@ TVX_AVX2 void shade_run(const Loop<kFewRegisters>& loop, __m256i start, __m256i 
     spread<1, kFewRegisters>(l1, start, step);
     spread<2, kFewRegisters>(l2, start, step);
     int32_t j = 0;
+    // The colours of the last whole group stored.
+    __m256i stored = _mm256_setzero_si256();
     // Two groups at a time, each stage of both side by side, so that the second group's texel
     // loads run while the first waits on its colour pairs.
     for (; j + 16 <= count; j += 16) {
         const __m256i a0 = loop.light.fetch(l0, held), b0 = loop.normal.fetch(l1, held);
         const __m256i t0 = loop.layer.fetch(l2, held);
-        const __m256i a1 = loop.light.fetch(l0, held), b1 = loop.normal.fetch(l1, held);
-        const __m256i t1 = loop.layer.fetch(l2, held);
-        const __m256i i0 = dot3_index(a0, b0, held), i1 = dot3_index(a1, b1, held);
+        // The AVX2-only build reads the second group's map values and constants from memory again,
+        // as operands, through an address the compiler cannot tell is the first group's: it would
+        // otherwise hold the first group's in registers it has not got and spill them at every turn.
+        const Loop<kFewRegisters>* second = &loop;
+        if constexpr (kFewRegisters) asm("" : "+r"(second));
+        const __m256i a1 = second->light.fetch(l0, second->held), b1 = second->normal.fetch(l1, second->held);
+        const __m256i t1 = second->layer.fetch(l2, second->held);
+        const __m256i i0 = dot3_index(a0, b0, held), i1 = dot3_index(a1, b1, second->held);
         __m256i p01, p23, q01, q23;
         angle_pairs<kByIndex>(loop.pairs, i0, p01, p23);
         angle_pairs<kByIndex>(loop.pairs, i1, q01, q23);
-        __m256i c0 = pair_mul_add8(t0, p01, p23), c1 = pair_mul_add8(t1, q01, q23);
+        __m256i c0 = pair_mul_add8(t0, p01, p23, held), c1 = pair_mul_add8(t1, q01, q23, second->held);
         __m256i* const target = reinterpret_cast<__m256i*>(out + j);
         if constexpr (kTransparent) {
             c0 = mul_add8(_mm256_loadu_si256(target), loop.blend, c0);
@@ -256,17 +326,28 @@ TVX_AVX2 void shade_run(const Loop<kFewRegisters>& loop, __m256i start, __m256i 
         }
         _mm256_storeu_si256(target, c0);
         _mm256_storeu_si256(target + 1, c1);
+        stored = c1;
     }
     for (; j < count; j += 8) {
         const __m256i a = loop.light.fetch(l0, held), b = loop.normal.fetch(l1, held);
         const __m256i t = loop.layer.fetch(l2, held);
         __m256i p01, p23;
         angle_pairs<kByIndex>(loop.pairs, dot3_index(a, b, held), p01, p23);
-        __m256i colour = pair_mul_add8(t, p01, p23);
+        __m256i colour = pair_mul_add8(t, p01, p23, held);
         if (j + 8 <= count) {
             __m256i* const target = reinterpret_cast<__m256i*>(out + j);
             if constexpr (kTransparent) colour = mul_add8(_mm256_loadu_si256(target), loop.blend, colour);
             _mm256_storeu_si256(target, colour);
+            stored = colour;
+        } else if (kFewRegisters && j >= 8) {
+            // The last few pixels after a whole group: the run's last eight in one plain store,
+            // the first of them again as the group before stored them.
+            if constexpr (kTransparent) {
+                const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - j), lane);
+                const __m256i under = _mm256_maskload_epi32(reinterpret_cast<const int*>(out + j), keep);
+                colour = mul_add8(under, loop.blend, colour);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 8), last_eight(colour, stored, count - j));
         } else {
             // The last few pixels: only their lanes are read and written (the other lanes'
             // texels lie inside their maps, as every index is masked).

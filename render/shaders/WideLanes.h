@@ -64,6 +64,18 @@ TVX_AVX2 void pairs8_at(At at, __m256i index, __m256i& p01, __m256i& p23) {
     p23 = _mm256_inserti128_si256(_mm256_castsi128_si256(second_pair(pair(i23), i23)), second_pair(pair(i67), i67), 1);
 }
 
+// The last eight of a row's values when the last `left` (1 to 7) are the first lanes of `ahead` and
+// the ones before them the last lanes of `before`: lane i takes lane i - (8 - left) of ahead, or
+// where that is negative lane i + left of before, which is the same index modulo 8, so that its sign
+// picks the vector. One plain store of them stands for a masked store of the last few, which costs
+// several plain ones on AVX2-only processors.
+TVX_AVX2 __m256i last_eight(__m256i ahead, __m256i before, int32_t left) {
+    const __m256i from = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(left - 8));
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(ahead, from)),
+                                                _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(before, from)),
+                                                _mm256_castsi256_ps(from)));
+}
+
 // Lane j of a group starts j steps of dx on from x (wrapping as j single steps do).
 TVX_AVX2 __m256i stepped(uint32_t x, uint32_t dx) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);

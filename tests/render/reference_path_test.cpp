@@ -280,6 +280,21 @@ TEST_F(ReferencePath, LongThinTrianglesOverAnEarlierDepthAreBitIdentical) {
     }
 }
 
+TEST_F(ReferencePath, BumpSpansLeaveTheDepthOfEveryPixel) {
+    // A layer of bump perspective cells about 40 pixels wide whose depth changes along each row,
+    // drawn again in Gouraud: where the bump spans left each pixel its own depth the second layer
+    // is not nearer anywhere and stays hidden, but a depth written a place off along the row (the
+    // last few pixels of a span come after a whole group of eight) lets it show. The frame keeps no
+    // depth after the scene, so the second layer is what shows it.
+    for (const float slope : {0.2f, -0.2f, 0.4f, -0.4f}) {
+        std::vector<SceneTriangle> layer = tvxtest::make_layers(1, 512, false);
+        for (SceneTriangle& t : layer)
+            for (auto& v : t.v) v.w = 1.0f / (1.0f / v.w + slope * v.x);
+        SCOPED_TRACE(testing::Message() << "slope " << slope);
+        expect_same({Pass{&layer, SceneMaterial::Bump}, Pass{&layer, SceneMaterial::Gouraud}}, 640, 480, false, res);
+    }
+}
+
 TEST_F(ReferencePath, SmallTrianglesAcrossTheFrameEdgesAreBitIdentical) {
     // Small triangles pushed partly off every edge of the frame: their rows and spans are cut at
     // the frame's bounds, and a cut span starts far along its interpolation line.
