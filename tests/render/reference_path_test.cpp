@@ -36,9 +36,25 @@ struct Pass {
     SceneMaterial material;
 };
 
+// The device keeps a copy of its depth buffer after each batch it draws: the end of the scene
+// clears the depth of every chunk drawn for the next frame, so the buffer itself shows nothing.
+class DepthKeepingDevice : public CTvx_RenderDeviceSoft {
+public:
+    bool Rasterize(CTvx_TLPrimitive* primitives, CTvx_TLPolygon* polygons) override {
+        const bool drawn = CTvx_RenderDeviceSoft::Rasterize(primitives, polygons);
+        kept_.assign(GetZBPtr(), GetZBPtr() + int64_t(GetZBLineWidth() / 4) * GetRenderHeight());
+        return drawn;
+    }
+
+    const std::vector<int32_t>& kept() const { return kept_; }
+
+private:
+    std::vector<int32_t> kept_;
+};
+
 Frame render(const std::vector<Pass>& passes, int32_t w, int32_t h, bool supersample, bool reference,
              const tvxtest::SceneResources& res) {
-    CTvx_RenderDeviceSoft d;
+    DepthKeepingDevice d;
     d.Init();
     CTvx_View view;
     d.SetView(&view);
@@ -58,9 +74,12 @@ Frame render(const std::vector<Pass>& passes, int32_t w, int32_t h, bool supersa
     f.render.assign(d.GetRBPtr(), d.GetRBPtr() + int64_t(d.GetRenderWidth()) * d.GetRenderHeight());
     // The depth each pixel was left with, a row of the depth buffer per render row.
     const int32_t depth_line = d.GetZBLineWidth() / 4;
+    const std::vector<int32_t>& depth = d.kept();
+    EXPECT_EQ(depth.size(), size_t(depth_line) * size_t(d.GetRenderHeight()));
+    if (depth.size() != size_t(depth_line) * size_t(d.GetRenderHeight())) return f;
     for (int32_t y = 0; y < d.GetRenderHeight(); ++y)
-        f.depth.insert(f.depth.end(), d.GetZBPtr() + int64_t(y) * depth_line,
-                       d.GetZBPtr() + int64_t(y) * depth_line + d.GetRenderWidth());
+        f.depth.insert(f.depth.end(), depth.begin() + int64_t(y) * depth_line,
+                       depth.begin() + int64_t(y) * depth_line + d.GetRenderWidth());
     f.shaded = d.GetRasterizer()->GetShadedPixels();
     return f;
 }
@@ -82,6 +101,22 @@ void expect_same(const std::vector<Pass>& passes, int32_t w, int32_t h, bool sup
     EXPECT_EQ(differ, 0u) << "first at render pixel " << first;
     EXPECT_TRUE(plain.output == fast.output);
     EXPECT_TRUE(plain.depth == fast.depth);
+    // An opaque depth-tested layer wrote its depth (kept before the end of the scene cleared it).
+    const auto writes_depth = [](const Pass& p) {
+        switch (p.material) {
+            case SceneMaterial::Gouraud:
+            case SceneMaterial::Bilinear:
+            case SceneMaterial::Highlight:
+            case SceneMaterial::Bump:
+            case SceneMaterial::Constant:
+            case SceneMaterial::GouraudTwoLayer:
+            case SceneMaterial::BilinearConstant: return true;
+            default: return false;
+        }
+    };
+    if (std::any_of(passes.begin(), passes.end(), writes_depth)) {
+        EXPECT_TRUE(std::any_of(plain.depth.begin(), plain.depth.end(), [](int32_t z) { return z != 0; }));
+    }
     EXPECT_TRUE(plain.masks == fast.masks);
     // The scene really drew something of its own.
     size_t drawn = 0;
