@@ -937,32 +937,7 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     // below then gives the run its positions (its count never exceeds N in that case anyway).
     if (count > n && qr - ql != 0.0f) {
         const float r = (xrc - xlc) / (qr - ql);
-        float p = q(float(start) + 0.5f, centre);
-        for (int32_t i = 0; i < run_count_; ++i) {
-            const int32_t e = runs[i];
-            if (e <= 0) {
-                p += float(-e) * dz_dx_;
-                previous = -e;
-                continue;
-            }
-            rec[w++] = Union32::of_int(-previous);
-            float prev = 1.0f / p;
-            rec[w++] = Union32::of_float((prev - ql) * r);
-            int32_t remaining = e;
-            while (remaining > n) {
-                p += float(n) * dz_dx_;
-                const float inv = 1.0f / p;
-                rec[w++] = Union32::of_int(n);
-                rec[w++] = Union32::of_float((inv - prev) * r / float(n));
-                prev = inv;
-                remaining -= n;
-            }
-            p += float(remaining) * dz_dx_;
-            const float inv = 1.0f / p;
-            rec[w++] = Union32::of_int(remaining);
-            rec[w++] = Union32::of_float((inv - prev) * r / float(remaining));
-            previous = e;
-        }
+        w = write_divided_runs(rec, w, q(float(start) + 0.5f, centre), ql, r);
     } else {
         const float r = (xrc - xlc) / (xr - xl);
         float pos = float(start) + 0.5f - xl;
@@ -981,6 +956,42 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     }
     rec[w].u = kSpanEnd;
     return w + 1;
+}
+
+// The visible runs of a span longer than the subdivision, as pairs from word w of the record: each
+// run's start position and step, divided again at every N pixels from the depth there (p at the
+// span's first pixel, ql at its left end, r the scale from depth to position). Answers the next word.
+[[gnu::always_inline]] inline int32_t CTvx_PolyFiller::write_divided_runs(Union32* rec, int32_t w, float p, float ql,
+                                                                           float r) const {
+    const int32_t* runs = run_list_.data();
+    const int32_t n = subdivision_;
+    int32_t previous = 0;
+    for (int32_t i = 0; i < run_count_; ++i) {
+        const int32_t e = runs[i];
+        if (e <= 0) {
+            p += float(-e) * dz_dx_;
+            previous = -e;
+            continue;
+        }
+        rec[w++] = Union32::of_int(-previous);
+        float prev = 1.0f / p;
+        rec[w++] = Union32::of_float((prev - ql) * r);
+        int32_t remaining = e;
+        while (remaining > n) {
+            p += float(n) * dz_dx_;
+            const float inv = 1.0f / p;
+            rec[w++] = Union32::of_int(n);
+            rec[w++] = Union32::of_float((inv - prev) * r / float(n));
+            prev = inv;
+            remaining -= n;
+        }
+        p += float(remaining) * dz_dx_;
+        const float inv = 1.0f / p;
+        rec[w++] = Union32::of_int(remaining);
+        rec[w++] = Union32::of_float((inv - prev) * r / float(remaining));
+        previous = e;
+    }
+    return w;
 }
 
 [[gnu::always_inline]] inline int32_t CTvx_PolyFiller::write_perspective_from(int32_t start, int32_t count,
@@ -1005,32 +1016,7 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
         const float yr = right.corrected ? right.c + right.e * qr : centre;
         const float xrc = right.x_at(yr);
         const float r = (xrc - line.x) / (qr - ql);
-        float p = q(float(start) + 0.5f, centre);
-        for (int32_t i = 0; i < run_count_; ++i) {
-            const int32_t e = runs[i];
-            if (e <= 0) {
-                p += float(-e) * dz_dx_;
-                previous = -e;
-                continue;
-            }
-            rec[w++] = Union32::of_int(-previous);
-            float prev = 1.0f / p;
-            rec[w++] = Union32::of_float((prev - ql) * r);
-            int32_t remaining = e;
-            while (remaining > n) {
-                p += float(n) * dz_dx_;
-                const float inv = 1.0f / p;
-                rec[w++] = Union32::of_int(n);
-                rec[w++] = Union32::of_float((inv - prev) * r / float(n));
-                prev = inv;
-                remaining -= n;
-            }
-            p += float(remaining) * dz_dx_;
-            const float inv = 1.0f / p;
-            rec[w++] = Union32::of_int(remaining);
-            rec[w++] = Union32::of_float((inv - prev) * r / float(remaining));
-            previous = e;
-        }
+        w = write_divided_runs(rec, w, q(float(start) + 0.5f, centre), ql, r);
     } else if (run_count_ == 1) {
         // A run list of one entry: every pixel shows (a list that starts hidden has two or more),
         // the common case, in one pair of pairs.
