@@ -929,33 +929,40 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     rec[3] = Union32::of_float(xlc);
     rec[4] = Union32::of_float(yl);
     rec[5] = Union32::of_float((yr - yl) / ((xrc - xlc) + kTinyLength));
-    const int32_t* runs = run_list_.data();
     const int32_t n = subdivision_;
     int32_t w = kSpanHeaderWords;
-    int32_t previous = 0;
     // With no depth change along x the divided form has nothing to divide by; the affine form
     // below then gives the run its positions (its count never exceeds N in that case anyway).
     if (count > n && qr - ql != 0.0f) {
         const float r = (xrc - xlc) / (qr - ql);
         w = write_divided_runs(rec, w, q(float(start) + 0.5f, centre), ql, r);
     } else {
-        const float r = (xrc - xlc) / (xr - xl);
-        float pos = float(start) + 0.5f - xl;
-        for (int32_t i = 0; i < run_count_; ++i) {
-            const int32_t e = runs[i];
-            const int32_t magnitude = e < 0 ? -e : e;
-            if (e > 0) {
-                rec[w++] = Union32::of_int(-previous);
-                rec[w++] = Union32::of_float(pos * r);
-                rec[w++] = Union32::of_int(e);
-                rec[w++] = Union32::of_float(r);
-            }
-            pos += float(magnitude);
-            previous = magnitude;
-        }
+        w = write_scaled_runs(rec, w, float(start) + 0.5f - xl, (xrc - xlc) / (xr - xl));
     }
     rec[w].u = kSpanEnd;
     return w + 1;
+}
+
+// The visible runs of a span that its line spans undivided, as pairs from word w of the record:
+// each run's start position and step along the line, `pos` the first pixel's distance from the
+// span's left end and r the scale from it to the line's. Answers the next word.
+[[gnu::always_inline]] inline int32_t CTvx_PolyFiller::write_scaled_runs(Union32* rec, int32_t w, float pos,
+                                                                          float r) const {
+    const int32_t* runs = run_list_.data();
+    int32_t previous = 0;
+    for (int32_t i = 0; i < run_count_; ++i) {
+        const int32_t e = runs[i];
+        const int32_t magnitude = e < 0 ? -e : e;
+        if (e > 0) {
+            rec[w++] = Union32::of_int(-previous);
+            rec[w++] = Union32::of_float(pos * r);
+            rec[w++] = Union32::of_int(e);
+            rec[w++] = Union32::of_float(r);
+        }
+        pos += float(magnitude);
+        previous = magnitude;
+    }
+    return w;
 }
 
 // The visible runs of a span longer than the subdivision, as pairs from word w of the record: each
@@ -1002,10 +1009,8 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     rec[3] = Union32::of_float(line.x);
     rec[4] = Union32::of_float(line.y);
     rec[5] = Union32::of_float(line.slope);
-    const int32_t* runs = run_list_.data();
     const int32_t n = subdivision_;
     int32_t w = kSpanHeaderWords;
-    int32_t previous = 0;
     // A span longer than the subdivision divides at every N pixels, from the depths at its ends
     // (worked out again here: the line carries only what the shorter spans need).
     const float ql = count > n ? 1.0f / q(xl, centre) : 0.0f;
@@ -1022,23 +1027,10 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
         // the common case, in one pair of pairs.
         rec[w++] = Union32::of_int(0);
         rec[w++] = Union32::of_float((float(start) + 0.5f - xl) * line.scale);
-        rec[w++] = Union32::of_int(runs[0]);
+        rec[w++] = Union32::of_int(run_list_.data()[0]);
         rec[w++] = Union32::of_float(line.scale);
     } else {
-        const float r = line.scale;
-        float pos = float(start) + 0.5f - xl;
-        for (int32_t i = 0; i < run_count_; ++i) {
-            const int32_t e = runs[i];
-            const int32_t magnitude = e < 0 ? -e : e;
-            if (e > 0) {
-                rec[w++] = Union32::of_int(-previous);
-                rec[w++] = Union32::of_float(pos * r);
-                rec[w++] = Union32::of_int(e);
-                rec[w++] = Union32::of_float(r);
-            }
-            pos += float(magnitude);
-            previous = magnitude;
-        }
+        w = write_scaled_runs(rec, w, float(start) + 0.5f - xl, line.scale);
     }
     rec[w].u = kSpanEnd;
     return w + 1;

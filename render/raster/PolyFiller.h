@@ -144,6 +144,7 @@ private:
     int32_t write_perspective_from(int32_t start, int32_t count, float xl, float xr, float centre,
                                    const RecordLine& line, const Edge& right);
     int32_t write_divided_runs(Union32* rec, int32_t w, float p, float ql, float r) const;
+    int32_t write_scaled_runs(Union32* rec, int32_t w, float pos, float r) const;
     Edge make_edge(int32_t a, int32_t b, bool perspective) const;
     float q(float x, float y) const { return dz_dx_ * x + dz_dy_ * y + z_origin_; }
     float X(int32_t i) const { return corner_[i][0]; }
