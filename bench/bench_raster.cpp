@@ -188,7 +188,7 @@ std::string sweep_label(int32_t cell) {
     return "grid of " + std::to_string((640 + cell / 2) / cell) + "x" + std::to_string((480 + cell / 2) / cell) +
            " cells of ~" + std::to_string(cell) + " px, gouraud_tex13";
 }
-constexpr int64_t kSweepCells[] = {4, 6, 8, 10, 11, 12, 13, 14, 16, 20, 24, 32, 48, 64};
+constexpr int64_t kSweepCells[] = {4, 6, 8, 10, 11, 12, 13, 14, 16, 17, 18, 20, 24, 32, 48, 64};
 
 void BM_B4_GridSweep(benchmark::State& state) {
     const int32_t cell = int32_t(state.range(0));

@@ -525,6 +525,72 @@ struct RowBatch {
     typename Small::Lines lines;
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// walk_rows_small()'s values of rows r0..r0 + n - 1 (FourRows::at, four_lines and the chain's
+// row or line starts) eight rows at a time, for processors with AVX2: the same operations lane by
+// lane, so the same bits in every value the four-row steps give.
+template <bool kPerspective, class Small, class Edge>
+__attribute__((target("avx2"), noinline)) void eight_rows(RowBatch<Small>& b, const Small& shade,
+                                                          const typename Small::LinePlanes& planes,
+                                                          const FourRows& four, const Edge& left, const Edge& right,
+                                                          float dz_dx, float dz_dy, float z_origin, int64_t r0,
+                                                          int32_t n) {
+    static_assert(RowBatch<Small>::kRows % 8 == 0);
+    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 width = _mm256_set_m128(four.width, four.width);
+    const __m256 left_slope = _mm256_set1_ps(left.slope), left_intercept = _mm256_set1_ps(left.intercept);
+    const __m256 right_slope = _mm256_set1_ps(right.slope), right_intercept = _mm256_set1_ps(right.intercept);
+    const __m256 gx = _mm256_set1_ps(dz_dx), gy = _mm256_set1_ps(dz_dy), g0 = _mm256_set1_ps(z_origin);
+    const __m256 half_gx = _mm256_set_m128(four.half_dz_dx, four.half_dz_dx);
+    __m256i rows = _mm256_add_epi32(_mm256_set1_epi32(int32_t(r0)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    for (int32_t k = 0; k < n; k += 8, rows = _mm256_add_epi32(rows, _mm256_set1_epi32(8))) {
+        const __m256 centre = _mm256_add_ps(_mm256_cvtepi32_ps(rows), half);
+        const __m256 xl = _mm256_add_ps(left_intercept, _mm256_mul_ps(left_slope, centre));
+        const __m256 xr = _mm256_add_ps(right_intercept, _mm256_mul_ps(right_slope, centre));
+        const __m256i start = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(xl, half), zero), width));
+        const __m256i end = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(xr, half), zero), width));
+        const __m256 start_f = _mm256_cvtepi32_ps(start);
+        const __m256 depth_start =
+            _mm256_add_ps(_mm256_mul_ps(gx, start_f), _mm256_add_ps(_mm256_add_ps(g0, _mm256_mul_ps(gy, centre)), half_gx));
+        const __m256 pos = _mm256_sub_ps(_mm256_add_ps(start_f, half), xl);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.starts + k), start);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.counts + k), _mm256_sub_epi32(end, start));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.depths + k), _mm256_cvttps_epi32(depth_start));
+        _mm256_storeu_ps(b.positions + k, pos);
+        _mm256_storeu_ps(b.lefts + k, xl);
+        _mm256_storeu_ps(b.depth_floats + k, depth_start);
+        if constexpr (kPerspective) {
+            _mm256_storeu_ps(b.rights + k, xr);
+            // four_lines(), eight rows.
+            __m256 yl = centre, yr = centre;
+            if (left.corrected) {
+                const __m256 q = _mm256_div_ps(
+                    one, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, xl), _mm256_mul_ps(gy, centre)), g0));
+                yl = _mm256_add_ps(_mm256_set1_ps(left.c), _mm256_mul_ps(_mm256_set1_ps(left.e), q));
+            }
+            if (right.corrected) {
+                const __m256 q = _mm256_div_ps(
+                    one, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, xr), _mm256_mul_ps(gy, centre)), g0));
+                yr = _mm256_add_ps(_mm256_set1_ps(right.c), _mm256_mul_ps(_mm256_set1_ps(right.e), q));
+            }
+            const __m256 xlc = _mm256_add_ps(left_intercept, _mm256_mul_ps(left_slope, yl));
+            const __m256 xrc = _mm256_add_ps(right_intercept, _mm256_mul_ps(right_slope, yr));
+            const __m256 slope = _mm256_div_ps(_mm256_sub_ps(yr, yl),
+                                               _mm256_add_ps(_mm256_sub_ps(xrc, xlc), _mm256_set1_ps(kTinyLength)));
+            const __m256 scale = _mm256_div_ps(_mm256_sub_ps(xrc, xlc), _mm256_sub_ps(xr, xl));
+            _mm256_storeu_ps(b.line_x + k, xlc);
+            _mm256_storeu_ps(b.line_y + k, yl);
+            _mm256_storeu_ps(b.line_slope + k, slope);
+            _mm256_storeu_ps(b.line_scale + k, scale);
+            Small::lines8(b.lines, k, planes, xlc, yl, slope, scale, pos);
+        } else {
+            (void)planes;
+            shade.rows8(b.rows, k, xl, centre, pos);
+        }
+    }
+}
+#endif
+
 // What draw_short_rows did: the pixels it shaded, and the rows (bit j for row j) whose spans it
 // left to the general path.
 struct ShortRows {
@@ -615,8 +681,8 @@ template <bool kLines, class Small>
 template <bool kPerspective, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left,
                                                                     const Edge& right, const Small& shade) {
-    // Four rows a lane each: the span bounds, first depths and line values come from the row
-    // arithmetic of span(), lane by lane; the rows' pixels then go one row at a time.
+    // Four rows a lane each (eight with AVX2): the span bounds, first depths and line values come
+    // from the row arithmetic of span(), lane by lane; the rows' pixels then go one row at a time.
     const FourRows four(left.slope, left.intercept, right.slope, right.intercept, _mm_load_ps(width4_), dz_dx_,
                         dz_dy_, z_origin_);
     // The buffers in locals: the pixel stores could otherwise alias them.
@@ -637,10 +703,23 @@ template <bool kPerspective, class Small>
     int64_t shaded = 0;
     // The line values' planes, each value's in every lane, read once for the rows.
     [[maybe_unused]] const auto line_planes = kPerspective ? shade.line_planes() : typename Small::LinePlanes{};
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool eight = tvx::render::WideVectors();
+#endif
     for (int64_t r0 = lo; r0 < hi; r0 += kRows) {
         const int32_t n = hi - r0 < kRows ? int32_t(hi - r0) : kRows;
         __m128i rows = FourRows::rows(r0);
-        for (int32_t k = 0; k < n; k += 4, rows = FourRows::next(rows)) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        // Eight rows a step pay off for perspective rows, whose lines take four divisions, and
+        // for level ones from 13 rows on; below that the call and the rows worked out past the
+        // last cost more (measured: 11-row triangles 3% slower by eight).
+        const bool by_eight = eight && (kPerspective || n > 12);
+        if (by_eight)
+            eight_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, r0, n);
+#else
+        constexpr bool by_eight = false;
+#endif
+        for (int32_t k = 0; k < (by_eight ? 0 : n); k += 4, rows = FourRows::next(rows)) {
             const FourRows::Lanes r = four.at(rows);
             const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
             _mm_store_si128(reinterpret_cast<__m128i*>(b.starts + k), r.start);

@@ -18,6 +18,7 @@
 #include "render/shaders/ShaderConstant.h"
 #include "render/shaders/ShaderGouraud.h"
 #include "render/shaders/ShaderTexture.h"
+#include "render/shaders/WideLanes.h"
 
 namespace tvx::render {
 
@@ -122,8 +123,11 @@ public:
 
     // The start values of the spans of up to kRows rows, a row a vector with the lanes of the
     // pixel loop (u, v, ramp position, depth; the depth of no use there): each value's line start
-    // through (xl, centre) and its value at the span's first pixel.
-    static constexpr int32_t kRows = 16;
+    // through (xl, centre) and its value at the span's first pixel. 24 rows: the halves of the
+    // triangles of meshes in a window mostly fit one batch (16 left the 17th row of a 17-row half
+    // a batch of its own, a few percent of such frames), and the eight-row steps need a multiple
+    // of eight.
+    static constexpr int32_t kRows = 24;
     struct Rows {
         __m128 start[kRows];
         __m128i at[kRows];
@@ -198,6 +202,39 @@ public:
         _mm_store_si128(reinterpret_cast<__m128i*>(l.ramp_at + k), at[2]);
         _mm_store_si128(reinterpret_cast<__m128i*>(l.ramp_step + k), step[2]);
     }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    // rows() and lines() for eight rows k..k + 7 (k + 7 < kRows), one row a lane of the 256-bit
+    // inputs, for processors with AVX2: the same operations lane by lane, each 128-bit half
+    // working out four rows as the four-row forms do (rows k + i in the low half, k + 4 + i in
+    // the high one).
+    TVX_AVX2 void rows8(Rows& r, int32_t k, __m256 xl, __m256 centre, __m256 pos) const {
+        const __m256 gx = _mm256_set_m128(gx_, gx_), gy = _mm256_set_m128(gy_, gy_);
+        const __m256 g0 = _mm256_set_m128(g0_, g0_), step = _mm256_set_m128(step_, step_);
+        row8<0>(r, k, gx, gy, g0, step, xl, centre, pos);
+        row8<1>(r, k, gx, gy, g0, step, xl, centre, pos);
+        row8<2>(r, k, gx, gy, g0, step, xl, centre, pos);
+        row8<3>(r, k, gx, gy, g0, step, xl, centre, pos);
+    }
+    TVX_AVX2 static void lines8(Lines& l, int32_t k, const LinePlanes& p, __m256 x, __m256 y, __m256 slope,
+                                __m256 scale, __m256 pos) {
+        const __m256 along = _mm256_mul_ps(_mm256_add_ps(pos, _mm256_setzero_ps()), scale);
+        __m256i at[3], step[3];
+#pragma GCC unroll 3
+        for (int32_t c = 0; c < 3; ++c) {
+            const __m256 gx = _mm256_set_m128(p.gx[c], p.gx[c]), gy = _mm256_set_m128(p.gy[c], p.gy[c]);
+            const __m256 g0 = _mm256_set_m128(p.g0[c], p.g0[c]);
+            const __m256 e = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, x), _mm256_mul_ps(gy, y)), g0);
+            const __m256 f = _mm256_add_ps(gx, _mm256_mul_ps(gy, slope));
+            step[c] = _mm256_cvttps_epi32(_mm256_mul_ps(f, scale));
+            at[c] = _mm256_cvttps_epi32(_mm256_add_ps(e, _mm256_mul_ps(f, along)));
+        }
+        to_rows8(l.at + k, at);
+        to_rows8(l.step + k, step);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.ramp_at + k), at[2]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.ramp_step + k), step[2]);
+    }
+#endif
 
     // What the pixel loop reads, copied out of the object so that a row walk keeps it in
     // registers while it stores pixels.
@@ -313,6 +350,37 @@ private:
         out[2] = _mm_unpacklo_epi64(uv23, gg23);
         out[3] = _mm_unpackhi_epi64(uv23, gg23);
     }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Row k + kLane of rows() in the low half of each result, row k + 4 + kLane in the high one.
+    template <int kLane>
+    TVX_AVX2 void row8(Rows& r, int32_t k, __m256 gx, __m256 gy, __m256 g0, __m256 step, __m256 xl, __m256 centre,
+                       __m256 pos) const {
+        constexpr int kAll = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
+        const __m256 start = _mm256_add_ps(
+            _mm256_add_ps(_mm256_mul_ps(gx, _mm256_shuffle_ps(xl, xl, kAll)), _mm256_mul_ps(gy, _mm256_shuffle_ps(centre, centre, kAll))),
+            g0);
+        const __m256i at = _mm256_cvttps_epi32(_mm256_add_ps(start, _mm256_mul_ps(step, _mm256_shuffle_ps(pos, pos, kAll))));
+        r.start[k + kLane] = _mm256_castps256_ps128(start);
+        r.start[k + 4 + kLane] = _mm256_extractf128_ps(start, 1);
+        r.at[k + kLane] = _mm256_castsi256_si128(at);
+        r.at[k + 4 + kLane] = _mm256_extracti128_si256(at, 1);
+    }
+    // to_rows() on each half: rows k..k + 3 from the low halves, k + 4..k + 7 from the high ones.
+    TVX_AVX2 static void to_rows8(__m128i* out, const __m256i value[3]) {
+        const __m256i uv01 = _mm256_unpacklo_epi32(value[0], value[1]);
+        const __m256i uv23 = _mm256_unpackhi_epi32(value[0], value[1]);
+        const __m256i gg01 = _mm256_unpacklo_epi32(value[2], value[2]);
+        const __m256i gg23 = _mm256_unpackhi_epi32(value[2], value[2]);
+        const __m256i rows[4] = {_mm256_unpacklo_epi64(uv01, gg01), _mm256_unpackhi_epi64(uv01, gg01),
+                                 _mm256_unpacklo_epi64(uv23, gg23), _mm256_unpackhi_epi64(uv23, gg23)};
+#pragma GCC unroll 4
+        for (int32_t i = 0; i < 4; ++i) {
+            out[i] = _mm256_castsi256_si128(rows[i]);
+            out[4 + i] = _mm256_extracti128_si256(rows[i], 1);
+        }
+    }
+#endif
 
     static int32_t lane2(__m128i v) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2))); }
 

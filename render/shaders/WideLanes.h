@@ -1,6 +1,7 @@
-// Lane helpers of the 256-bit loops (the shaders' and the depth test's), for their .cpp files only:
-// each function carries the AVX2 target itself, so a file that includes this header still builds its
-// baseline code without it, and its callers run the helpers only after the run-time processor check.
+// Lane helpers of the 256-bit loops (the shaders', the depth test's and the short spans' row
+// set-up), for their own files only: each function carries the AVX2 target itself, so a file that
+// includes this header still builds its baseline code without it, and its callers run the helpers
+// only after the run-time processor check.
 #pragma once
 
 #if defined(__x86_64__) && defined(__GNUC__)
