@@ -159,7 +159,7 @@ bool CTvx_PolyFiller::Render(const uint32_t* vertices) { return Render(vertices,
 
 bool CTvx_PolyFiller::Render(const uint32_t* vertices, int32_t stride) {
     if (vertices == nullptr || stride < 3 || !ensure_buffers()) return false;
-    return render_triangle(vertices, stride, [this] { call_small_walk(); });
+    return render_triangle(vertices, stride, [this] { call_small_walk(); }, [this] { call_small_walk_perspective(); });
 }
 
 void CTvx_PolyFiller::RenderRun(const uint32_t* const* vertices, int32_t count, int32_t stride) {
@@ -169,12 +169,13 @@ void CTvx_PolyFiller::RenderRun(const uint32_t* const* vertices, int32_t count, 
         return;
     }
     for (int32_t i = 0; i < count; ++i)
-        if (vertices[i] != nullptr) render_triangle(vertices[i], stride, [] {});
+        if (vertices[i] != nullptr) render_triangle(vertices[i], stride, [] {}, [] {});
 }
 
-template <class WalkSmall>
+template <class WalkSmall, class WalkPerspective>
 [[gnu::always_inline]] inline bool CTvx_PolyFiller::render_triangle(const uint32_t* vertices, int32_t stride,
-                                                                    WalkSmall walk_small) {
+                                                                    WalkSmall walk_small,
+                                                                    WalkPerspective walk_perspective) {
 #if defined(__SSE2__)
     // x, y, z of each corner in the lanes of one vector, mapped to the screen by the same
     // products and sums as one at a time; a corner at infinity or NaN makes its x - x NaN.
@@ -273,6 +274,11 @@ template <class WalkSmall>
         walk_small();
         return true;
     }
+    // A perspective one takes it too, for its short spans; it sets the planes and the subdivision.
+    if (perspective && small_walk_perspective_ != nullptr) {
+        walk_perspective();
+        return true;
+    }
     const tvx::render::Plane z = tvx::render::plane_of(gradient_, Z(0), Z(1), Z(2));
     dz_dx_ = z.gx;
     dz_dy_ = z.gy;
@@ -302,6 +308,11 @@ template <class WalkSmall>
 void CTvx_PolyFiller::RenderNP() { walk<false>(); }
 
 void CTvx_PolyFiller::RenderP() {
+    set_subdivision();
+    walk<true>();
+}
+
+void CTvx_PolyFiller::set_subdivision() {
     const Edge longest = make_edge(top_, bottom_, false);
     const float y_mid = Y(middle_);
     const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / Z(middle_);
@@ -309,8 +320,6 @@ void CTvx_PolyFiller::RenderP() {
     int32_t n = d > 0.00001f ? tvx::render::trunc_i32(1.0f / d) : 100000;
     if (n < kMinSubdivision) n = kMinSubdivision;
     subdivision_ = n;
-    if (small_walk_perspective_ != nullptr) (this->*small_walk_perspective_)();
-    else walk<true>();
 }
 
 #if defined(__SSE2__)
@@ -334,8 +343,9 @@ void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count,
     // for the compiler to inline unasked. The chain's one-pass form is read once for the run.
     auto shade = short_spans<kRamp, kTransparent, kMode>(*fused_, manager_, entry_size_);
     const auto walk = [this, &shade]() __attribute__((always_inline)) { walk_small<false>(shade); };
+    const auto walk_perspective = [this, &shade] { walk_perspective_of(shade); };
     for (int32_t i = 0; i < count; ++i)
-        if (vertices[i] != nullptr) render_triangle(vertices[i], stride, walk);
+        if (vertices[i] != nullptr) render_triangle(vertices[i], stride, walk, walk_perspective);
 }
 
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
@@ -347,6 +357,11 @@ void CTvx_PolyFiller::walk_small() {
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
 void CTvx_PolyFiller::walk_small_perspective() {
     auto shade = short_spans<kRamp, kTransparent, kMode>(*fused_, manager_, entry_size_);
+    walk_perspective_of(shade);
+}
+
+template <class Small>
+void CTvx_PolyFiller::walk_perspective_of(Small& shade) {
     walk_small<true>(shade);
 }
 
@@ -360,6 +375,8 @@ template <bool kPerspective, class Small>
     dz_dy_ = _mm_cvtss_f32(p.gy);
     z_origin_ = _mm_cvtss_f32(p.g0);
     shade.set_planes(p, dz_dx_);
+    // The depth plane's lane is plane_of's to the bit, so the subdivision is the general path's.
+    if constexpr (kPerspective) set_subdivision();
     walk<kPerspective>(&shade);
 }
 #else

@@ -73,11 +73,16 @@ private:
     // NoSmall where every span takes the general path.
     struct NoSmall {};
     // Render() after the buffers are read: the triangle's set-up and walk.
-    // `walk_small` draws a triangle that the small walk takes.
-    template <class WalkSmall>
-    bool render_triangle(const uint32_t* vertices, int32_t stride, WalkSmall walk_small);
-    // The small walk of the chain and depth mode picked by Init.
+    // `walk_small` draws an affine triangle that the small walk takes, `walk_perspective` a
+    // perspective one.
+    template <class WalkSmall, class WalkPerspective>
+    bool render_triangle(const uint32_t* vertices, int32_t stride, WalkSmall walk_small,
+                         WalkPerspective walk_perspective);
+    // The small walks of the chain and depth mode picked by Init.
     void call_small_walk() { (this->*small_walk_)(); }
+    void call_small_walk_perspective() { (this->*small_walk_perspective_)(); }
+    // The perspective triangle's subdivision (every N pixels) from its depth plane.
+    void set_subdivision();
     // RenderRun's loop with the small walk of one chain and depth mode inlined.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
     void render_run(const uint32_t* const* vertices, int32_t count, int32_t stride);
@@ -104,8 +109,8 @@ private:
     template <bool kPerspective, class LineOf>
     void span_at(int64_t row, float centre, float xl, float xr, int64_t start, int32_t count, float depth_start,
                  const Edge& left, const Edge& right, LineOf line_of);
-    // The rows lo..hi of a triangle between two edges: up to 16 rows' span starts worked out
-    // (four rows at a time) before their pixels are drawn.
+    // The rows lo..hi of a triangle between two edges: up to 24 rows' span starts worked out
+    // (four or eight rows at a time) before their pixels are drawn.
     // With kPerspective, a span short enough for one pair per visible run goes in one pass along
     // its own line as well.
     template <bool kPerspective, class Small>
@@ -117,9 +122,12 @@ private:
     // The same with the chain's one-pass form `shade` read already.
     template <bool kPerspective, class Small>
     [[gnu::always_inline]] void walk_small(Small& shade);
-    // The same walk for a perspective triangle (subdivision set): its short spans in one pass.
+    // The same walk for a perspective triangle: its short spans in one pass.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
     void walk_small_perspective();
+    // The same with the chain's one-pass form `shade` read already, out of line.
+    template <class Small>
+    [[gnu::noinline]] void walk_perspective_of(Small& shade);
     // The chain's stages take the triangle's gradients, once per triangle, before its first span
     // that the general path shades.
     void init_stages() {
