@@ -307,13 +307,9 @@ template <class WalkSmall, class WalkPerspective>
 
 void CTvx_PolyFiller::RenderNP() { walk<false>(); }
 
-void CTvx_PolyFiller::RenderP() {
-    set_subdivision();
-    walk<true>();
-}
+void CTvx_PolyFiller::RenderP() { walk<true>(); }
 
-void CTvx_PolyFiller::set_subdivision() {
-    const Edge longest = make_edge(top_, bottom_, false);
+void CTvx_PolyFiller::set_subdivision(const Edge& longest) {
     const float y_mid = Y(middle_);
     const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / Z(middle_);
     const float d = std::fabs(1.0f - 2.0f / (std::sqrt(r) + 1.0f));
@@ -375,8 +371,6 @@ template <bool kPerspective, class Small>
     dz_dy_ = _mm_cvtss_f32(p.gy);
     z_origin_ = _mm_cvtss_f32(p.g0);
     shade.set_planes(p, dz_dx_);
-    // The depth plane's lane is plane_of's to the bit, so the subdivision is the general path's.
-    if constexpr (kPerspective) set_subdivision();
     walk<kPerspective>(&shade);
 }
 #else
@@ -397,6 +391,9 @@ template <bool kPerspective, class Small>
     write_ = 0;
     records_ = 0;
     const Edge longest = make_edge(top_, bottom_, kPerspective);
+    // The small walk's depth plane is plane_of's to the bit, so its subdivision is the general
+    // path's.
+    if constexpr (kPerspective) set_subdivision(longest);
     int64_t row = first_row_;
     float centre = float(row) + 0.5f;
     // The upper half, between the longest edge and the top one, then the lower half; the

@@ -81,8 +81,9 @@ private:
     // The small walks of the chain and depth mode picked by Init.
     void call_small_walk() { (this->*small_walk_)(); }
     void call_small_walk_perspective() { (this->*small_walk_perspective_)(); }
-    // The perspective triangle's subdivision (every N pixels) from its depth plane.
-    void set_subdivision();
+    // The perspective triangle's subdivision (every N pixels) from its depth plane and its longest
+    // edge (whose slope and intercept are those of make_edge(top_, bottom_, false)).
+    void set_subdivision(const Edge& longest);
     // RenderRun's loop with the small walk of one chain and depth mode inlined.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
     void render_run(const uint32_t* const* vertices, int32_t count, int32_t stride);
