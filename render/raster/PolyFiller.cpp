@@ -695,6 +695,29 @@ template <bool kLines, class Small>
 template <bool kPerspective, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left,
                                                                     const Edge& right, const Small& shade) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Eight rows a step pay off for perspective rows, whose lines take four divisions, and for
+    // level ones from 13 rows on; below that the call and the rows worked out past the last cost
+    // more (measured: 11-row triangles 3% slower by eight). The choice is made once for the
+    // rows, out of the loops: a call inside them made the four-row loop keep its constants in
+    // memory (2% more instructions in frames of small triangles).
+    if (tvx::render::WideVectors() && (kPerspective || hi - lo > 12)) {
+        walk_row_batches_eight<kPerspective>(lo, hi, left, right, shade);
+        return;
+    }
+#endif
+    walk_row_batches<kPerspective, false>(lo, hi, left, right, shade);
+}
+
+template <bool kPerspective, class Small>
+void CTvx_PolyFiller::walk_row_batches_eight(int64_t lo, int64_t hi, const Edge& left, const Edge& right,
+                                             const Small& shade) {
+    walk_row_batches<kPerspective, true>(lo, hi, left, right, shade);
+}
+
+template <bool kPerspective, bool kEight, class Small>
+[[gnu::always_inline]] inline void CTvx_PolyFiller::walk_row_batches(int64_t lo, int64_t hi, const Edge& left,
+                                                                     const Edge& right, const Small& shade) {
     // Four rows a lane each (eight with AVX2): the span bounds, first depths and line values come
     // from the row arithmetic of span(), lane by lane; the rows' pixels then go one row at a time.
     const FourRows four(left.slope, left.intercept, right.slope, right.intercept, _mm_load_ps(width4_), dz_dx_,
@@ -717,23 +740,15 @@ template <bool kPerspective, class Small>
     int64_t shaded = 0;
     // The line values' planes, each value's in every lane, read once for the rows.
     [[maybe_unused]] const auto line_planes = kPerspective ? shade.line_planes() : typename Small::LinePlanes{};
-#if defined(__x86_64__) && defined(__GNUC__)
-    const bool eight = tvx::render::WideVectors();
-#endif
     for (int64_t r0 = lo; r0 < hi; r0 += kRows) {
         const int32_t n = hi - r0 < kRows ? int32_t(hi - r0) : kRows;
         __m128i rows = FourRows::rows(r0);
 #if defined(__x86_64__) && defined(__GNUC__)
-        // Eight rows a step pay off for perspective rows, whose lines take four divisions, and
-        // for level ones from 13 rows on; below that the call and the rows worked out past the
-        // last cost more (measured: 11-row triangles 3% slower by eight).
-        const bool by_eight = eight && (kPerspective || n > 12);
-        if (by_eight)
+        if constexpr (kEight)
             eight_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, r0, n);
-#else
-        constexpr bool by_eight = false;
+        else
 #endif
-        for (int32_t k = 0; k < (by_eight ? 0 : n); k += 4, rows = FourRows::next(rows)) {
+        for (int32_t k = 0; k < n; k += 4, rows = FourRows::next(rows)) {
             const FourRows::Lanes r = four.at(rows);
             const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
             _mm_store_si128(reinterpret_cast<__m128i*>(b.starts + k), r.start);

@@ -116,6 +116,13 @@ private:
     // its own line as well.
     template <bool kPerspective, class Small>
     void walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade);
+    // Its batches, their rows worked out four at a time, or with kEight (AVX2) eight at a time;
+    // the eight-row form out of line.
+    template <bool kPerspective, bool kEight, class Small>
+    void walk_row_batches(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade);
+    template <bool kPerspective, class Small>
+    [[gnu::noinline]] void walk_row_batches_eight(int64_t lo, int64_t hi, const Edge& left, const Edge& right,
+                                                  const Small& shade);
     // An affine triangle of any width on a point-sampled fused chain: its planes are
     // set up in one vector pass and its spans tested and shaded in one pass each.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
