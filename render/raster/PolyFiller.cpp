@@ -331,6 +331,265 @@ tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> short_spans(const tvx::
                                                                      3 + manager.GetDataOffset(1), entry_size);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// What set_up_eight() reads besides the triangles: the mapping to the screen, the frame's width
+// and change-mask shift, the corners' spacing, and where the chain's stages read a vertex's cosine
+// and texel coordinates (and their scales).
+struct EightInput {
+    const float* scale;
+    const float* shift;
+    int32_t width;
+    int32_t mask_shift;
+    int32_t stride;
+    int32_t ramp_word;
+    int32_t uv_word;
+    int32_t vertex_stride;
+    float u_scale;
+    float v_scale;
+    bool ramp;
+    // The order tables by k / 2: the top, bottom and middle corners and the parity.
+    alignas(32) int32_t top[8] = {};
+    alignas(32) int32_t bottom[8] = {};
+    alignas(32) int32_t middle[8] = {};
+    alignas(32) int32_t parity[8] = {};
+};
+
+// set_up_eight()'s values, a triangle an entry (or a bit of the masks).
+struct EightSetUps {
+    // The corners on the screen as the one-triangle set-up keeps them: corner j of triangle t at
+    // corner[j][t].
+    alignas(16) float corner[3][8][4];
+    // dy1 / A, dy2 / A, dx1 / A, dx2 / A.
+    alignas(32) float gradient[4][8];
+    // The corners' order index and the first row.
+    alignas(32) int32_t order[8];
+    alignas(32) int32_t first_row[8];
+    alignas(32) uint32_t chunk_mask[8];
+    // The small walk's planes and level steps, lanes u, v, ramp position, depth, and the depth's
+    // integer step.
+    alignas(16) float gx[8][4];
+    alignas(16) float gy[8][4];
+    alignas(16) float g0[8][4];
+    alignas(16) float step[8][4];
+    alignas(16) float steps[8][4];
+    alignas(32) int32_t dz[8];
+    // The walk of an affine triangle: its first row, the upper half's row count, the lower half's
+    // first row and count; each half's left and right edges (slope, intercept, slope, intercept).
+    alignas(16) int32_t rows[8][4];
+    alignas(16) float upper[8][4];
+    alignas(16) float lower[8][4];
+    // Triangles walked from these values, of them the perspective ones, and the triangles that the
+    // one-triangle set-up takes instead.
+    uint32_t walked;
+    uint32_t perspective;
+    uint32_t single;
+};
+
+// Four values of eight triangles (a value a vector, a triangle a lane) as eight vectors of four,
+// triangle t's at out[t].
+__attribute__((target("avx2"), always_inline)) inline void store_turned(float (*out)[4], __m256 a, __m256 b, __m256 c,
+                                                                         __m256 d) {
+    const __m256 ab_lo = _mm256_unpacklo_ps(a, b), ab_hi = _mm256_unpackhi_ps(a, b);
+    const __m256 cd_lo = _mm256_unpacklo_ps(c, d), cd_hi = _mm256_unpackhi_ps(c, d);
+    const __m256 t0 = _mm256_shuffle_ps(ab_lo, cd_lo, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 t1 = _mm256_shuffle_ps(ab_lo, cd_lo, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 t2 = _mm256_shuffle_ps(ab_hi, cd_hi, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 t3 = _mm256_shuffle_ps(ab_hi, cd_hi, _MM_SHUFFLE(3, 2, 3, 2));
+    _mm_store_ps(out[0], _mm256_castps256_ps128(t0));
+    _mm_store_ps(out[1], _mm256_castps256_ps128(t1));
+    _mm_store_ps(out[2], _mm256_castps256_ps128(t2));
+    _mm_store_ps(out[3], _mm256_castps256_ps128(t3));
+    _mm_store_ps(out[4], _mm256_extractf128_ps(t0, 1));
+    _mm_store_ps(out[5], _mm256_extractf128_ps(t1, 1));
+    _mm_store_ps(out[6], _mm256_extractf128_ps(t2, 1));
+    _mm_store_ps(out[7], _mm256_extractf128_ps(t3, 1));
+}
+
+// One value's screen plane for eight triangles: plane_of() lane by lane.
+struct EightPlanes {
+    __m256 gx, gy, g0;
+};
+__attribute__((target("avx2"), always_inline)) inline EightPlanes planes8_of(const __m256 q[4], __m256 x0, __m256 y0,
+                                                                              __m256 a0, __m256 a1, __m256 a2) {
+    const __m256 d1 = _mm256_sub_ps(a1, a0);
+    const __m256 d2 = _mm256_sub_ps(a2, a0);
+    EightPlanes p;
+    p.gx = _mm256_sub_ps(_mm256_mul_ps(d1, q[1]), _mm256_mul_ps(q[0], d2));
+    p.gy = _mm256_sub_ps(_mm256_mul_ps(d2, q[2]), _mm256_mul_ps(d1, q[3]));
+    p.g0 = _mm256_sub_ps(_mm256_sub_ps(a0, _mm256_mul_ps(p.gx, x0)), _mm256_mul_ps(p.gy, y0));
+    return p;
+}
+
+// The set-up of the triangles at p[0..7] (those of `present`; the other lanes repeat one of them)
+// side by side, a triangle a lane, for processors with AVX2: render_triangle()'s corners, order,
+// first row, columns, area, gradients and choice of walk, and the small walk's corner values and
+// planes (FusedShortSpans::corners(), planes4_of(), set_planes()), each value with the same
+// operations in the same order as one triangle at a time, so with the same bits. Triangles with a
+// corner 2^29 or more from the screen's origin, or at infinity or NaN, are left to the
+// one-triangle set-up, whose saturating conversions they need.
+__attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in, const uint32_t* const* p,
+                                                            uint32_t present, EightSetUps& s) {
+    const auto words = [p](int32_t w) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_castsi256_ps(_mm256_setr_epi32(int32_t(p[0][w]), int32_t(p[1][w]), int32_t(p[2][w]),
+                                                     int32_t(p[3][w]), int32_t(p[4][w]), int32_t(p[5][w]),
+                                                     int32_t(p[6][w]), int32_t(p[7][w])));
+    };
+    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    __m256 X[3], Y[3], Z[3];
+    __m256 usual = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+#pragma GCC unroll 3
+    for (int32_t j = 0; j < 3; ++j) {
+        const int32_t w = j * in.stride;
+        X[j] = _mm256_add_ps(_mm256_mul_ps(words(w), _mm256_set1_ps(in.scale[0])), _mm256_set1_ps(in.shift[0]));
+        Y[j] = _mm256_add_ps(_mm256_mul_ps(words(w + 1), _mm256_set1_ps(in.scale[1])), _mm256_set1_ps(in.shift[1]));
+        Z[j] = _mm256_add_ps(_mm256_mul_ps(words(w + 2), _mm256_set1_ps(in.scale[2])), _mm256_set1_ps(in.shift[2]));
+        const __m256 limit = _mm256_set1_ps(0x1p29f);
+        usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_and_ps(X[j], magnitude), limit, _CMP_LT_OQ));
+        usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_and_ps(Y[j], magnitude), limit, _CMP_LT_OQ));
+        usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_sub_ps(Z[j], Z[j]), zero, _CMP_EQ_OQ));
+        store_turned(s.corner[j], X[j], Y[j], Z[j], zero);
+    }
+    const uint32_t usual_lanes = uint32_t(_mm256_movemask_ps(usual));
+    s.single = present & ~usual_lanes;
+
+    // The order index: 2 (Y0 < Y2) + 4 (Y1 < Y0) + 8 (Y2 < Y1). The order puts the least y on top
+    // and the greatest at the bottom, ties included, so those are the values the rows start and
+    // end at.
+    const __m256i order = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[0], Y[2], _CMP_LT_OQ)), _mm256_set1_epi32(2)),
+                        _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[1], Y[0], _CMP_LT_OQ)), _mm256_set1_epi32(4))),
+        _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[2], Y[1], _CMP_LT_OQ)), _mm256_set1_epi32(8)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s.order), order);
+    const __m256 top_y = _mm256_min_ps(_mm256_min_ps(Y[0], Y[1]), Y[2]);
+    const __m256 bottom_y = _mm256_max_ps(_mm256_max_ps(Y[0], Y[1]), Y[2]);
+    // The first row's centre must lie above the bottom (within 2^29 the truncation needs no
+    // saturation and the row no clamp).
+    const __m256i first = _mm256_cvttps_epi32(_mm256_add_ps(top_y, half));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s.first_row), first);
+    __m256 keep = _mm256_cmp_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), bottom_y, _CMP_LE_OQ);
+
+    // Columns trunc(x + 0.5) within 0..width, and the change-mask bits they cover.
+    const __m256 x_min = _mm256_add_ps(_mm256_min_ps(_mm256_min_ps(X[0], X[1]), X[2]), half);
+    const __m256 x_max = _mm256_add_ps(_mm256_max_ps(_mm256_max_ps(X[0], X[1]), X[2]), half);
+    const __m256 most = _mm256_set1_ps(0x1p30f);
+    const __m256i width = _mm256_set1_epi32(in.width);
+    const __m256i left = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x_min, zero), most)), width);
+    const __m256i right = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x_max, zero), most)), width);
+    keep = _mm256_and_ps(keep, _mm256_castsi256_ps(_mm256_cmpgt_epi32(right, left)));
+    const __m128i shift = _mm_cvtsi32_si128(in.mask_shift);
+    const __m256i last_bit = _mm256_set1_epi32(31), one = _mm256_set1_epi32(1);
+    const __m256i lo = _mm256_min_epi32(_mm256_srl_epi32(left, shift), last_bit);
+    const __m256i hi = _mm256_min_epi32(_mm256_srl_epi32(_mm256_sub_epi32(right, one), shift), last_bit);
+    const __m256i up_to = _mm256_sub_epi32(_mm256_sllv_epi32(_mm256_set1_epi32(2), hi), one);
+    const __m256i below = _mm256_sub_epi32(_mm256_sllv_epi32(one, lo), one);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s.chunk_mask), _mm256_andnot_si256(below, up_to));
+
+    // The area A from the corners' differences; a positive one has an inside.
+    const __m256 dx1 = _mm256_sub_ps(X[1], X[0]), dx2 = _mm256_sub_ps(X[2], X[0]);
+    const __m256 dy1 = _mm256_sub_ps(Y[1], Y[0]), dy2 = _mm256_sub_ps(Y[2], Y[0]);
+    const __m256 a = _mm256_sub_ps(_mm256_mul_ps(dx1, dy2), _mm256_mul_ps(dx2, dy1));
+    keep = _mm256_and_ps(keep, _mm256_cmp_ps(a, zero, _CMP_GT_OQ));
+    const __m256 q[4] = {_mm256_div_ps(dy1, a), _mm256_div_ps(dy2, a), _mm256_div_ps(dx1, a), _mm256_div_ps(dx2, a)};
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < 4; ++i) _mm256_store_ps(s.gradient[i], q[i]);
+    s.walked = present & usual_lanes & uint32_t(_mm256_movemask_ps(keep));
+
+    // Perspective: a bounding area past the threshold and a depth that varies (a negative zero
+    // difference counts as varying, as the bit test does).
+    const __m256 area = _mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(x_max, x_min), magnitude), _mm256_sub_ps(bottom_y, top_y));
+    const __m256i flat = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_castps_si256(_mm256_sub_ps(Z[1], Z[0])), _mm256_setzero_si256()),
+                                          _mm256_cmpeq_epi32(_mm256_castps_si256(_mm256_sub_ps(Z[2], Z[0])), _mm256_setzero_si256()));
+    const __m256 perspective = _mm256_andnot_ps(_mm256_castsi256_ps(flat),
+                                                _mm256_cmp_ps(area, _mm256_set1_ps(tvx::render::kPerspectiveArea), _CMP_GT_OQ));
+    s.perspective = uint32_t(_mm256_movemask_ps(perspective));
+
+    // The corners' ramp positions (ramp_position(): the light-angle table at the cosine's index
+    // clamped to the table) and texel coordinates, and the planes of depth, ramp position, u and v.
+    __m256 g[3] = {zero, zero, zero}, u[3], v[3];
+#pragma GCC unroll 3
+    for (int32_t j = 0; j < 3; ++j) {
+        const int32_t w = j * in.vertex_stride;
+        if (in.ramp) {
+            const __m256i index = _mm256_min_epi32(
+                _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(words(in.ramp_word + w),
+                                                                   _mm256_set1_ps(tvx::scene::tables::kCosineScale))),
+                                 _mm256_setzero_si256()),
+                _mm256_set1_epi32(tvx::scene::tables::kCosineSteps));
+            alignas(32) int32_t at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+            const __m256i entry = _mm256_setr_epi32(ACosInv[at[0]], ACosInv[at[1]], ACosInv[at[2]], ACosInv[at[3]],
+                                                    ACosInv[at[4]], ACosInv[at[5]], ACosInv[at[6]], ACosInv[at[7]]);
+            g[j] = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(entry), _mm256_set1_ps(256.001953125f)),
+                                 _mm256_set1_ps(128.0f));
+        }
+        u[j] = _mm256_mul_ps(words(in.uv_word + w), _mm256_set1_ps(in.u_scale));
+        v[j] = _mm256_mul_ps(words(in.uv_word + w + 1), _mm256_set1_ps(in.v_scale));
+    }
+    const EightPlanes pz = planes8_of(q, X[0], Y[0], Z[0], Z[1], Z[2]);
+    const EightPlanes pg = planes8_of(q, X[0], Y[0], g[0], g[1], g[2]);
+    const EightPlanes pu = planes8_of(q, X[0], Y[0], u[0], u[1], u[2]);
+    const EightPlanes pv = planes8_of(q, X[0], Y[0], v[0], v[1], v[2]);
+    // A level line's step of each value, and its truncation (set_planes()).
+    const __m256 su = _mm256_add_ps(pu.gx, _mm256_mul_ps(pu.gy, zero));
+    const __m256 sv = _mm256_add_ps(pv.gx, _mm256_mul_ps(pv.gy, zero));
+    const __m256 sg = _mm256_add_ps(pg.gx, _mm256_mul_ps(pg.gy, zero));
+    const __m256 sz = _mm256_add_ps(pz.gx, _mm256_mul_ps(pz.gy, zero));
+    store_turned(s.gx, pu.gx, pv.gx, pg.gx, pz.gx);
+    store_turned(s.gy, pu.gy, pv.gy, pg.gy, pz.gy);
+    store_turned(s.g0, pu.g0, pv.g0, pg.g0, pz.g0);
+    store_turned(s.step, su, sv, sg, sz);
+    store_turned(s.steps, _mm256_castsi256_ps(_mm256_cvttps_epi32(su)), _mm256_castsi256_ps(_mm256_cvttps_epi32(sv)),
+                 _mm256_castsi256_ps(_mm256_cvttps_epi32(sg)), _mm256_castsi256_ps(_mm256_cvttps_epi32(sz)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s.dz), _mm256_cvttps_epi32(pz.gx));
+
+    // The walk's edges (make_edge() without the perspective correction) from the corners the
+    // order tables pick, and the two halves' rows (walk()).
+    const __m256i half_k = _mm256_srli_epi32(order, 1);
+    const auto pick = [&](const int32_t* table, const __m256* value) __attribute__((always_inline, target("avx2"))) {
+        const __m256i corner = _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(table)), half_k);
+        const __m256 one_of = _mm256_castsi256_ps(_mm256_cmpeq_epi32(corner, _mm256_set1_epi32(1)));
+        const __m256 two_of = _mm256_castsi256_ps(_mm256_cmpeq_epi32(corner, _mm256_set1_epi32(2)));
+        return _mm256_blendv_ps(_mm256_blendv_ps(value[0], value[1], one_of), value[2], two_of);
+    };
+    const __m256 xt = pick(in.top, X), yt = pick(in.top, Y);
+    const __m256 xb = pick(in.bottom, X), yb = pick(in.bottom, Y);
+    const __m256 xm = pick(in.middle, X), ym = pick(in.middle, Y);
+    const auto edge = [](__m256 xa, __m256 ya, __m256 xb_, __m256 yb_, __m256& slope, __m256& intercept)
+        __attribute__((always_inline, target("avx2"))) {
+        slope = _mm256_div_ps(_mm256_sub_ps(xb_, xa), _mm256_sub_ps(yb_, ya));
+        intercept = _mm256_sub_ps(xa, _mm256_mul_ps(slope, ya));
+    };
+    __m256 longest_slope, longest_intercept, upper_slope, upper_intercept, lower_slope, lower_intercept;
+    edge(xt, yt, xb, yb, longest_slope, longest_intercept);
+    edge(xt, yt, xm, ym, upper_slope, upper_intercept);
+    edge(xm, ym, xb, yb, lower_slope, lower_intercept);
+    const __m256 parity = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+        _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(in.parity)), half_k),
+        _mm256_setzero_si256()));
+    // Where the parity is 0 the longest edge lies on the right.
+    store_turned(s.upper, _mm256_blendv_ps(longest_slope, upper_slope, parity),
+                 _mm256_blendv_ps(longest_intercept, upper_intercept, parity),
+                 _mm256_blendv_ps(upper_slope, longest_slope, parity),
+                 _mm256_blendv_ps(upper_intercept, longest_intercept, parity));
+    store_turned(s.lower, _mm256_blendv_ps(longest_slope, lower_slope, parity),
+                 _mm256_blendv_ps(longest_intercept, lower_intercept, parity),
+                 _mm256_blendv_ps(lower_slope, longest_slope, parity),
+                 _mm256_blendv_ps(lower_intercept, longest_intercept, parity));
+    const __m256 one_f = _mm256_set1_ps(1.0f);
+    const __m256 centre = _mm256_add_ps(_mm256_cvtepi32_ps(first), half);
+    const __m256i upper_rows = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_sub_ps(ym, centre), one_f)),
+                                                _mm256_castps_si256(_mm256_cmp_ps(centre, ym, _CMP_LE_OQ)));
+    const __m256i middle_row = _mm256_add_epi32(first, upper_rows);
+    const __m256 middle_centre = _mm256_add_ps(_mm256_cvtepi32_ps(middle_row), half);
+    const __m256i lower_rows =
+        _mm256_and_si256(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_sub_ps(yb, middle_centre), one_f)),
+                         _mm256_castps_si256(_mm256_cmp_ps(middle_centre, yb, _CMP_LE_OQ)));
+    store_turned(reinterpret_cast<float(*)[4]>(s.rows), _mm256_castsi256_ps(first), _mm256_castsi256_ps(upper_rows),
+                 _mm256_castsi256_ps(middle_row), _mm256_castsi256_ps(lower_rows));
+}
+#endif
+
 }  // namespace
 
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
@@ -340,9 +599,112 @@ void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count,
     auto shade = short_spans<kRamp, kTransparent, kMode>(*fused_, manager_, entry_size_);
     const auto walk = [this, &shade]() __attribute__((always_inline)) { walk_small<false>(shade); };
     const auto walk_perspective = [this, &shade] { walk_perspective_of(shade); };
+#if defined(__x86_64__) && defined(__GNUC__)
+    // With AVX2, eight triangles are set up side by side before each is walked in turn.
+    if (tvx::render::WideVectors()) {
+        EightInput in{scale_,          shift_,         width_,         mask_shift_,    stride,
+                      shade.ramp_word(), shade.uv_word(), shade.vertex_stride(), shade.u_scale(), shade.v_scale(),
+                      kRamp};
+        for (int32_t k = 0; k < 8; ++k) {
+            in.top[k] = order_[2 * k];
+            in.bottom[k] = order_[2 * k + 1];
+            in.middle[k] = gMTab[2 * k];
+            in.parity[k] = gMTab[2 * k + 1];
+        }
+        EightSetUps s;
+        for (int32_t i = 0; i < count; i += 8) {
+            const int32_t n = count - i < 8 ? count - i : 8;
+            const uint32_t* p[8];
+            uint32_t present = 0;
+            const uint32_t* any = nullptr;
+            for (int32_t t = 0; t < n; ++t)
+                if (vertices[i + t] != nullptr) {
+                    present |= uint32_t(1) << t;
+                    any = vertices[i + t];
+                }
+            if (present == 0) continue;
+            for (int32_t t = 0; t < 8; ++t) p[t] = t < n && vertices[i + t] != nullptr ? vertices[i + t] : any;
+            set_up_eight(in, p, present, s);
+            for (uint32_t rest = s.walked | s.single; rest != 0; rest &= rest - 1) {
+                const int32_t t = std::countr_zero(rest);
+                if ((s.single >> t & 1) != 0) {
+                    render_triangle(p[t], stride, walk, walk_perspective);
+                    continue;
+                }
+                if ((s.perspective >> t & 1) != 0) {
+                    take_set_up(s, t, p[t], shade);
+                    walk_set_up_perspective(shade);
+                } else {
+                    walk_set_up(s, t, p[t], shade);
+                }
+            }
+        }
+        return;
+    }
+#endif
     for (int32_t i = 0; i < count; ++i)
         if (vertices[i] != nullptr) render_triangle(vertices[i], stride, walk, walk_perspective);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <class Set, class Small>
+[[gnu::always_inline]] inline void CTvx_PolyFiller::take_set_up(const Set& s, int32_t t, const uint32_t* vertices,
+                                                                Small& shade) {
+#pragma GCC unroll 3
+    for (int32_t j = 0; j < 3; ++j) _mm_store_ps(corner_[j], _mm_load_ps(s.corner[j][t]));
+    const int32_t k = s.order[t];
+    top_ = order_[k];
+    bottom_ = order_[k + 1];
+    middle_ = gMTab[k];
+    parity_ = gMTab[k + 1];
+    bottom_y_ = Y(bottom_);
+    first_row_ = s.first_row[t];
+    chunk_mask_ = s.chunk_mask[t];
+    gradient_ = CTvx_TriGradientCalc{s.gradient[0][t], s.gradient[1][t], s.gradient[2][t], s.gradient[3][t], X(0), Y(0)};
+    vertices_ = vertices;
+    dz_dx_ = s.gx[t][3];
+    dz_dy_ = s.gy[t][3];
+    z_origin_ = s.g0[t][3];
+    shade.set_turned_planes(_mm_load_ps(s.gx[t]), _mm_load_ps(s.gy[t]), _mm_load_ps(s.g0[t]), _mm_load_ps(s.step[t]),
+                            _mm_castps_si128(_mm_load_ps(s.steps[t])), uint32_t(s.dz[t]));
+}
+
+template <class Set, class Small>
+[[gnu::always_inline]] inline void CTvx_PolyFiller::walk_set_up(const Set& s, int32_t t, const uint32_t* vertices,
+                                                                Small& shade) {
+    chunk_mask_ = s.chunk_mask[t];
+    gradient_ = CTvx_TriGradientCalc{s.gradient[0][t], s.gradient[1][t], s.gradient[2][t], s.gradient[3][t],
+                                     s.corner[0][t][0], s.corner[0][t][1]};
+    vertices_ = vertices;
+    dz_dx_ = s.gx[t][3];
+    dz_dy_ = s.gy[t][3];
+    z_origin_ = s.g0[t][3];
+    shade.set_turned_planes(_mm_load_ps(s.gx[t]), _mm_load_ps(s.gy[t]), _mm_load_ps(s.g0[t]), _mm_load_ps(s.step[t]),
+                            _mm_castps_si128(_mm_load_ps(s.steps[t])), uint32_t(s.dz[t]));
+    // walk() from its edges and rows on.
+    stages_ready_ = !shades_;
+    write_ = 0;
+    records_ = 0;
+    const int32_t* rows = s.rows[t];
+    if (rows[1] > 0) {
+        const float* e = s.upper[t];
+        walk_rows<false>(rows[0], int64_t(rows[0]) + rows[1], Edge{e[0], e[1]}, Edge{e[2], e[3]}, &shade);
+    }
+    if (rows[3] > 0) {
+        const float* e = s.lower[t];
+        walk_rows<false>(rows[2], int64_t(rows[2]) + rows[3], Edge{e[0], e[1]}, Edge{e[2], e[3]}, &shade);
+    }
+    if (records_ > 0) CreateSpans(records_);
+    write_ = 0;
+    records_ = 0;
+    if (line_pixels_ > 0) count_line_pixels();
+}
+
+template <class Small>
+void CTvx_PolyFiller::walk_set_up_perspective(Small& shade) {
+    walk<true>(&shade);
+}
+#endif
 
 template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
 void CTvx_PolyFiller::walk_small() {

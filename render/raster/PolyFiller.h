@@ -136,6 +136,16 @@ private:
     // The same with the chain's one-pass form `shade` read already, out of line.
     template <class Small>
     [[gnu::noinline]] void walk_perspective_of(Small& shade);
+    // A triangle of a run set up side by side with others: its values taken from entry `t` of
+    // `s` (the corners, order, rows, gradients and the small walk's planes into `shade`), and
+    // the perspective walk after them, out of line.
+    template <class Set, class Small>
+    void take_set_up(const Set& s, int32_t t, const uint32_t* vertices, Small& shade);
+    template <class Small>
+    [[gnu::noinline]] void walk_set_up_perspective(Small& shade);
+    // An affine one walked from its entry's edges and rows.
+    template <class Set, class Small>
+    void walk_set_up(const Set& s, int32_t t, const uint32_t* vertices, Small& shade);
     // The chain's stages take the triangle's gradients, once per triangle, before its first span
     // that the general path shades.
     void init_stages() {

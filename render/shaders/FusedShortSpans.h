@@ -55,6 +55,8 @@ inline bool small_spans_fit(const TexelAddress& t) {
 template <bool kRamp, bool kTransparent, DepthSpan::Mode kMode>
 class FusedShortSpans {
 public:
+    static constexpr bool kHasRamp = kRamp;
+
     // Lanes: 0 depth, 1 ramp position, 2 u, 3 v. The texture must fit small_spans_fit. The
     // stages read a vertex's cosine at word `ramp_word` and its texel coordinates at `uv_word` on,
     // vertices `stride` words apart.
@@ -120,6 +122,26 @@ public:
         steps_ = _mm_cvttps_epi32(step_);
         dz_ = uint32_t(trunc_i32(depth_step));
     }
+
+    // set_planes() with the planes and steps already turned to the pixel loop's lanes (u, v, ramp
+    // position, depth) and the depth's integer step, as a run's triangles set up side by side
+    // give them: the same values set_planes() makes of them.
+    void set_turned_planes(__m128 gx, __m128 gy, __m128 g0, __m128 step, __m128i steps, uint32_t dz) {
+        gx_ = gx;
+        gy_ = gy;
+        g0_ = g0;
+        step_ = step;
+        steps_ = steps;
+        dz_ = dz;
+    }
+
+    // What corners() reads, for a set-up of several triangles at once: where a vertex's cosine and
+    // texel coordinates lie and the vertices' spacing (words), and the coordinates' scales.
+    int32_t ramp_word() const { return ramp_word_; }
+    int32_t uv_word() const { return uv_word_; }
+    int32_t vertex_stride() const { return stride_; }
+    float u_scale() const { return _mm_cvtss_f32(uv_scale_); }
+    float v_scale() const { return _mm_cvtss_f32(_mm_shuffle_ps(uv_scale_, uv_scale_, _MM_SHUFFLE(1, 1, 1, 1))); }
 
     // The start values of the spans of up to kRows rows, a row a vector with the lanes of the
     // pixel loop (u, v, ramp position, depth; the depth of no use there): each value's line start
