@@ -602,49 +602,59 @@ void CTvx_PolyFiller::render_run(const uint32_t* const* vertices, int32_t count,
 #if defined(__x86_64__) && defined(__GNUC__)
     // With AVX2, eight triangles are set up side by side before each is walked in turn.
     if (tvx::render::WideVectors()) {
-        EightInput in{scale_,          shift_,         width_,         mask_shift_,    stride,
-                      shade.ramp_word(), shade.uv_word(), shade.vertex_stride(), shade.u_scale(), shade.v_scale(),
-                      kRamp};
-        for (int32_t k = 0; k < 8; ++k) {
-            in.top[k] = order_[2 * k];
-            in.bottom[k] = order_[2 * k + 1];
-            in.middle[k] = gMTab[2 * k];
-            in.parity[k] = gMTab[2 * k + 1];
-        }
-        EightSetUps s;
-        for (int32_t i = 0; i < count; i += 8) {
-            const int32_t n = count - i < 8 ? count - i : 8;
-            const uint32_t* p[8];
-            uint32_t present = 0;
-            const uint32_t* any = nullptr;
-            for (int32_t t = 0; t < n; ++t)
-                if (vertices[i + t] != nullptr) {
-                    present |= uint32_t(1) << t;
-                    any = vertices[i + t];
-                }
-            if (present == 0) continue;
-            for (int32_t t = 0; t < 8; ++t) p[t] = t < n && vertices[i + t] != nullptr ? vertices[i + t] : any;
-            set_up_eight(in, p, present, s);
-            for (uint32_t rest = s.walked | s.single; rest != 0; rest &= rest - 1) {
-                const int32_t t = std::countr_zero(rest);
-                if ((s.single >> t & 1) != 0) {
-                    render_triangle(p[t], stride, walk, walk_perspective);
-                    continue;
-                }
-                if ((s.perspective >> t & 1) != 0) {
-                    take_set_up(s, t, p[t], shade);
-                    walk_set_up_perspective(shade);
-                } else {
-                    walk_set_up(s, t, p[t], shade);
-                }
-            }
-        }
+        run_eight<kRamp, kTransparent, kMode>(vertices, count, stride, shade);
         return;
     }
 #endif
     for (int32_t i = 0; i < count; ++i)
         if (vertices[i] != nullptr) render_triangle(vertices[i], stride, walk, walk_perspective);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode, class Small>
+__attribute__((target("avx2"))) void CTvx_PolyFiller::run_eight(const uint32_t* const* vertices, int32_t count,
+                                                                int32_t stride, Small& shade) {
+    const auto walk = [this, &shade]() __attribute__((always_inline)) { walk_small<false>(shade); };
+    const auto walk_perspective = [this, &shade] { walk_perspective_of(shade); };
+    EightInput in{scale_,          shift_,         width_,         mask_shift_,    stride,
+                  shade.ramp_word(), shade.uv_word(), shade.vertex_stride(), shade.u_scale(), shade.v_scale(),
+                  kRamp};
+    for (int32_t k = 0; k < 8; ++k) {
+        in.top[k] = order_[2 * k];
+        in.bottom[k] = order_[2 * k + 1];
+        in.middle[k] = gMTab[2 * k];
+        in.parity[k] = gMTab[2 * k + 1];
+    }
+    EightSetUps s;
+    for (int32_t i = 0; i < count; i += 8) {
+        const int32_t n = count - i < 8 ? count - i : 8;
+        const uint32_t* p[8];
+        uint32_t present = 0;
+        const uint32_t* any = nullptr;
+        for (int32_t t = 0; t < n; ++t)
+            if (vertices[i + t] != nullptr) {
+                present |= uint32_t(1) << t;
+                any = vertices[i + t];
+            }
+        if (present == 0) continue;
+        for (int32_t t = 0; t < 8; ++t) p[t] = t < n && vertices[i + t] != nullptr ? vertices[i + t] : any;
+        set_up_eight(in, p, present, s);
+        for (uint32_t rest = s.walked | s.single; rest != 0; rest &= rest - 1) {
+            const int32_t t = std::countr_zero(rest);
+            if ((s.single >> t & 1) != 0) {
+                render_triangle(p[t], stride, walk, walk_perspective);
+                continue;
+            }
+            if ((s.perspective >> t & 1) != 0) {
+                take_set_up(s, t, p[t], shade);
+                walk_set_up_perspective(shade);
+            } else {
+                walk_set_up(s, t, p[t], shade);
+            }
+        }
+    }
+}
+#endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
 template <class Set, class Small>

@@ -87,6 +87,9 @@ private:
     // RenderRun's loop with the small walk of one chain and depth mode inlined.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
     void render_run(const uint32_t* const* vertices, int32_t count, int32_t stride);
+    // render_run() on processors with AVX2: eight triangles set up side by side, then walked.
+    template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode, class Small>
+    void run_eight(const uint32_t* const* vertices, int32_t count, int32_t stride, Small& shade);
     template <bool kPerspective, class Small = NoSmall>
     void walk(const Small* small = nullptr);
     template <bool kPerspective, class Small>
