@@ -309,9 +309,10 @@ void CTvx_PolyFiller::RenderNP() { walk<false>(); }
 
 void CTvx_PolyFiller::RenderP() { walk<true>(); }
 
-void CTvx_PolyFiller::set_subdivision(const Edge& longest) {
-    const float y_mid = Y(middle_);
-    const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / Z(middle_);
+void CTvx_PolyFiller::set_subdivision(const Edge& longest) { set_subdivision(longest, Y(middle_), Z(middle_)); }
+
+void CTvx_PolyFiller::set_subdivision(const Edge& longest, float y_mid, float z_mid) {
+    const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / z_mid;
     const float d = std::fabs(1.0f - 2.0f / (std::sqrt(r) + 1.0f));
     int32_t n = d > 0.00001f ? tvx::render::trunc_i32(1.0f / d) : 100000;
     if (n < kMinSubdivision) n = kMinSubdivision;
@@ -356,14 +357,8 @@ struct EightInput {
 
 // set_up_eight()'s values, a triangle an entry (or a bit of the masks).
 struct EightSetUps {
-    // The corners on the screen as the one-triangle set-up keeps them: corner j of triangle t at
-    // corner[j][t].
-    alignas(16) float corner[3][8][4];
-    // dy1 / A, dy2 / A, dx1 / A, dx2 / A.
-    alignas(32) float gradient[4][8];
-    // The corners' order index and the first row.
-    alignas(32) int32_t order[8];
-    alignas(32) int32_t first_row[8];
+    // dy1 / A, dy2 / A, dx1 / A, dx2 / A, and corner 0's x and y.
+    alignas(32) float gradient[6][8];
     alignas(32) uint32_t chunk_mask[8];
     // The small walk's planes and level steps, lanes u, v, ramp position, depth, and the depth's
     // integer step.
@@ -373,11 +368,18 @@ struct EightSetUps {
     alignas(16) float step[8][4];
     alignas(16) float steps[8][4];
     alignas(32) int32_t dz[8];
-    // The walk of an affine triangle: its first row, the upper half's row count, the lower half's
-    // first row and count; each half's left and right edges (slope, intercept, slope, intercept).
+    // The walk: the first row, the upper half's row count, the lower half's first row and count;
+    // the longest edge and the upper and lower halves' other edges (slope, intercept, and the
+    // perspective correction's c and e), which edges of a perspective triangle are corrected
+    // (bits 0, 1, 2 of an entry), and the parity; the middle corner's y and depth.
     alignas(16) int32_t rows[8][4];
+    alignas(16) float longest[8][4];
     alignas(16) float upper[8][4];
     alignas(16) float lower[8][4];
+    alignas(32) int32_t corrected[8];
+    alignas(32) float middle_y[8];
+    alignas(32) float middle_z[8];
+    uint32_t parity;
     // Triangles walked from these values, of them the perspective ones, and the triangles that the
     // one-triangle set-up takes instead.
     uint32_t walked;
@@ -448,7 +450,6 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
         usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_and_ps(X[j], magnitude), limit, _CMP_LT_OQ));
         usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_and_ps(Y[j], magnitude), limit, _CMP_LT_OQ));
         usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_sub_ps(Z[j], Z[j]), zero, _CMP_EQ_OQ));
-        store_turned(s.corner[j], X[j], Y[j], Z[j], zero);
     }
     const uint32_t usual_lanes = uint32_t(_mm256_movemask_ps(usual));
     s.single = present & ~usual_lanes;
@@ -460,13 +461,11 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
         _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[0], Y[2], _CMP_LT_OQ)), _mm256_set1_epi32(2)),
                         _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[1], Y[0], _CMP_LT_OQ)), _mm256_set1_epi32(4))),
         _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[2], Y[1], _CMP_LT_OQ)), _mm256_set1_epi32(8)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s.order), order);
     const __m256 top_y = _mm256_min_ps(_mm256_min_ps(Y[0], Y[1]), Y[2]);
     const __m256 bottom_y = _mm256_max_ps(_mm256_max_ps(Y[0], Y[1]), Y[2]);
     // The first row's centre must lie above the bottom (within 2^29 the truncation needs no
     // saturation and the row no clamp).
     const __m256i first = _mm256_cvttps_epi32(_mm256_add_ps(top_y, half));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s.first_row), first);
     __m256 keep = _mm256_cmp_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), bottom_y, _CMP_LE_OQ);
 
     // Columns trunc(x + 0.5) within 0..width, and the change-mask bits they cover.
@@ -493,6 +492,8 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
     const __m256 q[4] = {_mm256_div_ps(dy1, a), _mm256_div_ps(dy2, a), _mm256_div_ps(dx1, a), _mm256_div_ps(dx2, a)};
 #pragma GCC unroll 4
     for (int32_t i = 0; i < 4; ++i) _mm256_store_ps(s.gradient[i], q[i]);
+    _mm256_store_ps(s.gradient[4], X[0]);
+    _mm256_store_ps(s.gradient[5], Y[0]);
     s.walked = present & usual_lanes & uint32_t(_mm256_movemask_ps(keep));
 
     // Perspective: a bounding area past the threshold and a depth that varies (a negative zero
@@ -552,31 +553,37 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
         const __m256 two_of = _mm256_castsi256_ps(_mm256_cmpeq_epi32(corner, _mm256_set1_epi32(2)));
         return _mm256_blendv_ps(_mm256_blendv_ps(value[0], value[1], one_of), value[2], two_of);
     };
-    const __m256 xt = pick(in.top, X), yt = pick(in.top, Y);
-    const __m256 xb = pick(in.bottom, X), yb = pick(in.bottom, Y);
-    const __m256 xm = pick(in.middle, X), ym = pick(in.middle, Y);
-    const auto edge = [](__m256 xa, __m256 ya, __m256 xb_, __m256 yb_, __m256& slope, __m256& intercept)
+    const __m256 xt = pick(in.top, X), yt = pick(in.top, Y), zt = pick(in.top, Z);
+    const __m256 xb = pick(in.bottom, X), yb = pick(in.bottom, Y), zb = pick(in.bottom, Z);
+    const __m256 xm = pick(in.middle, X), ym = pick(in.middle, Y), zm = pick(in.middle, Z);
+    _mm256_store_ps(s.middle_y, ym);
+    _mm256_store_ps(s.middle_z, zm);
+    // make_edge(): the slope and intercept, and for a perspective triangle the correction where
+    // the ends' depths differ by more than a thousandth.
+    const __m256 thousandth = _mm256_set1_ps(0.001f), one_f = _mm256_set1_ps(1.0f);
+    const auto edge = [&](__m256 xa, __m256 ya, __m256 za, __m256 xb_, __m256 yb_, __m256 zb_, float (*out)[4])
         __attribute__((always_inline, target("avx2"))) {
-        slope = _mm256_div_ps(_mm256_sub_ps(xb_, xa), _mm256_sub_ps(yb_, ya));
-        intercept = _mm256_sub_ps(xa, _mm256_mul_ps(slope, ya));
+        const __m256 slope = _mm256_div_ps(_mm256_sub_ps(xb_, xa), _mm256_sub_ps(yb_, ya));
+        const __m256 intercept = _mm256_sub_ps(xa, _mm256_mul_ps(slope, ya));
+        const __m256 ratio = _mm256_div_ps(za, zb_);
+        const __m256 corrected =
+            _mm256_and_ps(perspective, _mm256_cmp_ps(_mm256_and_ps(_mm256_sub_ps(ratio, one_f), magnitude), thousandth,
+                                                     _CMP_GT_OQ));
+        const __m256 k = _mm256_div_ps(_mm256_sub_ps(yb_, ya), _mm256_sub_ps(ratio, one_f));
+        store_turned(out, slope, intercept, _mm256_and_ps(corrected, _mm256_sub_ps(ya, k)),
+                     _mm256_and_ps(corrected, _mm256_mul_ps(za, k)));
+        return corrected;
     };
-    __m256 longest_slope, longest_intercept, upper_slope, upper_intercept, lower_slope, lower_intercept;
-    edge(xt, yt, xb, yb, longest_slope, longest_intercept);
-    edge(xt, yt, xm, ym, upper_slope, upper_intercept);
-    edge(xm, ym, xb, yb, lower_slope, lower_intercept);
-    const __m256 parity = _mm256_castsi256_ps(_mm256_cmpeq_epi32(
+    const __m256 longest = edge(xt, yt, zt, xb, yb, zb, s.longest);
+    const __m256 upper = edge(xt, yt, zt, xm, ym, zm, s.upper);
+    const __m256 lower = edge(xm, ym, zm, xb, yb, zb, s.lower);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s.corrected),
+                       _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(longest), _mm256_set1_epi32(1)),
+                                       _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(upper), _mm256_set1_epi32(2)),
+                                                       _mm256_and_si256(_mm256_castps_si256(lower), _mm256_set1_epi32(4)))));
+    s.parity = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(
         _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(in.parity)), half_k),
-        _mm256_setzero_si256()));
-    // Where the parity is 0 the longest edge lies on the right.
-    store_turned(s.upper, _mm256_blendv_ps(longest_slope, upper_slope, parity),
-                 _mm256_blendv_ps(longest_intercept, upper_intercept, parity),
-                 _mm256_blendv_ps(upper_slope, longest_slope, parity),
-                 _mm256_blendv_ps(upper_intercept, longest_intercept, parity));
-    store_turned(s.lower, _mm256_blendv_ps(longest_slope, lower_slope, parity),
-                 _mm256_blendv_ps(longest_intercept, lower_intercept, parity),
-                 _mm256_blendv_ps(lower_slope, longest_slope, parity),
-                 _mm256_blendv_ps(lower_intercept, longest_intercept, parity));
-    const __m256 one_f = _mm256_set1_ps(1.0f);
+        _mm256_setzero_si256()))));
     const __m256 centre = _mm256_add_ps(_mm256_cvtepi32_ps(first), half);
     const __m256i upper_rows = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_sub_ps(ym, centre), one_f)),
                                                 _mm256_castps_si256(_mm256_cmp_ps(centre, ym, _CMP_LE_OQ)));
@@ -645,46 +652,20 @@ __attribute__((target("avx2"))) void CTvx_PolyFiller::run_eight(const uint32_t* 
                 render_triangle(p[t], stride, walk, walk_perspective);
                 continue;
             }
-            if ((s.perspective >> t & 1) != 0) {
-                take_set_up(s, t, p[t], shade);
-                walk_set_up_perspective(shade);
-            } else {
-                walk_set_up(s, t, p[t], shade);
-            }
+            if ((s.perspective >> t & 1) != 0) walk_set_up_perspective(s, t, p[t], shade);
+            else walk_set_up<false>(s, t, p[t], shade);
         }
     }
 }
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-template <class Set, class Small>
-[[gnu::always_inline]] inline void CTvx_PolyFiller::take_set_up(const Set& s, int32_t t, const uint32_t* vertices,
-                                                                Small& shade) {
-#pragma GCC unroll 3
-    for (int32_t j = 0; j < 3; ++j) _mm_store_ps(corner_[j], _mm_load_ps(s.corner[j][t]));
-    const int32_t k = s.order[t];
-    top_ = order_[k];
-    bottom_ = order_[k + 1];
-    middle_ = gMTab[k];
-    parity_ = gMTab[k + 1];
-    bottom_y_ = Y(bottom_);
-    first_row_ = s.first_row[t];
-    chunk_mask_ = s.chunk_mask[t];
-    gradient_ = CTvx_TriGradientCalc{s.gradient[0][t], s.gradient[1][t], s.gradient[2][t], s.gradient[3][t], X(0), Y(0)};
-    vertices_ = vertices;
-    dz_dx_ = s.gx[t][3];
-    dz_dy_ = s.gy[t][3];
-    z_origin_ = s.g0[t][3];
-    shade.set_turned_planes(_mm_load_ps(s.gx[t]), _mm_load_ps(s.gy[t]), _mm_load_ps(s.g0[t]), _mm_load_ps(s.step[t]),
-                            _mm_castps_si128(_mm_load_ps(s.steps[t])), uint32_t(s.dz[t]));
-}
-
-template <class Set, class Small>
+template <bool kPerspective, class Set, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_set_up(const Set& s, int32_t t, const uint32_t* vertices,
                                                                 Small& shade) {
     chunk_mask_ = s.chunk_mask[t];
-    gradient_ = CTvx_TriGradientCalc{s.gradient[0][t], s.gradient[1][t], s.gradient[2][t], s.gradient[3][t],
-                                     s.corner[0][t][0], s.corner[0][t][1]};
+    gradient_ = CTvx_TriGradientCalc{s.gradient[0][t], s.gradient[1][t], s.gradient[2][t],
+                                     s.gradient[3][t], s.gradient[4][t], s.gradient[5][t]};
     vertices_ = vertices;
     dz_dx_ = s.gx[t][3];
     dz_dy_ = s.gy[t][3];
@@ -695,14 +676,23 @@ template <class Set, class Small>
     stages_ready_ = !shades_;
     write_ = 0;
     records_ = 0;
+    const int32_t corrected = s.corrected[t];
+    const auto edge = [corrected](const float* e, int32_t bit) {
+        return Edge{e[0], e[1], e[2], e[3], kPerspective && (corrected & bit) != 0};
+    };
+    const Edge longest = edge(s.longest[t], 1);
+    if constexpr (kPerspective) set_subdivision(longest, s.middle_y[t], s.middle_z[t]);
+    const bool parity = (s.parity >> t & 1) != 0;
     const int32_t* rows = s.rows[t];
     if (rows[1] > 0) {
-        const float* e = s.upper[t];
-        walk_rows<false>(rows[0], int64_t(rows[0]) + rows[1], Edge{e[0], e[1]}, Edge{e[2], e[3]}, &shade);
+        const Edge other = edge(s.upper[t], 2);
+        walk_rows<kPerspective>(rows[0], int64_t(rows[0]) + rows[1], parity ? longest : other, parity ? other : longest,
+                                &shade);
     }
     if (rows[3] > 0) {
-        const float* e = s.lower[t];
-        walk_rows<false>(rows[2], int64_t(rows[2]) + rows[3], Edge{e[0], e[1]}, Edge{e[2], e[3]}, &shade);
+        const Edge other = edge(s.lower[t], 4);
+        walk_rows<kPerspective>(rows[2], int64_t(rows[2]) + rows[3], parity ? longest : other, parity ? other : longest,
+                                &shade);
     }
     if (records_ > 0) CreateSpans(records_);
     write_ = 0;
@@ -710,9 +700,9 @@ template <class Set, class Small>
     if (line_pixels_ > 0) count_line_pixels();
 }
 
-template <class Small>
-void CTvx_PolyFiller::walk_set_up_perspective(Small& shade) {
-    walk<true>(&shade);
+template <class Set, class Small>
+void CTvx_PolyFiller::walk_set_up_perspective(const Set& s, int32_t t, const uint32_t* vertices, Small& shade) {
+    walk_set_up<true>(s, t, vertices, shade);
 }
 #endif
 

@@ -84,6 +84,8 @@ private:
     // The perspective triangle's subdivision (every N pixels) from its depth plane and its longest
     // edge (whose slope and intercept are those of make_edge(top_, bottom_, false)).
     void set_subdivision(const Edge& longest);
+    // The same with the middle corner's y and depth given.
+    void set_subdivision(const Edge& longest, float y_mid, float z_mid);
     // RenderRun's loop with the small walk of one chain and depth mode inlined.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
     void render_run(const uint32_t* const* vertices, int32_t count, int32_t stride);
@@ -139,16 +141,13 @@ private:
     // The same with the chain's one-pass form `shade` read already, out of line.
     template <class Small>
     [[gnu::noinline]] void walk_perspective_of(Small& shade);
-    // A triangle of a run set up side by side with others: its values taken from entry `t` of
-    // `s` (the corners, order, rows, gradients and the small walk's planes into `shade`), and
-    // the perspective walk after them, out of line.
-    template <class Set, class Small>
-    void take_set_up(const Set& s, int32_t t, const uint32_t* vertices, Small& shade);
-    template <class Small>
-    [[gnu::noinline]] void walk_set_up_perspective(Small& shade);
-    // An affine one walked from its entry's edges and rows.
-    template <class Set, class Small>
+    // A triangle of a run set up side by side with others, walked from entry `t` of `s`: its
+    // gradients, rows and edges, and the small walk's planes into `shade`; the perspective walk
+    // out of line.
+    template <bool kPerspective, class Set, class Small>
     void walk_set_up(const Set& s, int32_t t, const uint32_t* vertices, Small& shade);
+    template <class Set, class Small>
+    [[gnu::noinline]] void walk_set_up_perspective(const Set& s, int32_t t, const uint32_t* vertices, Small& shade);
     // The chain's stages take the triangle's gradients, once per triangle, before its first span
     // that the general path shades.
     void init_stages() {
