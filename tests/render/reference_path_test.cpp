@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "golden/GoldenFrame.h"
@@ -20,6 +22,7 @@ namespace {
 
 using tvxtest::SceneMaterial;
 using tvxtest::SceneTriangle;
+using tvxtest::SceneVertex;
 
 struct Frame {
     std::vector<uint32_t> output;
@@ -34,6 +37,8 @@ struct Frame {
 struct Pass {
     const std::vector<SceneTriangle>* tris;
     SceneMaterial material;
+    // Triangles a header block: the filler takes each block's triangles as one run.
+    int32_t group = 200;
 };
 
 // The device keeps a copy of its depth buffer after each batch it draws: the end of the scene
@@ -66,7 +71,7 @@ Frame render(const std::vector<Pass>& passes, int32_t w, int32_t h, bool supersa
     // The masks start all marked; cleared, they show which chunks the frame's triangles drew.
     uint32_t* const masks = d.GetRBChangeCtrlPtr(nullptr);
     std::fill_n(masks, d.GetRenderHeight(), 0u);
-    for (const Pass& p : passes) res.Submit(d, *p.tris, p.material);
+    for (const Pass& p : passes) res.Submit(d, *p.tris, p.material, p.group);
     d.SceneEnd();
     Frame f;
     f.masks.assign(masks, masks + d.GetRenderHeight());
@@ -345,6 +350,56 @@ TEST_F(ReferencePath, SmallTrianglesAcrossTheFrameEdgesAreBitIdentical) {
             SCOPED_TRACE(testing::Message() << "material " << int(m) << (supersample ? " 2x2" : ""));
             expect_same(tris, m, 160, 120, supersample, res);
         }
+}
+
+TEST_F(ReferencePath, RunsMixingEveryKindOfTriangleAreBitIdentical) {
+    // A run's triangles are set up several at a time where the processor allows it, and walked
+    // one by one: runs of every length mixing affine and perspective triangles with flat tops and
+    // bottoms, the other winding, slivers between two row centres, and corners far off the
+    // screen, at infinity or NaN (which take the one-triangle set-up), must draw what the
+    // reference path draws, with the 256-bit loops on and off.
+    std::vector<SceneTriangle> tris = tvxtest::make_small_triangles(400, 40.0f, 160, 120);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < tris.size(); ++i) {
+        SceneVertex* v = tris[i].v;
+        switch (i % 13) {
+            case 0: v[1].x = 1.0e8f; break;
+            case 9: v[2].y = 1.0e8f; break;
+            case 10: v[0].y = -1.0e8f; break;
+            case 1: v[2].y = -inf; break;
+            case 2: v[0].x = std::numeric_limits<float>::quiet_NaN(); break;
+            case 3: std::swap(v[1], v[2]); break;
+            case 4: v[1].y = v[0].y; break;
+            case 5: v[2].y = v[1].y; break;
+            case 6:
+                // A sliver whose rows lie between two row centres.
+                v[0].y = v[1].y = -0.5f + 0.1f / 120.0f;
+                v[2].y = -0.5f + 0.8f / 120.0f;
+                break;
+            case 7:
+            case 8: {
+                // Large enough to be filled with perspective correction, its depth varying.
+                const SceneVertex first = v[0];
+                for (SceneVertex& c : tris[i].v) {
+                    c.x = 0.2f + (c.x - first.x) * 6.0f;
+                    c.y = -0.3f + (c.y - first.y) * 6.0f;
+                }
+                v[1].w *= 1.5f;
+                break;
+            }
+            default: break;
+        }
+    }
+    for (const bool wide : {true, false})
+        for (const int32_t group : {1, 3, 8, 13, 400})
+            for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent}) {
+                SCOPED_TRACE(testing::Message() << (wide ? "wide" : "narrow") << " runs of " << group << " material "
+                                                << int(m));
+                const bool was = tvx::render::WideVectors();
+                tvx::render::SetWideVectors(wide);
+                expect_same({Pass{&tris, m, group}}, 160, 120, false, res);
+                tvx::render::SetWideVectors(was);
+            }
 }
 
 TEST_F(ReferencePath, LayersAcrossTheFrameEdgesAreBitIdentical) {
