@@ -544,8 +544,7 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
                  _mm256_castsi256_ps(_mm256_cvttps_epi32(sg)), _mm256_castsi256_ps(_mm256_cvttps_epi32(sz)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(s.dz), _mm256_cvttps_epi32(pz.gx));
 
-    // The walk's edges (make_edge() without the perspective correction) from the corners the
-    // order tables pick, and the two halves' rows (walk()).
+    // The walk's edges from the corners the order tables pick, and the two halves' rows (walk()).
     const __m256i half_k = _mm256_srli_epi32(order, 1);
     const auto pick = [&](const int32_t* table, const __m256* value) __attribute__((always_inline, target("avx2"))) {
         const __m256i corner = _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(table)), half_k);

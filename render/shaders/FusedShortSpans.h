@@ -55,8 +55,6 @@ inline bool small_spans_fit(const TexelAddress& t) {
 template <bool kRamp, bool kTransparent, DepthSpan::Mode kMode>
 class FusedShortSpans {
 public:
-    static constexpr bool kHasRamp = kRamp;
-
     // Lanes: 0 depth, 1 ramp position, 2 u, 3 v. The texture must fit small_spans_fit. The
     // stages read a vertex's cosine at word `ramp_word` and its texel coordinates at `uv_word` on,
     // vertices `stride` words apart.
