@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -278,6 +279,39 @@ TEST_F(ReferencePath, SmallTrianglesWithRampPositionsPastTheEndsAreBitIdentical)
     for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent}) {
         SCOPED_TRACE(testing::Message() << "material " << int(m));
         expect_same(tris, m, 160, 120, false, res);
+    }
+}
+
+TEST_F(ReferencePath, GridRowsWithRampPositionsPastTheEndsAreBitIdentical) {
+    // Cosines from below 0 to above 1 across grids: in a cell where they pass an end of the ramp,
+    // some rows' first runs run onto or past it and need the clamp while the rows next to them in
+    // the same batch of four or eight do not. Cells of 12 rows (batches of four rows), of 16 and 20
+    // rows (eight with the 256-bit loops), level and at the grid's slope (cells of up to 16 pixels
+    // drawn affinely, larger ones with perspective), with the 256-bit loops on and off.
+    enum class Depth { Level, Sloping };
+    struct Grid {
+        int32_t nx, ny;
+        Depth depth;
+    };
+    const Grid grids[] = {{27, 20, Depth::Level},   {20, 15, Depth::Level}, {16, 12, Depth::Level},
+                          {27, 20, Depth::Sloping}, {20, 15, Depth::Sloping}, {12, 9, Depth::Sloping}};
+    for (const Grid& g : grids) {
+        std::vector<SceneTriangle> grid = tvxtest::make_grid(g.nx, g.ny);
+        for (SceneTriangle& t : grid)
+            for (auto& v : t.v) {
+                v.cosine = 0.5f + 0.9f * std::sin(3.0f * v.x) * std::cos(2.0f * v.y);
+                if (g.depth == Depth::Level) v.w = 1.0f / -0.45f;
+            }
+        for (const bool wide : {true, false}) {
+            const bool was = tvx::render::WideVectors();
+            tvx::render::SetWideVectors(wide);
+            for (const SceneMaterial m : {SceneMaterial::Gouraud, SceneMaterial::Transparent}) {
+                SCOPED_TRACE(testing::Message() << g.nx << "x" << g.ny << (g.depth == Depth::Level ? " level" : " sloping")
+                                                << " material " << int(m) << (wide ? " wide" : " narrow"));
+                expect_same(grid, m, 320, 240, false, res);
+            }
+            tvx::render::SetWideVectors(was);
+        }
     }
 }
 
