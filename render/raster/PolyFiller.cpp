@@ -65,6 +65,12 @@ constexpr std::array<uint32_t, 32> kMaskBitsFrom = [] {
 CTvx_PolyFiller::CTvx_PolyFiller() {
     manager_.SetPolyFiller(this);
     for (int i = 0; i < 16; ++i) order_[i] = gTab[i];
+    for (int k = 0; k < 8; ++k) {
+        order_lanes_[0][k] = order_[2 * k];
+        order_lanes_[1][k] = order_[2 * k + 1];
+        order_lanes_[2][k] = gMTab[2 * k];
+        order_lanes_[3][k] = gMTab[2 * k + 1];
+    }
 }
 
 CTvx_PolyFiller::~CTvx_PolyFiller() = default;
@@ -348,11 +354,8 @@ struct EightInput {
     float u_scale;
     float v_scale;
     bool ramp;
-    // The order tables by k / 2: the top, bottom and middle corners and the parity.
-    alignas(32) int32_t top[8] = {};
-    alignas(32) int32_t bottom[8] = {};
-    alignas(32) int32_t middle[8] = {};
-    alignas(32) int32_t parity[8] = {};
+    // The order tables by k / 2: the top, bottom and middle corners, and the parity.
+    const int32_t (*order)[8];
 };
 
 // set_up_eight()'s values, a triangle an entry (or a bit of the masks).
@@ -505,25 +508,12 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
                                                 _mm256_cmp_ps(area, _mm256_set1_ps(tvx::render::kPerspectiveArea), _CMP_GT_OQ));
     s.perspective = uint32_t(_mm256_movemask_ps(perspective));
 
-    // The corners' ramp positions (ramp_position(): the light-angle table at the cosine's index
-    // clamped to the table) and texel coordinates, and the planes of depth, ramp position, u and v.
+    // The corners' ramp positions and texel coordinates, and the planes of depth, ramp position, u and v.
     __m256 g[3] = {zero, zero, zero}, u[3], v[3];
 #pragma GCC unroll 3
     for (int32_t j = 0; j < 3; ++j) {
         const int32_t w = j * in.vertex_stride;
-        if (in.ramp) {
-            const __m256i index = _mm256_min_epi32(
-                _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(words(in.ramp_word + w),
-                                                                   _mm256_set1_ps(tvx::scene::tables::kCosineScale))),
-                                 _mm256_setzero_si256()),
-                _mm256_set1_epi32(tvx::scene::tables::kCosineSteps));
-            alignas(32) int32_t at[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-            const __m256i entry = _mm256_setr_epi32(ACosInv[at[0]], ACosInv[at[1]], ACosInv[at[2]], ACosInv[at[3]],
-                                                    ACosInv[at[4]], ACosInv[at[5]], ACosInv[at[6]], ACosInv[at[7]]);
-            g[j] = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(entry), _mm256_set1_ps(256.001953125f)),
-                                 _mm256_set1_ps(128.0f));
-        }
+        if (in.ramp) g[j] = tvx::render::ramp_positions8(words(in.ramp_word + w));
         u[j] = _mm256_mul_ps(words(in.uv_word + w), _mm256_set1_ps(in.u_scale));
         v[j] = _mm256_mul_ps(words(in.uv_word + w + 1), _mm256_set1_ps(in.v_scale));
     }
@@ -552,9 +542,9 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
         const __m256 two_of = _mm256_castsi256_ps(_mm256_cmpeq_epi32(corner, _mm256_set1_epi32(2)));
         return _mm256_blendv_ps(_mm256_blendv_ps(value[0], value[1], one_of), value[2], two_of);
     };
-    const __m256 xt = pick(in.top, X), yt = pick(in.top, Y), zt = pick(in.top, Z);
-    const __m256 xb = pick(in.bottom, X), yb = pick(in.bottom, Y), zb = pick(in.bottom, Z);
-    const __m256 xm = pick(in.middle, X), ym = pick(in.middle, Y), zm = pick(in.middle, Z);
+    const __m256 xt = pick(in.order[0], X), yt = pick(in.order[0], Y), zt = pick(in.order[0], Z);
+    const __m256 xb = pick(in.order[1], X), yb = pick(in.order[1], Y), zb = pick(in.order[1], Z);
+    const __m256 xm = pick(in.order[2], X), ym = pick(in.order[2], Y), zm = pick(in.order[2], Z);
     _mm256_store_ps(s.middle_y, ym);
     _mm256_store_ps(s.middle_z, zm);
     // make_edge(): the slope and intercept, and for a perspective triangle the correction where
@@ -581,7 +571,7 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
                                        _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(upper), _mm256_set1_epi32(2)),
                                                        _mm256_and_si256(_mm256_castps_si256(lower), _mm256_set1_epi32(4)))));
     s.parity = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(
-        _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(in.parity)), half_k),
+        _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(in.order[3])), half_k),
         _mm256_setzero_si256()))));
     const __m256 centre = _mm256_add_ps(_mm256_cvtepi32_ps(first), half);
     const __m256i upper_rows = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_sub_ps(ym, centre), one_f)),
@@ -622,15 +612,9 @@ __attribute__((target("avx2"))) void CTvx_PolyFiller::run_eight(const uint32_t* 
                                                                 int32_t stride, Small& shade) {
     const auto walk = [this, &shade]() __attribute__((always_inline)) { walk_small<false>(shade); };
     const auto walk_perspective = [this, &shade] { walk_perspective_of(shade); };
-    EightInput in{scale_,          shift_,         width_,         mask_shift_,    stride,
-                  shade.ramp_word(), shade.uv_word(), shade.vertex_stride(), shade.u_scale(), shade.v_scale(),
-                  kRamp};
-    for (int32_t k = 0; k < 8; ++k) {
-        in.top[k] = order_[2 * k];
-        in.bottom[k] = order_[2 * k + 1];
-        in.middle[k] = gMTab[2 * k];
-        in.parity[k] = gMTab[2 * k + 1];
-    }
+    const EightInput in{scale_,          shift_,         width_,         mask_shift_,    stride,
+                        shade.ramp_word(), shade.uv_word(), shade.vertex_stride(), shade.u_scale(), shade.v_scale(),
+                        kRamp,           order_lanes_};
     EightSetUps s;
     for (int32_t i = 0; i < count; i += 8) {
         const int32_t n = count - i < 8 ? count - i : 8;

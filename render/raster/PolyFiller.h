@@ -233,6 +233,9 @@ private:
     float dz_dy_ = 0.0f;
     float z_origin_ = 0.0f;
     int8_t order_[16];
+    // The order tables by k / 2 for triangles set up eight at a time: the top, bottom and middle
+    // corners, and the parity.
+    alignas(32) int32_t order_lanes_[4][8];
     uint32_t chunk_mask_ = 0;
     bool transparent_ = false;
     bool ignore_depth_ = false;

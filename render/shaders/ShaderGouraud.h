@@ -10,6 +10,7 @@
 
 #include "render/Truncate.h"
 #include "render/shaders/Shader.h"
+#include "render/shaders/WideLanes.h"
 #include "scene/materials/LightTables.h"
 
 namespace tvx::render {
@@ -66,8 +67,13 @@ private:
 // The ramp position of a diffuse cosine c: the light-angle table at trunc(c x kCosineSteps), widened
 // to 16.16 with half an entry added. A cosine of 1 lands on (or, after float rounding, just at) the
 // end of the ramp; the shaders read entry 255 there.
+// The widening: the table's 16-bit entry scaled to 0..256 in 16.16, and half an entry.
+constexpr float kRampPositionScale = 256.001953125f;
+constexpr float kRampPositionHalf = 128.0f;
 inline float ramp_position(float cosine) {
-    return float(ACosInv[scene::tables::acos_inv_index(trunc_i32(cosine * scene::tables::kCosineScale))]) * 256.001953125f + 128.0f;
+    return float(ACosInv[scene::tables::acos_inv_index(trunc_i32(cosine * scene::tables::kCosineScale))]) *
+               kRampPositionScale +
+           kRampPositionHalf;
 }
 
 #if defined(__SSE2__)
@@ -80,7 +86,25 @@ inline __m128 ramp_positions3(__m128 cosines) {
     i = _mm_min_epi16(_mm_max_epi16(i, _mm_setzero_si128()), _mm_set1_epi16(int16_t(scene::tables::kCosineSteps)));
     const __m128i a = _mm_setr_epi32(ACosInv[_mm_extract_epi16(i, 0)], ACosInv[_mm_extract_epi16(i, 1)],
                                      ACosInv[_mm_extract_epi16(i, 2)], 0);
-    return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(256.001953125f)), _mm_set1_ps(128.0f));
+    return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(kRampPositionScale)), _mm_set1_ps(kRampPositionHalf));
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// ramp_position of eight lanes, for processors with AVX2: the truncation's most negative integer
+// (NaN, overflow) and every other index below the table clamp to its first entry, those above it
+// to its last, as the scalar form's clamp does.
+TVX_AVX2 __m256 ramp_positions8(__m256 cosines) {
+    const __m256i index = _mm256_min_epi32(
+        _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(cosines, _mm256_set1_ps(scene::tables::kCosineScale))),
+                         _mm256_setzero_si256()),
+        _mm256_set1_epi32(scene::tables::kCosineSteps));
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const __m256i entry = _mm256_setr_epi32(ACosInv[at[0]], ACosInv[at[1]], ACosInv[at[2]], ACosInv[at[3]],
+                                            ACosInv[at[4]], ACosInv[at[5]], ACosInv[at[6]], ACosInv[at[7]]);
+    return _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(entry), _mm256_set1_ps(kRampPositionScale)),
+                         _mm256_set1_ps(kRampPositionHalf));
 }
 #endif
 

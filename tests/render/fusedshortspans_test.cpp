@@ -89,8 +89,17 @@ TEST(PlanesInLanes, AWorkedPlaneHasItsGradients) {
 // The pixel loop finds a texel's row by a product instead of a shift by a register count; the
 // texel it reads must be the one the shift finds, for every shift a texture can have (and the
 // rest of 0..31), at the ends of the coordinate range and where the sign and carries turn.
-// The three corners' ramp positions in one vector: each lane must be ramp_position() of its
-// cosine to the bit, also where the scaled cosine leaves the angle table or the integers.
+#if defined(__x86_64__) && defined(__GNUC__)
+// ramp_positions8 in a function of its own that carries the AVX2 target, called only where the
+// processor has it.
+__attribute__((target("avx2"), noinline)) void ramp_positions8_of(const float* cosines, float* out) {
+    _mm256_storeu_ps(out, tvx::render::ramp_positions8(_mm256_loadu_ps(cosines)));
+}
+#endif
+
+// The three corners' ramp positions in one vector, and eight triangles' corners' in the lanes of a
+// 256-bit vector: each lane must be ramp_position() of its cosine to the bit, also where the
+// scaled cosine leaves the angle table or the integers.
 TEST(RampPositions, EachLaneIsTheScalarRampPosition) {
     tvx::scene::tables::fill_acos_inv();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -107,6 +116,15 @@ TEST(RampPositions, EachLaneIsTheScalarRampPosition) {
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(std::bit_cast<uint32_t>(out[k]), std::bit_cast<uint32_t>(tvx::render::ramp_position(c[k])))
                 << "cosine " << c[k] << " in lane " << k;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (!__builtin_cpu_supports("avx2")) continue;
+        float c8[8], out8[8];
+        for (size_t k = 0; k < 8; ++k) c8[k] = cosines[(i + 5 * k) % n];
+        ramp_positions8_of(c8, out8);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(std::bit_cast<uint32_t>(out8[k]), std::bit_cast<uint32_t>(tvx::render::ramp_position(c8[k])))
+                << "cosine " << c8[k] << " in lane " << k << " of eight";
+#endif
     }
 }
 
