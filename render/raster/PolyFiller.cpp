@@ -315,9 +315,8 @@ void CTvx_PolyFiller::RenderNP() { walk<false>(); }
 
 void CTvx_PolyFiller::RenderP() { walk<true>(); }
 
-void CTvx_PolyFiller::set_subdivision(const Edge& longest) { set_subdivision(longest, Y(middle_), Z(middle_)); }
-
-void CTvx_PolyFiller::set_subdivision(const Edge& longest, float y_mid, float z_mid) {
+void CTvx_PolyFiller::set_subdivision(const Edge& longest) {
+    const float y_mid = Y(middle_), z_mid = Z(middle_);
     const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / z_mid;
     const float d = std::fabs(1.0f - 2.0f / (std::sqrt(r) + 1.0f));
     int32_t n = d > 0.00001f ? tvx::render::trunc_i32(1.0f / d) : 100000;
@@ -380,8 +379,8 @@ struct EightSetUps {
     alignas(16) float upper[8][4];
     alignas(16) float lower[8][4];
     alignas(32) int32_t corrected[8];
-    alignas(32) float middle_y[8];
-    alignas(32) float middle_z[8];
+    // A perspective triangle's subdivision (set_subdivision()).
+    alignas(32) int32_t subdivision[8];
     uint32_t parity;
     // Triangles walked from these values, of them the perspective ones, and the triangles that the
     // one-triangle set-up takes instead.
@@ -424,6 +423,12 @@ __attribute__((target("avx2"), always_inline)) inline EightPlanes planes8_of(con
     p.g0 = _mm256_sub_ps(_mm256_sub_ps(a0, _mm256_mul_ps(p.gx, x0)), _mm256_mul_ps(p.gy, y0));
     return p;
 }
+
+// An edge of eight triangles: whether each lane's is corrected for perspective, and its slope and
+// intercept.
+struct EightEdge {
+    __m256 corrected, slope, intercept;
+};
 
 // The set-up of the triangles at p[0..7] (those of `present`; the other lanes repeat one of them)
 // side by side, a triangle a lane, for processors with AVX2: render_triangle()'s corners, order,
@@ -545,8 +550,6 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
     const __m256 xt = pick(in.order[0], X), yt = pick(in.order[0], Y), zt = pick(in.order[0], Z);
     const __m256 xb = pick(in.order[1], X), yb = pick(in.order[1], Y), zb = pick(in.order[1], Z);
     const __m256 xm = pick(in.order[2], X), ym = pick(in.order[2], Y), zm = pick(in.order[2], Z);
-    _mm256_store_ps(s.middle_y, ym);
-    _mm256_store_ps(s.middle_z, zm);
     // make_edge(): the slope and intercept, and for a perspective triangle the correction where
     // the ends' depths differ by more than a thousandth.
     const __m256 thousandth = _mm256_set1_ps(0.001f), one_f = _mm256_set1_ps(1.0f);
@@ -561,13 +564,29 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
         const __m256 k = _mm256_div_ps(_mm256_sub_ps(yb_, ya), _mm256_sub_ps(ratio, one_f));
         store_turned(out, slope, intercept, _mm256_and_ps(corrected, _mm256_sub_ps(ya, k)),
                      _mm256_and_ps(corrected, _mm256_mul_ps(za, k)));
-        return corrected;
+        return EightEdge{corrected, slope, intercept};
     };
-    const __m256 longest = edge(xt, yt, zt, xb, yb, zb, s.longest);
-    const __m256 upper = edge(xt, yt, zt, xm, ym, zm, s.upper);
-    const __m256 lower = edge(xm, ym, zm, xb, yb, zb, s.lower);
+    const EightEdge longest = edge(xt, yt, zt, xb, yb, zb, s.longest);
+    const __m256 upper = edge(xt, yt, zt, xm, ym, zm, s.upper).corrected;
+    const __m256 lower = edge(xm, ym, zm, xb, yb, zb, s.lower).corrected;
+    // set_subdivision(): the depth ratio across the triangle at the middle corner's height, and
+    // from it every how many pixels the perspective spans are divided (lanes that are not
+    // perspective triangles, or whose ratio is negative or NaN, get values nobody reads or 100000,
+    // as the scalar form gives).
+    {
+        const __m256 x_mid = _mm256_add_ps(_mm256_add_ps(longest.intercept, _mm256_mul_ps(longest.slope, ym)), half);
+        const __m256 r = _mm256_div_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pz.gx, x_mid), _mm256_mul_ps(pz.gy, ym)), pz.g0), zm);
+        const __m256 d = _mm256_and_ps(
+            _mm256_sub_ps(one_f, _mm256_div_ps(_mm256_set1_ps(2.0f), _mm256_add_ps(_mm256_sqrt_ps(r), one_f))),
+            magnitude);
+        const __m256i n = _mm256_blendv_epi8(_mm256_set1_epi32(100000), _mm256_cvttps_epi32(_mm256_div_ps(one_f, d)),
+                                             _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_set1_ps(0.00001f), _CMP_GT_OQ)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(s.subdivision),
+                           _mm256_max_epi32(n, _mm256_set1_epi32(tvx::render::kMinSubdivision)));
+    }
     _mm256_store_si256(reinterpret_cast<__m256i*>(s.corrected),
-                       _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(longest), _mm256_set1_epi32(1)),
+                       _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(longest.corrected), _mm256_set1_epi32(1)),
                                        _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(upper), _mm256_set1_epi32(2)),
                                                        _mm256_and_si256(_mm256_castps_si256(lower), _mm256_set1_epi32(4)))));
     s.parity = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(
@@ -664,7 +683,7 @@ template <bool kPerspective, class Set, class Small>
         return Edge{e[0], e[1], e[2], e[3], kPerspective && (corrected & bit) != 0};
     };
     const Edge longest = edge(s.longest[t], 1);
-    if constexpr (kPerspective) set_subdivision(longest, s.middle_y[t], s.middle_z[t]);
+    if constexpr (kPerspective) subdivision_ = s.subdivision[t];
     const bool parity = (s.parity >> t & 1) != 0;
     const int32_t* rows = s.rows[t];
     if (rows[1] > 0) {
@@ -884,6 +903,35 @@ struct RowBatch {
     typename Small::Lines lines;
 };
 
+// walk_rows_small()'s values of the four rows `rows` (entries k..k + 3 of `b`): span()'s row
+// arithmetic, and the chain's row starts or, with kPerspective, the rows' lines and their starts.
+template <bool kPerspective, class Small, class Edge>
+[[gnu::always_inline]] inline void four_rows(RowBatch<Small>& b, const Small& shade,
+                                             const typename Small::LinePlanes& planes, const FourRows& four,
+                                             const Edge& left, const Edge& right, float dz_dx, float dz_dy,
+                                             float z_origin, __m128i rows, int32_t k) {
+    const FourRows::Lanes r = four.at(rows);
+    const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
+    _mm_store_si128(reinterpret_cast<__m128i*>(b.starts + k), r.start);
+    _mm_store_si128(reinterpret_cast<__m128i*>(b.counts + k), _mm_sub_epi32(r.end, r.start));
+    _mm_store_si128(reinterpret_cast<__m128i*>(b.depths + k), _mm_cvttps_epi32(r.depth_start));
+    _mm_store_ps(b.positions + k, pos);
+    _mm_store_ps(b.lefts + k, r.xl);
+    _mm_store_ps(b.depth_floats + k, r.depth_start);
+    if constexpr (kPerspective) {
+        _mm_store_ps(b.rights + k, r.xr);
+        const FourLines line = four_lines(r, left, right, dz_dx, dz_dy, z_origin);
+        _mm_store_ps(b.line_x + k, line.x);
+        _mm_store_ps(b.line_y + k, line.y);
+        _mm_store_ps(b.line_slope + k, line.slope);
+        _mm_store_ps(b.line_scale + k, line.scale);
+        Small::lines(b.lines, k, planes, line.x, line.y, line.slope, line.scale, pos);
+    } else {
+        (void)planes;
+        shade.rows(b.rows, k, r.xl, r.centre, pos);
+    }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // walk_rows_small()'s values of rows r0..r0 + n - 1 (FourRows::at, four_lines and the chain's
 // row or line starts) eight rows at a time, for processors with AVX2: the same operations lane by
@@ -902,7 +950,8 @@ __attribute__((target("avx2"), noinline)) void eight_rows(RowBatch<Small>& b, co
     const __m256 gx = _mm256_set1_ps(dz_dx), gy = _mm256_set1_ps(dz_dy), g0 = _mm256_set1_ps(z_origin);
     const __m256 half_gx = _mm256_set_m128(four.half_dz_dx, four.half_dz_dx);
     __m256i rows = _mm256_add_epi32(_mm256_set1_epi32(int32_t(r0)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    for (int32_t k = 0; k < n; k += 8, rows = _mm256_add_epi32(rows, _mm256_set1_epi32(8))) {
+    int32_t k = 0;
+    for (; n - k > 4; k += 8, rows = _mm256_add_epi32(rows, _mm256_set1_epi32(8))) {
         const __m256 centre = _mm256_add_ps(_mm256_cvtepi32_ps(rows), half);
         const __m256 xl = _mm256_add_ps(left_intercept, _mm256_mul_ps(left_slope, centre));
         const __m256 xr = _mm256_add_ps(right_intercept, _mm256_mul_ps(right_slope, centre));
@@ -947,6 +996,11 @@ __attribute__((target("avx2"), noinline)) void eight_rows(RowBatch<Small>& b, co
             shade.rows8(b.rows, k, xl, centre, pos);
         }
     }
+    // Four rows or fewer left: four lanes are enough (a half of 9 or 12 rows, common in triangles
+    // of 17-24 px, would otherwise work out 16).
+    if (k < n)
+        four_rows<kPerspective>(b, shade, planes, four, left, right, dz_dx, dz_dy, z_origin,
+                                _mm256_castsi256_si128(rows), k);
 }
 #endif
 
@@ -1093,27 +1147,8 @@ template <bool kPerspective, bool kEight, class Small>
             eight_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, r0, n);
         else
 #endif
-        for (int32_t k = 0; k < n; k += 4, rows = FourRows::next(rows)) {
-            const FourRows::Lanes r = four.at(rows);
-            const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
-            _mm_store_si128(reinterpret_cast<__m128i*>(b.starts + k), r.start);
-            _mm_store_si128(reinterpret_cast<__m128i*>(b.counts + k), _mm_sub_epi32(r.end, r.start));
-            _mm_store_si128(reinterpret_cast<__m128i*>(b.depths + k), _mm_cvttps_epi32(r.depth_start));
-            _mm_store_ps(b.positions + k, pos);
-            _mm_store_ps(b.lefts + k, r.xl);
-            _mm_store_ps(b.depth_floats + k, r.depth_start);
-            if constexpr (kPerspective) {
-                _mm_store_ps(b.rights + k, r.xr);
-                const FourLines line = four_lines(r, left, right, dz_dx_, dz_dy_, z_origin_);
-                _mm_store_ps(b.line_x + k, line.x);
-                _mm_store_ps(b.line_y + k, line.y);
-                _mm_store_ps(b.line_slope + k, line.slope);
-                _mm_store_ps(b.line_scale + k, line.scale);
-                Small::lines(b.lines, k, line_planes, line.x, line.y, line.slope, line.scale, pos);
-            } else {
-                shade.rows(b.rows, k, r.xl, r.centre, pos);
-            }
-        }
+        for (int32_t k = 0; k < n; k += 4, rows = FourRows::next(rows))
+            four_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, rows, k);
         int32_t* depth_row = depth_buffer + r0 * depth_line;
         uint32_t* frame_row = frame + r0 * frame_line;
         // Where rows lie a page or more apart (wide frames, whose buffers also outgrow the

@@ -84,8 +84,6 @@ private:
     // The perspective triangle's subdivision (every N pixels) from its depth plane and its longest
     // edge (whose slope and intercept are those of make_edge(top_, bottom_, false)).
     void set_subdivision(const Edge& longest);
-    // The same with the middle corner's y and depth given.
-    void set_subdivision(const Edge& longest, float y_mid, float z_mid);
     // RenderRun's loop with the small walk of one chain and depth mode inlined.
     template <bool kRamp, bool kTransparent, tvx::render::DepthSpan::Mode kMode>
     void render_run(const uint32_t* const* vertices, int32_t count, int32_t stride);
