@@ -373,13 +373,12 @@ struct EightSetUps {
     // The walk: the first row, the upper half's row count, the lower half's first row and count;
     // the longest edge and the upper and lower halves' other edges (slope, intercept, and the
     // perspective correction's c and e), which edges of a perspective triangle are corrected
-    // (bits 0, 1, 2 of an entry), and the parity; the middle corner's y and depth.
+    // (bits 0, 1, 2 of an entry), the perspective subdivision, and the parity.
     alignas(16) int32_t rows[8][4];
     alignas(16) float longest[8][4];
     alignas(16) float upper[8][4];
     alignas(16) float lower[8][4];
     alignas(32) int32_t corrected[8];
-    // A perspective triangle's subdivision (set_subdivision()).
     alignas(32) int32_t subdivision[8];
     uint32_t parity;
     // Triangles walked from these values, of them the perspective ones, and the triangles that the

@@ -119,8 +119,8 @@ private:
     // its own line as well.
     template <bool kPerspective, class Small>
     void walk_rows_small(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade);
-    // Its batches, their rows worked out four at a time, or with kEight (AVX2) eight at a time;
-    // the eight-row form out of line.
+    // Its batches, their rows worked out four at a time, or with kEight (AVX2) eight at a time
+    // (four at a time for the last four or fewer); the eight-row form out of line.
     template <bool kPerspective, bool kEight, class Small>
     void walk_row_batches(int64_t lo, int64_t hi, const Edge& left, const Edge& right, const Small& shade);
     template <bool kPerspective, class Small>
