@@ -569,10 +569,10 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
     const __m256 upper = edge(xt, yt, zt, xm, ym, zm, s.upper).corrected;
     const __m256 lower = edge(xm, ym, zm, xb, yb, zb, s.lower).corrected;
     // set_subdivision(): the depth ratio across the triangle at the middle corner's height, and
-    // from it every how many pixels the perspective spans are divided (lanes that are not
-    // perspective triangles, or whose ratio is negative or NaN, get values nobody reads or 100000,
-    // as the scalar form gives).
-    {
+    // from it every how many pixels the perspective spans are divided, where any lane is a
+    // perspective triangle (lanes that are not get values nobody reads; a ratio that is negative
+    // or NaN gives 100000, as the scalar form does).
+    if (s.perspective != 0) {
         const __m256 x_mid = _mm256_add_ps(_mm256_add_ps(longest.intercept, _mm256_mul_ps(longest.slope, ym)), half);
         const __m256 r = _mm256_div_ps(
             _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pz.gx, x_mid), _mm256_mul_ps(pz.gy, ym)), pz.g0), zm);
