@@ -1094,12 +1094,13 @@ template <bool kPerspective, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left,
                                                                     const Edge& right, const Small& shade) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    // Eight rows a step pay off for perspective rows, whose lines take four divisions, and for
-    // level ones from 13 rows on; below that the call and the rows worked out past the last cost
-    // more (measured: 11-row triangles 3% slower by eight). The choice is made once for the
-    // rows, out of the loops: a call inside them made the four-row loop keep its constants in
-    // memory (2% more instructions in frames of small triangles).
-    if (tvx::render::WideVectors() && (kPerspective || hi - lo > 12)) {
+    // Eight rows a step pay off for perspective rows, whose lines take four divisions, and, since
+    // the last four rows or fewer take a four-row step, for level ones from five rows on
+    // (measured: grids of 10-12 px cells 1% faster than with eight rows a step from 13 rows on);
+    // four rows or fewer are one four-row step either way, here without a call. The choice is
+    // made once for the rows, out of the loops: a call inside them made the four-row loop keep
+    // its constants in memory (2% more instructions in frames of small triangles).
+    if (tvx::render::WideVectors() && (kPerspective || hi - lo > 4)) {
         walk_row_batches_eight<kPerspective>(lo, hi, left, right, shade);
         return;
     }
