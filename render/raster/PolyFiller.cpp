@@ -435,7 +435,10 @@ struct EightEdge {
 // planes (FusedShortSpans::corners(), planes4_of(), set_planes()), each value with the same
 // operations in the same order as one triangle at a time, so with the same bits. Triangles with a
 // corner 2^29 or more from the screen's origin, or at infinity or NaN, are left to the
-// one-triangle set-up, whose saturating conversions they need.
+// one-triangle set-up, whose saturating conversions they need. The perspective subdivisions are
+// worked out for every batch with kSubdivisions, else only for a batch with a perspective triangle:
+// unasked, they interleave with the rest of the set-up, while behind the test they wait for it.
+template <bool kSubdivisions>
 __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in, const uint32_t* const* p,
                                                             uint32_t present, EightSetUps& s) {
     const auto words = [p](int32_t w) __attribute__((always_inline, target("avx2"))) {
@@ -569,10 +572,10 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
     const __m256 upper = edge(xt, yt, zt, xm, ym, zm, s.upper).corrected;
     const __m256 lower = edge(xm, ym, zm, xb, yb, zb, s.lower).corrected;
     // set_subdivision(): the depth ratio across the triangle at the middle corner's height, and
-    // from it every how many pixels the perspective spans are divided, where any lane is a
-    // perspective triangle (lanes that are not get values nobody reads; a ratio that is negative
-    // or NaN gives 100000, as the scalar form does).
-    if (s.perspective != 0) {
+    // from it every how many pixels the perspective spans are divided (lanes that are not
+    // perspective triangles get values nobody reads; a ratio that is negative or NaN gives 100000,
+    // as the scalar form does).
+    if (kSubdivisions || s.perspective != 0) {
         const __m256 x_mid = _mm256_add_ps(_mm256_add_ps(longest.intercept, _mm256_mul_ps(longest.slope, ym)), half);
         const __m256 r = _mm256_div_ps(
             _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pz.gx, x_mid), _mm256_mul_ps(pz.gy, ym)), pz.g0), zm);
@@ -634,6 +637,9 @@ __attribute__((target("avx2"))) void CTvx_PolyFiller::run_eight(const uint32_t* 
                         shade.ramp_word(), shade.uv_word(), shade.vertex_stride(), shade.u_scale(), shade.v_scale(),
                         kRamp,           order_lanes_};
     EightSetUps s;
+    // Whether the last batch had a perspective triangle: then the next one most likely has too
+    // (the triangles of a run are of one mesh and mostly of one size).
+    bool perspective = false;
     for (int32_t i = 0; i < count; i += 8) {
         const int32_t n = count - i < 8 ? count - i : 8;
         const uint32_t* p[8];
@@ -646,7 +652,9 @@ __attribute__((target("avx2"))) void CTvx_PolyFiller::run_eight(const uint32_t* 
             }
         if (present == 0) continue;
         for (int32_t t = 0; t < 8; ++t) p[t] = t < n && vertices[i + t] != nullptr ? vertices[i + t] : any;
-        set_up_eight(in, p, present, s);
+        if (perspective) set_up_eight<true>(in, p, present, s);
+        else set_up_eight<false>(in, p, present, s);
+        perspective = s.perspective != 0;
         for (uint32_t rest = s.walked | s.single; rest != 0; rest &= rest - 1) {
             const int32_t t = std::countr_zero(rest);
             if ((s.single >> t & 1) != 0) {
