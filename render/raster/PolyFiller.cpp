@@ -316,8 +316,8 @@ void CTvx_PolyFiller::RenderNP() { walk<false>(); }
 void CTvx_PolyFiller::RenderP() { walk<true>(); }
 
 void CTvx_PolyFiller::set_subdivision(const Edge& longest) {
-    const float y_mid = Y(middle_), z_mid = Z(middle_);
-    const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / z_mid;
+    const float y_mid = Y(middle_);
+    const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / Z(middle_);
     const float d = std::fabs(1.0f - 2.0f / (std::sqrt(r) + 1.0f));
     int32_t n = d > 0.00001f ? tvx::render::trunc_i32(1.0f / d) : 100000;
     if (n < kMinSubdivision) n = kMinSubdivision;

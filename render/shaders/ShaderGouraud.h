@@ -64,12 +64,14 @@ private:
     int32_t outputs_;
 };
 
+// The widening of a light-angle table entry to a ramp position: the table's 16-bit entry scaled to
+// 0..256 in 16.16, and half an entry.
+constexpr float kRampPositionScale = 256.001953125f;
+constexpr float kRampPositionHalf = 128.0f;
+
 // The ramp position of a diffuse cosine c: the light-angle table at trunc(c x kCosineSteps), widened
 // to 16.16 with half an entry added. A cosine of 1 lands on (or, after float rounding, just at) the
 // end of the ramp; the shaders read entry 255 there.
-// The widening: the table's 16-bit entry scaled to 0..256 in 16.16, and half an entry.
-constexpr float kRampPositionScale = 256.001953125f;
-constexpr float kRampPositionHalf = 128.0f;
 inline float ramp_position(float cosine) {
     return float(ACosInv[scene::tables::acos_inv_index(trunc_i32(cosine * scene::tables::kCosineScale))]) *
                kRampPositionScale +
