@@ -86,9 +86,6 @@ TEST(PlanesInLanes, AWorkedPlaneHasItsGradients) {
     EXPECT_EQ(_mm_cvtss_f32(p.g0), 1.0f);
 }
 
-// The pixel loop finds a texel's row by a product instead of a shift by a register count; the
-// texel it reads must be the one the shift finds, for every shift a texture can have (and the
-// rest of 0..31), at the ends of the coordinate range and where the sign and carries turn.
 #if defined(__x86_64__) && defined(__GNUC__)
 // ramp_positions8 in a function of its own that carries the AVX2 target, called only where the
 // processor has it.
