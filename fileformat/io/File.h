@@ -17,7 +17,8 @@ public:
     CTvx_File(const CTvx_File&) = delete;
     CTvx_File& operator=(const CTvx_File&) = delete;
 
-    // Delivers up to size * count bytes; answers the number delivered.
+    // Delivers up to size * count bytes; answers the number delivered, fewer once the source has
+    // ended. The bytes of `dest` past those delivered are left as they were.
     int32_t Read(void* dest, int32_t size, int32_t count);
     uint32_t GetVersion() const { return version_; }
     void SetVersion(uint32_t v) { version_ = v; }

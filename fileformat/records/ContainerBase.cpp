@@ -22,10 +22,11 @@ constexpr uint32_t kClearLength = 8;
 // The progress fraction never reaches 1 while loading.
 constexpr float kMaxProgress = 0.99f;
 
-// Two version characters against two expected ones, as strings: <0, 0 or >0.
-int compare_digits(const uint8_t* file, const uint8_t* expected) {
-    if (file[0] != expected[0]) return file[0] < expected[0] ? -1 : 1;
-    if (file[1] != expected[1]) return file[1] < expected[1] ? -1 : 1;
+// Two version characters against two expected ones, as strings, of which only the first
+// `arrived` (0 to 2) came: <0 or >0 once a character that came decides it, else 0.
+int compare_digits(const uint8_t* file, const uint8_t* expected, int arrived = 2) {
+    for (int i = 0; i < arrived; ++i)
+        if (file[i] != expected[i]) return file[i] < expected[i] ? -1 : 1;
     return 0;
 }
 
@@ -94,23 +95,21 @@ int32_t CTvx_ContainerBase::load_world(CTvx_File* file, const CTvx_Stream* pipe,
     load_file_version_ = 0;
     fault_ = {};
 
-    uint8_t header[kClearLength];
-    const int32_t got = top.Get(header, int32_t(kClearLength));
+    // The clear header. A file may end inside it: Get answers how many bytes came (the rest of
+    // the array it sets to 0), and the check judges those bytes alone. A verdict they already
+    // decide stands (a magic byte that differs, a newer major digit), whatever is missing;
+    // otherwise what came is the start of a world file, cut short.
+    uint8_t header[kClearLength] = {};
+    const int32_t got = std::clamp(top.Get(header, int32_t(kClearLength)), 0, int32_t(kClearLength));
     uint8_t expected_magic[4];
     tvx::store_le32(expected_magic, magic);
-    if (got < int32_t(kClearLength)) {
-        // Cut inside the clear header: what came may still be the start of a world file, which
-        // then is a file cut short; anything else is no world at all.
-        const size_t known = size_t(std::clamp(got, 0, 4));
-        const bool world_so_far = std::equal(header, header + known, expected_magic);
-        if (!world_so_far) return fail(tvx::kStatusNotWorld, tvx::FaultReason::kNotWorld, 0);
-        return fail(tvx::kStatusReadError, tvx::FaultReason::kHeaderCut, std::max(got, 0));
-    }
-    if (tvx::load_le32(header) != magic) return fail(tvx::kStatusNotWorld, tvx::FaultReason::kNotWorld, 0);
     uint8_t expected[4];
     tvx::store_le32(expected, version);
-    const int major = compare_digits(header + 4, expected);
+    if (!std::equal(header, header + std::min(got, 4), expected_magic))
+        return fail(tvx::kStatusNotWorld, tvx::FaultReason::kNotWorld, 0);
+    const int major = compare_digits(header + 4, expected, std::clamp(got - 4, 0, 2));
     if (major > 0) return fail(tvx::kStatusNewerMajor, tvx::FaultReason::kNewerMajor, 4);
+    if (got < int32_t(kClearLength)) return fail(tvx::kStatusReadError, tvx::FaultReason::kHeaderCut, got);
     // The minor digits count only within the same major version: "0150" is older than "0940".
     if (major == 0 && compare_digits(header + 6, expected + 2) > 0) status_ = tvx::kStatusNewerMinor;
 

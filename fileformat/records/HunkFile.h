@@ -55,7 +55,12 @@ public:
     int32_t Get(uint32_t& v);
     int32_t Get(float& v);
     int32_t Get(double& v);
-    // Up to n bytes; answers the bytes read and zero-fills the rest of the n. n < 0 reads nothing.
+    // Up to n bytes; answers the bytes read. The rest of the n bytes are set to 0 whatever
+    // stopped the read: the end of this hunk (status 1; the bytes that remain are consumed), the
+    // byte source delivering fewer than asked, as a file or stream cut short does (status -1 and
+    // the fault noted; the bytes that came are consumed), or a status already set (nothing read).
+    // So all n bytes of `dest` are written, and only the first answer-many came from the file:
+    // a caller that judges the bytes looks at those alone. n <= 0 reads and writes nothing.
     int32_t Get(void* dest, int32_t n);
     int32_t Get(int16_t* dest, int32_t n);
     int32_t Get(uint16_t* dest, int32_t n);

@@ -912,6 +912,61 @@ TEST(HunkFileTop, TopReaderTakesKindAndVersionFromTheFile) {
     EXPECT_EQ(top.PeekType(), kEnd);
 }
 
+// The short-read contract of Get(void*, n) over a world file that ends: it answers the bytes that
+// came, writes them, and sets the rest of the n to 0 (never leaving what the caller's memory held);
+// a source that came up short is status -1 with the bytes that came counted. Through the pipe and
+// from disk alike, the file's clear header being where a cut is first met.
+TEST(HunkFileTop, AShortReadWritesTheBytesThatCameThenZeros) {
+    struct Case {
+        size_t arrived;  // bytes of the file there are
+        int32_t asked;
+        const char* expected;  // the n bytes of the destination afterwards
+        int32_t status;
+    };
+    const Case cases[] = {
+        {0, 8, "00 00 00 00 00 00 00 00", -1},
+        {1, 8, "54 00 00 00 00 00 00 00", -1},
+        {3, 8, "54 76 78 00 00 00 00 00", -1},
+        {4, 8, "54 76 78 46 00 00 00 00", -1},
+        {7, 8, "54 76 78 46 30 39 34 00", -1},
+        {8, 8, "54 76 78 46 30 39 34 30", 0},
+        {2, 4, "54 76 00 00", -1},
+        {8, 4, "54 76 78 46", 0},
+    };
+    const Bytes header = ByteWriter().tag("TvxF").tag("0940").take();
+    for (const Case& c : cases) {
+        for (const bool from_disk : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.arrived) + " bytes there, " + std::to_string(c.asked) + " asked, " +
+                         (from_disk ? "from disk" : "through the pipe"));
+            const Bytes file(header.begin(), header.begin() + ptrdiff_t(c.arrived));
+            CTvx_Stream pipe;
+            tvxtest::feed_pipe(pipe, file, 1);
+            tvxtest::TempFile temp(file);
+            int32_t progress = 0;
+            std::unique_ptr<CTvx_File> source = from_disk ? std::make_unique<CTvx_File>(temp.path(), "rb", 8, &progress)
+                                                          : std::make_unique<CTvx_File>(&pipe, 8, &progress);
+            ASSERT_TRUE(source->IsOk());
+            CTvx_HunkFile top(source.get());
+            uint8_t dest[12];
+            std::memset(dest, 0xEE, sizeof dest);
+            const int32_t expected_answer = int32_t(std::min<size_t>(c.arrived, size_t(c.asked)));
+            EXPECT_EQ(top.Get(static_cast<void*>(dest), c.asked), expected_answer);
+            EXPECT_EQ(Bytes(dest, dest + c.asked), hex(c.expected));
+            EXPECT_EQ(Bytes(dest + c.asked, dest + sizeof dest), Bytes(sizeof dest - size_t(c.asked), 0xEE))
+                << "nothing past the n bytes";
+            EXPECT_EQ(top.IsError(), c.status);
+            EXPECT_EQ(top.GetPosition(), expected_answer);
+            // Once failed, a read takes nothing and still writes its zeros.
+            if (c.status != 0) {
+                std::memset(dest, 0xEE, sizeof dest);
+                EXPECT_EQ(top.Get(static_cast<void*>(dest), 3), 0);
+                EXPECT_EQ(Bytes(dest, dest + 3), hex("00 00 00"));
+                EXPECT_EQ(top.GetPosition(), expected_answer);
+            }
+        }
+    }
+}
+
 TEST(HunkFileTop, ATruncatedFileFailsTheTopReader) {
     const Bytes body = ByteWriter().i32(100).u32(0x01020304).u16(0).take();
     tvxtest::TempFile temp(tvxtest::world_file(body));

@@ -248,6 +248,54 @@ TEST_F(LoaderTest, AFailedLoadNamesItsReasonRecordAndByte) {
     EXPECT_EQ(unopened.GetFault().reason, tvx::FaultReason::kUnreadable);
 }
 
+// Every cut inside the 20-byte header, of headers whose bytes decide the check at different
+// places: a verdict that the bytes which came already decide (a magic byte that differs, a major
+// digit above the viewer's "09") is given as soon as that byte is there; before it, what came is
+// the start of a world file cut short. The status depends on those bytes alone, never on the
+// bytes that did not come, so it is the same in every build and through every byte source.
+TEST_F(LoaderTest, EveryCutInsideTheHeaderIsJudgedByTheBytesThatCame) {
+    struct Case {
+        const char* label;
+        const char* magic;
+        const char* version;
+        size_t decided_at;  // the cut from which the verdict below holds; a read error before it
+        int32_t status;
+        tvx::FaultReason reason;
+    };
+    const Case cases[] = {
+        // Nothing in a world's own header decides before the file ends.
+        {"World", "TvxF", "0940", 21, tvx::kStatusReadError, tvx::FaultReason::kHeaderCut},
+        {"NewerMinor", "TvxF", "0950", 21, tvx::kStatusReadError, tvx::FaultReason::kHeaderCut},
+        {"OlderMajor", "TvxF", "0300", 21, tvx::kStatusReadError, tvx::FaultReason::kHeaderCut},
+        // '1' is above '0': decided by the fifth byte.
+        {"NewerMajor", "TvxF", "1000", 5, tvx::kStatusNewerMajor, tvx::FaultReason::kNewerMajor},
+        // '0' is the viewer's; ':' follows '9', decided by the sixth byte.
+        {"NewerMajorInItsSecondDigit", "TvxF", "0:40", 6, tvx::kStatusNewerMajor, tvx::FaultReason::kNewerMajor},
+        {"OtherMagicInItsFirstByte", "RvxF", "0940", 1, tvx::kStatusNotWorld, tvx::FaultReason::kNotWorld},
+        {"OtherMagicInItsLastByte", "TvxG", "0940", 4, tvx::kStatusNotWorld, tvx::FaultReason::kNotWorld},
+    };
+    RecordList records;
+    records.add(rec(kRecorderTag, 0, named("only")));
+    for (const Case& k : cases) {
+        WorldFileOptions o;
+        o.magic = k.magic;
+        o.version = k.version;
+        const Bytes whole = world_file(records.bytes(), o);
+        for (size_t cut = 0; cut <= 20; ++cut) {
+            for (Via via : kVias) {
+                SCOPED_TRACE(std::string(k.label) + " cut at " + std::to_string(cut) + " via " + via_name(via));
+                TestRoot root;
+                load_bytes(root, Bytes(whole.begin(), whole.begin() + ptrdiff_t(cut)), via);
+                const bool decided = cut >= k.decided_at;
+                EXPECT_EQ(root.GetStatus(), decided ? k.status : tvx::kStatusReadError);
+                EXPECT_EQ(root.GetFault().reason, decided ? k.reason : tvx::FaultReason::kHeaderCut);
+                EXPECT_EQ(root.GetChild(), nullptr);
+                EXPECT_FALSE(root.GetIsLoading());
+            }
+        }
+    }
+}
+
 TEST_F(LoaderTest, AFileCutInsideADifferentMagicIsNoWorld) {
     for (const char* bytes : {"Z", "Tz", "TvxG", "TvxGabc"}) {
         for (Via via : kVias) {
