@@ -133,6 +133,67 @@ TEST_F(SubWorldStages, MaterialsFollowTheirTexturesAndTakeFreeIds) {
     EXPECT_EQ(glass->GetTexture(), nullptr);
 }
 
+// Every property of a material that the merge carries over, each set to a value of its own (none
+// of them a default, and no two alike), so that a copy that is left out or taken from the wrong
+// property shows in its row.
+TEST_F(SubWorldStages, AMergedMaterialCarriesEveryPropertyOfTheSubWorldsMaterial) {
+    CTvx_Material* source = temporary.getmaterial("paint");
+    ASSERT_NE(source, nullptr);
+    source->SetAmbient(0.11f, CTvx_Color(0.12f, 0.13f, 0.14f));
+    source->SetDiffuse(0.21f, CTvx_Color(0.22f, 0.23f, 0.24f));
+    source->SetSpecular(0.31f, CTvx_Color(0.32f, 0.33f, 0.34f));
+    // Alpha-blend bit, bit 0 and the bilinear bit: the whole word, not only the bilinear flag.
+    source->SetFlags(0x20u | 0x01u | 0x08u);
+    source->SetRenderMethod(2);
+    source->SetSmoothness(0.41f);
+    source->SetTransparency(0.42f);
+    source->SetTexOpacity(0.43f);
+    source->SetBump(0.44f);
+    source->SetReflection(0.45f);
+    source->SetSelfIllum(0.46f);
+    source->SetRefraction(0.47f);
+    source->SetSmoothAngle(0.48f);
+    merge();
+    const CTvx_Material* copy = world.getmaterial("paint0");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, source);
+
+    struct Property {
+        const char* label;
+        float (*get)(const CTvx_Material&);
+        float expected;
+    };
+    const Property properties[] = {
+        {"ambient factor", [](const CTvx_Material& m) { return m.GetkAmbient(); }, 0.11f},
+        {"ambient red", [](const CTvx_Material& m) { return m.GetAmbient().r; }, 0.12f},
+        {"ambient green", [](const CTvx_Material& m) { return m.GetAmbient().g; }, 0.13f},
+        {"ambient blue", [](const CTvx_Material& m) { return m.GetAmbient().b; }, 0.14f},
+        {"diffuse factor", [](const CTvx_Material& m) { return m.GetkDiffuse(); }, 0.21f},
+        {"diffuse red", [](const CTvx_Material& m) { return m.GetDiffuse().r; }, 0.22f},
+        {"diffuse green", [](const CTvx_Material& m) { return m.GetDiffuse().g; }, 0.23f},
+        {"diffuse blue", [](const CTvx_Material& m) { return m.GetDiffuse().b; }, 0.24f},
+        {"specular factor", [](const CTvx_Material& m) { return m.GetkSpecular(); }, 0.31f},
+        {"specular red", [](const CTvx_Material& m) { return m.GetSpecular().r; }, 0.32f},
+        {"specular green", [](const CTvx_Material& m) { return m.GetSpecular().g; }, 0.33f},
+        {"specular blue", [](const CTvx_Material& m) { return m.GetSpecular().b; }, 0.34f},
+        {"bilinear flag", [](const CTvx_Material& m) { return m.GetBiLinearFlag() ? 1.0f : 0.0f; }, 1.0f},
+        {"flags word", [](const CTvx_Material& m) { return float(m.GetFlags()); }, float(0x29)},
+        {"render method", [](const CTvx_Material& m) { return float(m.GetRenderMethod()); }, 2.0f},
+        {"smoothness", [](const CTvx_Material& m) { return m.GetSmoothness(); }, 0.41f},
+        {"transparency", [](const CTvx_Material& m) { return m.GetTransparency(); }, 0.42f},
+        {"texture opacity", [](const CTvx_Material& m) { return m.GetTexOpacity(); }, 0.43f},
+        {"bump", [](const CTvx_Material& m) { return m.GetBump(); }, 0.44f},
+        {"reflection", [](const CTvx_Material& m) { return m.GetReflection(); }, 0.45f},
+        {"self-illumination", [](const CTvx_Material& m) { return m.GetSelfIllum(); }, 0.46f},
+        {"refraction", [](const CTvx_Material& m) { return m.GetRefraction(); }, 0.47f},
+        {"smoothing angle", [](const CTvx_Material& m) { return m.GetSmoothAngle(); }, 0.48f},
+    };
+    for (const Property& p : properties) {
+        SCOPED_TRACE(p.label);
+        EXPECT_EQ(p.get(*copy), p.expected);
+    }
+}
+
 TEST_F(SubWorldStages, SoundsAreRecreatedAndTheirFilesChangeOwner) {
     merge();
     CTvx_Sound* merged = world.getsounds()->FindByName("bell0");
