@@ -165,6 +165,7 @@ struct HostBrowser::StreamJob {
     uint64_t size = 0;
     bool main = false;
     const ScriptCommand* command = nullptr;  // the script line that asked for it, if one did
+    uint64_t world = 0;  // the world it carries, once begun, when the run means to show it
     bool begun = false;
     uint64_t offset = 0;
     int32_t ready = 0;  // the last write-ready answer
@@ -621,11 +622,14 @@ bool HostBrowser::step_stream(StreamJob& job) {
     if (!instance_created_) return false;
     if (!job.begun) {
         job.begun = true;
+        // The page's world, and each world a script streams, is the one the run means to show
+        // from now on; the plug-in's own requests (sub-worlds) are not.
+        if (job.main || job.command != nullptr) begin_world(job);
         job.file = fopen(job.path.c_str(), "rb");
         struct stat st{};
         if (job.file == nullptr || fstat(fileno(job.file), &st) != 0) {
             log_.line("stream " + printable(job.url.c_str()) + ": cannot read " + printable(job.path.c_str()));
-            if (job.main) world_not_loaded("the host cannot read " + printable(job.path.c_str()));
+            world_not_loaded(job.world, "the host cannot read " + printable(job.path.c_str()));
             if (job.command != nullptr)
                 script_failed(*job.command, kExitStreamUnserved,
                               printable(job.url.c_str()) + ": cannot read " + printable(job.path.c_str()));
@@ -638,7 +642,7 @@ bool HostBrowser::step_stream(StreamJob& job) {
         job.stream.lastmodified = st.st_mtime > 0 && uint64_t(st.st_mtime) <= UINT32_MAX ? uint32_t(st.st_mtime) : 0;
         job.buffer.resize(size_t(kMaxWriteBytes));
         if (!offers(reinterpret_cast<const void*>(plugin_.newstream), "newstream")) {
-            if (job.main) world_not_loaded("the plug-in takes no streams");
+            world_not_loaded(job.world, "the plug-in takes no streams");
             return false;
         }
         std::string type = kMimeType;
@@ -647,7 +651,7 @@ bool HostBrowser::step_stream(StreamJob& job) {
         log_.line("newstream url=" + printable(job.url.c_str()) + " end=" + std::to_string(job.stream.end) + " -> " +
                   std::to_string(e) + " stype=" + std::to_string(stype));
         if (e != NPErr_None) {  // refused: the browser drops the stream without ending it
-            if (job.main) world_not_loaded("the plug-in refused its stream (error " + std::to_string(e) + ")");
+            world_not_loaded(job.world, "the plug-in refused its stream (error " + std::to_string(e) + ")");
             return false;
         }
         if (stype != NPStreamType_Normal) log_.line("stream type " + std::to_string(stype) + " is not normal");
@@ -664,7 +668,12 @@ bool HostBrowser::step_stream(StreamJob& job) {
             log_.line("asfile url=" + printable(job.url.c_str()) + " fname=" + printable(job.path.c_str()));
         }
         end_stream(job, NPReason_Done);
-        if (job.main && job.size == 0) world_not_loaded("its stream was empty");
+        if (job.size == 0) {
+            world_not_loaded(job.world, "its stream was empty");
+        } else if (job.world != 0) {
+            const std::lock_guard<std::mutex> lock(world_mutex_);
+            if (world_.number == job.world) world_.arrived = true;
+        }
         return false;
     }
     if (!offers(reinterpret_cast<const void*>(plugin_.writeready), "writeready") ||
@@ -703,18 +712,53 @@ bool HostBrowser::step_stream(StreamJob& job) {
 }
 
 void HostBrowser::end_stream(StreamJob& job, NPReason reason, const char* why) {
-    if (job.main && why != nullptr)
-        world_not_loaded("its stream was destroyed at byte " + std::to_string(job.offset) + " with reason " +
-                         std::to_string(reason) + ": " + why);
+    if (why != nullptr)
+        world_not_loaded(job.world, "its stream was destroyed at byte " + std::to_string(job.offset) + " with reason " +
+                                        std::to_string(reason) + ": " + why);
     if (!offers(reinterpret_cast<const void*>(plugin_.destroystream), "destroystream")) return;
     const NPError e = plugin_.destroystream(&npp_, &job.stream, reason);
     log_.line("destroystream url=" + printable(job.url.c_str()) + " reason=" + std::to_string(reason) + " -> " +
               std::to_string(e));
 }
 
-void HostBrowser::world_not_loaded(const std::string& why) {
-    if (world_failed_.exchange(true)) return;
-    log_.error("no world shown: " + printable(options_.url.c_str()) + ": " + why);
+void HostBrowser::begin_world(StreamJob& job) {
+    const std::lock_guard<std::mutex> lock(world_mutex_);
+    job.world = ++worlds_begun_;
+    world_ = ShownWorld{job.world, job.url, false, false};
+}
+
+void HostBrowser::world_not_loaded(uint64_t world, const std::string& why) {
+    const std::lock_guard<std::mutex> lock(world_mutex_);
+    // A world that a later one has replaced no longer decides anything, whatever became of it.
+    if (world == 0 || world != world_.number || world_.failed) return;
+    world_.failed = true;
+    log_.error("no world shown: " + printable(world_.url.c_str()) + ": " + why);
+}
+
+void HostBrowser::current_world_not_loaded(const std::string& why) {
+    uint64_t world = 0;
+    {
+        const std::lock_guard<std::mutex> lock(world_mutex_);
+        world = world_.number;
+    }
+    world_not_loaded(world, why);
+}
+
+int HostBrowser::world_verdict() {
+    uint64_t world = 0;
+    {
+        const std::lock_guard<std::mutex> lock(world_mutex_);
+        if (world_.failed) return kExitNoWorld;
+        // An instance the script destroyed shows nothing, and was meant to show nothing.
+        if (world_.arrived || world_.number == 0 || !instance_created_) return kExitSuccess;
+        world = world_.number;
+    }
+    std::string how_far = "nothing of it had come";
+    for (const auto& job : streams_)
+        if (job && job->world == world)
+            how_far = std::to_string(job->offset) + " of its " + std::to_string(job->size) + " bytes had come";
+    world_not_loaded(world, "the run ended before its world had arrived (" + how_far + ")");
+    return kExitNoWorld;
 }
 
 // ---- The loop ----------------------------------------------------------------------------------
@@ -732,19 +776,23 @@ void HostBrowser::end_run(int code) {
 }
 
 void HostBrowser::check_load_aborted() {
-    if (load_aborted_ == nullptr || !instance_created_ || world_failed_) return;
+    if (load_aborted_ == nullptr || !instance_created_) return;
+    {
+        const std::lock_guard<std::mutex> lock(world_mutex_);
+        if (world_.failed) return;
+    }
     if (!load_aborted_(&npp_)) return;
     std::string why = "the plug-in aborted the load";
     char reason[kLoadFaultTextBytes] = "";
     if (load_fault_ != nullptr && load_fault_(&npp_, reason, sizeof reason) > 0) why += ": " + printable(reason);
-    world_not_loaded(why);
+    current_world_not_loaded(why);
 }
 
 void HostBrowser::count_frame() {
     ++frames_;
     if (options_.frames && frames_ >= *options_.frames) {
         log_.line("Reached frame " + std::to_string(frames_));
-        end_run(world_failed_ ? kExitNoWorld : kExitSuccess);
+        end_run(world_verdict());
     }
 }
 
@@ -1132,7 +1180,7 @@ void HostBrowser::on_java_line(void* self, const char* line) {
     }
     host->log_.notice(line);
     if (!host->onloadaborted_.empty() && text.substr(kScript.size()) == host->onloadaborted_)
-        host->world_not_loaded("the plug-in signalled the load aborted (ONLOADABORTED)");
+        host->current_world_not_loaded("the plug-in signalled the load aborted (ONLOADABORTED)");
 }
 
 jref HostBrowser::java_peer() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ enum ExitCode : int {
     kExitNoDisplay = 3,
     kExitFramesTimeout = 4,
     kExitJava = 5,  // --java=jvm and the Java runtime cannot start
-    kExitNoWorld = 6,  // --frames reached, but the world's load failed and no world was shown
+    // --frames reached, but the world the run meant to show last failed to load or had not arrived
+    kExitNoWorld = 6,
     // A script command that could not be carried out; the run goes on, and ends with the code of
     // the first such failure unless it ends with one of its own.
     kExitStreamUnserved = 7,  // `stream` of a URL nothing answers (unmapped, or its file unreadable)
@@ -157,12 +159,21 @@ private:
     std::string resolve_url(const std::string& url, std::string* why = nullptr) const;
     // Advances a stream by one step; answers false when it is over.
     bool step_stream(StreamJob& job);
-    // Ends a stream. `why` names a failure; the main stream's is the world's failure.
+    // Ends a stream. `why` names a failure; a world's stream's is that world's failure.
     void end_stream(StreamJob& job, NPReason reason, const char* why = nullptr);
-    // Tells the user, once a run, that the world's load failed and what the host saw of it.
-    void world_not_loaded(const std::string& why);
+    // Makes the world of a stream that begins the one the run means to show now.
+    void begin_world(StreamJob& job);
+    // Tells the user, once a world, that the load of the world `world` (a number from
+    // begin_world) failed and what the host saw of it; nothing for a world that a later one has
+    // replaced already.
+    void world_not_loaded(uint64_t world, const std::string& why);
+    // The same for the world the run means to show now.
+    void current_world_not_loaded(const std::string& why);
     // Reports, once, a load the plug-in aborted by itself (a world that failed to decode).
     void check_load_aborted();
+    // Whether the world the run means to show has been shown: at the end of a run, a world whose
+    // stream had not yet ended whole is said to be missing too. Answers the run's exit code.
+    int world_verdict();
     // Counts one frame; ends the run when it is the last --frames asks for.
     void count_frame();
     void set_windowless(bool windowless);
@@ -224,6 +235,19 @@ private:
     bool main_stream_queued_ = false;
     bool main_stream_over_ = false;
 
+    // The world the run means to show now: the page's, then that of each script `stream` once its
+    // stream begins. A run's exit code is that of the last one. Guarded by world_mutex_: the
+    // page's load-aborted script, which a Java thread may run, fails it too.
+    struct ShownWorld {
+        uint64_t number = 0;   // 0: none begun yet
+        std::string url;
+        bool arrived = false;  // its stream ended whole
+        bool failed = false;   // its failure has been told
+    };
+    std::mutex world_mutex_;
+    ShownWorld world_;
+    uint64_t worlds_begun_ = 0;
+
     size_t next_command_ = 0;
     unsigned held_buttons_ = 0;
     uint64_t ticks_ = 0;
@@ -232,8 +256,6 @@ private:
     bool windowless_ = false;
     int64_t windowless_since_ms_ = 0;
     uint64_t host_frames_ = 0;  // counted since windowless_since_ms_
-    // Set from the load-aborted script too, which a Java thread may run.
-    std::atomic<bool> world_failed_{false};
     int64_t started_ms_ = 0;
     std::set<std::string> missing_logged_;
     int script_failure_ = kExitSuccess;  // the code of the first script command that failed

@@ -46,6 +46,8 @@ bool parse_size_pair(const std::string& text, int& w, int& h) {
 }
 
 std::optional<std::string> read_small_file(const std::string& path, std::string& text) {
+    // A directory opens as a stream that reads as empty, which would pass for a script of nothing.
+    if (const auto why = why_unreadable(path)) return "cannot read " + quoted(path) + ": " + *why;
     std::ifstream in(path, std::ios::binary);
     if (!in) return "cannot read " + quoted(path) + ": " + strerror(errno);
     std::ostringstream all;
@@ -207,7 +209,7 @@ std::optional<std::string> parse_script(const std::string& text, std::vector<Scr
         const std::vector<std::string> args(w.begin() + 3, w.end());
         const auto arity = [&](size_t lo, size_t hi) { return args.size() >= lo && args.size() <= hi; };
         const CommandForm* form = form_of(verb);
-        if (form == nullptr) return fail("unknown command " + quoted(verb) + "; see tvxhost --help");
+        if (form == nullptr) return fail("unknown command " + quoted(verb));
         const auto bad_args = [&] { return fail("expected \"at FRAME " + std::string(form->form) + "\""); };
         if (verb == "press" || verb == "release") {
             if (!arity(3, 3)) return bad_args();

@@ -151,6 +151,9 @@ const BadLine kBadLines[] = {
     {"MapWithoutFile", {"--plugin=p", "src=WORLD", "--map=http://a/b"}, "option --map"},
     {"MapUnreadable", {"--plugin=p", "src=WORLD", "--map=http://a/b=/nonexistent"}, "option --map: cannot read"},
     {"ScriptMissing", {"--plugin=p", "src=WORLD", "--script=/nonexistent/s"}, "option --script: cannot read"},
+    // A directory opens for reading and reads as nothing: it must not pass for an empty script.
+    {"ScriptDirectory", {"--plugin=p", "src=WORLD", "--script=/tmp"}, "option --script: cannot read \"/tmp\": not a regular file"},
+    {"MapDirectory", {"--plugin=p", "src=WORLD", "--map=http://a/b=/tmp"}, "option --map: cannot read \"/tmp\": not a regular file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostOptionsBadLine, ::testing::ValuesIn(kBadLines),
@@ -208,7 +211,7 @@ TEST_F(HostOptionsTest, ScriptCommandsAreReadAndOrderedByFrame) {
 // A mistake names the line by number and text, and the form the command takes.
 TEST_F(HostOptionsTest, ScriptMistakesNameTheirLineAndTheExpectedForm) {
     const std::pair<const char*, const char*> cases[] = {
-        {"at 1 jump\n", "script line 1 \"at 1 jump\": unknown command \"jump\"; see tvxhost --help"},
+        {"at 1 jump\n", "script line 1 \"at 1 jump\": unknown command \"jump\""},
         {"\nat x quit\n", "script line 2 \"at x quit\": frame \"x\" is not a number"},
         {"at 1 press 6 0 0\n", "script line 1 \"at 1 press 6 0 0\": expected \"at FRAME press BUTTON X Y\""},
         {"# c\nat 1 press 1 0\n", "script line 2 \"at 1 press 1 0\": expected \"at FRAME press BUTTON X Y\""},

@@ -323,6 +323,76 @@ const LoadFailureCase kLoadFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, TvxHostLoadFailures, ::testing::ValuesIn(kLoadFailures),
                          [](const auto& info) { return std::string(info.param.label); });
 
+struct WorldCase {
+    const char* label;
+    std::vector<std::string> args;  // after the usual line; WORLD, OTHER, EMPTY and DIR as below
+    const char* script;             // none for null
+    int code;
+    const char* errors;  // the whole of standard error, with the same words
+};
+
+class TvxHostWorlds : public TvxHostTest, public ::testing::WithParamInterface<WorldCase> {};
+
+// Which world a run stands by and how it says so: the "no world shown" line names the world that
+// failed, by its own URL; the exit code is that of the last world the run meant to show (the
+// page's, or the last a script streamed), and a world whose stream has not ended when --frames
+// ends the run is not shown. Mistakes in the command line are one line and one hint.
+TEST_P(TvxHostWorlds, AreJudgedByTheirOwnStreams) {
+    const std::string other = dir_.make_file("other.zo", 3000);
+    const std::string empty = dir_.make_file("empty.zo", 0);
+    const auto expand = [&](std::string text) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"WORLD", world_},
+                                         {"OTHER", other},
+                                         {"EMPTY", empty},
+                                         {"DIR", dir_.path()}})
+            for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+                text.replace(at, key.size(), value);
+        return text;
+    };
+    std::vector<std::string> extra;
+    for (const std::string& a : GetParam().args) extra.push_back(expand(a));
+    if (GetParam().script != nullptr) {
+        std::ofstream(dir_.file("script.txt")) << expand(GetParam().script);
+        extra.push_back("--script=" + dir_.file("script.txt"));
+    }
+    const Outcome o = run(line(extra));
+    EXPECT_EQ(o.code, GetParam().code) << o.errors;
+    EXPECT_EQ(o.errors, expand(GetParam().errors));
+}
+
+const WorldCase kWorlds[] = {
+    {"ALaterWorldThatLoadsDecides", {"src=EMPTY", "--frames=10"}, "at 2 stream file://WORLD\n", 0,
+     "tvxhost: no world shown: file://EMPTY: its stream was empty\n"},
+    {"AStreamedWorldThatFailsIsNamed", {"--frames=10"}, "at 2 stream file://EMPTY\n", 6,
+     "tvxhost: no world shown: file://EMPTY: its stream was empty\n"},
+    {"AStreamedWorldRefusedByThePlugIn", {"--frames=10", "--chunk=1000", "fail_at=2500"},
+     "at 2 stream file://OTHER\n", 6,
+     "tvxhost: no world shown: file://WORLD: its stream was destroyed at byte 2000 with reason 1: the plug-in "
+     "refused its data\n"
+     "tvxhost: no world shown: file://OTHER: its stream was destroyed at byte 2000 with reason 1: the plug-in "
+     "refused its data\n"},
+    // The plug-in never asks for data: the page's world never arrives.
+    {"TheRunEndsBeforeItsWorldArrives", {"--frames=3", "writeready=0"}, nullptr, 6,
+     "tvxhost: no world shown: file://WORLD: the run ended before its world had arrived (0 of its 5000 bytes had "
+     "come)\n"},
+    // The page's world takes one write; the streamed one is never asked for its data.
+    {"TheRunEndsBeforeAStreamedWorldArrives", {"--frames=10", "writeready=16384,0"}, "at 2 stream file://OTHER\n", 6,
+     "tvxhost: no world shown: file://OTHER: the run ended before its world had arrived (0 of its 3000 bytes had "
+     "come)\n"},
+    {"QuitEndsTheRunAsAsked", {"writeready=0"}, "at 3 quit\n", 0, ""},
+    {"AScriptThatIsADirectory", {"--script=DIR"}, nullptr, 1,
+     "tvxhost: option --script: cannot read \"DIR\": not a regular file\ntry tvxhost --help\n"},
+    {"AMapThatIsADirectory", {"--map=http://example.test/w.zo=DIR"}, nullptr, 1,
+     "tvxhost: option --map: cannot read \"DIR\": not a regular file\ntry tvxhost --help\n"},
+    {"AnUnknownCommandHasOneHint", {}, "at 1 jump\n", 1,
+     "tvxhost: script line 1 \"at 1 jump\": unknown command \"jump\"\ntry tvxhost --help\n"},
+    {"AnUnknownOptionHasOneHint", {"--jump"}, nullptr, 1,
+     "tvxhost: unknown option \"--jump\"\ntry tvxhost --help\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TvxHostWorlds, ::testing::ValuesIn(kWorlds),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 #ifdef TVX_PLUGIN_PATH
 struct DecodeCase {
     const char* label;
@@ -394,6 +464,53 @@ TEST_F(TvxHostTest, AShortStreamThatIsNoWorldShowsNoWorld) {
     EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ +
                             ": the plug-in aborted the load: the file does not begin with the world magic (byte 0)\n");
 }
+
+struct TwoWorldsCase {
+    const char* label;
+    bool page_cut;      // the page's world ends half-way through its body
+    bool streamed_cut;  // likewise the world the script streams next
+    int code;
+};
+
+class TvxHostTwoWorlds : public TvxHostTest, public ::testing::WithParamInterface<TwoWorldsCase> {};
+
+// The real plug-in fails a cut world only once it decodes it, and tells the host; the host blames
+// the world it was showing then, and the last world decides the run's code.
+TEST_P(TvxHostTwoWorlds, TheLastWorldDecidesAndAFailedOneIsNamed) {
+    const auto write_world = [](const std::string& path, bool cut) {
+        tvxtest::Bytes file = tvxtest::scene_stream_world();
+        if (cut) file.resize(file.size() / 2);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    };
+    const std::string streamed = dir_.file("next.zo");
+    write_world(world_, GetParam().page_cut);
+    write_world(streamed, GetParam().streamed_cut);
+    const std::string script = dir_.file("script.txt");
+    std::ofstream(script) << "at 5 stream file://" << streamed << "\n";
+    const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
+                           "src=" + world_, "width=40", "height=30", "--frames=30", "--script=" + script});
+    EXPECT_EQ(o.code, GetParam().code) << o.errors;
+    std::string expected;
+    for (const auto& [cut, path] : {std::pair<bool, std::string>{GetParam().page_cut, world_}, {GetParam().streamed_cut, streamed}})
+        if (cut) expected += "tvxhost: no world shown: file://" + path + ": the plug-in aborted the load: the file ended inside a record";
+    std::string said;
+    // Each line up to its reason's record, which the loader names.
+    for (size_t at = 0; at < o.errors.size();) {
+        const size_t end = o.errors.find('\n', at);
+        const std::string one = o.errors.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        said += one.substr(0, one.find(" (record"));
+        at = end == std::string::npos ? o.errors.size() : end + 1;
+    }
+    EXPECT_EQ(said, expected) << o.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TvxHostTwoWorlds,
+                         ::testing::Values(TwoWorldsCase{"CutThenWhole", true, false, 0},
+                                           TwoWorldsCase{"WholeThenCut", false, true, 6},
+                                           TwoWorldsCase{"CutThenCut", true, true, 6},
+                                           TwoWorldsCase{"WholeThenWhole", false, false, 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(Cuts, TvxHostHeaderCuts, ::testing::Values(1, 3, 7, 8, 9, 14, 19, 20),
                          [](const auto& info) { return "Bytes" + std::to_string(info.param); });
