@@ -8,10 +8,25 @@
 #include <iterator>
 #include <vector>
 
+namespace {
+
+void usage(FILE* to, const char* program) {
+    std::fprintf(to, "usage: %s FILE.zo [START.class]\n       %s --readme FILE.zo\n", program, program);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Asked for help, it says how it is used rather than writing a world under that name.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        usage(stdout, argv[0]);
+        return 0;
+    }
     const bool readme = argc == 3 && std::strcmp(argv[1], "--readme") == 0;
-    if (!readme && argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s FILE.zo [START.class]\n       %s --readme FILE.zo\n", argv[0], argv[0]);
+    // Any other word starting with '-' where the file belongs is a mistake, not a file name.
+    const bool option_as_file = !readme && argc >= 2 && argv[1][0] == '-';
+    if (option_as_file || (!readme && argc != 2 && argc != 3)) {
+        usage(stderr, argv[0]);
         return 1;
     }
     const char* path = readme ? argv[2] : argv[1];
