@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -378,14 +379,36 @@ TEST_F(SoundProcess, ACompletionEventFiresOncePerPlayAndNotAfterAStop) {
 
 // ---- the MIDI hand-over: these run with the "playmidi" stand-in first on the PATH ----
 
+// Sets an environment variable for the fixture's life and puts back what was there: the player's
+// child finds "playmidi" through the PATH it inherits.
+class EnvironmentScope {
+public:
+    EnvironmentScope(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentScope() {
+        if (previous_)
+            ::setenv(name_, previous_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    EnvironmentScope(const EnvironmentScope&) = delete;
+    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
 class SoundMidi : public SoundProcess {
 protected:
-    void SetUp() override {
-        log_ = std::getenv("FAKE_PLAYMIDI_LOG") ? std::getenv("FAKE_PLAYMIDI_LOG") : "";
-        if (log_.empty()) GTEST_SKIP() << "needs the playmidi stand-in (run through ctest)";
-        std::remove(log_.c_str());
-    }
-    std::string log_;
+    std::string log_ = dir_.path() + "playmidi.log";
+    // The stand-in (built with this program) before everything else on the PATH.
+    EnvironmentScope path_{"PATH", std::string(TVX_FAKE_PLAYMIDI_DIR) + ":" +
+                                       (std::getenv("PATH") ? std::getenv("PATH") : "")};
+    EnvironmentScope log_name_{"FAKE_PLAYMIDI_LOG", log_};
+    EnvironmentScope wait_{"FAKE_PLAYMIDI_MS", "0"};
 };
 
 TEST_F(SoundMidi, ThePlayerProgramGetsItsOwnNameAndTheAbsolutePath) {
