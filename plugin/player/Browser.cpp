@@ -200,7 +200,18 @@ void TvxPBrowser::LoadFinishedSignal() {
 void TvxPBrowser::LoadAbortedSignal() {
     if (instance_ && instance_->LoadingSubWorld()) return;
     loadaborted_ = true;
+    // A refused header is followed by the browser's end of the refused stream, a cut file by the
+    // status watch: one load, one script.
+    if (abortscriptrun_ || world_loaded()) return;
+    abortscriptrun_ = true;
     TriggerLoadAbortedEvent();
+}
+
+bool TvxPBrowser::world_loaded() const {
+    const CTvx_Object* root = world_ ? world_->getobj() : nullptr;
+    if (!root || root->GetLoadFileVersion() == 0) return false;
+    const int32_t status = CTvx_ContainerBase::GetStatus(root);
+    return status == tvx::kStatusOk || status == kStatusNewerMinor;
 }
 
 // ---- state machine ----
@@ -294,8 +305,11 @@ int32_t TvxPBrowser::PreRenderWorld() {
     const int32_t status = CTvx_ContainerBase::GetStatus(world_->getobj());
     if (status != laststatus_) {
         laststatus_ = status;
-        // A failed load aborts without the page's abort script.
-        if (HandleObjectFailure(status)) SetNextState(RvxStateLoadAborted);
+        // A failed load is aborted as a refused one is, with the page's abort script.
+        if (HandleObjectFailure(status)) {
+            LoadAbortedSignal();
+            SetNextState(RvxStateLoadAborted);
+        }
     }
 
     switch (GetNextState()) {
@@ -342,6 +356,8 @@ void TvxPBrowser::BeginMainStream() {
     }
     loader_ = NewMainLoader();
     loadermain_ = true;
+    // A new load, which the page hears of once more if it too ends without a world.
+    abortscriptrun_ = false;
 }
 
 void TvxPBrowser::BeginSubWorldStream() {

@@ -65,8 +65,11 @@ public:
     bool OpenSubWorld(const char* url) override;
     void SceneLoadedSignal() override;
     void LoadFinishedSignal() override;
-    // Unless a sub-world is loading: the load-aborted flag and the page's abort script. It
-    // raises no state bit; its callers do.
+    // Unless a sub-world is loading: the load-aborted flag and the page's abort script. Every
+    // way a main world's load ends without a world comes here (a refused header or refused data,
+    // a stream broken off, a world dropped for a sub-world, a failed status), often more than
+    // one for the same load: the script runs once for the load, and never for a load that has
+    // ended with a world. It raises no state bit; its callers do.
     void LoadAbortedSignal() override;
     void SendMessageToHost(const char* text) override;
     void TriggerSceneLoadedEvent() override;
@@ -137,6 +140,9 @@ private:
     tvx::Text absolute(const char* url, bool fetch) const;
     int32_t scene_loaded_step();
     int32_t load_finished_step();
+    // The main world's load has ended with a world: its header was taken and its status is one
+    // that shows it.
+    bool world_loaded() const;
 
     std::unique_ptr<CRvxCursorBag> ownedbag_;
     std::unique_ptr<TvxPWorld> ownedworld_;
@@ -146,6 +152,8 @@ private:
     // Raised from any thread (a Java thread reports the start finished); taken by the GUI thread.
     std::atomic<uint32_t> pending_{0};
     int32_t laststatus_ = 0;
+    // The page's abort script has run for this player's load.
+    bool abortscriptrun_ = false;
     int32_t lastfailure_ = 0;
     bool verdict_ = false;
     TvxPPluginInstance* instance_;

@@ -17,6 +17,7 @@
 #include "support/OutputCapture.h"
 #include "support/fileformat/RecordWriter.h"
 #include "support/plugin/RecordingErrorManager.h"
+#include "support/plugin/RecordingJava.h"
 #include "support/plugin/StreamPage.h"
 #include "support/interact/InteractivityRecords.h"
 #include "support/world/StreamWorlds.h"
@@ -27,6 +28,9 @@
 #include "nodes/Node.h"
 
 #include <new>
+
+#include <algorithm>
+#include <span>
 
 #include <filesystem>
 #include <string>
@@ -545,6 +549,99 @@ TEST_F(WorldStream, ASubWorldStreamDropsAMainWorldThatHasNotUnpacked) {
     EXPECT_TRUE(aborted(page)) << "the player does not stay loading for good";
     EXPECT_TRUE(page.player()->IsLoadAborted());
 }
+
+// ---- the page's abort script ----
+
+// How a load is driven through the instance, as a browser drives it.
+struct AbortCase {
+    const char* label;
+    void (*drive)(StreamPage& page, FakeStream& s);
+    int scripts;  // ONLOADABORTED runs: once for a load that ends without a world, never otherwise
+};
+
+std::span<const uint8_t> first(const Bytes& b, size_t n) { return std::span(b).first(std::min(n, b.size())); }
+
+// The browser ends a stream whose write was refused with an error.
+void refused(StreamPage& page, FakeStream& s, std::span<const uint8_t> bytes) {
+    page.begin(s);
+    const Answers answers = page.send(s, bytes, {});
+    EXPECT_EQ(answers.front(), -1);
+    page.end(s, NPReason_NetworkError);
+}
+
+const AbortCase kAbortCases[] = {
+    {"RefusedNewerMajorHeader",
+     [](StreamPage& page, FakeStream& s) { refused(page, s, scene_stream_world("TvxF", "1000")); }, 1},
+    {"RefusedNotAWorld",
+     [](StreamPage& page, FakeStream& s) { refused(page, s, Bytes(17768, uint8_t(0xA5))); }, 1},
+    {"RefusedDataPastTheCap",
+     [](StreamPage& page, FakeStream& s) {
+         page.begin(s);
+         const Bytes file = scene_stream_world();
+         char* head = reinterpret_cast<char*>(const_cast<uint8_t*>(file.data()));
+         ASSERT_EQ(NPP_Write(&page.npp, &s.stream, 0, 16, head), 16);
+         ASSERT_EQ(NPP_Write(&page.npp, &s.stream, 16, int32_t(tvx::plugin::kMaxStreamBytes), head), -1);
+         page.end(s, NPReason_NetworkError);
+     },
+     1},
+    {"BrokenOff",
+     [](StreamPage& page, FakeStream& s) {
+         page.begin(s);
+         page.send(s, first(scene_stream_world(), 100), {});
+         page.end(s, NPReason_UserBreak);
+     },
+     1},
+    // Taken whole, and failing only when it is decoded: the status watch aborts it.
+    {"CutInsideARecord", [](StreamPage& page, FakeStream& s) { page.stream_world(s, first(scene_stream_world(), 64)); },
+     1},
+    {"CutInsideTheHeader", [](StreamPage& page, FakeStream& s) { page.stream_world(s, first(scene_stream_world(), 3)); },
+     1},
+    {"Empty", [](StreamPage& page, FakeStream& s) { page.stream_world(s, {}); }, 1},
+    // Too short for the check on the way in: refused when it is loaded.
+    {"ShortNotAWorld", [](StreamPage& page, FakeStream& s) { page.stream_world(s, Bytes{'Z', 'Z'}); }, 1},
+    {"ShortNewerMajor", [](StreamPage& page, FakeStream& s) { page.stream_world(s, bare_header("TvxF", "1000")); }, 1},
+    {"DroppedForASubWorld",
+     [](StreamPage& page, FakeStream& s) {
+         page.begin(s);
+         page.send(s, scene_stream_world(), {});
+         ASSERT_TRUE(page.instance()->OpenSubWorld("http://example.test/part.zo"));
+         static FakeStream sub("http://example.test/part.zo");
+         page.begin(sub);
+     },
+     1},
+    {"Whole", [](StreamPage& page, FakeStream& s) { page.stream_world(s, scene_stream_world()); }, 0},
+    {"NewerMinorVersion",
+     [](StreamPage& page, FakeStream& s) { page.stream_world(s, scene_stream_world("TvxF", "0941")); }, 0},
+    // A stream the browser breaks off after the world has loaded takes nothing away from it.
+    {"BrokenOffAfterTheWorldLoaded",
+     [](StreamPage& page, FakeStream& s) {
+         page.stream_world(s, scene_stream_world());
+         static_cast<TvxPBrowser*>(page.player())->AbortStream();
+     },
+     0},
+};
+
+class WorldStreamAbortScript : public WorldStream, public ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(WorldStreamAbortScript, RunsOnceForALoadThatEndsWithoutAWorld) {
+    const AbortCase& c = GetParam();
+    RecordingErrorManager errors;
+    RecordingJavaMachine machine;
+    MachineScope java(&machine);
+    StreamPage page(StreamPage::Params{{"ONLOADABORTED", "gone()"}});
+    page.give_window();
+    FakeStream s;
+    OutputCapture out(OutputCapture::kStdout);
+    c.drive(page, s);
+    // Frames after the load: the status watch sees what the load left.
+    for (int frame = 0; frame < 4; ++frame) page.player()->PreRenderWorld();
+    out.take();
+    auto* engine = dynamic_cast<RecordingJavaEngine*>(page.player()->GetJavaEngine());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(std::count(engine->log.begin(), engine->log.end(), "script gone()"), c.scripts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, WorldStreamAbortScript, ::testing::ValuesIn(kAbortCases), NameByLabel());
 
 // ---- the instance's entry points for a live instance ----
 

@@ -198,9 +198,11 @@ TEST_P(StatusWatch, AbortsOnceForAFailedLoad) {
     for (const auto& call : page.errors.calls)
         if (call.operation.rfind("Present", 0) == 0) shown.push_back(call.identity);
     EXPECT_EQ(shown, c.shown ? std::vector<const TarvexError*>{c.shown} : std::vector<const TarvexError*>{});
-    // A failed status aborts without the page's abort script.
-    EXPECT_TRUE(page.instance.log.empty());
-    EXPECT_FALSE(p.IsLoadAborted());
+    // A failed status ends the load without a world, as a refused one does: the page's abort
+    // script runs, once however many frames see the status. The statuses of a refused header
+    // were the header check's to tell, and a load that goes on is no abort.
+    EXPECT_EQ(page.instance.log, c.aborts ? Log{"loadaborted"} : Log{});
+    EXPECT_EQ(p.IsLoadAborted(), c.aborts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, StatusWatch,
