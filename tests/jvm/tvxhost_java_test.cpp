@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -132,6 +133,48 @@ TEST(TvxHostJava, ALoadAbortedSignalIsReportedAndTheRunEndsWithItsCode) {
     EXPECT_EQ(run.errors, "tvxhost: no world shown: file://" + run.world +
                               ": the plug-in signalled the load aborted (ONLOADABORTED)\n");
     EXPECT_GE(index_of(run.log, "Script aborted()"), 0);
+}
+
+// Every way a load ends without a world runs the page's load-aborted script once, and a load that
+// ends with a world never does: a refused header is also a stream the host then ends with an
+// error, a cut file fails only once it is decoded, a stream broken off never reaches the decoder.
+TEST(TvxHostJava, TheLoadAbortedScriptRunsOncePerFailedLoad) {
+    struct Case {
+        const char* label;
+        tvxtest::Bytes world;
+        std::vector<std::string> more;
+        int scripts;
+    };
+    tvxtest::Bytes noise(17768);
+    uint32_t seed = 98;
+    for (uint8_t& b : noise) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    tvxtest::Bytes cut64 = tvxtest::scene_stream_world();
+    cut64.resize(64);
+    tvxtest::Bytes cut3 = tvxtest::scene_stream_world();
+    cut3.resize(3);
+    const Case cases[] = {
+        {"RandomBytes", noise, {}, 1},
+        {"NewerMajorHeader", tvxtest::scene_stream_world("TvxF", "1000"), {}, 1},
+        {"CutAt64Bytes", cut64, {}, 1},
+        {"CutInsideTheMagic", cut3, {}, 1},
+        {"BrokenOff", tvxtest::scene_stream_world(), {"--abort-at=100"}, 1},
+        {"Whole", tvxtest::scene_stream_world(), {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> args = {"--java=jvm", "ONLOADABORTED=aborted()"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const HostRun run = run_host(args, c.world);
+        int scripts = 0;
+        for (size_t at = run.output.find("Script aborted()\n"); at != std::string::npos;
+             at = run.output.find("Script aborted()\n", at + 1))
+            ++scripts;
+        EXPECT_EQ(scripts, c.scripts) << run.output;
+        EXPECT_EQ(run.code, c.scripts > 0 ? 6 : 0) << run.errors;
+        // One line for the one world, whichever signal reached the host first.
+        EXPECT_EQ(run.errors.empty() ? 0 : std::count(run.errors.begin(), run.errors.end(), '\n'), c.scripts)
+            << run.errors;
+    }
 }
 
 TEST(TvxHostJava, AWorldsStartClassFromThePagesCodeBaseRuns) {
