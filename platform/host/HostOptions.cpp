@@ -174,7 +174,8 @@ const char* usage_text() {
         }
         t += "exit codes: 0 success, 1 usage or attribute error, 2 plug-in not loaded or refused,\n"
              "  3 no display, 4 --frames not reached in time, 5 the Java runtime cannot start,\n"
-             "  6 --frames reached but no world shown (its load failed: see the message),\n"
+             "  6 --frames reached but no world shown (the last world the run meant to show failed\n"
+             "  to load or had not arrived: see the message),\n"
              "  7 a script's stream found nothing to stream (no --map entry, or no readable file),\n"
              "  8 a script command came after destroy, 9 a screenshot could not be written,\n"
              "  130 and 143 stopped by SIGINT and SIGTERM\n";
