@@ -64,6 +64,8 @@ private:
 class TvxPWorldUnpacker : public TvxPUnpacker {
 public:
     explicit TvxPWorldUnpacker(TvxPBrowser& player);
+    // A world dropped while it arrives (a sub-world's stream took its place) takes its bar along.
+    ~TvxPWorldUnpacker() override { end_arrival(); }
 
     bool SendStream(const char* data, int32_t length) override;
     void EndStream() override { pipe_.SetEof(true); }

@@ -204,7 +204,7 @@ TEST_F(HostBrowserTest, ASlowLinksWritesComeFramesApartAndAnUnknownLengthIsZero)
         ASSERT_TRUE(host.turn());
         if (host.frames() == seen) continue;
         seen = host.frames();
-        const long long expected = std::min<long long>((long long(seen) - 1) / 2 + 1, 4);
+        const long long expected = std::min<long long>((static_cast<long long>(seen) - 1) / 2 + 1, 4);
         EXPECT_EQ(count_lines(lines(), "write url="), expected) << "at frame " << seen;
     }
     const auto l = lines();

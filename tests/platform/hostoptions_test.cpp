@@ -123,11 +123,7 @@ TEST_F(HostOptionsTest, WidgetMotionSlowLinksAndUnknownLengthsAreAsked) {
     ASSERT_TRUE(parse({"--plugin=p.so", "--widget-motion=all", "--widget-motion=none", "src=" + world_}, none).ok);
     EXPECT_FALSE(none.widget_motion_all) << "the later one wins";
     const std::string help = tvx::host::usage_text();
-    for (const char* line : {"
-  --widget-motion=none|all
-", "
-  --write-every=N ", "
-  --unknown-length "})
+    for (const char* line : {"\n  --widget-motion=none|all\n", "\n  --write-every=N ", "\n  --unknown-length "})
         EXPECT_NE(help.find(line), std::string::npos) << line;
 }
 
