@@ -518,15 +518,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, TvxHostProgressBar, ::testing::ValuesIn(kProgres
 
 class TvxHostWindowAway : public TvxHostRealPlugin, public ::testing::WithParamInterface<const char*> {};
 
-// The window taken away in each of its forms: a click on the triangle (whose click hides it) and an
-// expose meanwhile draw nothing and cause no X error; the window handed back draws the click.
+// The window taken away in each of its forms: a click on the triangle (whose click hides it) and
+// exposes meanwhile draw nothing and cause no X error (a frame drawn for the first expose would
+// take the click, one for the second would show it); the window handed back draws the click.
 TEST_P(TvxHostWindowAway, DrawsNothingUntilTheWindowIsBack) {
     write_world(tvxtest::clickable_world(tvxtest::ClickAction::kHide));
     // The triangle covers the middle of the window.
     constexpr int kX = kShotWidth / 2, kY = kShotHeight / 2;
     const std::string press = " 1 " + std::to_string(kX) + " " + std::to_string(kY) + "\n";
     const Outcome o = run_real("at 40 shot " + dir_.file("before.png") + "\nat 41 " + GetParam() +
-                                   "\nat 42 press" + press + "at 42 release" + press + "at 43 expose\n" +
+                                   "\nat 42 press" + press + "at 42 release" + press + "at 43 expose\nat 47 expose\n" +
                                    "at 55 shot " + dir_.file("away.png") + "\nat 56 show\nat 90 shot " +
                                    dir_.file("back.png") + "\nat 90 quit\n",
                                {});
