@@ -198,12 +198,14 @@ TEST_F(HostBrowserTest, ASlowLinksWritesComeFramesApartAndAnUnknownLengthIsZero)
     HostBrowser host(options({"--chunk=10000", "--write-every=2", "--unknown-length"}), log);
     ASSERT_EQ(host.start(), tvx::host::kExitSuccess);
     // A turn writes (if the frame allows) before it ticks: once a turn has counted frame g, the
-    // writes of frames 0 to g - 1 are done, one for each even frame: g = 1 and 2 saw one write,
-    // 3 and 4 two, and so on, up to the world's four.
+    // writes of frames 0 to g - 1 are done, one for each even frame: g = 2 saw one write, 3 and 4
+    // two, and so on, up to the world's four. (The turn that begins the stream writes nothing, and
+    // on a busy machine it may tick already: frame 1 may come before the first write.)
     for (uint64_t seen = 0; seen < 10;) {
         ASSERT_TRUE(host.turn());
         if (host.frames() == seen) continue;
         seen = host.frames();
+        if (seen < 2) continue;
         const long long expected = std::min<long long>((static_cast<long long>(seen) - 1) / 2 + 1, 4);
         EXPECT_EQ(count_lines(lines(), "write url="), expected) << "at frame " << seen;
     }

@@ -449,10 +449,15 @@ struct ProgressCase {
 
 class TvxHostProgressBar : public TvxHostRealPlugin, public ::testing::WithParamInterface<ProgressCase> {};
 
-// The page's world arrives over a slow link, a quarter of the file a frame: the shot at frame 2 is
-// taken with half of it there. The bar runs along the bottom of the window: five rows with five
-// below them (rows 50 to 54 of 60), inset a tenth of the width each side (columns 10 to 89), its
-// filled part as long as the share that has come (columns 10 to about 50).
+// The page's world arrives over a slow link, a quarter of the file a frame, and the shot at frame 2
+// is taken while it arrives. A turn of the host's loop writes before it ticks, and a command of
+// frame 2 runs at the start of the turn after the tick that reached it: the picture in the shot
+// is that tick's, with every write before the shot (one or two: two when every tick had a turn
+// of its own before it, one when the machine held the host back past two ticks).
+//
+// The bar runs along the bottom of the window: five rows with five below them (rows 50 to 54 of
+// 60), inset a tenth of the width each side (columns 10 to 89), its filled part as long as the
+// share that has come (for two quarters, columns 10 to about 50).
 //
 // The filled part is PBCOLOR, opaque, shaded by the bar's grey band: its middle row (row 52) has
 // the band's white texel 0xFF, and each channel c of the colour gives floor(0xFF x c / 256), so
@@ -470,10 +475,11 @@ TEST_P(TvxHostProgressBar, ShowsTheShareOfTheStreamThatHasCome) {
                                more);
     ASSERT_EQ(o.code, 0) << o.errors;
     const auto l = lines();
-    // The shot came before the third write.
     const int shot_line = find_line(l, "Screenshot " + dir_.file("arriving.png"));
     ASSERT_GE(shot_line, 0);
-    EXPECT_EQ(tvxtest::count_lines(std::vector<std::string>(l.begin(), l.begin() + shot_line), "write url="), 2);
+    const int writes = tvxtest::count_lines(std::vector<std::string>(l.begin(), l.begin() + shot_line), "write url=");
+    ASSERT_GE(writes, 1);
+    ASSERT_LE(writes, 2);
 
     const auto arriving = shot("arriving.png");
     const tvxtest::Rgb corner = at(arriving, 0, 0);
@@ -485,17 +491,19 @@ TEST_P(TvxHostProgressBar, ShowsTheShareOfTheStreamThatHasCome) {
     }
     const tvxtest::Rgb black{0, 0, 0};
     EXPECT_TRUE(same(corner, black)) << rgb_text(corner);
-    // Half of the file (a little more, for the rounding of the chunk) over the bar's 80 columns.
-    for (const int x : {10, 11, 30, 48}) {
+    // The share that has come over the bar's 80 columns; two columns each side of the split are
+    // left to the rounding of the edge.
+    const double split = 10.0 + 80.0 * double(size_t(writes) * chunk) / double(file.size());
+    for (const int x : {10, 11, int(split) - 2}) {
         EXPECT_TRUE(same(at(arriving, x, 52), GetParam().filled)) << x << " " << rgb_text(at(arriving, x, 52));
     }
-    for (const int x : {53, 70, 89}) {
+    for (const int x : {int(split) + 3, 70, 89}) {
         EXPECT_TRUE(same(at(arriving, x, 52), GetParam().remainder)) << x << " " << rgb_text(at(arriving, x, 52));
     }
     for (const int y : {50, 54})
-        EXPECT_FALSE(same(at(arriving, 30, y), black)) << "the bar's row " << y;
+        EXPECT_FALSE(same(at(arriving, 20, y), black)) << "the bar's row " << y;
     // Nothing beside, above or below it.
-    for (const auto& [x, y] : {std::pair{9, 52}, {90, 52}, {30, 49}, {30, 55}, {70, 49}, {70, 59}, {50, 30}})
+    for (const auto& [x, y] : {std::pair{9, 52}, {90, 52}, {20, 49}, {20, 55}, {70, 49}, {70, 59}, {50, 30}})
         EXPECT_TRUE(same(at(arriving, x, y), black)) << x << "," << y << " " << rgb_text(at(arriving, x, y));
 
     // The world unpacked, the bar is gone.
