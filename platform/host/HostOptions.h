@@ -49,7 +49,7 @@ struct HostOptions {
     // releases are made with the server's own pointer, as a user's hand makes them.
     bool motion_hints = false;
     // --widget-motion=all: the widget asks for all pointer motion as a hint, as a GTK host's widget
-    // does; the toolkit then hands every motion, with no button held too, to the plug-in's
+    // does; the toolkit then hands every motion, also one with no button held, to the plug-in's
     // handler. none (the default): the widget asks for no motion of its own.
     bool widget_motion_all = false;
     bool as_file = false;
