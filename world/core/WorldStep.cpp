@@ -13,6 +13,7 @@
 #include "world/ui/Window.h"
 #include "world/ui/ToolTips.h"
 #include "world/core/WorldLookups.h"
+#include "world/Limits.h"
 
 #include <cmath>
 
@@ -142,7 +143,7 @@ bool SWworld::arrivalstep() {
             changed = shown;
             break;
         case ArrivalPicture::kBar:
-            changed = !shown || value != arrivalvalue_;
+            changed = !shown || std::fabs(value - arrivalvalue_) >= tvx::world::kArrivalRedrawStep;
             break;
         case ArrivalPicture::kOver:
             break;

@@ -192,6 +192,11 @@ TEST(WorldStepLoading, AnArrivingFileShowsItsProgressBarWhenItChanges) {
          false, false},
         {"half, drawn at the next drawing step", [](SWworld&, SWwindow*) {}, true, true},
         {"the window asks again", [](SWworld&, SWwindow* win) { win->refresh(); }, true, true},
+        // The least step that draws again is 1/1024 of the bar.
+        {"half and 1/2048 more", [](SWworld& wd, SWwindow*) { wd.getobj()->SetCustomProgress(true, 0.5f + 1.0f / 2048); },
+         true, false},
+        {"half and 1/1024 more", [](SWworld& wd, SWwindow*) { wd.getobj()->SetCustomProgress(true, 0.5f + 1.0f / 1024); },
+         true, true},
         {"the bar taken away: one picture without it", [](SWworld& wd, SWwindow*) { wd.getobj()->SetCustomProgress(false, 0.0f); },
          true, true},
         {"still no bar", [](SWworld&, SWwindow*) {}, true, false},
