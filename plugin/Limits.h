@@ -35,6 +35,9 @@ constexpr size_t kTempPathSize = 255;
 constexpr int kMaxTempFolderDepth = 4;
 // What the plug-in answers to every ready-to-write question of a live instance.
 constexpr int32_t kWriteReadyBytes = 16384;
+// The largest share the progress bar shows while the page's world arrives: the loader's own cap
+// (its single-precision 0.99), since a stream that is all there is still to be unpacked.
+constexpr float kArrivalProgressCap = 0.99f;
 
 // ---- X layer ----
 // Passes of the frame loop in one tick. Each pending state of the player takes one pass and the

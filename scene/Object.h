@@ -93,12 +93,14 @@ public:
 
     void SetShowLoadProgressbar(bool show) { show_load_progress_ = show; }
     bool GetShowLoadProgressbar() const { return show_load_progress_; }
-    // A progress shown on the bar instead of the load progress (a sub-world's download).
+    // A progress shown on the bar instead of the load progress (a sub-world's download, the
+    // page's world while its stream arrives).
     void SetCustomProgress(bool shown, float value) {
         custom_shown_ = shown;
         custom_progress_ = value;
     }
     float GetCustomProgress() const { return custom_progress_; }
+    bool GetCustomProgressShown() const { return custom_shown_; }
     // The filled part in rgb, opaque; the empty part in about 0.376 of each channel, translucent.
     void SetProgressColor(uint32_t rgb);
     // Shows or hides the scene layer.

@@ -34,4 +34,9 @@ inline constexpr const char* kJavaClassesLeftOut = "classes left out are not the
 // record of empty names would otherwise make one entry per four bytes.
 constexpr int32_t kMaxTooltipTargets = 1 << 16;
 
+// The least change of the progress bar that draws the picture of an arriving file again: at most
+// a pixel of a bar up to 1024 pixels long (a window 1280 wide), and at most 1024 pictures however
+// finely the file arrives (a write of a few bytes must not cost a whole frame each).
+constexpr float kArrivalRedrawStep = 1.0f / 1024.0f;
+
 }  // namespace tvx::world

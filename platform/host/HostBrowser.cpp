@@ -169,6 +169,8 @@ struct HostBrowser::StreamJob {
     bool begun = false;
     uint64_t offset = 0;
     int32_t ready = 0;  // the last write-ready answer
+    uint64_t begun_frame = 0;  // the frame of its newstream
+    uint64_t writes = 0;       // the writes the plug-in answered
     NPStream stream{};
     std::vector<char> buffer;
 
@@ -345,8 +347,13 @@ void HostBrowser::make_widget(int width, int height) {
                                       XtArgVal(width), XtNheight, XtArgVal(height), XtNborderWidth, XtArgVal(0),
                                       nullptr);
     // As a browser whose widget asks for motion hints: the server then sends one motion event
-    // until a client asks where the pointer is. The mask joins the plug-in's when it adds its own.
-    if (options_.motion_hints) XtAddEventHandler(widget_, PointerMotionHintMask, False, on_nothing, nullptr);
+    // until a client asks where the pointer is. As one whose widget asks for all pointer motion:
+    // the toolkit hands every motion event to every handler that asked for any motion, the
+    // plug-in's among them. The mask joins the plug-in's when it adds its own.
+    EventMask motion = 0;
+    if (options_.motion_hints) motion |= PointerMotionHintMask;
+    if (options_.widget_motion_all) motion |= PointerMotionMask | PointerMotionHintMask;
+    if (motion != 0) XtAddEventHandler(widget_, motion, False, on_nothing, nullptr);
     XtRealizeWidget(shell_);
     Atom delete_window = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display_, XtWindow(shell_), &delete_window, 1);
@@ -443,6 +450,33 @@ void HostBrowser::hand_over_window(bool with_window) {
     window_handed_over_ = true;
     set_windowless(!with_window);
     if (!offers(reinterpret_cast<const void*>(plugin_.setwindow), "setwindow")) return;
+    fill_window(with_window);
+    const NPError e = plugin_.setwindow(&npp_, &np_window_);
+    log_.line("setwindow window=" + hex(reinterpret_cast<uintptr_t>(np_window_.window)) + " x=0 y=0 width=" +
+              std::to_string(np_window_.width) + " height=" + std::to_string(np_window_.height) + " -> " +
+              std::to_string(e));
+}
+
+void HostBrowser::take_window_away(bool keep_window_record) {
+    if (!instance_created_) return;
+    window_handed_over_ = true;
+    set_windowless(true);
+    if (!offers(reinterpret_cast<const void*>(plugin_.setwindow), "setwindow")) return;
+    if (!keep_window_record) {
+        const NPError e = plugin_.setwindow(&npp_, nullptr);
+        log_.line("setwindow NULL -> " + std::to_string(e));
+        return;
+    }
+    // The window as it was, without its platform data.
+    fill_window(true);
+    np_window_.ws_info = nullptr;
+    const NPError e = plugin_.setwindow(&npp_, &np_window_);
+    log_.line("setwindow window=" + hex(reinterpret_cast<uintptr_t>(np_window_.window)) + " x=0 y=0 width=" +
+              std::to_string(np_window_.width) + " height=" + std::to_string(np_window_.height) +
+              " ws_info=NULL -> " + std::to_string(e));
+}
+
+void HostBrowser::fill_window(bool with_window) {
     Dimension w = 0, h = 0;
     XtVaGetValues(widget_, XtNwidth, &w, XtNheight, &h, nullptr);
     XWindowAttributes attrs{};
@@ -461,9 +495,6 @@ void HostBrowser::hand_over_window(bool with_window) {
     np_window_.clipRect = NPRect{0, 0, uint16_t(h), uint16_t(w)};
     np_window_.ws_info = &window_info_;
     np_window_.type = NPWindowType_Window;
-    const NPError e = plugin_.setwindow(&npp_, &np_window_);
-    log_.line("setwindow window=" + hex(reinterpret_cast<uintptr_t>(np_window_.window)) + " x=0 y=0 width=" +
-              std::to_string(w) + " height=" + std::to_string(h) + " -> " + std::to_string(e));
 }
 
 // ---- Browser services --------------------------------------------------------------------------
@@ -638,7 +669,8 @@ bool HostBrowser::step_stream(StreamJob& job) {
         job.size = uint64_t(st.st_size);
         job.stream.ndata = this;
         job.stream.url = job.url.c_str();
-        job.stream.end = job.size > UINT32_MAX ? 0 : uint32_t(job.size);
+        job.stream.end = job.size > UINT32_MAX || options_.unknown_length ? 0 : uint32_t(job.size);
+        job.begun_frame = frames_;
         job.stream.lastmodified = st.st_mtime > 0 && uint64_t(st.st_mtime) <= UINT32_MAX ? uint32_t(st.st_mtime) : 0;
         job.buffer.resize(size_t(kMaxWriteBytes));
         if (!offers(reinterpret_cast<const void*>(plugin_.newstream), "newstream")) {
@@ -676,6 +708,8 @@ bool HostBrowser::step_stream(StreamJob& job) {
         }
         return false;
     }
+    // A slow link: the next write waits for its frame.
+    if (options_.write_every != 0 && frames_ < job.begun_frame + job.writes * options_.write_every) return true;
     if (!offers(reinterpret_cast<const void*>(plugin_.writeready), "writeready") ||
         !offers(reinterpret_cast<const void*>(plugin_.write), "write")) {
         end_stream(job, NPReason_NetworkError, "the plug-in takes no data");
@@ -701,6 +735,7 @@ bool HostBrowser::step_stream(StreamJob& job) {
         end_stream(job, NPReason_NetworkError, "the plug-in refused its data");
         return false;
     }
+    ++job.writes;
     // A partial answer: the rest is offered again from where the plug-in stopped.
     const uint64_t taken = std::min<uint64_t>(uint64_t(answer), n);
     job.offset += taken;
@@ -1031,6 +1066,12 @@ void HostBrowser::run_command(const ScriptCommand& c) {
             break;
         case ScriptVerb::Show:
             hand_over_window(true);
+            break;
+        case ScriptVerb::UnsetWindow:
+            take_window_away(false);
+            break;
+        case ScriptVerb::UnsetWsInfo:
+            take_window_away(true);
             break;
         case ScriptVerb::Stream: {
             std::string why;

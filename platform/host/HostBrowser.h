@@ -150,6 +150,11 @@ private:
     int create_instance();
     void make_widget(int width, int height);
     void hand_over_window(bool with_window);
+    // Takes the window away as a browser does when the page's element goes: a null NPWindow, or
+    // (keep_window_record) the window as it was with no platform data (ws_info).
+    void take_window_away(bool keep_window_record);
+    // The NPWindow of the widget's window (or of none) with its platform data.
+    void fill_window(bool with_window);
     // Queues a stream of `url` from `path`; it starts at the next turn.
     // `command` names the script line that asked for it (null for the world's and the plug-in's).
     void queue_stream(const std::string& url, const std::string& path, bool main,

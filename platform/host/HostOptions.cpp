@@ -106,6 +106,8 @@ constexpr CommandForm kCommandForms[] = {
     {"resize", "resize W H", "resize the window to W x H (1 to 4096) and hand it over"},
     {"hide", "hide", "hand the plug-in no window"},
     {"show", "show", "hand the window over again"},
+    {"unset-window", "unset-window", "take the window away as no window at all (a null NPWindow)"},
+    {"unset-wsinfo", "unset-wsinfo", "take the window away as one without platform data (ws_info)"},
     {"stream", "stream URL", "stream URL to the instance (a --map URL or a file: URL)"},
     {"print", "print full|embed", "ask the plug-in to print, full page or embedded"},
     {"destroy", "destroy", "destroy the instance"},
@@ -149,7 +151,15 @@ const char* usage_text() {
             "                          then move and press the server's own pointer (XTEST), and a\n"
             "                          press or release first moves it to its X,Y; move's HELD is\n"
             "                          what the server holds already\n"
+            "  --widget-motion=none|all\n"
+            "                          all: the widget asks for all pointer motion, as hints\n"
+            "                          (PointerMotionMask | PointerMotionHintMask), as a GTK host's\n"
+            "                          widget does; the toolkit then hands every motion, also one\n"
+            "                          with no button held, to the plug-in's handler (none)\n"
             "  --chunk=N               largest write in bytes, 1 to 16384 (16384)\n"
+            "  --write-every=N         a slow link: a stream's writes come N frames apart, the first\n"
+            "                          at once (without it, one a turn)\n"
+            "  --unknown-length        the streams tell no length (end=0), as a server that sends none\n"
             "  --abort-at=BYTES        break the world's stream off after BYTES bytes\n"
             "  --frames=N              end once the run has reached frame N (see FRAMES below)\n"
             "  --timeout-ms=N          give up waiting for --frames after N ms (30000)\n"
@@ -163,7 +173,8 @@ const char* usage_text() {
             "  --java-codebase=DIR     the page's Java classes, sandboxed like the world's\n"
             "  --java-classpath=PATH   add PATH (':'-separated) to the Java runtime's class path\n"
             "FRAMES: a frame is one tick of the plug-in's timer while it has the window, and 1000/30 ms\n"
-            "  of the host's own clock while it has none (after hide or destroy, until show or resize).\n"
+            "  of the host's own clock while it has none (after hide, unset-window, unset-wsinfo or\n"
+            "  destroy, until show or resize).\n"
             "SCRIPT: one command a line, \"at FRAME COMMAND\"; FRAME 0 runs before the first frame, the\n"
             "  commands of one frame run in file order, and a line starting with # is a comment.\n"
             "  X and Y are window pixels from -32767 to 32767. COMMAND is one of:\n";
@@ -263,6 +274,7 @@ std::optional<std::string> parse_script(const std::string& text, std::vector<Scr
             static const std::pair<const char*, ScriptVerb> plain[] = {
                 {"expose", ScriptVerb::ExposeWindow}, {"hide", ScriptVerb::Hide},       {"show", ScriptVerb::Show},
                 {"destroy", ScriptVerb::Destroy}, {"quit", ScriptVerb::Quit},
+                {"unset-window", ScriptVerb::UnsetWindow}, {"unset-wsinfo", ScriptVerb::UnsetWsInfo},
             };
             const auto it = std::find_if(std::begin(plain), std::end(plain), [&](const auto& p) { return verb == p.first; });
             if (!arity(0, 0)) return bad_args();
@@ -315,6 +327,15 @@ ParseResult parse_command_line(int argc, const char* const* argv, HostOptions& o
                 if (!flag(o.stream_before_window)) return bad("takes no value");
             } else if (key == "--motion-hints") {
                 if (!flag(o.motion_hints)) return bad("takes no value");
+            } else if (key == "--widget-motion") {
+                if (value != "none" && value != "all") return bad("must be none or all");
+                o.widget_motion_all = value == "all";
+            } else if (key == "--unknown-length") {
+                if (!flag(o.unknown_length)) return bad("takes no value");
+            } else if (key == "--write-every") {
+                const auto n = number(1, kMaxFrames);
+                if (!n) return bad("must be a whole number of frames from 1 to " + std::to_string(kMaxFrames));
+                o.write_every = *n;
             } else if (key == "--as-file") {
                 if (!flag(o.as_file)) return bad("takes no value");
             } else if (key == "--fixed-step") {

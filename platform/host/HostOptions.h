@@ -17,7 +17,7 @@ struct Attribute {
 
 enum class ScriptVerb {
     PressButton, ReleaseButton, MovePointer, PressKey, ReleaseKey, ExposeWindow, Resize, Hide, Show, Stream, Destroy, PrintFull, PrintEmbed,
-    Shot, Quit,
+    Shot, Quit, UnsetWindow, UnsetWsInfo,
 };
 
 // "at FRAME COMMAND": the command runs once the run has reached frame FRAME: the plug-in's timer
@@ -48,8 +48,17 @@ struct HostOptions {
     // --motion-hints: the widget asks for motion hints, and the pointer's presses, moves and
     // releases are made with the server's own pointer, as a user's hand makes them.
     bool motion_hints = false;
+    // --widget-motion=all: the widget asks for all pointer motion as a hint, as a GTK host's widget
+    // does; the toolkit then hands every motion, also one with no button held, to the plug-in's
+    // handler. none (the default): the widget asks for no motion of its own.
+    bool widget_motion_all = false;
     bool as_file = false;
     int32_t chunk = 16384;
+    // --write-every=N: a stream's Nth write waits for frame (N - 1) x this many frames after the
+    // stream began, as a slow link brings it; 0 writes at every turn.
+    uint64_t write_every = 0;
+    // --unknown-length: the streams tell no length (end = 0), as a server that sends none.
+    bool unknown_length = false;
     std::optional<uint64_t> abort_at;
     std::optional<uint64_t> frames;
     uint64_t timeout_ms = 30000;

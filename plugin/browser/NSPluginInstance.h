@@ -83,6 +83,10 @@ public:
     virtual CNSBrowser* GetNSBrowser() { return nullptr; }
     // Keeps the window and hands it to the player; always 0.
     virtual int16_t SetNPWindow(NPWindow* window);
+    // The browser took its window away: neither the instance nor its player keeps the window the
+    // browser may free, and nothing draws until a window is handed over again. The player's
+    // native window record stays, so that the same window given back resumes as it was.
+    void ForgetNPWindow();
     // Decides from the stream mode whether the stream is a main world (a replacing one gets a
     // fresh player) or a sub-world; the stream type is always normal. Answers 0.
     virtual int16_t NewStream(const char* type, NPStream* stream, bool seekable, uint16_t* stype);

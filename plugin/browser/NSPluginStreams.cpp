@@ -28,6 +28,11 @@ int16_t CNSPluginInstance::SetNPWindow(NPWindow* window) {
     return NPErr_None;
 }
 
+void CNSPluginInstance::ForgetNPWindow() {
+    npwindow_ = nullptr;
+    if (CNSBrowser* player = GetNSBrowser()) player->ForgetNPWindow();
+}
+
 int16_t CNSPluginInstance::NewStream(const char*, NPStream* stream, bool, uint16_t* stype) {
     if (stype) *stype = NPStreamType_Normal;
     // Streams are matched to requests by the mode and their order of arrival alone: a browser

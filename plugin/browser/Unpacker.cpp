@@ -114,12 +114,35 @@ bool TvxPWorldUnpacker::SendStream(const char* data, int32_t length) {
         return false;
     }
     pipe_.WriteBuffer(data, length);
+    show_arrival();
     return true;
+}
+
+void TvxPWorldUnpacker::StopStream() {
+    pipe_.SetStopLoad(true);
+    end_arrival();
+}
+
+void TvxPWorldUnpacker::show_arrival() {
+    CTvx_Object* root = world_ ? world_->getobj() : nullptr;
+    // A stream of unknown length has no share to show; the page may hide the bar.
+    if (!root || GetStreamLength() == 0 || !root->GetShowLoadProgressbar()) return;
+    // As the loader's own progress: a share of the whole that stops short of it, since the world
+    // is not shown before it is unpacked (and a stream may bring more than it announced).
+    const double share = double(GetBufferedBytes()) / double(GetStreamLength());
+    root->SetCustomProgress(true, std::min(float(share), tvx::plugin::kArrivalProgressCap));
+}
+
+void TvxPWorldUnpacker::end_arrival() {
+    if (CTvx_Object* root = world_ ? world_->getobj() : nullptr; root && root->GetCustomProgressShown())
+        root->SetCustomProgress(false, 0.0f);
 }
 
 void TvxPWorldUnpacker::Unpack() {
     if (!world_) return;
     CTvx_Object* root = world_->getobj();
+    // The file is whole: the bar goes, and the world's own frames follow.
+    end_arrival();
     world_->begindownload(tvx::fourcc("0940"));
     try {
         if (root) root->Load(&pipe_, tvx::fourcc("0940"), tvx::fourcc("TvxF"));

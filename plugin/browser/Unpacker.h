@@ -42,6 +42,9 @@ public:
     bool IsIdentified() const { return identified_; }
     // Bytes accepted so far.
     int64_t GetBufferedBytes() const { return buffered_; }
+    // The stream's length as the browser gives it; 0 when it gives none.
+    void SetStreamLength(uint32_t length) { streamlength_ = length; }
+    uint32_t GetStreamLength() const { return streamlength_; }
 
 protected:
     // Counts an accepted write; false when it would take the stream past its cap.
@@ -52,16 +55,21 @@ private:
     bool identified_ = false;
     int32_t headercount_ = 0;
     int64_t buffered_ = 0;
+    uint32_t streamlength_ = 0;
 };
 
 // A main world: its bytes wait in the pipe until the stream ends, then the world loads from it.
+// While they arrive, the world's progress bar shows the bytes so far over the stream's length,
+// where the browser gives one and the page leaves the bar on.
 class TvxPWorldUnpacker : public TvxPUnpacker {
 public:
     explicit TvxPWorldUnpacker(TvxPBrowser& player);
+    // A world dropped while it arrives (a sub-world's stream took its place) takes its bar along.
+    ~TvxPWorldUnpacker() override { end_arrival(); }
 
     bool SendStream(const char* data, int32_t length) override;
     void EndStream() override { pipe_.SetEof(true); }
-    void StopStream() override { pipe_.SetStopLoad(true); }
+    void StopStream() override;
     // Out of memory inside the load marks the world -11 before it passes on.
     void Unpack() override;
 
@@ -72,6 +80,9 @@ public:
 private:
     // Stops the stream and aborts the load.
     void abort_load();
+    // The bar at the bytes so far, or taken away.
+    void show_arrival();
+    void end_arrival();
 
     TvxPBrowser& player_;
     TvxPWorld* world_;

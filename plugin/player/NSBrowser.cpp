@@ -2,6 +2,7 @@
 #include "plugin/player/NSBrowser.h"
 
 #include "platform/PluginApi.h"
+#include "plugin/browser/Loader.h"
 #include "plugin/player/HostWorld.h"
 
 #include <cstdint>
@@ -29,6 +30,9 @@ void CNSBrowser::BeginMainStream(NPStream* stream) {
     stream->pdata = reinterpret_cast<void*>(kStreamBeingSetUp);
     if (TvxPWorld* world = GetWorld()) world->setbaseurl(stream->url);
     TvxPBrowser::BeginMainStream();
+    // The length drives the progress bar while the world arrives; 0 is a length not known.
+    if (TvxPLoader* loader = GetLoader(); loader && loader->GetUnpacker())
+        loader->GetUnpacker()->SetStreamLength(stream->end);
     number(stream);
 }
 
@@ -58,5 +62,10 @@ void CNSBrowser::StepLoader() {
 void CNSBrowser::SetNPWindow(NPWindow* window) {
     SetNativeWindow(window);
     npwindow_ = window;
+    InvalidateCurrentWindow();
+}
+
+void CNSBrowser::ForgetNPWindow() {
+    npwindow_ = nullptr;
     InvalidateCurrentWindow();
 }

@@ -28,6 +28,9 @@ public:
     // Keeps the window (not owned), hands it to the native layer and forgets the cached window.
     void SetNPWindow(NPWindow* window);
     NPWindow* GetNPWindow() const { return npwindow_; }
+    // The window was taken away: no frame is stepped or drawn and the loader waits until a
+    // window is handed over again. The native window record stays.
+    void ForgetNPWindow();
     // The native window record of a window; the X layer makes it.
     virtual void SetNativeWindow(const NPWindow* /*window*/) {}
 

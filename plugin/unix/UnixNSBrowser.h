@@ -52,11 +52,12 @@ public:
     // ---- X pointer events ----
     // X buttons 1 to 3 as left, middle and right; presses and releases of any other button (the
     // wheel's among them) are dropped. A press first moves the pointer to its place without a
-    // button. Times come from the wall clock; no modifier keys are passed.
+    // button. Times come from the wall clock; no modifier keys are passed. A button the player
+    // holds that a press's or a motion's state shows up is released there first.
     virtual void HandleMouseDown(_XEvent* event);
     virtual void HandleMouseUp(_XEvent* event);
-    // Motion, which the handler hears only while a button is held: a move with the button of
-    // the last press. A motion hint is a move to where the server says the pointer is now.
+    // Motion, with or without a button: a move with the buttons the event's state holds. A motion
+    // hint is a move to where the server says the pointer is now, with what it holds now.
     virtual void HandleAdjustCursor(_XEvent* event);
 
 protected:
@@ -67,8 +68,8 @@ protected:
 
 private:
     // ---- X pointer events ----
-    // The button of the last press that counted.
-    tvx::anim::SWmousebutton currentbutton_ = tvx::anim::kMouseNone;
+    // Releases, at x,y, the buttons the player holds that an X state word shows up.
+    void release_buttons_up(unsigned int state, int32_t x, int32_t y, double time);
 
     // Deletes the world's window on the record, then the record.
     void delete_native_window();

@@ -7,6 +7,7 @@
 #include "plugin/Limits.h"
 #include "plugin/unix/XKeys.h"
 #include "render/display/XWindow.h"
+#include "render/surface/XErrorTrap.h"
 #include "interact/Keyboard.h"
 #include "world/ui/Window.h"
 
@@ -23,6 +24,8 @@ constexpr int32_t kNativeWindowFlags = 7;
 
 void CUnixNSBrowser::delete_native_window() {
     if (!nativewindow_) return;
+    // The world's window lets its X resources go, for a window the browser may have destroyed.
+    const tvx::render::XErrorTrap trap(nativewindow_->display);
     if (TvxPWorld* world = GetWorld()) {
         const SWworld::ViewControl bracket(world);
         for (SWwindow* w = world->windows().getfirstwindow(); w; w = world->windows().getnextwindow(w)) {

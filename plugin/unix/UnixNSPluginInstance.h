@@ -30,10 +30,11 @@ public:
 
     // ---- X window, timer and events ----
     // Takes the browser's window: the player's native window, the 5 ms timer and the event
-    // handler on the window's widget. A window without platform data changes nothing; one whose
-    // display or widget is missing leaves the instance without a timer until the next. Answers 0,
-    // except for a window on a display the X toolkit does not know: that one is refused with 1
-    // and a line on standard error, and changes nothing.
+    // handler on the window's widget. A window taken away (none at all, one without platform data
+    // or one without an X window) stops the timer and the drawing and forgets the window until
+    // the next; one whose display or widget is missing leaves the instance without a timer until
+    // the next. Answers 0, except for a window on a display the X toolkit does not know: that one
+    // is refused with 1 and a line on standard error, and changes nothing.
     int16_t SetNPWindow(NPWindow* window) override;
     void StartTimer();
     void StopTimer();
@@ -62,6 +63,8 @@ protected:
 private:
     // ---- X window, timer and events ----
     void remove_event_handler();
+    // No timer, no X window, no window for the player; the native window record stays.
+    void take_window_away();
     static void widget_destroyed(_WidgetRec* widget, void* instance, void* call_data);
 
     _XDisplay* display_ = nullptr;

@@ -26,8 +26,8 @@ void TvxXEventHandler(Widget, void* instance, XEvent* event, char*) {
 }
 
 int16_t CUnixNSPluginInstance::SetNPWindow(NPWindow* window) {
-    if (!window || !window->ws_info) return NPErr_None;
-    Display* display = static_cast<NPXWindowInfo*>(window->ws_info)->display;
+    const auto* info = window ? static_cast<const NPXWindowInfo*>(window->ws_info) : nullptr;
+    Display* display = info ? info->display : nullptr;
     // The toolkit ends the process when asked about a display it does not know (a host that
     // believes the plug-in wants XEmbed hands over a socket window of its own toolkit's display).
     // Such a window is refused and changes nothing: the timer, the handler and the window of an
@@ -37,6 +37,12 @@ int16_t CUnixNSPluginInstance::SetNPWindow(NPWindow* window) {
                    stderr);
         std::fflush(stderr);
         return NPErr_Generic;
+    }
+    // A browser takes its window away as no window at all, as one without platform data or as one
+    // without an X window; the page's element may be gone and its X window destroyed right after.
+    if (!window || !info || !window->window) {
+        take_window_away();
+        return NPErr_None;
     }
     StopTimer();
     if (!display) return NPErr_None;
@@ -64,6 +70,16 @@ int16_t CUnixNSPluginInstance::SetNPWindow(NPWindow* window) {
     return NPErr_None;
 }
 
+void CUnixNSPluginInstance::take_window_away() {
+    StopTimer();
+    display_ = nullptr;
+    xwindow_ = 0;
+    widget_ = nullptr;
+    // The handler stays: a press while the window is away is taken as one while it is hidden,
+    // and shows once a window is handed over again. An expose draws nothing meanwhile.
+    ForgetNPWindow();
+}
+
 void CUnixNSPluginInstance::StartTimer() {
     if (detached_ || !context_) return;
     timer_ = XtAppAddTimeOut(context_, tvx::plugin::kTickMilliSecs, &TvxXTimerFunction, this);
@@ -76,6 +92,9 @@ void CUnixNSPluginInstance::StopTimer() {
 
 void CUnixNSPluginInstance::remove_event_handler() {
     if (!handlerwidget_) return;
+    // The toolkit selects the widget's events anew, on a window the browser may have destroyed
+    // behind its back.
+    const tvx::render::XErrorTrap trap(XtDisplay(handlerwidget_));
     XtRemoveEventHandler(handlerwidget_, kEventMask, False, &TvxXEventHandler, this);
     XtRemoveCallback(handlerwidget_, XtNdestroyCallback, &widget_destroyed, this);
     handlerwidget_ = nullptr;
@@ -149,6 +168,8 @@ void CUnixNSPluginInstance::EventHandler(XEvent* event) {
             player_->HandleAdjustCursor(event);
             break;
         case Expose: {
+            // Without a window nothing is drawn until one is handed over again.
+            if (!xwindow_) break;
             const tvx::render::XErrorTrap trap(display_);
             player_->HandleUpdate(true);
             break;

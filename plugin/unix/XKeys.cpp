@@ -81,3 +81,11 @@ tvx::anim::SWmousebutton XButton2TvxButton(unsigned int xbutton) {
         default: return tvx::anim::kMouseNone;
     }
 }
+
+tvx::anim::SWmousebutton XButtonState2TvxButtons(unsigned int state) {
+    int32_t buttons = tvx::anim::kMouseNone;
+    if (state & Button1Mask) buttons |= tvx::anim::kMouseLeft;
+    if (state & Button2Mask) buttons |= tvx::anim::kMouseMiddle;
+    if (state & Button3Mask) buttons |= tvx::anim::kMouseRight;
+    return tvx::anim::SWmousebutton(buttons);
+}

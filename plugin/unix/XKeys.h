@@ -18,3 +18,8 @@ int32_t XKeysymIndex(unsigned int state);
 // and 5, the side buttons 6 and 7 and beyond) gives none: its presses and releases are dropped,
 // so a wheel notch never clicks an object or leaves a button held.
 tvx::anim::SWmousebutton XButton2TvxButton(unsigned int xbutton);
+
+// The player's mask of the buttons an X event's state word holds: Button1Mask left, Button2Mask
+// middle, Button3Mask right; the wheel's and the side buttons' bits and the modifiers count for
+// nothing, as their presses do.
+tvx::anim::SWmousebutton XButtonState2TvxButtons(unsigned int state);

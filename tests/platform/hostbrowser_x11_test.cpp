@@ -3,7 +3,9 @@
 // screenshots, and the private server gone after the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,58 @@ TEST_F(HostBrowserTest, AsFileHandsTheFileOverBeforeTheStreamEnds) {
     EXPECT_GT(ended, as_file);
 }
 
+// A slow link: the writes of a stream come --write-every frames apart, the first at once; with
+// --unknown-length the stream tells no length.
+TEST_F(HostBrowserTest, ASlowLinksWritesComeFramesApartAndAnUnknownLengthIsZero) {
+    HostLog log;
+    ASSERT_TRUE(log.open(log_path_));
+    HostBrowser host(options({"--chunk=10000", "--write-every=2", "--unknown-length"}), log);
+    ASSERT_EQ(host.start(), tvx::host::kExitSuccess);
+    // A turn writes (if the frame allows) before it ticks: once a turn has counted frame g, the
+    // writes of frames 0 to g - 1 are done, one for each even frame: g = 2 saw one write, 3 and 4
+    // two, and so on, up to the world's four. (The turn that begins the stream writes nothing, and
+    // on a busy machine it may tick already: frame 1 may come before the first write.)
+    for (uint64_t seen = 0; seen < 10;) {
+        ASSERT_TRUE(host.turn());
+        if (host.frames() == seen) continue;
+        seen = host.frames();
+        if (seen < 2) continue;
+        const long long expected = std::min<long long>((static_cast<long long>(seen) - 1) / 2 + 1, 4);
+        EXPECT_EQ(count_lines(lines(), "write url="), expected) << "at frame " << seen;
+    }
+    const auto l = lines();
+    EXPECT_GE(find_line(l, "newstream url=file://" + world_ + " end=0 -> 0"), 0);
+    EXPECT_EQ(values_of(l, "write url=", "offset"), (std::vector<long long>{0, 10000, 20000, 30000}));
+    EXPECT_EQ(host.finish(tvx::host::kExitSuccess), tvx::host::kExitSuccess);
+}
+
+// The window taken away as a null NPWindow and as one without its platform data, and handed back:
+// the plug-in hears each, and the frames go on at the host's rate meanwhile.
+TEST_F(HostBrowserTest, TheWindowIsTakenAwayInEitherFormAndHandedBack) {
+    const std::string script = dir_.file("script.txt");
+    std::ofstream(script) << "at 3 unset-window\nat 6 show\nat 9 unset-wsinfo\nat 12 show\n";
+    ASSERT_EQ(run({"--frames=16", "--script=" + script}), tvx::host::kExitSuccess);
+    const auto l = lines();
+    // The test plug-in answers 2 for no window at all, 0 for a window it cannot use.
+    const int null = find_line(l, "setwindow NULL -> 2");
+    ASSERT_GE(null, 0);
+    const int shown = find_line(l, "setwindow window=0x", null);
+    ASSERT_GT(shown, null);
+    EXPECT_EQ(l[size_t(shown)].find("ws_info"), std::string::npos);
+    const int bare = find_line(l, "plugin setwindow window=", shown + 1);
+    ASSERT_GT(bare, shown);
+    EXPECT_NE(l[size_t(bare)].find(" display=NULL depth=0"), std::string::npos) << l[size_t(bare)];
+    const int bare_host = find_line(l, "setwindow window=0x", bare);
+    ASSERT_GT(bare_host, bare);
+    EXPECT_NE(l[size_t(bare_host)].find(" width=48 height=32 ws_info=NULL -> 0"), std::string::npos)
+        << l[size_t(bare_host)];
+    EXPECT_EQ(l[size_t(bare_host)].find("window=0x0 "), std::string::npos) << "the window itself is still named";
+    const int back = find_line(l, "setwindow window=0x", bare_host + 1);
+    ASSERT_GT(back, bare_host);
+    EXPECT_NE(l[size_t(back)].find(" width=48 height=32 -> 0"), std::string::npos) << l[size_t(back)];
+    EXPECT_GE(find_line(l, "Reached frame 16", back), 0);
+}
+
 TEST_F(HostBrowserTest, StreamRequestedInsideAWriteStartsAfterThatWriteHasReturned) {
     const std::string second = dir_.make_file("second.zo", 100);
     ASSERT_EQ(run({kStreamFrames, "--chunk=1000", "geturl_in_write=file://" + second}), tvx::host::kExitSuccess);
@@ -366,6 +420,26 @@ TEST_P(HostBrowserPointer, PressReachesTheHandlerAndMotionWithoutAButtonDoesNot)
     EXPECT_GE(find_line(l, "plugin event ButtonRelease button=1 x=12 y=7 state=0x100"), 0);
     EXPECT_GE(find_line(l, "plugin event KeyPress keysym=0x41 state=0x1"), 0);
     EXPECT_EQ(find_line(l, "plugin event MotionNotify x=5"), -1);
+    EXPECT_EQ(host.finish(tvx::host::kExitSuccess), tvx::host::kExitSuccess);
+}
+
+// A widget that asks for all pointer motion (as a GTK host's does): the toolkit hands motion with
+// no button held to the plug-in's handler too, which asked for button motion alone.
+TEST_P(HostBrowserPointer, AWidgetAskingForAllMotionPassesMotionWithoutAButton) {
+    HostLog log;
+    ASSERT_TRUE(log.open(log_path_));
+    std::vector<std::string> args = {"--widget-motion=all"};
+    if (hints()) args.push_back("--motion-hints");
+    HostBrowser host(options(args), log);
+    ASSERT_EQ(host.start(), tvx::host::kExitSuccess);
+    ASSERT_TRUE(turn_until(host, log_path_, [](const auto& l) { return find_line(l, "destroystream") >= 0; }));
+    ScriptCommand move;
+    move.verb = ScriptVerb::MovePointer;
+    move.x = 5;
+    move.y = 6;
+    host.run_command(move);
+    const std::string seen = std::string("plugin event MotionNotify x=5 y=6 state=0x0") + (hints() ? " hint" : "");
+    ASSERT_TRUE(turn_until(host, log_path_, [&](const auto& l) { return find_line(l, seen) >= 0; }));
     EXPECT_EQ(host.finish(tvx::host::kExitSuccess), tvx::host::kExitSuccess);
 }
 

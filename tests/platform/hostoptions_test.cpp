@@ -104,6 +104,29 @@ TEST_F(HostOptionsTest, MotionHintsAreAsked) {
               std::string::npos);
 }
 
+// The widget's own motion, a slow link and a stream that tells no length: none of them by default,
+// none of them passed to the plug-in.
+TEST_F(HostOptionsTest, WidgetMotionSlowLinksAndUnknownLengthsAreAsked) {
+    HostOptions plain, asked;
+    ASSERT_TRUE(parse({"--plugin=p.so", "src=" + world_}, plain).ok);
+    EXPECT_FALSE(plain.widget_motion_all);
+    EXPECT_EQ(plain.write_every, 0u);
+    EXPECT_FALSE(plain.unknown_length);
+    ASSERT_TRUE(parse({"--plugin=p.so", "--widget-motion=all", "--write-every=3", "--unknown-length", "src=" + world_},
+                      asked)
+                    .ok);
+    EXPECT_TRUE(asked.widget_motion_all);
+    EXPECT_EQ(asked.write_every, 3u);
+    EXPECT_TRUE(asked.unknown_length);
+    EXPECT_EQ(asked.attributes.size(), 1u) << "the plug-in is not told";
+    HostOptions none;
+    ASSERT_TRUE(parse({"--plugin=p.so", "--widget-motion=all", "--widget-motion=none", "src=" + world_}, none).ok);
+    EXPECT_FALSE(none.widget_motion_all) << "the later one wins";
+    const std::string help = tvx::host::usage_text();
+    for (const char* line : {"\n  --widget-motion=none|all\n", "\n  --write-every=N ", "\n  --unknown-length "})
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+}
+
 struct BadLine {
     const char* label;
     std::vector<std::string> args;  // "WORLD" stands for the readable world file
@@ -148,6 +171,14 @@ const BadLine kBadLines[] = {
     {"WindowSizeHalf", {"--plugin=p", "src=WORLD", "--window-size=10"}, "option --window-size"},
     {"FlagWithValue", {"--plugin=p", "src=WORLD", "--headless=yes"}, "option --headless"},
     {"MotionHintsWithValue", {"--plugin=p", "src=WORLD", "--motion-hints=1"}, "option --motion-hints: takes no value"},
+    {"WidgetMotionUnknown", {"--plugin=p", "src=WORLD", "--widget-motion=button"},
+     "option --widget-motion: must be none or all"},
+    {"WidgetMotionWithoutValue", {"--plugin=p", "src=WORLD", "--widget-motion"},
+     "option --widget-motion: must be none or all"},
+    {"WriteEveryZero", {"--plugin=p", "src=WORLD", "--write-every=0"}, "option --write-every"},
+    {"WriteEveryNotANumber", {"--plugin=p", "src=WORLD", "--write-every=slow"}, "option --write-every"},
+    {"UnknownLengthWithValue", {"--plugin=p", "src=WORLD", "--unknown-length=1"},
+     "option --unknown-length: takes no value"},
     {"MapWithoutFile", {"--plugin=p", "src=WORLD", "--map=http://a/b"}, "option --map"},
     {"MapUnreadable", {"--plugin=p", "src=WORLD", "--map=http://a/b=/nonexistent"}, "option --map: cannot read"},
     {"ScriptMissing", {"--plugin=p", "src=WORLD", "--script=/nonexistent/s"}, "option --script: cannot read"},
@@ -206,6 +237,31 @@ TEST_F(HostOptionsTest, ScriptCommandsAreReadAndOrderedByFrame) {
     EXPECT_EQ(o.script[7].verb, ScriptVerb::PrintFull);
     EXPECT_EQ(o.script[8].text[0], '/');  // made absolute
     EXPECT_EQ(o.script[9].verb, ScriptVerb::Quit);
+}
+
+// The two ways of taking the window away take no arguments.
+TEST_F(HostOptionsTest, WindowTakeAwaysAreReadAsCommandsOfTheirOwn) {
+    std::vector<ScriptCommand> commands;
+    ASSERT_FALSE(tvx::host::parse_script("at 4 unset-wsinfo\nat 3 unset-window\nat 5 show\n", commands).has_value());
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[0].verb, ScriptVerb::UnsetWindow);
+    EXPECT_EQ(commands[0].word, "unset-window");
+    EXPECT_EQ(commands[1].verb, ScriptVerb::UnsetWsInfo);
+    EXPECT_EQ(commands[1].frame, 4u);
+    EXPECT_EQ(commands[2].verb, ScriptVerb::Show);
+    for (const auto& [text, message] :
+         {std::pair<const char*, const char*>{"at 1 unset-window now\n",
+                                              "script line 1 \"at 1 unset-window now\": expected \"at FRAME unset-window\""},
+          {"at 1 unset-wsinfo 0\n", "script line 1 \"at 1 unset-wsinfo 0\": expected \"at FRAME unset-wsinfo\""},
+          {"at 1 unset\n", "script line 1 \"at 1 unset\": unknown command \"unset\""}}) {
+        commands.clear();
+        const auto error = tvx::host::parse_script(text, commands);
+        ASSERT_TRUE(error.has_value()) << text;
+        EXPECT_NE(error->find(message), std::string::npos) << *error;
+    }
+    const std::string help = tvx::host::usage_text();
+    for (const char* form : {"\n    unset-window ", "\n    unset-wsinfo "})
+        EXPECT_NE(help.find(form), std::string::npos) << form;
 }
 
 // A mistake names the line by number and text, and the form the command takes.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/world/ClickableWorld.h"
 #include "support/world/SampleWorld.h"
 #include "support/world/StreamWorlds.h"
 #include "tests/platform/HostTestSupport.h"
@@ -514,6 +515,162 @@ INSTANTIATE_TEST_SUITE_P(Cases, TvxHostTwoWorlds,
 
 INSTANTIATE_TEST_SUITE_P(Cuts, TvxHostHeaderCuts, ::testing::Values(1, 3, 7, 8, 9, 14, 19, 20),
                          [](const auto& info) { return "Bytes" + std::to_string(info.param); });
+
+// The real plug-in in a window of kShotWidth x kShotHeight, on the world of `file`.
+class TvxHostRealPlugin : public TvxHostTest {
+protected:
+    static constexpr int kShotWidth = 100;
+    static constexpr int kShotHeight = 60;
+
+    void write_world(const tvxtest::Bytes& file) {
+        std::ofstream(world_, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    Outcome run_real(const std::string& script, std::vector<std::string> more) {
+        const std::string path = dir_.file("script.txt");
+        std::ofstream(path) << script;
+        std::vector<std::string> args = {std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
+                                         "src=" + world_, "width=" + std::to_string(kShotWidth),
+                                         "height=" + std::to_string(kShotHeight), "--script=" + path};
+        args.insert(args.end(), more.begin(), more.end());
+        return run(args);
+    }
+    // The pixels of a shot the run wrote.
+    std::vector<tvxtest::Rgb> shot(const std::string& name) {
+        int w = 0, h = 0;
+        std::vector<tvxtest::Rgb> pixels;
+        EXPECT_TRUE(tvxtest::read_png(dir_.file(name), w, h, pixels)) << name;
+        EXPECT_EQ(w, kShotWidth);
+        EXPECT_EQ(h, kShotHeight);
+        if (pixels.size() != size_t(kShotWidth) * kShotHeight) pixels.assign(size_t(kShotWidth) * kShotHeight, {-1, -1, -1});
+        return pixels;
+    }
+    static tvxtest::Rgb at(const std::vector<tvxtest::Rgb>& pixels, int x, int y) {
+        return pixels[size_t(y) * kShotWidth + size_t(x)];
+    }
+};
+
+std::string rgb_text(const tvxtest::Rgb& c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+bool same(const tvxtest::Rgb& a, const tvxtest::Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+struct ProgressCase {
+    const char* label;
+    std::vector<std::string> more;  // attributes and host options
+    bool shown;
+    tvxtest::Rgb filled;     // the middle row of the filled part
+    tvxtest::Rgb remainder;  // the empty part
+};
+
+class TvxHostProgressBar : public TvxHostRealPlugin, public ::testing::WithParamInterface<ProgressCase> {};
+
+// The page's world arrives over a slow link, a quarter of the file a frame, and the shot at frame 2
+// is taken while it arrives. A turn of the host's loop writes before it ticks, and a command of
+// frame 2 runs at the start of the turn after the tick that reached it: the picture in the shot
+// is that tick's, with every write before the shot (one or two: two when every tick had a turn
+// of its own before it, one when the machine held the host back past two ticks).
+//
+// The bar runs along the bottom of the window: five rows with five below them (rows 50 to 54 of
+// 60), inset a tenth of the width each side (columns 10 to 89), its filled part as long as the
+// share that has come (for two quarters, columns 10 to about 50).
+//
+// The filled part is PBCOLOR, opaque, shaded by the bar's grey band: its middle row (row 52) has
+// the band's white texel 0xFF, and each channel c of the colour gives floor(0xFF x c / 256), so
+// 0xFF gives 0xFE and 0 gives 0; what the frame had there (black) adds nothing, since the texel's
+// alpha is 0x60 and 0 x (255 - 0x60) / 256 is 0. The empty part is the colour's (c x 0x6060) >> 16
+// in each channel (0xFF gives 0x5F), translucent over the black frame, which it leaves as it is.
+TEST_P(TvxHostProgressBar, ShowsTheShareOfTheStreamThatHasCome) {
+    const tvxtest::Bytes file = tvxtest::clickable_world();
+    write_world(file);
+    const size_t chunk = (file.size() + 3) / 4;
+    std::vector<std::string> more = {"--chunk=" + std::to_string(chunk), "--write-every=1"};
+    more.insert(more.end(), GetParam().more.begin(), GetParam().more.end());
+    const Outcome o = run_real("at 2 shot " + dir_.file("arriving.png") + "\nat 40 shot " + dir_.file("loaded.png") +
+                                   "\nat 40 quit\n",
+                               more);
+    ASSERT_EQ(o.code, 0) << o.errors;
+    const auto l = lines();
+    const int shot_line = find_line(l, "Screenshot " + dir_.file("arriving.png"));
+    ASSERT_GE(shot_line, 0);
+    const int writes = tvxtest::count_lines(std::vector<std::string>(l.begin(), l.begin() + shot_line), "write url=");
+    ASSERT_GE(writes, 1);
+    ASSERT_LE(writes, 2);
+
+    const auto arriving = shot("arriving.png");
+    const tvxtest::Rgb corner = at(arriving, 0, 0);
+    if (!GetParam().shown) {
+        // Nothing drawn: the window is as the host made it, all of one colour.
+        for (size_t i = 0; i < arriving.size(); ++i)
+            ASSERT_TRUE(same(arriving[i], corner)) << "pixel " << i << " " << rgb_text(arriving[i]);
+        return;
+    }
+    const tvxtest::Rgb black{0, 0, 0};
+    EXPECT_TRUE(same(corner, black)) << rgb_text(corner);
+    // The share that has come over the bar's 80 columns; two columns each side of the split are
+    // left to the rounding of the edge.
+    const double split = 10.0 + 80.0 * double(size_t(writes) * chunk) / double(file.size());
+    for (const int x : {10, 11, int(split) - 2}) {
+        EXPECT_TRUE(same(at(arriving, x, 52), GetParam().filled)) << x << " " << rgb_text(at(arriving, x, 52));
+    }
+    for (const int x : {int(split) + 3, 70, 89}) {
+        EXPECT_TRUE(same(at(arriving, x, 52), GetParam().remainder)) << x << " " << rgb_text(at(arriving, x, 52));
+    }
+    for (const int y : {50, 54})
+        EXPECT_FALSE(same(at(arriving, 20, y), black)) << "the bar's row " << y;
+    // Nothing beside, above or below it.
+    for (const auto& [x, y] : {std::pair{9, 52}, {90, 52}, {20, 49}, {20, 55}, {70, 49}, {70, 59}, {50, 30}})
+        EXPECT_TRUE(same(at(arriving, x, y), black)) << x << "," << y << " " << rgb_text(at(arriving, x, y));
+
+    // The world unpacked, the bar is gone.
+    const auto loaded = shot("loaded.png");
+    for (const auto& [x, y] : {std::pair{11, 52}, {30, 52}, {70, 52}, {89, 52}}) {
+        EXPECT_FALSE(same(at(loaded, x, y), GetParam().filled)) << x << "," << y;
+        EXPECT_FALSE(same(at(loaded, x, y), GetParam().remainder)) << x << "," << y;
+    }
+}
+
+const ProgressCase kProgressCases[] = {
+    {"InThePagesColour", {"PBCOLOR=FF00FF"}, true, {0xFE, 0, 0xFE}, {0x5F, 0, 0x5F}},
+    {"WhiteByDefault", {}, true, {0xFE, 0xFE, 0xFE}, {0x5F, 0x5F, 0x5F}},
+    {"HiddenByDisablePB", {"PBCOLOR=FF00FF", "DISABLEPB=1"}, false, {}, {}},
+    {"NoneForAnUnknownLength", {"PBCOLOR=FF00FF", "--unknown-length"}, false, {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TvxHostProgressBar, ::testing::ValuesIn(kProgressCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+class TvxHostWindowAway : public TvxHostRealPlugin, public ::testing::WithParamInterface<const char*> {};
+
+// The window taken away in each of its forms: a click on the triangle (whose click hides it) and
+// exposes meanwhile draw nothing and cause no X error (a frame drawn for the first expose would
+// take the click, one for the second would show it); the window handed back draws the click.
+TEST_P(TvxHostWindowAway, DrawsNothingUntilTheWindowIsBack) {
+    write_world(tvxtest::clickable_world(tvxtest::ClickAction::kHide));
+    // The triangle covers the middle of the window.
+    constexpr int kX = kShotWidth / 2, kY = kShotHeight / 2;
+    const std::string press = " 1 " + std::to_string(kX) + " " + std::to_string(kY) + "\n";
+    const Outcome o = run_real("at 40 shot " + dir_.file("before.png") + "\nat 41 " + GetParam() +
+                                   "\nat 42 press" + press + "at 42 release" + press + "at 43 expose\nat 47 expose\n" +
+                                   "at 55 shot " + dir_.file("away.png") + "\nat 56 show\nat 90 shot " +
+                                   dir_.file("back.png") + "\nat 90 quit\n",
+                               {});
+    ASSERT_EQ(o.code, 0) << o.errors;
+    const auto l = lines();
+    EXPECT_EQ(find_line(l, "X error"), -1);
+    const tvxtest::Rgb triangle{0xFF, 0x80, 0x40};
+    EXPECT_TRUE(same(at(shot("before.png"), kX, kY), triangle)) << rgb_text(at(shot("before.png"), kX, kY));
+    EXPECT_TRUE(same(at(shot("away.png"), kX, kY), triangle)) << "drawn while away: " << rgb_text(at(shot("away.png"), kX, kY));
+    EXPECT_FALSE(same(at(shot("back.png"), kX, kY), triangle)) << "the click is not drawn once the window is back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TvxHostWindowAway, ::testing::Values("hide", "unset-window", "unset-wsinfo"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 #endif
 
 TEST_F(TvxHostTest, ResizeHandsOverTheNewSizeAndTheScreenHoldsIt) {

@@ -732,6 +732,22 @@ private:
     // Set when a scene failed to begin; the next drawing step resizes the first window with force.
     bool resizepending_ = false;
 
+    // ---- the load progress bar while the file arrives ----
+    // The step of a world whose file is still arriving: the windows show the engine object's own
+    // layers alone, the progress bar that the front end drives with the bytes so far. A picture
+    // is drawn when the bar changed, or when a window asks for one once a bar has been shown;
+    // nothing at all while no bar was ever shown, and nothing once the file's load has begun.
+    // True when a window was presented.
+    bool arrivalstep();
+    enum class ArrivalPicture : uint8_t {
+        kNone,     // nothing drawn yet
+        kBar,      // the bar at arrivalvalue_
+        kCleared,  // the bar taken away again (a stream that ended without a load)
+        kOver,     // the load has begun: the world's own frames take over
+    };
+    ArrivalPicture arrivalpicture_ = ArrivalPicture::kNone;
+    float arrivalvalue_ = 0.0f;
+
     // ---- simulation start, stop and reset ----
     // Every recorded node back under its initial parent (the root for none).
     void restore_hierarchy();

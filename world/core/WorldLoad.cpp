@@ -70,6 +70,8 @@ void SWworld::registerlinktwin(SWmovable* twin) {
 
 void SWworld::begindownload(uint32_t version) {
     initialised_ = false;
+    // The file is whole: from now on the world's own frames show it.
+    arrivalpicture_ = ArrivalPicture::kOver;
     backgroundshown_ = false;
     signalled_ = false;
     loadingsuccessful_ = true;

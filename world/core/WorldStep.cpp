@@ -13,6 +13,7 @@
 #include "world/ui/Window.h"
 #include "world/ui/ToolTips.h"
 #include "world/core/WorldLookups.h"
+#include "world/Limits.h"
 
 #include <cmath>
 
@@ -81,9 +82,12 @@ bool SWworld::step(bool render, bool force) {
         if (CTvx_WindowManagerX11* m = w->getwindowsmanager())
             if (CTvx_RenderDevice* d = m->GetRenderDevice()) d->SetTime(device_time);
 
-    // A world still loading draws nothing of its own; a version-1 file never leaves this state
-    // and is shown by the preview instead.
-    if (!initialised_) return browseinfo_ ? previewstep() : false;
+    // A world still loading draws nothing of its own but the progress bar of its arriving file;
+    // a version-1 file never leaves this state and is shown by the preview instead.
+    if (!initialised_) {
+        if (browseinfo_) return previewstep();
+        return render ? arrivalstep() : false;
+    }
 
     const uint32_t frame_start = CTvx_Timer::Now();
     framestart_ = static_cast<int32_t>(frame_start);
@@ -125,6 +129,54 @@ bool SWworld::step(bool render, bool force) {
     }
 
     frameduration_ = static_cast<int32_t>(CTvx_Timer::Now() - frame_start);
+    return presented;
+}
+
+bool SWworld::arrivalstep() {
+    if (!obj_ || arrivalpicture_ == ArrivalPicture::kOver) return false;
+    const bool shown = obj_->GetCustomProgressShown();
+    const float value = obj_->GetCustomProgress();
+    bool changed = false;
+    switch (arrivalpicture_) {
+        case ArrivalPicture::kNone:
+        case ArrivalPicture::kCleared:
+            changed = shown;
+            break;
+        case ArrivalPicture::kBar:
+            changed = !shown || std::fabs(value - arrivalvalue_) >= tvx::world::kArrivalRedrawStep;
+            break;
+        case ArrivalPicture::kOver:
+            break;
+    }
+    // Until a bar has been shown the window keeps what the browser gave it.
+    if (arrivalpicture_ == ArrivalPicture::kNone && !shown) return false;
+
+    bool presented = false;
+    bool failed = false;
+    for (SWwindow* w = windows_.getfirstwindow(); w; w = w->getnext()) {
+        if (!w->isenabled()) continue;
+        CTvx_WindowManagerX11* manager = w->getwindowsmanager();
+        if (!manager || !w->getview()) continue;
+        const bool asked = w->takechange();
+        if (!changed && !asked) continue;
+        fitwindowsize(w, failed);
+        if (asked) manager->SetRedraw();
+        manager->Clear();
+        manager->SetDestination(0);
+        // The object holds nothing of the file yet: its scene layer draws nothing.
+        if (!draw_scene(obj_.get(), manager, false)) {
+            resizepending_ = failed = true;
+            continue;
+        }
+        if (!resizepending_) {
+            manager->Blit();
+            presented = true;
+        }
+    }
+    if (presented) {
+        arrivalpicture_ = shown ? ArrivalPicture::kBar : ArrivalPicture::kCleared;
+        arrivalvalue_ = value;
+    }
     return presented;
 }
 

@@ -1,6 +1,7 @@
 // A drag through the X layer turns a world's trackball as far as the pointer went, whether the
 // host sends every motion or its widget asks for motion hints, which the server answers with one
-// motion event until the plug-in asks where the pointer is.
+// motion event until the plug-in asks where the pointer is; and moves with no button held, which
+// a widget that asks for all pointer motion passes on, turn nothing after it.
 #include <gtest/gtest.h>
 
 #include "nodes/Movable.h"
@@ -26,13 +27,14 @@ constexpr int kX = 2, kFromY = 2, kStep = 10, kSteps = 3;
 // Ticks between the steps, so that each step is a motion of its own.
 constexpr uint64_t kTicksPerStep = 3;
 
-tvx::host::ScriptCommand pointer(tvx::host::ScriptVerb verb, int x, int y) {
+// A move holds the left button unless told otherwise.
+tvx::host::ScriptCommand pointer(tvx::host::ScriptVerb verb, int x, int y, unsigned held = Button1Mask) {
     tvx::host::ScriptCommand c;
     c.verb = verb;
     c.button = 1;
     c.x = x;
     c.y = y;
-    c.buttons = verb == tvx::host::ScriptVerb::MovePointer ? Button1Mask : 0;
+    c.buttons = verb == tvx::host::ScriptVerb::MovePointer ? held : 0;
     return c;
 }
 
@@ -80,5 +82,85 @@ TEST_P(ArcballDragX11, TurnsTheTrackballAsFarAsThePointerWent) {
 
 INSTANTIATE_TEST_SUITE_P(Delivery, ArcballDragX11, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "MotionHints" : "PlainMotion"); });
+
+// How the drag ends before the pointer moves on with no button held.
+enum class DragEnd {
+    kReleaseInside,   // released where the drag ended
+    kReleaseOutside,  // released beyond the window's right edge: the grab brings it all the same
+    kReleaseNotSeen,  // let go where this handler never heard of it: the next motion's state tells
+};
+
+struct NoButtonCase {
+    const char* label;
+    bool hints;
+    DragEnd end;
+};
+
+class NoButtonMovesX11 : public ::testing::TestWithParam<NoButtonCase> {};
+
+// A widget that asks for all pointer motion hands the plug-in's handler every motion, also with
+// no button held: after the drag, such moves turn nothing, however the drag ended.
+TEST_P(NoButtonMovesX11, TurnNothingAfterADrag) {
+    TVX_REQUIRE_HOST_DISPLAY();
+    const NoButtonCase& c = GetParam();
+    TrackballParams params;
+    params.modes = {0, 6, 7};
+    params.spin_enabled = 0;
+    const Bytes ball = ChannelRecord().record(tag("7443"), trackball_params_body(params)).end().bytes();
+    HostedPlugin h;
+    h.motion_hints = c.hints;
+    h.widget_motion_all = true;
+    h.headless = true;
+    ASSERT_EQ(h.start(animated_world(AnimatedAction::kArcball, 0, mebk_payload({}), ball)), tvx::host::kExitSuccess);
+    ASSERT_TRUE(h.turn_until([&] { return h.running(); })) << "the world did not start";
+    SWworld* world = h.player()->GetWorld();
+    auto* tri = dynamic_cast<SWmovable*>(world->getrootnode()->findbyname("tri"));
+    ASSERT_NE(tri, nullptr);
+
+    tvx::host::HostBrowser& host = h.host();
+    host.run_command(pointer(tvx::host::ScriptVerb::PressButton, 32, 24));
+    host.run_command(pointer(tvx::host::ScriptVerb::ReleaseButton, 32, 24));
+    ASSERT_TRUE(h.ticks(20));
+
+    host.run_command(pointer(tvx::host::ScriptVerb::PressButton, kX, kFromY));
+    ASSERT_TRUE(h.ticks(kTicksPerStep));
+    for (int i = 1; i <= kSteps; ++i) {
+        host.run_command(pointer(tvx::host::ScriptVerb::MovePointer, kX, kFromY + i * kStep));
+        ASSERT_TRUE(h.ticks(kTicksPerStep));
+    }
+    const int end_y = kFromY + kSteps * kStep;
+    if (c.end == DragEnd::kReleaseInside) host.run_command(pointer(tvx::host::ScriptVerb::ReleaseButton, kX, end_y));
+    if (c.end == DragEnd::kReleaseOutside) host.run_command(pointer(tvx::host::ScriptVerb::ReleaseButton, 200, end_y));
+    ASSERT_TRUE(h.ticks(10));
+
+    // The drag turned the node by its 30 pixels: 0.03 turns about x.
+    const CTvx_Matrix dragged = tri->gettransform();
+    const CTvx_Vector y = apply_point(dragged, CTvx_Vector(0, 1, 0));
+    ASSERT_NEAR(std::fabs(y.z), std::sin(kTwoPi * kSteps * kStep / 1000.0), 1e-4);
+
+    // Back up the way the drag came, and across, with no button held.
+    for (int i = kSteps - 1; i >= 0; --i) {
+        host.run_command(pointer(tvx::host::ScriptVerb::MovePointer, kX, kFromY + i * kStep, 0));
+        ASSERT_TRUE(h.ticks(kTicksPerStep));
+    }
+    host.run_command(pointer(tvx::host::ScriptVerb::MovePointer, kX + 40, kFromY, 0));
+    ASSERT_TRUE(h.ticks(10));
+    const CTvx_Matrix after = tri->gettransform();
+    for (int row = 1; row <= 4; ++row)
+        for (int col = 1; col <= 4; ++col)
+            EXPECT_EQ(after.GetValue(row, col), dragged.GetValue(row, col)) << row << "," << col;
+    EXPECT_EQ(h.player()->GetMouseButtons(), 0) << "no button is left held";
+}
+
+const NoButtonCase kNoButtonCases[] = {
+    {"PlainMotionReleasedInside", false, DragEnd::kReleaseInside},
+    {"PlainMotionReleasedOutside", false, DragEnd::kReleaseOutside},
+    {"PlainMotionReleaseNotSeen", false, DragEnd::kReleaseNotSeen},
+    // The server's own pointer stays on its screen, which the window fills: its release is inside.
+    {"MotionHintsReleasedInside", true, DragEnd::kReleaseInside},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoButtonMovesX11, ::testing::ValuesIn(kNoButtonCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

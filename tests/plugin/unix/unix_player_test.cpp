@@ -247,7 +247,9 @@ TEST(UnixPlayerClock, IsTheWallClockInMillisecondsAsA32BitCount) {
 
 // ---- the entry point ----
 
-TEST_F(UnixPlayer, SetWindowAnswersTheGuardsAndAWindowWithoutPlatformDataChangesNothing) {
+// A window without platform data, or none at all, takes the window away: the player keeps no
+// window the browser may free, and its native window record stays for the window given back.
+TEST_F(UnixPlayer, SetWindowAnswersTheGuardsAndAWindowWithoutPlatformDataTakesTheWindowAway) {
     EXPECT_EQ(library.plugin.setwindow, &NPP_SetWindow);
     EXPECT_EQ(NPP_SetWindow(nullptr, &window), NPErr_InvalidInstance);
     NPP_t none{};
@@ -259,7 +261,8 @@ TEST_F(UnixPlayer, SetWindowAnswersTheGuardsAndAWindowWithoutPlatformDataChanges
     EXPECT_EQ(NPP_SetWindow(&npp, nullptr), NPErr_None);
     EXPECT_EQ(player().GetNativeWindow(), record);
     EXPECT_EQ(record->window, 1u);
-    EXPECT_EQ(player().GetNPWindow(), &window);
+    EXPECT_EQ(player().GetNPWindow(), nullptr);
+    EXPECT_EQ(instance().GetNPWindow(), nullptr);
     EXPECT_FALSE(instance().HasTimer());
 
     tvx::plugin::ForgetInstance(&npp);

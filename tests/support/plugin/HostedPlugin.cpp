@@ -30,6 +30,7 @@ int HostedPlugin::start(const Bytes& world, std::vector<tvx::host::Attribute> at
     o.width = width;
     o.height = height;
     o.motion_hints = motion_hints;
+    o.widget_motion_all = widget_motion_all;
     o.headless = headless;
     o.attributes.push_back({"src", path});
     for (auto& a : attributes) o.attributes.push_back(std::move(a));

@@ -27,6 +27,9 @@ public:
 
     // Set before start: the host delivers motion as hints, with the server's own pointer.
     bool motion_hints = false;
+    // Set before start: the widget asks for all pointer motion, so that motion with no button
+    // held reaches the plug-in's handler too.
+    bool widget_motion_all = false;
     // Set before start: the host runs on a private X server of its own instead of the display
     // the environment names (a test that moves the server's pointer must not share it).
     bool headless = false;

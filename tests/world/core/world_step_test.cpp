@@ -1,7 +1,9 @@
 // The world's frame step over two recorded windows: the clocks, the gate of a loading world, the
 // sound queues, drawing and presenting with change counters, failed scenes and frozen pictures,
 // the end of a load and a pending stop.
+#include "fileformat/io/Bytes.h"
 #include "media/Sound.h"
+#include "scene/Object.h"
 #include "scene/mesh/CloneManager.h"
 #include "support/world/EventStandIns.h"
 #include "support/world/RecordingHostWorld.h"
@@ -161,6 +163,59 @@ TEST(WorldStepLoading, AWorldNotInitialisedSetsItsDeviceClocksAndDoesNothingElse
     world.step(false, false);
     EXPECT_TRUE(sound->IsInitialised());
     EXPECT_EQ(g_loop_calls, 1);
+}
+
+// While its file arrives, a world shows the progress bar that the front end drives on its engine
+// object: a picture whenever the bar changes or the window asks for one, none before a bar was
+// ever shown, and none once the file's load has begun.
+TEST(WorldStepLoading, AnArrivingFileShowsItsProgressBarWhenItChanges) {
+    TestClock clock{1000};
+    WindowManagerSeam seam;
+    ScriptedSoundPlayers script;
+    RecordingHostWorld world;
+    Tvx_XWindow record = window_record(64, 48);
+    SWwindow* w = world.windows().newwindow(&record, false, 1);
+    CTvx_Object* object = world.getobj();
+    ASSERT_NE(object, nullptr);
+    struct Step {
+        const char* what;
+        void (*before)(SWworld&, SWwindow*);
+        bool render;
+        bool presented;
+    };
+    const Step steps[] = {
+        {"no bar yet: the window keeps what it has", [](SWworld&, SWwindow*) {}, true, false},
+        {"a window's request before any bar", [](SWworld&, SWwindow* win) { win->refresh(); }, true, false},
+        {"a quarter has come", [](SWworld& wd, SWwindow*) { wd.getobj()->SetCustomProgress(true, 0.25f); }, true, true},
+        {"nothing changed", [](SWworld&, SWwindow*) {}, true, false},
+        {"half, in a step that does not draw", [](SWworld& wd, SWwindow*) { wd.getobj()->SetCustomProgress(true, 0.5f); },
+         false, false},
+        {"half, drawn at the next drawing step", [](SWworld&, SWwindow*) {}, true, true},
+        {"the window asks again", [](SWworld&, SWwindow* win) { win->refresh(); }, true, true},
+        // The least step that draws again is 1/1024 of the bar.
+        {"half and 1/2048 more", [](SWworld& wd, SWwindow*) { wd.getobj()->SetCustomProgress(true, 0.5f + 1.0f / 2048); },
+         true, false},
+        {"half and 1/1024 more", [](SWworld& wd, SWwindow*) { wd.getobj()->SetCustomProgress(true, 0.5f + 1.0f / 1024); },
+         true, true},
+        {"the bar taken away: one picture without it", [](SWworld& wd, SWwindow*) { wd.getobj()->SetCustomProgress(false, 0.0f); },
+         true, true},
+        {"still no bar", [](SWworld&, SWwindow*) {}, true, false},
+        {"the load begins", [](SWworld& wd, SWwindow*) {
+             wd.begindownload(tvx::fourcc("0940"));
+             wd.getobj()->SetCustomProgress(true, 0.75f);
+         },
+         true, false},
+        {"a request after the load began", [](SWworld&, SWwindow* win) { win->refresh(); }, true, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        recording(w)->calls.clear();
+        s.before(world, w);
+        EXPECT_EQ(world.step(s.render, false), s.presented);
+        EXPECT_EQ(count(recording(w), "Blit"), s.presented ? 1 : 0);
+        EXPECT_EQ(count(recording(w), "SceneBegin"), s.presented ? 1 : 0);
+    }
+    EXPECT_FALSE(world.getinitialised()) << "the bar draws nothing of the world";
 }
 
 TEST_F(WorldStep, TheLoopCallbackHearsItsDataOnceAStep) {
