@@ -8,7 +8,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,6 +51,82 @@ void JNICALL log_line(JNIEnv* env, jclass, jstring text) {
     if (!chars) return;  // OutOfMemoryError pending for the caller
     sink(g_sink_context.load(), chars);
     env->ReleaseStringUTFChars(text, chars);
+}
+
+// ThreadGroup's count of threads made in it and not yet started, which Java does not tell. A
+// world's bound on its threads counts them: a world could otherwise make its threads first and
+// start them all afterwards.
+std::atomic<jfieldID> g_unstarted_field{nullptr};
+
+jint JNICALL unstarted_threads(JNIEnv* env, jclass, jobject group) {
+    const jfieldID field = g_unstarted_field.load();
+    return group && field ? env->GetIntField(group, field) : 0;
+}
+
+// Binds the sandbox's natives; false with nothing pending when the class lacks them.
+bool bind_sandbox(JNIEnv* env, jclass sandbox) {
+    jclass group = env->FindClass("java/lang/ThreadGroup");
+    const jfieldID field = group ? env->GetFieldID(group, "nUnstartedThreads", "I") : nullptr;
+    env->ExceptionClear();  // a runtime without the field counts started threads only
+    if (group) env->DeleteLocalRef(group);
+    g_unstarted_field.store(field);
+    const JNINativeMethod natives[] = {
+        {const_cast<char*>("unstarted"), const_cast<char*>("(Ljava/lang/ThreadGroup;)I"),
+         reinterpret_cast<void*>(unstarted_threads)},
+    };
+    if (env->RegisterNatives(sandbox, natives, 1) == JNI_OK) return true;
+    env->ExceptionClear();
+    return false;
+}
+
+// What the runtime says while it starts is held, so that a start that fails can be told in one line
+// of the caller's; once it has started, its lines pass straight to where it writes them.
+std::atomic<bool> g_starting{false};
+std::string g_start_lines;
+const RuntimeSettings* g_start_settings = nullptr;
+
+jint JNICALL runtime_vfprintf(FILE* stream, const char* format, va_list args) {
+    if (!g_starting.load()) return std::vfprintf(stream, format, args);
+    char text[1024];
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    if (n > 0 && g_start_lines.size() < kMaxStartTextBytes)
+        g_start_lines.append(text, std::min(size_t(n), sizeof text - 1));
+    return n;
+}
+
+// What the runtime said while it started, as one line: its lines joined, without the heading that
+// only says that it failed.
+std::string start_reason() {
+    std::string reason, line;
+    auto flush = [&] {
+        if (!line.empty() && line != "Error occurred during initialization of VM") {
+            if (!reason.empty()) reason += "; ";
+            reason += line;
+        }
+        line.clear();
+    };
+    for (const char c : g_start_lines) {
+        if (c == '\n' || c == '\r') flush();
+        else line += c;
+    }
+    flush();
+    return reason;
+}
+
+void JNICALL runtime_exit(jint code) {
+    if (!g_starting.load() || !g_start_settings || !g_start_settings->start_exit) return;
+    g_starting.store(false);
+    std::string why = start_reason();
+    if (why.empty()) why = "it ended with code " + std::to_string(code);
+    g_start_settings->start_exit(g_start_settings->start_exit_context, why);
+}
+
+// Passes on what the runtime said while it started (a warning, say): the start went well.
+void release_start_lines() {
+    g_starting.store(false);
+    if (!g_start_lines.empty()) std::fputs(g_start_lines.c_str(), stderr);
+    g_start_lines.clear();
+    g_start_settings = nullptr;
 }
 
 std::string join_class_path(const RuntimeSettings& s) {
@@ -261,8 +339,13 @@ StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
     };
     if (!settings.codebase.empty()) texts.push_back("-Dcom.tarvex.host.codebase=" + settings.codebase);
     if (settings.check_jni) texts.push_back("-Xcheck:jni");
+    // The runtime's hooks: where it prints, and what it calls before it ends the process.
+    texts.emplace_back("vfprintf");
+    texts.emplace_back("exit");
     std::vector<JavaVMOption> options(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) options[i].optionString = texts[i].data();
+    options[texts.size() - 2].extraInfo = reinterpret_cast<void*>(runtime_vfprintf);
+    options[texts.size() - 1].extraInfo = reinterpret_cast<void*>(runtime_exit);
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = jint(options.size());
@@ -270,11 +353,19 @@ StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
     args.ignoreUnrecognized = JNI_FALSE;
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
+    g_start_lines.clear();
+    g_start_settings = &settings;
+    g_starting.store(true);
     if (create(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
         g_process.start_failed = true;
-        error = "the Java runtime refused to start";
+        const std::string why = start_reason();
+        g_starting.store(false);
+        g_start_lines.clear();
+        g_start_settings = nullptr;
+        error = "the Java runtime refused to start" + (why.empty() ? std::string() : ": " + why);
         return StartResult::kCreateFailed;
     }
+    release_start_lines();
     Process& p = g_process;
     p.string_class = global_class(env, "java/lang/String");
     p.class_class = global_class(env, "java/lang/Class");
@@ -314,7 +405,8 @@ StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
         env->DeleteLocalRef(log);
         if (settings.sandbox) {
             jclass sandbox = env->FindClass("com/tarvex/host/Sandbox");
-            jmethodID install = sandbox ? env->GetStaticMethodID(sandbox, "install", "()V") : nullptr;
+            jmethodID install =
+                sandbox && bind_sandbox(env, sandbox) ? env->GetStaticMethodID(sandbox, "install", "()V") : nullptr;
             if (install) {
                 const HeldStandardError held;
                 env->CallStaticVoidMethod(sandbox, install);
