@@ -55,6 +55,7 @@ const char* CRvxJavaEngine::ExecuteJavaEvent(const char* javaclass, const char* 
 bool CJavaEngine::ExecuteJavaStartup(const char* startclass) {
     int32_t expected = kJavaIdle;
     if (!state_.compare_exchange_strong(expected, kJavaStarting)) return false;
+    javaworld_ = true;
     try {
         if (DoJavaStartup(startclass)) return true;
         // Started without a pending report. A report that came in meanwhile has moved the state
@@ -75,6 +76,7 @@ bool CJavaEngine::ExecuteJavaStartup(const char* startclass) {
 void CJavaEngine::start_without_class() {
     int32_t expected = kJavaIdle;
     if (!state_.compare_exchange_strong(expected, kJavaStarting)) return;
+    javaworld_ = true;
     try {
         DoJavaStartup(nullptr);
     } catch (...) {
@@ -104,7 +106,10 @@ void CJavaEngine::ShutdownJavaEngine(bool final) {
     while ((state == kJavaStarting || state == kJavaRunning) &&
            !state_.compare_exchange_weak(state, kJavaStopping)) {
     }
-    if (state == kJavaStarting || state == kJavaRunning) {
+    // A dead engine whose start failed asks for the end of what that start left running; one that
+    // was shut down already, or never started, has nothing to end.
+    if (state == kJavaStarting || state == kJavaRunning || (state == kJavaDead && javaworld_)) {
+        javaworld_ = false;
         try {
             DoJavaDestroy();
         } catch (...) {
