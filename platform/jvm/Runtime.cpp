@@ -113,13 +113,19 @@ std::string start_reason() {
     return reason;
 }
 
-void JNICALL runtime_exit(jint code) {
+// The runtime ends the process: through its exit hook with a code, or (a failed start, a fatal
+// error) through its abort hook. Only a start's end is told.
+void tell_start_end(const std::string& fallback) {
     if (!g_starting.load() || !g_start_settings || !g_start_settings->start_exit) return;
     g_starting.store(false);
     std::string why = start_reason();
-    if (why.empty()) why = "it ended with code " + std::to_string(code);
+    if (why.empty()) why = fallback;
     g_start_settings->start_exit(g_start_settings->start_exit_context, why);
 }
+
+void JNICALL runtime_exit(jint code) { tell_start_end("it ended with code " + std::to_string(code)); }
+
+void JNICALL runtime_abort() { tell_start_end("it aborted"); }
 
 // Passes on what the runtime said while it started (a warning, say): the start went well.
 void release_start_lines() {
@@ -342,10 +348,12 @@ StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
     // The runtime's hooks: where it prints, and what it calls before it ends the process.
     texts.emplace_back("vfprintf");
     texts.emplace_back("exit");
+    texts.emplace_back("abort");
     std::vector<JavaVMOption> options(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) options[i].optionString = texts[i].data();
-    options[texts.size() - 2].extraInfo = reinterpret_cast<void*>(runtime_vfprintf);
-    options[texts.size() - 1].extraInfo = reinterpret_cast<void*>(runtime_exit);
+    options[texts.size() - 3].extraInfo = reinterpret_cast<void*>(runtime_vfprintf);
+    options[texts.size() - 2].extraInfo = reinterpret_cast<void*>(runtime_exit);
+    options[texts.size() - 1].extraInfo = reinterpret_cast<void*>(runtime_abort);
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = jint(options.size());
