@@ -342,6 +342,10 @@ StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
         "-Xrs",
         "-Xmx" + std::to_string(kHeapMiB) + "m",
         "-Djava.security.manager=allow",
+        // The shared pool's threads belong to no world, so a world's task there would outlive its
+        // world: without them, asynchronous tasks get a thread of their caller's (its world's)
+        // group each, and pool tasks run in the threads that join them.
+        "-Djava.util.concurrent.ForkJoinPool.common.parallelism=0",
     };
     if (!settings.codebase.empty()) texts.push_back("-Dcom.tarvex.host.codebase=" + settings.codebase);
     if (settings.check_jni) texts.push_back("-Xcheck:jni");

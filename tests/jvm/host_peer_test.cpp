@@ -118,26 +118,31 @@ void end_world(JavaPage& page, WorldEnd how) {
     env->DeleteLocalRef(peer);
 }
 
-// A start class that spins where the world's end cannot reach it by an interrupt: its thread is
-// stopped after the grace, and one that catches its death every time is suspended. The reaper's
-// line comes once the group has no thread left running; a polite thread ends on its interrupt.
+// A start class that spins where the world's end cannot reach it by an interrupt (in its run(),
+// its constructor, its static initialiser, or a task it hands to the runtime's asynchronous
+// execution): its thread is stopped after the grace, and one that catches its death every time is
+// suspended. The reaper's line comes once the group has no thread left running; a polite thread
+// ends on its interrupt.
 TEST(HostPeer, AGoneWorldsThreadsAreInterruptedThenStoppedWhereverTheySpin) {
     const struct {
         const char* startclass;
-        const char* running;  // the page's line once its thread runs
+        const char* running;  // the page's line once its threads run
+        int threads;          // they are then
         WorldEnd end;
         const char* ended;    // the reaper's verdict after the group's name; null for none
         const char* tidied;   // the page's own line after its interrupt; null for none
     } cases[] = {
-        {"page/SpinRun", "page SpinRun spins", WorldEnd::kReplaced, "ended: 1 stopped", nullptr},
-        {"page/SpinRun", "page SpinRun spins", WorldEnd::kDestroyed, "ended: 1 stopped", nullptr},
-        {"page/SpinConstructor", "page SpinConstructor spins", WorldEnd::kReplaced, "ended: 1 stopped", nullptr},
-        {"page/SpinConstructor", "page SpinConstructor spins", WorldEnd::kDestroyed, "ended: 1 stopped", nullptr},
-        {"page/SpinStatic", "page SpinStatic spins", WorldEnd::kReplaced, "ended: 1 stopped", nullptr},
-        {"page/SpinStatic", "page SpinStatic spins", WorldEnd::kDestroyed, "ended: 1 stopped", nullptr},
-        {"page/SpinCatchingAll", "page SpinCatchingAll spins", WorldEnd::kDestroyed, "ended: 0 stopped, 1 suspended",
+        {"page/SpinRun", "page SpinRun spins", 1, WorldEnd::kReplaced, "ended: 1 stopped", nullptr},
+        {"page/SpinRun", "page SpinRun spins", 1, WorldEnd::kDestroyed, "ended: 1 stopped", nullptr},
+        {"page/SpinConstructor", "page SpinConstructor spins", 1, WorldEnd::kReplaced, "ended: 1 stopped", nullptr},
+        {"page/SpinConstructor", "page SpinConstructor spins", 1, WorldEnd::kDestroyed, "ended: 1 stopped", nullptr},
+        {"page/SpinStatic", "page SpinStatic spins", 1, WorldEnd::kReplaced, "ended: 1 stopped", nullptr},
+        {"page/SpinStatic", "page SpinStatic spins", 1, WorldEnd::kDestroyed, "ended: 1 stopped", nullptr},
+        {"page/SpinAsync", "page SpinAsync spins", 2, WorldEnd::kReplaced, "ended: 1 stopped",
+         "page SpinAsync waits no more"},
+        {"page/SpinCatchingAll", "page SpinCatchingAll spins", 1, WorldEnd::kDestroyed, "ended: 0 stopped, 1 suspended",
          nullptr},
-        {"page/Sleeper", "page Sleeper sleeps", WorldEnd::kReplaced, nullptr, "page Sleeper interrupted"},
+        {"page/Sleeper", "page Sleeper sleeps", 1, WorldEnd::kReplaced, nullptr, "page Sleeper interrupted"},
     };
     for (const auto& c : cases) {
         const std::string label = std::string(c.startclass) + (c.end == WorldEnd::kReplaced ? " replaced" : " destroyed");
@@ -146,7 +151,7 @@ TEST(HostPeer, AGoneWorldsThreadsAreInterruptedThenStoppedWhereverTheySpin) {
         ASSERT_TRUE(wait_for_java_log(c.running)) << label;
         jobject group = world_group(page.peer);
         const std::string name = group_name(group);
-        EXPECT_EQ(census("running", "(Ljava/lang/ThreadGroup;)I", group), 1) << label;
+        EXPECT_EQ(census("running", "(Ljava/lang/ThreadGroup;)I", group), c.threads) << label;
         end_world(page, c.end);
         if (c.tidied) {
             EXPECT_TRUE(wait_for_java_log(c.tidied)) << label;

@@ -22,10 +22,11 @@ public final class WorldThreads extends ThreadGroup {
     public static final int MAX_THREADS = 32;
     /**
      * Time a gone world's threads get, from their interrupt, to end by themselves: one that
-     * sleeps or waits wakes at once and has ample time to tidy up, and a thread that ignores the
+     * sleeps or waits wakes at once, and has time to tidy up even when it first waits for the
+     * deletion of its world to let go of it on a loaded machine; a thread that ignores the
      * interrupt holds its core no longer than this.
      */
-    public static final long GRACE_MS = 1000;
+    public static final long GRACE_MS = 2000;
     /** Time between two stops of a thread that outlived the first one (it caught its death). */
     static final long RESTOP_MS = 100;
     /**
@@ -33,6 +34,16 @@ public final class WorldThreads extends ThreadGroup {
      * throwable in a loop never ends, and a suspended thread at least uses no processor.
      */
     static final int MAX_STOPS = 5;
+    /**
+     * Looks at which a thread that initialises a class of the runtime's own is left alone: a stop
+     * there would leave that class unusable for every world of the process. The runtime's own
+     * initialisers end soon; a world's class that only takes such a name is stopped after these.
+     */
+    static final int MAX_DEFERRALS = 20;
+    /** Packages of the runtime's and the host's own classes, which no world's class replaces. */
+    private static final String[] RUNTIME_PACKAGES = {
+        "java.", "javax.", "jdk.", "sun.", "com.sun.", "com.tarvex.host.",
+    };
 
     /** The world group whose code the calling host thread runs for now (an event handler's). */
     private static final ThreadLocal<WorldThreads> RUNNING_FOR = new ThreadLocal<WorldThreads>();
@@ -65,10 +76,6 @@ public final class WorldThreads extends ThreadGroup {
     public static void leave(WorldThreads previous) {
         if (previous == null) RUNNING_FOR.remove();
         else RUNNING_FOR.set(previous);
-    }
-
-    public boolean ended() {
-        return ended;
     }
 
     /** Threads of the group that hold a place: started and alive, or made and not yet started. */
@@ -125,6 +132,7 @@ public final class WorldThreads extends ThreadGroup {
             final WorldThreads group;
             long due;  // System.nanoTime() of the next look
             int stops;
+            int deferrals;
             final List<Thread> stopped = new ArrayList<Thread>();
             final List<Thread> suspended = new ArrayList<Thread>();
 
@@ -196,12 +204,17 @@ public final class WorldThreads extends ThreadGroup {
         @SuppressWarnings("deprecation")
         private static boolean look(Ending e) {
             boolean running = false;
+            boolean stopping = false;
             for (Thread t : e.group.live()) {
                 if (e.suspended.contains(t) || !t.isAlive()) continue;
-                if (e.stops < MAX_STOPS) {
+                if (e.stops < MAX_STOPS && e.deferrals < MAX_DEFERRALS && initialisesRuntimeClass(t)) {
+                    ++e.deferrals;
+                    running = true;
+                } else if (e.stops < MAX_STOPS) {
                     t.stop();
                     if (!e.stopped.contains(t)) e.stopped.add(t);
                     running = true;
+                    stopping = true;
                 } else if (suspendIfFree(t)) {
                     e.suspended.add(t);
                 } else {
@@ -209,7 +222,7 @@ public final class WorldThreads extends ThreadGroup {
                 }
             }
             if (running) {
-                ++e.stops;
+                if (stopping) ++e.stops;
                 return true;
             }
             e.stopped.removeAll(e.suspended);
@@ -223,6 +236,15 @@ public final class WorldThreads extends ThreadGroup {
                 } catch (IllegalThreadStateException ignored) {
                     // A thread made and never started keeps it: it is collected with its world.
                 }
+            }
+            return false;
+        }
+
+        private static boolean initialisesRuntimeClass(Thread t) {
+            for (StackTraceElement f : t.getStackTrace()) {
+                if (!f.getMethodName().equals("<clinit>")) continue;
+                for (String p : RUNTIME_PACKAGES)
+                    if (f.getClassName().startsWith(p)) return true;
             }
             return false;
         }
