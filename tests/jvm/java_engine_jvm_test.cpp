@@ -200,9 +200,10 @@ TEST(JavaEngine, ANonFinalShutdownOfADeadEngineMakesItIdleWithoutDestroy) {
     EXPECT_EQ(peer_lines(), Log{});
 }
 
-// The world's end is asked of the peer once, whatever state the engine has reached: a start that
-// failed may have left threads of the world's classes running (a static initialiser's), and so may
-// one that never reported; an engine that never reached the page's Java has nothing to end.
+// The world's end is asked of the peer once, whatever state the engine has reached once its start
+// class was handed over: a start that failed may have left threads of the world's classes running
+// (a static initialiser's), and so may one that never reported. An engine whose start never got
+// as far as its class (Java refused after init), or that had none, has nothing to end.
 TEST(JavaEngine, AFinalShutdownEndsWhatEveryStartReachedOnce) {
     const struct {
         const char* label;
@@ -215,7 +216,7 @@ TEST(JavaEngine, AFinalShutdownEndsWhatEveryStartReachedOnce) {
         {"started", kStartOk, true, "page/Starter", kJavaRunning, {"peer destroy"}},
         {"start never reported", kStartNever, true, "page/Starter", kJavaStarting, {"peer destroy"}},
         {"start reported failed", kStartFails, true, "page/Starter", kJavaDead, {"peer destroy"}},
-        {"java disabled", kStartOk, false, "page/Starter", kJavaDead, {"peer destroy"}},
+        {"java disabled", kStartOk, false, "page/Starter", kJavaDead, {}},
         {"never started", kStartOk, true, nullptr, kJavaIdle, {}},
     };
     for (const auto& c : cases) {

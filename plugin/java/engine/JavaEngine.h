@@ -65,8 +65,8 @@ public:
     using CRvxJavaEngine::ExecuteJavaEvent;
     // Forwarded in every state; failures pass to the caller.
     void ExecuteJavaScript(const char* text) override;
-    // Tears a starting or running engine down, and ends the world's Java of a start that failed;
-    // then dead when final, idle otherwise.
+    // Tears a starting or running engine down, and ends what a start class that failed left
+    // running; then dead when final, idle otherwise.
     void ShutdownJavaEngine(bool final) override;
     // Java's report that the pending start has finished (true) or failed (false); any thread.
     // Acts only on a pending start, so a late report never revives a shut-down engine; the
@@ -91,8 +91,8 @@ private:
 
     TvxPBrowser* player_;
     tvx::HandleMember javahandle_;
-    // A start has reached the page's Java code and no destroy has ended it since: a start that
-    // failed may still have left threads of the world's classes running (a static initialiser's).
+    // A start class was handed to Java and no destroy has ended it since: a start that failed may
+    // still have left threads of the world's classes running (a static initialiser's).
     std::atomic<bool> javaworld_{false};
 };
 
