@@ -6,10 +6,11 @@
 #   hostile_host_table.sh BUILD_DIR WORLD.zo ...
 # Write the hostile worlds first with `tvx_hostile_load --write=DIR` and
 # `tvx_hostile_sound_load --write=DIR`. Use a release build for the figures.
-# A world named java_*.zo carries a start class: it runs with --java=jvm, is replaced in the same
-# instance at frame 20 by the sample world (which has no Java), the window is taken away at frame
-# 40, and the host counts its own frames for 10 s more, so that the last 2 s show whether a thread
-# of the replaced world still holds a core (8 s and more after the replacement).
+# A world named java_*.zo carries a start class: it runs with --java=jvm for 400 frames (a couple
+# of seconds, for its threads to get going), is replaced in the same instance by the sample world
+# (which has no Java), the window is taken away 20 frames later, and the host counts its own frames
+# for 10 s more, so that the last 2 s show whether a thread of the replaced world still holds a
+# core (8 s and more after the replacement).
 set -uo pipefail
 build=$1
 shift
@@ -18,14 +19,14 @@ ticks_per_second=$(getconf CLK_TCK)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 "$build/tests/tvx_make_sample_world" "$scratch/replacement.zo" >/dev/null 2>&1
-printf 'at 20 stream file://%s\nat 40 hide\n' "$scratch/replacement.zo" >"$scratch/replace.txt"
+printf 'at 400 stream file://%s\nat 420 hide\n' "$scratch/replacement.zo" >"$scratch/replace.txt"
 printf '%-26s %9s %8s %10s %10s %8s %8s %9s %s\n' world bytes seconds "peak MiB" "disk MiB" "left" threads \
   "late CPU%" exit
 for world in "$@"; do
   tmp=$(mktemp -d)
   stats=$(mktemp)
   case "$(basename "$world")" in
-    java_*) run=(--java=jvm --frames=340 "--script=$scratch/replace.txt") ;;
+    java_*) run=(--java=jvm --frames=720 "--script=$scratch/replace.txt") ;;
     *) run=(--frames=100) ;;
   esac
   start=$(date +%s.%N)
