@@ -81,7 +81,9 @@ bool bind_sandbox(JNIEnv* env, jclass sandbox) {
 
 // What the runtime says while it starts is held, so that a start that fails can be told in one line
 // of the caller's; once it has started, its lines pass straight to where it writes them.
+// The runtime's own threads may print while it starts, so the held lines have a lock.
 std::atomic<bool> g_starting{false};
+std::mutex g_start_lines_lock;
 std::string g_start_lines;
 const RuntimeSettings* g_start_settings = nullptr;
 
@@ -89,6 +91,7 @@ jint JNICALL runtime_vfprintf(FILE* stream, const char* format, va_list args) {
     if (!g_starting.load()) return std::vfprintf(stream, format, args);
     char text[1024];
     const int n = std::vsnprintf(text, sizeof text, format, args);
+    const std::lock_guard<std::mutex> guard(g_start_lines_lock);
     if (n > 0 && g_start_lines.size() < kMaxStartTextBytes)
         g_start_lines.append(text, std::min(size_t(n), sizeof text - 1));
     return n;
@@ -97,6 +100,7 @@ jint JNICALL runtime_vfprintf(FILE* stream, const char* format, va_list args) {
 // What the runtime said while it started, as one line: its lines joined, without the heading that
 // only says that it failed.
 std::string start_reason() {
+    const std::lock_guard<std::mutex> guard(g_start_lines_lock);
     std::string reason, line;
     auto flush = [&] {
         if (!line.empty() && line != "Error occurred during initialization of VM") {
@@ -130,6 +134,7 @@ void JNICALL runtime_abort() { tell_start_end("it aborted"); }
 // Passes on what the runtime said while it started (a warning, say): the start went well.
 void release_start_lines() {
     g_starting.store(false);
+    const std::lock_guard<std::mutex> guard(g_start_lines_lock);
     if (!g_start_lines.empty()) std::fputs(g_start_lines.c_str(), stderr);
     g_start_lines.clear();
     g_start_settings = nullptr;
@@ -365,14 +370,20 @@ StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
     args.ignoreUnrecognized = JNI_FALSE;
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
-    g_start_lines.clear();
+    {
+        const std::lock_guard<std::mutex> guard(g_start_lines_lock);
+        g_start_lines.clear();
+    }
     g_start_settings = &settings;
     g_starting.store(true);
     if (create(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
         g_process.start_failed = true;
         const std::string why = start_reason();
         g_starting.store(false);
-        g_start_lines.clear();
+        {
+            const std::lock_guard<std::mutex> guard(g_start_lines_lock);
+            g_start_lines.clear();
+        }
         g_start_settings = nullptr;
         error = "the Java runtime refused to start" + (why.empty() ? std::string() : ": " + why);
         return StartResult::kCreateFailed;
