@@ -1193,9 +1193,35 @@ int HostBrowser::finish(int code) {
 // ---- Java ----------------------------------------------------------------------------------
 
 int HostBrowser::start_java() {
+    // The class loaders read the code base only when a class is asked for, and would then tell
+    // a wrong one as a class not found, run after run: it is checked before anything starts.
+    const std::string& codebase = options_.java_codebase;
+    for (size_t start = 0; start <= codebase.size() && !codebase.empty();) {
+        size_t end = codebase.find(':', start);
+        if (end == std::string::npos) end = codebase.size();
+        const std::string dir = codebase.substr(start, end - start);
+        struct stat st{};
+        std::string why;
+        if (dir.empty()) {
+            // An empty entry names nothing: the loaders skip it.
+        } else if (stat(dir.c_str(), &st) != 0) {
+            why = std::strerror(errno);
+        } else if (!S_ISDIR(st.st_mode)) {
+            why = "not a directory";
+        } else if (access(dir.c_str(), R_OK | X_OK) != 0) {
+            why = std::strerror(errno);
+        }
+        if (!why.empty()) {
+            log_.error("option --java-codebase: \"" + dir + "\": " + why);
+            return kExitJava;
+        }
+        start = end + 1;
+    }
     tvx::jvm::RuntimeSettings settings;
     settings.class_path = options_.java_classpath;
     settings.codebase = options_.java_codebase;
+    settings.start_exit = on_java_start_exit;
+    settings.start_exit_context = this;
     std::string error;
     const tvx::jvm::StartResult started = tvx::jvm::start_runtime(settings, error);
     // A runtime this process started before (a test's) serves as it is.
@@ -1209,6 +1235,15 @@ int HostBrowser::start_java() {
     tvx::jvm::set_log_sink(on_java_line, this);
     log_.line("Java runtime started");
     return kExitSuccess;
+}
+
+void HostBrowser::on_java_start_exit(void* self, const std::string& why) {
+    auto* host = static_cast<HostBrowser*>(self);
+    host->log_.error("Java: the Java runtime could not start: " + why);
+    const int code = host->finish(kExitJava);
+    std::fflush(nullptr);
+    // The runtime is half made: no destructor of this process may run into it.
+    _exit(code);
 }
 
 void HostBrowser::on_java_line(void* self, const char* line) {

@@ -276,8 +276,11 @@ public:
     bool java_started() const { return java_started_; }
 
 private:
-    // Starts the process's Java runtime for --java=jvm; kExitJava when it cannot start.
+    // Starts the process's Java runtime for --java=jvm; kExitJava, with its line, when it cannot
+    // start or the page's code base is no directory to read.
     int start_java();
+    // The runtime ends the process while it starts: the run ends with kExitJava and its line.
+    [[noreturn]] static void on_java_start_exit(void* self, const std::string& why);
     // Binds the natives of the peer and the class loader to the plug-in's stubs.
     void bind_java_natives();
     // The instance's peer, made on first use; 0 without Java.

@@ -18,6 +18,8 @@ constexpr int kMaxParameters = 255;
 constexpr size_t kMaxMembers = 65536;
 // Run-time classes remembered per member identity; more are resolved on every use.
 constexpr size_t kMaxClassesPerMember = 64;
+// What the runtime says while it starts, kept to tell a failed start: its reasons take a few lines.
+constexpr size_t kMaxStartTextBytes = 4096;
 // Nested local frames of one thread.
 constexpr size_t kMaxLocalFrames = 4096;
 

@@ -8,7 +8,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,6 +51,93 @@ void JNICALL log_line(JNIEnv* env, jclass, jstring text) {
     if (!chars) return;  // OutOfMemoryError pending for the caller
     sink(g_sink_context.load(), chars);
     env->ReleaseStringUTFChars(text, chars);
+}
+
+// ThreadGroup's count of threads made in it and not yet started, which Java does not tell. A
+// world's bound on its threads counts them: a world could otherwise make its threads first and
+// start them all afterwards.
+std::atomic<jfieldID> g_unstarted_field{nullptr};
+
+jint JNICALL unstarted_threads(JNIEnv* env, jclass, jobject group) {
+    const jfieldID field = g_unstarted_field.load();
+    return group && field ? env->GetIntField(group, field) : 0;
+}
+
+// Binds the sandbox's natives; false with nothing pending when the class lacks them.
+bool bind_sandbox(JNIEnv* env, jclass sandbox) {
+    jclass group = env->FindClass("java/lang/ThreadGroup");
+    const jfieldID field = group ? env->GetFieldID(group, "nUnstartedThreads", "I") : nullptr;
+    env->ExceptionClear();  // a runtime without the field counts started threads only
+    if (group) env->DeleteLocalRef(group);
+    g_unstarted_field.store(field);
+    const JNINativeMethod natives[] = {
+        {const_cast<char*>("unstarted"), const_cast<char*>("(Ljava/lang/ThreadGroup;)I"),
+         reinterpret_cast<void*>(unstarted_threads)},
+    };
+    if (env->RegisterNatives(sandbox, natives, 1) == JNI_OK) return true;
+    env->ExceptionClear();
+    return false;
+}
+
+// What the runtime says while it starts is held, so that a start that fails can be told in one line
+// of the caller's; once it has started, its lines pass straight to where it writes them.
+// The runtime's own threads may print while it starts, so the held lines have a lock.
+std::atomic<bool> g_starting{false};
+std::mutex g_start_lines_lock;
+std::string g_start_lines;
+const RuntimeSettings* g_start_settings = nullptr;
+
+jint JNICALL runtime_vfprintf(FILE* stream, const char* format, va_list args) {
+    if (!g_starting.load()) return std::vfprintf(stream, format, args);
+    char text[1024];
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    const std::lock_guard<std::mutex> guard(g_start_lines_lock);
+    if (n > 0 && g_start_lines.size() < kMaxStartTextBytes)
+        g_start_lines.append(text, std::min(size_t(n), sizeof text - 1));
+    return n;
+}
+
+// What the runtime said while it started, as one line: its lines joined, without the heading that
+// only says that it failed.
+std::string start_reason() {
+    const std::lock_guard<std::mutex> guard(g_start_lines_lock);
+    std::string reason, line;
+    auto flush = [&] {
+        if (!line.empty() && line != "Error occurred during initialization of VM") {
+            if (!reason.empty()) reason += "; ";
+            reason += line;
+        }
+        line.clear();
+    };
+    for (const char c : g_start_lines) {
+        if (c == '\n' || c == '\r') flush();
+        else line += c;
+    }
+    flush();
+    return reason;
+}
+
+// The runtime ends the process: through its exit hook with a code, or (a failed start, a fatal
+// error) through its abort hook. Only a start's end is told.
+void tell_start_end(const std::string& fallback) {
+    if (!g_starting.load() || !g_start_settings || !g_start_settings->start_exit) return;
+    g_starting.store(false);
+    std::string why = start_reason();
+    if (why.empty()) why = fallback;
+    g_start_settings->start_exit(g_start_settings->start_exit_context, why);
+}
+
+void JNICALL runtime_exit(jint code) { tell_start_end("it ended with code " + std::to_string(code)); }
+
+void JNICALL runtime_abort() { tell_start_end("it aborted"); }
+
+// Passes on what the runtime said while it started (a warning, say): the start went well.
+void release_start_lines() {
+    g_starting.store(false);
+    const std::lock_guard<std::mutex> guard(g_start_lines_lock);
+    if (!g_start_lines.empty()) std::fputs(g_start_lines.c_str(), stderr);
+    g_start_lines.clear();
+    g_start_settings = nullptr;
 }
 
 std::string join_class_path(const RuntimeSettings& s) {
@@ -258,11 +347,22 @@ StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
         "-Xrs",
         "-Xmx" + std::to_string(kHeapMiB) + "m",
         "-Djava.security.manager=allow",
+        // The shared pool's threads belong to no world, so a world's task there would outlive its
+        // world: without them, asynchronous tasks get a thread of their caller's (its world's)
+        // group each, and pool tasks run in the threads that join them.
+        "-Djava.util.concurrent.ForkJoinPool.common.parallelism=0",
     };
     if (!settings.codebase.empty()) texts.push_back("-Dcom.tarvex.host.codebase=" + settings.codebase);
     if (settings.check_jni) texts.push_back("-Xcheck:jni");
+    // The runtime's hooks: where it prints, and what it calls before it ends the process.
+    texts.emplace_back("vfprintf");
+    texts.emplace_back("exit");
+    texts.emplace_back("abort");
     std::vector<JavaVMOption> options(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) options[i].optionString = texts[i].data();
+    options[texts.size() - 3].extraInfo = reinterpret_cast<void*>(runtime_vfprintf);
+    options[texts.size() - 2].extraInfo = reinterpret_cast<void*>(runtime_exit);
+    options[texts.size() - 1].extraInfo = reinterpret_cast<void*>(runtime_abort);
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = jint(options.size());
@@ -270,11 +370,25 @@ StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
     args.ignoreUnrecognized = JNI_FALSE;
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(g_start_lines_lock);
+        g_start_lines.clear();
+    }
+    g_start_settings = &settings;
+    g_starting.store(true);
     if (create(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
         g_process.start_failed = true;
-        error = "the Java runtime refused to start";
+        const std::string why = start_reason();
+        g_starting.store(false);
+        {
+            const std::lock_guard<std::mutex> guard(g_start_lines_lock);
+            g_start_lines.clear();
+        }
+        g_start_settings = nullptr;
+        error = "the Java runtime refused to start" + (why.empty() ? std::string() : ": " + why);
         return StartResult::kCreateFailed;
     }
+    release_start_lines();
     Process& p = g_process;
     p.string_class = global_class(env, "java/lang/String");
     p.class_class = global_class(env, "java/lang/Class");
@@ -314,7 +428,8 @@ StartResult start_runtime(const RuntimeSettings& settings, std::string& error) {
         env->DeleteLocalRef(log);
         if (settings.sandbox) {
             jclass sandbox = env->FindClass("com/tarvex/host/Sandbox");
-            jmethodID install = sandbox ? env->GetStaticMethodID(sandbox, "install", "()V") : nullptr;
+            jmethodID install =
+                sandbox && bind_sandbox(env, sandbox) ? env->GetStaticMethodID(sandbox, "install", "()V") : nullptr;
             if (install) {
                 const HeldStandardError held;
                 env->CallStaticVoidMethod(sandbox, install);

@@ -23,6 +23,11 @@ struct RuntimeSettings {
     bool sandbox = true;
     // The runtime checks every JNI call (tests).
     bool check_jni = false;
+    // Told when the runtime ends the process while it starts (too little memory for its heap, for
+    // one), with what the runtime said, before the process ends with the runtime's own code. It may
+    // end the process itself. Null: the process ends as the runtime ends it.
+    void (*start_exit)(void* context, const std::string& why) = nullptr;
+    void* start_exit_context = nullptr;
 };
 
 enum class StartResult {

@@ -1,11 +1,16 @@
 // The host's peer, class loader and sandbox over the real runtime: a start class from the page's
-// code base, event handlers, page scripts, a new class space per init, and what page code may not
-// do.
+// code base, event handlers, page scripts, a new class space per init, what page code may not do,
+// and a world's threads: bounded, and ended with their world.
 #include "support/jvm/JvmFixture.h"
 
 #include "platform/jvm/Runtime.h"
 
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -27,6 +32,170 @@ bool logged(const std::string& line) {
     for (const std::string& l : java_log())
         if (l == line) return true;
     return false;
+}
+
+// ---- a world's threads, seen through the test classes' census ----
+
+// The host's bounds on a world's threads, as its sandbox names them.
+constexpr int kMaxWorldThreads = 32;
+
+// A static method of the census class; the result as an int (booleans 0 or 1).
+int census(const char* method, const char* signature, jobject arg) {
+    JNIEnv* env = jni();
+    jclass c = env->FindClass("com/tarvex/test/Census");
+    jmethodID m = c ? env->GetStaticMethodID(c, method, signature) : nullptr;
+    int out = -1;
+    if (m && signature[std::strlen(signature) - 1] == 'Z')
+        out = env->CallStaticBooleanMethod(c, m, arg) ? 1 : 0;
+    else if (m)
+        out = env->CallStaticIntMethod(c, m, arg);
+    EXPECT_EQ(take_java_exception(), "") << method;
+    if (c) env->DeleteLocalRef(c);
+    return out;
+}
+
+// The thread group of the peer's current world: a global JNI reference, kept across the world's end.
+jobject world_group(jref peer) {
+    JNIEnv* env = jni();
+    jobject object = tvx::jvm::resolve(env, peer);
+    jclass c = env->FindClass("com/tarvex/test/Census");
+    jmethodID m = env->GetStaticMethodID(c, "worldOf", "(Lcom/tarvex/NNTarvexMain;)Lcom/tarvex/host/WorldThreads;");
+    jobject local = env->CallStaticObjectMethod(c, m, object);
+    EXPECT_EQ(take_java_exception(), "");
+    jobject group = env->NewGlobalRef(local);
+    env->DeleteLocalRef(local);
+    env->DeleteLocalRef(c);
+    env->DeleteLocalRef(object);
+    return group;
+}
+
+std::string group_name(jobject group) {
+    JNIEnv* env = jni();
+    jclass c = env->FindClass("java/lang/ThreadGroup");
+    auto name = static_cast<jstring>(env->CallObjectMethod(group, env->GetMethodID(c, "getName", "()Ljava/lang/String;")));
+    EXPECT_EQ(take_java_exception(), "");
+    const char* chars = env->GetStringUTFChars(name, nullptr);
+    std::string out = chars;
+    env->ReleaseStringUTFChars(name, chars);
+    env->DeleteLocalRef(name);
+    env->DeleteLocalRef(c);
+    return out;
+}
+
+// Polls the condition until it holds; false after `ms` (a bound far above what it should take).
+bool eventually(const std::function<bool()>& holds, int ms = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The process's threads, as the kernel counts them.
+int process_threads() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// How a world goes: its instance's player is destroyed (the peer's destroy), or the peer is
+// initialised for the next world of the same instance without a destroy first.
+enum class WorldEnd { kDestroyed, kReplaced };
+
+void end_world(JavaPage& page, WorldEnd how) {
+    if (how == WorldEnd::kDestroyed) {
+        page.engine().ShutdownJavaEngine(true);
+        return;
+    }
+    JNIEnv* env = jni();
+    jobject peer = tvx::jvm::resolve(env, page.peer);
+    jclass c = env->GetObjectClass(peer);
+    env->CallVoidMethod(peer, env->GetMethodID(c, "init", "()V"));
+    EXPECT_EQ(take_java_exception(), "");
+    env->DeleteLocalRef(c);
+    env->DeleteLocalRef(peer);
+}
+
+// A start class that spins where the world's end cannot reach it by an interrupt (in its run(),
+// its constructor, its static initialiser, or a task it hands to the runtime's asynchronous
+// execution): its thread is stopped after the grace, and one that catches its death every time is
+// suspended. The reaper's line comes once the group has no thread left running; a polite thread
+// ends on its interrupt.
+TEST(HostPeer, AGoneWorldsThreadsAreInterruptedThenStoppedWhereverTheySpin) {
+    const struct {
+        const char* startclass;
+        const char* running;  // the page's line once its threads run
+        int threads;          // they are then
+        WorldEnd end;
+        const char* ended;    // the reaper's verdict after the group's name; null for none
+        const char* tidied;   // the page's own line after its interrupt; null for none
+    } cases[] = {
+        {"page/SpinRun", "page SpinRun spins", 1, WorldEnd::kReplaced, "ended: 1 stopped", nullptr},
+        {"page/SpinRun", "page SpinRun spins", 1, WorldEnd::kDestroyed, "ended: 1 stopped", nullptr},
+        {"page/SpinConstructor", "page SpinConstructor spins", 1, WorldEnd::kReplaced, "ended: 1 stopped", nullptr},
+        {"page/SpinConstructor", "page SpinConstructor spins", 1, WorldEnd::kDestroyed, "ended: 1 stopped", nullptr},
+        {"page/SpinStatic", "page SpinStatic spins", 1, WorldEnd::kReplaced, "ended: 1 stopped", nullptr},
+        {"page/SpinStatic", "page SpinStatic spins", 1, WorldEnd::kDestroyed, "ended: 1 stopped", nullptr},
+        {"page/SpinAsync", "page SpinAsync spins", 2, WorldEnd::kReplaced, "ended: 1 stopped",
+         "page SpinAsync waits no more"},
+        {"page/SpinCatchingAll", "page SpinCatchingAll spins", 1, WorldEnd::kDestroyed, "ended: 0 stopped, 1 suspended",
+         nullptr},
+        {"page/Sleeper", "page Sleeper sleeps", 1, WorldEnd::kReplaced, nullptr, "page Sleeper interrupted"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.startclass) + (c.end == WorldEnd::kReplaced ? " replaced" : " destroyed");
+        JavaPage page(kHostPeer, 9);
+        EXPECT_TRUE(page.engine().ExecuteJavaStartup(c.startclass)) << label;
+        ASSERT_TRUE(wait_for_java_log(c.running)) << label;
+        jobject group = world_group(page.peer);
+        const std::string name = group_name(group);
+        EXPECT_EQ(census("running", "(Ljava/lang/ThreadGroup;)I", group), c.threads) << label;
+        end_world(page, c.end);
+        if (c.tidied) {
+            EXPECT_TRUE(wait_for_java_log(c.tidied)) << label;
+        }
+        if (c.ended) {
+            EXPECT_TRUE(wait_for_java_log("Java threads of " + name + " " + c.ended, 20000)) << label;
+        } else {
+            // Nothing to stop: the group goes once the reaper has looked at it.
+            EXPECT_TRUE(eventually([&] { return census("destroyed", "(Ljava/lang/ThreadGroup;)Z", group) == 1; }))
+                << label;
+        }
+        EXPECT_EQ(census("running", "(Ljava/lang/ThreadGroup;)I", group), 0) << label;
+        jni()->DeleteGlobalRef(group);
+    }
+}
+
+// A start class that forks for ever, or makes its threads first and starts them afterwards: its
+// world holds at most its bound (the start thread included), the process stays far below 256
+// threads, and the rest of the world goes on: its events still reach their handlers.
+TEST(HostPeer, AWorldHoldsABoundedNumberOfThreadsAndGoesOnPastIt) {
+    const struct {
+        const char* startclass;
+        const char* refused;
+    } cases[] = {
+        {"page/Fork", "page Fork refused"},
+        {"page/MakeThenStart", "page MakeThenStart refused"},
+    };
+    for (const auto& c : cases) {
+        JavaPage page(kHostPeer, 9);
+        EXPECT_TRUE(page.engine().ExecuteJavaStartup(c.startclass)) << c.startclass;
+        ASSERT_TRUE(wait_for_java_log(c.refused)) << c.startclass;
+        jobject group = world_group(page.peer);
+        EXPECT_EQ(census("held", "(Lcom/tarvex/host/WorldThreads;)I", group), kMaxWorldThreads) << c.startclass;
+        EXPECT_LT(process_threads(), 256) << c.startclass;
+        page.engine().ExecuteJavaEvent("page/Starter", "onClick", "still here");
+        EXPECT_TRUE(wait_for_java_log("page onClick still here")) << c.startclass;
+        EXPECT_EQ(page.engine().GetState(), kJavaRunning) << c.startclass;
+        // Every thread sleeps: the interrupt ends them all, and the group goes.
+        page.engine().ShutdownJavaEngine(true);
+        EXPECT_TRUE(eventually([&] { return census("destroyed", "(Ljava/lang/ThreadGroup;)Z", group) == 1; }))
+            << c.startclass;
+        EXPECT_EQ(census("running", "(Ljava/lang/ThreadGroup;)I", group), 0) << c.startclass;
+        jni()->DeleteGlobalRef(group);
+    }
 }
 
 TEST(HostPeer, AStartClassFromTheCodeBaseRunsOnAThreadOfItsOwn) {
@@ -113,6 +282,8 @@ TEST_F(PeerCalls, PageCodeMayReadTheStandardPropertiesAndNothingElse) {
         {"readProperty", "java.class.path", kDenied},
         {"readProperty", "os.name", ""},
         {"readProperty", "line.separator", ""},
+        {"makeGroup", "", kSecurity},
+        {"threadInHostGroup", "", kDenied},
         {"recurse", "", "java.lang.StackOverflowError"},
     };
     for (const auto& c : cases)
@@ -137,6 +308,19 @@ TEST_F(PeerCalls, DestroyLeavesTheInstanceHandleZero) {
     ASSERT_EQ(take_java_exception(), "");
     EXPECT_EQ(env->CallIntMethod(peer, get_tarv), 0);
     EXPECT_EQ(take_java_exception(), "");
+}
+
+// A handler runs on the viewer's thread, but the thread it starts is its world's, and ends with it.
+TEST_F(PeerCalls, AThreadThatAnEventHandlerStartsIsItsWorldsAndEndsWithIt) {
+    jobject group = world_group(tvx::jvm::make_local(env, peer));
+    const std::string name = group_name(group);
+    EXPECT_EQ(handle("page.Starter", "startSleeper", ""), "");
+    EXPECT_TRUE(logged("page sleeper in " + name));
+    EXPECT_EQ(census("running", "(Ljava/lang/ThreadGroup;)I", group), 1);
+    env->CallVoidMethod(peer, destroy);
+    ASSERT_EQ(take_java_exception(), "");
+    EXPECT_TRUE(eventually([&] { return census("destroyed", "(Ljava/lang/ThreadGroup;)Z", group) == 1; }));
+    env->DeleteGlobalRef(group);
 }
 
 TEST_F(PeerCalls, TheClassLoaderRefusesNamesThatAreNoBinaryNames) {

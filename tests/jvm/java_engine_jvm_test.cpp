@@ -200,6 +200,39 @@ TEST(JavaEngine, ANonFinalShutdownOfADeadEngineMakesItIdleWithoutDestroy) {
     EXPECT_EQ(peer_lines(), Log{});
 }
 
+// The world's end is asked of the peer once, whatever state the engine has reached once its start
+// class was handed over: a start that failed may have left threads of the world's classes running
+// (a static initialiser's), and so may one that never reported. An engine whose start never got
+// as far as its class (Java refused after init), or that had none, has nothing to end.
+TEST(JavaEngine, AFinalShutdownEndsWhatEveryStartReachedOnce) {
+    const struct {
+        const char* label;
+        int start_mode;
+        bool enabled;
+        const char* startclass;  // null: no start at all
+        int32_t state;           // after the start
+        Log peer;                // what the peer sees of two final shutdowns
+    } cases[] = {
+        {"started", kStartOk, true, "page/Starter", kJavaRunning, {"peer destroy"}},
+        {"start never reported", kStartNever, true, "page/Starter", kJavaStarting, {"peer destroy"}},
+        {"start reported failed", kStartFails, true, "page/Starter", kJavaDead, {"peer destroy"}},
+        {"java disabled", kStartOk, false, "page/Starter", kJavaDead, {}},
+        {"never started", kStartOk, true, nullptr, kJavaIdle, {}},
+    };
+    for (const auto& c : cases) {
+        JavaPage page;
+        set_peer_setting("startMode", "I", c.start_mode);
+        set_peer_setting("enabled", "Z", c.enabled);
+        if (c.startclass) page.engine().ExecuteJavaStartup(c.startclass);
+        EXPECT_EQ(page.engine().GetState(), c.state) << c.label;
+        clear_java_log();
+        page.engine().ShutdownJavaEngine(true);
+        page.engine().ShutdownJavaEngine(true);
+        EXPECT_EQ(peer_lines(), c.peer) << c.label;
+        EXPECT_EQ(page.engine().GetState(), kJavaDead) << c.label;
+    }
+}
+
 TEST(JavaEngine, ScriptsReachThePeerInEveryStateAndFailuresPassToTheCaller) {
     JavaPage page;
     page.engine().ExecuteJavaScript("alert(1)");  // idle: the peer is fetched, nothing started

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,9 +34,10 @@ std::string read_all(const std::string& path) {
 }
 
 // Runs tvxhost headless on a world (the small scene unless given) with the arguments given and the
-// host script given (none when empty), until its 20th frame; its log is read back.
+// host script given (none when empty), until its 20th frame, under an address-space limit in MiB
+// when one is given; its log is read back.
 HostRun run_host(const std::vector<std::string>& more, const tvxtest::Bytes& bytes = tvxtest::scene_stream_world(),
-                 const std::string& script = {}) {
+                 const std::string& script = {}, uint64_t address_space_mib = 0) {
     char dir_template[] = "/tmp/tvxjavahostXXXXXX";
     const std::string dir = mkdtemp(dir_template);
     const std::string world = dir + "/world.zo", log = dir + "/log.txt", script_path = dir + "/script.txt";
@@ -58,6 +60,10 @@ HostRun run_host(const std::vector<std::string>& more, const tvxtest::Bytes& byt
         const int out_fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err_fd >= 0) dup2(err_fd, 2);
         if (out_fd >= 0) dup2(out_fd, 1);
+        if (address_space_mib != 0) {
+            const rlimit limit{address_space_mib << 20, address_space_mib << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -283,6 +289,71 @@ TEST(TvxHostJava, AWorldsJavaCallbackRunsItsPageHandlerWhichAnswersThroughTheApi
     EXPECT_EQ(events, 1);
     EXPECT_EQ(scripts, 1);
     EXPECT_EQ(requests, 1);
+    EXPECT_EQ(run.code, 0);
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : run.log) std::fprintf(stderr, "host log: %s\n", line.c_str());
+}
+
+// Java that cannot start ends the run before the plug-in loads, with one line of the host's and
+// exit 5: a code base that is no directory to read, or a runtime without the memory for its heap
+// (the runtime reserves 256 MiB of heap and more for its code: 500 MiB of address space in all is
+// too little). What the runtime said is on that line, and nothing else reaches the terminal.
+TEST(TvxHostJava, JavaThatCannotStartEndsTheRunWithOneLineAndExitFive) {
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        uint64_t address_space_mib;
+        std::string error;  // the whole of standard error, or its start when `prefix`
+        bool prefix;
+    } cases[] = {
+        {"no such code base", {"--java=jvm", "--java-codebase=/nonexistent/pageclasses"}, 0,
+         "tvxhost: option --java-codebase: \"/nonexistent/pageclasses\": No such file or directory\n", false},
+        {"a code base that is a file", {"--java=jvm", "--java-codebase=/dev/null"}, 0,
+         "tvxhost: option --java-codebase: \"/dev/null\": not a directory\n", false},
+        {"one of two code bases missing",
+         {"--java=jvm", std::string("--java-codebase=") + TVX_TEST_JAVA_CODEBASE + ":/nonexistent/more"}, 0,
+         "tvxhost: option --java-codebase: \"/nonexistent/more\": No such file or directory\n", false},
+        {"too little memory", {"--java=jvm"}, 500, "tvxhost: Java: the Java runtime could not start: ", true},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = run_host(c.args, tvxtest::scene_stream_world(), {}, c.address_space_mib);
+        EXPECT_EQ(run.code, 5) << c.label;
+        if (c.prefix) {
+            EXPECT_EQ(run.errors.rfind(c.error, 0), 0u) << c.label << ": " << run.errors;
+            EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << c.label << ": " << run.errors;
+        } else {
+            EXPECT_EQ(run.errors, c.error) << c.label;
+        }
+        EXPECT_EQ(run.output, "") << c.label;
+        EXPECT_EQ(index_of(run.log, "Java runtime started"), -1) << c.label;
+        EXPECT_EQ(index_of_prefix(run.log, "NP_Initialize"), -1) << c.label;
+        EXPECT_EQ(index_of(run.log, "Exit 5"), int(run.log.size()) - 1) << c.label;
+    }
+}
+
+// A world's start class that spins for ever in its run(), replaced by a world of the same instance:
+// the first world's thread is stopped once its grace is over (the window is then taken away, so
+// that the host counts its own frames: 6 s in all), and the second world's start class runs.
+TEST(TvxHostJava, AReplacedWorldsSpinningStartClassIsStopped) {
+    char dir_template[] = "/tmp/tvxjavaspinXXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    const std::string second = dir + "/second.zo";
+    const tvxtest::Bytes bytes = tvxtest::java_start_world("page\\Successor");
+    std::ofstream(second, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const HostRun run = run_host({"--java=jvm", std::string("--java-codebase=") + TVX_TEST_JAVA_CODEBASE, "--frames=200"},
+                                 tvxtest::java_start_world("page\\SpinRun"),
+                                 "at 10 stream file://" + second + "\nat 20 hide\n");
+    std::remove(second.c_str());
+    rmdir(dir.c_str());
+    const int spins = index_of(run.log, "page SpinRun spins");
+    const int successor = index_of(run.log, "page Successor runs");
+    std::string stopped;
+    const int ended = index_of_prefix(run.log, "Java threads of tarvex-", &stopped);
+    EXPECT_GE(spins, 0);
+    EXPECT_GT(successor, spins);
+    EXPECT_GT(ended, spins);
+    EXPECT_EQ(stopped.substr(stopped.size() - std::min<size_t>(stopped.size(), 17)), " ended: 1 stopped") << stopped;
     EXPECT_EQ(run.code, 0);
     if (::testing::Test::HasFailure())
         for (const std::string& line : run.log) std::fprintf(stderr, "host log: %s\n", line.c_str());

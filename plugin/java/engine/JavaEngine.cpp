@@ -56,7 +56,11 @@ bool CJavaEngine::ExecuteJavaStartup(const char* startclass) {
     int32_t expected = kJavaIdle;
     if (!state_.compare_exchange_strong(expected, kJavaStarting)) return false;
     try {
-        if (DoJavaStartup(startclass)) return true;
+        if (DoJavaStartup(startclass)) {
+            // The start class is Java's now: what it starts lives until the world's end is asked.
+            javaworld_ = true;
+            return true;
+        }
         // Started without a pending report. A report that came in meanwhile has moved the state
         // on already and is kept.
         expected = kJavaStarting;
@@ -104,7 +108,10 @@ void CJavaEngine::ShutdownJavaEngine(bool final) {
     while ((state == kJavaStarting || state == kJavaRunning) &&
            !state_.compare_exchange_weak(state, kJavaStopping)) {
     }
-    if (state == kJavaStarting || state == kJavaRunning) {
+    // A dead engine whose start class was handed over asks for the end of what that class left
+    // running; one that was shut down already, or never had a start class, has nothing to end.
+    if (state == kJavaStarting || state == kJavaRunning || (state == kJavaDead && javaworld_)) {
+        javaworld_ = false;
         try {
             DoJavaDestroy();
         } catch (...) {

@@ -65,7 +65,8 @@ public:
     using CRvxJavaEngine::ExecuteJavaEvent;
     // Forwarded in every state; failures pass to the caller.
     void ExecuteJavaScript(const char* text) override;
-    // Tears a starting or running engine down; then dead when final, idle otherwise.
+    // Tears a starting or running engine down, and ends what a start class that failed left
+    // running; then dead when final, idle otherwise.
     void ShutdownJavaEngine(bool final) override;
     // Java's report that the pending start has finished (true) or failed (false); any thread.
     // Acts only on a pending start, so a late report never revives a shut-down engine; the
@@ -90,6 +91,9 @@ private:
 
     TvxPBrowser* player_;
     tvx::HandleMember javahandle_;
+    // A start class was handed to Java and no destroy has ended it since: a start that failed may
+    // still have left threads of the world's classes running (a static initialiser's).
+    std::atomic<bool> javaworld_{false};
 };
 
 class CJavaMachine;

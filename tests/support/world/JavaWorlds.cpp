@@ -10,13 +10,17 @@
 namespace tvxtest {
 
 Bytes java_start_world(std::string_view startclass) {
-    RecordList list;
-    add_scene_records(list);
     // The world names its start class among its classes with an empty image: an empty class is
     // never served, so the class itself comes from the page's code base.
     const JavaClassEntry entry{startclass, Bytes{}};
+    return java_carrying_world(startclass, {&entry, 1});
+}
+
+Bytes java_carrying_world(std::string_view startclass, std::span<const JavaClassEntry> classes) {
+    RecordList list;
+    add_scene_records(list);
     TaggedBlock block;
-    block.record("SMJC", smjc_payload(startclass, {&entry, 1})).end();
+    block.record("SMJC", smjc_payload(startclass, classes)).end();
     list.add(plain_record(TaggedBlock::tvx_tag("SMTN"), 0, block.bytes()));
     list.end();
     return world_file(list.bytes(), WorldFileOptions{});

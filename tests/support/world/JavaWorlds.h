@@ -4,12 +4,17 @@
 #pragma once
 
 #include "support/fileformat/ByteWriter.h"
+#include "support/interact/InteractivityRecords.h"
 
+#include <span>
 #include <string_view>
 
 namespace tvxtest {
 
 Bytes java_start_world(std::string_view startclass);
+
+// The small scene whose world carries the classes given, the start class among them by name.
+Bytes java_carrying_world(std::string_view startclass, std::span<const JavaClassEntry> classes);
 
 // The small scene with two events and no start class:
 // - "Begin", a world-start event whose one action is the Java callback of `method` of

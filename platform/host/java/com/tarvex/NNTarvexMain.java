@@ -5,6 +5,7 @@ package com.tarvex;
 
 import com.tarvex.host.Log;
 import com.tarvex.host.StartRunner;
+import com.tarvex.host.WorldThreads;
 
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
@@ -14,19 +15,17 @@ public class NNTarvexMain implements TarvexMain {
     /**
      * The Java side of one world of the instance. An instance outlives its worlds (a new stream
      * replaces the world in the same instance), so each world's code gets a side of its own: the
-     * old world's threads, interrupted, find their side gone while the new world's runs.
+     * old world's threads find their side gone and are ended while the new world's run.
      */
     private static final class WorldSide implements TarvexMain {
         private final int tarv;
-        // A daemon group is destroyed once its last thread has ended, so no group serves two
-        // worlds: the next world's start would be refused by a destroyed group.
-        final ThreadGroup threads;
+        // Each world's own group: it bounds the world's threads and ends them with the world.
+        final WorldThreads threads;
         volatile boolean gone;
 
         WorldSide(int tarv, int serial) {
             this.tarv = tarv;
-            this.threads = new ThreadGroup("tarvex-" + tarv + "-" + serial);
-            this.threads.setDaemon(true);
+            this.threads = new WorldThreads("tarvex-" + tarv + "-" + serial);
         }
 
         @Override
@@ -36,7 +35,7 @@ public class NNTarvexMain implements TarvexMain {
 
         void end() {
             gone = true;
-            threads.interrupt();
+            threads.end();
         }
     }
 
@@ -138,6 +137,16 @@ public class NNTarvexMain implements TarvexMain {
      */
     public void event(String className, String method, String text) throws Throwable {
         Log.line("Java event " + className + "." + method + "(" + text + ")");
+        // The handler runs on the viewer's thread; the threads it makes are its world's.
+        WorldThreads previous = currentSide().threads.enter();
+        try {
+            handle(className, method, text);
+        } finally {
+            WorldThreads.leave(previous);
+        }
+    }
+
+    private void handle(String className, String method, String text) throws Throwable {
         Class<?> c = Class.forName(className.replace('/', '.'), true, loader);
         Method m = c.getMethod(method, String.class);
         Object target = null;

@@ -28,6 +28,17 @@ public class Forbidden {
         Log.line("page property " + name + "=" + System.getProperty(name));
     }
 
+    /** A group inside the world's, of a thread that the handler makes (and never starts). */
+    public static void makeGroup(String text) {
+        ThreadGroup world = new Thread(Fork.SLEEP).getThreadGroup();
+        new ThreadGroup(world, "mine");
+    }
+
+    /** A thread in the group of the thread the handler runs on: the viewer's, the host's. */
+    public static void threadInHostGroup(String text) {
+        new Thread(Thread.currentThread().getThreadGroup(), Fork.SLEEP);
+    }
+
     public static void recurse(String text) {
         recurse(text);
     }

@@ -17,6 +17,13 @@ public class Starter implements Runnable {
         Log.line("page onClick " + text);
     }
 
+    /** Starts a thread that sleeps until its world ends, and tells its group. */
+    public static void startSleeper(String text) {
+        Thread t = new Thread(Fork.SLEEP);
+        t.start();
+        Log.line("page sleeper in " + t.getThreadGroup().getName());
+    }
+
     public void hello(String text) {
         Log.line("page hello " + text);
     }

@@ -1,6 +1,7 @@
 // The host's security manager. Classes of an instance's class space (world classes, page classes
 // and the viewer's Java classes) may read the standard system properties and nothing else; the
 // host's and the runtime's own classes keep every permission; no Java code may end the runtime.
+// A world's threads live in its own thread group, which holds a bounded number of them.
 package com.tarvex.host;
 
 import java.security.AllPermission;
@@ -34,7 +35,23 @@ public final class Sandbox extends SecurityManager {
         }
     }
 
+    private static final RuntimePermission MODIFY_THREAD_GROUP = new RuntimePermission("modifyThreadGroup");
+
     private Sandbox() {}
+
+    /**
+     * Threads made in the group and not yet started, which the runtime counts but does not tell:
+     * read by the host's runtime layer; 0 when that layer has not bound it.
+     */
+    static int unstartedThreads(ThreadGroup group) {
+        try {
+            return unstarted(group);
+        } catch (UnsatisfiedLinkError e) {
+            return 0;
+        }
+    }
+
+    private static native int unstarted(ThreadGroup group);
 
     public static void install() {
         Policy.setPolicy(new HostPolicy());
@@ -50,6 +67,48 @@ public final class Sandbox extends SecurityManager {
         for (String name : READABLE) permissions.add(new PropertyPermission(name, "read"));
         permissions.setReadOnly();
         return new ProtectionDomain(new CodeSource(null, (Certificate[]) null), permissions);
+    }
+
+    /**
+     * A thread made without a group joins the group of the world whose code the calling host
+     * thread runs (an event handler on the viewer's thread), else the caller's own.
+     */
+    @Override
+    public ThreadGroup getThreadGroup() {
+        WorldThreads world = WorldThreads.runningFor();
+        return world != null ? world : super.getThreadGroup();
+    }
+
+    /**
+     * A world's group takes a new thread only while its world runs and holds fewer than its most,
+     * and no group of its own. Any other group is the host's: code of a class space may not put
+     * threads or groups there, nor change it.
+     */
+    @Override
+    public void checkAccess(ThreadGroup group) {
+        if (group instanceof WorldThreads) {
+            String asker = asker();
+            if (asker.equals("java.lang.Thread.<init>")) {
+                ((WorldThreads) group).admit();
+            } else if (asker.equals("java.lang.ThreadGroup.checkParentAccess")) {
+                // A group inside a world's would hold threads that its count does not see.
+                throw new SecurityException("a world's threads live in its own thread group");
+            }
+            return;
+        }
+        super.checkAccess(group);
+        checkPermission(MODIFY_THREAD_GROUP);
+    }
+
+    /** The method that asked the group for its check ("java.lang.Thread.<init>"). */
+    private static String asker() {
+        StackTraceElement[] frames = new Throwable().getStackTrace();
+        for (int i = 0; i + 1 < frames.length; ++i) {
+            StackTraceElement f = frames[i];
+            if (f.getClassName().equals("java.lang.ThreadGroup") && f.getMethodName().equals("checkAccess"))
+                return frames[i + 1].getClassName() + "." + frames[i + 1].getMethodName();
+        }
+        return "";
     }
 
     @Override

@@ -26,6 +26,8 @@ public final class StartRunner implements Runnable {
             Class<?> c = Class.forName(className.replace('/', '.'), true, loader);
             started = c.getConstructor().newInstance();
         } catch (ReflectiveOperationException | RuntimeException | LinkageError e) {
+            // A constructor stopped because its world has gone ends the thread without a word.
+            if (e.getCause() instanceof ThreadDeath) throw (ThreadDeath) e.getCause();
             e.printStackTrace();
             started = null;
         }
