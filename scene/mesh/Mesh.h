@@ -228,7 +228,9 @@ private:
         std::vector<uint32_t> edges;
         std::vector<CTvx_Material*> material;
         std::vector<int32_t> vids;
-        std::vector<int32_t> uvids;  // an entry per corner, also of polygons without coordinates
+        // An entry per corner, also of polygons without coordinates; left short (the rest all 0)
+        // while no polygon has coordinates.
+        std::vector<int32_t> uvids;
         size_t size() const { return count.size(); }
         void clear();
         // One polygon of n corners with no edge bits and no material; w may be null.

@@ -75,6 +75,8 @@ void CTvx_Mesh::PolygonTable::clear() {
 }
 
 void CTvx_Mesh::PolygonTable::add(int32_t n, bool uv, const int32_t* v, const int32_t* w) {
+    // The uv ids of polygons read without any are left out until a polygon has some of its own.
+    if (uvids.size() < vids.size()) uvids.resize(vids.size(), 0);
     first.push_back(vids.size());
     count.push_back(n);
     has_uv.push_back(uv ? 1 : 0);
@@ -222,8 +224,10 @@ bool CTvx_Mesh::set_polygons(const PolygonTable& table) {
     return triangulate([&table](const auto& f) {
         for (size_t i = 0; i < table.size(); ++i) {
             const size_t at = table.first[i];
-            f(PolygonView{table.count[i], table.vids.data() + at, table.uvids.data() + at, table.has_uv[i] != 0,
-                          table.edges[i], table.material[i]});
+            // Uv ids left out read as none (a polygon with coordinates always has its own).
+            const int32_t* uvids = at < table.uvids.size() ? table.uvids.data() + at : nullptr;
+            f(PolygonView{table.count[i], table.vids.data() + at, uvids, table.has_uv[i] != 0, table.edges[i],
+                          table.material[i]});
         }
     });
 }

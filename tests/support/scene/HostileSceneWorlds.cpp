@@ -184,13 +184,10 @@ Bytes caps_mesh_world(int count) {
 Bytes overdraw_mesh_world(int32_t quads, float half) {
     MrawFields raw;
     raw.corner_counts.assign(size_t(quads), 4);
-    raw.vertex_ids.resize(size_t(quads) * 4);
-    raw.verts.reserve(size_t(quads) * 4);
-    for (int32_t q = 0; q < quads; ++q) {
-        for (int32_t c = 0; c < 4; ++c) raw.vertex_ids[size_t(q) * 4 + size_t(c)] = 4 * q + c;
-        // Clockwise as the camera on +z sees it: the face normal points at the camera.
-        raw.verts.insert(raw.verts.end(), {{-half, -half, 0}, {-half, half, 0}, {half, half, 0}, {half, -half, 0}});
-    }
+    raw.vertex_ids.reserve(size_t(quads) * 4);
+    for (int32_t q = 0; q < quads; ++q) raw.vertex_ids.insert(raw.vertex_ids.end(), {0, 1, 2, 3});
+    // Clockwise as the camera on +z sees it: the face normal points at the camera.
+    raw.verts = {{-half, -half, 0}, {-half, half, 0}, {half, half, 0}, {half, -half, 0}};
     const std::vector<uint32_t> materials(size_t(quads), 1u);
     RecordList list;
     const int32_t scene = int32_t(list.add(record("OBJ ", 0, node_group_record("scene", kSceneVersion)))) + 1;
