@@ -7,6 +7,7 @@
 #include "scene/nodes/Lines.h"
 #include "scene/mesh/Mesh.h"
 #include "scene/mesh/MovableMesh.h"
+#include "scene/WorldRootServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,7 @@ void SWmeshnode::setmesh(CTvx_Node* node) {
 
 void SWmeshnode::CreateOriginalVerts(int32_t n) {
     original_.reset();
+    original_share_.Reset();
     actual_ = nullptr;
     numverts_ = 0;
     info_ = SWmeshinfo{};
@@ -84,6 +86,10 @@ void SWmeshnode::CreateOriginalVerts(int32_t n) {
     // The engine array has no more than its own count: a larger request would read past it.
     n = std::min(n, engine_mesh_->GetNumVerts());
     if (n < 1) return;
+    // Charged before it is made: past the budget the node keeps no copy, as without an engine
+    // mesh, and vertex animations and the reset then leave the mesh as it is.
+    const tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(engine_mesh_);
+    if (!original_share_.Add(root ? root->GetBudget() : nullptr, uint64_t(n) * sizeof(CTvx_Vector))) return;
     original_.reset(new CTvx_Vector[size_t(n)]);
     actual_ = engine_mesh_->GetVerts();
     std::copy(actual_, actual_ + n, original_.get());

@@ -6,6 +6,7 @@
 #include "fileformat/math/Vector.h"
 #include "nodes/Movable.h"
 #include "nodes/VertexAnim.h"
+#include "scene/WorldBudget.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,7 +41,8 @@ public:
     CTvx_Mesh* getenginemesh() const { return engine_mesh_; }
 
     // Captures up to n vertices of the engine mesh (never more than it has) and computes the
-    // mesh info; with n below 1, no engine mesh or no vertex array nothing is captured.
+    // mesh info; with n below 1, no engine mesh or no vertex array nothing is captured, nor when
+    // the copy does not fit the world's budget (it is charged there while it lives).
     void CreateOriginalVerts(int32_t n);
     // Writes the captured vertices back into the engine mesh's current array (no more than both
     // have), widens a valid engine box around them and rebuilds the normals.
@@ -78,6 +80,9 @@ private:
     bool hasvertex(int32_t i) const { return i >= 0 && i < numverts_; }
 
     std::unique_ptr<CTvx_Vector[]> original_;
+    // The loaded vertices' share of the world's budget (that of the engine mesh's tree).
+    tvx::scene::BudgetShare original_share_{tvx::scene::WorldBudget::Pool::kMemory, "mesh drawings",
+                                            "meshes whose loaded vertices do not fit keep no copy to restore"};
     CTvx_Vector* actual_ = nullptr;
     int32_t numverts_ = 0;
     SWmeshinfo info_;

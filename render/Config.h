@@ -28,6 +28,12 @@ constexpr int32_t kMaxClipVertices = 24;
 // A mesh bucket closes as soon as it numbers more than this many vertices or texture coordinates,
 // so that at most two more arrive with the last triangle and every index still fits 16 bits.
 constexpr int32_t kBucketLimit = 65530;
+// Most floats a transformed bucket vertex takes (position, the highlight's four, reflection's
+// two): what a bucket's vertices may need of the per-frame transform targets.
+constexpr int32_t kMaxTransformedFloats = 9;
+// The clipper's extra triangles a bucket is charged for at a time, at least: a frame that clips
+// more asks for more in steps of this or of a quarter of the bucket's triangles.
+constexpr int32_t kClipRoomStep = 256;
 
 // Scratch slots a render device keeps from frame to frame; the mesh processor uses slot 0.
 constexpr int32_t kScratchSlots = 10;

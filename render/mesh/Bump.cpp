@@ -134,6 +134,17 @@ void bump_lookup(const float* f, const CTvx_Vector& l, float& u, float& v) {
 void CTvx_MeshProcessor::PreCalcBump(CTvx_PolygonBucket* bucket) {
     if (mesh_ == nullptr || bucket->bump_touch_count == mesh_->GetTouchCount()) return;
     bucket->bump_touch_count = mesh_->GetTouchCount();
+    // Charged once per bucket; without room the bucket is drawn with every corner looking
+    // straight at the light.
+    if (bucket->bump_bytes == 0) {
+        const uint64_t bytes = BumpBytes(bucket->triangle_count, bucket->vertex_count);
+        if (!charge(bytes)) {
+            bucket->triangle_numbers.reset();
+            bucket->bump_frames.reset();
+            return;
+        }
+        bucket->bump_bytes = bytes;
+    }
     bucket->triangle_numbers = std::make_unique<int32_t[]>(size_t(bucket->triangle_count));
     bucket->bump_frames =
         std::make_unique<float[]>(size_t(bucket->triangle_count) * CTvx_PolygonBucket::kBumpFrameFloats);

@@ -13,11 +13,13 @@
 #include "render/Config.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/View.h"
+#include "render/mesh/Bump.h"
 #include "render/mesh/Vec3.h"
 #include "render/tlpolygon/TLPolygonList.h"
 #include "render/tlpolygon/VVClipper.h"
 #include "scene/materials/Material.h"
 #include "scene/mesh/Mesh.h"
+#include "scene/WorldRootServices.h"
 
 namespace {
 
@@ -120,9 +122,51 @@ CTvx_MeshProcessor::~CTvx_MeshProcessor() { delete_buckets(); }
 void CTvx_MeshProcessor::delete_buckets() {
     while (buckets_ != nullptr) {
         CTvx_PolygonBucket* following = buckets_->next;
+        uncharge(buckets_->own_bytes + buckets_->bump_bytes + buckets_->polygon_bytes + buckets_->clip_bytes);
         delete buckets_;
         buckets_ = following;
     }
+    uncharge(working_bytes_);
+    working_bytes_ = 0;
+}
+
+bool CTvx_MeshProcessor::charge(uint64_t bytes) {
+    if (bytes == 0) return true;
+    const tvx::scene::WorldRootServices* root = mesh_ != nullptr ? tvx::scene::world_root_of(mesh_) : nullptr;
+    return share_.Add(root != nullptr ? root->GetBudget() : nullptr, bytes);
+}
+
+uint64_t CTvx_MeshProcessor::BucketBytes(int64_t triangles, int64_t vertices, int64_t coordinates) {
+    return uint64_t(triangles) * sizeof(CTvx_PolygonBucket::Triangle) +
+           uint64_t(vertices) * CTvx_PolygonBucket::kVertexFloats * sizeof(float) +
+           uint64_t(coordinates) * 2 * sizeof(float);
+}
+
+uint64_t CTvx_MeshProcessor::WorkingBytes(int64_t triangles, int64_t vertices) {
+    // Visible corners and the primitive's copy of them; per vertex its transformed floats and
+    // outcode, and the used-vertex bits in words.
+    return uint64_t(triangles) * 2 * 3 * sizeof(tl::IndexPair) +
+           uint64_t(vertices) * (tvx::render::kMaxTransformedFloats * sizeof(float) + sizeof(uint8_t)) +
+           uint64_t(vertices / 32 + 1) * sizeof(uint32_t);
+}
+
+uint64_t CTvx_MeshProcessor::BucketScratchBytes(int64_t triangles, int64_t slots, int64_t coordinates,
+                                                int64_t materials) {
+    // Per slot its position, bucket number and stamp; per triangle its successor of the same
+    // material, its taken mark and its place in a bucket's member list; per coordinate its
+    // number and stamp; the slot and coordinate lists of one bucket; a hash node per material.
+    constexpr uint64_t kHashNodeBytes = 64;
+    const uint64_t per_bucket = uint64_t(std::min<int64_t>(int64_t(kBucketLimit) + 3, 3 * triangles));
+    return uint64_t(slots) * 3 * sizeof(int32_t) + uint64_t(triangles) * (2 * sizeof(int32_t) + sizeof(uint8_t)) +
+           uint64_t(std::max<int64_t>(coordinates, 1)) * 2 * sizeof(int32_t) + per_bucket * 2 * sizeof(int32_t) +
+           uint64_t(materials) * kHashNodeBytes;
+}
+
+uint64_t CTvx_MeshProcessor::BumpBytes(int64_t triangles, int64_t vertices) {
+    // Per triangle its number, its frames and its lookup coordinates; per vertex the frame
+    // accumulator and first coordinate of the pre-calculation.
+    return uint64_t(triangles) * (sizeof(int32_t) + CTvx_PolygonBucket::kBumpFrameFloats * sizeof(float) + 6 * sizeof(float)) +
+           uint64_t(vertices) * (tvx::render::kBumpCornerFloats * sizeof(float) + sizeof(int32_t));
 }
 
 bool CTvx_MeshProcessor::NeedUpdate() {
@@ -169,6 +213,20 @@ void CTvx_MeshProcessor::CreateBuckets() {
             return uv_ids ? id(mesh.GetIndex(t, CTvx_Mesh::kIdxUV + k), uv_count) : 0;
         };
 
+        // The rebuild's working arrays are charged while they live; without room for them the
+        // mesh gets no buckets and is not drawn.
+        const uint64_t scratch =
+            BucketScratchBytes(triangle_count, slot_count, uv_count, int64_t(mesh.GetMaterialCount()));
+        if (!charge(scratch)) {
+            seen_touch_count_ = mesh_->GetTouchCount();
+            return;
+        }
+        struct Uncharge {
+            CTvx_MeshProcessor* self;
+            uint64_t bytes;
+            ~Uncharge() { self->uncharge(bytes); }
+        } uncharge_scratch{this, scratch};
+
         // The position of every normal slot: that of the last corner naming it.
         std::vector<int32_t> slot_position(size_t(slot_count), 0);
         for (int32_t t = 0; t < triangle_count; ++t)
@@ -194,6 +252,10 @@ void CTvx_MeshProcessor::CreateBuckets() {
         std::vector<int32_t> uv_number(size_t(uv_map_size), 0), uv_stamp(size_t(uv_map_size), -1);
         std::vector<uint8_t> taken(size_t(triangle_count), 0);
         std::vector<int32_t> members, vertex_slots, coordinate_ids;
+        members.reserve(size_t(triangle_count));
+        const size_t per_bucket = size_t(std::min<int64_t>(int64_t(kBucketLimit) + 3, 3 * int64_t(triangle_count)));
+        vertex_slots.reserve(per_bucket);
+        coordinate_ids.reserve(per_bucket);
 
         int32_t first_untaken = 0;
         for (int32_t stamp = 0; first_untaken < triangle_count; ++stamp) {
@@ -221,7 +283,17 @@ void CTvx_MeshProcessor::CreateBuckets() {
             }
             while (first_untaken < triangle_count && taken[size_t(first_untaken)]) ++first_untaken;
 
+            // Each bucket is charged before it is made: past the budget the mesh is drawn with
+            // the buckets made so far.
+            const int64_t coordinates = has_uv ? int64_t(coordinate_ids.size()) : 0;
+            const uint64_t own = BucketBytes(int64_t(members.size()), int64_t(vertex_slots.size()), coordinates);
+            const uint64_t working =
+                std::max(working_bytes_, WorkingBytes(int64_t(members.size()), int64_t(vertex_slots.size())));
+            if (!charge(own + (working - working_bytes_))) break;
+            working_bytes_ = working;
+
             auto* b = new CTvx_PolygonBucket;
+            b->own_bytes = own;
             b->material = mesh.GetTriangleMaterial(triangles[members.front()]);
             b->triangle_count = int32_t(members.size());
             b->vertex_count = int32_t(vertex_slots.size());
@@ -485,7 +557,13 @@ void CTvx_CCScalarMeshProcessor::RenderPolygons(CTvx_PolygonBucket* bucket) {
     if (transparent) ++block_slots;
     CTvx_TLPolygonList* list = transparent ? transparent_ : opaque_;
 
-    const int32_t n = visible_count_;
+    // What the frame's lists hold for this bucket is charged with it; past the budget only the
+    // first visible triangles that the charge covers are drawn.
+    const int32_t words = colours + 3 * floats;
+    const uint64_t polygon_bytes = sizeof(CTvx_TLPolygon) + uint64_t(words) * sizeof(uint32_t);
+    const int32_t room = polygon_room(bucket, polygon_bytes);
+    const int32_t n = std::min(visible_count_, room);
+    if (n == 0) return;
     CTvx_TLPolygon* polygons = list->AllocTLPolygons(n);
     list->AddTLPolygons(polygons);
     tl::Slot* block = list->AllocTLHeader(block_slots);
@@ -522,13 +600,13 @@ void CTvx_CCScalarMeshProcessor::RenderPolygons(CTvx_PolygonBucket* bucket) {
     const float* lookup = bump ? DoBump(bucket) : nullptr;
     const float* uv = bucket->texture_coordinates.get();
 
-    const int32_t words = colours + 3 * floats;
-    // Room for every triangle of the bucket, not only the visible ones: the request then stays the
-    // same from frame to frame while the mesh turns, so the list's pools stop growing once they
-    // have served it. Only the visible part is written.
-    uint32_t* data = list->AllocTLData(words * bucket->triangle_count);
+    // Room for every triangle of the bucket (that the charge covers), not only the visible ones:
+    // the request then stays the same from frame to frame while the mesh turns, so the list's
+    // pools stop growing once they have served it. Only the visible part is written.
+    uint32_t* data = list->AllocTLData(words * room);
     const tl::IndexPair* visible = visible_store_.data();
     CTvx_VVClipper* clipper = whole_inside_ ? nullptr : device_->GetVVClipper();
+    if (clipper != nullptr) clipper->SetRoom(int64_t(bucket->clip_bytes / polygon_bytes));
     CTvx_TLPolygon* p = polygons;
     for (int32_t k = 0; k < n; ++k) {
         CTvx_TLPolygon* following = p->next;
@@ -565,9 +643,30 @@ void CTvx_CCScalarMeshProcessor::RenderPolygons(CTvx_PolygonBucket* bucket) {
             }
             if (clipper != nullptr) codes[j] = outcodes_[corner.vertex];
         }
-        if (clipper != nullptr) clipper->Clip(p, codes, list);
+        if (clipper != nullptr) {
+            top_up_clip_room(bucket, clipper, polygon_bytes);
+            clipper->Clip(p, codes, list);
+        }
         p = following;
     }
+    if (clipper != nullptr) clipper->SetRoom(CTvx_VVClipper::kUnboundedRoom);
+}
+
+int32_t CTvx_CCScalarMeshProcessor::polygon_room(CTvx_PolygonBucket* bucket, uint64_t bytes_each) {
+    const uint64_t need = uint64_t(bucket->triangle_count) * bytes_each;
+    if (bucket->polygon_bytes < need && charge(need - bucket->polygon_bytes)) bucket->polygon_bytes = need;
+    return int32_t(std::min<uint64_t>(uint64_t(bucket->triangle_count), bucket->polygon_bytes / bytes_each));
+}
+
+void CTvx_CCScalarMeshProcessor::top_up_clip_room(CTvx_PolygonBucket* bucket, CTvx_VVClipper* clipper,
+                                                  uint64_t bytes_each) {
+    // A clipped triangle adds at most this many.
+    constexpr int64_t kMostExtra = tvx::render::kMaxClipVertices - 3;
+    if (clipper->GetRoom() >= kMostExtra) return;
+    const int64_t step = std::max<int64_t>(tvx::render::kClipRoomStep, bucket->triangle_count / 4);
+    if (!charge(uint64_t(step) * bytes_each)) return;
+    bucket->clip_bytes += uint64_t(step) * bytes_each;
+    clipper->SetRoom(clipper->GetRoom() + step);
 }
 
 void CTvx_CCScalarMeshProcessor::RenderPrimitive(CTvx_PolygonBucket* bucket) {

@@ -11,11 +11,13 @@
 #include "render/mesh/PolygonBucket.h"
 #include "render/tlpolygon/TLLayout.h"
 #include "scene/RenderServices.h"
+#include "scene/WorldBudget.h"
 
 class CTvx_Mesh;
 class CTvx_RenderDevice;
 class CTvx_TLPrimitive;
 class CTvx_TLPolygonList;
+class CTvx_VVClipper;
 
 namespace tvx::render::meshmode {
 
@@ -28,6 +30,12 @@ constexpr uint32_t kRenderModeShift = 8;     // bits 8-15: the material's render
 constexpr uint32_t kBumpTexture = 1u << 10;  // render-mode bit 2 as seen in the mode word
 
 }  // namespace tvx::render::meshmode
+
+namespace tvx::render {
+// How the first refusal names the drawings' shares, and what becomes of a drawing that does not fit.
+inline constexpr const char* kMeshDrawingsWhat = "mesh drawings";
+inline constexpr const char* kMeshDrawingsLeftOut = "meshes are drawn without what does not fit";
+}  // namespace tvx::render
 
 class CTvx_MeshProcessor : public tvx::scene::MeshDrawer {
 public:
@@ -58,12 +66,31 @@ public:
 
     // The buckets, in reverse order of creation (the order Render draws them in).
     CTvx_PolygonBucket* GetBuckets() const { return buckets_; }
+    // What the processor holds of the world's budget: its buckets' shares, and the working
+    // arrays of a bucket rebuild while it runs.
+    uint64_t GetDrawingCharge() const { return share_.Amount(); }
+    // What a bucket's own arrays take (triangles, vertices, texture coordinates).
+    static uint64_t BucketBytes(int64_t triangles, int64_t vertices, int64_t coordinates);
+    // What a frame's working arrays take for a bucket of these counts: its visible triangles and
+    // primitive indices, its transformed vertices, outcodes and used-vertex bits. The processor
+    // holds the largest of its buckets', since one bucket at a time uses them.
+    static uint64_t WorkingBytes(int64_t triangles, int64_t vertices);
+    // What the working arrays of a bucket rebuild take for a mesh of these counts, `materials`
+    // the number of distinct materials.
+    static uint64_t BucketScratchBytes(int64_t triangles, int64_t slots, int64_t coordinates, int64_t materials);
+    // What the bump arrays of a bucket take.
+    static uint64_t BumpBytes(int64_t triangles, int64_t vertices);
+
     // Light position in object space, as the last Render set it.
     CTvx_Vector GetLight() const { return light_; }
     void SetLight(const CTvx_Vector& l) { light_ = l; }
 
 protected:
     void delete_buckets();
+    // Adds `bytes` to the processor's share; false (nothing taken) when the budget refuses.
+    bool charge(uint64_t bytes);
+    // Gives `bytes` of the share back.
+    void uncharge(uint64_t bytes) { share_.Release(bytes); }
 
     CTvx_Mesh* mesh_ = nullptr;
     CTvx_RenderDevice* device_ = nullptr;
@@ -96,6 +123,12 @@ protected:
     // Working arrays of the bump pre-calculation.
     tvx::render::GrowBuffer<float> bump_accumulator_store_;
     tvx::render::GrowBuffer<int32_t> bump_first_uv_store_;
+
+    // The working arrays' part of the share: the largest WorkingBytes of the buckets.
+    uint64_t working_bytes_ = 0;
+    // The drawing's share of the world's budget (the world of the mesh's tree; none outside one).
+    tvx::scene::BudgetShare share_{tvx::scene::WorldBudget::Pool::kMemory, tvx::render::kMeshDrawingsWhat,
+                                   tvx::render::kMeshDrawingsLeftOut};
 };
 
 // The one concrete processor: plain scalar arithmetic.
@@ -123,6 +156,12 @@ private:
     // The shading floats of one vertex after its position; `n` is its unit normal, `l` the unit
     // light direction.
     void shade_vertex(const float* p, const float* n, const CTvx_Vector& l, uint32_t mode, float* out) const;
+    // How many of the bucket's triangles a frame may emit as polygons of `bytes_each`: all of them
+    // once their polygons are charged, or as many as the charge already held covers.
+    int32_t polygon_room(CTvx_PolygonBucket* bucket, uint64_t bytes_each);
+    // Tops the clipper's room up before a triangle is clipped, charging a step more of extra
+    // triangles of `bytes_each` when it runs low.
+    void top_up_clip_room(CTvx_PolygonBucket* bucket, CTvx_VVClipper* clipper, uint64_t bytes_each);
     // Both transforms: with kClip the outcodes are taken and vertices beyond a plane stay raw.
     template <bool kClip>
     void transform_vertices(CTvx_PolygonBucket* bucket, const CTvx_Matrix& m, float zmin, float* target);

@@ -48,4 +48,13 @@ public:
     int32_t bump_touch_count = -1;
     // The material's internal render method was 3 (flat) at the last check.
     bool flat = false;
+
+    // What the bucket holds of its processor's share of the world's budget: its own arrays
+    // (with the frame's working arrays it needs), its bump arrays, and the polygons and the
+    // clipper's extra triangles a frame emits for it. The last two only grow, so that a frame
+    // that repeats the last one charges nothing new.
+    uint64_t own_bytes = 0;
+    uint64_t bump_bytes = 0;
+    uint64_t polygon_bytes = 0;
+    uint64_t clip_bytes = 0;
 };

@@ -1,6 +1,7 @@
 // View-volume clipping of TL triangles: near/far, then y, then x, each against a pair of planes.
 #include "render/tlpolygon/VVClipper.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -162,8 +163,11 @@ bool CTvx_VVClipper::ClipPolygon(CTvx_TLPolygon* p, const uint8_t* codes, uint8_
         std::memcpy(dest, from->floats + vertex * f, size_t(f) * sizeof(float));
     };
     for (int32_t k = 0; k < 3; ++k) store(p->vertices + c + k * f, k);
-    const int32_t extra = n - 3;
+    // A producer that pays for what the clipper adds may hold it to a room: the fan then ends
+    // where the room does, and the rest of the piece is not drawn.
+    const int32_t extra = int32_t(std::min<int64_t>(n - 3, room_));
     if (extra > 0) {
+        room_ -= extra;
         CTvx_TLPolygon* chain = list->AllocTLPolygons(extra);
         CTvx_TLPolygon* q = chain;
         for (int32_t k = 1; k <= extra; ++k, q = q->next) {

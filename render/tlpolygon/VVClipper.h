@@ -50,6 +50,13 @@ public:
     // stored projected, as the filler expects.
     bool ClipPolygon(CTvx_TLPolygon* p, const uint8_t* codes, uint8_t code_union, CTvx_TLPolygonList* list);
 
+    // How many extra triangles (beyond each clipped triangle itself) the clipper may still append;
+    // a clipped piece that needs more is drawn in part. Unbounded until a producer sets it, and a
+    // producer that sets it sets it back to kUnboundedRoom when it is done.
+    static constexpr int64_t kUnboundedRoom = INT64_MAX;
+    void SetRoom(int64_t extra) { room_ = extra; }
+    int64_t GetRoom() const { return room_; }
+
 private:
     struct WorkArea {
         uint8_t codes[tvx::render::kClipWorkFloats];
@@ -58,6 +65,7 @@ private:
 
     CTvx_RenderDevice* device_ = nullptr;
     float zmin_ = -0.001f;
+    int64_t room_ = kUnboundedRoom;
     WorkArea work_[2];
 };
 

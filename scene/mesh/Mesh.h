@@ -22,6 +22,10 @@ namespace tvx::scene {
 // How the first refusal names the meshes' shares, and what becomes of a mesh left out.
 inline constexpr const char* kMeshesWhat = "meshes";
 inline constexpr const char* kMeshesLeftOut = "meshes left out have no triangles";
+// How the first refusal names what drawing a mesh takes beyond its geometry, and what becomes of
+// a mesh whose drawing does not fit.
+inline constexpr const char* kMeshDrawingWhat = "mesh drawings";
+inline constexpr const char* kMeshDrawingLeftOut = "meshes are drawn without what does not fit";
 }  // namespace tvx::scene
 
 class CTvx_HunkFile;
@@ -144,6 +148,8 @@ public:
     // Gives a triangle of this mesh the material, adding it to the table when it is new there
     // (the table keeps it until the triangles are rebuilt; the next sorting puts it in order).
     void SetTriangleMaterial(CTvx_Triangle& t, CTvx_Material* material) { t.material = material_slot(material); }
+    // The number of distinct materials the triangles name (their table's length).
+    size_t GetMaterialCount() const { return materials_.size(); }
     CTvx_Vector* GetFNorm() const { return fnorms_.get(); }
     CTvx_Vector* GetVNorm() const { return vnorms_.get(); }
     int32_t GetNumVerts() const { return num_verts_; }
@@ -192,8 +198,13 @@ public:
     CTvx_GenericPolygon* GetGenericPolygons() const;
     // Groups the triangle records by material address, ascending.
     void SortPolygons();
-    // Fills the normal slots of every corner and sets the slot count.
+    // Fills the normal slots of every corner and sets the slot count. Its working arrays are
+    // charged to the world's budget while they live; when they do not fit the mesh is left with
+    // no slots (and so is not drawn).
     void CreateVNormalMap();
+    // What those working arrays take for a mesh of these counts whose longest corner list (the
+    // corners on one vertex) has `longest` corners.
+    static uint64_t NormalMapBytes(int64_t triangles, int64_t vertices, int64_t longest);
     // Rebuilds the normal slots, face and vertex normals; moves the touch count.
     void CreateNormals();
 
@@ -217,7 +228,9 @@ private:
         std::vector<uint32_t> edges;
         std::vector<CTvx_Material*> material;
         std::vector<int32_t> vids;
-        std::vector<int32_t> uvids;  // an entry per corner, also of polygons without coordinates
+        // An entry per corner, also of polygons without coordinates; left short (the rest all 0)
+        // while no polygon has coordinates.
+        std::vector<int32_t> uvids;
         size_t size() const { return count.size(); }
         void clear();
         // One polygon of n corners with no edge bits and no material; w may be null.

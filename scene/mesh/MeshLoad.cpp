@@ -11,6 +11,7 @@
 #include "geomdecode/VRNode.h"
 #include "scene/Limits.h"
 #include "scene/Object.h"
+#include "scene/WorldRootServices.h"
 
 #include <algorithm>
 #include <new>
@@ -185,6 +186,13 @@ CTvx_Mesh::HunkStep CTvx_Mesh::read_mraw(CTvx_HunkFile* hunk, PolygonTable& list
         num_verts_ = 0;
         return HunkStep::EndLoop;
     };
+    // What the record's arrays take while they are read is charged to the world's budget as their
+    // values arrive: past it the record is rejected, as a short one would be, and what the world
+    // already holds stays within its budget however large the arrays the record claims.
+    const tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(this);
+    const std::shared_ptr<tvx::scene::WorldBudget> budget = root ? root->GetBudget() : nullptr;
+    tvx::scene::BudgetShare reading(tvx::scene::WorldBudget::Pool::kMemory, kMeshesWhat, kMeshesLeftOut);
+    const auto admit = [&](uint64_t bytes) { return reading.Add(budget, bytes); };
 
     signed char has_uv = 0;
     int32_t polygons = 0;
@@ -192,36 +200,59 @@ CTvx_Mesh::HunkStep CTvx_Mesh::read_mraw(CTvx_HunkFile* hunk, PolygonTable& list
     view.Get(polygons);
     if (polygons == 0) return no_vertices();
     std::vector<int8_t> counts;
-    if (!view.Fits(polygons, 1, kMaxMeshPolygons) || !read_values(view, polygons, counts)) return HunkStep::Reject;
+    if (!view.Fits(polygons, 1, kMaxMeshPolygons) || !view.GetValues(counts, polygons, admit)) return HunkStep::Reject;
     int64_t corners = 0;
     for (int8_t c : counts) {
         if (c < 0) return HunkStep::Reject;
         corners += c;
     }
+    // The ids go straight into the table's arrays, read as they come.
     std::vector<int32_t> vids, uvids;
-    if (!view.Fits(corners, has_uv ? 8 : 4, kMaxMeshCorners) || !read_values(view, corners, vids))
+    if (!view.Fits(corners, has_uv ? 8 : 4, kMaxMeshCorners) || !view.GetValues(vids, corners, admit))
         return HunkStep::Reject;
-    if (has_uv && !read_values(view, corners, uvids)) return HunkStep::Reject;
+    if (has_uv && !view.GetValues(uvids, corners, admit)) return HunkStep::Reject;
+
+    // Planar: all x, then all y, then all z (all u, then all v). The first plane is read as it
+    // comes; once it has come the interleaved array is made (the other planes are no larger
+    // than it), and they are read a piece at a time straight into their places in it.
+    const auto read_planar = [&](int64_t n, auto& array, auto set_first, auto set_other, int planes) {
+        std::vector<float> first;
+        if (!view.GetValues(first, n, admit)) return false;
+        using Element = std::remove_reference_t<decltype(array[0])>;
+        if (!admit(uint64_t(n) * sizeof(Element))) return false;
+        array = make_array<Element>(n);
+        if (!array) return false;
+        for (int64_t i = 0; i < n; ++i) set_first(array[size_t(i)], first[size_t(i)]);
+        first = {};
+        float piece[kMeshReadPiece];
+        for (int plane = 1; plane < planes; ++plane)
+            for (int64_t done = 0; done < n;) {
+                const int32_t k = int32_t(std::min<int64_t>(n - done, kMeshReadPiece));
+                if (view.Get(piece, k) != k || view.IsError() != 0) return false;
+                for (int32_t i = 0; i < k; ++i) set_other(array[size_t(done + i)], plane, piece[i]);
+                done += k;
+            }
+        return true;
+    };
 
     int32_t nv = 0;
     view.Get(nv);
     if (nv == 0) return no_vertices();
-    // Planar: all x, then all y, then all z.
-    std::vector<float> xs, ys, zs;
-    if (!view.Fits(nv, 12, kMaxMeshVertices) || !read_values(view, nv, xs) || !read_values(view, nv, ys) ||
-        !read_values(view, nv, zs))
+    std::unique_ptr<CTvx_Vector[]> verts;
+    if (!view.Fits(nv, 12, kMaxMeshVertices) ||
+        !read_planar(
+            nv, verts, [](CTvx_Vector& v, float x) { v = CTvx_Vector(x, 0.0f, 0.0f); },
+            [](CTvx_Vector& v, int plane, float value) { (plane == 1 ? v.y : v.z) = value; }, 3))
         return HunkStep::Reject;
     int32_t nuv = 0;
     view.Get(nuv);
-    std::vector<float> us, vs;
+    std::unique_ptr<CTvx_Vector2D[]> uvs;
     if (!view.Fits(nuv, 8, kMaxMeshUVs)) return HunkStep::Reject;
-    if (nuv != 0 && (!read_values(view, nuv, us) || !read_values(view, nuv, vs))) return HunkStep::Reject;
+    if (nuv != 0 && !read_planar(
+                        nuv, uvs, [](CTvx_Vector2D& v, float u) { v = CTvx_Vector2D(u, 0.0f); },
+                        [](CTvx_Vector2D& v, int, float value) { v.y = value; }, 2))
+        return HunkStep::Reject;
 
-    auto verts = make_array<CTvx_Vector>(nv);
-    auto uvs = make_array<CTvx_Vector2D>(nuv);
-    if (!verts || (nuv != 0 && !uvs)) return no_vertices();
-    for (int32_t i = 0; i < nv; ++i) verts[size_t(i)] = CTvx_Vector(xs[size_t(i)], ys[size_t(i)], zs[size_t(i)]);
-    for (int32_t i = 0; i < nuv; ++i) uvs[size_t(i)] = CTvx_Vector2D(us[size_t(i)], vs[size_t(i)]);
     verts_ = std::move(verts);
     num_verts_ = nv;
     uvs_ = std::move(uvs);
@@ -241,10 +272,8 @@ CTvx_Mesh::HunkStep CTvx_Mesh::read_mraw(CTvx_HunkFile* hunk, PolygonTable& list
     list.edges.assign(counts.size(), 0u);
     list.material.assign(counts.size(), nullptr);
     list.vids = std::move(vids);
-    if (has_uv)
-        list.uvids = std::move(uvids);
-    else
-        list.uvids.assign(list.vids.size(), 0);
+    // Without coordinates the table's uv ids stay empty (all 0) until a polygon with them comes.
+    if (has_uv) list.uvids = std::move(uvids);
     return HunkStep::Next;
 }
 

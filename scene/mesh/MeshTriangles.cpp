@@ -5,6 +5,7 @@
 
 #include "scene/materials/Material.h"
 #include "scene/Limits.h"
+#include "scene/WorldRootServices.h"
 
 #include <algorithm>
 #include <new>
@@ -35,6 +36,20 @@ void sort_by_address(std::vector<CTvx_Material*>& materials) {
     materials.shrink_to_fit();
 }
 
+// The neighbour search's view of one corner of a vertex's list: the vertex before it in its
+// triangle, its rank in the list, and the third vertex of its triangle; and a group of the
+// corners that share a previous vertex, with the best corner of each of its first four distinct
+// third vertices.
+struct CornerEntry {
+    int32_t from, rank, third;
+};
+struct CornerGroup {
+    int32_t from;
+    int32_t n;
+    int32_t rank[4];
+    int32_t third[4];
+};
+
 }  // namespace
 
 // ---- triangulation ----
@@ -60,6 +75,8 @@ void CTvx_Mesh::PolygonTable::clear() {
 }
 
 void CTvx_Mesh::PolygonTable::add(int32_t n, bool uv, const int32_t* v, const int32_t* w) {
+    // The uv ids of polygons read without any are left out until a polygon has some of its own.
+    if (uvids.size() < vids.size()) uvids.resize(vids.size(), 0);
     first.push_back(vids.size());
     count.push_back(n);
     has_uv.push_back(uv ? 1 : 0);
@@ -207,8 +224,10 @@ bool CTvx_Mesh::set_polygons(const PolygonTable& table) {
     return triangulate([&table](const auto& f) {
         for (size_t i = 0; i < table.size(); ++i) {
             const size_t at = table.first[i];
-            f(PolygonView{table.count[i], table.vids.data() + at, table.uvids.data() + at, table.has_uv[i] != 0,
-                          table.edges[i], table.material[i]});
+            // Uv ids left out read as none (a polygon with coordinates always has its own).
+            const int32_t* uvids = at < table.uvids.size() ? table.uvids.data() + at : nullptr;
+            f(PolygonView{table.count[i], table.vids.data() + at, uvids, table.has_uv[i] != 0, table.edges[i],
+                          table.material[i]});
         }
     });
 }
@@ -376,6 +395,16 @@ void CTvx_Mesh::CreateVNormalMap() {
     slots_.reset(new int32_t[size_t(nt) * 3]());
     if (nv <= 0) return;
     const size_t corners = size_t(nt) * 3;
+    // The working arrays below are charged to the world's budget while they live; without room
+    // for them the mesh has no normal slots, and so nothing to draw.
+    const tvx::scene::WorldRootServices* root = tvx::scene::world_root_of(this);
+    const std::shared_ptr<tvx::scene::WorldBudget> budget = root ? root->GetBudget() : nullptr;
+    tvx::scene::BudgetShare scratch(tvx::scene::WorldBudget::Pool::kMemory, tvx::scene::kMeshDrawingWhat,
+                                    tvx::scene::kMeshDrawingLeftOut);
+    if (!scratch.Add(budget, NormalMapBytes(nt, nv, 0))) {
+        slots_.reset();
+        return;
+    }
     // The vertex of every corner (t * 3 + k); ids outside the vertices (a caller that bypassed
     // the cleaning) group as vertex 0.
     std::vector<int32_t> vertex(corners);
@@ -418,17 +447,19 @@ void CTvx_Mesh::CreateVNormalMap() {
     // from the top, the best corner of each of its first four distinct third vertices, of
     // which t's three vertices can rule out three.
     std::vector<int32_t> nb(corners, -1);
-    struct Entry {
-        int32_t from, rank, third;
-    };
-    struct Group {
-        int32_t from;
-        int32_t n;
-        int32_t rank[4];
-        int32_t third[4];
-    };
+    using Entry = CornerEntry;
+    using Group = CornerGroup;
     std::vector<Entry> entries;
     std::vector<Group> groups;
+    // The longest corner list sizes the per-vertex sort; it is charged before it is made.
+    int32_t longest = 0;
+    for (int32_t a = 0; a < nv; ++a) longest = std::max(longest, start[size_t(a) + 1] - start[size_t(a)]);
+    if (!scratch.Add(budget, NormalMapBytes(nt, nv, longest) - NormalMapBytes(nt, nv, 0))) {
+        slots_.reset();
+        return;
+    }
+    entries.reserve(size_t(longest));
+    groups.reserve(size_t(longest));
     for (int32_t a = 0; a < nv; ++a) {
         const int32_t first = start[size_t(a)];
         const int32_t m = start[size_t(a) + 1] - first;
@@ -528,6 +559,15 @@ void CTvx_Mesh::CreateVNormalMap() {
         base += count;
     }
     num_vert_norms_ = base;
+}
+
+uint64_t CTvx_Mesh::NormalMapBytes(int64_t triangles, int64_t vertices, int64_t longest) {
+    // Per corner its vertex, its place in a corner list and its neighbour; per vertex its list's
+    // start and registration count; per triangle its mark and group; per corner of the longest
+    // list an entry and a group of the neighbour search.
+    return uint64_t(triangles) * 3 * 3 * sizeof(int32_t) + uint64_t(vertices + 1) * sizeof(int32_t) +
+           uint64_t(vertices) * sizeof(int32_t) + uint64_t(triangles) * 2 * sizeof(int32_t) +
+           uint64_t(longest) * (sizeof(CornerEntry) + sizeof(CornerGroup));
 }
 
 void CTvx_Mesh::CreateNormals() {

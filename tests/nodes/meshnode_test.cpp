@@ -6,6 +6,7 @@
 #include "scene/nodes/Lines.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
+#include "scene/WorldBudget.h"
 #include "support/render/EngineTablesFixture.h"
 #include "support/anim/MotionScene.h"
 #include "nodes/MeshNode.h"
@@ -114,6 +115,38 @@ TEST_F(MeshNode, VertexAccessOutsideTheCountReadsZeroAndWritesNothing) {
     expect_vector(mesh->GetVerts()[1], 5, 6, 7);
     node.SetOriginalVert(0, CTvx_Vector(-1, -2, -3));
     expect_vector(node.GetOriginalVert(0), -1, -2, -3);
+}
+
+TEST_F(MeshNode, TheLoadedVerticesAreChargedToTheMeshsWorldAndNotMadePastItsBudget) {
+    using Pool = tvx::scene::WorldBudget::Pool;
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        int32_t captured;
+    };
+    // Three vertices of 12 bytes each: 36 bytes.
+    const Case cases[] = {{"room for the copy", 36, 3}, {"one byte short", 35, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto budget = std::make_shared<tvx::scene::WorldBudget>(c.limit, 0, 0);
+        CTvx_Object root;
+        root.SetBudget(budget);
+        auto* mesh = new CTvx_MovableMesh;
+        const CTvx_Vector verts[] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+        mesh->SetVertices(verts, 3);
+        root.AddNode(mesh);
+        {
+            SWmeshnode node;
+            node.setmesh(mesh);
+            EXPECT_EQ(node.GetNumVerts(), c.captured);
+            EXPECT_EQ(node.GetOriginalVerts() != nullptr, c.captured != 0);
+            EXPECT_EQ(budget->Used(Pool::kMemory), uint64_t(c.captured) * 12);
+            // Captured again: the old copy's share goes first.
+            node.CreateOriginalVerts(3);
+            EXPECT_EQ(budget->Used(Pool::kMemory), uint64_t(c.captured) * 12);
+        }
+        EXPECT_EQ(budget->Used(Pool::kMemory), 0u);
+    }
 }
 
 TEST_F(MeshNode, CaptureCountIsCappedAtWhatTheMeshHas) {

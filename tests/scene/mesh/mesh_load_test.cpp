@@ -4,6 +4,8 @@
 
 #include "fileformat/io/Bytes.h"
 #include "scene/materials/Material.h"
+#include "scene/WorldBudget.h"
+#include "support/OutputCapture.h"
 #include "support/scene/FakeGeometryDecoder.h"
 #include "support/geomdecode/GeomAttributeStreams.h"
 #include "support/geomdecode/TopologyFixtures.h"
@@ -790,3 +792,50 @@ const Hostile kHostile[] = {
 INSTANTIATE_TEST_SUITE_P(Table, MeshHostile, ::testing::ValuesIn(kHostile), NameByLabel());
 
 }  // namespace
+
+namespace {
+
+// 1000 quads over vertices of their own: quad k is (4k, 4k + 1, 4k + 2, 4k + 3).
+Bytes thousand_quads() {
+    MrawFields raw;
+    for (int32_t k = 0; k < 1000; ++k) {
+        raw.corner_counts.push_back(4);
+        for (int32_t c = 0; c < 4; ++c) raw.vertex_ids.push_back(4 * k + c);
+        raw.verts.insert(raw.verts.end(), {{0, 0, float(k)}, {1, 0, float(k)}, {1, 1, float(k)}, {0, 1, float(k)}});
+    }
+    const Bytes hunks[] = {hunk("MRAW", mraw_payload(raw, 1))};
+    return mesh3_record(0, hunks);
+}
+
+}  // namespace
+
+// While the record is read its arrays are charged as they arrive: 1000 corner counts of a byte,
+// 4000 vertex ids of 4 bytes, the x plane of 4000 floats and then the 4000 vertices of 12 bytes,
+// 81000 bytes. What the mesh keeps is charged after: its 4000 vertices (48000 bytes) and 2000
+// triangles of 74 bytes each (an 8-byte record, three 16-bit ids and 60 bytes of normals).
+TEST(MeshLoad, ARecordsArraysAreChargedAsTheyArriveAndPastTheBudgetTheRecordIsRejected) {
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        int32_t verts, triangles;
+    };
+    const Case cases[] = {
+        {"the arrays do not fit: nothing is kept", 80999, 0, 0},
+        {"the arrays fit, the triangles do not: the vertices are kept", 81000, 4000, 0},
+        {"the whole mesh fits", 48000 + 148000, 4000, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto budget = std::make_shared<tvx::scene::WorldBudget>(c.limit, 0, 0);
+        MeshWorld world;
+        world.root.SetBudget(budget);
+        CTvx_Mesh* mesh = world.mesh(false);
+        OutputCapture out(OutputCapture::kStdout);
+        load_mesh(*mesh, thousand_quads(), "0500");
+        const std::string said = out.take();
+        EXPECT_EQ(said, c.triangles == 0 ? "Tarvex: the world's meshes passed its memory budget; meshes left out have no triangles\n" : "");
+        EXPECT_EQ(mesh->GetNumVerts(), c.verts);
+        EXPECT_EQ(mesh->GetNumTriangles(), c.triangles);
+        EXPECT_LE(budget->Used(tvx::scene::WorldBudget::Pool::kMemory), c.limit);
+    }
+}

@@ -3,6 +3,7 @@
 #include "support/scene/HostileSceneWorlds.h"
 
 #include "fileformat/io/Bytes.h"
+#include "scene/Limits.h"
 #include "support/fileformat/Encoders.h"
 #include "support/interact/InteractivityRecords.h"
 #include "support/scene/MeshRecords.h"
@@ -84,9 +85,12 @@ Bytes finish(RecordList& list, const char* version) {
 
 // A world whose only record after the scene group is one mesh, read as a movable mesh.
 // A movable mesh record; `edge_words` (one per polygon, when given) mark its smooth edges.
-Bytes mesh_record(const std::string& name, int32_t id, const MrawFields& raw, std::span<const uint32_t> edge_words = {}) {
+// With `material_ids` (one per polygon), an "MMAT" hunk gives the polygons their materials.
+Bytes mesh_record(const std::string& name, int32_t id, const MrawFields& raw, std::span<const uint32_t> edge_words = {},
+                  std::span<const uint32_t> material_ids = {}) {
     std::vector<Bytes> hunks = {hunk("NODE", node_record(name, kIdentity16, 0, kSceneVersion)), hunk("MRAW", mraw_payload(raw, 3))};
     if (!edge_words.empty()) hunks.push_back(hunk("MSMO", msmo_payload(edge_words, 3)));
+    if (!material_ids.empty()) hunks.push_back(hunk("MMAT", mmat_payload(material_ids, 3)));
     return mmes_old_payload(id, 0, mesh3_record(0, hunks));
 }
 
@@ -162,6 +166,38 @@ Bytes degenerate_mesh_world(int count, int32_t quads) {
     return finish(list, kSceneVersion);
 }
 
+Bytes caps_mesh_world(int count) {
+    MrawFields raw;
+    raw.has_uv = 1;
+    raw.corner_counts.assign(size_t(tvx::scene::kMaxMeshPolygons), 4);
+    raw.vertex_ids.assign(size_t(tvx::scene::kMaxMeshPolygons) * 4, 0);
+    raw.uv_ids.assign(raw.vertex_ids.size(), 0);
+    raw.verts.assign(size_t(tvx::scene::kMaxMeshVertices), Vec3{0, 0, 0});
+    raw.uvs.assign(size_t(tvx::scene::kMaxMeshUVs), Vec2{0, 0});
+    RecordList list;
+    const int32_t scene = int32_t(list.add(record("OBJ ", 0, node_group_record("scene", kSceneVersion)))) + 1;
+    for (int k = 0; k < count; ++k)
+        list.add(record("MMES", scene, mesh_record("caps" + std::to_string(k), k + 1, raw)));
+    return finish(list, kSceneVersion);
+}
+
+Bytes overdraw_mesh_world(int32_t quads, float half) {
+    MrawFields raw;
+    raw.corner_counts.assign(size_t(quads), 4);
+    raw.vertex_ids.reserve(size_t(quads) * 4);
+    for (int32_t q = 0; q < quads; ++q) raw.vertex_ids.insert(raw.vertex_ids.end(), {0, 1, 2, 3});
+    // Clockwise as the camera on +z sees it: the face normal points at the camera.
+    raw.verts = {{-half, -half, 0}, {-half, half, 0}, {half, half, 0}, {half, -half, 0}};
+    const std::vector<uint32_t> materials(size_t(quads), 1u);
+    RecordList list;
+    const int32_t scene = int32_t(list.add(record("OBJ ", 0, node_group_record("scene", kSceneVersion)))) + 1;
+    const int32_t group = int32_t(list.add(record("MAT ", 0, material_group_record()))) + 1;
+    list.add(record("MATN", group, material_record(constant_material(1, {0.8f, 0.4f, 0.2f}, "wall"), kSceneVersion)));
+    list.add(record("CMRA", scene, cmra_old_payload(1, 0, "cam", Matrix16{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 10, 0, 0, 0, 1})));
+    list.add(record("MMES", scene, mesh_record("wall", 2, raw, {}, materials)));
+    return finish(list, kSceneVersion);
+}
+
 Bytes four_vertex_mesh_world(int32_t quads) {
     MrawFields raw;
     raw.corner_counts.assign(size_t(quads), 4);
@@ -226,6 +262,8 @@ std::vector<HostileFixture> hostile_scene_fixtures() {
         {"mesh_caps_x3", degenerate_mesh_world(3, 1 << 20), 0},
         {"mesh_quads_4_vertices", four_vertex_mesh_world(1 << 18), 0},
         {"mesh_hub_5000", hub_mesh_world(5000), 0},
+        {"mesh_caps_full_x3", caps_mesh_world(3), 0},
+        {"mesh_overdraw_500000", overdraw_mesh_world(500000), 0},
         {"groups_60000", group_world(60000), 0},
         {"particles_2000", particle_world(2000), 0},
     };

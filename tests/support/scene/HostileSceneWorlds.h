@@ -20,6 +20,15 @@ Bytes sprite_bank_world(int count, int32_t side);
 // `count` meshes, each of `quads` quads whose corners all name vertex 0 (every triangle
 // degenerate); the mesh records' own compression keeps them small.
 Bytes degenerate_mesh_world(int count, int32_t quads);
+// `count` meshes at every size cap of a mesh record: the most polygons, all quads whose corners
+// name vertex 0 and coordinate 0 (every triangle degenerate), the most vertices and texture
+// coordinates, all zero; the mesh records' own compression keeps them small.
+Bytes caps_mesh_world(int count);
+// The camera "cam" at (0, 0, 10) looking down -z at one mesh of `quads` quads of one constant
+// material, all over the same four vertices, the square of half side `half` at z = 0 facing the
+// camera: with the default half side every quad covers the whole window and reaches past it, so
+// each is clipped and every pixel drawn `quads` x 2 times.
+Bytes overdraw_mesh_world(int32_t quads, float half = 50.0f);
 // One mesh of `quads` quads, each over the same four vertices (0, 1, 2, 3) of a unit square.
 Bytes four_vertex_mesh_world(int32_t quads);
 // One mesh of `quads` quads round the hub vertex 0: quad k is (0, 1 + 2k, 2 + 2k, 1 + 2(k + 1)),

@@ -235,11 +235,12 @@ TEST(HonestAnimWorlds, VertexFramesAreChargedWhileTheStoreLivesAndLeftOutPastThe
             EXPECT_EQ((*mesh->getvertexanim()->getvlist())[2][1].y, 2.0f);
             EXPECT_GE(budget->Used(Pool::kMemory), uint64_t(6) * sizeof(CTvx_Vector));
             mesh->setvertexanim(nullptr);
-            EXPECT_EQ(budget->Used(Pool::kMemory), 0u);
+            // What stays is the mesh node's loaded copy of its two vertices.
+            EXPECT_EQ(budget->Used(Pool::kMemory), uint64_t(2) * sizeof(CTvx_Vector));
         } else {
             EXPECT_EQ(mesh->getvertexanim(), nullptr);
             EXPECT_EQ(count_of(said, "vertex tracks passed its memory budget"), 1u) << said;
-            EXPECT_EQ(budget->Used(Pool::kMemory), 0u);
+            EXPECT_EQ(budget->Used(Pool::kMemory), uint64_t(2) * sizeof(CTvx_Vector));
         }
     }
 }

@@ -266,13 +266,13 @@ TEST(HostileSceneWorlds, MeshPastTheBudgetKeepsItsVerticesWithoutTriangles) {
     EXPECT_EQ(meshes[0]->GetNumTriangles(), 0);
     EXPECT_EQ(count_lines(none.said, "budget"), 1);
     EXPECT_NE(none.said.find("meshes"), std::string::npos);
-    // 256 KiB hold the vertices, not the triangles.
+    // 256 KiB hold the vertices and the mesh node's loaded copy of them, not the triangles.
     const Loaded vertices = load(hub_mesh_world(5000), uint64_t(256) << 10);
     meshes = vertices.all<CTvx_Mesh>();
     ASSERT_EQ(meshes.size(), 1u);
     EXPECT_EQ(meshes[0]->GetNumTriangles(), 0);
     EXPECT_EQ(meshes[0]->GetNumVerts(), 10001);
-    EXPECT_EQ(vertices.used(), uint64_t(10001) * 12);
+    EXPECT_EQ(vertices.used(), uint64_t(10001) * 12 * 2);
     EXPECT_EQ(vertices.status, load(hub_mesh_world(5000)).status);
 }
 
