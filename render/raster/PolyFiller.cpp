@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "render/Config.h"
+#include "render/TriangleRules.h"
 #include "render/Truncate.h"
 #include "render/shaders/FusedShortSpans.h"
 
@@ -23,6 +24,7 @@ using tvx::render::kMinSubdivision;
 using tvx::render::kSpanEnd;
 using tvx::render::kSpanFlushWords;
 using tvx::render::kSpanHeaderWords;
+namespace rules = tvx::render::rules;
 
 const int8_t gTab[16] = {0, 0, 0, 2, 1, 0, 1, 2, 2, 1, 0, 1, 2, 0, 0, 0};
 const int8_t gMTab[16] = {0, 0, 1, 1, 2, 1, 0, 0, 0, 1, 2, 0, 1, 0, 0, 0};
@@ -44,9 +46,6 @@ inline int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo :
 inline int32_t max_record_words(int32_t width) {
     return kSpanHeaderWords + 1 + 4 * ((width + 1) / 2) + 2 * ((width + kMinSubdivision - 1) / kMinSubdivision) + 2;
 }
-
-// 2^-122 keeps the slope of a one-point interpolation line finite.
-constexpr float kTinyLength = 0x1p-122f;
 
 // Change-mask bits 0..i, and bits i..31.
 constexpr std::array<uint32_t, 32> kMaskBitsUpTo = [] {
@@ -193,7 +192,7 @@ template <class WalkSmall, class WalkPerspective>
         const uint32_t* v = vertices + i * stride;
         const __m128 xyz = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)),
                                                                _mm_cvtsi32_si128(int32_t(v[2]))));
-        c[i] = _mm_add_ps(_mm_mul_ps(xyz, scale), offset);
+        c[i] = rules::screen(xyz, scale, offset);
         _mm_store_ps(corner_[i], c[i]);
         infinite = _mm_add_ps(infinite, _mm_sub_ps(c[i], c[i]));
     }
@@ -206,9 +205,9 @@ template <class WalkSmall, class WalkPerspective>
 #else
     for (int32_t i = 0; i < 3; ++i) {
         const uint32_t* v = vertices + i * stride;
-        corner_[i][0] = tvx::render::vertex_float(v, 0) * scale_[0] + shift_[0];
-        corner_[i][1] = tvx::render::vertex_float(v, 1) * scale_[1] + shift_[1];
-        corner_[i][2] = tvx::render::vertex_float(v, 2) * scale_[2] + shift_[2];
+        corner_[i][0] = rules::screen(tvx::render::vertex_float(v, 0), scale_[0], shift_[0]);
+        corner_[i][1] = rules::screen(tvx::render::vertex_float(v, 1), scale_[1], shift_[1]);
+        corner_[i][2] = rules::screen(tvx::render::vertex_float(v, 2), scale_[2], shift_[2]);
         // A corner at infinity or NaN has no place on the screen.
         if (!std::isfinite(X(i)) || !std::isfinite(Y(i)) || !std::isfinite(Z(i))) return false;
     }
@@ -221,8 +220,8 @@ template <class WalkSmall, class WalkPerspective>
     middle_ = gMTab[k];
     parity_ = gMTab[k + 1];
     bottom_y_ = Y(bottom_);
-    const int64_t first = trunc_sat(Y(top_) + 0.5f);
-    if (float(first) + 0.5f > bottom_y_) return false;
+    const int64_t first = trunc_sat(rules::first_row_at(Y(top_)));
+    if (rules::centre_of(float(first)) > bottom_y_) return false;
     first_row_ = int32_t(clamp64(first, -(int64_t(1) << 30), int64_t(1) << 30));
 
     // The leftmost and rightmost x (equal values are alike, and every x is finite here).
@@ -262,7 +261,7 @@ template <class WalkSmall, class WalkPerspective>
 #else
     const float dx1 = X(1) - X(0), dy1 = Y(1) - Y(0);
     const float dx2 = X(2) - X(0), dy2 = Y(2) - Y(0);
-    const float a = dx1 * dy2 - dx2 * dy1;
+    const float a = rules::doubled_area(dx1, dy1, dx2, dy2);
     // A zero area has no inside; a negative one is the other winding, whose spans are all empty.
     if (!(a > 0.0f)) return false;
     gradient_ = CTvx_TriGradientCalc{dy1 / a, dy2 / a, dx1 / a, dx2 / a, X(0), Y(0)};
@@ -297,14 +296,14 @@ template <class WalkSmall, class WalkPerspective>
 [[gnu::always_inline]] inline CTvx_PolyFiller::Edge CTvx_PolyFiller::make_edge(int32_t a, int32_t b,
                                                                               bool perspective) const {
     Edge e;
-    e.slope = (X(b) - X(a)) / (Y(b) - Y(a));
-    e.intercept = X(a) - e.slope * Y(a);
+    e.slope = rules::edge_slope(X(a), Y(a), X(b), Y(b));
+    e.intercept = rules::edge_intercept(X(a), Y(a), e.slope);
     if (perspective) {
-        const float ratio = Z(a) / Z(b);
-        if (std::fabs(ratio - 1.0f) > 0.001f) {
-            const float k = (Y(b) - Y(a)) / (ratio - 1.0f);
-            e.c = Y(a) - k;
-            e.e = Z(a) * k;
+        const float ratio = rules::depth_ratio(Z(a), Z(b));
+        if (rules::ratio_corrects(ratio)) {
+            const float k = rules::correction_height(Y(a), Y(b), ratio);
+            e.c = rules::correction_c(Y(a), k);
+            e.e = rules::correction_e(Z(a), k);
             e.corrected = true;
         }
     }
@@ -316,10 +315,10 @@ void CTvx_PolyFiller::RenderNP() { walk<false>(); }
 void CTvx_PolyFiller::RenderP() { walk<true>(); }
 
 void CTvx_PolyFiller::set_subdivision(const Edge& longest) {
-    const float y_mid = Y(middle_);
-    const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / Z(middle_);
-    const float d = std::fabs(1.0f - 2.0f / (std::sqrt(r) + 1.0f));
-    int32_t n = d > 0.00001f ? tvx::render::trunc_i32(1.0f / d) : 100000;
+    const float r =
+        rules::middle_ratio(dz_dx_, dz_dy_, z_origin_, longest.intercept, longest.slope, Y(middle_), Z(middle_));
+    const float d = rules::depth_spread(std::sqrt(r));
+    int32_t n = d > rules::kFlatSpread ? tvx::render::trunc_i32(1.0f / d) : rules::kFlatSubdivision;
     if (n < kMinSubdivision) n = kMinSubdivision;
     subdivision_ = n;
 }
@@ -408,21 +407,6 @@ __attribute__((target("avx2"), always_inline)) inline void store_turned(float (*
     _mm_store_ps(out[7], _mm256_extractf128_ps(t3, 1));
 }
 
-// One value's screen plane for eight triangles: plane_of() lane by lane.
-struct EightPlanes {
-    __m256 gx, gy, g0;
-};
-__attribute__((target("avx2"), always_inline)) inline EightPlanes planes8_of(const __m256 q[4], __m256 x0, __m256 y0,
-                                                                              __m256 a0, __m256 a1, __m256 a2) {
-    const __m256 d1 = _mm256_sub_ps(a1, a0);
-    const __m256 d2 = _mm256_sub_ps(a2, a0);
-    EightPlanes p;
-    p.gx = _mm256_sub_ps(_mm256_mul_ps(d1, q[1]), _mm256_mul_ps(q[0], d2));
-    p.gy = _mm256_sub_ps(_mm256_mul_ps(d2, q[2]), _mm256_mul_ps(d1, q[3]));
-    p.g0 = _mm256_sub_ps(_mm256_sub_ps(a0, _mm256_mul_ps(p.gx, x0)), _mm256_mul_ps(p.gy, y0));
-    return p;
-}
-
 // An edge of eight triangles: whether each lane's is corrected for perspective, and its slope and
 // intercept.
 struct EightEdge {
@@ -453,9 +437,9 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
 #pragma GCC unroll 3
     for (int32_t j = 0; j < 3; ++j) {
         const int32_t w = j * in.stride;
-        X[j] = _mm256_add_ps(_mm256_mul_ps(words(w), _mm256_set1_ps(in.scale[0])), _mm256_set1_ps(in.shift[0]));
-        Y[j] = _mm256_add_ps(_mm256_mul_ps(words(w + 1), _mm256_set1_ps(in.scale[1])), _mm256_set1_ps(in.shift[1]));
-        Z[j] = _mm256_add_ps(_mm256_mul_ps(words(w + 2), _mm256_set1_ps(in.scale[2])), _mm256_set1_ps(in.shift[2]));
+        X[j] = rules::screen(words(w), in.scale[0], in.shift[0]);
+        Y[j] = rules::screen(words(w + 1), in.scale[1], in.shift[1]);
+        Z[j] = rules::screen(words(w + 2), in.scale[2], in.shift[2]);
         const __m256 limit = _mm256_set1_ps(0x1p29f);
         usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_and_ps(X[j], magnitude), limit, _CMP_LT_OQ));
         usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_and_ps(Y[j], magnitude), limit, _CMP_LT_OQ));
@@ -475,8 +459,8 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
     const __m256 bottom_y = _mm256_max_ps(_mm256_max_ps(Y[0], Y[1]), Y[2]);
     // The first row's centre must lie above the bottom (within 2^29 the truncation needs no
     // saturation and the row no clamp).
-    const __m256i first = _mm256_cvttps_epi32(_mm256_add_ps(top_y, half));
-    __m256 keep = _mm256_cmp_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), bottom_y, _CMP_LE_OQ);
+    const __m256i first = _mm256_cvttps_epi32(rules::first_row_at(top_y));
+    __m256 keep = _mm256_cmp_ps(rules::centre_of(_mm256_cvtepi32_ps(first)), bottom_y, _CMP_LE_OQ);
 
     // Columns trunc(x + 0.5) within 0..width, and the change-mask bits they cover.
     const __m256 x_min = _mm256_add_ps(_mm256_min_ps(_mm256_min_ps(X[0], X[1]), X[2]), half);
@@ -497,7 +481,7 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
     // The area A from the corners' differences; a positive one has an inside.
     const __m256 dx1 = _mm256_sub_ps(X[1], X[0]), dx2 = _mm256_sub_ps(X[2], X[0]);
     const __m256 dy1 = _mm256_sub_ps(Y[1], Y[0]), dy2 = _mm256_sub_ps(Y[2], Y[0]);
-    const __m256 a = _mm256_sub_ps(_mm256_mul_ps(dx1, dy2), _mm256_mul_ps(dx2, dy1));
+    const __m256 a = rules::doubled_area(dx1, dy1, dx2, dy2);
     keep = _mm256_and_ps(keep, _mm256_cmp_ps(a, zero, _CMP_GT_OQ));
     const __m256 q[4] = {_mm256_div_ps(dy1, a), _mm256_div_ps(dy2, a), _mm256_div_ps(dx1, a), _mm256_div_ps(dx2, a)};
 #pragma GCC unroll 4
@@ -524,10 +508,10 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
         u[j] = _mm256_mul_ps(words(in.uv_word + w), _mm256_set1_ps(in.u_scale));
         v[j] = _mm256_mul_ps(words(in.uv_word + w + 1), _mm256_set1_ps(in.v_scale));
     }
-    const EightPlanes pz = planes8_of(q, X[0], Y[0], Z[0], Z[1], Z[2]);
-    const EightPlanes pg = planes8_of(q, X[0], Y[0], g[0], g[1], g[2]);
-    const EightPlanes pu = planes8_of(q, X[0], Y[0], u[0], u[1], u[2]);
-    const EightPlanes pv = planes8_of(q, X[0], Y[0], v[0], v[1], v[2]);
+    const auto pz = rules::plane_lanes(q[0], q[1], q[2], q[3], X[0], Y[0], Z[0], Z[1], Z[2]);
+    const auto pg = rules::plane_lanes(q[0], q[1], q[2], q[3], X[0], Y[0], g[0], g[1], g[2]);
+    const auto pu = rules::plane_lanes(q[0], q[1], q[2], q[3], X[0], Y[0], u[0], u[1], u[2]);
+    const auto pv = rules::plane_lanes(q[0], q[1], q[2], q[3], X[0], Y[0], v[0], v[1], v[2]);
     // A level line's step of each value, and its truncation (set_planes()).
     const __m256 su = _mm256_add_ps(pu.gx, _mm256_mul_ps(pu.gy, zero));
     const __m256 sv = _mm256_add_ps(pv.gx, _mm256_mul_ps(pv.gy, zero));
@@ -554,18 +538,16 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
     const __m256 xm = pick(in.order[2], X), ym = pick(in.order[2], Y), zm = pick(in.order[2], Z);
     // make_edge(): the slope and intercept, and for a perspective triangle the correction where
     // the ends' depths differ by more than a thousandth.
-    const __m256 thousandth = _mm256_set1_ps(0.001f), one_f = _mm256_set1_ps(1.0f);
+    const __m256 one_f = _mm256_set1_ps(1.0f);
     const auto edge = [&](__m256 xa, __m256 ya, __m256 za, __m256 xb_, __m256 yb_, __m256 zb_, float (*out)[4])
         __attribute__((always_inline, target("avx2"))) {
-        const __m256 slope = _mm256_div_ps(_mm256_sub_ps(xb_, xa), _mm256_sub_ps(yb_, ya));
-        const __m256 intercept = _mm256_sub_ps(xa, _mm256_mul_ps(slope, ya));
-        const __m256 ratio = _mm256_div_ps(za, zb_);
-        const __m256 corrected =
-            _mm256_and_ps(perspective, _mm256_cmp_ps(_mm256_and_ps(_mm256_sub_ps(ratio, one_f), magnitude), thousandth,
-                                                     _CMP_GT_OQ));
-        const __m256 k = _mm256_div_ps(_mm256_sub_ps(yb_, ya), _mm256_sub_ps(ratio, one_f));
-        store_turned(out, slope, intercept, _mm256_and_ps(corrected, _mm256_sub_ps(ya, k)),
-                     _mm256_and_ps(corrected, _mm256_mul_ps(za, k)));
+        const __m256 slope = rules::edge_slope(xa, ya, xb_, yb_);
+        const __m256 intercept = rules::edge_intercept(xa, ya, slope);
+        const __m256 ratio = rules::depth_ratio(za, zb_);
+        const __m256 corrected = _mm256_and_ps(perspective, _mm256_castsi256_ps((__m256i)rules::ratio_corrects(ratio)));
+        const __m256 k = rules::correction_height(ya, yb_, ratio);
+        store_turned(out, slope, intercept, _mm256_and_ps(corrected, rules::correction_c(ya, k)),
+                     _mm256_and_ps(corrected, rules::correction_e(za, k)));
         return EightEdge{corrected, slope, intercept};
     };
     const EightEdge longest = edge(xt, yt, zt, xb, yb, zb, s.longest);
@@ -576,14 +558,11 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
     // perspective triangles get values nobody reads; a ratio that is negative or NaN gives 100000,
     // as the scalar form does).
     if (kSubdivisions || s.perspective != 0) {
-        const __m256 x_mid = _mm256_add_ps(_mm256_add_ps(longest.intercept, _mm256_mul_ps(longest.slope, ym)), half);
-        const __m256 r = _mm256_div_ps(
-            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pz.gx, x_mid), _mm256_mul_ps(pz.gy, ym)), pz.g0), zm);
-        const __m256 d = _mm256_and_ps(
-            _mm256_sub_ps(one_f, _mm256_div_ps(_mm256_set1_ps(2.0f), _mm256_add_ps(_mm256_sqrt_ps(r), one_f))),
-            magnitude);
-        const __m256i n = _mm256_blendv_epi8(_mm256_set1_epi32(100000), _mm256_cvttps_epi32(_mm256_div_ps(one_f, d)),
-                                             _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_set1_ps(0.00001f), _CMP_GT_OQ)));
+        const __m256 r = rules::middle_ratio(pz.gx, pz.gy, pz.g0, longest.intercept, longest.slope, ym, zm);
+        const __m256 d = rules::depth_spread(_mm256_sqrt_ps(r));
+        const __m256i n = _mm256_blendv_epi8(
+            _mm256_set1_epi32(rules::kFlatSubdivision), _mm256_cvttps_epi32(_mm256_div_ps(one_f, d)),
+            _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_set1_ps(rules::kFlatSpread), _CMP_GT_OQ)));
         _mm256_store_si256(reinterpret_cast<__m256i*>(s.subdivision),
                            _mm256_max_epi32(n, _mm256_set1_epi32(tvx::render::kMinSubdivision)));
     }
@@ -594,14 +573,13 @@ __attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in
     s.parity = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(
         _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(in.order[3])), half_k),
         _mm256_setzero_si256()))));
-    const __m256 centre = _mm256_add_ps(_mm256_cvtepi32_ps(first), half);
-    const __m256i upper_rows = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_sub_ps(ym, centre), one_f)),
+    const __m256 centre = rules::centre_of(_mm256_cvtepi32_ps(first));
+    const __m256i upper_rows = _mm256_and_si256(_mm256_cvttps_epi32(rules::rows_to(ym, centre)),
                                                 _mm256_castps_si256(_mm256_cmp_ps(centre, ym, _CMP_LE_OQ)));
     const __m256i middle_row = _mm256_add_epi32(first, upper_rows);
-    const __m256 middle_centre = _mm256_add_ps(_mm256_cvtepi32_ps(middle_row), half);
-    const __m256i lower_rows =
-        _mm256_and_si256(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_sub_ps(yb, middle_centre), one_f)),
-                         _mm256_castps_si256(_mm256_cmp_ps(middle_centre, yb, _CMP_LE_OQ)));
+    const __m256 middle_centre = rules::centre_of(_mm256_cvtepi32_ps(middle_row));
+    const __m256i lower_rows = _mm256_and_si256(_mm256_cvttps_epi32(rules::rows_to(yb, middle_centre)),
+                                                _mm256_castps_si256(_mm256_cmp_ps(middle_centre, yb, _CMP_LE_OQ)));
     store_turned(reinterpret_cast<float(*)[4]>(s.rows), _mm256_castsi256_ps(first), _mm256_castsi256_ps(upper_rows),
                  _mm256_castsi256_ps(middle_row), _mm256_castsi256_ps(lower_rows));
 }
@@ -766,19 +744,19 @@ template <bool kPerspective, class Small>
     // path's.
     if constexpr (kPerspective) set_subdivision(longest);
     int64_t row = first_row_;
-    float centre = float(row) + 0.5f;
+    float centre = rules::centre_of(float(row));
     // The upper half, between the longest edge and the top one, then the lower half; the
     // longest edge lies on the left when the parity says so. One walk serves both halves.
 #pragma GCC unroll 1
     for (int32_t half = 0; half < 2; ++half) {
         const float end = half == 0 ? Y(middle_) : bottom_y_;
         if (!(centre <= end)) continue;
-        const int64_t n = trunc_sat(end - centre + 1.0f);
+        const int64_t n = trunc_sat(rules::rows_to(end, centre));
         const Edge other =
             half == 0 ? make_edge(top_, middle_, kPerspective) : make_edge(middle_, bottom_, kPerspective);
         walk_rows<kPerspective>(row, row + n, parity_ != 0 ? longest : other, parity_ != 0 ? other : longest, small);
         row += n;
-        centre = float(row) + 0.5f;
+        centre = rules::centre_of(float(row));
     }
     if (records_ > 0) CreateSpans(records_);
     write_ = 0;
@@ -834,11 +812,9 @@ struct FourRows {
         : width(width_), left_slope(_mm_set1_ps(left_slope_)),
           left_intercept(_mm_set1_ps(left_intercept_)), right_slope(_mm_set1_ps(right_slope_)),
           right_intercept(_mm_set1_ps(right_intercept_)), dz_dx(_mm_set1_ps(dz_dx_)), dz_dy(_mm_set1_ps(dz_dy_)),
-          z_origin(_mm_set1_ps(z_origin_)), half_dz_dx(_mm_set1_ps(0.5f * dz_dx_)) {}
+          z_origin(_mm_set1_ps(z_origin_)) {}
 
-    __m128i column(__m128 x) const {
-        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
-    }
+    __m128i column(__m128 x) const { return _mm_cvttps_epi32(rules::column_limit(x, width)); }
 
     // The rows r0..r0 + 3, a lane each; next() gives the four after them.
     static __m128i rows(int64_t r0) { return _mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3)); }
@@ -846,20 +822,19 @@ struct FourRows {
 
     Lanes at(__m128i rows) const {
         Lanes r;
-        r.centre = _mm_add_ps(_mm_cvtepi32_ps(rows), half);
-        r.xl = _mm_add_ps(left_intercept, _mm_mul_ps(left_slope, r.centre));
-        r.xr = _mm_add_ps(right_intercept, _mm_mul_ps(right_slope, r.centre));
+        r.centre = rules::centre_of(_mm_cvtepi32_ps(rows));
+        r.xl = rules::edge_x(left_intercept, left_slope, r.centre);
+        r.xr = rules::edge_x(right_intercept, right_slope, r.centre);
         r.start = column(r.xl);
         r.end = column(r.xr);
         r.start_f = _mm_cvtepi32_ps(r.start);
-        r.depth_start = _mm_add_ps(_mm_mul_ps(dz_dx, r.start_f),
-                                   _mm_add_ps(_mm_add_ps(z_origin, _mm_mul_ps(dz_dy, r.centre)), half_dz_dx));
+        r.depth_start = rules::first_depth(dz_dx, dz_dy, z_origin, r.start_f, r.centre);
         return r;
     }
 
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 zero = _mm_setzero_ps();
-    const __m128 width, left_slope, left_intercept, right_slope, right_intercept, dz_dx, dz_dy, z_origin, half_dz_dx;
+    const __m128 width, left_slope, left_intercept, right_slope, right_intercept, dz_dx, dz_dy, z_origin;
 };
 
 // write_perspective's line for four rows at once, each lane with the same IEEE operations in the
@@ -872,20 +847,14 @@ struct FourLines {
 template <class Edge>
 [[gnu::always_inline]] inline FourLines four_lines(const FourRows::Lanes& r, const Edge& left, const Edge& right,
                                                    float dz_dx, float dz_dy, float z_origin) {
-    const __m128 one = _mm_set1_ps(1.0f);
-    const auto q4 = [&](__m128 x) {
-        return _mm_div_ps(one, _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(dz_dx), x), _mm_mul_ps(_mm_set1_ps(dz_dy), r.centre)),
-                                          _mm_set1_ps(z_origin)));
-    };
     const auto moved = [&](const Edge& edge, __m128 x) {
         if (!edge.corrected) return r.centre;
-        return _mm_add_ps(_mm_set1_ps(edge.c), _mm_mul_ps(_mm_set1_ps(edge.e), q4(x)));
+        return rules::corrected_y(edge.c, edge.e, 1.0f / rules::plane_at(dz_dx, dz_dy, z_origin, x, r.centre));
     };
     const __m128 yl = moved(left, r.xl), yr = moved(right, r.xr);
-    const __m128 xlc = _mm_add_ps(_mm_set1_ps(left.intercept), _mm_mul_ps(_mm_set1_ps(left.slope), yl));
-    const __m128 xrc = _mm_add_ps(_mm_set1_ps(right.intercept), _mm_mul_ps(_mm_set1_ps(right.slope), yr));
-    return {xlc, yl, _mm_div_ps(_mm_sub_ps(yr, yl), _mm_add_ps(_mm_sub_ps(xrc, xlc), _mm_set1_ps(kTinyLength))),
-            _mm_div_ps(_mm_sub_ps(xrc, xlc), _mm_sub_ps(r.xr, r.xl))};
+    const __m128 xlc = rules::edge_x(left.intercept, left.slope, yl);
+    const __m128 xrc = rules::edge_x(right.intercept, right.slope, yr);
+    return {xlc, yl, rules::line_rise(yl, yr, xlc, xrc), rules::line_scale(xlc, xrc, r.xl, r.xr)};
 }
 
 // The span starts of up to Small::kRows rows of a triangle, worked out before their pixels are drawn.
@@ -918,7 +887,7 @@ template <bool kPerspective, class Small, class Edge>
                                              const Edge& left, const Edge& right, float dz_dx, float dz_dy,
                                              float z_origin, __m128i rows, int32_t k) {
     const FourRows::Lanes r = four.at(rows);
-    const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
+    const __m128 pos = rules::first_position(r.start_f, r.xl);
     _mm_store_si128(reinterpret_cast<__m128i*>(b.starts + k), r.start);
     _mm_store_si128(reinterpret_cast<__m128i*>(b.counts + k), _mm_sub_epi32(r.end, r.start));
     _mm_store_si128(reinterpret_cast<__m128i*>(b.depths + k), _mm_cvttps_epi32(r.depth_start));
@@ -950,24 +919,21 @@ __attribute__((target("avx2"), noinline)) void eight_rows(RowBatch<Small>& b, co
                                                           float dz_dx, float dz_dy, float z_origin, int64_t r0,
                                                           int32_t n) {
     static_assert(RowBatch<Small>::kRows % 8 == 0);
-    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     const __m256 width = _mm256_set_m128(four.width, four.width);
     const __m256 left_slope = _mm256_set1_ps(left.slope), left_intercept = _mm256_set1_ps(left.intercept);
     const __m256 right_slope = _mm256_set1_ps(right.slope), right_intercept = _mm256_set1_ps(right.intercept);
     const __m256 gx = _mm256_set1_ps(dz_dx), gy = _mm256_set1_ps(dz_dy), g0 = _mm256_set1_ps(z_origin);
-    const __m256 half_gx = _mm256_set_m128(four.half_dz_dx, four.half_dz_dx);
     __m256i rows = _mm256_add_epi32(_mm256_set1_epi32(int32_t(r0)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     int32_t k = 0;
     for (; n - k > 4; k += 8, rows = _mm256_add_epi32(rows, _mm256_set1_epi32(8))) {
-        const __m256 centre = _mm256_add_ps(_mm256_cvtepi32_ps(rows), half);
-        const __m256 xl = _mm256_add_ps(left_intercept, _mm256_mul_ps(left_slope, centre));
-        const __m256 xr = _mm256_add_ps(right_intercept, _mm256_mul_ps(right_slope, centre));
-        const __m256i start = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(xl, half), zero), width));
-        const __m256i end = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(xr, half), zero), width));
+        const __m256 centre = rules::centre_of(_mm256_cvtepi32_ps(rows));
+        const __m256 xl = rules::edge_x(left_intercept, left_slope, centre);
+        const __m256 xr = rules::edge_x(right_intercept, right_slope, centre);
+        const __m256i start = _mm256_cvttps_epi32(rules::column_limit(xl, width));
+        const __m256i end = _mm256_cvttps_epi32(rules::column_limit(xr, width));
         const __m256 start_f = _mm256_cvtepi32_ps(start);
-        const __m256 depth_start =
-            _mm256_add_ps(_mm256_mul_ps(gx, start_f), _mm256_add_ps(_mm256_add_ps(g0, _mm256_mul_ps(gy, centre)), half_gx));
-        const __m256 pos = _mm256_sub_ps(_mm256_add_ps(start_f, half), xl);
+        const __m256 depth_start = rules::first_depth(gx, gy, g0, start_f, centre);
+        const __m256 pos = rules::first_position(start_f, xl);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.starts + k), start);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.counts + k), _mm256_sub_epi32(end, start));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.depths + k), _mm256_cvttps_epi32(depth_start));
@@ -978,21 +944,14 @@ __attribute__((target("avx2"), noinline)) void eight_rows(RowBatch<Small>& b, co
             _mm256_storeu_ps(b.rights + k, xr);
             // four_lines(), eight rows.
             __m256 yl = centre, yr = centre;
-            if (left.corrected) {
-                const __m256 q = _mm256_div_ps(
-                    one, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, xl), _mm256_mul_ps(gy, centre)), g0));
-                yl = _mm256_add_ps(_mm256_set1_ps(left.c), _mm256_mul_ps(_mm256_set1_ps(left.e), q));
-            }
-            if (right.corrected) {
-                const __m256 q = _mm256_div_ps(
-                    one, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, xr), _mm256_mul_ps(gy, centre)), g0));
-                yr = _mm256_add_ps(_mm256_set1_ps(right.c), _mm256_mul_ps(_mm256_set1_ps(right.e), q));
-            }
-            const __m256 xlc = _mm256_add_ps(left_intercept, _mm256_mul_ps(left_slope, yl));
-            const __m256 xrc = _mm256_add_ps(right_intercept, _mm256_mul_ps(right_slope, yr));
-            const __m256 slope = _mm256_div_ps(_mm256_sub_ps(yr, yl),
-                                               _mm256_add_ps(_mm256_sub_ps(xrc, xlc), _mm256_set1_ps(kTinyLength)));
-            const __m256 scale = _mm256_div_ps(_mm256_sub_ps(xrc, xlc), _mm256_sub_ps(xr, xl));
+            if (left.corrected)
+                yl = rules::corrected_y(left.c, left.e, 1.0f / rules::plane_at(gx, gy, g0, xl, centre));
+            if (right.corrected)
+                yr = rules::corrected_y(right.c, right.e, 1.0f / rules::plane_at(gx, gy, g0, xr, centre));
+            const __m256 xlc = rules::edge_x(left_intercept, left_slope, yl);
+            const __m256 xrc = rules::edge_x(right_intercept, right_slope, yr);
+            const __m256 slope = rules::line_rise(yl, yr, xlc, xrc);
+            const __m256 scale = rules::line_scale(xlc, xrc, xl, xr);
             _mm256_storeu_ps(b.line_x + k, xlc);
             _mm256_storeu_ps(b.line_y + k, yl);
             _mm256_storeu_ps(b.line_slope + k, slope);
@@ -1217,13 +1176,13 @@ template <bool kPerspective>
 void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Edge& right) {
     const float xl = left.x_at(centre);
     const float xr = right.x_at(centre);
-    const int64_t start = clamp64(trunc_sat(xl + 0.5f), 0, width_);
-    const int64_t end = clamp64(trunc_sat(xr + 0.5f), 0, width_);
-    const int32_t count = int32_t(end - start);
+    const float width = float(width_);
+    const int32_t start = int32_t(rules::column_limit(xl, width));
+    const int32_t end = int32_t(rules::column_limit(xr, width));
+    const int32_t count = end - start;
     if (count <= 0) return;
     span_at<kPerspective>(row, centre, xl, xr, start, count,
-                          dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_), left, right,
-                          NoLine{});
+                          rules::first_depth(dz_dx_, dz_dy_, z_origin_, float(start), centre), left, right, NoLine{});
 }
 
 #if defined(__SSE2__)
@@ -1269,7 +1228,7 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
         if (lines) {
             make_lines();
             _mm_store_si128(reinterpret_cast<__m128i*>(first_depths), _mm_cvttps_epi32(r.depth_start));
-            _mm_store_ps(positions, _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl));
+            _mm_store_ps(positions, rules::first_position(r.start_f, r.xl));
         }
         const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
         for (int32_t j = 0; j < lanes; ++j) {
@@ -1394,7 +1353,7 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     rec[4] = Union32::of_float(centre);
     rec[5] = Union32::of_float(0.0f);
     int32_t w = kSpanHeaderWords;
-    float pos = float(start) + 0.5f - xl;
+    float pos = rules::first_position(float(start), xl);
     int32_t previous = 0;
     const int32_t* runs = run_list_.data();
     for (int32_t i = 0; i < run_count_; ++i) {
@@ -1418,13 +1377,13 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     Union32* rec = span_buffer_.data() + record_start_;
     const float ql = 1.0f / q(xl, centre);
     const float qr = 1.0f / q(xr, centre);
-    const float yl = left.corrected ? left.c + left.e * ql : centre;
-    const float yr = right.corrected ? right.c + right.e * qr : centre;
+    const float yl = left.corrected ? rules::corrected_y(left.c, left.e, ql) : centre;
+    const float yr = right.corrected ? rules::corrected_y(right.c, right.e, qr) : centre;
     const float xlc = left.x_at(yl);
     const float xrc = right.x_at(yr);
     rec[3] = Union32::of_float(xlc);
     rec[4] = Union32::of_float(yl);
-    rec[5] = Union32::of_float((yr - yl) / ((xrc - xlc) + kTinyLength));
+    rec[5] = Union32::of_float(rules::line_rise(yl, yr, xlc, xrc));
     const int32_t n = subdivision_;
     int32_t w = kSpanHeaderWords;
     // With no depth change along x the divided form has nothing to divide by; the affine form
@@ -1433,7 +1392,7 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
         const float r = (xrc - xlc) / (qr - ql);
         w = write_divided_runs(rec, w, q(float(start) + 0.5f, centre), ql, r);
     } else {
-        w = write_scaled_runs(rec, w, float(start) + 0.5f - xl, (xrc - xlc) / (xr - xl));
+        w = write_scaled_runs(rec, w, rules::first_position(float(start), xl), rules::line_scale(xlc, xrc, xl, xr));
     }
     rec[w].u = kSpanEnd;
     return w + 1;
@@ -1514,7 +1473,7 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     // With no depth change along x the divided form has nothing to divide by; the affine form
     // below then gives the run its positions (its count never exceeds N in that case anyway).
     if (count > n && qr - ql != 0.0f) {
-        const float yr = right.corrected ? right.c + right.e * qr : centre;
+        const float yr = right.corrected ? rules::corrected_y(right.c, right.e, qr) : centre;
         const float xrc = right.x_at(yr);
         const float r = (xrc - line.x) / (qr - ql);
         w = write_divided_runs(rec, w, q(float(start) + 0.5f, centre), ql, r);
@@ -1522,11 +1481,11 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
         // A run list of one entry: every pixel shows (a list that starts hidden has two or more),
         // the common case, in one pair of pairs.
         rec[w++] = Union32::of_int(0);
-        rec[w++] = Union32::of_float((float(start) + 0.5f - xl) * line.scale);
+        rec[w++] = Union32::of_float(rules::first_position(float(start), xl) * line.scale);
         rec[w++] = Union32::of_int(run_list_.data()[0]);
         rec[w++] = Union32::of_float(line.scale);
     } else {
-        w = write_scaled_runs(rec, w, float(start) + 0.5f - xl, line.scale);
+        w = write_scaled_runs(rec, w, rules::first_position(float(start), xl), line.scale);
     }
     rec[w].u = kSpanEnd;
     return w + 1;
