@@ -1,4 +1,5 @@
-// The polygon filler: triangle set-up, the affine and perspective row walks and the span records.
+// The polygon filler: the one-triangle set-up, the reference row walk and span records, and the
+// choice of form for each triangle (the batched forms live in BatchSetUp, RowBatches and ShortRows).
 #include "render/raster/PolyFiller.h"
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 #include "render/Config.h"
 #include "render/TriangleRules.h"
 #include "render/Truncate.h"
+#include "render/raster/BatchSetUp.h"
+#include "render/raster/RowBatches.h"
+#include "render/raster/ShortRows.h"
 #include "render/shaders/FusedShortSpans.h"
 
 using tvx::render::kBatchPixels;
@@ -25,6 +29,16 @@ using tvx::render::kSpanEnd;
 using tvx::render::kSpanFlushWords;
 using tvx::render::kSpanHeaderWords;
 namespace rules = tvx::render::rules;
+#if defined(__SSE2__)
+using tvx::render::FourLines;
+using tvx::render::FourRows;
+using tvx::render::RowBatch;
+using tvx::render::ShortRows;
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+using tvx::render::EightInput;
+using tvx::render::EightSetUps;
+#endif
 
 const int8_t gTab[16] = {0, 0, 0, 2, 1, 0, 1, 2, 2, 1, 0, 1, 2, 0, 0, 0};
 const int8_t gMTab[16] = {0, 0, 1, 1, 2, 1, 0, 0, 0, 1, 2, 0, 1, 0, 0, 0};
@@ -336,254 +350,6 @@ tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> short_spans(const tvx::
                                                                      3 + manager.GetDataOffset(1), entry_size);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// What set_up_eight() reads besides the triangles: the mapping to the screen, the frame's width
-// and change-mask shift, the corners' spacing, and where the chain's stages read a vertex's cosine
-// and texel coordinates (and their scales).
-struct EightInput {
-    const float* scale;
-    const float* shift;
-    int32_t width;
-    int32_t mask_shift;
-    int32_t stride;
-    int32_t ramp_word;
-    int32_t uv_word;
-    int32_t vertex_stride;
-    float u_scale;
-    float v_scale;
-    bool ramp;
-    // The order tables by k / 2: the top, bottom and middle corners, and the parity.
-    const int32_t (*order)[8];
-};
-
-// set_up_eight()'s values, a triangle an entry (or a bit of the masks).
-struct EightSetUps {
-    // dy1 / A, dy2 / A, dx1 / A, dx2 / A, and corner 0's x and y.
-    alignas(32) float gradient[6][8];
-    alignas(32) uint32_t chunk_mask[8];
-    // The small walk's planes and level steps, lanes u, v, ramp position, depth, and the depth's
-    // integer step.
-    alignas(16) float gx[8][4];
-    alignas(16) float gy[8][4];
-    alignas(16) float g0[8][4];
-    alignas(16) float step[8][4];
-    alignas(16) float steps[8][4];
-    alignas(32) int32_t dz[8];
-    // The walk: the first row, the upper half's row count, the lower half's first row and count;
-    // the longest edge and the upper and lower halves' other edges (slope, intercept, and the
-    // perspective correction's c and e), which edges of a perspective triangle are corrected
-    // (bits 0, 1, 2 of an entry), the perspective subdivision, and the parity.
-    alignas(16) int32_t rows[8][4];
-    alignas(16) float longest[8][4];
-    alignas(16) float upper[8][4];
-    alignas(16) float lower[8][4];
-    alignas(32) int32_t corrected[8];
-    alignas(32) int32_t subdivision[8];
-    uint32_t parity;
-    // Triangles walked from these values, of them the perspective ones, and the triangles that the
-    // one-triangle set-up takes instead.
-    uint32_t walked;
-    uint32_t perspective;
-    uint32_t single;
-};
-
-// Four values of eight triangles (a value a vector, a triangle a lane) as eight vectors of four,
-// triangle t's at out[t].
-__attribute__((target("avx2"), always_inline)) inline void store_turned(float (*out)[4], __m256 a, __m256 b, __m256 c,
-                                                                         __m256 d) {
-    const __m256 ab_lo = _mm256_unpacklo_ps(a, b), ab_hi = _mm256_unpackhi_ps(a, b);
-    const __m256 cd_lo = _mm256_unpacklo_ps(c, d), cd_hi = _mm256_unpackhi_ps(c, d);
-    const __m256 t0 = _mm256_shuffle_ps(ab_lo, cd_lo, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 t1 = _mm256_shuffle_ps(ab_lo, cd_lo, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 t2 = _mm256_shuffle_ps(ab_hi, cd_hi, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 t3 = _mm256_shuffle_ps(ab_hi, cd_hi, _MM_SHUFFLE(3, 2, 3, 2));
-    _mm_store_ps(out[0], _mm256_castps256_ps128(t0));
-    _mm_store_ps(out[1], _mm256_castps256_ps128(t1));
-    _mm_store_ps(out[2], _mm256_castps256_ps128(t2));
-    _mm_store_ps(out[3], _mm256_castps256_ps128(t3));
-    _mm_store_ps(out[4], _mm256_extractf128_ps(t0, 1));
-    _mm_store_ps(out[5], _mm256_extractf128_ps(t1, 1));
-    _mm_store_ps(out[6], _mm256_extractf128_ps(t2, 1));
-    _mm_store_ps(out[7], _mm256_extractf128_ps(t3, 1));
-}
-
-// An edge of eight triangles: whether each lane's is corrected for perspective, and its slope and
-// intercept.
-struct EightEdge {
-    __m256 corrected, slope, intercept;
-};
-
-// The set-up of the triangles at p[0..7] (those of `present`; the other lanes repeat one of them)
-// side by side, a triangle a lane, for processors with AVX2: render_triangle()'s corners, order,
-// first row, columns, area, gradients and choice of walk, and the small walk's corner values and
-// planes (FusedShortSpans::corners(), planes4_of(), set_planes()), each value with the same
-// operations in the same order as one triangle at a time, so with the same bits. Triangles with a
-// corner 2^29 or more from the screen's origin, or at infinity or NaN, are left to the
-// one-triangle set-up, whose saturating conversions they need. The perspective subdivisions are
-// worked out for every batch with kSubdivisions, else only for a batch with a perspective triangle:
-// unasked, they interleave with the rest of the set-up, while behind the test they wait for it.
-template <bool kSubdivisions>
-__attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in, const uint32_t* const* p,
-                                                            uint32_t present, EightSetUps& s) {
-    const auto words = [p](int32_t w) __attribute__((always_inline, target("avx2"))) {
-        return _mm256_castsi256_ps(_mm256_setr_epi32(int32_t(p[0][w]), int32_t(p[1][w]), int32_t(p[2][w]),
-                                                     int32_t(p[3][w]), int32_t(p[4][w]), int32_t(p[5][w]),
-                                                     int32_t(p[6][w]), int32_t(p[7][w])));
-    };
-    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    __m256 X[3], Y[3], Z[3];
-    __m256 usual = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-#pragma GCC unroll 3
-    for (int32_t j = 0; j < 3; ++j) {
-        const int32_t w = j * in.stride;
-        X[j] = rules::screen(words(w), in.scale[0], in.shift[0]);
-        Y[j] = rules::screen(words(w + 1), in.scale[1], in.shift[1]);
-        Z[j] = rules::screen(words(w + 2), in.scale[2], in.shift[2]);
-        const __m256 limit = _mm256_set1_ps(0x1p29f);
-        usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_and_ps(X[j], magnitude), limit, _CMP_LT_OQ));
-        usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_and_ps(Y[j], magnitude), limit, _CMP_LT_OQ));
-        usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_sub_ps(Z[j], Z[j]), zero, _CMP_EQ_OQ));
-    }
-    const uint32_t usual_lanes = uint32_t(_mm256_movemask_ps(usual));
-    s.single = present & ~usual_lanes;
-
-    // The order index: 2 (Y0 < Y2) + 4 (Y1 < Y0) + 8 (Y2 < Y1). The order puts the least y on top
-    // and the greatest at the bottom, ties included, so those are the values the rows start and
-    // end at.
-    const __m256i order = _mm256_or_si256(
-        _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[0], Y[2], _CMP_LT_OQ)), _mm256_set1_epi32(2)),
-                        _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[1], Y[0], _CMP_LT_OQ)), _mm256_set1_epi32(4))),
-        _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[2], Y[1], _CMP_LT_OQ)), _mm256_set1_epi32(8)));
-    const __m256 top_y = _mm256_min_ps(_mm256_min_ps(Y[0], Y[1]), Y[2]);
-    const __m256 bottom_y = _mm256_max_ps(_mm256_max_ps(Y[0], Y[1]), Y[2]);
-    // The first row's centre must lie above the bottom (within 2^29 the truncation needs no
-    // saturation and the row no clamp).
-    const __m256i first = _mm256_cvttps_epi32(rules::first_row_at(top_y));
-    __m256 keep = _mm256_cmp_ps(rules::centre_of(_mm256_cvtepi32_ps(first)), bottom_y, _CMP_LE_OQ);
-
-    // Columns trunc(x + 0.5) within 0..width, and the change-mask bits they cover.
-    const __m256 x_min = _mm256_add_ps(_mm256_min_ps(_mm256_min_ps(X[0], X[1]), X[2]), half);
-    const __m256 x_max = _mm256_add_ps(_mm256_max_ps(_mm256_max_ps(X[0], X[1]), X[2]), half);
-    const __m256 most = _mm256_set1_ps(0x1p30f);
-    const __m256i width = _mm256_set1_epi32(in.width);
-    const __m256i left = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x_min, zero), most)), width);
-    const __m256i right = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x_max, zero), most)), width);
-    keep = _mm256_and_ps(keep, _mm256_castsi256_ps(_mm256_cmpgt_epi32(right, left)));
-    const __m128i shift = _mm_cvtsi32_si128(in.mask_shift);
-    const __m256i last_bit = _mm256_set1_epi32(31), one = _mm256_set1_epi32(1);
-    const __m256i lo = _mm256_min_epi32(_mm256_srl_epi32(left, shift), last_bit);
-    const __m256i hi = _mm256_min_epi32(_mm256_srl_epi32(_mm256_sub_epi32(right, one), shift), last_bit);
-    const __m256i up_to = _mm256_sub_epi32(_mm256_sllv_epi32(_mm256_set1_epi32(2), hi), one);
-    const __m256i below = _mm256_sub_epi32(_mm256_sllv_epi32(one, lo), one);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s.chunk_mask), _mm256_andnot_si256(below, up_to));
-
-    // The area A from the corners' differences; a positive one has an inside.
-    const __m256 dx1 = _mm256_sub_ps(X[1], X[0]), dx2 = _mm256_sub_ps(X[2], X[0]);
-    const __m256 dy1 = _mm256_sub_ps(Y[1], Y[0]), dy2 = _mm256_sub_ps(Y[2], Y[0]);
-    const __m256 a = rules::doubled_area(dx1, dy1, dx2, dy2);
-    keep = _mm256_and_ps(keep, _mm256_cmp_ps(a, zero, _CMP_GT_OQ));
-    const __m256 q[4] = {_mm256_div_ps(dy1, a), _mm256_div_ps(dy2, a), _mm256_div_ps(dx1, a), _mm256_div_ps(dx2, a)};
-#pragma GCC unroll 4
-    for (int32_t i = 0; i < 4; ++i) _mm256_store_ps(s.gradient[i], q[i]);
-    _mm256_store_ps(s.gradient[4], X[0]);
-    _mm256_store_ps(s.gradient[5], Y[0]);
-    s.walked = present & usual_lanes & uint32_t(_mm256_movemask_ps(keep));
-
-    // Perspective: a bounding area past the threshold and a depth that varies (a negative zero
-    // difference counts as varying, as the bit test does).
-    const __m256 area = _mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(x_max, x_min), magnitude), _mm256_sub_ps(bottom_y, top_y));
-    const __m256i flat = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_castps_si256(_mm256_sub_ps(Z[1], Z[0])), _mm256_setzero_si256()),
-                                          _mm256_cmpeq_epi32(_mm256_castps_si256(_mm256_sub_ps(Z[2], Z[0])), _mm256_setzero_si256()));
-    const __m256 perspective = _mm256_andnot_ps(_mm256_castsi256_ps(flat),
-                                                _mm256_cmp_ps(area, _mm256_set1_ps(tvx::render::kPerspectiveArea), _CMP_GT_OQ));
-    s.perspective = uint32_t(_mm256_movemask_ps(perspective));
-
-    // The corners' ramp positions and texel coordinates, and the planes of depth, ramp position, u and v.
-    __m256 g[3] = {zero, zero, zero}, u[3], v[3];
-#pragma GCC unroll 3
-    for (int32_t j = 0; j < 3; ++j) {
-        const int32_t w = j * in.vertex_stride;
-        if (in.ramp) g[j] = tvx::render::ramp_positions8(words(in.ramp_word + w));
-        u[j] = _mm256_mul_ps(words(in.uv_word + w), _mm256_set1_ps(in.u_scale));
-        v[j] = _mm256_mul_ps(words(in.uv_word + w + 1), _mm256_set1_ps(in.v_scale));
-    }
-    const auto pz = rules::plane_lanes(q[0], q[1], q[2], q[3], X[0], Y[0], Z[0], Z[1], Z[2]);
-    const auto pg = rules::plane_lanes(q[0], q[1], q[2], q[3], X[0], Y[0], g[0], g[1], g[2]);
-    const auto pu = rules::plane_lanes(q[0], q[1], q[2], q[3], X[0], Y[0], u[0], u[1], u[2]);
-    const auto pv = rules::plane_lanes(q[0], q[1], q[2], q[3], X[0], Y[0], v[0], v[1], v[2]);
-    // A level line's step of each value, and its truncation (set_planes()).
-    const __m256 su = _mm256_add_ps(pu.gx, _mm256_mul_ps(pu.gy, zero));
-    const __m256 sv = _mm256_add_ps(pv.gx, _mm256_mul_ps(pv.gy, zero));
-    const __m256 sg = _mm256_add_ps(pg.gx, _mm256_mul_ps(pg.gy, zero));
-    const __m256 sz = _mm256_add_ps(pz.gx, _mm256_mul_ps(pz.gy, zero));
-    store_turned(s.gx, pu.gx, pv.gx, pg.gx, pz.gx);
-    store_turned(s.gy, pu.gy, pv.gy, pg.gy, pz.gy);
-    store_turned(s.g0, pu.g0, pv.g0, pg.g0, pz.g0);
-    store_turned(s.step, su, sv, sg, sz);
-    store_turned(s.steps, _mm256_castsi256_ps(_mm256_cvttps_epi32(su)), _mm256_castsi256_ps(_mm256_cvttps_epi32(sv)),
-                 _mm256_castsi256_ps(_mm256_cvttps_epi32(sg)), _mm256_castsi256_ps(_mm256_cvttps_epi32(sz)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s.dz), _mm256_cvttps_epi32(pz.gx));
-
-    // The walk's edges from the corners the order tables pick, and the two halves' rows (walk()).
-    const __m256i half_k = _mm256_srli_epi32(order, 1);
-    const auto pick = [&](const int32_t* table, const __m256* value) __attribute__((always_inline, target("avx2"))) {
-        const __m256i corner = _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(table)), half_k);
-        const __m256 one_of = _mm256_castsi256_ps(_mm256_cmpeq_epi32(corner, _mm256_set1_epi32(1)));
-        const __m256 two_of = _mm256_castsi256_ps(_mm256_cmpeq_epi32(corner, _mm256_set1_epi32(2)));
-        return _mm256_blendv_ps(_mm256_blendv_ps(value[0], value[1], one_of), value[2], two_of);
-    };
-    const __m256 xt = pick(in.order[0], X), yt = pick(in.order[0], Y), zt = pick(in.order[0], Z);
-    const __m256 xb = pick(in.order[1], X), yb = pick(in.order[1], Y), zb = pick(in.order[1], Z);
-    const __m256 xm = pick(in.order[2], X), ym = pick(in.order[2], Y), zm = pick(in.order[2], Z);
-    // make_edge(): the slope and intercept, and for a perspective triangle the correction where
-    // the ends' depths differ by more than a thousandth.
-    const __m256 one_f = _mm256_set1_ps(1.0f);
-    const auto edge = [&](__m256 xa, __m256 ya, __m256 za, __m256 xb_, __m256 yb_, __m256 zb_, float (*out)[4])
-        __attribute__((always_inline, target("avx2"))) {
-        const __m256 slope = rules::edge_slope(xa, ya, xb_, yb_);
-        const __m256 intercept = rules::edge_intercept(xa, ya, slope);
-        const __m256 ratio = rules::depth_ratio(za, zb_);
-        const __m256 corrected = _mm256_and_ps(perspective, _mm256_castsi256_ps((__m256i)rules::ratio_corrects(ratio)));
-        const __m256 k = rules::correction_height(ya, yb_, ratio);
-        store_turned(out, slope, intercept, _mm256_and_ps(corrected, rules::correction_c(ya, k)),
-                     _mm256_and_ps(corrected, rules::correction_e(za, k)));
-        return EightEdge{corrected, slope, intercept};
-    };
-    const EightEdge longest = edge(xt, yt, zt, xb, yb, zb, s.longest);
-    const __m256 upper = edge(xt, yt, zt, xm, ym, zm, s.upper).corrected;
-    const __m256 lower = edge(xm, ym, zm, xb, yb, zb, s.lower).corrected;
-    // set_subdivision(): the depth ratio across the triangle at the middle corner's height, and
-    // from it every how many pixels the perspective spans are divided (lanes that are not
-    // perspective triangles get values nobody reads; a ratio that is negative or NaN gives 100000,
-    // as the scalar form does).
-    if (kSubdivisions || s.perspective != 0) {
-        const __m256 r = rules::middle_ratio(pz.gx, pz.gy, pz.g0, longest.intercept, longest.slope, ym, zm);
-        const __m256 d = rules::depth_spread(_mm256_sqrt_ps(r));
-        const __m256i n = _mm256_blendv_epi8(
-            _mm256_set1_epi32(rules::kFlatSubdivision), _mm256_cvttps_epi32(_mm256_div_ps(one_f, d)),
-            _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_set1_ps(rules::kFlatSpread), _CMP_GT_OQ)));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(s.subdivision),
-                           _mm256_max_epi32(n, _mm256_set1_epi32(tvx::render::kMinSubdivision)));
-    }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s.corrected),
-                       _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(longest.corrected), _mm256_set1_epi32(1)),
-                                       _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(upper), _mm256_set1_epi32(2)),
-                                                       _mm256_and_si256(_mm256_castps_si256(lower), _mm256_set1_epi32(4)))));
-    s.parity = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(
-        _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(in.order[3])), half_k),
-        _mm256_setzero_si256()))));
-    const __m256 centre = rules::centre_of(_mm256_cvtepi32_ps(first));
-    const __m256i upper_rows = _mm256_and_si256(_mm256_cvttps_epi32(rules::rows_to(ym, centre)),
-                                                _mm256_castps_si256(_mm256_cmp_ps(centre, ym, _CMP_LE_OQ)));
-    const __m256i middle_row = _mm256_add_epi32(first, upper_rows);
-    const __m256 middle_centre = rules::centre_of(_mm256_cvtepi32_ps(middle_row));
-    const __m256i lower_rows = _mm256_and_si256(_mm256_cvttps_epi32(rules::rows_to(yb, middle_centre)),
-                                                _mm256_castps_si256(_mm256_cmp_ps(middle_centre, yb, _CMP_LE_OQ)));
-    store_turned(reinterpret_cast<float(*)[4]>(s.rows), _mm256_castsi256_ps(first), _mm256_castsi256_ps(upper_rows),
-                 _mm256_castsi256_ps(middle_row), _mm256_castsi256_ps(lower_rows));
-}
-#endif
 
 }  // namespace
 
@@ -630,8 +396,8 @@ __attribute__((target("avx2"))) void CTvx_PolyFiller::run_eight(const uint32_t* 
             }
         if (present == 0) continue;
         for (int32_t t = 0; t < 8; ++t) p[t] = t < n && vertices[i + t] != nullptr ? vertices[i + t] : any;
-        if (perspective) set_up_eight<true>(in, p, present, s);
-        else set_up_eight<false>(in, p, present, s);
+        if (perspective) tvx::render::set_up_eight<true>(in, p, present, s);
+        else tvx::render::set_up_eight<false>(in, p, present, s);
         perspective = s.perspective != 0;
         for (uint32_t rest = s.walked | s.single; rest != 0; rest &= rest - 1) {
             const int32_t t = std::countr_zero(rest);
@@ -794,268 +560,6 @@ template <bool kPerspective, class Small>
 }
 
 #if defined(__SSE2__)
-namespace {
-
-// span()'s row arithmetic for four rows at once, a row a lane, with span()'s operations in its
-// order: the row centres, the edges' columns there, the span bounds trunc(x + 0.5) clamped to
-// 0..width (NaN counting as far left: the maximum answers its second operand when the first is
-// NaN), and the first depths.
-struct FourRows {
-    struct Lanes {
-        __m128 centre, xl, xr;
-        __m128i start, end;
-        __m128 start_f, depth_start;
-    };
-
-    FourRows(float left_slope_, float left_intercept_, float right_slope_, float right_intercept_, __m128 width_,
-             float dz_dx_, float dz_dy_, float z_origin_)
-        : width(width_), left_slope(_mm_set1_ps(left_slope_)),
-          left_intercept(_mm_set1_ps(left_intercept_)), right_slope(_mm_set1_ps(right_slope_)),
-          right_intercept(_mm_set1_ps(right_intercept_)), dz_dx(_mm_set1_ps(dz_dx_)), dz_dy(_mm_set1_ps(dz_dy_)),
-          z_origin(_mm_set1_ps(z_origin_)) {}
-
-    __m128i column(__m128 x) const { return _mm_cvttps_epi32(rules::column_limit(x, width)); }
-
-    // The rows r0..r0 + 3, a lane each; next() gives the four after them.
-    static __m128i rows(int64_t r0) { return _mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3)); }
-    static __m128i next(__m128i rows) { return _mm_add_epi32(rows, _mm_set1_epi32(4)); }
-
-    Lanes at(__m128i rows) const {
-        Lanes r;
-        r.centre = rules::centre_of(_mm_cvtepi32_ps(rows));
-        r.xl = rules::edge_x(left_intercept, left_slope, r.centre);
-        r.xr = rules::edge_x(right_intercept, right_slope, r.centre);
-        r.start = column(r.xl);
-        r.end = column(r.xr);
-        r.start_f = _mm_cvtepi32_ps(r.start);
-        r.depth_start = rules::first_depth(dz_dx, dz_dy, z_origin, r.start_f, r.centre);
-        return r;
-    }
-
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 width, left_slope, left_intercept, right_slope, right_intercept, dz_dx, dz_dy, z_origin;
-};
-
-// write_perspective's line for four rows at once, each lane with the same IEEE operations in the
-// same order: the ends moved along the edges to where the depth puts them, the line's start and
-// rise, and the scale from the span's length to the line's.
-struct FourLines {
-    __m128 x, y, slope, scale;
-};
-
-template <class Edge>
-[[gnu::always_inline]] inline FourLines four_lines(const FourRows::Lanes& r, const Edge& left, const Edge& right,
-                                                   float dz_dx, float dz_dy, float z_origin) {
-    const auto moved = [&](const Edge& edge, __m128 x) {
-        if (!edge.corrected) return r.centre;
-        return rules::corrected_y(edge.c, edge.e, 1.0f / rules::plane_at(dz_dx, dz_dy, z_origin, x, r.centre));
-    };
-    const __m128 yl = moved(left, r.xl), yr = moved(right, r.xr);
-    const __m128 xlc = rules::edge_x(left.intercept, left.slope, yl);
-    const __m128 xrc = rules::edge_x(right.intercept, right.slope, yr);
-    return {xlc, yl, rules::line_rise(yl, yr, xlc, xrc), rules::line_scale(xlc, xrc, r.xl, r.xr)};
-}
-
-// The span starts of up to Small::kRows rows of a triangle, worked out before their pixels are drawn.
-template <class Small>
-struct RowBatch {
-    static constexpr int32_t kRows = Small::kRows;
-    alignas(16) int32_t starts[kRows];
-    alignas(16) int32_t counts[kRows];
-    alignas(16) int32_t depths[kRows];
-    alignas(16) float positions[kRows];
-    // What a long span's general path takes: its line's left end and its first depth.
-    alignas(16) float lefts[kRows];
-    alignas(16) float rights[kRows];
-    alignas(16) float depth_floats[kRows];
-    // A perspective span's line as the record writer would give it: start, rise and scale.
-    alignas(16) float line_x[kRows];
-    alignas(16) float line_y[kRows];
-    alignas(16) float line_slope[kRows];
-    alignas(16) float line_scale[kRows];
-    typename Small::Rows rows;
-    // A perspective span's first run as the one-pass loop starts it.
-    typename Small::Lines lines;
-};
-
-// walk_rows_small()'s values of the four rows `rows` (entries k..k + 3 of `b`): span()'s row
-// arithmetic, and the chain's row starts or, with kPerspective, the rows' lines and their starts.
-template <bool kPerspective, class Small, class Edge>
-[[gnu::always_inline]] inline void four_rows(RowBatch<Small>& b, const Small& shade,
-                                             const typename Small::LinePlanes& planes, const FourRows& four,
-                                             const Edge& left, const Edge& right, float dz_dx, float dz_dy,
-                                             float z_origin, __m128i rows, int32_t k) {
-    const FourRows::Lanes r = four.at(rows);
-    const __m128 pos = rules::first_position(r.start_f, r.xl);
-    _mm_store_si128(reinterpret_cast<__m128i*>(b.starts + k), r.start);
-    _mm_store_si128(reinterpret_cast<__m128i*>(b.counts + k), _mm_sub_epi32(r.end, r.start));
-    _mm_store_si128(reinterpret_cast<__m128i*>(b.depths + k), _mm_cvttps_epi32(r.depth_start));
-    _mm_store_ps(b.positions + k, pos);
-    _mm_store_ps(b.lefts + k, r.xl);
-    _mm_store_ps(b.depth_floats + k, r.depth_start);
-    if constexpr (kPerspective) {
-        _mm_store_ps(b.rights + k, r.xr);
-        const FourLines line = four_lines(r, left, right, dz_dx, dz_dy, z_origin);
-        _mm_store_ps(b.line_x + k, line.x);
-        _mm_store_ps(b.line_y + k, line.y);
-        _mm_store_ps(b.line_slope + k, line.slope);
-        _mm_store_ps(b.line_scale + k, line.scale);
-        Small::lines(b.lines, k, planes, line.x, line.y, line.slope, line.scale, pos);
-    } else {
-        (void)planes;
-        shade.rows(b.rows, k, r.xl, r.centre, pos);
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// walk_rows_small()'s values of rows r0..r0 + n - 1 (FourRows::at, four_lines and the chain's
-// row or line starts) eight rows at a time, for processors with AVX2: the same operations lane by
-// lane, so the same bits in every value the four-row steps give.
-template <bool kPerspective, class Small, class Edge>
-__attribute__((target("avx2"), noinline)) void eight_rows(RowBatch<Small>& b, const Small& shade,
-                                                          const typename Small::LinePlanes& planes,
-                                                          const FourRows& four, const Edge& left, const Edge& right,
-                                                          float dz_dx, float dz_dy, float z_origin, int64_t r0,
-                                                          int32_t n) {
-    static_assert(RowBatch<Small>::kRows % 8 == 0);
-    const __m256 width = _mm256_set_m128(four.width, four.width);
-    const __m256 left_slope = _mm256_set1_ps(left.slope), left_intercept = _mm256_set1_ps(left.intercept);
-    const __m256 right_slope = _mm256_set1_ps(right.slope), right_intercept = _mm256_set1_ps(right.intercept);
-    const __m256 gx = _mm256_set1_ps(dz_dx), gy = _mm256_set1_ps(dz_dy), g0 = _mm256_set1_ps(z_origin);
-    __m256i rows = _mm256_add_epi32(_mm256_set1_epi32(int32_t(r0)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    int32_t k = 0;
-    for (; n - k > 4; k += 8, rows = _mm256_add_epi32(rows, _mm256_set1_epi32(8))) {
-        const __m256 centre = rules::centre_of(_mm256_cvtepi32_ps(rows));
-        const __m256 xl = rules::edge_x(left_intercept, left_slope, centre);
-        const __m256 xr = rules::edge_x(right_intercept, right_slope, centre);
-        const __m256i start = _mm256_cvttps_epi32(rules::column_limit(xl, width));
-        const __m256i end = _mm256_cvttps_epi32(rules::column_limit(xr, width));
-        const __m256 start_f = _mm256_cvtepi32_ps(start);
-        const __m256 depth_start = rules::first_depth(gx, gy, g0, start_f, centre);
-        const __m256 pos = rules::first_position(start_f, xl);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.starts + k), start);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.counts + k), _mm256_sub_epi32(end, start));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.depths + k), _mm256_cvttps_epi32(depth_start));
-        _mm256_storeu_ps(b.positions + k, pos);
-        _mm256_storeu_ps(b.lefts + k, xl);
-        _mm256_storeu_ps(b.depth_floats + k, depth_start);
-        if constexpr (kPerspective) {
-            _mm256_storeu_ps(b.rights + k, xr);
-            // four_lines(), eight rows.
-            __m256 yl = centre, yr = centre;
-            if (left.corrected)
-                yl = rules::corrected_y(left.c, left.e, 1.0f / rules::plane_at(gx, gy, g0, xl, centre));
-            if (right.corrected)
-                yr = rules::corrected_y(right.c, right.e, 1.0f / rules::plane_at(gx, gy, g0, xr, centre));
-            const __m256 xlc = rules::edge_x(left_intercept, left_slope, yl);
-            const __m256 xrc = rules::edge_x(right_intercept, right_slope, yr);
-            const __m256 slope = rules::line_rise(yl, yr, xlc, xrc);
-            const __m256 scale = rules::line_scale(xlc, xrc, xl, xr);
-            _mm256_storeu_ps(b.line_x + k, xlc);
-            _mm256_storeu_ps(b.line_y + k, yl);
-            _mm256_storeu_ps(b.line_slope + k, slope);
-            _mm256_storeu_ps(b.line_scale + k, scale);
-            Small::lines8(b.lines, k, planes, xlc, yl, slope, scale, pos);
-        } else {
-            (void)planes;
-            shade.rows8(b.rows, k, xl, centre, pos);
-        }
-    }
-    // Four rows or fewer left: four lanes are enough (a half of 9 or 12 rows, common in triangles
-    // of 17-24 px, would otherwise work out 16).
-    if (k < n)
-        four_rows<kPerspective>(b, shade, planes, four, left, right, dz_dx, dz_dy, z_origin,
-                                _mm256_castsi256_si128(rows), k);
-}
-#endif
-
-// What draw_short_rows did: the pixels it shaded, and the rows (bit j for row j) whose spans it
-// left to the general path.
-struct ShortRows {
-    int32_t shaded;
-    uint32_t long_rows;
-};
-
-// The short spans of the first `n` rows of `b` in one pass each (`depth_row`, `frame_row` and
-// `masks` are the first row's): level lines of an affine triangle, or (`kLines`) each row along its
-// own line of a perspective one; spans of `long_run` pixels or more are left. A function of its
-// own, not inlined into the triangle walk: there the row loop's pointers and counters would live
-// on the stack, here they stay in registers, as does the chain's state (read into a local, which
-// no pixel store can alias).
-template <bool kLines, class Small>
-[[gnu::noinline]] ShortRows draw_short_rows(const Small& shade, const RowBatch<Small>& b, int32_t n, int32_t long_run,
-                                            int32_t* depth_row, int64_t depth_line, uint32_t* frame_row,
-                                            int64_t frame_line, uint32_t* masks, uint32_t chunk_mask) {
-    const typename Small::State state = shade.state();
-    ShortRows drawn{0, 0};
-    // The rows whose first run a hidden pixel ended (or that start hidden), and where: their other
-    // runs are drawn after every row's first run, which touches none of their pixels. The row loop
-    // then makes no call, and keeps its values in registers.
-    uint32_t unfinished = 0;
-    int32_t ends[RowBatch<Small>::kRows];
-    int32_t* const first_depth_row = depth_row;
-    uint32_t* const first_frame_row = frame_row;
-    for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
-        const int32_t count = b.counts[j];
-        if (count <= 0) continue;
-        if (count >= long_run) {
-            drawn.long_rows |= uint32_t(1) << j;
-            continue;
-        }
-        if constexpr (kLines) {
-            // -1: the whole span is hidden, and nothing is left of it.
-            const int32_t end = Small::first_line_run(state, b.lines, j, depth_row + b.starts[j],
-                                                      uint32_t(b.depths[j]), count, frame_row + b.starts[j]);
-            if (end > 0) {
-                masks[j] |= chunk_mask;
-                drawn.shaded += end;
-            }
-            if (end >= 0 && end < count) {
-                unfinished |= uint32_t(1) << j;
-                ends[j] = end;
-            }
-        } else {
-            const int32_t end = Small::first_run(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
-                                                 count, frame_row + b.starts[j]);
-            if (end > 0) masks[j] |= chunk_mask;
-            drawn.shaded += end;
-            if (end < count) {
-                unfinished |= uint32_t(1) << j;
-                ends[j] = end;
-            }
-        }
-    }
-    if constexpr (kLines) {
-        for (uint32_t rest = unfinished; rest != 0; rest &= rest - 1) {
-            const int32_t j = std::countr_zero(rest);
-            const int32_t more =
-                Small::rest_of_line(state, b.lines, j, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
-                                    first_depth_row + j * depth_line + b.starts[j], uint32_t(b.depths[j]),
-                                    b.counts[j], first_frame_row + j * frame_line + b.starts[j], b.positions[j],
-                                    ends[j]);
-            if (more > 0) masks[j] |= chunk_mask;
-            drawn.shaded += more;
-        }
-    } else {
-        if (unfinished == 0) return drawn;
-        // The rest takes the state by reference, from a copy of its own: the row loop's copy then
-        // needs no place in memory.
-        const typename Small::State rest_state = shade.state();
-        for (uint32_t rest = unfinished; rest != 0; rest &= rest - 1) {
-            const int32_t j = std::countr_zero(rest);
-            const int32_t more =
-                Small::rest_of_row(rest_state, b.rows, j, first_depth_row + j * depth_line + b.starts[j],
-                                   uint32_t(b.depths[j]), b.counts[j], first_frame_row + j * frame_line + b.starts[j],
-                                   b.positions[j], ends[j]);
-            if (more > 0) masks[j] |= chunk_mask;
-            drawn.shaded += more;
-        }
-    }
-    return drawn;
-}
-
-}  // namespace
 
 template <bool kPerspective, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left,
@@ -1111,11 +615,11 @@ template <bool kPerspective, bool kEight, class Small>
         __m128i rows = FourRows::rows(r0);
 #if defined(__x86_64__) && defined(__GNUC__)
         if constexpr (kEight)
-            eight_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, r0, n);
+            tvx::render::eight_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, r0, n);
         else
 #endif
         for (int32_t k = 0; k < n; k += 4, rows = FourRows::next(rows))
-            four_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, rows, k);
+            tvx::render::four_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, rows, k);
         int32_t* depth_row = depth_buffer + r0 * depth_line;
         uint32_t* frame_row = frame + r0 * frame_line;
         // Where rows lie a page or more apart (wide frames, whose buffers also outgrow the
@@ -1131,7 +635,7 @@ template <bool kPerspective, bool kEight, class Small>
             _mm_prefetch(reinterpret_cast<const char*>(frame_row + j * frame_line + last), _MM_HINT_T0);
         }
         if constexpr (kPerspective) {
-            const ShortRows drawn = draw_short_rows<true, Small>(shade, b, n, long_run, depth_row, depth_line,
+            const ShortRows drawn = tvx::render::draw_short_rows<true, Small>(shade, b, n, long_run, depth_row, depth_line,
                                                                   frame_row, frame_line, masks + r0, chunk_mask);
             shaded += drawn.shaded;
             // The long spans after the short rows, whose pixels are none of theirs.
@@ -1155,7 +659,7 @@ template <bool kPerspective, bool kEight, class Small>
                                       });
             }
         } else {
-            const ShortRows drawn = draw_short_rows<false, Small>(shade, b, n, long_run, depth_row, depth_line,
+            const ShortRows drawn = tvx::render::draw_short_rows<false, Small>(shade, b, n, long_run, depth_row, depth_line,
                                                                    frame_row, frame_line, masks + r0, chunk_mask);
             shaded += drawn.shaded;
             // A long span: the vector depth test first, then the chain's vector loops. Its pixels
@@ -1218,7 +722,7 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
             at.centre = _mm_load_ps(centres);
             at.xl = _mm_load_ps(lefts);
             at.xr = _mm_load_ps(rights);
-            const FourLines line = four_lines(at, left, right, dz_dx_, dz_dy_, z_origin_);
+            const FourLines line = tvx::render::four_lines(at, left, right, dz_dx_, dz_dy_, z_origin_);
             _mm_store_ps(line_x, line.x);
             _mm_store_ps(line_y, line.y);
             _mm_store_ps(line_slope, line.slope);
