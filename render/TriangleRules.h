@@ -102,7 +102,12 @@ template <class V, class G>
 template <class V>
 [[gnu::always_inline]] inline V column_limit(const V& x, const V& width) {
     const V a = x + 0.5f;
-    const V b = a > V{} ? a : V{};
+    // The zero is kept out of the compiler's sight: against a known zero it makes the maximum a
+    // compare and a mask (two instructions in the row loops) instead of one maximum, which gives
+    // the same lanes (NaN included: the maximum answers its second operand).
+    V zero{};
+    asm("" : "+x"(zero));
+    const V b = a > zero ? a : zero;
     return b < width ? b : width;
 }
 
