@@ -5,11 +5,12 @@
 // bump material; B4, one screen-covering grid whose square cells sweep from 4 to 64 pixels wide
 // (the same pixels in fewer, larger triangles: a cost per pixel that steps with the width shows
 // a span or triangle size that takes a dearer path than its neighbours), and B2's grid at
-// 1920 x 1080. When the off-screen Mesa library was found at configure time the same scenes
-// also run through it at the same sampling (on the calling thread unless LP_NUM_THREADS says
-// otherwise: 0 draws there, while 1 already hands the drawing to a worker thread; the label names
-// the renderer Mesa reports, and says so when it is not drawing on the calling thread alone),
-// for a ratio measured on one machine in one run.
+// 1920 x 1080; B5, a real mesh's mix of triangle sizes (a terrain) at 640 x 480 and 1920 x 1080.
+// When the off-screen Mesa library was found at configure time the same scenes also run through it
+// at the same sampling (on the calling thread unless LP_NUM_THREADS says otherwise: 0 draws there,
+// while 1 already hands the drawing to a worker thread; the label names the renderer Mesa reports,
+// and says so when it is not drawing on the calling thread alone), for a ratio measured on one
+// machine in one run.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -200,6 +201,24 @@ void BM_B4_GridSweep(benchmark::State& state) {
 void BM_B2_GridFullHd(benchmark::State& state) {
     state.SetLabel(std::string(small_label(false)) + " at 1920x1080");
     run_frames(state, small_triangles(false), SceneMaterial::Gouraud, false, 1920, 1080);
+}
+
+// B5: a real mesh's mix of triangle sizes, a terrain whose cells shrink from 64 pixels at the
+// bottom of the screen to 4 at the top, at 640 x 480 (2,432 triangles) and 1920 x 1080 (16,896).
+const std::vector<SceneTriangle>& terrain(bool full_hd) {
+    static const std::vector<SceneTriangle> small = tvxtest::make_terrain(640, 480);
+    static const std::vector<SceneTriangle> large = tvxtest::make_terrain(1920, 1080);
+    return full_hd ? large : small;
+}
+std::string terrain_label(bool full_hd) {
+    return "terrain of " + std::to_string(terrain(full_hd).size()) + " triangles of 4-64 px, gouraud_tex13 at " +
+           (full_hd ? "1920x1080" : "640x480");
+}
+
+void BM_B5_MeshMix(benchmark::State& state) {
+    const bool full_hd = state.range(0) != 0;
+    state.SetLabel(terrain_label(full_hd));
+    run_frames(state, terrain(full_hd), SceneMaterial::Gouraud, false, full_hd ? 1920 : 640, full_hd ? 1080 : 480);
 }
 
 void BM_B3_FourLayers(benchmark::State& state) {
@@ -394,6 +413,12 @@ void BM_B4_GridSweep_Mesa(benchmark::State& state) {
     run_mesa(state, sweep_label(cell), sweep_grid(cell), SceneMaterial::Gouraud, 640, 480);
 }
 
+void BM_B5_MeshMix_Mesa(benchmark::State& state) {
+    const bool full_hd = state.range(0) != 0;
+    run_mesa(state, terrain_label(full_hd), terrain(full_hd), SceneMaterial::Gouraud, full_hd ? 1920 : 640,
+             full_hd ? 1080 : 480);
+}
+
 void BM_B2_GridFullHd_Mesa(benchmark::State& state) {
     run_mesa(state, std::string(small_label(false)) + " at 1920x1080", small_triangles(false), SceneMaterial::Gouraud,
              1920, 1080);
@@ -438,6 +463,8 @@ const bool kRegistered = [] {
     const Scene sweep{"BM_B4_GridSweep", BM_B4_GridSweep, TVX_PEER(BM_B4_GridSweep)};
     for (const int64_t cell : kSweepCells) add(sweep, {cell});
     add(Scene{"BM_B2_GridFullHd", BM_B2_GridFullHd, TVX_PEER(BM_B2_GridFullHd)}, {0});
+    const Scene mesh{"BM_B5_MeshMix", BM_B5_MeshMix, TVX_PEER(BM_B5_MeshMix)};
+    for (int64_t full_hd = 0; full_hd < 2; ++full_hd) add(mesh, {full_hd});
     return true;
 }();
 #undef TVX_PEER

@@ -1,4 +1,5 @@
-// The polygon filler: triangle set-up, the affine and perspective row walks and the span records.
+// The polygon filler: the one-triangle set-up, the reference row walk and span records, and the
+// choice of form for each triangle (the batched forms live in BatchSetUp, RowBatches and ShortRows).
 #include "render/raster/PolyFiller.h"
 
 #include <algorithm>
@@ -15,7 +16,11 @@
 #include <type_traits>
 
 #include "render/Config.h"
+#include "render/TriangleRules.h"
 #include "render/Truncate.h"
+#include "render/raster/BatchSetUp.h"
+#include "render/raster/RowBatches.h"
+#include "render/raster/ShortRows.h"
 #include "render/shaders/FusedShortSpans.h"
 
 using tvx::render::kBatchPixels;
@@ -23,6 +28,17 @@ using tvx::render::kMinSubdivision;
 using tvx::render::kSpanEnd;
 using tvx::render::kSpanFlushWords;
 using tvx::render::kSpanHeaderWords;
+namespace rules = tvx::render::rules;
+#if defined(__SSE2__)
+using tvx::render::FourLines;
+using tvx::render::FourRows;
+using tvx::render::RowBatch;
+using tvx::render::ShortRows;
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+using tvx::render::EightInput;
+using tvx::render::EightSetUps;
+#endif
 
 const int8_t gTab[16] = {0, 0, 0, 2, 1, 0, 1, 2, 2, 1, 0, 1, 2, 0, 0, 0};
 const int8_t gMTab[16] = {0, 0, 1, 1, 2, 1, 0, 0, 0, 1, 2, 0, 1, 0, 0, 0};
@@ -44,9 +60,6 @@ inline int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo :
 inline int32_t max_record_words(int32_t width) {
     return kSpanHeaderWords + 1 + 4 * ((width + 1) / 2) + 2 * ((width + kMinSubdivision - 1) / kMinSubdivision) + 2;
 }
-
-// 2^-122 keeps the slope of a one-point interpolation line finite.
-constexpr float kTinyLength = 0x1p-122f;
 
 // Change-mask bits 0..i, and bits i..31.
 constexpr std::array<uint32_t, 32> kMaskBitsUpTo = [] {
@@ -193,7 +206,7 @@ template <class WalkSmall, class WalkPerspective>
         const uint32_t* v = vertices + i * stride;
         const __m128 xyz = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)),
                                                                _mm_cvtsi32_si128(int32_t(v[2]))));
-        c[i] = _mm_add_ps(_mm_mul_ps(xyz, scale), offset);
+        c[i] = rules::screen(xyz, scale, offset);
         _mm_store_ps(corner_[i], c[i]);
         infinite = _mm_add_ps(infinite, _mm_sub_ps(c[i], c[i]));
     }
@@ -206,9 +219,9 @@ template <class WalkSmall, class WalkPerspective>
 #else
     for (int32_t i = 0; i < 3; ++i) {
         const uint32_t* v = vertices + i * stride;
-        corner_[i][0] = tvx::render::vertex_float(v, 0) * scale_[0] + shift_[0];
-        corner_[i][1] = tvx::render::vertex_float(v, 1) * scale_[1] + shift_[1];
-        corner_[i][2] = tvx::render::vertex_float(v, 2) * scale_[2] + shift_[2];
+        corner_[i][0] = rules::screen(tvx::render::vertex_float(v, 0), scale_[0], shift_[0]);
+        corner_[i][1] = rules::screen(tvx::render::vertex_float(v, 1), scale_[1], shift_[1]);
+        corner_[i][2] = rules::screen(tvx::render::vertex_float(v, 2), scale_[2], shift_[2]);
         // A corner at infinity or NaN has no place on the screen.
         if (!std::isfinite(X(i)) || !std::isfinite(Y(i)) || !std::isfinite(Z(i))) return false;
     }
@@ -221,8 +234,8 @@ template <class WalkSmall, class WalkPerspective>
     middle_ = gMTab[k];
     parity_ = gMTab[k + 1];
     bottom_y_ = Y(bottom_);
-    const int64_t first = trunc_sat(Y(top_) + 0.5f);
-    if (float(first) + 0.5f > bottom_y_) return false;
+    const int64_t first = trunc_sat(rules::first_row_at(Y(top_)));
+    if (rules::centre_of(float(first)) > bottom_y_) return false;
     first_row_ = int32_t(clamp64(first, -(int64_t(1) << 30), int64_t(1) << 30));
 
     // The leftmost and rightmost x (equal values are alike, and every x is finite here).
@@ -262,7 +275,7 @@ template <class WalkSmall, class WalkPerspective>
 #else
     const float dx1 = X(1) - X(0), dy1 = Y(1) - Y(0);
     const float dx2 = X(2) - X(0), dy2 = Y(2) - Y(0);
-    const float a = dx1 * dy2 - dx2 * dy1;
+    const float a = rules::doubled_area(dx1, dy1, dx2, dy2);
     // A zero area has no inside; a negative one is the other winding, whose spans are all empty.
     if (!(a > 0.0f)) return false;
     gradient_ = CTvx_TriGradientCalc{dy1 / a, dy2 / a, dx1 / a, dx2 / a, X(0), Y(0)};
@@ -297,14 +310,14 @@ template <class WalkSmall, class WalkPerspective>
 [[gnu::always_inline]] inline CTvx_PolyFiller::Edge CTvx_PolyFiller::make_edge(int32_t a, int32_t b,
                                                                               bool perspective) const {
     Edge e;
-    e.slope = (X(b) - X(a)) / (Y(b) - Y(a));
-    e.intercept = X(a) - e.slope * Y(a);
+    e.slope = rules::edge_slope(X(a), Y(a), X(b), Y(b));
+    e.intercept = rules::edge_intercept(X(a), Y(a), e.slope);
     if (perspective) {
-        const float ratio = Z(a) / Z(b);
-        if (std::fabs(ratio - 1.0f) > 0.001f) {
-            const float k = (Y(b) - Y(a)) / (ratio - 1.0f);
-            e.c = Y(a) - k;
-            e.e = Z(a) * k;
+        const float ratio = rules::depth_ratio(Z(a), Z(b));
+        if (rules::ratio_corrects(ratio)) {
+            const float k = rules::correction_height(Y(a), Y(b), ratio);
+            e.c = rules::correction_c(Y(a), k);
+            e.e = rules::correction_e(Z(a), k);
             e.corrected = true;
         }
     }
@@ -316,10 +329,10 @@ void CTvx_PolyFiller::RenderNP() { walk<false>(); }
 void CTvx_PolyFiller::RenderP() { walk<true>(); }
 
 void CTvx_PolyFiller::set_subdivision(const Edge& longest) {
-    const float y_mid = Y(middle_);
-    const float r = q(longest.x_at(y_mid) + 0.5f, y_mid) / Z(middle_);
-    const float d = std::fabs(1.0f - 2.0f / (std::sqrt(r) + 1.0f));
-    int32_t n = d > 0.00001f ? tvx::render::trunc_i32(1.0f / d) : 100000;
+    const float r =
+        rules::middle_ratio(dz_dx_, dz_dy_, z_origin_, longest.intercept, longest.slope, Y(middle_), Z(middle_));
+    const float d = rules::depth_spread(std::sqrt(r));
+    int32_t n = d > rules::kFlatSpread ? tvx::render::trunc_i32(1.0f / d) : rules::kFlatSubdivision;
     if (n < kMinSubdivision) n = kMinSubdivision;
     subdivision_ = n;
 }
@@ -337,275 +350,6 @@ tvx::render::FusedShortSpans<kRamp, kTransparent, kMode> short_spans(const tvx::
                                                                      3 + manager.GetDataOffset(1), entry_size);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// What set_up_eight() reads besides the triangles: the mapping to the screen, the frame's width
-// and change-mask shift, the corners' spacing, and where the chain's stages read a vertex's cosine
-// and texel coordinates (and their scales).
-struct EightInput {
-    const float* scale;
-    const float* shift;
-    int32_t width;
-    int32_t mask_shift;
-    int32_t stride;
-    int32_t ramp_word;
-    int32_t uv_word;
-    int32_t vertex_stride;
-    float u_scale;
-    float v_scale;
-    bool ramp;
-    // The order tables by k / 2: the top, bottom and middle corners, and the parity.
-    const int32_t (*order)[8];
-};
-
-// set_up_eight()'s values, a triangle an entry (or a bit of the masks).
-struct EightSetUps {
-    // dy1 / A, dy2 / A, dx1 / A, dx2 / A, and corner 0's x and y.
-    alignas(32) float gradient[6][8];
-    alignas(32) uint32_t chunk_mask[8];
-    // The small walk's planes and level steps, lanes u, v, ramp position, depth, and the depth's
-    // integer step.
-    alignas(16) float gx[8][4];
-    alignas(16) float gy[8][4];
-    alignas(16) float g0[8][4];
-    alignas(16) float step[8][4];
-    alignas(16) float steps[8][4];
-    alignas(32) int32_t dz[8];
-    // The walk: the first row, the upper half's row count, the lower half's first row and count;
-    // the longest edge and the upper and lower halves' other edges (slope, intercept, and the
-    // perspective correction's c and e), which edges of a perspective triangle are corrected
-    // (bits 0, 1, 2 of an entry), the perspective subdivision, and the parity.
-    alignas(16) int32_t rows[8][4];
-    alignas(16) float longest[8][4];
-    alignas(16) float upper[8][4];
-    alignas(16) float lower[8][4];
-    alignas(32) int32_t corrected[8];
-    alignas(32) int32_t subdivision[8];
-    uint32_t parity;
-    // Triangles walked from these values, of them the perspective ones, and the triangles that the
-    // one-triangle set-up takes instead.
-    uint32_t walked;
-    uint32_t perspective;
-    uint32_t single;
-};
-
-// Four values of eight triangles (a value a vector, a triangle a lane) as eight vectors of four,
-// triangle t's at out[t].
-__attribute__((target("avx2"), always_inline)) inline void store_turned(float (*out)[4], __m256 a, __m256 b, __m256 c,
-                                                                         __m256 d) {
-    const __m256 ab_lo = _mm256_unpacklo_ps(a, b), ab_hi = _mm256_unpackhi_ps(a, b);
-    const __m256 cd_lo = _mm256_unpacklo_ps(c, d), cd_hi = _mm256_unpackhi_ps(c, d);
-    const __m256 t0 = _mm256_shuffle_ps(ab_lo, cd_lo, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 t1 = _mm256_shuffle_ps(ab_lo, cd_lo, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 t2 = _mm256_shuffle_ps(ab_hi, cd_hi, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 t3 = _mm256_shuffle_ps(ab_hi, cd_hi, _MM_SHUFFLE(3, 2, 3, 2));
-    _mm_store_ps(out[0], _mm256_castps256_ps128(t0));
-    _mm_store_ps(out[1], _mm256_castps256_ps128(t1));
-    _mm_store_ps(out[2], _mm256_castps256_ps128(t2));
-    _mm_store_ps(out[3], _mm256_castps256_ps128(t3));
-    _mm_store_ps(out[4], _mm256_extractf128_ps(t0, 1));
-    _mm_store_ps(out[5], _mm256_extractf128_ps(t1, 1));
-    _mm_store_ps(out[6], _mm256_extractf128_ps(t2, 1));
-    _mm_store_ps(out[7], _mm256_extractf128_ps(t3, 1));
-}
-
-// One value's screen plane for eight triangles: plane_of() lane by lane.
-struct EightPlanes {
-    __m256 gx, gy, g0;
-};
-__attribute__((target("avx2"), always_inline)) inline EightPlanes planes8_of(const __m256 q[4], __m256 x0, __m256 y0,
-                                                                              __m256 a0, __m256 a1, __m256 a2) {
-    const __m256 d1 = _mm256_sub_ps(a1, a0);
-    const __m256 d2 = _mm256_sub_ps(a2, a0);
-    EightPlanes p;
-    p.gx = _mm256_sub_ps(_mm256_mul_ps(d1, q[1]), _mm256_mul_ps(q[0], d2));
-    p.gy = _mm256_sub_ps(_mm256_mul_ps(d2, q[2]), _mm256_mul_ps(d1, q[3]));
-    p.g0 = _mm256_sub_ps(_mm256_sub_ps(a0, _mm256_mul_ps(p.gx, x0)), _mm256_mul_ps(p.gy, y0));
-    return p;
-}
-
-// An edge of eight triangles: whether each lane's is corrected for perspective, and its slope and
-// intercept.
-struct EightEdge {
-    __m256 corrected, slope, intercept;
-};
-
-// The set-up of the triangles at p[0..7] (those of `present`; the other lanes repeat one of them)
-// side by side, a triangle a lane, for processors with AVX2: render_triangle()'s corners, order,
-// first row, columns, area, gradients and choice of walk, and the small walk's corner values and
-// planes (FusedShortSpans::corners(), planes4_of(), set_planes()), each value with the same
-// operations in the same order as one triangle at a time, so with the same bits. Triangles with a
-// corner 2^29 or more from the screen's origin, or at infinity or NaN, are left to the
-// one-triangle set-up, whose saturating conversions they need. The perspective subdivisions are
-// worked out for every batch with kSubdivisions, else only for a batch with a perspective triangle:
-// unasked, they interleave with the rest of the set-up, while behind the test they wait for it.
-template <bool kSubdivisions>
-__attribute__((target("avx2"), noinline)) void set_up_eight(const EightInput& in, const uint32_t* const* p,
-                                                            uint32_t present, EightSetUps& s) {
-    const auto words = [p](int32_t w) __attribute__((always_inline, target("avx2"))) {
-        return _mm256_castsi256_ps(_mm256_setr_epi32(int32_t(p[0][w]), int32_t(p[1][w]), int32_t(p[2][w]),
-                                                     int32_t(p[3][w]), int32_t(p[4][w]), int32_t(p[5][w]),
-                                                     int32_t(p[6][w]), int32_t(p[7][w])));
-    };
-    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    __m256 X[3], Y[3], Z[3];
-    __m256 usual = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-#pragma GCC unroll 3
-    for (int32_t j = 0; j < 3; ++j) {
-        const int32_t w = j * in.stride;
-        X[j] = _mm256_add_ps(_mm256_mul_ps(words(w), _mm256_set1_ps(in.scale[0])), _mm256_set1_ps(in.shift[0]));
-        Y[j] = _mm256_add_ps(_mm256_mul_ps(words(w + 1), _mm256_set1_ps(in.scale[1])), _mm256_set1_ps(in.shift[1]));
-        Z[j] = _mm256_add_ps(_mm256_mul_ps(words(w + 2), _mm256_set1_ps(in.scale[2])), _mm256_set1_ps(in.shift[2]));
-        const __m256 limit = _mm256_set1_ps(0x1p29f);
-        usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_and_ps(X[j], magnitude), limit, _CMP_LT_OQ));
-        usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_and_ps(Y[j], magnitude), limit, _CMP_LT_OQ));
-        usual = _mm256_and_ps(usual, _mm256_cmp_ps(_mm256_sub_ps(Z[j], Z[j]), zero, _CMP_EQ_OQ));
-    }
-    const uint32_t usual_lanes = uint32_t(_mm256_movemask_ps(usual));
-    s.single = present & ~usual_lanes;
-
-    // The order index: 2 (Y0 < Y2) + 4 (Y1 < Y0) + 8 (Y2 < Y1). The order puts the least y on top
-    // and the greatest at the bottom, ties included, so those are the values the rows start and
-    // end at.
-    const __m256i order = _mm256_or_si256(
-        _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[0], Y[2], _CMP_LT_OQ)), _mm256_set1_epi32(2)),
-                        _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[1], Y[0], _CMP_LT_OQ)), _mm256_set1_epi32(4))),
-        _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(Y[2], Y[1], _CMP_LT_OQ)), _mm256_set1_epi32(8)));
-    const __m256 top_y = _mm256_min_ps(_mm256_min_ps(Y[0], Y[1]), Y[2]);
-    const __m256 bottom_y = _mm256_max_ps(_mm256_max_ps(Y[0], Y[1]), Y[2]);
-    // The first row's centre must lie above the bottom (within 2^29 the truncation needs no
-    // saturation and the row no clamp).
-    const __m256i first = _mm256_cvttps_epi32(_mm256_add_ps(top_y, half));
-    __m256 keep = _mm256_cmp_ps(_mm256_add_ps(_mm256_cvtepi32_ps(first), half), bottom_y, _CMP_LE_OQ);
-
-    // Columns trunc(x + 0.5) within 0..width, and the change-mask bits they cover.
-    const __m256 x_min = _mm256_add_ps(_mm256_min_ps(_mm256_min_ps(X[0], X[1]), X[2]), half);
-    const __m256 x_max = _mm256_add_ps(_mm256_max_ps(_mm256_max_ps(X[0], X[1]), X[2]), half);
-    const __m256 most = _mm256_set1_ps(0x1p30f);
-    const __m256i width = _mm256_set1_epi32(in.width);
-    const __m256i left = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x_min, zero), most)), width);
-    const __m256i right = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x_max, zero), most)), width);
-    keep = _mm256_and_ps(keep, _mm256_castsi256_ps(_mm256_cmpgt_epi32(right, left)));
-    const __m128i shift = _mm_cvtsi32_si128(in.mask_shift);
-    const __m256i last_bit = _mm256_set1_epi32(31), one = _mm256_set1_epi32(1);
-    const __m256i lo = _mm256_min_epi32(_mm256_srl_epi32(left, shift), last_bit);
-    const __m256i hi = _mm256_min_epi32(_mm256_srl_epi32(_mm256_sub_epi32(right, one), shift), last_bit);
-    const __m256i up_to = _mm256_sub_epi32(_mm256_sllv_epi32(_mm256_set1_epi32(2), hi), one);
-    const __m256i below = _mm256_sub_epi32(_mm256_sllv_epi32(one, lo), one);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s.chunk_mask), _mm256_andnot_si256(below, up_to));
-
-    // The area A from the corners' differences; a positive one has an inside.
-    const __m256 dx1 = _mm256_sub_ps(X[1], X[0]), dx2 = _mm256_sub_ps(X[2], X[0]);
-    const __m256 dy1 = _mm256_sub_ps(Y[1], Y[0]), dy2 = _mm256_sub_ps(Y[2], Y[0]);
-    const __m256 a = _mm256_sub_ps(_mm256_mul_ps(dx1, dy2), _mm256_mul_ps(dx2, dy1));
-    keep = _mm256_and_ps(keep, _mm256_cmp_ps(a, zero, _CMP_GT_OQ));
-    const __m256 q[4] = {_mm256_div_ps(dy1, a), _mm256_div_ps(dy2, a), _mm256_div_ps(dx1, a), _mm256_div_ps(dx2, a)};
-#pragma GCC unroll 4
-    for (int32_t i = 0; i < 4; ++i) _mm256_store_ps(s.gradient[i], q[i]);
-    _mm256_store_ps(s.gradient[4], X[0]);
-    _mm256_store_ps(s.gradient[5], Y[0]);
-    s.walked = present & usual_lanes & uint32_t(_mm256_movemask_ps(keep));
-
-    // Perspective: a bounding area past the threshold and a depth that varies (a negative zero
-    // difference counts as varying, as the bit test does).
-    const __m256 area = _mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(x_max, x_min), magnitude), _mm256_sub_ps(bottom_y, top_y));
-    const __m256i flat = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_castps_si256(_mm256_sub_ps(Z[1], Z[0])), _mm256_setzero_si256()),
-                                          _mm256_cmpeq_epi32(_mm256_castps_si256(_mm256_sub_ps(Z[2], Z[0])), _mm256_setzero_si256()));
-    const __m256 perspective = _mm256_andnot_ps(_mm256_castsi256_ps(flat),
-                                                _mm256_cmp_ps(area, _mm256_set1_ps(tvx::render::kPerspectiveArea), _CMP_GT_OQ));
-    s.perspective = uint32_t(_mm256_movemask_ps(perspective));
-
-    // The corners' ramp positions and texel coordinates, and the planes of depth, ramp position, u and v.
-    __m256 g[3] = {zero, zero, zero}, u[3], v[3];
-#pragma GCC unroll 3
-    for (int32_t j = 0; j < 3; ++j) {
-        const int32_t w = j * in.vertex_stride;
-        if (in.ramp) g[j] = tvx::render::ramp_positions8(words(in.ramp_word + w));
-        u[j] = _mm256_mul_ps(words(in.uv_word + w), _mm256_set1_ps(in.u_scale));
-        v[j] = _mm256_mul_ps(words(in.uv_word + w + 1), _mm256_set1_ps(in.v_scale));
-    }
-    const EightPlanes pz = planes8_of(q, X[0], Y[0], Z[0], Z[1], Z[2]);
-    const EightPlanes pg = planes8_of(q, X[0], Y[0], g[0], g[1], g[2]);
-    const EightPlanes pu = planes8_of(q, X[0], Y[0], u[0], u[1], u[2]);
-    const EightPlanes pv = planes8_of(q, X[0], Y[0], v[0], v[1], v[2]);
-    // A level line's step of each value, and its truncation (set_planes()).
-    const __m256 su = _mm256_add_ps(pu.gx, _mm256_mul_ps(pu.gy, zero));
-    const __m256 sv = _mm256_add_ps(pv.gx, _mm256_mul_ps(pv.gy, zero));
-    const __m256 sg = _mm256_add_ps(pg.gx, _mm256_mul_ps(pg.gy, zero));
-    const __m256 sz = _mm256_add_ps(pz.gx, _mm256_mul_ps(pz.gy, zero));
-    store_turned(s.gx, pu.gx, pv.gx, pg.gx, pz.gx);
-    store_turned(s.gy, pu.gy, pv.gy, pg.gy, pz.gy);
-    store_turned(s.g0, pu.g0, pv.g0, pg.g0, pz.g0);
-    store_turned(s.step, su, sv, sg, sz);
-    store_turned(s.steps, _mm256_castsi256_ps(_mm256_cvttps_epi32(su)), _mm256_castsi256_ps(_mm256_cvttps_epi32(sv)),
-                 _mm256_castsi256_ps(_mm256_cvttps_epi32(sg)), _mm256_castsi256_ps(_mm256_cvttps_epi32(sz)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s.dz), _mm256_cvttps_epi32(pz.gx));
-
-    // The walk's edges from the corners the order tables pick, and the two halves' rows (walk()).
-    const __m256i half_k = _mm256_srli_epi32(order, 1);
-    const auto pick = [&](const int32_t* table, const __m256* value) __attribute__((always_inline, target("avx2"))) {
-        const __m256i corner = _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(table)), half_k);
-        const __m256 one_of = _mm256_castsi256_ps(_mm256_cmpeq_epi32(corner, _mm256_set1_epi32(1)));
-        const __m256 two_of = _mm256_castsi256_ps(_mm256_cmpeq_epi32(corner, _mm256_set1_epi32(2)));
-        return _mm256_blendv_ps(_mm256_blendv_ps(value[0], value[1], one_of), value[2], two_of);
-    };
-    const __m256 xt = pick(in.order[0], X), yt = pick(in.order[0], Y), zt = pick(in.order[0], Z);
-    const __m256 xb = pick(in.order[1], X), yb = pick(in.order[1], Y), zb = pick(in.order[1], Z);
-    const __m256 xm = pick(in.order[2], X), ym = pick(in.order[2], Y), zm = pick(in.order[2], Z);
-    // make_edge(): the slope and intercept, and for a perspective triangle the correction where
-    // the ends' depths differ by more than a thousandth.
-    const __m256 thousandth = _mm256_set1_ps(0.001f), one_f = _mm256_set1_ps(1.0f);
-    const auto edge = [&](__m256 xa, __m256 ya, __m256 za, __m256 xb_, __m256 yb_, __m256 zb_, float (*out)[4])
-        __attribute__((always_inline, target("avx2"))) {
-        const __m256 slope = _mm256_div_ps(_mm256_sub_ps(xb_, xa), _mm256_sub_ps(yb_, ya));
-        const __m256 intercept = _mm256_sub_ps(xa, _mm256_mul_ps(slope, ya));
-        const __m256 ratio = _mm256_div_ps(za, zb_);
-        const __m256 corrected =
-            _mm256_and_ps(perspective, _mm256_cmp_ps(_mm256_and_ps(_mm256_sub_ps(ratio, one_f), magnitude), thousandth,
-                                                     _CMP_GT_OQ));
-        const __m256 k = _mm256_div_ps(_mm256_sub_ps(yb_, ya), _mm256_sub_ps(ratio, one_f));
-        store_turned(out, slope, intercept, _mm256_and_ps(corrected, _mm256_sub_ps(ya, k)),
-                     _mm256_and_ps(corrected, _mm256_mul_ps(za, k)));
-        return EightEdge{corrected, slope, intercept};
-    };
-    const EightEdge longest = edge(xt, yt, zt, xb, yb, zb, s.longest);
-    const __m256 upper = edge(xt, yt, zt, xm, ym, zm, s.upper).corrected;
-    const __m256 lower = edge(xm, ym, zm, xb, yb, zb, s.lower).corrected;
-    // set_subdivision(): the depth ratio across the triangle at the middle corner's height, and
-    // from it every how many pixels the perspective spans are divided (lanes that are not
-    // perspective triangles get values nobody reads; a ratio that is negative or NaN gives 100000,
-    // as the scalar form does).
-    if (kSubdivisions || s.perspective != 0) {
-        const __m256 x_mid = _mm256_add_ps(_mm256_add_ps(longest.intercept, _mm256_mul_ps(longest.slope, ym)), half);
-        const __m256 r = _mm256_div_ps(
-            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pz.gx, x_mid), _mm256_mul_ps(pz.gy, ym)), pz.g0), zm);
-        const __m256 d = _mm256_and_ps(
-            _mm256_sub_ps(one_f, _mm256_div_ps(_mm256_set1_ps(2.0f), _mm256_add_ps(_mm256_sqrt_ps(r), one_f))),
-            magnitude);
-        const __m256i n = _mm256_blendv_epi8(_mm256_set1_epi32(100000), _mm256_cvttps_epi32(_mm256_div_ps(one_f, d)),
-                                             _mm256_castps_si256(_mm256_cmp_ps(d, _mm256_set1_ps(0.00001f), _CMP_GT_OQ)));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(s.subdivision),
-                           _mm256_max_epi32(n, _mm256_set1_epi32(tvx::render::kMinSubdivision)));
-    }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s.corrected),
-                       _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(longest.corrected), _mm256_set1_epi32(1)),
-                                       _mm256_or_si256(_mm256_and_si256(_mm256_castps_si256(upper), _mm256_set1_epi32(2)),
-                                                       _mm256_and_si256(_mm256_castps_si256(lower), _mm256_set1_epi32(4)))));
-    s.parity = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(
-        _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(in.order[3])), half_k),
-        _mm256_setzero_si256()))));
-    const __m256 centre = _mm256_add_ps(_mm256_cvtepi32_ps(first), half);
-    const __m256i upper_rows = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_sub_ps(ym, centre), one_f)),
-                                                _mm256_castps_si256(_mm256_cmp_ps(centre, ym, _CMP_LE_OQ)));
-    const __m256i middle_row = _mm256_add_epi32(first, upper_rows);
-    const __m256 middle_centre = _mm256_add_ps(_mm256_cvtepi32_ps(middle_row), half);
-    const __m256i lower_rows =
-        _mm256_and_si256(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_sub_ps(yb, middle_centre), one_f)),
-                         _mm256_castps_si256(_mm256_cmp_ps(middle_centre, yb, _CMP_LE_OQ)));
-    store_turned(reinterpret_cast<float(*)[4]>(s.rows), _mm256_castsi256_ps(first), _mm256_castsi256_ps(upper_rows),
-                 _mm256_castsi256_ps(middle_row), _mm256_castsi256_ps(lower_rows));
-}
-#endif
 
 }  // namespace
 
@@ -652,8 +396,8 @@ __attribute__((target("avx2"))) void CTvx_PolyFiller::run_eight(const uint32_t* 
             }
         if (present == 0) continue;
         for (int32_t t = 0; t < 8; ++t) p[t] = t < n && vertices[i + t] != nullptr ? vertices[i + t] : any;
-        if (perspective) set_up_eight<true>(in, p, present, s);
-        else set_up_eight<false>(in, p, present, s);
+        if (perspective) tvx::render::set_up_eight<true>(in, p, present, s);
+        else tvx::render::set_up_eight<false>(in, p, present, s);
         perspective = s.perspective != 0;
         for (uint32_t rest = s.walked | s.single; rest != 0; rest &= rest - 1) {
             const int32_t t = std::countr_zero(rest);
@@ -766,19 +510,19 @@ template <bool kPerspective, class Small>
     // path's.
     if constexpr (kPerspective) set_subdivision(longest);
     int64_t row = first_row_;
-    float centre = float(row) + 0.5f;
+    float centre = rules::centre_of(float(row));
     // The upper half, between the longest edge and the top one, then the lower half; the
     // longest edge lies on the left when the parity says so. One walk serves both halves.
 #pragma GCC unroll 1
     for (int32_t half = 0; half < 2; ++half) {
         const float end = half == 0 ? Y(middle_) : bottom_y_;
         if (!(centre <= end)) continue;
-        const int64_t n = trunc_sat(end - centre + 1.0f);
+        const int64_t n = trunc_sat(rules::rows_to(end, centre));
         const Edge other =
             half == 0 ? make_edge(top_, middle_, kPerspective) : make_edge(middle_, bottom_, kPerspective);
         walk_rows<kPerspective>(row, row + n, parity_ != 0 ? longest : other, parity_ != 0 ? other : longest, small);
         row += n;
-        centre = float(row) + 0.5f;
+        centre = rules::centre_of(float(row));
     }
     if (records_ > 0) CreateSpans(records_);
     write_ = 0;
@@ -816,287 +560,6 @@ template <bool kPerspective, class Small>
 }
 
 #if defined(__SSE2__)
-namespace {
-
-// span()'s row arithmetic for four rows at once, a row a lane, with span()'s operations in its
-// order: the row centres, the edges' columns there, the span bounds trunc(x + 0.5) clamped to
-// 0..width (NaN counting as far left: the maximum answers its second operand when the first is
-// NaN), and the first depths.
-struct FourRows {
-    struct Lanes {
-        __m128 centre, xl, xr;
-        __m128i start, end;
-        __m128 start_f, depth_start;
-    };
-
-    FourRows(float left_slope_, float left_intercept_, float right_slope_, float right_intercept_, __m128 width_,
-             float dz_dx_, float dz_dy_, float z_origin_)
-        : width(width_), left_slope(_mm_set1_ps(left_slope_)),
-          left_intercept(_mm_set1_ps(left_intercept_)), right_slope(_mm_set1_ps(right_slope_)),
-          right_intercept(_mm_set1_ps(right_intercept_)), dz_dx(_mm_set1_ps(dz_dx_)), dz_dy(_mm_set1_ps(dz_dy_)),
-          z_origin(_mm_set1_ps(z_origin_)), half_dz_dx(_mm_set1_ps(0.5f * dz_dx_)) {}
-
-    __m128i column(__m128 x) const {
-        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(x, half), zero), width));
-    }
-
-    // The rows r0..r0 + 3, a lane each; next() gives the four after them.
-    static __m128i rows(int64_t r0) { return _mm_add_epi32(_mm_set1_epi32(int32_t(r0)), _mm_setr_epi32(0, 1, 2, 3)); }
-    static __m128i next(__m128i rows) { return _mm_add_epi32(rows, _mm_set1_epi32(4)); }
-
-    Lanes at(__m128i rows) const {
-        Lanes r;
-        r.centre = _mm_add_ps(_mm_cvtepi32_ps(rows), half);
-        r.xl = _mm_add_ps(left_intercept, _mm_mul_ps(left_slope, r.centre));
-        r.xr = _mm_add_ps(right_intercept, _mm_mul_ps(right_slope, r.centre));
-        r.start = column(r.xl);
-        r.end = column(r.xr);
-        r.start_f = _mm_cvtepi32_ps(r.start);
-        r.depth_start = _mm_add_ps(_mm_mul_ps(dz_dx, r.start_f),
-                                   _mm_add_ps(_mm_add_ps(z_origin, _mm_mul_ps(dz_dy, r.centre)), half_dz_dx));
-        return r;
-    }
-
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 width, left_slope, left_intercept, right_slope, right_intercept, dz_dx, dz_dy, z_origin, half_dz_dx;
-};
-
-// write_perspective's line for four rows at once, each lane with the same IEEE operations in the
-// same order: the ends moved along the edges to where the depth puts them, the line's start and
-// rise, and the scale from the span's length to the line's.
-struct FourLines {
-    __m128 x, y, slope, scale;
-};
-
-template <class Edge>
-[[gnu::always_inline]] inline FourLines four_lines(const FourRows::Lanes& r, const Edge& left, const Edge& right,
-                                                   float dz_dx, float dz_dy, float z_origin) {
-    const __m128 one = _mm_set1_ps(1.0f);
-    const auto q4 = [&](__m128 x) {
-        return _mm_div_ps(one, _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(dz_dx), x), _mm_mul_ps(_mm_set1_ps(dz_dy), r.centre)),
-                                          _mm_set1_ps(z_origin)));
-    };
-    const auto moved = [&](const Edge& edge, __m128 x) {
-        if (!edge.corrected) return r.centre;
-        return _mm_add_ps(_mm_set1_ps(edge.c), _mm_mul_ps(_mm_set1_ps(edge.e), q4(x)));
-    };
-    const __m128 yl = moved(left, r.xl), yr = moved(right, r.xr);
-    const __m128 xlc = _mm_add_ps(_mm_set1_ps(left.intercept), _mm_mul_ps(_mm_set1_ps(left.slope), yl));
-    const __m128 xrc = _mm_add_ps(_mm_set1_ps(right.intercept), _mm_mul_ps(_mm_set1_ps(right.slope), yr));
-    return {xlc, yl, _mm_div_ps(_mm_sub_ps(yr, yl), _mm_add_ps(_mm_sub_ps(xrc, xlc), _mm_set1_ps(kTinyLength))),
-            _mm_div_ps(_mm_sub_ps(xrc, xlc), _mm_sub_ps(r.xr, r.xl))};
-}
-
-// The span starts of up to Small::kRows rows of a triangle, worked out before their pixels are drawn.
-template <class Small>
-struct RowBatch {
-    static constexpr int32_t kRows = Small::kRows;
-    alignas(16) int32_t starts[kRows];
-    alignas(16) int32_t counts[kRows];
-    alignas(16) int32_t depths[kRows];
-    alignas(16) float positions[kRows];
-    // What a long span's general path takes: its line's left end and its first depth.
-    alignas(16) float lefts[kRows];
-    alignas(16) float rights[kRows];
-    alignas(16) float depth_floats[kRows];
-    // A perspective span's line as the record writer would give it: start, rise and scale.
-    alignas(16) float line_x[kRows];
-    alignas(16) float line_y[kRows];
-    alignas(16) float line_slope[kRows];
-    alignas(16) float line_scale[kRows];
-    typename Small::Rows rows;
-    // A perspective span's first run as the one-pass loop starts it.
-    typename Small::Lines lines;
-};
-
-// walk_rows_small()'s values of the four rows `rows` (entries k..k + 3 of `b`): span()'s row
-// arithmetic, and the chain's row starts or, with kPerspective, the rows' lines and their starts.
-template <bool kPerspective, class Small, class Edge>
-[[gnu::always_inline]] inline void four_rows(RowBatch<Small>& b, const Small& shade,
-                                             const typename Small::LinePlanes& planes, const FourRows& four,
-                                             const Edge& left, const Edge& right, float dz_dx, float dz_dy,
-                                             float z_origin, __m128i rows, int32_t k) {
-    const FourRows::Lanes r = four.at(rows);
-    const __m128 pos = _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl);
-    _mm_store_si128(reinterpret_cast<__m128i*>(b.starts + k), r.start);
-    _mm_store_si128(reinterpret_cast<__m128i*>(b.counts + k), _mm_sub_epi32(r.end, r.start));
-    _mm_store_si128(reinterpret_cast<__m128i*>(b.depths + k), _mm_cvttps_epi32(r.depth_start));
-    _mm_store_ps(b.positions + k, pos);
-    _mm_store_ps(b.lefts + k, r.xl);
-    _mm_store_ps(b.depth_floats + k, r.depth_start);
-    if constexpr (kPerspective) {
-        _mm_store_ps(b.rights + k, r.xr);
-        const FourLines line = four_lines(r, left, right, dz_dx, dz_dy, z_origin);
-        _mm_store_ps(b.line_x + k, line.x);
-        _mm_store_ps(b.line_y + k, line.y);
-        _mm_store_ps(b.line_slope + k, line.slope);
-        _mm_store_ps(b.line_scale + k, line.scale);
-        Small::lines(b.lines, k, planes, line.x, line.y, line.slope, line.scale, pos);
-    } else {
-        (void)planes;
-        shade.rows(b.rows, k, r.xl, r.centre, pos);
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// walk_rows_small()'s values of rows r0..r0 + n - 1 (FourRows::at, four_lines and the chain's
-// row or line starts) eight rows at a time, for processors with AVX2: the same operations lane by
-// lane, so the same bits in every value the four-row steps give.
-template <bool kPerspective, class Small, class Edge>
-__attribute__((target("avx2"), noinline)) void eight_rows(RowBatch<Small>& b, const Small& shade,
-                                                          const typename Small::LinePlanes& planes,
-                                                          const FourRows& four, const Edge& left, const Edge& right,
-                                                          float dz_dx, float dz_dy, float z_origin, int64_t r0,
-                                                          int32_t n) {
-    static_assert(RowBatch<Small>::kRows % 8 == 0);
-    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const __m256 width = _mm256_set_m128(four.width, four.width);
-    const __m256 left_slope = _mm256_set1_ps(left.slope), left_intercept = _mm256_set1_ps(left.intercept);
-    const __m256 right_slope = _mm256_set1_ps(right.slope), right_intercept = _mm256_set1_ps(right.intercept);
-    const __m256 gx = _mm256_set1_ps(dz_dx), gy = _mm256_set1_ps(dz_dy), g0 = _mm256_set1_ps(z_origin);
-    const __m256 half_gx = _mm256_set_m128(four.half_dz_dx, four.half_dz_dx);
-    __m256i rows = _mm256_add_epi32(_mm256_set1_epi32(int32_t(r0)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    int32_t k = 0;
-    for (; n - k > 4; k += 8, rows = _mm256_add_epi32(rows, _mm256_set1_epi32(8))) {
-        const __m256 centre = _mm256_add_ps(_mm256_cvtepi32_ps(rows), half);
-        const __m256 xl = _mm256_add_ps(left_intercept, _mm256_mul_ps(left_slope, centre));
-        const __m256 xr = _mm256_add_ps(right_intercept, _mm256_mul_ps(right_slope, centre));
-        const __m256i start = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(xl, half), zero), width));
-        const __m256i end = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(xr, half), zero), width));
-        const __m256 start_f = _mm256_cvtepi32_ps(start);
-        const __m256 depth_start =
-            _mm256_add_ps(_mm256_mul_ps(gx, start_f), _mm256_add_ps(_mm256_add_ps(g0, _mm256_mul_ps(gy, centre)), half_gx));
-        const __m256 pos = _mm256_sub_ps(_mm256_add_ps(start_f, half), xl);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.starts + k), start);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.counts + k), _mm256_sub_epi32(end, start));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.depths + k), _mm256_cvttps_epi32(depth_start));
-        _mm256_storeu_ps(b.positions + k, pos);
-        _mm256_storeu_ps(b.lefts + k, xl);
-        _mm256_storeu_ps(b.depth_floats + k, depth_start);
-        if constexpr (kPerspective) {
-            _mm256_storeu_ps(b.rights + k, xr);
-            // four_lines(), eight rows.
-            __m256 yl = centre, yr = centre;
-            if (left.corrected) {
-                const __m256 q = _mm256_div_ps(
-                    one, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, xl), _mm256_mul_ps(gy, centre)), g0));
-                yl = _mm256_add_ps(_mm256_set1_ps(left.c), _mm256_mul_ps(_mm256_set1_ps(left.e), q));
-            }
-            if (right.corrected) {
-                const __m256 q = _mm256_div_ps(
-                    one, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, xr), _mm256_mul_ps(gy, centre)), g0));
-                yr = _mm256_add_ps(_mm256_set1_ps(right.c), _mm256_mul_ps(_mm256_set1_ps(right.e), q));
-            }
-            const __m256 xlc = _mm256_add_ps(left_intercept, _mm256_mul_ps(left_slope, yl));
-            const __m256 xrc = _mm256_add_ps(right_intercept, _mm256_mul_ps(right_slope, yr));
-            const __m256 slope = _mm256_div_ps(_mm256_sub_ps(yr, yl),
-                                               _mm256_add_ps(_mm256_sub_ps(xrc, xlc), _mm256_set1_ps(kTinyLength)));
-            const __m256 scale = _mm256_div_ps(_mm256_sub_ps(xrc, xlc), _mm256_sub_ps(xr, xl));
-            _mm256_storeu_ps(b.line_x + k, xlc);
-            _mm256_storeu_ps(b.line_y + k, yl);
-            _mm256_storeu_ps(b.line_slope + k, slope);
-            _mm256_storeu_ps(b.line_scale + k, scale);
-            Small::lines8(b.lines, k, planes, xlc, yl, slope, scale, pos);
-        } else {
-            (void)planes;
-            shade.rows8(b.rows, k, xl, centre, pos);
-        }
-    }
-    // Four rows or fewer left: four lanes are enough (a half of 9 or 12 rows, common in triangles
-    // of 17-24 px, would otherwise work out 16).
-    if (k < n)
-        four_rows<kPerspective>(b, shade, planes, four, left, right, dz_dx, dz_dy, z_origin,
-                                _mm256_castsi256_si128(rows), k);
-}
-#endif
-
-// What draw_short_rows did: the pixels it shaded, and the rows (bit j for row j) whose spans it
-// left to the general path.
-struct ShortRows {
-    int32_t shaded;
-    uint32_t long_rows;
-};
-
-// The short spans of the first `n` rows of `b` in one pass each (`depth_row`, `frame_row` and
-// `masks` are the first row's): level lines of an affine triangle, or (`kLines`) each row along its
-// own line of a perspective one; spans of `long_run` pixels or more are left. A function of its
-// own, not inlined into the triangle walk: there the row loop's pointers and counters would live
-// on the stack, here they stay in registers, as does the chain's state (read into a local, which
-// no pixel store can alias).
-template <bool kLines, class Small>
-[[gnu::noinline]] ShortRows draw_short_rows(const Small& shade, const RowBatch<Small>& b, int32_t n, int32_t long_run,
-                                            int32_t* depth_row, int64_t depth_line, uint32_t* frame_row,
-                                            int64_t frame_line, uint32_t* masks, uint32_t chunk_mask) {
-    const typename Small::State state = shade.state();
-    ShortRows drawn{0, 0};
-    // The rows whose first run a hidden pixel ended (or that start hidden), and where: their other
-    // runs are drawn after every row's first run, which touches none of their pixels. The row loop
-    // then makes no call, and keeps its values in registers.
-    uint32_t unfinished = 0;
-    int32_t ends[RowBatch<Small>::kRows];
-    int32_t* const first_depth_row = depth_row;
-    uint32_t* const first_frame_row = frame_row;
-    for (int32_t j = 0; j < n; ++j, depth_row += depth_line, frame_row += frame_line) {
-        const int32_t count = b.counts[j];
-        if (count <= 0) continue;
-        if (count >= long_run) {
-            drawn.long_rows |= uint32_t(1) << j;
-            continue;
-        }
-        if constexpr (kLines) {
-            // -1: the whole span is hidden, and nothing is left of it.
-            const int32_t end = Small::first_line_run(state, b.lines, j, depth_row + b.starts[j],
-                                                      uint32_t(b.depths[j]), count, frame_row + b.starts[j]);
-            if (end > 0) {
-                masks[j] |= chunk_mask;
-                drawn.shaded += end;
-            }
-            if (end >= 0 && end < count) {
-                unfinished |= uint32_t(1) << j;
-                ends[j] = end;
-            }
-        } else {
-            const int32_t end = Small::first_run(state, b.rows, j, depth_row + b.starts[j], uint32_t(b.depths[j]),
-                                                 count, frame_row + b.starts[j]);
-            if (end > 0) masks[j] |= chunk_mask;
-            drawn.shaded += end;
-            if (end < count) {
-                unfinished |= uint32_t(1) << j;
-                ends[j] = end;
-            }
-        }
-    }
-    if constexpr (kLines) {
-        for (uint32_t rest = unfinished; rest != 0; rest &= rest - 1) {
-            const int32_t j = std::countr_zero(rest);
-            const int32_t more =
-                Small::rest_of_line(state, b.lines, j, b.line_x[j], b.line_y[j], b.line_slope[j], b.line_scale[j],
-                                    first_depth_row + j * depth_line + b.starts[j], uint32_t(b.depths[j]),
-                                    b.counts[j], first_frame_row + j * frame_line + b.starts[j], b.positions[j],
-                                    ends[j]);
-            if (more > 0) masks[j] |= chunk_mask;
-            drawn.shaded += more;
-        }
-    } else {
-        if (unfinished == 0) return drawn;
-        // The rest takes the state by reference, from a copy of its own: the row loop's copy then
-        // needs no place in memory.
-        const typename Small::State rest_state = shade.state();
-        for (uint32_t rest = unfinished; rest != 0; rest &= rest - 1) {
-            const int32_t j = std::countr_zero(rest);
-            const int32_t more =
-                Small::rest_of_row(rest_state, b.rows, j, first_depth_row + j * depth_line + b.starts[j],
-                                   uint32_t(b.depths[j]), b.counts[j], first_frame_row + j * frame_line + b.starts[j],
-                                   b.positions[j], ends[j]);
-            if (more > 0) masks[j] |= chunk_mask;
-            drawn.shaded += more;
-        }
-    }
-    return drawn;
-}
-
-}  // namespace
 
 template <bool kPerspective, class Small>
 [[gnu::always_inline]] inline void CTvx_PolyFiller::walk_rows_small(int64_t lo, int64_t hi, const Edge& left,
@@ -1152,11 +615,11 @@ template <bool kPerspective, bool kEight, class Small>
         __m128i rows = FourRows::rows(r0);
 #if defined(__x86_64__) && defined(__GNUC__)
         if constexpr (kEight)
-            eight_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, r0, n);
+            tvx::render::eight_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, r0, n);
         else
 #endif
         for (int32_t k = 0; k < n; k += 4, rows = FourRows::next(rows))
-            four_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, rows, k);
+            tvx::render::four_rows<kPerspective>(b, shade, line_planes, four, left, right, dz_dx_, dz_dy_, z_origin_, rows, k);
         int32_t* depth_row = depth_buffer + r0 * depth_line;
         uint32_t* frame_row = frame + r0 * frame_line;
         // Where rows lie a page or more apart (wide frames, whose buffers also outgrow the
@@ -1172,7 +635,7 @@ template <bool kPerspective, bool kEight, class Small>
             _mm_prefetch(reinterpret_cast<const char*>(frame_row + j * frame_line + last), _MM_HINT_T0);
         }
         if constexpr (kPerspective) {
-            const ShortRows drawn = draw_short_rows<true, Small>(shade, b, n, long_run, depth_row, depth_line,
+            const ShortRows drawn = tvx::render::draw_short_rows<true, Small>(shade, b, n, long_run, depth_row, depth_line,
                                                                   frame_row, frame_line, masks + r0, chunk_mask);
             shaded += drawn.shaded;
             // The long spans after the short rows, whose pixels are none of theirs.
@@ -1196,7 +659,7 @@ template <bool kPerspective, bool kEight, class Small>
                                       });
             }
         } else {
-            const ShortRows drawn = draw_short_rows<false, Small>(shade, b, n, long_run, depth_row, depth_line,
+            const ShortRows drawn = tvx::render::draw_short_rows<false, Small>(shade, b, n, long_run, depth_row, depth_line,
                                                                    frame_row, frame_line, masks + r0, chunk_mask);
             shaded += drawn.shaded;
             // A long span: the vector depth test first, then the chain's vector loops. Its pixels
@@ -1217,13 +680,13 @@ template <bool kPerspective>
 void CTvx_PolyFiller::span(int64_t row, float centre, const Edge& left, const Edge& right) {
     const float xl = left.x_at(centre);
     const float xr = right.x_at(centre);
-    const int64_t start = clamp64(trunc_sat(xl + 0.5f), 0, width_);
-    const int64_t end = clamp64(trunc_sat(xr + 0.5f), 0, width_);
-    const int32_t count = int32_t(end - start);
+    const float width = float(width_);
+    const int32_t start = int32_t(rules::column_limit(xl, width));
+    const int32_t end = int32_t(rules::column_limit(xr, width));
+    const int32_t count = end - start;
     if (count <= 0) return;
     span_at<kPerspective>(row, centre, xl, xr, start, count,
-                          dz_dx_ * float(start) + (z_origin_ + dz_dy_ * centre + 0.5f * dz_dx_), left, right,
-                          NoLine{});
+                          rules::first_depth(dz_dx_, dz_dy_, z_origin_, float(start), centre), left, right, NoLine{});
 }
 
 #if defined(__SSE2__)
@@ -1259,7 +722,7 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
             at.centre = _mm_load_ps(centres);
             at.xl = _mm_load_ps(lefts);
             at.xr = _mm_load_ps(rights);
-            const FourLines line = four_lines(at, left, right, dz_dx_, dz_dy_, z_origin_);
+            const FourLines line = tvx::render::four_lines(at, left, right, dz_dx_, dz_dy_, z_origin_);
             _mm_store_ps(line_x, line.x);
             _mm_store_ps(line_y, line.y);
             _mm_store_ps(line_slope, line.slope);
@@ -1269,7 +732,7 @@ void CTvx_PolyFiller::walk_rows_wide(int64_t lo, int64_t hi, const Edge& left, c
         if (lines) {
             make_lines();
             _mm_store_si128(reinterpret_cast<__m128i*>(first_depths), _mm_cvttps_epi32(r.depth_start));
-            _mm_store_ps(positions, _mm_sub_ps(_mm_add_ps(r.start_f, four.half), r.xl));
+            _mm_store_ps(positions, rules::first_position(r.start_f, r.xl));
         }
         const int32_t lanes = hi - r0 < 4 ? int32_t(hi - r0) : 4;
         for (int32_t j = 0; j < lanes; ++j) {
@@ -1394,7 +857,7 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     rec[4] = Union32::of_float(centre);
     rec[5] = Union32::of_float(0.0f);
     int32_t w = kSpanHeaderWords;
-    float pos = float(start) + 0.5f - xl;
+    float pos = rules::first_position(float(start), xl);
     int32_t previous = 0;
     const int32_t* runs = run_list_.data();
     for (int32_t i = 0; i < run_count_; ++i) {
@@ -1418,13 +881,13 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     Union32* rec = span_buffer_.data() + record_start_;
     const float ql = 1.0f / q(xl, centre);
     const float qr = 1.0f / q(xr, centre);
-    const float yl = left.corrected ? left.c + left.e * ql : centre;
-    const float yr = right.corrected ? right.c + right.e * qr : centre;
+    const float yl = left.corrected ? rules::corrected_y(left.c, left.e, ql) : centre;
+    const float yr = right.corrected ? rules::corrected_y(right.c, right.e, qr) : centre;
     const float xlc = left.x_at(yl);
     const float xrc = right.x_at(yr);
     rec[3] = Union32::of_float(xlc);
     rec[4] = Union32::of_float(yl);
-    rec[5] = Union32::of_float((yr - yl) / ((xrc - xlc) + kTinyLength));
+    rec[5] = Union32::of_float(rules::line_rise(yl, yr, xlc, xrc));
     const int32_t n = subdivision_;
     int32_t w = kSpanHeaderWords;
     // With no depth change along x the divided form has nothing to divide by; the affine form
@@ -1433,7 +896,7 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
         const float r = (xrc - xlc) / (qr - ql);
         w = write_divided_runs(rec, w, q(float(start) + 0.5f, centre), ql, r);
     } else {
-        w = write_scaled_runs(rec, w, float(start) + 0.5f - xl, (xrc - xlc) / (xr - xl));
+        w = write_scaled_runs(rec, w, rules::first_position(float(start), xl), rules::line_scale(xlc, xrc, xl, xr));
     }
     rec[w].u = kSpanEnd;
     return w + 1;
@@ -1514,7 +977,7 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
     // With no depth change along x the divided form has nothing to divide by; the affine form
     // below then gives the run its positions (its count never exceeds N in that case anyway).
     if (count > n && qr - ql != 0.0f) {
-        const float yr = right.corrected ? right.c + right.e * qr : centre;
+        const float yr = right.corrected ? rules::corrected_y(right.c, right.e, qr) : centre;
         const float xrc = right.x_at(yr);
         const float r = (xrc - line.x) / (qr - ql);
         w = write_divided_runs(rec, w, q(float(start) + 0.5f, centre), ql, r);
@@ -1522,11 +985,11 @@ int32_t CTvx_PolyFiller::write_affine(int32_t start, float xl, float centre) {
         // A run list of one entry: every pixel shows (a list that starts hidden has two or more),
         // the common case, in one pair of pairs.
         rec[w++] = Union32::of_int(0);
-        rec[w++] = Union32::of_float((float(start) + 0.5f - xl) * line.scale);
+        rec[w++] = Union32::of_float(rules::first_position(float(start), xl) * line.scale);
         rec[w++] = Union32::of_int(run_list_.data()[0]);
         rec[w++] = Union32::of_float(line.scale);
     } else {
-        w = write_scaled_runs(rec, w, float(start) + 0.5f - xl, line.scale);
+        w = write_scaled_runs(rec, w, rules::first_position(float(start), xl), line.scale);
     }
     rec[w].u = kSpanEnd;
     return w + 1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "render/GrowBuffer.h"
+#include "render/TriangleRules.h"
 #include "render/raster/FillTarget.h"
 #include "render/raster/ZBufferCheck.h"
 #include "render/shaders/Shader.h"
@@ -66,7 +67,7 @@ private:
         float e = 0.0f;
         bool corrected = false;
 
-        float x_at(float y) const { return intercept + slope * y; }
+        float x_at(float y) const { return tvx::render::rules::edge_x(intercept, slope, y); }
     };
 
     // The row walk of a triangle; `Small` is the one-pass loop of a triangle's short spans,
@@ -172,7 +173,7 @@ private:
     int32_t write_divided_runs(Union32* rec, int32_t w, float p, float ql, float r) const;
     int32_t write_scaled_runs(Union32* rec, int32_t w, float pos, float r) const;
     Edge make_edge(int32_t a, int32_t b, bool perspective) const;
-    float q(float x, float y) const { return dz_dx_ * x + dz_dy_ * y + z_origin_; }
+    float q(float x, float y) const { return tvx::render::rules::plane_at(dz_dx_, dz_dy_, z_origin_, x, y); }
     float X(int32_t i) const { return corner_[i][0]; }
     float Y(int32_t i) const { return corner_[i][1]; }
     float Z(int32_t i) const { return corner_[i][2]; }

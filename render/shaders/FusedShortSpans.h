@@ -22,8 +22,8 @@
 
 namespace tvx::render {
 
-// Lane-wise plane_of: lane i of the result is plane_of(g, a0[i], a1[i], a2[i]) to the bit, since
-// every lane takes the same IEEE operations in the same order.
+// Lane-wise plane_of: lane i of the result is plane_of(g, a0[i], a1[i], a2[i]) to the bit (the one
+// plane rule, taken lane by lane).
 struct Planes4 {
     __m128 gx;
     __m128 gy;
@@ -31,13 +31,8 @@ struct Planes4 {
 };
 
 inline Planes4 planes4_of(const CTvx_TriGradientCalc& g, __m128 a0, __m128 a1, __m128 a2) {
-    const __m128 d1 = _mm_sub_ps(a1, a0);
-    const __m128 d2 = _mm_sub_ps(a2, a0);
-    Planes4 p;
-    p.gx = _mm_sub_ps(_mm_mul_ps(d1, _mm_set1_ps(g.dy2_a)), _mm_mul_ps(_mm_set1_ps(g.dy1_a), d2));
-    p.gy = _mm_sub_ps(_mm_mul_ps(d2, _mm_set1_ps(g.dx1_a)), _mm_mul_ps(d1, _mm_set1_ps(g.dx2_a)));
-    p.g0 = _mm_sub_ps(_mm_sub_ps(a0, _mm_mul_ps(p.gx, _mm_set1_ps(g.x0))), _mm_mul_ps(p.gy, _mm_set1_ps(g.y0)));
-    return p;
+    const auto p = rules::plane_lanes(g.dy1_a, g.dy2_a, g.dx1_a, g.dx2_a, g.x0, g.y0, a0, a1, a2);
+    return Planes4{p.gx, p.gy, p.g0};
 }
 
 // Whether the small walk's texel addressing serves a texture: the row and column of a texel come

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "render/Config.h"
+#include "render/TriangleRules.h"
 
 // One word of a span record: an integer or a float, as its position in the record says.
 struct Union32 {
@@ -40,13 +41,8 @@ struct Plane {
 // The plane through the values a0, a1, a2 at the triangle's vertices; the operation order is part
 // of the picture.
 inline Plane plane_of(const CTvx_TriGradientCalc& g, float a0, float a1, float a2) {
-    const float d1 = a1 - a0;
-    const float d2 = a2 - a0;
-    Plane p;
-    p.gx = d1 * g.dy2_a - g.dy1_a * d2;
-    p.gy = d2 * g.dx1_a - d1 * g.dx2_a;
-    p.g0 = a0 - p.gx * g.x0 - p.gy * g.y0;
-    return p;
+    const rules::PlaneLanes<float> p = rules::plane_lanes(g.dy1_a, g.dy2_a, g.dx1_a, g.dx2_a, g.x0, g.y0, a0, a1, a2);
+    return Plane{p.gx, p.gy, p.g0};
 }
 
 // The interpolation line of one span record: where it starts and how y follows x along it.

@@ -91,6 +91,43 @@ std::vector<SceneTriangle> make_grid(int32_t nx, int32_t ny) {
     return out;
 }
 
+std::vector<SceneTriangle> make_terrain(int32_t width, int32_t height) {
+    // A ground point at distance z (z0 at the bottom row) shows at canonical y = 1 - kDrop z0 / z and
+    // x = X z0 / z: a row between z and z g is kDrop (height / 2) (z0 / z) (1 - 1 / g) pixels
+    // high. g makes the bottom row 64 pixels high; rows go on until they are 4 high.
+    constexpr float kDrop = 1.9f, kNear = 64.0f, kFar = 4.0f;
+    const float half_height = 0.5f * float(height);
+    const float g = 1.0f / (1.0f - kNear / (kDrop * half_height));
+    const int32_t rows = int32_t(std::ceil(std::log(kNear / kFar) / std::log(g)));
+    // The columns: cells square in pixels, and the row where they are 10 pixels wide spanning the
+    // screen's width.
+    const int32_t columns = width / 10;
+    const float column_width = 2.0f * kNear / float(width);  // canonical x per column at z0
+    std::vector<SceneTriangle> out;
+    out.reserve(size_t(2) * size_t(rows) * size_t(columns));
+    auto corner = [&](int32_t cx, int32_t cy) {
+        const float ratio = std::pow(g, float(cy));  // z / z0
+        const float ground_x = (float(cx) - 0.5f * float(columns)) * column_width;
+        SceneVertex v;
+        v.x = ground_x / ratio;
+        v.y = -1.0f + kDrop * (1.0f - 1.0f / ratio);
+        v.w = 1.0f / (-0.05f * ratio);
+        v.cosine = 0.5f + 0.4f * std::sin(0.7f * float(cx)) * std::cos(0.9f * float(cy));
+        v.s = 0.3f * ground_x;
+        v.t = 0.02f * ratio;
+        v.u = 4.0f * ground_x;
+        v.v = 0.25f * ratio;
+        return v;
+    };
+    for (int32_t cy = 0; cy < rows; ++cy)
+        for (int32_t cx = 0; cx < columns; ++cx) {
+            const SceneVertex a = corner(cx, cy), b = corner(cx + 1, cy), c = corner(cx, cy + 1), d = corner(cx + 1, cy + 1);
+            out.push_back(SceneTriangle{{a, c, b}});
+            out.push_back(SceneTriangle{{b, c, d}});
+        }
+    return out;
+}
+
 std::vector<SceneTriangle> make_small_triangles(int32_t count, float area, int32_t width, int32_t height) {
     std::vector<SceneTriangle> out;
     Lcg r{12345};

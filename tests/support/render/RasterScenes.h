@@ -46,6 +46,11 @@ std::vector<SceneTriangle> make_layers(int32_t layers, int32_t per_layer, bool f
 // A mesh-like grid of nx x ny quads (2 nx ny triangles) covering the screen once, drawn row by row
 // as a mesh processor would hand them over.
 std::vector<SceneTriangle> make_grid(int32_t nx, int32_t ny);
+// A terrain seen from just above it on a width x height screen: a grid of square cells whose side
+// shrinks row by row, as a ground plane's does with distance, from 64 pixels at the bottom of the
+// screen to 4 at the top, and whose columns converge towards the horizon (the nearer rows reach
+// past the screen's sides); texture coordinates follow the ground, depth grows with distance.
+std::vector<SceneTriangle> make_terrain(int32_t width, int32_t height);
 // `count` triangles of about `area` pixels on a width x height screen, scattered over it.
 std::vector<SceneTriangle> make_small_triangles(int32_t count, float area, int32_t width, int32_t height);
 
