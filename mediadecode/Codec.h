@@ -89,7 +89,6 @@ public:
     // true whatever the codec answered (errors surface in the reader's status); false, and
     // nothing consumed, when no codec has that id.
     bool loadfilter(uint32_t tag, CTvx_HunkFile* file, SWcodecTarget target);
-    bool savefilter(uint8_t, CTvx_HunkFile*, SWcodecTarget, void*) { return false; }
     SWcodec* getdefaultcodec(uint8_t kind) const;
     SWcodec* getcodecbyname(uint8_t kind, const char* name) const;
     SWcodec* getcodecbyid(uint32_t id) const;
