@@ -15,6 +15,7 @@ class SWevent;
 class SWevents;
 class SWexpressionnode;
 class SWactionnode;
+class SWrunningsequence;
 
 // The head of an action node's links (defined with the node).
 tvx::WeakLinkBase** weak_link_head(SWactionnode* node);
@@ -182,8 +183,10 @@ public:
     int32_t elseparent = -1;
     int32_t sequenceparent = -1;
     bool wait = false;
-    void* legacysequence = nullptr;
-    void* sequence = nullptr;
+    // The sequence whose step the node is: the one that runs it now, and the one a legacy
+    // controller took it from (not owned).
+    SWrunningsequence* legacysequence = nullptr;
+    SWrunningsequence* sequence = nullptr;
     SWaction* kind = nullptr;
     bool applytohit = false;
     SWlist parameters;

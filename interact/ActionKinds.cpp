@@ -10,10 +10,10 @@ namespace {
 
 #define TVX_NO_CHANNEL false
 #define TVX_CHANNEL_NONE true
-#define TVX_CHANNEL(Class, kind) true
+#define TVX_CHANNEL(kind) true
 constexpr ActionKindRow kRows[] = {
-#define TVX_ACTION_KIND(Name, type, name, group, tags, node, parameters, argument, names, channel, procedure) \
-    {type, name, group, tags, ActionParameters::parameters, ActionArgument::argument, ActionNames::names, channel},
+#define TVX_ACTION_KIND(Name, type, name, group, tags, node, parameters, argument, names, merge, channel, procedure) \
+    {type, name, group, tags, ActionParameters::parameters, ActionArgument::argument, ActionNames::names, ActionMerge::merge, channel},
 #include "interact/ActionKinds.def"
 #undef TVX_ACTION_KIND
 };

@@ -9,9 +9,11 @@ namespace tvx::interact {
 
 // The type ids that world files store and that the catalogue registers each kind under.
 enum ActionKind : int32_t {
+#define TVX_ACTION_KIND_ENUM
 #define TVX_ACTION_KIND(Name, type, ...) kAction##Name = type,
 #include "interact/ActionKinds.def"
 #undef TVX_ACTION_KIND
+#undef TVX_ACTION_KIND_ENUM
 };
 
 // Every type id is below it.
@@ -39,6 +41,13 @@ enum class ActionArgument : uint8_t {
 // What the kind's text parameters name: what a sub-world merge translates them through.
 enum class ActionNames : uint8_t { kNothing, kNodes, kSounds, kSubWorlds, kMaterials, kEvents };
 
+// What else of the kind's node a sub-world merge renames, through the scene-graph records.
+enum class ActionMerge : uint8_t {
+    kNothing,
+    kChannelTarget,  // the target frame name of its node's channel
+    kRootName,       // the node name its loaded world is placed under
+};
+
 struct ActionKindRow {
     int32_t type;
     const char* name;   // the catalogue's name; none for a kind without an entry
@@ -47,6 +56,7 @@ struct ActionKindRow {
     ActionParameters parameters;
     ActionArgument argument;
     ActionNames names;
+    ActionMerge merge;
     bool channel;  // its node is a transform node, which may run a channel
 };
 

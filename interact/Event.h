@@ -5,6 +5,7 @@
 #include "fileformat/HandleTable.h"
 #include "fileformat/List.h"
 #include "interact/Properties.h"
+#include "interact/EventKinds.h"
 #include "interact/EventNode.h"
 #include "interact/PropertyLink.h"
 #include "fileformat/Text.h"
@@ -21,25 +22,6 @@ class SWeventhost;
 class SWevents;
 
 namespace tvx::interact {
-// Event kinds.
-enum EventKind : int32_t {
-    kEventWorldStart = 0,
-    kEventWorldStop = 1,
-    kEventWorldStep = 2,
-    kEventManual = 3,
-    kEventTimer = 4,
-    kEventLeftClickObject = 5,
-    kEventRightClickObject = 6,
-    kEventMiddleClickObject = 7,
-    kEventLeftDoubleClickObject = 15,
-    kEventMotionCompletion = 16,
-    kEventSoundCompletion = 17,
-    kEventPropertyChange = 18,
-    kEventKeyPress = 19,
-    kEventKeyRelease = 20,
-    kEventLoadCompletion = 21,
-};
-constexpr int32_t kEventKinds = 22;
 constexpr uint32_t kDefaultTimerPeriod = 1000;
 }  // namespace tvx::interact
 

@@ -19,34 +19,6 @@ using namespace tvx::interact;
 
 namespace {
 
-// Kind names in kind order, and which kinds are not offered by name.
-constexpr const char* kKindNames[kEventKinds] = {
-    "World start",
-    "World stop",
-    "World step",
-    "Manual",
-    "Timer",
-    "Left mouse click on object",
-    "Right mouse click on object",
-    "Middle mouse click on object",
-    "Left mouse click",
-    "Right mouse click",
-    "Middle mouse click",
-    "Left mouse release",
-    "Right mouse release",
-    "Middle mouse release",
-    "Left mouse double click",
-    "Left mouse double click on object",
-    "Object's motion completion",
-    "Sound completion",
-    "Property changes",
-    "Keyboard's key press",
-    "Keyboard's key release",
-    "Load completion",
-};
-
-bool hidden_kind(int32_t kind) { return (kind >= 8 && kind <= 15) || kind == 18 || kind == 21; }
-
 bool top_level(const SWactionnode* a) { return a->thenparent == -1 && a->elseparent == -1 && a->sequenceparent == -1; }
 
 // A delay the 32-bit millisecond clock can reach; 0 is handled before.
@@ -72,8 +44,8 @@ private:
 
 SWevents::SWevents() {
     for (int32_t k = 0; k < kEventKinds; ++k) {
-        names_[k] = tvx::copy_text(kKindNames[k]);
-        hidden_[k] = hidden_kind(k);
+        names_[k] = tvx::copy_text(kEventKindRows[k].name);
+        hidden_[k] = kEventKindRows[k].hidden;
     }
 }
 

@@ -92,8 +92,6 @@ public:
     void Clean();
 
 private:
-    friend class SWworld;
-
     SWeventhost* world_;
     tvx::interact::PropertyLink dest_;
     bool consistent_ = true;

@@ -156,7 +156,7 @@ bool CTvx_Sound::Load(CTvx_HunkFile* file) {
     SWsoundhost* world = group_ ? group_->GetWorld() : nullptr;
     SWcodecs* codecs = world ? world->getcodecs() : nullptr;
     const bool ended = tvx::walk_records(file, [&](uint32_t tag) {
-        if (codecs && codecs->loadfilter(tag, file, SWcodecTarget::of(this), nullptr))
+        if (codecs && codecs->loadfilter(tag, file, SWcodecTarget::of(this)))
             return file->IsError() != 0 ? tvx::RecordStep::Stop : tvx::RecordStep::Read;
         if (tag == fourcc("7404")) {
             if (codecs) group_->Add(this);

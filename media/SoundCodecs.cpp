@@ -109,7 +109,7 @@ SWcodec_sound_tarvoicesc::SWcodec_sound_tarvoicesc() {
     describe(kCodecTarvoiceSC36, kSound, "Tarvoice SC36", "Tarvex Tarvoice SC36", 1, false);
 }
 
-bool SWcodec_sound_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_sound_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     std::unique_ptr<char[]> stored;
     CTvx_Sound* sound = read_head(file, target, false, &stored);
     if (!sound) return false;
@@ -127,7 +127,7 @@ bool SWcodec_sound_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target,
     return true;
 }
 
-bool SWcodec_sound_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_sound_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     std::unique_ptr<char[]> stored;
     CTvx_Sound* sound = read_head(file, target, false, &stored);
     if (!sound) return false;
@@ -139,26 +139,14 @@ bool SWcodec_sound_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void
     return true;
 }
 
-bool SWcodec_sound_tarsound::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_sound_tarsound::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     return load_coded_head(file, target, false, getid());
 }
 
-bool SWcodec_sound_tarsound::iscompatible(void* sound) {
-    return tvx::media::coded_sound_compatible(getid(), static_cast<const CTvx_Sound*>(sound));
-}
-
-bool SWcodec_sound_tarvoicert::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_sound_tarvoicert::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     return load_coded_head(file, target, false, getid());
 }
 
-bool SWcodec_sound_tarvoicert::iscompatible(void* sound) {
-    return tvx::media::coded_sound_compatible(getid(), static_cast<const CTvx_Sound*>(sound));
-}
-
-bool SWcodec_sound_tarvoicesc::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_sound_tarvoicesc::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     return load_coded_head(file, target, true, getid(), &sc_state_);
-}
-
-bool SWcodec_sound_tarvoicesc::iscompatible(void* sound) {
-    return tvx::media::coded_sound_compatible(getid(), static_cast<const CTvx_Sound*>(sound));
 }

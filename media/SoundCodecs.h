@@ -17,8 +17,7 @@ class SWcodec_sound_uncompressed : public SWcodec {
 public:
     SWcodec_sound_uncompressed();
     // Head, then a 32-bit length (the sound's file size) and that many bytes, copied as they are.
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 };
 
 class SWcodec_sound_wavelet : public SWcodec {
@@ -26,8 +25,7 @@ public:
     SWcodec_sound_wavelet();
     // Head, then the format and the coded blocks, decoded into the sound's temporary wave file
     // (WaveDecompress); the sound is queued. False only when the head could not be read.
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 };
 
 class SWcodec_sound_tarsound : public SWcodec {
@@ -35,27 +33,21 @@ public:
     // One instance per variant: the id names the variant.
     SWcodec_sound_tarsound(const char (&id)[5], const char* name, const char* description);
     // The head, the PCM format, then the frames decoded into the sound's wave file.
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
     // Whether the sound's player reports the channels and rate the variant decodes to.
-    bool iscompatible(void* sound) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
 };
 
 class SWcodec_sound_tarvoicert : public SWcodec {
 public:
     SWcodec_sound_tarvoicert();
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool iscompatible(void* sound) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 };
 
 class SWcodec_sound_tarvoicesc : public SWcodec {
 public:
     SWcodec_sound_tarvoicesc();
     // The head carries the SC variant byte before the stored file name's use.
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool iscompatible(void* sound) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 
 private:
     // The SC decoder and warp factor the world's SC sounds hand on to each other.

@@ -6,8 +6,7 @@
 
 #include <cstring>
 
-bool SWcodec::Load(CTvx_HunkFile*, SWcodecTarget, void*) { return false; }
-bool SWcodec::Save(CTvx_HunkFile*, SWcodecTarget, void*) { return false; }
+bool SWcodec::Load(CTvx_HunkFile*, SWcodecTarget) { return false; }
 
 void SWcodec::describe(const char (&id)[5], uint8_t kind, const char* name, const char* description, uint8_t flag,
                        bool is_default) {
@@ -19,12 +18,12 @@ void SWcodec::describe(const char (&id)[5], uint8_t kind, const char* name, cons
     setdefault(is_default);
 }
 
-bool SWcodecs::loadfilter(uint32_t tag, CTvx_HunkFile* file, SWcodecTarget target, void* extra) {
+bool SWcodecs::loadfilter(uint32_t tag, CTvx_HunkFile* file, SWcodecTarget target) {
     SWcodec* codec = getcodecbyid(tag);
     if (!codec || !file) return false;
     file->SkipType();
     CTvx_HunkFile sub(file);
-    codec->Load(&sub, target, extra);
+    codec->Load(&sub, target);
     return true;
 }
 

@@ -48,14 +48,9 @@ public:
     SWcodec() = default;
     ~SWcodec() override = default;
 
-    // Reads one record from `file` into the target. The base reads nothing and answers false.
-    virtual bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra);
-    // The viewer writes no records: the base answers false, every codec class true.
-    virtual bool Save(CTvx_HunkFile* file, SWcodecTarget target, void* extra);
-    virtual bool iscompatible(void*) { return true; }
-    virtual void getincompatibilityreason(void*, char** reason) {
-        if (reason) *reason = nullptr;
-    }
+    // Reads one record from `file` into the target. The base reads nothing and answers false. The
+    // viewer writes no records, so a codec has no writing side.
+    virtual bool Load(CTvx_HunkFile* file, SWcodecTarget target);
 
     const char* getname() const { return name_.get(); }
     void setname(const char* name) { name_ = tvx::copy_text(name); }
@@ -93,8 +88,7 @@ public:
     // Hands the record of the looked-ahead `tag` to the first codec with that id and answers
     // true whatever the codec answered (errors surface in the reader's status); false, and
     // nothing consumed, when no codec has that id.
-    bool loadfilter(uint32_t tag, CTvx_HunkFile* file, SWcodecTarget target, void* extra);
-    bool savefilter(uint8_t, CTvx_HunkFile*, SWcodecTarget, void*) { return false; }
+    bool loadfilter(uint32_t tag, CTvx_HunkFile* file, SWcodecTarget target);
     SWcodec* getdefaultcodec(uint8_t kind) const;
     SWcodec* getcodecbyname(uint8_t kind, const char* name) const;
     SWcodec* getcodecbyid(uint32_t id) const;

@@ -34,7 +34,7 @@ bool CTvx_MotExpBlock::Load(CTvx_HunkFile* file) {
     if (!file || !world_ || !world_->getcodecs()) return false;
     SWcodecs* codecs = world_->getcodecs();
     return tvx::walk_records(file, [&](uint32_t tag) {
-        if (codecs->loadfilter(tag, file, SWcodecTarget::of(this), nullptr))
+        if (codecs->loadfilter(tag, file, SWcodecTarget::of(this)))
             return file->IsError() != 0 ? tvx::RecordStep::Stop : tvx::RecordStep::Read;
         if (tag != tvx::fourcc("KSTI")) return tvx::RecordStep::Skip;
         file->SkipType();

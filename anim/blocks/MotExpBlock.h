@@ -50,8 +50,6 @@ public:
     // the reader is in error after a codec ran, or without a world (the payload is left to the
     // caller to skip).
     bool Load(CTvx_HunkFile* file) override;
-    // The viewer writes nothing.
-    bool Save(CTvx_HunkFile*) override { return true; }
 
     // The spline decoder: rebuilds the target node's first motion from the header and the knots
     // read through the current reader. Leaves a motion that already holds keys alone.

@@ -30,7 +30,7 @@ bool CTvx_VertExpBlock::Load(CTvx_HunkFile* file) {
     if (!file || !codecs) return false;
     const SWcodecTarget target = SWcodecTarget::of(this);
     return tvx::walk_records(file, [&](uint32_t tag) {
-        if (!codecs->loadfilter(tag, file, target, nullptr)) return tvx::RecordStep::Skip;
+        if (!codecs->loadfilter(tag, file, target)) return tvx::RecordStep::Skip;
         return record_failed_ || file->IsError() != 0 ? tvx::RecordStep::Stop : tvx::RecordStep::Read;
     });
 }

@@ -155,3 +155,5 @@ void CTvx_MotionBVSpeech::Update() {
     }
     writer.finish();
 }
+
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionBVSpeech, tvx::anim::kChannelSpeech);

@@ -21,6 +21,21 @@ tvx::WeakLinkBase** weak_link_head(CTvx_MotionChannel* channel) {
     return weak_link_head(static_cast<SWcontroller*>(channel));
 }
 
+namespace {
+// Zero before any static initialiser runs: a class registers into it from its own file.
+ChannelMaker channel_makers[256];
+}  // namespace
+
+bool tvx::anim::register_channel_class(uint8_t kind, ChannelMaker make) {
+    channel_makers[kind] = make;
+    return true;
+}
+
+CTvx_MotionChannel* tvx::anim::make_channel(uint8_t kind) {
+    const ChannelMaker make = channel_makers[kind];
+    return make ? make(kind) : nullptr;
+}
+
 float tvx::anim::record_float(double v) {
     if (!std::isfinite(v)) return 0.0f;
     if (v > double(FLT_MAX)) return FLT_MAX;

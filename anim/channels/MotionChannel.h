@@ -35,6 +35,8 @@ constexpr uint8_t kChannelJumpTo = 6;
 constexpr uint8_t kChannelVertexPlay = 7;
 constexpr uint8_t kChannelVertexJumpTo = 8;
 constexpr uint8_t kChannelParticles = 9;
+// No class runs kind 10; an action still runs a channel of it as its own, as stored worlds ran.
+constexpr uint8_t kChannelNoClass = 10;
 constexpr uint8_t kChannelScale = 11;
 constexpr uint8_t kChannelLegacy = 12;
 constexpr uint8_t kChannelMaterial = 13;
@@ -76,8 +78,6 @@ public:
     uint8_t GetType() const { return type_; }
     // A new channel of the same kind with the same settings; none for the base.
     virtual CTvx_MotionChannel* Clone() { return nullptr; }
-    // Channels are never written.
-    virtual bool Save(CTvx_HunkFile*) { return true; }
     virtual bool Load(CTvx_HunkFile* file) = 0;
 
     // The time-base side.
@@ -126,7 +126,6 @@ public:
     bool LoadRecord(CTvx_HunkFile* file);
     // The base record "7444".
     bool LoadBase(CTvx_HunkFile* record);
-    bool SaveBase(CTvx_HunkFile*) { return true; }
 
 protected:
     explicit CTvx_MotionChannel(uint8_t type) : type_(type) {}
@@ -171,6 +170,16 @@ inline CTvx_MotionChannel* motion_channel(SWcontroller* controller) {
 inline CTvx_MotionChannel* motion_channel(SWactionchannel* channel) {
     return static_cast<CTvx_MotionChannel*>(channel);
 }
+
+// What makes a new channel of a kind: its class's constructor, switched to the kind when the class
+// runs several.
+using ChannelMaker = CTvx_MotionChannel* (*)(uint8_t kind);
+// Registers the class that runs the kind, from a static initialiser of the class's own file
+// (TVX_MOTION_CHANNEL_CLASS), so that the readers of a kind need not know its class. True, for
+// the initialiser to hold.
+bool register_channel_class(uint8_t kind, ChannelMaker make);
+// A new channel of the kind; none for a kind no class runs.
+CTvx_MotionChannel* make_channel(uint8_t kind);
 }  // namespace tvx::anim
 
 // The world's running list: channels in the order added, stepped every frame; finished ones
@@ -192,3 +201,15 @@ public:
     // going (its sub-world is unloaded) while the channel may run on.
     void ForgetCompletionEvent(const SWevent* event);
 };
+
+#define TVX_MOTION_CHANNEL_CAT2(a, b) a##b
+#define TVX_MOTION_CHANNEL_CAT(a, b) TVX_MOTION_CHANNEL_CAT2(a, b)
+// Registers Class as the class that runs the channel kind (a constant of tvx::anim): one line in
+// the class's own .cpp for each kind it runs.
+#define TVX_MOTION_CHANNEL_CLASS(Class, kind)                                                     \
+    static const bool TVX_MOTION_CHANNEL_CAT(tvx_channel_class_, __LINE__) =                      \
+        tvx::anim::register_channel_class(kind, [](uint8_t k) -> CTvx_MotionChannel* {             \
+            auto* c = new Class();                                                                 \
+            if (c->GetType() != k) c->ChangeType(k);                                               \
+            return c;                                                                              \
+        })

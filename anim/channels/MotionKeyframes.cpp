@@ -332,3 +332,6 @@ void CTvx_MotionKeyframesJumpTo::LoadTag(uint32_t tag, CTvx_HunkFile* record) {
         take_target_pose();
     }
 }
+
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionKeyframes, tvx::anim::kChannelKeyframes);
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionKeyframesJumpTo, tvx::anim::kChannelJumpTo);

@@ -9,3 +9,5 @@ CTvx_MotionChannel* CTvx_MotionMaterial::Clone() {
     c->source_.set(source_.get());
     return c;
 }
+
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionMaterial, tvx::anim::kChannelMaterial);

@@ -31,7 +31,7 @@ constexpr double kRangeFrameMs = 33.333333333333336;
 constexpr float kShortestPeriod = 1.0f;
 
 SWrunningsequence* legacy_sequence(SWactionnode* action) {
-    return action ? static_cast<SWrunningsequence*>(action->legacysequence) : nullptr;
+    return action ? action->legacysequence : nullptr;
 }
 
 // The sequence that waits for a replaced action does not resume.

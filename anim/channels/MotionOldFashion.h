@@ -75,7 +75,6 @@ public:
     void SeekTime(float t) override { CTvx_TimedControl::SeekTime(t); }
     // A controller with the channel's settings and no node.
     CTvx_MotionChannel* Clone() override;
-    bool Save(CTvx_HunkFile*) override { return true; }
     bool Load(CTvx_HunkFile*) override { return true; }
 
 private:

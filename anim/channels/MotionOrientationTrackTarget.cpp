@@ -119,3 +119,5 @@ void CTvx_MotionOrientationTrackTarget::LoadTag(uint32_t tag, CTvx_HunkFile* rec
     record->Get(extra_bytes_[1]);
     for (int i = 0; i < 4; ++i) record->Get(extra_floats_[i]);
 }
+
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionOrientationTrackTarget, tvx::anim::kChannelLookAt);

@@ -67,3 +67,5 @@ CTvx_MotionParticles* tvx::anim::find_particle_channel(CTvx_MotionChannels* runn
             if (auto* p = dynamic_cast<CTvx_MotionParticles*>(c); p && p->GetParticleSystem() == system) return p;
     return nullptr;
 }
+
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionParticles, tvx::anim::kChannelParticles);

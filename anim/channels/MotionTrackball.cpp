@@ -134,3 +134,5 @@ void CTvx_MotionTrackball::BuildArcTransf(SWanimhost* world, unsigned char mode,
     const tvx::anim::DragSpeeds speeds{speeds_[0] / 100.0f, speeds_[1] / 100.0f, speeds_[2] / 100.0f};
     tvx::anim::drag_step(mode, dx, dy, world ? world->getradius() : 0.0f, speeds, m, &spin_);
 }
+
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionTrackball, tvx::anim::kChannelTrackball);

@@ -188,3 +188,6 @@ void CTvx_MotionVertexKeyframes::LoadTag(uint32_t tag, CTvx_HunkFile* record) {
     spare_ = word;
     InvalidateDuration();
 }
+
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionVertexKeyframes, tvx::anim::kChannelVertexPlay);
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionVertexKeyframes, tvx::anim::kChannelVertexJumpTo);

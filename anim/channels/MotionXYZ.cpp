@@ -223,3 +223,7 @@ void CTvx_MotionXYZ::ConvertFrameTimings(float frame_ms) {
         if (CTvx_ValueGenerator* g = GetValue(slot); g && g->GetDuration() < longest)
             g->SetDeadTime(longest - g->GetDuration());
 }
+
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionXYZ, tvx::anim::kChannelRotation);
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionXYZ, tvx::anim::kChannelTranslation);
+TVX_MOTION_CHANNEL_CLASS(CTvx_MotionXYZ, tvx::anim::kChannelScale);

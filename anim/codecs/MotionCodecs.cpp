@@ -183,7 +183,7 @@ bool named_records(const CTvx_MotExpBlock* block) {
 
 }  // namespace
 
-bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     CTvx_MotExpBlock* block = target.as<CTvx_MotExpBlock>();
     if (!block || !file) return false;
     CodedRecord r(block->GetScratch().zipped);
@@ -242,7 +242,7 @@ bool SWcodec_motion_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target
     return true;
 }
 
-bool SWcodec_motion_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_motion_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     CTvx_MotExpBlock* block = target.as<CTvx_MotExpBlock>();
     if (!block || !file) return false;
     CodedRecord r(block->GetScratch().zipped);
@@ -318,7 +318,7 @@ bool SWcodec_motion_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, voi
     return true;
 }
 
-bool SWcodec_motion_spline::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_motion_spline::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     CTvx_MotExpBlock* block = target.as<CTvx_MotExpBlock>();
     if (!block || !file) return false;
     block->SetCurrentReader(file);

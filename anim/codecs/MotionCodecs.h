@@ -12,8 +12,7 @@ public:
     SWcodec_motion_uncompressed();
     // Reads one record into the nodes of the motion expression block's world; false when the
     // reader fails after the record's fixed fields, or for a target of another kind.
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 };
 
 class SWcodec_motion_spline : public SWcodec {
@@ -21,8 +20,7 @@ public:
     SWcodec_motion_spline();
     // Reads one record into the nodes of the motion expression block's world; false when the
     // reader fails after the record's fixed fields, or for a target of another kind.
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 };
 
 class SWcodec_motion_wavelet : public SWcodec {
@@ -30,8 +28,7 @@ public:
     SWcodec_motion_wavelet();
     // Reads one record into the nodes of the motion expression block's world; false when the
     // reader fails after the record's fixed fields, or for a target of another kind.
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 
     // Encoder settings carried for the record's sake; the viewer reads neither.
     int32_t getquality(int which) const { return quality_[which == 0 ? 0 : 1]; }

@@ -319,22 +319,22 @@ bool load_vertex_record(CTvx_HunkFile* file, SWcodecTarget target, Layout layout
 
 }  // namespace
 
-bool SWcodec_vertex_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_vertex_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     return load_vertex_record(file, target, Layout::Indexed);
 }
 
-bool SWcodec_vertex_uncompressednotable::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_vertex_uncompressednotable::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     return load_vertex_record(file, target, Layout::Matched);
 }
 
-bool SWcodec_vertex_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_vertex_wavelet::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     return load_vertex_record(file, target, Layout::Tracks);
 }
 
-bool SWcodec_vertex_waveletoptimized::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_vertex_waveletoptimized::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     return load_vertex_record(file, target, Layout::Optimized);
 }
 
-bool SWcodec_vertex_cooked::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_vertex_cooked::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     return load_vertex_record(file, target, Layout::Cooked);
 }

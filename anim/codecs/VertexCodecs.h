@@ -19,22 +19,19 @@ std::vector<int32_t> match_tracks(const CTvx_Vector* rest, int32_t vertices, con
 class SWcodec_vertex_uncompressed : public SWcodec {
 public:
     SWcodec_vertex_uncompressed();
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 };
 
 class SWcodec_vertex_uncompressednotable : public SWcodec {
 public:
     SWcodec_vertex_uncompressednotable();
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 };
 
 class SWcodec_vertex_wavelet : public SWcodec {
 public:
     SWcodec_vertex_wavelet();
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 
     // An encoder setting carried for the record's sake; the viewer does not read it.
     int32_t getquality() const { return quality_; }
@@ -46,8 +43,7 @@ private:
 class SWcodec_vertex_waveletoptimized : public SWcodec {
 public:
     SWcodec_vertex_waveletoptimized();
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 
     // An encoder setting carried for the record's sake; the viewer does not read it.
     int32_t getquality() const { return quality_; }
@@ -59,6 +55,5 @@ private:
 class SWcodec_vertex_cooked : public SWcodec {
 public:
     SWcodec_vertex_cooked();
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 };

@@ -12,4 +12,3 @@ bool CTvx_Vector::Load(CTvx_HunkFile* hunk) {
     return true;
 }
 
-bool CTvx_Vector::Save(CTvx_HunkFile*) const { return true; }

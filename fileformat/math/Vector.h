@@ -18,8 +18,6 @@ public:
     // Reads x, y, z; answers true even on a short record (missing components read as 0), which
     // callers rely on.
     bool Load(CTvx_HunkFile* hunk);
-    // Writes nothing: vectors are never written on their own.
-    bool Save(CTvx_HunkFile* hunk) const;
 
     float x, y, z;
 };

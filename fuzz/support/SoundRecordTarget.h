@@ -24,7 +24,7 @@ inline void load_sound_record(uint32_t codec_id, const uint8_t* data, size_t siz
     struct Record {
         CTvx_Sound* sound;
         SWcodec* codec;
-        bool Load(CTvx_HunkFile* file) { return codec->Load(file, SWcodecTarget::of(sound), nullptr); }
+        bool Load(CTvx_HunkFile* file) { return codec->Load(file, SWcodecTarget::of(sound)); }
     };
     // One world for the whole run: making a world costs far more than reading a record. After
     // each input its files are removed as the world's end would remove them, and its sound goes.

@@ -85,34 +85,6 @@ bool CTvx_Material::Load(CTvx_HunkFile* file) {
     return true;
 }
 
-bool CTvx_Material::Save(CTvx_HunkFile* file) {
-    if (!file) return false;
-    material_id_ = uint32_t(EnumerateContainer());
-    file->Put(render_method_);
-    file->Put(flags_);
-    file->Put(material_id_);
-    file->Put(k_ambient_);
-    ambient_.Save(file);
-    file->Put(k_diffuse_);
-    diffuse_.Save(file);
-    file->Put(k_specular_);
-    specular_.Save(file);
-    file->Put(smoothness_);
-    file->Put(transparency_);
-    file->Put(tex_opacity_);
-    file->Put(bump_);
-    file->Put(reflection_);
-    file->Put(self_illum_);
-    file->Put(refraction_);
-    file->Put(unnamed_[0]);
-    file->Put(unnamed_[1]);
-    file->Put(GetName());
-    file->Put(GetTextureName());
-    file->Put(GetBumpName());
-    file->Put(GetReflectionName());
-    return file->IsError() == 0;
-}
-
 int32_t CTvx_Material::MessageHandler(int32_t message, int32_t, void*, CTvx_Container* sender) {
     switch (message) {
     case tvx::kMsgInitialise:

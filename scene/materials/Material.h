@@ -30,8 +30,6 @@ public:
     ~CTvx_Material() override;
 
     bool Load(CTvx_HunkFile* file) override;
-    // Takes the next per-class number of the tree as the material id first.
-    bool Save(CTvx_HunkFile* file) override;
     // 1001 initialises; 1000/1006 of the material itself subscribe to texture messages (1000
     // also collects the textures already loaded); 1000, 1002 and 1006 of textures attach them.
     int32_t MessageHandler(int32_t message, int32_t param, void* data, CTvx_Container* sender) override;

@@ -8,7 +8,7 @@ SWcodec_mesh_uncompressed::SWcodec_mesh_uncompressed() {
     describe("UMES", kMesh, "None", "No compression", 1, true);
 }
 
-bool SWcodec_mesh_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_mesh_uncompressed::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     CTvx_MovableMesh* mesh = target.as<CTvx_MovableMesh>();
     if (!mesh || !file) return false;
     mesh->getmovable()->Load(file);
@@ -22,7 +22,7 @@ SWcodec_mesh_israeli::SWcodec_mesh_israeli() {
 
 SWcodec_mesh_clone::SWcodec_mesh_clone() { describe("CMES", kMesh, "Clone", "Clone compression", 0, false); }
 
-bool SWcodec_mesh_clone::Load(CTvx_HunkFile* file, SWcodecTarget target, void*) {
+bool SWcodec_mesh_clone::Load(CTvx_HunkFile* file, SWcodecTarget target) {
     CTvx_MovableMesh* mesh = target.as<CTvx_MovableMesh>();
     if (!mesh || !file) return false;
     mesh->getmovable()->Load(file);

@@ -8,8 +8,7 @@
 class SWcodec_mesh_uncompressed : public SWcodec {
 public:
     SWcodec_mesh_uncompressed();
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 };
 
 class SWcodec_mesh_israeli : public SWcodec_mesh_uncompressed {
@@ -21,8 +20,7 @@ public:
 class SWcodec_mesh_clone : public SWcodec {
 public:
     SWcodec_mesh_clone();
-    bool Load(CTvx_HunkFile* file, SWcodecTarget target, void* extra) override;
-    bool Save(CTvx_HunkFile*, SWcodecTarget, void*) override { return true; }
+    bool Load(CTvx_HunkFile* file, SWcodecTarget target) override;
 };
 
 namespace tvx::scene {

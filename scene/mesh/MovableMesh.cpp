@@ -73,7 +73,7 @@ bool CTvx_MovableMesh::load_sub_records(CTvx_HunkFile* file) {
         if (codecs) {
             const SWcodec* codec = codecs->getcodecbyid(tag);
             if (codec && codec->getkind() == SWcodec::kMesh) {
-                codecs->loadfilter(tag, file, SWcodecTarget::of(this), nullptr);
+                codecs->loadfilter(tag, file, SWcodecTarget::of(this));
                 return file->IsError() != 0 ? tvx::RecordStep::Stop : tvx::RecordStep::Read;
             }
         }

@@ -2,7 +2,7 @@
 // node's channel and duration, the stop lists, the conditional's property cache and the
 // background node's textures.
 #include "anim/channels/MotionKeyframes.h"
-#include "anim/channels/MotionKinds.h"
+#include "anim/channels/MotionChannel.h"
 #include "interact/ActionNodes.h"
 #include "interact/Events.h"
 #include "scene/textures/TexPROC.h"

@@ -228,12 +228,12 @@ void check_against_known(const std::vector<std::pair<std::pair<std::string, std:
                           << what << ": remove the entry";
 }
 
-TEST(LayerOrder, NoForwardDeclarationNamesAClassOfATierBelow) {
-    const fs::path root = source_root();
-    const Tiers tiers = read_tiers(root / "ARCHITECTURE.md");
-    ASSERT_FALSE(tiers.names.empty());
-    const Sources src = read_sources(root, tiers);
-    const std::regex declaration(R"re(^\s*(?:class|struct)\s+(\w+)\s*;)re");
+// Each forward declaration, and each friend declaration, that names a class a tier further down
+// defines: the key (file, class) with the message that names it. A friend names its class as a
+// declaration does, so it is held to the same order.
+std::vector<std::pair<std::pair<std::string, std::string>, std::string>> upward_declarations(const Sources& src,
+                                                                                             const Tiers& tiers) {
+    const std::regex declaration(R"re(^\s*(?:friend\s+)?(?:class|struct)\s+(\w+)\s*;)re");
     std::vector<std::pair<std::pair<std::string, std::string>, std::string>> found;
     for (const std::string& file : src.files) {
         const int tier = tier_of(tiers, file);
@@ -250,7 +250,42 @@ TEST(LayerOrder, NoForwardDeclarationNamesAClassOfATierBelow) {
             found.push_back({{file, name}, message.str()});
         }
     }
-    check_against_known(found, root / "tests/layers/known_upward_declarations.txt", "occurs");
+    return found;
+}
+
+TEST(LayerOrder, NoForwardDeclarationNamesAClassOfATierBelow) {
+    const fs::path root = source_root();
+    const Tiers tiers = read_tiers(root / "ARCHITECTURE.md");
+    ASSERT_FALSE(tiers.names.empty());
+    const Sources src = read_sources(root, tiers);
+    check_against_known(upward_declarations(src, tiers), root / "tests/layers/known_upward_declarations.txt", "occurs");
+}
+
+// A file planted among the real sources: an interact header that declares the world's class as a
+// friend, as a forward declaration or as a friend struct is named with its line; a friend of its
+// own tier's class and a qualified friend are not.
+TEST(LayerOrder, APlantedFriendOfATierBelowIsNamed) {
+    const fs::path root = source_root();
+    const Tiers tiers = read_tiers(root / "ARCHITECTURE.md");
+    ASSERT_FALSE(tiers.names.empty());
+    Sources src = read_sources(root, tiers);
+    ASSERT_GE(defining_tier(src, "SWworld"), 0);
+    const std::string planted = "interact/PlantedFriend.h";
+    src.files.push_back(planted);
+    src.lines[planted] = {
+        "class SWplanted {",
+        "    friend class SWevents;",
+        "    friend class SWworld;",
+        "  friend  struct   SWworld ;",
+        "    friend class tvx::world::EventRuntime;",
+        "};",
+    };
+    std::vector<std::string> messages;
+    for (const auto& [key, message] : upward_declarations(src, tiers))
+        if (key.first == planted) messages.push_back(message);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], planted + ":3: declares SWworld, a class of world, which stands below interact");
+    EXPECT_EQ(messages[1], planted + ":4: declares SWworld, a class of world, which stands below interact");
 }
 
 TEST(LayerOrder, EachMemberIsDefinedInItsClassesTier) {

@@ -278,7 +278,7 @@ TEST_F(SoundRecords, TheRawCopyAllocatesNothingPerPiece) {
         CTvx_HunkFile sub(&reader.hunk);
         SWcodec_sound_uncompressed codec;
         AllocationCounter counter;
-        EXPECT_TRUE(codec.Load(&sub, SWcodecTarget::of(sound), nullptr));
+        EXPECT_TRUE(codec.Load(&sub, SWcodecTarget::of(sound)));
         return counter.count();
     };
     // One piece against fifty: the same allocations (names, paths, the queue entry).
@@ -329,13 +329,9 @@ TEST(SoundCodecCompatibility, TheCodedVariantsNeedTheirChannelsAndRate) {
     } cases[] = {{fourcc("7496"), true},  {fourcc("7494"), false}, {fourcc("7495"), false},
                  {fourcc("7492"), false}, {fourcc("7491"), false}, {fourcc("7490"), false}};
     for (const auto& c : cases) {
-        SWcodec* codec = world.getcodecs()->getcodecbyid(c.id);
-        ASSERT_NE(codec, nullptr);
-        EXPECT_EQ(codec->iscompatible(sound), c.compatible) << c.id;
-        EXPECT_FALSE(codec->iscompatible(nullptr));
-        char* reason = reinterpret_cast<char*>(1);
-        codec->getincompatibilityreason(sound, &reason);
-        EXPECT_EQ(reason, nullptr);
+        ASSERT_NE(world.getcodecs()->getcodecbyid(c.id), nullptr);
+        EXPECT_EQ(tvx::media::coded_sound_compatible(c.id, sound), c.compatible) << c.id;
+        EXPECT_FALSE(tvx::media::coded_sound_compatible(c.id, nullptr));
     }
     EXPECT_FALSE(tvx::media::coded_sound_compatible(fourcc("7499"), sound));
 }

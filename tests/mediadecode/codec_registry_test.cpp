@@ -105,20 +105,14 @@ TEST_F(Registry, QualityValuesOfTheWaveletCodecs) {
     EXPECT_EQ(vo->getquality(), 100);
 }
 
-TEST_F(Registry, EveryIdIsFoundAndEveryCodecSavesTrueWhileTheBaseSavesFalse) {
+TEST_F(Registry, EveryIdIsFoundAndTheBaseReadsNothing) {
     for (const CodecRow& row : kTable) {
         SWcodec* c = codecs.getcodecbyid(id_of(row.id));
         ASSERT_NE(c, nullptr) << row.id;
         EXPECT_EQ(c->getid(), id_of(row.id));
-        EXPECT_TRUE(c->Save(nullptr, SWcodecTarget{}, nullptr)) << row.id;
-        // The Tarsound and Tarvoice codecs ("7490" to "7496") judge a sound, and no sound is not
-        // compatible; every other codec takes anything.
-        const bool coded = std::string_view(row.id).substr(0, 3) == "749" && row.id[3] <= '6';
-        EXPECT_EQ(c->iscompatible(nullptr), !coded) << row.id;
     }
     SWcodec base;
-    EXPECT_FALSE(base.Save(nullptr, SWcodecTarget{}, nullptr));
-    EXPECT_FALSE(base.Load(nullptr, SWcodecTarget{}, nullptr));
+    EXPECT_FALSE(base.Load(nullptr, SWcodecTarget{}));
     EXPECT_EQ(base.getkind(), 0);
     EXPECT_EQ(base.getflag(), 1);
     EXPECT_FALSE(base.isdefault());
@@ -172,7 +166,7 @@ TEST_F(Registry, CodecsRefuseTargetsOfAnotherKind) {
     for (SWcodec* c = codecs.getfirstcodec(); c; c = static_cast<SWcodec*>(c->next))
         for (const SWcodecTarget& t : foreign) {
             MemoryReader r(ByteWriter().i32(7).i32(8).bytes());
-            if (c->Load(&r.hunk, t, nullptr)) ++wrong;
+            if (c->Load(&r.hunk, t)) ++wrong;
             EXPECT_EQ(r.hunk.GetPosition(), 0);
         }
     EXPECT_EQ(wrong, 0);
@@ -206,7 +200,7 @@ TEST_F(Registry, LoadfilterSkipsABodilessCodecsRecordWhole) {
     w.tag("END ");
     MemoryReader r(w.bytes());
     const uint32_t t = r.hunk.PeekType();
-    EXPECT_TRUE(codecs.loadfilter(t, &r.hunk, SWcodecTarget::of<CTvx_Sound>(nullptr), nullptr));
+    EXPECT_TRUE(codecs.loadfilter(t, &r.hunk, SWcodecTarget::of<CTvx_Sound>(nullptr)));
     EXPECT_EQ(r.hunk.IsError(), 0);
     EXPECT_EQ(r.hunk.GetPosition(), 4 + 4 + 12);
     EXPECT_EQ(r.hunk.PeekType(), tvx::fourcc("END "));
@@ -219,7 +213,7 @@ TEST_F(Registry, LoadfilterLeavesUnknownTagsAndEndLookedAhead) {
         MemoryReader r(w.bytes());
         const uint32_t tag = r.hunk.PeekType();
         const int32_t at = r.hunk.GetPosition();
-        EXPECT_FALSE(codecs.loadfilter(tag, &r.hunk, SWcodecTarget{}, nullptr)) << t;
+        EXPECT_FALSE(codecs.loadfilter(tag, &r.hunk, SWcodecTarget{})) << t;
         EXPECT_EQ(r.hunk.GetPosition(), at) << t;
         EXPECT_EQ(r.hunk.PeekType(), tag) << t << " stays looked-ahead";
     }

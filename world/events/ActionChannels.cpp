@@ -1,30 +1,19 @@
 // The channel a new transform node runs, made by the kind of its action.
 #include "world/events/EventRuntime.h"
 
-#include "anim/channels/MotionKeyframes.h"
-#include "anim/channels/MotionKinds.h"
-#include "anim/channels/MotionTrackball.h"
+#include "anim/channels/MotionChannel.h"
 #include "interact/ActionKinds.h"
-
-using namespace tvx::interact;
 
 namespace {
 
-// A new channel of the class, switched to the kind when the class serves several.
-template <class Channel>
-CTvx_MotionChannel* make(uint8_t kind) {
-    auto* c = new Channel();
-    if (c->GetType() != kind) c->ChangeType(kind);
-    return c;
-}
-
-CTvx_MotionChannel* make_channel(int32_t type) {
+// A new channel of the kind the action's row names; none for a kind whose node runs none.
+CTvx_MotionChannel* channel_of_action(int32_t type) {
     using namespace tvx::anim;
 #define TVX_NO_CHANNEL nullptr
 #define TVX_CHANNEL_NONE nullptr
-#define TVX_CHANNEL(Class, kind) make<Class>(kind)
+#define TVX_CHANNEL(kind) make_channel(kind)
     switch (type) {
-#define TVX_ACTION_KIND(Name, type, name, group, tags, node, parameters, argument, names, channel, procedure) \
+#define TVX_ACTION_KIND(Name, type, name, group, tags, node, parameters, argument, names, merge, channel, procedure) \
     case type: return channel;
 #include "interact/ActionKinds.def"
 #undef TVX_ACTION_KIND
@@ -37,4 +26,4 @@ CTvx_MotionChannel* make_channel(int32_t type) {
 
 }  // namespace
 
-SWactionchannel* tvx::world::EventRuntime::makeactionchannel(int32_t type) { return make_channel(type); }
+SWactionchannel* tvx::world::EventRuntime::makeactionchannel(int32_t type) { return channel_of_action(type); }

@@ -2,11 +2,7 @@
 #include "world/events/ActionProcedures.h"
 
 #include "anim/channels/MotionChannel.h"
-#include "anim/channels/MotionKeyframes.h"
-#include "anim/channels/MotionKinds.h"
 #include "anim/channels/MotionOldFashion.h"
-#include "anim/channels/MotionTrackball.h"
-#include "anim/channels/MotionVertexKeyframes.h"
 #include "fileformat/io/Bytes.h"
 #include "interact/ActionNodes.h"
 #include "interact/Property.h"
@@ -23,6 +19,7 @@
 #include "world/ui/Window.h"
 #include "world/core/World.h"
 #include "world/core/WorldReset.h"
+#include "world/events/ChannelKinds.h"
 #include "anim/channels/MovableSync.h"
 
 #include <cstring>
@@ -36,39 +33,6 @@ using tvx::interact::ActionCall;
 SWnode* named_node(ActionContext& context, const ActionCall& call) {
     const char* name = call.parameter.text;
     return name && context.getrootnode() ? context.getrootnode()->findbyname(name) : nullptr;
-}
-
-// The node's motion of that name, or its first for no name.
-SWmotion* motion_for(SWmovable* m, const char* name) { return name ? m->getmotion(name) : m->getfirstmotion(); }
-
-// A clone for this run alone, in the world's running list.
-CTvx_MotionChannel* run_clone(ActionContext& context, CTvx_MotionChannel* channel) {
-    CTvx_MotionChannel* clone = channel->Clone();
-    if (!clone) return nullptr;
-    clone->SetActionClone(true);
-    context.getmotionchannels()->add(clone);
-    return clone;
-}
-
-// A keyframe or jump-to clone given the node and its motion; none without that motion.
-template <class Channel>
-CTvx_MotionChannel* motion_clone(ActionContext& context, SWmovable* m, CTvx_MotionChannel* channel) {
-    auto* keyed = dynamic_cast<Channel*>(channel);
-    SWmotion* motion = keyed ? motion_for(m, keyed->GetMotionName()) : nullptr;
-    auto* clone = motion ? static_cast<Channel*>(run_clone(context, channel)) : nullptr;
-    if (clone) {
-        clone->SetMotion(motion);
-        clone->SetNode(m);
-    }
-    return clone;
-}
-
-// Whether the channel plays over the node's subtree.
-bool over_hierarchy(CTvx_MotionChannel* channel) {
-    if (auto* k = dynamic_cast<CTvx_MotionKeyframes*>(channel)) return k->GetHierarchy();
-    if (auto* j = dynamic_cast<CTvx_MotionKeyframesJumpTo*>(channel)) return j->GetHierarchy();
-    if (auto* v = dynamic_cast<CTvx_MotionVertexKeyframes*>(channel)) return v->GetHierarchy();
-    return false;
 }
 
 // The legacy controller of the named movable node, made when missing; none for another node.
@@ -172,43 +136,7 @@ CTvx_BVSpeech* findspeechscript(CTvx_Container* from, const char* name) {
 void attachcontrollerclone(SWnode* node, ActionContext& context, CTvx_MotionChannel* channel) {
     SWmovable* m = nodes::as_movable(node);
     if (!m || !channel) return;
-    CTvx_MotionChannel* attach = nullptr;
-    switch (channel->GetType()) {
-        case tvx::anim::kChannelKeyframes:
-            attach = motion_clone<CTvx_MotionKeyframes>(context, m, channel);
-            break;
-        case tvx::anim::kChannelJumpTo:
-            attach = motion_clone<CTvx_MotionKeyframesJumpTo>(context, m, channel);
-            break;
-        case tvx::anim::kChannelVertexPlay:
-        case tvx::anim::kChannelVertexJumpTo:
-            // Only a mesh node with vertex frames takes one.
-            if (node->gettype() & nodes::kNodeMesh)
-                if (SWvertexanim* store = static_cast<SWmeshnode*>(m)->getvertexanim();
-                    store && dynamic_cast<CTvx_MotionVertexKeyframes*>(channel))
-                    if (auto* clone = static_cast<CTvx_MotionVertexKeyframes*>(run_clone(context, channel))) {
-                        clone->SetVertexAnim(store);
-                        clone->SetMesh(static_cast<SWmeshnode*>(m));
-                        attach = clone;
-                    }
-            break;
-        case tvx::anim::kChannelLookAt:
-            if (dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel))
-                if (auto* clone = static_cast<CTvx_MotionOrientationTrackTarget*>(run_clone(context, channel))) {
-                    clone->SetNode(m);
-                    attach = clone;
-                }
-            break;
-        case tvx::anim::kChannelTrackball:
-        case tvx::anim::kChannelSpeech:
-            attach = run_clone(context, channel);
-            break;
-        default:
-            // The engine's clone for this call is attached itself; a template never is: the
-            // action keeps it for its next run.
-            attach = channel->IsActionClone() ? channel : run_clone(context, channel);
-            break;
-    }
+    CTvx_MotionChannel* attach = channel_kind(channel->GetType()).attach(context, m, node, channel);
     if (!attach) return;
     if (!attach->GetSoundTrack() && attach->GetSoundTrackName())
         if (CTvx_Sounds* sounds = context.getsounds()) attach->SetSoundTrack(sounds->FindByName(attach->GetSoundTrackName()));
@@ -343,37 +271,9 @@ bool motion_transformcontroller(ActionContext& context, const ActionCall& call) 
     auto* channel = tvx::anim::motion_channel(call.channel());
     SWnode* node = named_node(context, call);
     if (!channel || !node) return true;
-    switch (channel->GetType()) {
-        case tvx::anim::kChannelKeyframes:
-        case tvx::anim::kChannelJumpTo:
-        case tvx::anim::kChannelVertexPlay:
-        case tvx::anim::kChannelVertexJumpTo:
-            if (over_hierarchy(channel)) {
-                nodes::walk_nodes(node, [&context, channel](SWnode* n) { attachcontrollerclone(n, context, channel); });
-                return true;
-            }
-            break;
-        case tvx::anim::kChannelTrackball:
-            if (auto* ball = dynamic_cast<CTvx_MotionTrackball*>(channel); ball && ball->GetExclusive())
-                nodes::walk_nodes(context.getrootnode(), killtrackballs);
-            break;
-        case tvx::anim::kChannelSpeech:
-            if (auto* speech = dynamic_cast<CTvx_MotionBVSpeech*>(channel)) {
-                if (!speech->GetScript() && speech->GetScriptName()) {
-                    CTvx_Object* object = context.getobj();
-                    speech->SetScript(findspeechscript(object, speech->GetScriptName()));
-                }
-                if (CTvx_BVSpeech* script = speech->GetScript()) {
-                    const char* skin = script->GetSkinName();
-                    SWnode* mesh = skin ? context.getrootnode()->findbyname(skin) : nullptr;
-                    // Only a mesh node has vertices for the face.
-                    speech->SetMesh(mesh && (mesh->gettype() & nodes::kNodeMesh) ? static_cast<SWmeshnode*>(mesh) : nullptr);
-                    speech->SetHeadNode(nodes::as_movable(node));
-                }
-            }
-            break;
-        default:
-            break;
+    if (channel_kind(channel->GetType()).run(context, channel, node)) {
+        nodes::walk_nodes(node, [&context, channel](SWnode* n) { attachcontrollerclone(n, context, channel); });
+        return true;
     }
     nodes::visit_node(node, [&context, channel](SWnode* n) { attachcontrollerclone(n, context, channel); });
     return true;

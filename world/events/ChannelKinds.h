@@ -1,34 +1,42 @@
-// The channel kinds an action can run, one row each: whether the action runs its own channel,
-// shared by every run, or a clone made for each node it names.
+// The channel kinds an action can run, one row each (world/events/ChannelKinds.def): whether the
+// action runs its own channel or a clone for each call, what the channel looks up before a run,
+// what the run does for the named node, and what each node takes.
 #pragma once
 
-#include "anim/channels/MotionChannel.h"
+#include "world/events/ActionContext.h"
 
 #include <cstdint>
 
+class CTvx_MotionChannel;
+class SWmovable;
+class SWnode;
+
 namespace tvx::world {
+
+// Before each run of the action: the channel looks up what it needs in the scene under the root.
+using ChannelBind = void (*)(CTvx_MotionChannel* channel, SWnode* root);
+// Once a run, for the named node: true when the channel is attached over the node's subtree,
+// false for the node alone.
+using ChannelRun = bool (*)(ActionContext& context, CTvx_MotionChannel* channel, SWnode* node);
+// What the movable node takes of the channel: a clone in the world's running list, the channel
+// itself, or none.
+using ChannelAttach = CTvx_MotionChannel* (*)(ActionContext& context, SWmovable* m, SWnode* node,
+                                              CTvx_MotionChannel* channel);
 
 struct ChannelKindRow {
     uint8_t kind;
-    bool shared;
+    bool shared;  // the action runs its own channel; else a clone for each call
+    ChannelBind bind;
+    ChannelRun run;
+    ChannelAttach attach;
 };
 
-// Kind 10 has no channel class: it is listed as the channels of stored worlds were run.
-inline constexpr ChannelKindRow kChannelKinds[] = {
-    {tvx::anim::kChannelKeyframes, true},   {tvx::anim::kChannelRotation, false},
-    {tvx::anim::kChannelTranslation, false}, {tvx::anim::kChannelLookAt, true},
-    {tvx::anim::kChannelTrackball, true},   {tvx::anim::kChannelJumpTo, true},
-    {tvx::anim::kChannelVertexPlay, true},  {tvx::anim::kChannelVertexJumpTo, true},
-    {tvx::anim::kChannelParticles, false},  {10, true},
-    {tvx::anim::kChannelScale, false},      {tvx::anim::kChannelLegacy, false},
-    {tvx::anim::kChannelMaterial, true},    {tvx::anim::kChannelSpeech, true},
-};
+// The row of the kind; a kind of no row has a row of the rules every such kind follows.
+const ChannelKindRow& channel_kind(uint8_t kind);
 
-// Whether an action runs a channel of the kind as its own; a kind of no row is cloned.
-constexpr bool shared_channel_kind(uint8_t kind) {
-    for (const ChannelKindRow& row : kChannelKinds)
-        if (row.kind == kind) return row.shared;
-    return false;
-}
+// The rules the rows name.
+bool run_on_node(ActionContext& context, CTvx_MotionChannel* channel, SWnode* node);
+CTvx_MotionChannel* attach_itself(ActionContext& context, SWmovable* m, SWnode* node, CTvx_MotionChannel* channel);
+CTvx_MotionChannel* attach_clone(ActionContext& context, SWmovable* m, SWnode* node, CTvx_MotionChannel* channel);
 
 }  // namespace tvx::world

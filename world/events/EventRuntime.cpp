@@ -5,8 +5,6 @@
 #include "world/events/EventRuntime.h"
 
 #include "anim/channels/MotionChannel.h"
-#include "anim/channels/MotionKinds.h"
-#include "anim/channels/MotionOrientationTrackTarget.h"
 #include "interact/Action.h"
 #include "interact/ActionCall.h"
 #include "interact/ActionKinds.h"
@@ -139,7 +137,7 @@ void EventRuntime::runaction(SWevent* event, SWactionnode* node, tvx::interact::
     const ActionProcedure procedure = getprocedure(kind->gettype());
     if (!row || !procedure) return;
     const ActionArgument form = row->argument;
-    auto* sequence = static_cast<SWrunningsequence*>(node->sequence);
+    SWrunningsequence* sequence = node->sequence;
 
     // The argument, and for the cloned channel kinds the template each call copies. The node
     // factory made the node of the class the row names: a channel kind's is a transform node.
@@ -153,15 +151,9 @@ void EventRuntime::runaction(SWevent* event, SWactionnode* node, tvx::interact::
     } else if (form == ActionArgument::kChannel) {
         CTvx_MotionChannel* channel = tvx::anim::motion_channel(static_cast<SWtransformactionnode*>(node)->GetChannel());
         if (channel && channel->GetType() != 0) {
-            // A look-at finds its target by name at every run: the node may have come or gone.
-            if (auto* look = channel->GetType() == tvx::anim::kChannelLookAt
-                                 ? dynamic_cast<CTvx_MotionOrientationTrackTarget*>(channel)
-                                 : nullptr;
-                look && getrootnode() && look->GetTargetName()) {
-                SWnode* target = getrootnode()->findbyname(look->GetTargetName());
-                look->SetTargetNode(target && (target->gettype() & tvx::nodes::kNodeMovable) ? static_cast<SWmovable*>(target) : nullptr);
-            }
-            if (tvx::world::shared_channel_kind(channel->GetType())) {
+            const tvx::world::ChannelKindRow& rules = tvx::world::channel_kind(channel->GetType());
+            if (rules.bind) rules.bind(channel, getrootnode());
+            if (rules.shared) {
                 channel->SetRunningSequence(sequence);
                 argument = static_cast<SWactionchannel*>(channel);
             } else {

@@ -16,7 +16,7 @@ using namespace tvx::world;
 // The procedure of the kind's row; none for a kind without one.
 ActionProcedure procedure_of(int32_t type) {
     switch (type) {
-#define TVX_ACTION_KIND(Name, type, name, group, tags, node, parameters, argument, names, channel, procedure) \
+#define TVX_ACTION_KIND(Name, type, name, group, tags, node, parameters, argument, names, merge, channel, procedure) \
     case type: return procedure;
 #include "interact/ActionKinds.def"
 #undef TVX_ACTION_KIND

@@ -126,7 +126,7 @@ int32_t SWworld::compile(const char* text, SWexpression* into, std::string* clea
             if (state != Token::None || last == Last::Operand || last == Last::Close) return fail(kExprSyntax);
             if (++depth > tvx::interact::kExpressionDepthMax) return fail(kExprSyntax);
             into->AddExpr(TEXPR_OPEN, depth);
-            if (depth > into->maxdepth_) into->maxdepth_ = depth;
+            if (depth > into->getmaxdepth()) into->setmaxdepth(depth);
             last = Last::Open;
         } else if (is_delimiter(c)) {
             if (const int32_t e = complete()) return fail(e);
@@ -169,7 +169,7 @@ SWexpression* SWworld::makeexpression(const char* text, int32_t* error, int32_t*
 void SWworld::checkcleanexpression(SWexpression* e) {
     if (!e || !e->getsource()) return;
     e->Clean();
-    e->maxdepth_ = kExpressionBaseDepth;
+    e->setmaxdepth(kExpressionBaseDepth);
     std::string cleaned;
     const std::string source(e->getsource());
     size_t stop = 0;

@@ -8,6 +8,7 @@
 #include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
+#include "interact/EventKinds.h"
 #include "interact/Key.h"
 #include "interact/Keyboard.h"
 #include "world/subworld/SubWorldRename.h"
@@ -96,18 +97,11 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
                 break;
             }
 
-        switch (e->gettype()) {
-            case tvx::interact::kEventLeftClickObject:
-            case tvx::interact::kEventRightClickObject:
-            case tvx::interact::kEventMiddleClickObject:
-            case tvx::interact::kEventMotionCompletion:
-                translate_names(e->gethittargets(), instance->scenegraphnodes);
-                break;
-            case tvx::interact::kEventSoundCompletion:
-                translate_names(e->getsoundtargets(), instance->sounds);
-                break;
-            case tvx::interact::kEventKeyPress:
-            case tvx::interact::kEventKeyRelease:
+        const EventKindRow* event_row = event_kind(e->gettype());
+        switch (event_row ? event_row->targets : EventTargets::kNothing) {
+            case EventTargets::kNodes: translate_names(e->gethittargets(), instance->scenegraphnodes); break;
+            case EventTargets::kSounds: translate_names(e->getsoundtargets(), instance->sounds); break;
+            case EventTargets::kKeys:
                 // Each key is the world's key of the same name; a target without a key stays one.
                 if (SWlist* targets = e->getkeytargets())
                     for (SWlistnode* n = targets->getfirst(); n; n = n->next) {
@@ -115,8 +109,7 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
                         if (target->key) target->key = keys ? keys->Get(target->key->GetName()) : nullptr;
                     }
                 break;
-            default:
-                break;
+            case EventTargets::kNothing: break;
         }
 
         for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext()) {
@@ -140,16 +133,22 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
                         std::string copy = name;
                         p->setcontent(copy.data(), kParamText, true);
                     }
-            if (kind == kActionArcball)
-                if (auto* transform = dynamic_cast<SWtransformactionnode*>(a))
-                    if (CTvx_MotionChannel* channel = tvx::anim::motion_channel(transform->GetChannel()))
-                        if (const char* name = translated(instance->scenegraphnodes, channel->GetTargetFrameName()))
-                            channel->SetTargetFrameName(std::string(name).c_str());
-            if (kind == kActionLoadWorld)
-                if (auto* load = dynamic_cast<SWimportzoactionnode*>(a))
-                    if (const char* name = translated(instance->scenegraphnodes, load->getrootname()))
-                        load->setrootname(std::string(name).c_str());
-            if (kind == kActionSetMousePointer)
+            switch (row ? row->merge : ActionMerge::kNothing) {
+                case ActionMerge::kChannelTarget:
+                    if (auto* transform = dynamic_cast<SWtransformactionnode*>(a))
+                        if (CTvx_MotionChannel* channel = tvx::anim::motion_channel(transform->GetChannel()))
+                            if (const char* name = translated(instance->scenegraphnodes, channel->GetTargetFrameName()))
+                                channel->SetTargetFrameName(std::string(name).c_str());
+                    break;
+                case ActionMerge::kRootName:
+                    if (auto* load = dynamic_cast<SWimportzoactionnode*>(a))
+                        if (const char* name = translated(instance->scenegraphnodes, load->getrootname()))
+                            load->setrootname(std::string(name).c_str());
+                    break;
+                case ActionMerge::kNothing: break;
+            }
+            // A cursor bank's handle is the sprite bank merged under a new id.
+            if (row && row->parameters == ActionParameters::kCursorBank)
                 if (auto* p = a->getfirstparameter())
                     if (auto* handle = static_cast<uint32_t*>(p->getcontent(kParamWord)))
                         if (CTvx_SW_Node* r = instance->sprites.Get(*handle)) {

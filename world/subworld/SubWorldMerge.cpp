@@ -6,6 +6,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/Container.h"
 #include "interact/Action.h"
+#include "interact/ActionKinds.h"
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "interact/Expression.h"
@@ -256,8 +257,8 @@ void CTvx_SubWorlds::MergeEpressions(SWworld* temporary, CTvx_SubWorldInstance* 
         instance->expressions.Add(record.release());
         for (SWevent* e = temporary->events().getfirstevent(); e; e = e->getnext())
             for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext()) {
-                const int32_t kind = a->kind ? a->kind->gettype() : -1;
-                if (kind != 24 && kind != 35) continue;
+                const tvx::interact::ActionKindRow* row = a->kind ? tvx::interact::action_kind(a->kind->gettype()) : nullptr;
+                if (!row || row->parameters != tvx::interact::ActionParameters::kExpressions) continue;
                 for (auto* p = a->getfirstparameter(); p; p = static_cast<SWactionparameter_node*>(p->next))
                     if (p->getcontent(tvx::interact::kParamBorrowed) == removed)
                         p->setcontent(added, tvx::interact::kParamBorrowed, false);

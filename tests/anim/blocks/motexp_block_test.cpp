@@ -21,8 +21,8 @@ TEST(MotExpBlock, ConstructedEmptyAsAnUnsavedBlock) {
     EXPECT_EQ(b.GetCurrentMotion(), nullptr);
     EXPECT_FALSE(b.GetKeptExisting());
     EXPECT_EQ(b.GetSampleCount(), 0);
-    // Nothing is written, and that counts as success.
-    EXPECT_TRUE(b.Save(nullptr));
+    // The viewer writes no records: the block is a container that reports it writes nothing.
+    EXPECT_FALSE(b.Save(nullptr));
 }
 
 TEST(MotExpBlock, KeepsItsFlagAndFields) {

@@ -143,7 +143,7 @@ TEST(MotionBlock, IsMadeByItsFactoryWithItsPlaceAndNotSaveable) {
     EXPECT_EQ(block->GetCurrentMotion(), nullptr);
     EXPECT_FALSE(block->GetKeptExisting());
     EXPECT_EQ(block->GetSampleCount(), 0);
-    EXPECT_TRUE(block->Save(nullptr));
+    EXPECT_FALSE(block->Save(nullptr));
     delete c;
 }
 

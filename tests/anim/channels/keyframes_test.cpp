@@ -1,7 +1,11 @@
 // Keyframe play and jump-to channels: the frame shown at a local time, the durations, the start
 // blend from the node's pose, the soft and hard resets, clones and the records.
 #include "anim/channels/MotionKeyframes.h"
-#include "anim/channels/MotionKinds.h"
+#include "anim/channels/MotionBVSpeech.h"
+#include "anim/channels/MotionMaterial.h"
+#include "anim/channels/MotionOrientationTrackTarget.h"
+#include "anim/channels/MotionVertexKeyframes.h"
+#include "anim/channels/MotionXYZ.h"
 #include "anim/channels/MotionTrackball.h"
 #include "interact/Property.h"
 #include "support/anim/ChannelRecords.h"
@@ -599,7 +603,6 @@ TEST_P(EveryKind, ReadsTheSharedTagsThroughOneFraming) {
     EXPECT_EQ(ch->GetRepeatCount(), 6);
     EXPECT_EQ(ch->GetReferenceFrame(), 0x88);
     EXPECT_STREQ(ch->GetSoundTrackName(), "Drum");
-    EXPECT_TRUE(ch->Save(nullptr));
     std::unique_ptr<CTvx_MotionChannel> clone(ch->Clone());
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->GetType(), GetParam().type);

@@ -1,7 +1,7 @@
 // The XYZ channel: its types, angle orders and slots, the settings it hands its generators, the
 // per-frame change it makes for rotation, translation and scale, resets, the clone and its
 // angle-order record.
-#include "anim/channels/MotionKinds.h"
+#include "anim/channels/MotionChannel.h"
 #include "anim/channels/MotionXYZ.h"
 #include "anim/generators/ValueGenerator.h"
 

@@ -355,13 +355,3 @@ TEST(VectorRecord, LoadAnswersTrueEvenWhenCutShort) {
     EXPECT_NE(record.IsError(), 0);
 }
 
-TEST(VectorRecord, SaveWritesNothing) {
-    CTvx_FileBuffer buffer;
-    {
-        CTvx_HunkFile out(&buffer, true);
-        CTvx_Vector v(1, 2, 3);
-        EXPECT_TRUE(v.Save(&out));
-        EXPECT_TRUE(v.Save(nullptr));
-    }
-    EXPECT_EQ(buffer.GetContentSize(), 0);
-}

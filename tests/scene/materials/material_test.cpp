@@ -175,27 +175,6 @@ TEST(MaterialRecord, ALoadedMaterialEntersTheWorldRootsIdTable) {
     EXPECT_TRUE(other->Load(&r2.hunk));
 }
 
-TEST(MaterialRecord, SaveWritesThePerClassNumberAsTheId) {
-    TestRoot root;
-    auto* group = new CTvx_MaterialContainer();
-    root.AddChild(group);
-    CTvx_Material* m[3];
-    for (auto*& p : m) {
-        p = new CTvx_Material();
-        group->AddChild(p);
-    }
-    MaterialFields f = full_fields();
-    MemoryReader r(material_record(f));
-    ASSERT_TRUE(m[2]->Load(&r.hunk));
-    saved_bytes(*m[0]);
-    saved_bytes(*m[1]);
-    bool ok = false;
-    const Bytes saved = saved_bytes(*m[2], &ok);
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(m[2]->GetMaterialID(), 2u);
-    f.material_id = 2;
-    EXPECT_EQ(saved, material_record(f, "0300"));
-}
 
 struct SetterCase {
     const char* what;

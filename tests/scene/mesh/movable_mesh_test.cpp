@@ -111,7 +111,7 @@ public:
         setid(tvx::fourcc("NODE"));
         setkind(kSound);
     }
-    bool Load(CTvx_HunkFile*, SWcodecTarget, void*) override {
+    bool Load(CTvx_HunkFile*, SWcodecTarget) override {
         ++*calls_;
         return true;
     }
@@ -137,7 +137,7 @@ TEST_F(MeshFixture, CodecsRefuseATargetOfAnotherKind) {
         SWcodec* c = codecs->getcodecbyid(id);
         ASSERT_NE(c, nullptr) << id;
         EXPECT_EQ(c->getkind(), SWcodec::kMesh);
-        EXPECT_FALSE(c->Load(nullptr, SWcodecTarget{}, nullptr)) << id;
+        EXPECT_FALSE(c->Load(nullptr, SWcodecTarget{})) << id;
     }
 }
 

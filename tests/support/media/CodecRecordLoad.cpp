@@ -20,7 +20,7 @@ bool load_codec_record(SWworld& world, const Bytes& record, CTvx_Sound** made) {
     if (!codec) return false;
     reader.hunk.SkipType();
     CTvx_HunkFile sub(&reader.hunk);
-    return codec->Load(&sub, SWcodecTarget::of(sound), nullptr);
+    return codec->Load(&sub, SWcodecTarget::of(sound));
 }
 
 }  // namespace tvxtest

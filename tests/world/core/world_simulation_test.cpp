@@ -9,6 +9,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/Timer.h"
 #include "interact/Action.h"
+#include "interact/RunningSequence.h"
 #include "interact/Property.h"
 #include "media/Sound.h"
 #include "scene/nodes/Background.h"
@@ -339,7 +340,7 @@ TEST(WorldSimulationStop, SequencesAndDelayedActionsAreForgotten) {
     SWevent* e = world.events().addevent(3);
     SWactionnode* a = e->addaction(world.getactions()->getfirst()->getfirst());
     ASSERT_NE(a, nullptr);
-    int marker = 0;
+    SWrunningsequence marker;
     a->sequence = &marker;
     a->legacysequence = &marker;
     world.events().addpendingaction(a, nullptr, false);

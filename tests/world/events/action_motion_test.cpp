@@ -3,7 +3,9 @@
 // binding and the stop of running sequences.
 #include "nodes/Motion.h"
 #include "anim/channels/MotionKeyframes.h"
-#include "anim/channels/MotionKinds.h"
+#include "anim/channels/MotionBVSpeech.h"
+#include "anim/channels/MotionOrientationTrackTarget.h"
+#include "anim/channels/MotionVertexKeyframes.h"
 #include "anim/channels/MotionOldFashion.h"
 #include "anim/channels/MotionTrackball.h"
 #include "anim/channels/MotionXYZ.h"
