@@ -34,4 +34,12 @@ inline constexpr const char* kJavaClassesLeftOut = "classes left out are not the
 // record of empty names would otherwise make one entry per four bytes.
 constexpr int32_t kMaxTooltipTargets = 1 << 16;
 
+// Sub-world instances one world holds at once, queued or merged: each merge copies a whole file
+// into the world, and a world that loads itself would otherwise grow without end. Authored worlds
+// swap in a few rooms or props at a time.
+constexpr uint32_t kMaxSubWorldInstances = 256;
+// Levels of sub-worlds loaded by sub-worlds (a world's own definitions load level 1): each level
+// is a file that names the next, and authored worlds nest one or two.
+constexpr uint32_t kMaxSubWorldLevels = 8;
+
 }  // namespace tvx::world
