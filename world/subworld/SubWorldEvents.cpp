@@ -50,8 +50,10 @@ public:
         while (candidate && records_.count(*candidate))
             candidate = *candidate == UINT32_MAX ? std::nullopt : world_.firstfreeactionid(*candidate + 1);
         // With every value taken the walk would end on its last candidate.
-        from_ = candidate.value_or(UINT32_MAX);
-        return from_;
+        const uint32_t id = candidate.value_or(UINT32_MAX);
+        // The id is the instance's from now on: the next search starts past it.
+        from_ = id == UINT32_MAX ? id : id + 1;
+        return id;
     }
 
 private:
