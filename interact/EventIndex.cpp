@@ -19,26 +19,37 @@ void erase_event(std::vector<SWevent*>& bucket, SWevent* event) {
     if (it != last) bucket.erase(it);
 }
 
+char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 }  // namespace
 
-std::string EventIndex::key(const char* name) {
-    std::string k(name);
-    for (char& c : k)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return k;
+size_t EventIndex::FoldedHash::operator()(std::string_view text) const {
+    // FNV-1a over the folded bytes.
+    uint64_t h = 14695981039346656037ull;
+    for (char c : text) h = (h ^ uint8_t(fold(c))) * 1099511628211ull;
+    return size_t(h);
+}
+
+bool EventIndex::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
 }
 
 // ---- events by name ----
 
 void EventIndex::put_name(SWevent* event, const char* name) {
     if (!name) return;
-    std::vector<SWevent*>& bucket = names_[key(name)];
+    auto found = names_.find(std::string_view(name));
+    if (found == names_.end()) found = names_.emplace(name, std::vector<SWevent*>()).first;
+    std::vector<SWevent*>& bucket = found->second;
     bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), event, earlier), event);
 }
 
 void EventIndex::drop_name(SWevent* event, const char* name) {
     if (!name) return;
-    auto found = names_.find(key(name));
+    auto found = names_.find(std::string_view(name));
     if (found == names_.end()) return;
     erase_event(found->second, event);
     if (found->second.empty()) names_.erase(found);
@@ -85,7 +96,7 @@ void EventIndex::rename_event(SWevent* event, const char* from, const char* to) 
 
 SWevent* EventIndex::event_named(const char* name) const {
     if (!name) return nullptr;
-    auto found = names_.find(key(name));
+    auto found = names_.find(std::string_view(name));
     return found == names_.end() || found->second.empty() ? nullptr : found->second.front();
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,7 +50,17 @@ public:
     uint64_t id_probes() const { return idprobes_; }
 
 private:
-    static std::string key(const char* name);
+    // Names compare and hash with ASCII letters folded to lower case, so that a look-up needs no
+    // folded copy of the text it is given.
+    struct FoldedHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+
     void put_name(SWevent* event, const char* name);
     void drop_name(SWevent* event, const char* name);
     void drop_id(SWactionnode* node, int32_t id);
@@ -59,7 +70,7 @@ private:
     void take_id(uint32_t id);
     void give_id(uint32_t id);
 
-    std::unordered_map<std::string, std::vector<SWevent*>> names_;
+    std::unordered_map<std::string, std::vector<SWevent*>, FoldedHash, FoldedEqual> names_;
     std::unordered_map<uint32_t, std::vector<SWevent*>> handles_;
     std::unordered_map<int32_t, std::vector<SWactionnode*>> ids_;
     std::map<uint32_t, uint32_t> free_{{1u, UINT32_MAX}};

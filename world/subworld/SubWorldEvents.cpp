@@ -50,10 +50,10 @@ public:
         while (candidate && records_.count(*candidate))
             candidate = *candidate == UINT32_MAX ? std::nullopt : world_.firstfreeactionid(*candidate + 1);
         // With every value taken the walk would end on its last candidate.
-        const uint32_t id = candidate.value_or(UINT32_MAX);
+        const uint32_t free = candidate.value_or(UINT32_MAX);
         // The id is the instance's from now on: the next search starts past it.
-        from_ = id == UINT32_MAX ? id : id + 1;
-        return id;
+        from_ = free == UINT32_MAX ? free : free + 1;
+        return free;
     }
 
 private:
@@ -61,6 +61,17 @@ private:
     const std::unordered_set<uint32_t>& records_;
     uint32_t from_ = 1;
 };
+
+// The same for event handles, which the world looks up one at a time: the search steps over the
+// taken values from where the last one ended, so a stage steps over each at most once.
+template <class Taken>
+uint32_t next_free_handle(uint32_t id, uint32_t& from, Taken&& taken) {
+    if (!taken(id)) return id;
+    uint32_t candidate = from;
+    while (taken(candidate) && candidate != UINT32_MAX) ++candidate;
+    from = candidate == UINT32_MAX ? candidate : candidate + 1;
+    return candidate;
+}
 
 void translate_names(SWlist* names, const CTvx_SW_Nodes& records) {
     if (!names) return;
@@ -91,6 +102,7 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
         byoldid.emplace(r->GetOldID(), r);
     }
     FreeActionIds freeids(events, actionids);
+    uint32_t freehandle = 1;
     // Each event's record of this stage, for its new name in pass 2.
     std::unordered_map<const SWevent*, const CTvx_SW_Node*> eventrecords;
 
@@ -103,8 +115,9 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
             while (events.getevent(record->GetNewName()) || eventnames.count(record->GetNewName()))
                 if (!record->ChangeNewName()) break;
         record->SetOldID(e->getid());
-        while (events.geteventbyid(record->GetNewID()) || eventids.count(record->GetNewID()))
-            if (!record->ChangeNewID()) break;
+        record->SetNewID(next_free_handle(record->GetOldID(), freehandle, [&](uint32_t id) {
+            return events.geteventbyid(id) != nullptr || eventids.count(id) != 0;
+        }));
         e->setid(record->GetNewID());
         eventnames.insert(record->GetNewName());
         eventids.insert(record->GetNewID());
