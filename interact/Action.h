@@ -198,7 +198,6 @@ public:
     SWevents* world = nullptr;
     SWevent* owner = nullptr;
     double delay = 0.0;
-    tvx::interact::ActionId id{this};
     int32_t thenparent = -1;
     int32_t elseparent = -1;
     int32_t sequenceparent = -1;
@@ -209,6 +208,7 @@ public:
     bool applytohit = false;
     SWlist parameters;
     SWactionnode* next = nullptr;
+    tvx::interact::ActionId id{this};
 
 private:
     friend tvx::WeakLinkBase** weak_link_head(SWactionnode* node);

@@ -236,9 +236,6 @@ private:
     bool signal_ = false;
     bool external_ = false;
     SWevent* next_ = nullptr;
-    uint64_t order_ = 0;
-    // The event list whose index holds the event: set while the event is in that list.
-    SWevents* indexedin_ = nullptr;
     SWactionnode* firstaction_ = nullptr;
     SWactionnode* lastaction_ = nullptr;
 
@@ -246,4 +243,10 @@ public:
     // The action node read last by the action loader.
     SWactionnode* lastloaded = nullptr;
     tvx::HandleMember javahandle_;
+
+private:
+    // Kept apart from what a pass reads.
+    uint64_t order_ = 0;
+    // The event list whose index holds the event: set while the event is in that list.
+    SWevents* indexedin_ = nullptr;
 };
