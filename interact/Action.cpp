@@ -2,10 +2,24 @@
 #include "interact/Action.h"
 
 #include "interact/ActionKinds.h"
+#include "interact/Events.h"
 
 #include <cstring>
 
 tvx::WeakLinkBase** weak_link_head(SWactionnode* node) { return &node->links_; }
+
+tvx::interact::ActionId& tvx::interact::ActionId::operator=(int32_t id) {
+    const int32_t from = value_;
+    value_ = id;
+    if (from != id && node_->indexedin_) node_->indexedin_->action_renumbered(node_, from);
+    return *this;
+}
+
+SWactionnode::~SWactionnode() {
+    // A node deleted while still in an indexed chain leaves the index first.
+    if (indexedin_) indexedin_->action_leaving(this);
+    tvx::WeakLinkBase::ClearAll(links_);
+}
 
 SWaction::~SWaction() = default;
 

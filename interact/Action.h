@@ -123,6 +123,27 @@ private:
     bool owned_ = false;
 };
 
+namespace tvx::interact {
+
+class EventIndex;
+
+// An action node's id. It reads and assigns as the plain number it is; an assignment also tells
+// the event list that holds the node, whose index finds actions by id.
+class ActionId {
+public:
+    explicit ActionId(SWactionnode* node) : node_(node) {}
+    ActionId(const ActionId&) = delete;
+    ActionId& operator=(const ActionId& other) { return *this = int32_t(other); }
+    ActionId& operator=(int32_t id);
+    operator int32_t() const { return value_; }
+
+private:
+    SWactionnode* node_;
+    int32_t value_ = -1;
+};
+
+}  // namespace tvx::interact
+
 // The plain action node; the node classes of particular kinds derive from it.
 class SWactionnode {
 public:
@@ -131,7 +152,7 @@ public:
     SWactionnode& operator=(const SWactionnode&) = delete;
     // Destroys every parameter and clears every link to the node (the legacy controller's
     // running actions).
-    virtual ~SWactionnode() { tvx::WeakLinkBase::ClearAll(links_); }
+    virtual ~SWactionnode();
 
     // A new node of the same class with the class's own settings, or none for the classes that
     // cannot be copied. The plain node answers a fresh default node.
@@ -178,7 +199,6 @@ public:
     SWevents* world = nullptr;
     SWevent* owner = nullptr;
     double delay = 0.0;
-    int32_t id = -1;
     int32_t thenparent = -1;
     int32_t elseparent = -1;
     int32_t sequenceparent = -1;
@@ -191,8 +211,15 @@ public:
     bool applytohit = false;
     SWlist parameters;
     SWactionnode* next = nullptr;
+    tvx::interact::ActionId id{this};
 
 private:
     friend tvx::WeakLinkBase** weak_link_head(SWactionnode* node);
+    friend class tvx::interact::ActionId;
+    friend class SWevent;
+    friend class SWevents;
     tvx::WeakLinkBase* links_ = nullptr;
+    // The event list whose index holds the node: set while the node is in the chain of an event
+    // of that list.
+    SWevents* indexedin_ = nullptr;
 };

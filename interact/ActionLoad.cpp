@@ -134,7 +134,9 @@ bool load_parameters(SWactionnode* node, int32_t type, CTvx_HunkFile* file) {
 bool SWactionnode::Load(CTvx_HunkFile* file, int32_t variant) {
     if (!file) return false;
     applytohit = read_flag(file);
-    file->Get(id);
+    int32_t stored = id;
+    file->Get(stored);
+    id = stored;
     file->Get(thenparent);
     file->Get(elseparent);
     file->Get(sequenceparent);

@@ -34,6 +34,7 @@ void SWloadmonitor::setobjtype(uint32_t type) {
 SWevent::SWevent(bool autoreset, int32_t kind) : kind_(kind), autoreset_(autoreset) { set_defaults(); }
 
 SWevent::~SWevent() {
+    if (indexedin_) indexedin_->event_leaving(this);
     if (parent_) parent_->forgetevent(this);
     while (SWactionnode* a = firstaction_) {
         firstaction_ = a->next;
@@ -117,7 +118,15 @@ void SWevent::setsignal(const char* text) {
 
 void SWevent::setname(const char* name) {
     if (name_ && parent_) parent_->changeeventname(name_.get(), name);
+    tvx::Text from = std::move(name_);
     name_ = tvx::copy_text(name);
+    if (indexedin_) indexedin_->event_renamed(this, from.get());
+}
+
+void SWevent::setid(uint32_t handle) {
+    const uint32_t from = handle_;
+    handle_ = handle;
+    if (indexedin_ && from != handle) indexedin_->event_rehandled(this, from);
 }
 
 void SWevent::addhittarget(const char* name) {
@@ -285,6 +294,7 @@ void SWevent::attachaction(SWactionnode* node, SWactionnode* after) {
         after->next = node;
     }
     if (!node->next) lastaction_ = node;
+    if (indexedin_) indexedin_->action_joined(node);
 }
 
 void SWevent::cutaction(SWactionnode* node) {
@@ -292,6 +302,7 @@ void SWevent::cutaction(SWactionnode* node) {
     SWactionnode* prev = nullptr;
     for (SWactionnode* a = firstaction_; a; prev = a, a = a->next) {
         if (a != node) continue;
+        if (a->indexedin_) a->indexedin_->action_leaving(a);
         (prev ? prev->next : firstaction_) = a->next;
         if (lastaction_ == a) lastaction_ = prev;
         a->next = nullptr;

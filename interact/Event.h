@@ -98,10 +98,12 @@ public:
     void setname(const char* name);
     const char* getname() const { return name_.get(); }
     uint32_t getid() const { return handle_; }
-    void setid(uint32_t handle) { handle_ = handle; }
+    void setid(uint32_t handle);
     SWevents* getparent() const { return parent_; }
     void setparent(SWevents* parent) { parent_ = parent; }
     SWevent* getnext() const { return next_; }
+    // The event's place in its list: later events of a list have larger values.
+    uint64_t getorder() const { return order_; }
 
     // Hit targets (kinds 5-7, 16): names found in the scene graph are kept, others dropped.
     void addhittarget(const char* name);
@@ -223,4 +225,10 @@ public:
     // The action node read last by the action loader.
     SWactionnode* lastloaded = nullptr;
     tvx::HandleMember javahandle_;
+
+private:
+    // Kept apart from what a pass reads.
+    uint64_t order_ = 0;
+    // The event list whose index holds the event: set while the event is in that list.
+    SWevents* indexedin_ = nullptr;
 };

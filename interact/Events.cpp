@@ -7,16 +7,6 @@
 
 #include <cstring>
 
-namespace {
-
-bool equal_ignoring_case(const char* a, const char* b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (; *a && *b; ++a, ++b)
-        if (lower(*a) != lower(*b)) return false;
-    return *a == *b;
-}
-
-}  // namespace
 
 SWevents::~SWevents() { destroyevents(); }
 
@@ -31,11 +21,60 @@ void SWevents::destroyevents() {
     retired_.clear();
     for (const auto& [e, fate] : retired)
         if (fate == Fate::kDestroy) delete e;
+    // Every listed event goes: the index is dropped whole rather than entry by entry.
+    index_.clear();
+    for (SWevent* e = firstevent_; e; e = e->next_) {
+        e->indexedin_ = nullptr;
+        for (SWactionnode* a = e->firstaction_; a; a = a->next) a->indexedin_ = nullptr;
+    }
     while (SWevent* e = firstevent_) {
         firstevent_ = e->next_;
         delete e;
     }
     lastevent_ = nullptr;
+}
+
+void SWevents::event_joined(SWevent* event) {
+    // An event still indexed by another list (or by this one) leaves it first.
+    if (event->indexedin_) event->indexedin_->event_leaving(event);
+    event->order_ = nextorder_++;
+    event->indexedin_ = this;
+    for (SWactionnode* a = event->firstaction_; a; a = a->next) {
+        if (a->indexedin_) a->indexedin_->action_leaving(a);
+        a->indexedin_ = this;
+    }
+    index_.add_event(event);
+}
+
+void SWevents::event_leaving(SWevent* event) {
+    if (event->indexedin_ != this) return;
+    index_.remove_event(event);
+    event->indexedin_ = nullptr;
+    for (SWactionnode* a = event->firstaction_; a; a = a->next) a->indexedin_ = nullptr;
+}
+
+void SWevents::event_renamed(SWevent* event, const char* from) {
+    if (event->indexedin_ == this) index_.rename_event(event, from, event->getname());
+}
+
+void SWevents::event_rehandled(SWevent* event, uint32_t from) {
+    if (event->indexedin_ == this) index_.rehandle_event(event, from);
+}
+
+void SWevents::action_joined(SWactionnode* node) {
+    if (node->indexedin_) node->indexedin_->action_leaving(node);
+    node->indexedin_ = this;
+    index_.add_action(node);
+}
+
+void SWevents::action_leaving(SWactionnode* node) {
+    if (node->indexedin_ != this) return;
+    index_.remove_action(node);
+    node->indexedin_ = nullptr;
+}
+
+void SWevents::action_renumbered(SWactionnode* node, int32_t from) {
+    if (node->indexedin_ == this) index_.renumber_action(node, from);
 }
 
 bool SWevents::iseventaction(const SWactionnode* node) {
@@ -47,7 +86,7 @@ bool SWevents::iseventaction(const SWactionnode* node) {
 SWevent* SWevents::addevent(bool autoreset, int32_t kind) {
     auto* e = new SWevent(autoreset, kind);
     addevent(e);
-    e->handle_ = createhandle();
+    e->setid(createhandle());
     return e;
 }
 
@@ -63,6 +102,7 @@ void SWevents::addevent(SWevent* event) {
     lastevent_ = event;
     event->parent_ = this;
     for (SWactionnode* a = event->firstaction_; a; a = a->next) a->world = this;
+    event_joined(event);
 }
 
 void SWevents::disconnectevent(SWevent* event) {
@@ -74,6 +114,7 @@ void SWevents::disconnectevent(SWevent* event) {
         // A pass walking the list goes on with the event that followed.
         if (passnext_ == e) passnext_ = e->next_;
         e->next_ = nullptr;
+        event_leaving(e);
         if (busy_ != 0) retired_.push_back({e, Fate::kKept});
         return;
     }
@@ -81,9 +122,8 @@ void SWevents::disconnectevent(SWevent* event) {
 
 void SWevents::removeevent(SWevent* event) {
     if (!event) return;
-    bool listed = false;
-    for (SWevent* e = firstevent_; e; e = e->next_) listed |= e == event;
-    if (!listed) return;
+    // Only an event of this list is taken (an event is indexed exactly while it is listed).
+    if (event->indexedin_ != this) return;
     if (const char* name = event->getname()) {
         for (SWevent* e = firstevent_; e; e = e->next_) {
             for (SWactionnode* a = e->firstaction_; a; a = a->next) {
@@ -105,13 +145,6 @@ void SWevents::removeevent(SWevent* event) {
         if (r.first == event) r.second = Fate::kDestroy;
 }
 
-SWevent* SWevents::getevent(const char* name) const {
-    if (!name) return nullptr;
-    for (SWevent* e = firstevent_; e; e = e->next_)
-        if (e->getname() && equal_ignoring_case(e->getname(), name)) return e;
-    return nullptr;
-}
-
 void SWevents::changeeventname(const char* from, const char* to) {
     if (!from) return;
     for (SWevent* e = firstevent_; e; e = e->next_)
@@ -123,10 +156,4 @@ void SWevents::changeeventname(const char* from, const char* to) {
                 if (text && std::strcmp(text, from) == 0) p->setcontent(const_cast<char*>(to), tvx::interact::kParamText, true);
             }
         }
-}
-
-SWactionnode* SWevents::findactionbyid(int32_t id) const {
-    for (SWevent* e = firstevent_; e; e = e->next_)
-        if (SWactionnode* a = e->findactionbyid(id)) return a;
-    return nullptr;
 }

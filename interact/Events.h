@@ -5,10 +5,12 @@
 #include "fileformat/Timer.h"
 #include "interact/ActionObject.h"
 #include "interact/Event.h"
+#include "interact/EventIndex.h"
 #include "interact/RunningSequence.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,9 @@ class CTvx_KeyQueue;
 class SWactionnode;
 class SWeventhost;
 class SWproperty2;
+namespace tvx::interact {
+class ActionId;
+}
 
 // A delayed action waiting for its timer.
 class SWpendingactionnode : public SWlistnode {
@@ -58,12 +63,21 @@ public:
     void disconnectevent(SWevent* event);
     SWevent* getfirstevent() const { return firstevent_; }
     SWevent* getlastevent() const { return lastevent_; }
-    // The first event whose name equals the text regardless of (ASCII) case.
-    SWevent* getevent(const char* name) const;
+    // The first event in list order whose name equals the text regardless of (ASCII) case.
+    SWevent* getevent(const char* name) const { return index_.event_named(name); }
+    // The first event in list order with the handle.
+    SWevent* geteventbyid(uint32_t handle) const { return index_.event_with_handle(handle); }
     // Every text parameter of an event action equal to `from` (exactly) becomes a copy of `to`.
     void changeeventname(const char* from, const char* to);
     // The first action node with the id, events in list order.
-    SWactionnode* findactionbyid(int32_t id) const;
+    SWactionnode* findactionbyid(int32_t id) const { return index_.action_with_id(id); }
+    // Whether an action of the list's events has the id.
+    bool hasactionid(int32_t id) const { return index_.has_action_id(id); }
+    // The smallest id from `from` on, taken as unsigned, that no action of the list's events has;
+    // none when no value up to the largest is free.
+    std::optional<uint32_t> firstfreeactionid(uint32_t from) const { return index_.first_free_action_id(from); }
+    // Id look-ups the list has answered: what a merge's cost is counted in.
+    uint64_t actionidprobes() const { return index_.id_probes(); }
     // Ids count up to the largest 32-bit value; past it a new node gets -1, the id of a node
     // outside any engine, rather than the counter overflowing.
     int32_t getnextactionid() { return nextactionid_ <= INT32_MAX ? int32_t(nextactionid_++) : -1; }
@@ -124,6 +138,19 @@ protected:
 private:
     using ObjectRef = tvx::interact::ObjectRef;
     class Busy;
+    friend class SWevent;
+    friend class tvx::interact::ActionId;
+    friend class SWactionnode;
+
+    // The index follows the list: events joining and leaving, names changing, actions attached,
+    // cut or renumbered inside listed events.
+    void event_joined(SWevent* event);
+    void event_leaving(SWevent* event);
+    void event_renamed(SWevent* event, const char* from);
+    void event_rehandled(SWevent* event, uint32_t from);
+    void action_joined(SWactionnode* node);
+    void action_leaving(SWactionnode* node);
+    void action_renumbered(SWactionnode* node, int32_t from);
 
     // The one path by which actions run; `depth` counts sequence and conditional nesting.
     void run_action(SWevent* event, SWactionnode* node, ObjectRef object, bool fromevent, int32_t depth);
@@ -150,6 +177,9 @@ private:
 
     SWevent* firstevent_ = nullptr;
     SWevent* lastevent_ = nullptr;
+    tvx::interact::EventIndex index_;
+    // The order stamp of the next event appended.
+    uint64_t nextorder_ = 1;
     // Wider than an id, so that handing out the largest id leaves a value past it.
     int64_t nextactionid_ = 0;
 

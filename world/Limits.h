@@ -38,5 +38,12 @@ constexpr int32_t kMaxTooltipTargets = 1 << 16;
 // a pixel of a bar up to 1024 pixels long (a window 1280 wide), and at most 1024 pictures however
 // finely the file arrives (a write of a few bytes must not cost a whole frame each).
 constexpr float kArrivalRedrawStep = 1.0f / 1024.0f;
+// Sub-world instances one world holds at once, queued or merged: each merge copies a whole file
+// into the world, and a world that loads itself would otherwise grow without end. Authored worlds
+// swap in a few rooms or props at a time.
+constexpr uint32_t kMaxSubWorldInstances = 256;
+// Levels of sub-worlds loaded by sub-worlds (a world's own definitions load level 1): each level
+// is a file that names the next, and authored worlds nest one or two.
+constexpr uint32_t kMaxSubWorldLevels = 8;
 
 }  // namespace tvx::world

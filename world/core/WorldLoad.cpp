@@ -124,11 +124,7 @@ bool SWworld::getobjanimversion(int32_t* version) const {
 
 // ---- lookups ----
 
-SWevent* SWworld::geteventbyid(uint32_t handle) const {
-    for (SWevent* e = events_.getfirstevent(); e; e = e->getnext())
-        if (e->getid() == handle) return e;
-    return nullptr;
-}
+SWevent* SWworld::geteventbyid(uint32_t handle) const { return events_.geteventbyid(handle); }
 
 CTvx_Material* SWworld::getmaterial(const char* name) const {
     if (!name || !obj_) return nullptr;

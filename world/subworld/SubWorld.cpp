@@ -112,7 +112,16 @@ void CTvx_SubWorldInstance::UnHide(bool all) {
 
 CTvx_SubWorld::CTvx_SubWorld() : header_(std::make_unique<CTvx_Header>()) {}
 
-CTvx_SubWorld::~CTvx_SubWorld() = default;
+CTvx_SubWorld::~CTvx_SubWorld() {
+    if (tally_) *tally_ -= uint32_t(instances_.getnumelements());
+}
+
+void CTvx_SubWorld::SetTally(uint32_t* tally) {
+    const auto count = uint32_t(instances_.getnumelements());
+    if (tally_) *tally_ -= count;
+    tally_ = tally;
+    if (tally_) *tally_ += count;
+}
 
 void CTvx_SubWorld::SetName(const char* name) { name_ = tvx::copy_text(name); }
 void CTvx_SubWorld::SetUrl(const char* url) { url_ = tvx::copy_text(url); }
@@ -145,6 +154,7 @@ bool CTvx_SubWorld::Load(CTvx_HunkFile* file) {
 CTvx_SubWorldInstance* CTvx_SubWorld::CreateNewInstance() {
     auto* instance = new CTvx_SubWorldInstance();
     instances_.add(instance);
+    if (tally_) ++*tally_;
     current_ = instance;
     return instance;
 }
@@ -159,6 +169,7 @@ void CTvx_SubWorld::RemoveInstance(CTvx_SubWorldInstance* instance) {
     if (!instance || !HasInstance(instance)) return;
     if (current_ == instance) current_ = nullptr;
     instances_.remove(instance);
+    if (tally_) --*tally_;
     if (instancecount_ > 0) --instancecount_;
     if (!current_) current_ = GetLastInstance();
 }

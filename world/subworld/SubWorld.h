@@ -106,6 +106,14 @@ public:
     void Hide(bool all, bool fromLast);
     void UnHide(bool all, bool fromLast);
 
+    // How deep the definition sits: 0 for the world's own, one more than the definition whose
+    // download brought it in.
+    uint32_t GetLevel() const { return level_; }
+    void SetLevel(uint32_t level) { level_ = level; }
+    // The count of live instances of the world that lists the definition, kept with every
+    // instance made or deleted; the definition's instances move from the old count to the new.
+    void SetTally(uint32_t* tally);
+
     // The download in progress: its temporary world and stream (owned by the sub-world list).
     CTvx_SubworldExtendedWorld* GetTemporaryWorld() const { return tempworld_; }
     void SetTemporaryWorld(CTvx_SubworldExtendedWorld* world) { tempworld_ = world; }
@@ -130,6 +138,8 @@ private:
     CTvx_SubWorldInstance* current_ = nullptr;
     bool limit_ = false;
     uint32_t maxinstances_ = 1;
+    uint32_t level_ = 0;
+    uint32_t* tally_ = nullptr;
     CTvx_SubworldExtendedWorld* tempworld_ = nullptr;
     CTvx_Stream* stream_ = nullptr;
     std::unique_ptr<CTvx_Header> header_;

@@ -9,13 +9,17 @@
 #include "interact/ActionNodes.h"
 #include "interact/Event.h"
 #include "interact/EventKinds.h"
+#include "interact/Events.h"
 #include "interact/Key.h"
 #include "interact/Keyboard.h"
-#include "world/subworld/SubWorldRename.h"
 #include "world/core/World.h"
 
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -32,6 +36,44 @@ const char* translated(const CTvx_SW_Nodes& records, const char* name) {
     return r ? r->GetNewName() : nullptr;
 }
 
+// The action ids of one merge stage. An id stays when neither the world nor the instance's
+// records hold it; otherwise it becomes the smallest value from 1 that neither holds, as walking
+// the candidates 1, 2, 3 ... would find. The taken ids only grow while the stage runs, so that
+// smallest value never moves back, and the search goes on from where the last one ended.
+class FreeActionIds {
+public:
+    FreeActionIds(const SWevents& world, const std::unordered_set<uint32_t>& records)
+        : world_(world), records_(records) {}
+
+    uint32_t reidentify(uint32_t id) {
+        if (!world_.hasactionid(int32_t(id)) && !records_.count(id)) return id;
+        std::optional<uint32_t> candidate = world_.firstfreeactionid(from_);
+        while (candidate && records_.count(*candidate))
+            candidate = *candidate == UINT32_MAX ? std::nullopt : world_.firstfreeactionid(*candidate + 1);
+        // With every value taken the walk would end on its last candidate.
+        const uint32_t free = candidate.value_or(UINT32_MAX);
+        // The id is the instance's from now on: the next search starts past it.
+        from_ = free == UINT32_MAX ? free : free + 1;
+        return free;
+    }
+
+private:
+    const SWevents& world_;
+    const std::unordered_set<uint32_t>& records_;
+    uint32_t from_ = 1;
+};
+
+// The same for event handles, which the world looks up one at a time: the search steps over the
+// taken values from where the last one ended, so a stage steps over each at most once.
+template <class Taken>
+uint32_t next_free_handle(uint32_t id, uint32_t& from, Taken&& taken) {
+    if (!taken(id)) return id;
+    uint32_t candidate = from;
+    while (taken(candidate) && candidate != UINT32_MAX) ++candidate;
+    from = candidate == UINT32_MAX ? candidate : candidate + 1;
+    return candidate;
+}
+
 void translate_names(SWlist* names, const CTvx_SW_Nodes& records) {
     if (!names) return;
     for (SWlistnode* n = names->getfirst(); n; n = n->next) {
@@ -44,6 +86,26 @@ void translate_names(SWlist* names, const CTvx_SW_Nodes& records) {
 
 void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* instance) {
     SWactions* catalogue = world_->getactions();
+    SWevents& events = world_->events();
+
+    // What the instance's records hold already, for the look-ups the renaming makes at every
+    // candidate: the world answers through its index, the records through these sets.
+    std::unordered_set<std::string> eventnames;
+    std::unordered_set<uint32_t> eventids, actionids;
+    for (CTvx_SW_Node* r = instance->events.GetFirst(); r; r = r->GetNext()) {
+        eventnames.insert(r->GetNewName());
+        eventids.insert(r->GetNewID());
+    }
+    // The first action record of each old id, for the parent ids of pass 2.
+    std::unordered_map<uint32_t, const CTvx_SW_Node*> byoldid;
+    for (CTvx_SW_Node* r = instance->actions.GetFirst(); r; r = r->GetNext()) {
+        actionids.insert(r->GetNewID());
+        byoldid.emplace(r->GetOldID(), r);
+    }
+    FreeActionIds freeids(events, actionids);
+    uint32_t freehandle = 1;
+    // Each event's record of this stage, for its new name in pass 2.
+    std::unordered_map<const SWevent*, const CTvx_SW_Node*> eventrecords;
 
     // Pass 1: names, handles, catalogue kinds and action ids.
     for (SWevent* e = temporary->events().getfirstevent(); e; e = e->getnext()) {
@@ -51,12 +113,16 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
         record->SetOldName(e->getname());
         // The event takes its new name in pass 2, once it has left the temporary world.
         if (e->getname())
-            tvx::world::rename_record(*record, instance->events,
-                                      [this](const char* n) { return world_->getevent(n) != nullptr; });
+            while (events.getevent(record->GetNewName()) || eventnames.count(record->GetNewName()))
+                if (!record->ChangeNewName()) break;
         record->SetOldID(e->getid());
-        tvx::world::reidentify_record(*record, instance->events,
-                                      [this](uint32_t id) { return world_->geteventbyid(id) != nullptr; });
+        record->SetNewID(next_free_handle(record->GetOldID(), freehandle, [&](uint32_t id) {
+            return events.geteventbyid(id) != nullptr || eventids.count(id) != 0;
+        }));
         e->setid(record->GetNewID());
+        eventnames.insert(record->GetNewName());
+        eventids.insert(record->GetNewID());
+        eventrecords.emplace(e, record.get());
         instance->events.Add(record.release());
 
         for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext()) {
@@ -64,11 +130,11 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
             if (a->kind && a->kind->gettype() != SWjavacallbackactionnode::kType)
                 a->kind = catalogue ? catalogue->findaction(a->kind->gettype()) : nullptr;
             auto action = std::make_unique<CTvx_SW_ActionNode>(a);
-            action->SetOldID(uint32_t(a->id));
-            tvx::world::reidentify_record(*action, instance->actions, [this](uint32_t id) {
-                return world_->events().findactionbyid(int32_t(id)) != nullptr;
-            });
+            action->SetOldID(uint32_t(int32_t(a->id)));
+            action->SetNewID(freeids.reidentify(action->GetOldID()));
             a->id = int32_t(action->GetNewID());
+            actionids.insert(action->GetNewID());
+            byoldid.emplace(action->GetOldID(), action.get());
             if (auto* transform = dynamic_cast<SWtransformactionnode*>(a))
                 if (CTvx_MotionChannel* channel = tvx::anim::motion_channel(transform->GetChannel())) channel->SetActionID(a->id);
             instance->actions.Add(action.release());
@@ -91,11 +157,10 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
         temporary->events().disconnectevent(e);
         // Renamed outside any event list, so that the event actions naming it keep their texts.
         e->setparent(nullptr);
-        for (CTvx_SW_Node* r = instance->events.GetFirst(); r; r = r->GetNext())
-            if (static_cast<CTvx_SW_EventNode*>(r)->GetObject() == e) {
-                if (e->getname() && std::strcmp(r->GetNewName(), e->getname()) != 0) e->setname(r->GetNewName());
-                break;
-            }
+        if (auto found = eventrecords.find(e); found != eventrecords.end()) {
+            const char* name = found->second->GetNewName();
+            if (e->getname() && std::strcmp(name, e->getname()) != 0) e->setname(name);
+        }
 
         const EventKindRow* event_row = event_kind(e->gettype());
         switch (event_row ? event_row->targets : EventTargets::kNothing) {
@@ -115,7 +180,8 @@ void CTvx_SubWorlds::MergeEvents(SWworld* temporary, CTvx_SubWorldInstance* inst
         for (SWactionnode* a = e->getfirstaction(); a; a = a->getnext()) {
             for (int32_t* parent : {&a->thenparent, &a->elseparent, &a->sequenceparent})
                 if (*parent != -1)
-                    if (CTvx_SW_Node* r = instance->actions.Get(uint32_t(*parent))) *parent = int32_t(r->GetNewID());
+                    if (auto found = byoldid.find(uint32_t(*parent)); found != byoldid.end())
+                        *parent = int32_t(found->second->GetNewID());
 
             const int32_t kind = kind_of(a);
             const CTvx_SW_Nodes* records = nullptr;

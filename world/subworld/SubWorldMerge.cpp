@@ -88,6 +88,7 @@ void CTvx_SubWorlds::MergeWorld(SWworld* temporary, CTvx_SubWorld* subworld, boo
     CTvx_SubWorldInstance* instance = subworld->GetCurrentInstance();
     if (!instance) return;
     SWworld::ViewControl bracket(world_);
+    mergelevel_ = subworld->GetLevel() + 1;
     copyheader(temporary, subworld);
     if (CTvx_Object* object = temporary->getobj())
         if (CTvx_Background* background = object->GetBackground()) NotifyBackgroundLoaded(background);
@@ -236,6 +237,8 @@ void CTvx_SubWorlds::MergeWorlds(SWworld* temporary, CTvx_SubWorldInstance* inst
         if (definition->GetName()) definition->SetName(record->GetNewName());
         theirs->cut(definition);
         add(definition);
+        definition->SetTally(&liveinstances_);
+        definition->SetLevel(mergelevel_);
         instance->subworlds.Add(record.release());
     }
 }

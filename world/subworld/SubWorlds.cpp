@@ -2,6 +2,7 @@
 // the host, the front end's stream and the merge.
 #include "world/subworld/SubWorlds.h"
 
+#include "fileformat/Messages.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/Stream.h"
 #include "interact/ActionNodes.h"
@@ -9,6 +10,7 @@
 #include "scene/mesh/CloneManager.h"
 #include "scene/Object.h"
 #include "world/subworld/SubworldExtendedWorld.h"
+#include "world/Limits.h"
 #include "world/UrlCheck.h"
 #include "world/core/World.h"
 #include "scene/textures/TexCI24.h"
@@ -18,6 +20,7 @@
 #include "scene/textures/TexPROC.h"
 #include "scene/textures/TexWAVL.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -63,6 +66,7 @@ CTvx_SubWorld* CTvx_SubWorlds::CreateWorld() { return new CTvx_SubWorld(); }
 
 CTvx_SubWorld* CTvx_SubWorlds::Add() {
     CTvx_SubWorld* subworld = CreateWorld();
+    subworld->SetTally(&liveinstances_);
     // With n definitions one of the numbers 1 .. n + 1 is free.
     const uint32_t limit = uint32_t(getnumelements()) + 1;
     for (uint32_t n = 1; n <= limit; ++n) {
@@ -94,12 +98,38 @@ bool CTvx_SubWorlds::Has(const CTvx_SubWorld* subworld) const {
 bool CTvx_SubWorlds::ScheduleDownload(CTvx_SubWorld* subworld, SWimportzoactionnode* action, const char* eventName) {
     if (!subworld || !action) return false;
     if (!subworld->CanCreateInstance()) return false;
+    if (!fits_caps(subworld)) return false;
     // The count grows now, so that a second load of a limited definition is refused while the
     // first one is still queued.
     CTvx_SubWorldInstance* instance = subworld->CreateNewInstance();
     ++subworld->instancecount_;
     if (action->geturltoset()) subworld->SetUrl(action->geturltoset());
     if (scheduler_.AddSchedule(subworld, instance, action, eventName)) askqueue();
+    return true;
+}
+
+bool CTvx_SubWorlds::fits_caps(const CTvx_SubWorld* subworld) {
+    using tvx::world::kMaxSubWorldInstances;
+    using tvx::world::kMaxSubWorldLevels;
+    char line[160];
+    if (subworld->GetLevel() >= kMaxSubWorldLevels) {
+        if (!saidlevels_) {
+            saidlevels_ = true;
+            std::snprintf(line, sizeof line, "Tarvex: sub-worlds nest %u levels deep at most; deeper sub-world loads are refused\n",
+                          unsigned(kMaxSubWorldLevels));
+            tvx::say_line(line);
+        }
+        return false;
+    }
+    if (liveinstances_ >= kMaxSubWorldInstances) {
+        if (!saidinstances_) {
+            saidinstances_ = true;
+            std::snprintf(line, sizeof line, "Tarvex: the world holds %u sub-world instances, its most; further sub-world loads are refused\n",
+                          unsigned(kMaxSubWorldInstances));
+            tvx::say_line(line);
+        }
+        return false;
+    }
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
     CTvx_SubWorlds& operator=(const CTvx_SubWorlds&) = delete;
 
     SWworld* GetWorld() const { return world_; }
+    // Instances of the world's definitions, queued or merged, not yet unloaded or given back.
+    uint32_t GetLiveInstances() const { return liveinstances_; }
 
     // ---- definitions ----
     virtual CTvx_SubWorld* CreateWorld();
@@ -50,8 +52,9 @@ public:
 
     // ---- the download queue ----
     // Queues a download of the definition placed as the action says, with the event signalled
-    // after its merge. False only for a missing definition or action, or when the definition's
-    // limit is reached; a host refusal still answers true.
+    // after its merge. False for a missing definition or action, when the definition's limit is
+    // reached, or when the world holds its most instances or the definition sits at the deepest
+    // level (the first such refusal of each kind says so); a host refusal still answers true.
     bool ScheduleDownload(CTvx_SubWorld* subworld, SWimportzoactionnode* action, const char* eventName);
     CTvx_SubWorldScheduler* GetScheduler() { return &scheduler_; }
     // The node being merged, while a merge runs.
@@ -117,6 +120,9 @@ public:
     static void RemoveTripping(SWworld* world);
 
 private:
+    // Whether one more instance of the definition fits the world's caps; the first refusal of
+    // each cap says so in one line.
+    bool fits_caps(const CTvx_SubWorld* subworld);
     // The host is asked for the definition's file; a URL that may not be fetched counts as a
     // refusal without asking.
     bool request(CTvx_SubWorld* subworld);
@@ -161,4 +167,9 @@ private:
     bool abortcurrent_ = false;
     bool abortall_ = false;
     CTvx_SubWorldSchedulerNode* currentschedule_ = nullptr;
+    uint32_t liveinstances_ = 0;
+    // The level the definitions of the file being merged take.
+    uint32_t mergelevel_ = 1;
+    bool saidinstances_ = false;
+    bool saidlevels_ = false;
 };

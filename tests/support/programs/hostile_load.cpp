@@ -1,6 +1,7 @@
-// Loads each hostile world (textures, scene objects, animation, Java classes) in a child process
-// of its own and prints its file size, load time, peak resident memory and the textures that kept
-// texels (the sound worlds have tvx_hostile_sound_load, which also measures their disk):
+// Loads each hostile world (textures, scene objects, animation, Java classes, events and
+// sub-worlds) in a child process of its own and prints its file size, load time, peak resident
+// memory and the textures that kept texels (the sound worlds have tvx_hostile_sound_load, which
+// also measures their disk):
 //   tvx_hostile_load [--limit-as=MiB] [name ...]
 // With names, only those fixtures; with --write=DIR, writes the fixture files there instead. The
 // worlds whose start classes spin or fork (java_*) are for the host program with --java=jvm, which
@@ -10,6 +11,7 @@
 #include "support/scene/HostileSceneWorlds.h"
 #include "support/scene/HostileWorlds.h"
 #include "support/world/JavaWorlds.h"
+#include "support/world/HostileEventWorlds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -80,7 +82,8 @@ int main(int argc, char** argv) {
     std::printf("%-22s %9s %9s %10s %9s\n", "world", "bytes", "seconds", "peak MiB", "textured");
     std::vector<tvxtest::HostileFixture> fixtures = tvxtest::hostile_fixtures();
     for (std::vector<tvxtest::HostileFixture> more :
-         {tvxtest::hostile_scene_fixtures(), tvxtest::hostile_anim_fixtures(), hostile_java_fixtures()})
+         {tvxtest::hostile_scene_fixtures(), tvxtest::hostile_anim_fixtures(), tvxtest::hostile_event_fixtures(),
+          hostile_java_fixtures()})
         fixtures.insert(fixtures.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     for (const tvxtest::HostileFixture& f : fixtures) {
         if (!names.empty() && std::find(names.begin(), names.end(), f.name) == names.end()) continue;
