@@ -17,7 +17,7 @@
 #include "nodes/Node.h"
 #include "nodes/NodeWalk.h"
 #include "world/ui/Window.h"
-#include "world/core/World.h"
+#include "world/ui/Windows.h"
 #include "world/core/WorldReset.h"
 #include "world/events/ChannelKinds.h"
 #include "anim/channels/MovableSync.h"

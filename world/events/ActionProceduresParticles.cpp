@@ -7,7 +7,7 @@
 #include "interact/ActionNodes.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
-#include "world/core/World.h"
+#include "world/ui/Windows.h"
 
 namespace tvx::world {
 

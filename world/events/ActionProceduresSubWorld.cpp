@@ -4,7 +4,7 @@
 
 #include "interact/ActionNodes.h"
 #include "world/subworld/SubWorlds.h"
-#include "world/core/World.h"
+#include "world/ui/Windows.h"
 
 namespace tvx::world {
 

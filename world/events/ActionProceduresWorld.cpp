@@ -19,7 +19,8 @@
 #include "nodes/Node.h"
 #include "nodes/NodeWalk.h"
 #include "world/ui/Window.h"
-#include "world/core/World.h"
+#include "world/core/SoundRuntime.h"
+#include "world/ui/Windows.h"
 
 #include <cmath>
 #include <memory>
