@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "fileformat/io/Bytes.h"
+#include "support/fileformat/Encoders.h"
+#include "support/fileformat/RecordWriter.h"
+#include "support/fileformat/WorldFile.h"
 #include "support/world/SampleWorld.h"
 #include "support/world/StreamWorlds.h"
 #include "tests/platform/HostTestSupport.h"
@@ -463,6 +467,30 @@ TEST_F(TvxHostTest, AShortStreamThatIsNoWorldShowsNoWorld) {
     EXPECT_EQ(o.code, 6) << o.errors;
     EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ +
                             ": the plug-in aborted the load: the file does not begin with the world magic (byte 0)\n");
+}
+
+// A whole file whose compressed data ends inside a record is named for that, apart from a file
+// cut short (the "Cut" case above): an old-generation body, one LZ stream that ends (with its end
+// item) inside the second record's size. Its decoder has taken the file's last byte by then.
+TEST_F(TvxHostTest, ACorruptCompressedBodyIsNamedApartFromACutFile) {
+    tvxtest::OldRecord record;
+    record.tag = tvx::fourcc("ZZZZ");
+    record.payload = {'a', 0};
+    std::vector<tvxtest::ByteRange> ranges;
+    tvxtest::Bytes decoded = tvxtest::old_list({record, record}, true, true, &ranges);
+    ASSERT_EQ(ranges.size(), 2u);
+    decoded.resize(ranges[1].begin + 6);
+    tvxtest::WorldFileOptions options;
+    options.version = "0200";
+    const tvxtest::Bytes file = tvxtest::world_file(tvxtest::lz_encode(decoded), options);
+    std::ofstream(world_, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
+                           "src=" + world_, "width=40", "height=30", "--frames=20"});
+    EXPECT_EQ(o.code, 6) << o.errors;
+    EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ +
+                            ": the plug-in aborted the load: the compressed data ended early or is corrupt (byte " +
+                            std::to_string(file.size()) + ")\n");
 }
 
 struct TwoWorldsCase {
