@@ -489,7 +489,7 @@ TEST_F(TvxHostTest, ACorruptCompressedBodyIsNamedApartFromACutFile) {
                            "src=" + world_, "width=40", "height=30", "--frames=20"});
     EXPECT_EQ(o.code, 6) << o.errors;
     EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ +
-                            ": the plug-in aborted the load: the compressed data ended early or is corrupt (byte " +
+                            ": the plug-in aborted the load: the compressed data ended early or is corrupt (record \"ZZZZ\", byte " +
                             std::to_string(file.size()) + ")\n");
 }
 
