@@ -384,18 +384,17 @@ TVX_AVX2 int32_t line_runs(const WideChainBatch& b, const WideLineSpan& span, Ne
 // test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones.
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 TVX_AVX2 int32_t line_span(const WideChainBatch& b, const WideLineSpan& span) {
-    const uint64_t bits = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, 0, span.count);
-    if (bits == 0) return 0;
-    return line_runs<kRamp, kTransparent, kBilinear>(b, span, WordChanges{bits, span.count});
+    return tested_span<kTest, kUpdate>(span, [&](auto changes) __attribute__((target("avx2"), always_inline)) {
+        return line_runs<kRamp, kTransparent, kBilinear>(b, span, changes);
+    });
 }
 
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 TVX_AVX2 int32_t long_line_span(const WideChainBatch& b, const WideLineSpan& span) {
-    const int32_t n = span.count;
-    uint64_t bits[kLineSpanPixels / 64];
-    const uint64_t any = span_words<kTest, kUpdate>(span.depth, span.z, span.dz, n, bits);
-    if (any == 0) return 0;
-    return line_runs<kRamp, kTransparent, kBilinear>(b, span, WordsChanges{bits, n});
+    return tested_long_span<kTest, kUpdate, kLineSpanPixels>(
+        span, [&](auto changes) __attribute__((target("avx2"), always_inline)) {
+            return line_runs<kRamp, kTransparent, kBilinear>(b, span, changes);
+        });
 }
 
 // The span loops built for AVX2 alone and with the 512-bit extensions' registers, as the batch

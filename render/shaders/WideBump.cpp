@@ -441,18 +441,17 @@ TVX_AVX2 int32_t bump_line_runs(const WideBumpLanes& l, const WideLineSpan& span
 // test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones.
 template <bool kTransparent, bool kByIndex, bool kFewRegisters, bool kTest, bool kUpdate>
 TVX_AVX2 int32_t bump_line_span(const WideBumpLanes& l, const WideLineSpan& span) {
-    const uint64_t bits = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, 0, span.count);
-    if (bits == 0) return 0;
-    return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, WordChanges{bits, span.count});
+    return tested_span<kTest, kUpdate>(span, [&](auto changes) __attribute__((target("avx2"), always_inline)) {
+        return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, changes);
+    });
 }
 
 template <bool kTransparent, bool kByIndex, bool kFewRegisters, bool kTest, bool kUpdate>
 TVX_AVX2 int32_t long_bump_line_span(const WideBumpLanes& l, const WideLineSpan& span) {
-    const int32_t n = span.count;
-    uint64_t bits[kLineSpanPixels / 64];
-    const uint64_t any = span_words<kTest, kUpdate>(span.depth, span.z, span.dz, n, bits);
-    if (any == 0) return 0;
-    return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, WordsChanges{bits, n});
+    return tested_long_span<kTest, kUpdate, kLineSpanPixels>(
+        span, [&](auto changes) __attribute__((target("avx2"), always_inline)) {
+            return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, changes);
+        });
 }
 
 // The loop built twice: for AVX2 alone, and with the 32 vector registers of the 512-bit
