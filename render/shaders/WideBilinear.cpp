@@ -381,20 +381,13 @@ TVX_AVX2 int32_t line_runs(const WideChainBatch& b, const WideLineSpan& span, Ne
 }
 
 // One span's depth test and its visible runs' pixels: the runs are the stretches of ones of the
-// test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones.
-template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+// test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones (kLong).
+template <bool kLong, bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 TVX_AVX2 int32_t line_span(const WideChainBatch& b, const WideLineSpan& span) {
-    return tested_span<kTest, kUpdate>(span, [&](auto changes) __attribute__((target("avx2"), always_inline)) {
+    const auto runs = [&](auto changes) __attribute__((target("avx2"), always_inline)) {
         return line_runs<kRamp, kTransparent, kBilinear>(b, span, changes);
-    });
-}
-
-template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
-TVX_AVX2 int32_t long_line_span(const WideChainBatch& b, const WideLineSpan& span) {
-    return tested_long_span<kTest, kUpdate, kLineSpanPixels>(
-        span, [&](auto changes) __attribute__((target("avx2"), always_inline)) {
-            return line_runs<kRamp, kTransparent, kBilinear>(b, span, changes);
-        });
+    };
+    return tested_span<kTest, kUpdate, kLong, kLineSpanPixels>(span, runs);
 }
 
 // The span loops built for AVX2 alone and with the 512-bit extensions' registers, as the batch
@@ -402,25 +395,25 @@ TVX_AVX2 int32_t long_line_span(const WideChainBatch& b, const WideLineSpan& spa
 // values in registers.
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 __attribute__((target("avx2"), noinline)) int32_t long_line_span_avx2(const WideChainBatch& b, const WideLineSpan& span) {
-    return long_line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<true, kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
 }
 
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 __attribute__((target("avx2"))) int32_t line_span_avx2(const WideChainBatch& b, const WideLineSpan& span) {
     if (span.count > 64) return long_line_span_avx2<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
-    return line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<false, kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
 }
 
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 __attribute__((target(TVX_EVEX_TARGET), noinline)) int32_t long_line_span_evex(const WideChainBatch& b,
                                                                               const WideLineSpan& span) {
-    return long_line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<true, kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
 }
 
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 __attribute__((target(TVX_EVEX_TARGET))) int32_t line_span_evex(const WideChainBatch& b, const WideLineSpan& span) {
     if (span.count > 64) return long_line_span_evex<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
-    return line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<false, kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
 }
 
 template <bool kTest, bool kUpdate>

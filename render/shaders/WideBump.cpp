@@ -438,20 +438,13 @@ TVX_AVX2 int32_t bump_line_runs(const WideBumpLanes& l, const WideLineSpan& span
 }
 
 // One span's depth test and its visible runs' pixels: the runs are the stretches of ones of the
-// test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones.
-template <bool kTransparent, bool kByIndex, bool kFewRegisters, bool kTest, bool kUpdate>
+// test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones (kLong).
+template <bool kLong, bool kTransparent, bool kByIndex, bool kFewRegisters, bool kTest, bool kUpdate>
 TVX_AVX2 int32_t bump_line_span(const WideBumpLanes& l, const WideLineSpan& span) {
-    return tested_span<kTest, kUpdate>(span, [&](auto changes) __attribute__((target("avx2"), always_inline)) {
+    const auto runs = [&](auto changes) __attribute__((target("avx2"), always_inline)) {
         return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, changes);
-    });
-}
-
-template <bool kTransparent, bool kByIndex, bool kFewRegisters, bool kTest, bool kUpdate>
-TVX_AVX2 int32_t long_bump_line_span(const WideBumpLanes& l, const WideLineSpan& span) {
-    return tested_long_span<kTest, kUpdate, kLineSpanPixels>(
-        span, [&](auto changes) __attribute__((target("avx2"), always_inline)) {
-            return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, changes);
-        });
+    };
+    return tested_span<kTest, kUpdate, kLong, kLineSpanPixels>(span, runs);
 }
 
 // The loop built twice: for AVX2 alone, and with the 32 vector registers of the 512-bit
@@ -484,25 +477,25 @@ void wide_bump(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32
 // which keeps the shorter ones' values in registers.
 template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
 __attribute__((target("avx2"), noinline)) int32_t long_bump_line_avx2(const WideBumpLanes& l, const WideLineSpan& span) {
-    return long_bump_line_span<kTransparent, kByIndex, true, kTest, kUpdate>(l, span);
+    return bump_line_span<true, kTransparent, kByIndex, true, kTest, kUpdate>(l, span);
 }
 
 template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
 __attribute__((target("avx2"))) int32_t bump_line_avx2(const WideBumpLanes& l, const WideLineSpan& span) {
     if (span.count > 64) return long_bump_line_avx2<kTransparent, kByIndex, kTest, kUpdate>(l, span);
-    return bump_line_span<kTransparent, kByIndex, true, kTest, kUpdate>(l, span);
+    return bump_line_span<false, kTransparent, kByIndex, true, kTest, kUpdate>(l, span);
 }
 
 template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
 __attribute__((target(TVX_EVEX_TARGET), noinline)) int32_t long_bump_line_evex(const WideBumpLanes& l,
                                                                               const WideLineSpan& span) {
-    return long_bump_line_span<kTransparent, kByIndex, false, kTest, kUpdate>(l, span);
+    return bump_line_span<true, kTransparent, kByIndex, false, kTest, kUpdate>(l, span);
 }
 
 template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
 __attribute__((target(TVX_EVEX_TARGET))) int32_t bump_line_evex(const WideBumpLanes& l, const WideLineSpan& span) {
     if (span.count > 64) return long_bump_line_evex<kTransparent, kByIndex, kTest, kUpdate>(l, span);
-    return bump_line_span<kTransparent, kByIndex, false, kTest, kUpdate>(l, span);
+    return bump_line_span<false, kTransparent, kByIndex, false, kTest, kUpdate>(l, span);
 }
 
 template <bool kByIndex, bool kFewRegisters>

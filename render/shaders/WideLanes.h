@@ -207,22 +207,20 @@ struct WordsChanges {
 };
 
 // One line span's depth test, then `runs(next_change)` over the stretches of ones of the test's
-// mask: one word for spans of up to 64 pixels (tested_span), a word per 64 pixels for longer ones
-// of at most kMaxPixels (tested_long_span). Answers what `runs` answers, 0 when none shows.
-template <bool kTest, bool kUpdate, class Span, class Runs>
+// mask: one word for spans of up to 64 pixels, a word per 64 pixels for longer ones (kLong) of at
+// most kMaxPixels. Answers what `runs` answers, 0 when none shows.
+template <bool kTest, bool kUpdate, bool kLong, int32_t kMaxPixels, class Span, class Runs>
 TVX_AVX2 int32_t tested_span(const Span& span, Runs runs) {
-    const uint64_t bits = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, 0, span.count);
-    if (bits == 0) return 0;
-    return runs(WordChanges{bits, span.count});
-}
-
-template <bool kTest, bool kUpdate, int32_t kMaxPixels, class Span, class Runs>
-TVX_AVX2 int32_t tested_long_span(const Span& span, Runs runs) {
-    const int32_t n = span.count;
-    uint64_t bits[kMaxPixels / 64];
-    const uint64_t any = span_words<kTest, kUpdate>(span.depth, span.z, span.dz, n, bits);
-    if (any == 0) return 0;
-    return runs(WordsChanges{bits, n});
+    if constexpr (kLong) {
+        uint64_t bits[kMaxPixels / 64];
+        const uint64_t any = span_words<kTest, kUpdate>(span.depth, span.z, span.dz, span.count, bits);
+        if (any == 0) return 0;
+        return runs(WordsChanges{bits, span.count});
+    } else {
+        const uint64_t bits = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, 0, span.count);
+        if (bits == 0) return 0;
+        return runs(WordChanges{bits, span.count});
+    }
 }
 
 // The visible runs of a span of n pixels, whose stretches `next_change` finds, as the record writer
