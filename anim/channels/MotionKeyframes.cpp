@@ -66,13 +66,12 @@ void set_blend_pose(bool blending, const CTvx_Matrix& m, CTvx_Quaternion& rotati
 
 // ---- keyframe play ----
 
-CTvx_MotionKeyframes::CTvx_MotionKeyframes()
-    : CTvx_MotionChannel(tvx::anim::kChannelKeyframes), motion_name_(tvx::copy_text("Default motion")) {}
-
-void CTvx_MotionKeyframes::SetNode(SWmovable* node) {
+void CTvx_KeyframeSource::SetNode(SWmovable* node) {
     node_.set(node);
     node_given_ = node != nullptr;
 }
+
+CTvx_MotionKeyframes::CTvx_MotionKeyframes() : CTvx_MotionChannel(tvx::anim::kChannelKeyframes) {}
 
 void CTvx_MotionKeyframes::InvalidateDuration() {
     const float range = retarget_ ? retargeted_ : float(double(range_span(start_, end_)) * kRangeFrameMs);
@@ -179,8 +178,7 @@ void CTvx_MotionKeyframes::Reset(bool soft) {
 CTvx_MotionChannel* CTvx_MotionKeyframes::Clone() {
     auto* c = new CTvx_MotionKeyframes();
     Copy(c);
-    c->motion_.set(motion_.get());
-    c->hierarchy_ = hierarchy_;
+    copy_source_to(*c);
     c->record_byte_a_ = record_byte_a_;
     c->record_byte_b_ = record_byte_b_;
     c->record_word_ = record_word_;
@@ -232,13 +230,7 @@ void CTvx_MotionKeyframes::LoadTag(uint32_t tag, CTvx_HunkFile* record) {
 
 // ---- jump-to ----
 
-CTvx_MotionKeyframesJumpTo::CTvx_MotionKeyframesJumpTo()
-    : CTvx_MotionChannel(tvx::anim::kChannelJumpTo), motion_name_(tvx::copy_text("Default motion")) {}
-
-void CTvx_MotionKeyframesJumpTo::SetNode(SWmovable* node) {
-    node_.set(node);
-    node_given_ = node != nullptr;
-}
+CTvx_MotionKeyframesJumpTo::CTvx_MotionKeyframesJumpTo() : CTvx_MotionChannel(tvx::anim::kChannelJumpTo) {}
 
 void CTvx_MotionKeyframesJumpTo::take_target_pose() {
     SWmotion* motion = motion_.get();
@@ -299,8 +291,7 @@ void CTvx_MotionKeyframesJumpTo::Reset(bool soft) {
 CTvx_MotionChannel* CTvx_MotionKeyframesJumpTo::Clone() {
     auto* c = new CTvx_MotionKeyframesJumpTo();
     Copy(c);
-    c->motion_.set(motion_.get());
-    c->hierarchy_ = hierarchy_;
+    copy_source_to(*c);
     c->target_ = target_;
     c->transition_ = transition_;
     c->record_byte_ = record_byte_;

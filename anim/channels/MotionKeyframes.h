@@ -11,7 +11,36 @@
 
 #include <cstdint>
 
-class CTvx_MotionKeyframes : public CTvx_MotionChannel {
+// What both keyframe channels play: a motion, found by its name, on the node it moves, and
+// whether the node's hierarchy below it moves along.
+class CTvx_KeyframeSource {
+public:
+    const char* GetMotionName() const { return motion_name_.get(); }
+    void SetMotionName(const char* s) { motion_name_ = tvx::copy_text(s); }
+    bool GetHierarchy() const { return hierarchy_; }
+    void SetHierarchy(bool on) { hierarchy_ = on; }
+    SWmotion* GetMotion() const { return motion_.get(); }
+    void SetMotion(SWmotion* m) { motion_.set(m); }
+    SWmovable* GetNode() const { return node_.get(); }
+    void SetNode(SWmovable* node);
+
+protected:
+    // The node is gone once it was given and has died; the channel then stands still.
+    bool node_lost() const { return node_given_ && !node_; }
+    // A clone plays the same motion the same way; its node and name are its own to be given.
+    void copy_source_to(CTvx_KeyframeSource& clone) const {
+        clone.motion_.set(motion_.get());
+        clone.hierarchy_ = hierarchy_;
+    }
+
+    tvx::Text motion_name_ = tvx::copy_text("Default motion");
+    tvx::WeakLink<SWmotion> motion_;
+    tvx::nodes::MovableLink node_;
+    bool node_given_ = false;
+    bool hierarchy_ = true;
+};
+
+class CTvx_MotionKeyframes : public CTvx_MotionChannel, public CTvx_KeyframeSource {
 public:
     // Durations of key ranges count 30 frames per second with this constant, not the motion's.
     static constexpr double kRangeFrameMs = 33.333333333333336;
@@ -32,14 +61,6 @@ public:
     // The frame shown at a local time past the transition.
     uint32_t GetRelativeFrame(float position) const;
 
-    const char* GetMotionName() const { return motion_name_.get(); }
-    void SetMotionName(const char* s) { motion_name_ = tvx::copy_text(s); }
-    bool GetHierarchy() const { return hierarchy_; }
-    void SetHierarchy(bool on) { hierarchy_ = on; }
-    SWmotion* GetMotion() const { return motion_.get(); }
-    void SetMotion(SWmotion* m) { motion_.set(m); }
-    SWmovable* GetNode() const { return node_.get(); }
-    void SetNode(SWmovable* node);
 
     float GetTransictionTime() const { return transition_; }
     void SetTransictionTime(float ms);
@@ -62,31 +83,23 @@ protected:
     void LoadTag(uint32_t tag, CTvx_HunkFile* record) override;
 
 private:
-    // The node is gone once it was given and has died; the channel then stands still.
-    bool node_lost() const { return node_given_ && !node_; }
-
     CTvx_Matrix previous_inverse_;
     float transition_ = 0.0f;
     CTvx_Quaternion blend_rotation_;
     CTvx_Vector blend_translation_{0.0f, 0.0f, 0.0f};
-    tvx::Text motion_name_;
     int32_t start_ = 0;
     int32_t end_ = -1;
     float retargeted_ = 0.0f;
     bool retarget_ = false;
     CTvx_Matrix scratch_;
-    tvx::WeakLink<SWmotion> motion_;
-    tvx::nodes::MovableLink node_;
-    bool node_given_ = false;
     uint8_t record_byte_a_ = 0;
-    bool hierarchy_ = true;
     uint8_t record_byte_b_ = 0;
     bool position_flag_ = true;
     bool rotation_flag_ = true;
     uint32_t record_word_ = 0;
 };
 
-class CTvx_MotionKeyframesJumpTo : public CTvx_MotionChannel {
+class CTvx_MotionKeyframesJumpTo : public CTvx_MotionChannel, public CTvx_KeyframeSource {
 public:
     CTvx_MotionKeyframesJumpTo();
 
@@ -102,14 +115,6 @@ public:
     // With a duration above 0 the blend reaches the rotation and translation of m; else none.
     void SetTransictionInitialTransform(const CTvx_Matrix& m);
 
-    const char* GetMotionName() const { return motion_name_.get(); }
-    void SetMotionName(const char* s) { motion_name_ = tvx::copy_text(s); }
-    bool GetHierarchy() const { return hierarchy_; }
-    void SetHierarchy(bool on) { hierarchy_ = on; }
-    SWmotion* GetMotion() const { return motion_.get(); }
-    void SetMotion(SWmotion* m) { motion_.set(m); }
-    SWmovable* GetNode() const { return node_.get(); }
-    void SetNode(SWmovable* node);
 
     float GetTransictionTime() const { return transition_; }
     // Transition and duration; with a motion, the blend pose becomes the target key's.
@@ -124,7 +129,6 @@ protected:
     void LoadTag(uint32_t tag, CTvx_HunkFile* record) override;
 
 private:
-    bool node_lost() const { return node_given_ && !node_; }
     // The blend pose straight from the target key, when the transition is above 0 and a motion
     // is set.
     void take_target_pose();
@@ -133,12 +137,7 @@ private:
     float transition_ = 1000.0f;
     CTvx_Quaternion blend_rotation_;
     CTvx_Vector blend_translation_{0.0f, 0.0f, 0.0f};
-    tvx::Text motion_name_;
     int32_t target_ = -1;
-    tvx::WeakLink<SWmotion> motion_;
-    tvx::nodes::MovableLink node_;
-    bool node_given_ = false;
     uint8_t record_byte_ = 0;
-    bool hierarchy_ = true;
     uint32_t record_word_ = 0;
 };

@@ -43,13 +43,13 @@ int VoxSetup(VoxRTDecoder* d) {
     const VoxParam& cur = d->param;
     if (s.wRemaining == 0) {
         const float w = d->fEffectiveWarp;
-        if (!(w > 0.0f && w <= kMaxWarp)) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(!(w > 0.0f && w <= kMaxWarp));
         const int subframes = w < 1.0f ? 1 : int(std::ceil(w));
         int length = int(w * 180.0f / float(subframes));
         const int blocks = length / 60;
-        if (blocks < 1) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(blocks < 1);
         length = length / blocks * blocks;
-        if (length > kMaxSubframeLength) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(length > kMaxSubframeLength);
         s.wSubframesPerFrame = uint16_t(subframes);
         s.wRemaining = uint16_t(subframes);
         s.wLength = uint16_t(length);
@@ -92,7 +92,7 @@ int HarmSynFHTFloat(VoxSwsState& st, const float* A, const int32_t* phases, int 
                     int K, int F, float* out) {
     if ((F & 1) != (K & 1)) --F;
     if (F > K) F = K;
-    if (K < 1 || K > kMaxSubframeLength || F < 0 || !(pm > 0.0f) || !(pr > 0.0f)) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(K < 1 || K > kMaxSubframeLength || F < 0 || !(pm > 0.0f) || !(pr > 0.0f));
     const int l = F + (K - F) / 2;
     float oldSegment[kMaxSubframeLength], newSegment[kMaxSubframeLength];
     const TarvoiceTables& tables = tarvoice_tables();
@@ -115,10 +115,10 @@ int VoxSws(VoxRTDecoder* d, float* excitation) {
     VoxSubframe& s = d->subframe;
     VoxSwsState& st = d->sws;
     const int L = s.wLength, B = s.wBlocks;
-    if (B < 1 || L < B || L > kMaxSubframeLength) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(B < 1 || L < B || L > kMaxSubframeLength);
     const int K = L / B, K2 = K & ~1;
     const float p1 = s.fPitch, p0 = s.fPrevPitch, pv1 = s.fPv, pv0 = s.fPrevPv;
-    if (!(p1 > 0.0f) || !(p0 > 0.0f)) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(!(p1 > 0.0f) || !(p0 > 0.0f));
     float pr = p0;
     for (int j = 0; j < B; ++j) {
         const bool late = j >= B / 2;
@@ -134,12 +134,12 @@ int VoxSws(VoxRTDecoder* d, float* excitation) {
         int V = M * v, H = getnHarm(pm);
         if (H > kMaxHarmonics) H = kMaxHarmonics;
         if (V > H) V = H;
-        if (V < 0) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(V < 0);
 
         int32_t phases[kMaxHarmonics] = {};
         if (v > 0) {
             const int marked = ((v >> 1) + 1) * M - 1;
-            if (marked >= kMaxHarmonics) return VOX_CHECK_FAILED;
+            VOX_REFUSE_IF(marked >= kMaxHarmonics);
             phases[marked] = 7;
         }
         float a[kMaxHarmonics], b[kMaxHarmonics], A[kMaxHarmonics];
@@ -245,7 +245,7 @@ int VoxEnhance(const float* as, float pv, float p, int n, float* amps) {
     for (int k = 1; k <= kLpcOrder; ++k)
         if (as[k] == 0.0f) return VOX_OK;
     if (n == 0) return VOX_OK;
-    if (n < 0 || n > kMaxHarmonics || !(p > 0.0f)) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(n < 0 || n > kMaxHarmonics || !(p > 0.0f));
     float spectrum[66] = {};
     for (int k = 0; k <= kLpcOrder; ++k) spectrum[k] = as[k];
     if (RealFft(spectrum, 6) != VOX_OK) return VOX_CHECK_FAILED;

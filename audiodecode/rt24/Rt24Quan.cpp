@@ -104,7 +104,7 @@ int VoxUnQuan24(VoxQuan24State* state, VoxParam* param) {
     param->energy = c * 2.56f;
 
     const int n = getnHarm(param->pitch);
-    if (n < 1 || n > kMaxHarmonics) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(n < 1 || n > kMaxHarmonics);
     const float amp = float(std::sqrt(2.0 * double(param->energy) / double(n)));
     for (int i = 0; i < kMaxHarmonics; ++i) param->amplitudes[i] = i < n ? amp : 0.0f;
 

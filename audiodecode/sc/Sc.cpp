@@ -323,7 +323,7 @@ int16_t seekForward(const uint8_t* buffer, uint16_t readByte, uint16_t writeByte
 
 int copyCBuf2LBuf(const uint8_t* buffer, uint16_t* readByte, uint8_t* readBit, uint16_t length, int bits,
                   uint8_t* dest) {
-    if (dest == nullptr || bits < 0) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(dest == nullptr || bits < 0);
     const CBuffer cb{buffer, length, readByte, readBit};
     int i = 0;
     for (; i < bits / 8; ++i)

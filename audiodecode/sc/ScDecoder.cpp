@@ -100,7 +100,7 @@ int voxSetDecodeSC(DEC_MEM_BLK* s, int32_t rate) {
 }
 
 int VoxDecodeSC(DEC_MEM_BLK* s, SC_PARAM_MBLK* params, int16_t* pcm, uint16_t* samplesOut) {
-    if (s == nullptr || params == nullptr || pcm == nullptr || samplesOut == nullptr) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(s == nullptr || params == nullptr || pcm == nullptr || samplesOut == nullptr);
     *samplesOut = 0;
     if (s->iNewFrame) {
         s->fFrameWarpFactor = s->fWarpFactor;

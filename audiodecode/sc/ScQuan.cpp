@@ -19,7 +19,7 @@ constexpr float kInvTwoPi = 0.15915494f;
 
 int unpack(int32_t* indices, const int16_t* widths, int count, const uint8_t* buffer, uint16_t* byte,
            uint8_t* bit, uint16_t wrapLength, int16_t* continuation) {
-    if (indices == nullptr || continuation == nullptr) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(indices == nullptr || continuation == nullptr);
     const CBuffer cb{buffer, wrapLength, byte, bit};
     for (int i = 0; i < count; ++i) {
         uint8_t v = 0;
@@ -39,9 +39,8 @@ bool in_list(const int32_t* list, int32_t value) {
 // One rotated-scaled two-stage vector: the first-stage entry plus the second-stage entry turned
 // back by the entry's rotation and scale.
 int RS2StageVQ2Dec(const RSMSVQ_STAGE& stage, const int32_t* outCell, int32_t i1, int32_t i2, float* z) {
-    if (i1 < 0 || i1 >= stage.iFirstSize || stage.iFirstSize > 32 || i2 < 0 || i2 >= stage.iSecondSize ||
-        stage.iSecondSize > 32)
-        return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(i1 < 0 || i1 >= stage.iFirstSize || stage.iFirstSize > 32 || i2 < 0 || i2 >= stage.iSecondSize ||
+                  stage.iSecondSize > 32);
     // SelectOutCellCB
     const CodebookPair* second = in_list(outCell, i1) ? stage.pOutCell : stage.pInCell;
     const CodebookPair x = stage.pFirst[i1];
@@ -49,7 +48,7 @@ int RS2StageVQ2Dec(const RSMSVQ_STAGE& stage, const int32_t* outCell, int32_t i1
     // DeRotScaleVQ2
     const CodebookPair rs = stage.pRotScale[i1];
     const float norm = rs.a * rs.a + rs.b * rs.b;
-    if (!(norm > 0.0f)) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(!(norm > 0.0f));
     const float g = 1.0f / norm;
     z[0] = x.a + g * (rs.a * u.a - rs.b * u.b);
     z[1] = x.b + g * (rs.b * u.a + rs.a * u.b);
@@ -107,14 +106,14 @@ float UnQuanMidPitchSC3(float previousPitch, float pitch, float previousPv, floa
 }
 
 int Dim2VectorLUT(int32_t index, const CodebookPair* codebook, int32_t entries, float* out) {
-    if (codebook == nullptr || out == nullptr || index < 0 || index >= entries) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(codebook == nullptr || out == nullptr || index < 0 || index >= entries);
     out[0] = codebook[index].a;
     out[1] = codebook[index].b;
     return VOX_OK;
 }
 
 int VoxMSVQDecPred(const int32_t* indices, float* out, int order, float pv, const EnvelopeCodebooks& books) {
-    if (indices == nullptr || out == nullptr || order != kScOrder) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(indices == nullptr || out == nullptr || order != kScOrder);
     // Exactly 0.8 is not voiced.
     const int cls = pv > 0.8f ? 0 : 1;
     float z[kScOrder];
@@ -139,11 +138,10 @@ int VoxMSVQDecPred(const int32_t* indices, float* out, int order, float pv, cons
 }
 
 int VoxUnQuantSC3(const int32_t indices[kScBaseFields], const DEC_MEM_BLK* state, SC_PARAM_MBLK* params) {
-    if (indices == nullptr || state == nullptr || params == nullptr || state->pCodebooks == nullptr)
-        return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(indices == nullptr || state == nullptr || params == nullptr || state->pCodebooks == nullptr);
     const float prevPv = VoxGetDecPrevPvSC(state);
     const float prevPitch = VoxGetDecPrevPitchSC(state);
-    if (indices[2] < 0 || indices[2] > 15 || indices[0] < 0 || indices[0] > 255) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(indices[2] < 0 || indices[2] > 15 || indices[0] < 0 || indices[0] > 255);
     UnQuanPvSC3(indices[2], prevPv, &params->midSet.fPv, &params->endSet.fPv);
     params->endSet.fPitch = VoxUnQuanPitchSC3(indices[0]);
     params->midSet.fPitch = UnQuanMidPitchSC3(prevPitch, params->endSet.fPitch, prevPv, params->endSet.fPv);
@@ -161,7 +159,7 @@ int VoxSVQDecPhase(const int32_t codes[8], float errors[8], float endPhases[8]) 
             if (phase > kTwoPi) phase -= kTwoPi;
             endPhases[k] = phase;
         } else {
-            if (m - 16 >= 48) return VOX_CHECK_FAILED;
+            VOX_REFUSE_IF(m - 16 >= 48);
             const CodebookPair entry = kScPhaseCodebook[m - 16];
             errors[k] = sign ? -entry.a : entry.a;
             endPhases[k] = entry.b;
@@ -194,7 +192,7 @@ int VoxASKResiDec(float coefficients[12], const int32_t indices6[kScEnhancementF
 }
 
 int VoxUnQuantSC6(const int32_t indices[kScEnhancementFields], SC_PARAM_MBLK* params) {
-    if (indices == nullptr || params == nullptr) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(indices == nullptr || params == nullptr);
     float errors[8];
     if (VoxSVQDecPhase(indices + 2, errors, params->endSet.pfPhases) != VOX_OK) return VOX_CHECK_FAILED;
     VoxDecPhasePrediction(params->midSet.fPitch, params->endSet.fPitch, params->midSet.pfPhases,

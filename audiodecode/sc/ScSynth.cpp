@@ -72,7 +72,7 @@ int VoxHFRegeneration(HFREGEN_MBLK* hf, int mode, const ScHarmonicLayout& lay, c
         for (int k = 0; k < n; ++k) {
             u[k] = vev[k] - phase[k];
             const float x = logAmp[k] * 0.25f;
-            if (!fInvLog2InRange(x)) return VOX_CHECK_FAILED;
+            VOX_REFUSE_IF(!fInvLog2InRange(x));
             amp[k] = fInvLog2(x);
             const int s = table_step(u[k]);
             xr[k] = amp[k] * cos_table()[s];
@@ -232,7 +232,7 @@ void SetCurrentFrameStateSC(FADE_MBLK* fade, int32_t state) { fade->iCurrentFram
 int32_t GetLastFrameStateSC(const FADE_MBLK* fade) { return fade->iLastFrameState; }
 
 int VoxAskToEnv(const float coefficients[12], float gain, float logEnv[65], float phaseEnv[65]) {
-    if (coefficients == nullptr || logEnv == nullptr || phaseEnv == nullptr) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(coefficients == nullptr || logEnv == nullptr || phaseEnv == nullptr);
     // ASK2K
     float k[kScOrder];
     for (int i = 0; i < kScOrder; ++i) k[i] = std::sin(coefficients[i]);
@@ -308,13 +308,12 @@ ScHarmonicLayout ScLayout(float pitch, float voicing, int mode) {
 int VoxSWSynth(HFREGEN_MBLK* hf, int mode, float* out, const float* vevPhases, float* waveform_1, float pitch,
                float voicing, float* logEnv, const float* env_1, float* phaseEnv, const float* phase_1,
                float position, int reset, int32_t* seed) {
-    if (hf == nullptr || out == nullptr || vevPhases == nullptr || waveform_1 == nullptr || logEnv == nullptr ||
-        env_1 == nullptr || phaseEnv == nullptr || phase_1 == nullptr || seed == nullptr)
-        return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(hf == nullptr || out == nullptr || vevPhases == nullptr || waveform_1 == nullptr || logEnv == nullptr ||
+                  env_1 == nullptr || phaseEnv == nullptr || phase_1 == nullptr || seed == nullptr);
     // Periods from the pitch table lie between 8 and 160 samples.
-    if (!(pitch >= 7.0f && pitch <= 161.0f) || !(voicing >= 0.0f && voicing <= 1.0f)) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(!(pitch >= 7.0f && pitch <= 161.0f) || !(voicing >= 0.0f && voicing <= 1.0f));
     const ScHarmonicLayout lay = ScLayout(pitch, voicing, mode);
-    if (lay.nh < 1 || lay.N < 1 || lay.N > kScMaxComponents) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(lay.nh < 1 || lay.N < 1 || lay.N > kScMaxComponents);
     // The cut-off can give one voiced harmonic more than there are harmonics.
     const int nv = lay.nv < 0 ? 0 : (lay.nv < lay.nh ? lay.nv : lay.nh);
     const float noise = fSetKLFactor(pitch, lay.fs);
@@ -328,7 +327,7 @@ int VoxSWSynth(HFREGEN_MBLK* hf, int mode, float* out, const float* vevPhases, f
         f += lay.f0;
         const float q = CalcWarpedFreq(f) * 0.25f;
         const float qi = std::floor(q);
-        if (!(qi >= 0.0f && qi < 64.0f)) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(!(qi >= 0.0f && qi < 64.0f));
         const int i = int(qi);
         const float t = q - qi;
         const float cur = logEnv[i] + (logEnv[i + 1] - logEnv[i]) * t;
@@ -349,7 +348,7 @@ int VoxSWSynth(HFREGEN_MBLK* hf, int mode, float* out, const float* vevPhases, f
     for (int h = 0; h < lay.nvev; ++h) phase[h] += u[h];
     PhaseJitter(pitch, phase, lay.nvev, lay.nh);
     for (int h = 0; h < lay.nh; ++h) {
-        if (!fInvLog2InRange(amp[h])) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(!fInvLog2InRange(amp[h]));
         amp[h] = fInvLog2(amp[h]);
     }
 
@@ -375,11 +374,11 @@ int VoxSWSynth(HFREGEN_MBLK* hf, int mode, float* out, const float* vevPhases, f
 
 int SubFrameSynth(DEC_MEM_BLK* s, const SC_PARAM_MBLK* params, float* out, float* logEnv, float* phaseEnv,
                   int* count) {
-    if (s == nullptr || params == nullptr || out == nullptr || count == nullptr) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(s == nullptr || params == nullptr || out == nullptr || count == nullptr);
     const float length = 160.0f * s->fFrameWarpFactor;
     float pos = s->fFramePos;
     for (int attempt = 0; attempt < 2 && pos <= length; ++attempt) {
-        if (*count < 0 || *count + kScSubframeLength > kScFrameLength) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(*count < 0 || *count + kScSubframeLength > kScFrameLength);
         const float r = pos / length;
         const SC_PARAM_SET* set;
         float pitchBefore;
@@ -452,19 +451,19 @@ int16_t ScToPcm(float x) {
 }
 
 int PreOutputManagerSC(const float* saveBuffer, int32_t held, int16_t* pcm) {
-    if (saveBuffer == nullptr || pcm == nullptr || held < 0 || held > kScMaxHeldSamples) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(saveBuffer == nullptr || pcm == nullptr || held < 0 || held > kScMaxHeldSamples);
     for (int i = 0; i < held; ++i) pcm[i] = ScToPcm(saveBuffer[i]);
     return VOX_OK;
 }
 
 int PostOutputManagerSC(float* saveBuffer, int32_t* held, int32_t newSamples, int16_t* pcm, uint16_t* samplesOut) {
-    if (saveBuffer == nullptr || held == nullptr || pcm == nullptr || samplesOut == nullptr) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(saveBuffer == nullptr || held == nullptr || pcm == nullptr || samplesOut == nullptr);
     const int32_t h = *held;
-    if (h < 0 || h > kScMaxHeldSamples || newSamples < 0 || newSamples > kScFrameLength) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(h < 0 || h > kScMaxHeldSamples || newSamples < 0 || newSamples > kScFrameLength);
     if (h + newSamples >= kScFrameLength) {
         const int32_t take = kScFrameLength - h;
         const int32_t rest = newSamples - take;
-        if (rest > kScMaxHeldSamples) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(rest > kScMaxHeldSamples);
         for (int32_t i = 0; i < take; ++i) pcm[h + i] = ScToPcm(saveBuffer[i]);
         std::memmove(saveBuffer, saveBuffer + take, sizeof(float) * size_t(rest));
         *held = rest;

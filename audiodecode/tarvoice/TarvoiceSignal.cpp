@@ -9,13 +9,25 @@
 
 using namespace tvx::audiodecode;
 
+namespace {
+thread_local VoxRefusal t_last_refusal;
+}  // namespace
+
+int VoxRefuse(const char* function, const char* check) {
+    t_last_refusal = VoxRefusal{function, check};
+    return VOX_CHECK_FAILED;
+}
+
+VoxRefusal VoxLastRefusal() { return t_last_refusal; }
+
+void VoxClearRefusal() { t_last_refusal = VoxRefusal{}; }
+
 int BitUnpackCBuffer(const CBuffer* buffer, uint8_t* out, int width) {
-    if (out == nullptr) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(out == nullptr);
     *out = 0;
-    if (buffer == nullptr || buffer->pBuffer == nullptr || buffer->pwReadByte == nullptr ||
-        buffer->pchReadBit == nullptr || buffer->wBufferSize == 0 || *buffer->pwReadByte >= buffer->wBufferSize ||
-        *buffer->pchReadBit > 7 || width < 0 || width > 8)
-        return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(buffer == nullptr || buffer->pBuffer == nullptr || buffer->pwReadByte == nullptr ||
+                  buffer->pchReadBit == nullptr || buffer->wBufferSize == 0 || *buffer->pwReadByte >= buffer->wBufferSize ||
+                  *buffer->pchReadBit > 7 || width < 0 || width > 8);
     const unsigned s = *buffer->pchReadBit;
     const unsigned mask = (1u << width) - 1u;
     unsigned byte = *buffer->pwReadByte;
@@ -86,7 +98,7 @@ void complex_fft(float* z, unsigned m, int sign, const float* tw) {
 }  // namespace
 
 int RealFft(std::span<float> data, int log2N) {
-    if (!fft_size_ok(data, log2N)) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(!fft_size_ok(data, log2N));
     const float* tw = tarvoice_tables().twiddle;
     const unsigned n = 1u << log2N, m = n / 2, stride = 512 / n;
     float* z = data.data();
@@ -114,7 +126,7 @@ int RealFft(std::span<float> data, int log2N) {
 }
 
 int RealInverseFft(std::span<float> data, int log2N, int flags) {
-    if (!fft_size_ok(data, log2N)) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(!fft_size_ok(data, log2N));
     const float* tw = tarvoice_tables().twiddle;
     const unsigned n = 1u << log2N, m = n / 2, stride = 512 / n;
     float* z = data.data();
@@ -146,14 +158,13 @@ int RealInverseFft(std::span<float> data, int log2N, int flags) {
 int VoxFHTkrnl(std::span<const float> amps, std::span<const int32_t> phaseIdx, int count, std::span<float> out,
                int log2N, std::span<const float> weights, std::span<const float> sinTable,
                std::span<const float> cosTable) {
-    if (!fft_size_ok(out, log2N) || count < 0 || count >= (1 << log2N) / 2 || amps.size() < size_t(count) ||
-        phaseIdx.size() < size_t(count) || weights.size() < size_t(count))
-        return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(!fft_size_ok(out, log2N) || count < 0 || count >= (1 << log2N) / 2 || amps.size() < size_t(count) ||
+                  phaseIdx.size() < size_t(count) || weights.size() < size_t(count));
     const size_t n = (size_t(1) << log2N) + 2;
     for (size_t i = 0; i < n; ++i) out[i] = 0.0f;
     for (int j = 0; j < count; ++j) {
         const int32_t p = phaseIdx[size_t(j)];
-        if (p < 0 || size_t(p) >= sinTable.size() || size_t(p) >= cosTable.size()) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(p < 0 || size_t(p) >= sinTable.size() || size_t(p) >= cosTable.size());
         const float x = amps[size_t(j)] * weights[size_t(j)];
         out[size_t(2 * j + 2)] = x * sinTable[size_t(p)];
         out[size_t(2 * j + 3)] = -x * cosTable[size_t(p)];
@@ -163,14 +174,13 @@ int VoxFHTkrnl(std::span<const float> amps, std::span<const int32_t> phaseIdx, i
 
 int PolyCycleIntp(std::span<float> out, int n, std::span<float> table, int log2Len, float step, float phase,
                   float* phaseOut) {
-    if (log2Len < 0 || log2Len > kMaxCycleLog2 || n < 0 || out.size() < size_t(n) || phaseOut == nullptr)
-        return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(log2Len < 0 || log2Len > kMaxCycleLog2 || n < 0 || out.size() < size_t(n) || phaseOut == nullptr);
     const uint32_t len = 1u << log2Len;
-    if (table.size() < size_t(len) + 4) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(table.size() < size_t(len) + 4);
     const float start = float(len) * phase;
     const float stepScaled = step * 65536.0f;
     // The negated comparisons also refuse NaN.
-    if (!(std::fabs(start) < kMaxCycleStart) || !(std::fabs(stepScaled) < 2147483648.0f)) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(!(std::fabs(start) < kMaxCycleStart) || !(std::fabs(stepScaled) < 2147483648.0f));
     float* cycle = table.data() + 1;
     cycle[len] = cycle[0];
     cycle[len + 1] = cycle[1 % len];
@@ -196,11 +206,10 @@ int PolyCycleIntp(std::span<float> out, int n, std::span<float> table, int log2L
 
 int OlAdd(std::span<const float> fadeOut, std::span<const float> fadeIn, int overlapLen, int frameLen,
           std::span<float> out) {
-    if (overlapLen < 0 || frameLen < overlapLen) return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(overlapLen < 0 || frameLen < overlapLen);
     const int d = frameLen - overlapLen, tail = d / 2, head = d - tail;
-    if (fadeOut.size() < size_t(head + overlapLen) || fadeIn.size() < size_t(overlapLen + tail) ||
-        out.size() < size_t(frameLen))
-        return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(fadeOut.size() < size_t(head + overlapLen) || fadeIn.size() < size_t(overlapLen + tail) ||
+                  out.size() < size_t(frameLen));
     for (int k = 0; k < head; ++k) out[size_t(k)] += fadeOut[size_t(k)];
     if (overlapLen > 0) {
         // The weights step by the float 1/overlapLen rather than being recomputed per sample.
@@ -248,18 +257,17 @@ void L2Scale(std::span<float> x, float energy) {
 
 int SpecIntLn(float pitchOld, float pitchNew, int nNew, std::span<const float> ampOld, std::span<float> ampNew,
               int nMax) {
-    if (!(pitchOld > 0.0f) || !(pitchNew > 0.0f) || nNew < 0 || nNew > nMax || ampNew.size() < size_t(nMax))
-        return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(!(pitchOld > 0.0f) || !(pitchNew > 0.0f) || nNew < 0 || nNew > nMax || ampNew.size() < size_t(nMax));
     int i = 0;
     if (pitchOld == pitchNew) {
-        if (ampOld.size() < size_t(nNew)) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(ampOld.size() < size_t(nNew));
         for (; i < nNew; ++i) ampNew[size_t(i)] = ampOld[size_t(i)];
     } else {
         const float ratio = pitchOld / pitchNew;
-        if (!(ratio < kMaxPitchRatio) || ampOld.empty()) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(!(ratio < kMaxPitchRatio) || ampOld.empty());
         const int64_t r = int64_t(ratio * 16777216.0f);
         // The old array must reach the last new harmonic's position.
-        if (nNew > 0 && uint64_t((int64_t(nNew) * r) >> 24) >= ampOld.size()) return VOX_CHECK_FAILED;
+        VOX_REFUSE_IF(nNew > 0 && uint64_t((int64_t(nNew) * r) >> 24) >= ampOld.size());
         int64_t g = r;
         for (; g <= (int64_t(1) << 24) && i < nNew; ++i, g += r)
             ampNew[size_t(i)] = float(g) * (1.0f / 16777216.0f) * ampOld[0];
@@ -274,16 +282,14 @@ int SpecIntLn(float pitchOld, float pitchNew, int nNew, std::span<const float> a
 }
 
 int ScalarLUT(std::span<const float> table, int length, int index, float* value) {
-    if (value == nullptr || length < 1 || size_t(length) > table.size() || index < 0 || index >= length)
-        return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(value == nullptr || length < 1 || size_t(length) > table.size() || index < 0 || index >= length);
     *value = table[size_t(index)];
     return VOX_OK;
 }
 
 int VoxLspToAsEven(std::span<const float> lsf, int order, float scale, std::span<float> as) {
-    if (order < 2 || order > kMaxLspOrder || order % 2 != 0 || lsf.size() < size_t(order) ||
-        as.size() < size_t(order) + 1)
-        return VOX_CHECK_FAILED;
+    VOX_REFUSE_IF(order < 2 || order > kMaxLspOrder || order % 2 != 0 || lsf.size() < size_t(order) ||
+                  as.size() < size_t(order) + 1);
     // P collects the even-indexed frequencies and Q the odd ones; each is a product of quadratic
     // factors 1 - 2 cos(w) z^-1 + z^-2, then multiplied by (1 + z^-1) or (1 - z^-1).
     float p[kMaxLspOrder + 2] = {1.0f};

@@ -12,6 +12,25 @@
 constexpr int VOX_OK = 0;
 constexpr int VOX_CHECK_FAILED = 1;
 
+// Which check refused, kept per thread as errno is: every check site answers VOX_CHECK_FAILED,
+// so the code alone cannot tell a bad frame index from an unfit buffer. A caller that sees the
+// code (or a test, or a fuzz reproducer) asks VoxLastRefusal for the function and the check as
+// it stands in the source. A call that only passes on a callee's refusal leaves it as it was.
+struct VoxRefusal {
+    const char* function = nullptr;  // null before any refusal on this thread
+    const char* check = nullptr;
+};
+// Notes the refusal and answers VOX_CHECK_FAILED.
+int VoxRefuse(const char* function, const char* check);
+VoxRefusal VoxLastRefusal();
+void VoxClearRefusal();
+
+// Refuses, naming the check, when `cond` holds. A macro only to quote the check's own text.
+#define VOX_REFUSE_IF(cond)                             \
+    do {                                                \
+        if (cond) return VoxRefuse(__func__, #cond);    \
+    } while (0)
+
 // RealInverseFft flag: leave the result unscaled.
 constexpr int VOX_IFFT_NO_SCALE = 8;
 

@@ -127,8 +127,12 @@ int32_t CTvx_ContainerBase::load_world(CTvx_File* file, const CTvx_Stream* pipe,
     bool complete = true;
     // Below "0300" the body is one LZ stream of nested record lists.
     if (v < kVersion0300) {
-        answer = load_old_generation(top, file) ? 1 : 0;
-        complete = top.IsError() != -1;
+        bool body_failed = false;
+        answer = load_old_generation(top, file, body_failed) ? 1 : 0;
+        // The body's records are read through its LZ view: a view that came up short inside a
+        // record (its compressed data ended early or is corrupt) has failed the load as a file
+        // cut short fails it.
+        complete = top.IsError() != -1 && !body_failed;
     } else {
         complete = load_records(top, file);
     }
@@ -140,20 +144,25 @@ int32_t CTvx_ContainerBase::load_world(CTvx_File* file, const CTvx_Stream* pipe,
         answer = status_ = tvx::kStatusReadError;
         if (header_cut)
             fault_ = tvx::LoadFault{tvx::FaultReason::kHeaderCut, 0, file->GetBytesArrived()};
+        else if (top.GetCut())
+            // A record refused earlier did not end the load; the cut did.
+            fault_ = top.GetCut();
         else if (top.GetFault())
             fault_ = top.GetFault();
         else
-            fault_ = tvx::LoadFault{tvx::FaultReason::kSourceEnded, 0, top.GetOffset()};
+            fault_ = tvx::LoadFault{tvx::FaultReason::kRecordUnreadable, 0, top.GetOffset()};
     }
     return answer;
 }
 
-bool CTvx_ContainerBase::load_old_generation(CTvx_HunkFile& top, CTvx_File* file) {
+bool CTvx_ContainerBase::load_old_generation(CTvx_HunkFile& top, CTvx_File* file, bool& body_failed) {
     CTvx_HunkFile body(&top, char(1));
     // The first tag makes the byte source read the preamble, which holds the total length.
     body.PeekType();
     total_length_ = file ? file->GetFileLength() : 0;
-    return LoadChildren(&body);
+    const bool loaded = LoadChildren(&body);
+    body_failed = body.IsError() == -1;
+    return loaded;
 }
 
 CTvx_ContainerBase::TagRead CTvx_ContainerBase::read_tag(CTvx_HunkFile& top, uint32_t& tag) {

@@ -98,7 +98,7 @@ private:
 
     int32_t load_world(CTvx_File* file, const CTvx_Stream* pipe, uint32_t version, uint32_t magic);
     // The body of an old-generation file: one LZ stream of nested record lists. Answers true.
-    bool load_old_generation(CTvx_HunkFile& top, CTvx_File* file);
+    bool load_old_generation(CTvx_HunkFile& top, CTvx_File* file, bool& body_failed);
     // The flat record sequence of generation "0300". False when the file ended inside a record.
     bool load_records(CTvx_HunkFile& top, CTvx_File* file);
     static TagRead read_tag(CTvx_HunkFile& top, uint32_t& tag);

@@ -141,10 +141,25 @@ CTvx_HunkFile::~CTvx_HunkFile() {
     delete[] ahead_;
 }
 
-void CTvx_HunkFile::Fault(tvx::FaultReason reason) {
+void CTvx_HunkFile::Fault(tvx::FaultReason reason) const {
     tvx::LoadFault& kept = fault_root_->fault_;
     if (kept || reason == tvx::FaultReason::kNone) return;
     kept = tvx::LoadFault{reason, fault_root_->record_tag_, GetOffset()};
+}
+
+void CTvx_HunkFile::source_short() {
+    status_ = -1;
+    // Bytes that come through a decoder (this view's own, or one that a hunk nested in it reads
+    // through) fell short because the decoded data did.
+    for (const CTvx_HunkFile* h = this; h; h = h->source_) {
+        if (h->decompressor_) {
+            Fault(tvx::FaultReason::kCompressedEnded);
+            return;
+        }
+    }
+    const tvx::LoadFault at{tvx::FaultReason::kSourceEnded, fault_root_->record_tag_, GetOffset()};
+    if (!fault_root_->cut_) fault_root_->cut_ = at;
+    if (!fault_root_->fault_) fault_root_->fault_ = at;
 }
 
 int64_t CTvx_HunkFile::GetOffset() const {

@@ -98,8 +98,13 @@ public:
     // The first fault met anywhere in this hunk's nest, kept by the nest's top reader as zlib
     // keeps its message: a source that came up short, or what a reader notes with Fault.
     const tvx::LoadFault& GetFault() const { return fault_root_->fault_; }
-    // Notes a fault at the byte this hunk reads next, unless the nest has one already.
-    void Fault(tvx::FaultReason reason);
+    // The first time the byte source itself came up short in this nest (a file or stream cut),
+    // kept apart from refusals inside records, which a load may survive: a load that fails for
+    // a cut names the cut even after such a refusal.
+    const tvx::LoadFault& GetCut() const { return fault_root_->cut_; }
+    // Notes a fault at the byte this hunk reads next, unless the nest has one already. Const, as
+    // a check that only asks (Fits) notes its refusal too; the fault lives in the nest's top.
+    void Fault(tvx::FaultReason reason) const;
     // The record the nest is reading now, which a fault names (0: between records).
     void SetRecordTag(uint32_t tag) { fault_root_->record_tag_ = tag; }
     // The byte of the file (or buffer) this hunk reads next; a decompressing view answers where
@@ -116,8 +121,11 @@ public:
     // and n values of `bytes_each` bytes no more than the bytes left in this hunk. A view with no
     // size of its own (a decompressing one) bounds only by the cap: its readers must still take
     // values piece by piece, so that memory grows only as bytes arrive.
+    // A refusal is noted as the nest's fault.
     bool Fits(int64_t n, int64_t bytes_each, int64_t cap) const {
-        return n >= 0 && n <= cap && (bytes_each <= 0 || n <= Remaining() / bytes_each);
+        if (n >= 0 && n <= cap && (bytes_each <= 0 || n <= Remaining() / bytes_each)) return true;
+        Fault(tvx::FaultReason::kCountOverLimit);
+        return false;
     }
     // Reads a 32-bit count into n (0 when its bytes are not there, as Get gives it) and answers
     // whether it Fits; n holds the value either way.
@@ -217,11 +225,10 @@ private:
     bool decide_exact_type();
     void write_piece(const uint8_t* src, int32_t n);
     void hand_back();
-    // The source delivered fewer bytes than asked: status -1, and the fault noted.
-    void source_short() {
-        status_ = -1;
-        Fault(tvx::FaultReason::kSourceEnded);
-    }
+    // The source delivered fewer bytes than asked: status -1, and the fault noted. Bytes read
+    // through a decompressing view came up short because its compressed data did (a cut file
+    // under it has been noted already, by the hunk the decoder reads).
+    void source_short();
 
     bool owns_decompressor_ = true;
     bool lookahead_valid_ = false;
@@ -244,6 +251,7 @@ private:
     // Faults: kept by the top reader of the nest (a decompressing view hands its own to the nest
     // it reads from), with the record then being read.
     tvx::LoadFault fault_;
+    tvx::LoadFault cut_;
     uint32_t record_tag_ = 0;
     CTvx_HunkFile* fault_root_ = this;
     // Where this hunk's position 0 lies in the file; a decompressing view asks its parent.

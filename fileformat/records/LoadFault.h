@@ -18,6 +18,12 @@ enum class FaultReason : uint8_t {
     kSourceEnded,    // the file ended inside a record
     kOutOfMemory,    // the load ran out of memory
     kUnreadable,     // the file could not be opened
+    // Refusals inside a record: the file may be whole, but a record's bytes broke a rule.
+    kCountOverLimit,     // a count in a record is over its limit or over the bytes the record holds
+    kRecordRefused,      // a record's reader stopped at contents it does not accept
+    kCompressedEnded,    // the compressed data ended, or is corrupt, before the record's values
+    kDecoderRefused,     // a decoder refused a record's encoded data
+    kRecordUnreadable,   // a record could not be read, and its reader named no cause
 };
 
 inline const char* fault_text(FaultReason reason) {
@@ -29,6 +35,11 @@ inline const char* fault_text(FaultReason reason) {
     case FaultReason::kSourceEnded: return "the file ended inside a record";
     case FaultReason::kOutOfMemory: return "the load ran out of memory";
     case FaultReason::kUnreadable: return "the file could not be opened";
+    case FaultReason::kCountOverLimit: return "a count in a record is over its limit";
+    case FaultReason::kRecordRefused: return "a record's reader refused its contents";
+    case FaultReason::kCompressedEnded: return "the compressed data ended early or is corrupt";
+    case FaultReason::kDecoderRefused: return "a decoder refused a record's data";
+    case FaultReason::kRecordUnreadable: return "a record could not be read";
     }
     return "unknown fault";
 }

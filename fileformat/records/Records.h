@@ -53,7 +53,10 @@ bool walk_records(CTvx_HunkFile* file, Visit&& visit, ListFailure failure = List
         switch (visit(tag)) {
             case RecordStep::Skip: file->SkipHunk(); break;
             case RecordStep::Read: break;
-            case RecordStep::Stop: return false;
+            case RecordStep::Stop:
+                // Unless the reader named a cause of its own, the refusal is noted as such.
+                file->Fault(FaultReason::kRecordRefused);
+                return false;
         }
         if (failure == ListFailure::AfterAnyRecord && file->IsError() < 0) return false;
     }

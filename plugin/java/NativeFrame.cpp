@@ -41,34 +41,26 @@ const SWworld* NativeFrame::owner() const { return world_; }
 SWnode* NativeFrame::node(jint handle, uint8_t typebits) const {
     return world_ ? FindJavaNode(uint32_t(handle), world_, typebits) : nullptr;
 }
-SWevent* NativeFrame::event(jint handle) const { return world_ ? FindJavaEvent(uint32_t(handle), world_) : nullptr; }
-SWproperty2* NativeFrame::property(jint handle) const {
-    return world_ ? FindJavaProperty(uint32_t(handle), world_) : nullptr;
+namespace {
+
+// A handle looked up among the world's objects of one kind; nothing outside a frame.
+template <class T>
+T* find_in(const SWworld* world, jint handle, T* (*find)(uint32_t, const SWworld*)) {
+    return world ? find(uint32_t(handle), world) : nullptr;
 }
-CTvx_Texture* NativeFrame::texture(jint handle) const {
-    return world_ ? FindJavaTexture(uint32_t(handle), world_) : nullptr;
-}
-SWresource* NativeFrame::resource(jint handle) const {
-    return world_ ? FindJavaResource(uint32_t(handle), world_) : nullptr;
-}
-CTvx_SubWorld* NativeFrame::subworld(jint handle) const {
-    return world_ ? FindJavaSubWorld(uint32_t(handle), world_) : nullptr;
-}
-SWsurface* NativeFrame::surface(jint handle) const {
-    return world_ ? FindJavaSurface(uint32_t(handle), world_) : nullptr;
-}
-SWgraphics* NativeFrame::graphics(jint handle) const {
-    return world_ ? FindJavaGraphics(uint32_t(handle), world_) : nullptr;
-}
-CTvx_SpriteBank* NativeFrame::spritebank(jint handle) const {
-    return world_ ? FindJavaSpriteBank(uint32_t(handle), world_) : nullptr;
-}
-CTvx_MouseDevice* NativeFrame::mousedevice(jint handle) const {
-    return world_ ? FindJavaMouseDevice(uint32_t(handle), world_) : nullptr;
-}
-CJavaEngine* NativeFrame::engine(jint handle) const {
-    return world_ ? FindJavaEngine(uint32_t(handle), world_) : nullptr;
-}
+
+}  // namespace
+
+SWevent* NativeFrame::event(jint handle) const { return find_in(world_, handle, FindJavaEvent); }
+SWproperty2* NativeFrame::property(jint handle) const { return find_in(world_, handle, FindJavaProperty); }
+CTvx_Texture* NativeFrame::texture(jint handle) const { return find_in(world_, handle, FindJavaTexture); }
+SWresource* NativeFrame::resource(jint handle) const { return find_in(world_, handle, FindJavaResource); }
+CTvx_SubWorld* NativeFrame::subworld(jint handle) const { return find_in(world_, handle, FindJavaSubWorld); }
+SWsurface* NativeFrame::surface(jint handle) const { return find_in(world_, handle, FindJavaSurface); }
+SWgraphics* NativeFrame::graphics(jint handle) const { return find_in(world_, handle, FindJavaGraphics); }
+CTvx_SpriteBank* NativeFrame::spritebank(jint handle) const { return find_in(world_, handle, FindJavaSpriteBank); }
+CTvx_MouseDevice* NativeFrame::mousedevice(jint handle) const { return find_in(world_, handle, FindJavaMouseDevice); }
+CJavaEngine* NativeFrame::engine(jint handle) const { return find_in(world_, handle, FindJavaEngine); }
 
 void StepWorldWithoutDrawing(NativeFrame& frame) {
     TvxPWorld* world = frame.world();

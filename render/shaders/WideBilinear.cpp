@@ -381,21 +381,13 @@ TVX_AVX2 int32_t line_runs(const WideChainBatch& b, const WideLineSpan& span, Ne
 }
 
 // One span's depth test and its visible runs' pixels: the runs are the stretches of ones of the
-// test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones.
-template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
+// test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones (kLong).
+template <bool kLong, bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 TVX_AVX2 int32_t line_span(const WideChainBatch& b, const WideLineSpan& span) {
-    const uint64_t bits = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, 0, span.count);
-    if (bits == 0) return 0;
-    return line_runs<kRamp, kTransparent, kBilinear>(b, span, WordChanges{bits, span.count});
-}
-
-template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
-TVX_AVX2 int32_t long_line_span(const WideChainBatch& b, const WideLineSpan& span) {
-    const int32_t n = span.count;
-    uint64_t bits[kLineSpanPixels / 64];
-    const uint64_t any = span_words<kTest, kUpdate>(span.depth, span.z, span.dz, n, bits);
-    if (any == 0) return 0;
-    return line_runs<kRamp, kTransparent, kBilinear>(b, span, WordsChanges{bits, n});
+    const auto runs = [&](auto changes) __attribute__((target("avx2"), always_inline)) {
+        return line_runs<kRamp, kTransparent, kBilinear>(b, span, changes);
+    };
+    return tested_span<kTest, kUpdate, kLong, kLineSpanPixels>(span, runs);
 }
 
 // The span loops built for AVX2 alone and with the 512-bit extensions' registers, as the batch
@@ -403,25 +395,25 @@ TVX_AVX2 int32_t long_line_span(const WideChainBatch& b, const WideLineSpan& spa
 // values in registers.
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 __attribute__((target("avx2"), noinline)) int32_t long_line_span_avx2(const WideChainBatch& b, const WideLineSpan& span) {
-    return long_line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<true, kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
 }
 
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 __attribute__((target("avx2"))) int32_t line_span_avx2(const WideChainBatch& b, const WideLineSpan& span) {
     if (span.count > 64) return long_line_span_avx2<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
-    return line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<false, kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
 }
 
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 __attribute__((target(TVX_EVEX_TARGET), noinline)) int32_t long_line_span_evex(const WideChainBatch& b,
                                                                               const WideLineSpan& span) {
-    return long_line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<true, kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
 }
 
 template <bool kRamp, bool kTransparent, bool kBilinear, bool kTest, bool kUpdate>
 __attribute__((target(TVX_EVEX_TARGET))) int32_t line_span_evex(const WideChainBatch& b, const WideLineSpan& span) {
     if (span.count > 64) return long_line_span_evex<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
-    return line_span<kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
+    return line_span<false, kRamp, kTransparent, kBilinear, kTest, kUpdate>(b, span);
 }
 
 template <bool kTest, bool kUpdate>

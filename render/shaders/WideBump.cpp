@@ -438,21 +438,13 @@ TVX_AVX2 int32_t bump_line_runs(const WideBumpLanes& l, const WideLineSpan& span
 }
 
 // One span's depth test and its visible runs' pixels: the runs are the stretches of ones of the
-// test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones.
-template <bool kTransparent, bool kByIndex, bool kFewRegisters, bool kTest, bool kUpdate>
+// test's mask, one word for spans of up to 64 pixels, a word per 64 pixels for longer ones (kLong).
+template <bool kLong, bool kTransparent, bool kByIndex, bool kFewRegisters, bool kTest, bool kUpdate>
 TVX_AVX2 int32_t bump_line_span(const WideBumpLanes& l, const WideLineSpan& span) {
-    const uint64_t bits = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, 0, span.count);
-    if (bits == 0) return 0;
-    return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, WordChanges{bits, span.count});
-}
-
-template <bool kTransparent, bool kByIndex, bool kFewRegisters, bool kTest, bool kUpdate>
-TVX_AVX2 int32_t long_bump_line_span(const WideBumpLanes& l, const WideLineSpan& span) {
-    const int32_t n = span.count;
-    uint64_t bits[kLineSpanPixels / 64];
-    const uint64_t any = span_words<kTest, kUpdate>(span.depth, span.z, span.dz, n, bits);
-    if (any == 0) return 0;
-    return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, WordsChanges{bits, n});
+    const auto runs = [&](auto changes) __attribute__((target("avx2"), always_inline)) {
+        return bump_line_runs<kTransparent, kByIndex, kFewRegisters>(l, span, changes);
+    };
+    return tested_span<kTest, kUpdate, kLong, kLineSpanPixels>(span, runs);
 }
 
 // The loop built twice: for AVX2 alone, and with the 32 vector registers of the 512-bit
@@ -485,25 +477,25 @@ void wide_bump(const WideBumpBatch& s, int32_t spans, const Union32* rec, uint32
 // which keeps the shorter ones' values in registers.
 template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
 __attribute__((target("avx2"), noinline)) int32_t long_bump_line_avx2(const WideBumpLanes& l, const WideLineSpan& span) {
-    return long_bump_line_span<kTransparent, kByIndex, true, kTest, kUpdate>(l, span);
+    return bump_line_span<true, kTransparent, kByIndex, true, kTest, kUpdate>(l, span);
 }
 
 template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
 __attribute__((target("avx2"))) int32_t bump_line_avx2(const WideBumpLanes& l, const WideLineSpan& span) {
     if (span.count > 64) return long_bump_line_avx2<kTransparent, kByIndex, kTest, kUpdate>(l, span);
-    return bump_line_span<kTransparent, kByIndex, true, kTest, kUpdate>(l, span);
+    return bump_line_span<false, kTransparent, kByIndex, true, kTest, kUpdate>(l, span);
 }
 
 template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
 __attribute__((target(TVX_EVEX_TARGET), noinline)) int32_t long_bump_line_evex(const WideBumpLanes& l,
                                                                               const WideLineSpan& span) {
-    return long_bump_line_span<kTransparent, kByIndex, false, kTest, kUpdate>(l, span);
+    return bump_line_span<true, kTransparent, kByIndex, false, kTest, kUpdate>(l, span);
 }
 
 template <bool kTransparent, bool kByIndex, bool kTest, bool kUpdate>
 __attribute__((target(TVX_EVEX_TARGET))) int32_t bump_line_evex(const WideBumpLanes& l, const WideLineSpan& span) {
     if (span.count > 64) return long_bump_line_evex<kTransparent, kByIndex, kTest, kUpdate>(l, span);
-    return bump_line_span<kTransparent, kByIndex, false, kTest, kUpdate>(l, span);
+    return bump_line_span<false, kTransparent, kByIndex, false, kTest, kUpdate>(l, span);
 }
 
 template <bool kByIndex, bool kFewRegisters>

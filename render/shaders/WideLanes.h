@@ -206,6 +206,23 @@ struct WordsChanges {
     }
 };
 
+// One line span's depth test, then `runs(next_change)` over the stretches of ones of the test's
+// mask: one word for spans of up to 64 pixels, a word per 64 pixels for longer ones (kLong) of at
+// most kMaxPixels. Answers what `runs` answers, 0 when none shows.
+template <bool kTest, bool kUpdate, bool kLong, int32_t kMaxPixels, class Span, class Runs>
+TVX_AVX2 int32_t tested_span(const Span& span, Runs runs) {
+    if constexpr (kLong) {
+        uint64_t bits[kMaxPixels / 64];
+        const uint64_t any = span_words<kTest, kUpdate>(span.depth, span.z, span.dz, span.count, bits);
+        if (any == 0) return 0;
+        return runs(WordsChanges{bits, span.count});
+    } else {
+        const uint64_t bits = span_bits<kTest, kUpdate>(span.depth, span.z, span.dz, 0, span.count);
+        if (bits == 0) return 0;
+        return runs(WordChanges{bits, span.count});
+    }
+}
+
 // The visible runs of a span of n pixels, whose stretches `next_change` finds, as the record writer
 // lists them: shade(at, run, pos) for each run of `run` pixels from pixel `at`, whose position
 // along the line `pos` starts at the span's first pixel's and moves on by the length of every

@@ -305,7 +305,10 @@ CTvx_Mesh::HunkStep CTvx_Mesh::read_mcps(CTvx_HunkFile* hunk, PolygonTable& list
     in.release();
 
     HunkStep step = HunkStep::Next;
-    if (result == tvx::geomdecode::kResultOk) step = take_face_set(out, !blocks[2].empty(), list);
+    if (result == tvx::geomdecode::kResultOk)
+        step = take_face_set(out, !blocks[2].empty(), list);
+    else
+        hunk->Fault(tvx::FaultReason::kDecoderRefused);
     uint32_t count = 0;
     VRIndexedFaceSet** sets = nullptr;
     out.get(count, &sets);

@@ -99,10 +99,11 @@ bool CTvx_TexWAVL::begin(uint32_t width, uint32_t height, int32_t coded_length) 
     return coded_ && texels;
 }
 
-bool CTvx_TexWAVL::decode() {
+bool CTvx_TexWAVL::decode(const CTvx_HunkFile* file) {
     if (!decoder_) return !over_budget_;
     for (;;) {
         const int32_t r = decoder_->DecodeIncremental();
+        if (r < 0 && file) file->Fault(tvx::FaultReason::kDecoderRefused);
         if (r == 10 || r == 0) {
             Invalidate();
             if (!announced_) {
@@ -181,9 +182,9 @@ bool CTvx_TexWAVL::Load(CTvx_HunkFile* file) {
         if (decoder_) decoder_->available = received_;
         // Past the budget the texture is loaded without texels; the rest of the record is
         // skipped when it closes.
-        if (!decode()) return true;
+        if (!decode(file)) return true;
     }
-    decode();
+    decode(file);
     end_decoder();
     GenerateAlpha(0);
     return true;

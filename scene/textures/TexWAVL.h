@@ -35,7 +35,8 @@ private:
     // counts as a change, the first one is announced with 1002. A decoder refused its work buffer
     // by the budget leaves the texture without texels, as one past the budget is; answers false
     // then.
-    bool decode();
+    // A decoder that fails notes it as `file`'s fault, when a record is being read.
+    bool decode(const CTvx_HunkFile* file = nullptr);
     // Drops what an earlier picture left and allocates the coded-byte buffer and the texels;
     // false when the sizes are refused (nothing allocated) or memory is short.
     bool begin(uint32_t width, uint32_t height, int32_t coded_length);

@@ -24,15 +24,6 @@ namespace {
 
 using namespace tvxtest;
 
-struct Reader {
-    const char* label;
-    // The record a reader takes, for the cut that runs a taken record past the file.
-    const char (&taken)[5];
-    std::function<bool(const CutList&)> load;
-    // The answer for each cut, in the order of kListCuts.
-    ListAnswers answers;
-};
-
 bool motion_block(const CutList& list) {
     MotionBlockWorld w;
     auto* block = dynamic_cast<CTvx_MotExpBlock*>(
@@ -61,15 +52,15 @@ TEST(AnimationRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
     // failed fails the vertex block. A channel fails for a failed source after any record and
     // passes the end of its record. The particle node and the generators fail for any status
     // but 0 once the list is read.
-    const Reader readers[] = {
-        {"MotionExpressionBlock", "KSTI", motion_block, {true, true, true, true, true}},
-        {"VertexExpressionBlock", "VSUC", vertex_block, {true, true, true, true, false}},
-        {"Channel", "7444", plain<CTvx_MotionKeyframes>, {true, true, true, false, false}},
-        {"ParticleNode", "MMOV", plain<CTvx_ParticleSystemDummy>, {true, true, false, false, false}},
-        {"StaticGenerator", "7450", plain<CTvx_StaticValue>, {true, true, false, false, false}},
-        {"PeriodicGenerator", "7463", plain<CTvx_PeriodicValue>, {true, true, false, false, false}},
+    const ListReader readers[] = {
+        {"MotionExpressionBlock", "KSTI", {}, motion_block, {true, true, true, true, true}},
+        {"VertexExpressionBlock", "VSUC", {}, vertex_block, {true, true, true, true, false}},
+        {"Channel", "7444", {}, plain<CTvx_MotionKeyframes>, {true, true, true, false, false}},
+        {"ParticleNode", "MMOV", {}, plain<CTvx_ParticleSystemDummy>, {true, true, false, false, false}},
+        {"StaticGenerator", "7450", {}, plain<CTvx_StaticValue>, {true, true, false, false, false}},
+        {"PeriodicGenerator", "7463", {}, plain<CTvx_PeriodicValue>, {true, true, false, false, false}},
     };
-    for (const Reader& r : readers) expect_list_answers(r.label, r.taken, {}, r.load, r.answers);
+    expect_list_answers(readers);
 }
 
 }  // namespace

@@ -17,13 +17,6 @@ namespace {
 
 using namespace tvxtest;
 
-struct Reader {
-    const char* label;
-    const char (&taken)[5];
-    std::function<bool(CTvx_HunkFile*)> load;
-    ListAnswers answers;
-};
-
 TEST(InteractivityRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
     SWproperties2 list;
     SWproperty2 property(8);
@@ -31,14 +24,18 @@ TEST(InteractivityRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
     // A property list always answers true. A property fails only for one of its records that
     // ended early (its handle record, four bytes, has two). The expression list answers whether
     // the reader is clean after it, its record's end reached included.
-    const Reader readers[] = {
-        {"PropertyList", "7403", [&](CTvx_HunkFile* f) { return list.Load(f); }, {true, true, true, true, true}},
-        {"Property", "7498", [&](CTvx_HunkFile* f) { return property.Load(f); }, {true, true, true, true, false}},
-        {"ExpressionList", "72EN", [&](CTvx_HunkFile* f) { return expressions.Load(f); },
+    const auto on_record = [](auto load) {
+        return [load](const CutList& l) { return load_cut_list(l, load); };
+    };
+    const ListReader readers[] = {
+        {"PropertyList", "7403", {}, on_record([&](CTvx_HunkFile* f) { return list.Load(f); }),
+         {true, true, true, true, true}},
+        {"Property", "7498", {}, on_record([&](CTvx_HunkFile* f) { return property.Load(f); }),
+         {true, true, true, true, false}},
+        {"ExpressionList", "72EN", {}, on_record([&](CTvx_HunkFile* f) { return expressions.Load(f); }),
          {true, true, false, false, false}},
     };
-    for (const Reader& r : readers)
-        expect_list_answers(r.label, r.taken, {}, [&](const CutList& l) { return load_cut_list(l, r.load); }, r.answers);
+    expect_list_answers(readers);
 }
 
 }  // namespace

@@ -21,13 +21,6 @@ namespace {
 
 using namespace tvxtest;
 
-struct Reader {
-    const char* label;
-    const char (&taken)[5];
-    std::function<bool(const CutList&)> load;
-    ListAnswers answers;
-};
-
 // A sound container as the loader hands it its record: attached to a world's tree first.
 bool sound(const CutList& list) {
     TempDir dir;
@@ -48,11 +41,11 @@ bool speech(const CutList& list) {
 TEST(SoundRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
     // A sound reads on only while its reader is clean, its record's end reached included. A
     // speech script fails for a failed source, not for the end of its record.
-    const Reader readers[] = {
-        {"Sound", "72PS", sound, {true, true, false, false, false}},
-        {"SpeechScript", "ZZZY", speech, {true, true, true, false, false}},
+    const ListReader readers[] = {
+        {"Sound", "72PS", {}, sound, {true, true, false, false, false}},
+        {"SpeechScript", "ZZZY", {}, speech, {true, true, true, false, false}},
     };
-    for (const Reader& r : readers) expect_list_answers(r.label, r.taken, {}, r.load, r.answers);
+    expect_list_answers(readers);
 }
 
 }  // namespace

@@ -428,6 +428,8 @@ TEST_F(SoundMidi, ThePlayerProgramGetsItsOwnNameAndTheAbsolutePath) {
 
 TEST_F(SoundMidi, ALongRunningPlayerIsCompleteOnlyWhenItEndsAndStopKillsIt) {
     ::setenv("FAKE_PLAYMIDI_MS", "5000", 1);
+    const std::string ended = dir_.path() + "long.ended";
+    const EnvironmentScope ended_scope("FAKE_PLAYMIDI_ENDED", ended);
     CTvx_Sound sound;
     SWsounder_unix player(&sound, (dir_.path() + "long.mid").c_str(), kSoundMidi);
     const bool started = play(player);
@@ -438,10 +440,11 @@ TEST_F(SoundMidi, ALongRunningPlayerIsCompleteOnlyWhenItEndsAndStopKillsIt) {
     ASSERT_TRUE(eventually([&] { return !read_all(log_).empty(); }));
     player.step();
     EXPECT_FALSE(sound.GetCompletion()) << "the MIDI program still runs";
-    const auto before = std::chrono::steady_clock::now();
     player.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
     EXPECT_TRUE(reaped(child));
+    // Killed, not waited for: a program that ran its 5 seconds out would have left this file.
+    struct stat st{};
+    EXPECT_NE(::stat(ended.c_str(), &st), 0) << "stop waited for the MIDI program to end";
 }
 
 TEST_F(SoundProcess, WithoutPlaymidiOnThePathTheMidiPlayEndsAtOnce) {

@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "fileformat/io/Bytes.h"
+#include "support/fileformat/Encoders.h"
+#include "support/fileformat/RecordWriter.h"
+#include "support/fileformat/WorldFile.h"
 #include "support/world/ClickableWorld.h"
 #include "support/world/SampleWorld.h"
 #include "support/world/StreamWorlds.h"
@@ -97,6 +101,15 @@ protected:
         return args;
     }
     std::vector<std::string> lines() const { return read_lines(log_); }
+#ifdef TVX_PLUGIN_PATH
+    // The real plug-in, headless for 20 frames, showing `file` as the page's world.
+    Outcome run_real_plugin(const tvxtest::Bytes& file) {
+        std::ofstream(world_, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        return run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_, "src=" + world_,
+                    "width=40", "height=30", "--frames=20"});
+    }
+#endif
 
     tvxtest::ScratchDir dir_;
     std::string log_;
@@ -409,10 +422,7 @@ class TvxHostDecodeFailures : public TvxHostTest, public ::testing::WithParamInt
 TEST_P(TvxHostDecodeFailures, AreReportedInOneLineAndEndTheRunWithTheirCode) {
     tvxtest::Bytes file = tvxtest::scene_stream_world();
     if (GetParam().cut) file.resize(file.size() / 2);
-    std::ofstream(world_, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
-                           "src=" + world_, "width=40", "height=30", "--frames=20"});
+    const Outcome o = run_real_plugin(file);
     EXPECT_EQ(o.code, GetParam().code) << o.errors;
     // The plug-in names the loader's reason: the record the file ended in, at its last byte.
     const std::string reason = GetParam().cut ? ": the file ended inside a record (record \"" : "";
@@ -444,10 +454,7 @@ class TvxHostHeaderCuts : public TvxHostTest, public ::testing::WithParamInterfa
 TEST_P(TvxHostHeaderCuts, ShowNoWorldAndEndTheRunWithItsCode) {
     tvxtest::Bytes file = tvxtest::sample_world();
     file.resize(GetParam());
-    std::ofstream(world_, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
-                           "src=" + world_, "width=40", "height=30", "--frames=20"});
+    const Outcome o = run_real_plugin(file);
     EXPECT_EQ(o.code, 6) << o.errors;
     EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ +
                             ": the plug-in aborted the load: the file ended inside its header (byte " +
@@ -458,12 +465,31 @@ TEST_P(TvxHostHeaderCuts, ShowNoWorldAndEndTheRunWithItsCode) {
 // A stream too short for the plug-in's header check whose bytes are no world's: refused as any
 // other stream that is not a world.
 TEST_F(TvxHostTest, AShortStreamThatIsNoWorldShowsNoWorld) {
-    std::ofstream(world_, std::ios::binary | std::ios::trunc) << "ZZ";
-    const Outcome o = run({std::string("--plugin=") + TVX_PLUGIN_PATH, "--headless", "--log=" + log_,
-                           "src=" + world_, "width=40", "height=30", "--frames=20"});
+    const Outcome o = run_real_plugin(tvxtest::Bytes{'Z', 'Z'});
     EXPECT_EQ(o.code, 6) << o.errors;
     EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ +
                             ": the plug-in aborted the load: the file does not begin with the world magic (byte 0)\n");
+}
+
+// A whole file whose compressed data ends inside a record is named for that, apart from a file
+// cut short (the "Cut" case above): an old-generation body, one LZ stream that ends (with its end
+// item) inside the second record's size. Its decoder has taken the file's last byte by then.
+TEST_F(TvxHostTest, ACorruptCompressedBodyIsNamedApartFromACutFile) {
+    tvxtest::OldRecord record;
+    record.tag = tvx::fourcc("ZZZZ");
+    record.payload = {'a', 0};
+    std::vector<tvxtest::ByteRange> ranges;
+    tvxtest::Bytes decoded = tvxtest::old_list({record, record}, true, true, &ranges);
+    ASSERT_EQ(ranges.size(), 2u);
+    decoded.resize(ranges[1].begin + 6);
+    tvxtest::WorldFileOptions options;
+    options.version = "0200";
+    const tvxtest::Bytes file = tvxtest::world_file(tvxtest::lz_encode(decoded), options);
+    const Outcome o = run_real_plugin(file);
+    EXPECT_EQ(o.code, 6) << o.errors;
+    EXPECT_EQ(o.errors, "tvxhost: no world shown: file://" + world_ +
+                            ": the plug-in aborted the load: the compressed data ended early or is corrupt (record \"ZZZZ\", byte " +
+                            std::to_string(file.size()) + ")\n");
 }
 
 struct TwoWorldsCase {

@@ -122,14 +122,8 @@ TEST(WindowHandlerX11, FifteenAndSixteenBitDisplaysAreDithered) {
     EXPECT_EQ(XTestDisplay::errors(), 0);
 }
 
-TEST(WindowHandlerX11, PaletteDisplaysGetTheNearestColormapCell) {
-    XTestDisplay x;
-    TVX_REQUIRE_X(x);
-    const int screen = x.screen_of_depth(8);
-    ASSERT_GE(screen, 0);
-    const Window w = x.create_window(screen, 8, 4, 8, PseudoColor, true);
-    ASSERT_NE(w, 0u);
-    // Cells 0-39 a colour near black, cells 40-255 the 6 x 6 x 6 cube in reverse order.
+// Cells 0-39 a colour near black, cells 40-255 the 6 x 6 x 6 cube in reverse order.
+void store_reversed_cube(XTestDisplay& x) {
     std::vector<XColor> cells(256);
     for (int i = 0; i < 256; ++i) {
         cells[size_t(i)].pixel = static_cast<unsigned long>(i);
@@ -144,38 +138,66 @@ TEST(WindowHandlerX11, PaletteDisplaysGetTheNearestColormapCell) {
     }
     XStoreColors(x.display(), x.colormap(), cells.data(), 256);
     XSync(x.display(), False);
-    HandlerRig rig(x, w, 8, 4, 8, 4);
-    // White, black, pure red (cube 180) and cube entry 1 * 36 + 2 * 6 + 3 = 51 (51, 102, 153).
-    const uint32_t colours[4] = {0x00FFFFFFu, 0x00000000u, 0x00FF0000u, 0x00336699u};
-    const unsigned long expected[4] = {40, 255, 40 + 215 - 180, 40 + 215 - 51};
-    rig.paint([&](int32_t i, int32_t) { return colours[i / 2]; });
-    const auto pixels = show(x, rig, w, 8, 4);
-    ASSERT_FALSE(pixels.empty());
-    for (int32_t y = 0; y < 4; ++y)
-        for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(pixels[size_t(y * 8 + i)], expected[i / 2]) << i << "," << y;
-    EXPECT_EQ(XTestDisplay::errors(), 0);
 }
 
-TEST(WindowHandlerX11, EightBitTrueColourMapsThroughItsQueriedCells) {
+// An 8-bit display of one visual class, each colour painted over two columns of the window.
+struct EightBitCase {
+    const char* label;
+    int visual_class;  // PseudoColor: its own colormap, holding the reversed cube above
+    int height;
+    std::vector<uint32_t> colours;
+    // The pixel each colour shows as, given the visual (TrueColor reads its masks).
+    std::vector<unsigned long> (*expected)(const XVisualInfo& visual);
+};
+
+class WindowHandlerX11EightBit : public ::testing::TestWithParam<EightBitCase> {};
+
+TEST_P(WindowHandlerX11EightBit, EachColourShowsAsItsCell) {
+    const EightBitCase& c = GetParam();
     XTestDisplay x;
     TVX_REQUIRE_X(x);
     const int screen = x.screen_of_depth(8);
     ASSERT_GE(screen, 0);
-    XVisualInfo info;
-    TVX_REQUIRE_VISUAL(XMatchVisualInfo(x.display(), screen, 8, TrueColor, &info) != 0, "no 8-bit TrueColor visual");
-    const Window w = x.create_window(screen, 10, 2, 8, TrueColor);
-    HandlerRig rig(x, w, 10, 2, 10, 2);
-    // Full channels are exact cells of the visual: each lands on its own mask.
-    const uint32_t colours[5] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00FFFFFFu, 0};
-    const unsigned long expected[5] = {info.red_mask, info.green_mask, info.blue_mask,
-                                       info.red_mask | info.green_mask | info.blue_mask, 0};
-    rig.paint([&](int32_t i, int32_t) { return colours[i / 2]; });
-    const auto pixels = show(x, rig, w, 10, 2);
+    const int width = int(2 * c.colours.size());
+    XVisualInfo info{};
+    Window w = 0;
+    if (c.visual_class == PseudoColor) {
+        w = x.create_window(screen, width, c.height, 8, PseudoColor, true);
+        ASSERT_NE(w, 0u);
+        store_reversed_cube(x);
+    } else {
+        TVX_REQUIRE_VISUAL(XMatchVisualInfo(x.display(), screen, 8, c.visual_class, &info) != 0,
+                           "no 8-bit visual of that class");
+        w = x.create_window(screen, width, c.height, 8, c.visual_class);
+    }
+    HandlerRig rig(x, w, width, c.height, width, c.height);
+    const std::vector<unsigned long> expected = c.expected(info);
+    ASSERT_EQ(expected.size(), c.colours.size());
+    rig.paint([&](int32_t i, int32_t) { return c.colours[size_t(i / 2)]; });
+    const auto pixels = show(x, rig, w, width, c.height);
     ASSERT_FALSE(pixels.empty());
-    for (int32_t y = 0; y < 2; ++y)
-        for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(pixels[size_t(y * 10 + i)], expected[i / 2]) << i << "," << y;
+    for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t i = 0; i < width; ++i)
+            EXPECT_EQ(pixels[size_t(y * width + i)], expected[size_t(i / 2)]) << i << "," << y;
     EXPECT_EQ(XTestDisplay::errors(), 0);
 }
+
+const EightBitCase kEightBitCases[] = {
+    // Palette displays get the nearest colormap cell. White, black, pure red (cube 180) and cube
+    // entry 1 * 36 + 2 * 6 + 3 = 51 (51, 102, 153).
+    {"PaletteNearestCell", PseudoColor, 4, {0x00FFFFFFu, 0x00000000u, 0x00FF0000u, 0x00336699u},
+     [](const XVisualInfo&) { return std::vector<unsigned long>{40, 255, 40 + 215 - 180, 40 + 215 - 51}; }},
+    // TrueColor maps through its queried cells: full channels are exact cells of the visual, so
+    // each lands on its own mask.
+    {"TrueColourQueriedCells", TrueColor, 2, {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00FFFFFFu, 0},
+     [](const XVisualInfo& v) {
+         return std::vector<unsigned long>{v.red_mask, v.green_mask, v.blue_mask,
+                                           v.red_mask | v.green_mask | v.blue_mask, 0};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Visuals, WindowHandlerX11EightBit, ::testing::ValuesIn(kEightBitCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(WindowHandlerX11, ThirtyBitDisplaysAreRefusedWithTheMessage) {
     XTestDisplay x;

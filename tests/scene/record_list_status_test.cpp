@@ -26,15 +26,6 @@ namespace {
 
 using namespace tvxtest;
 
-struct Reader {
-    const char* label;
-    const char (&taken)[5];
-    // The record's fixed fields before its list.
-    Bytes prefix;
-    std::function<bool(const CutList&)> load;
-    ListAnswers answers;
-};
-
 template <class T>
 std::function<bool(const CutList&)> plain(std::string_view version = "0300") {
     return [version](const CutList& list) {
@@ -74,7 +65,7 @@ TEST(SceneRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
     // Readers that answer true once their list is read stand whatever the reader's status; the
     // others answer whether it is clean afterwards, their record's end reached included, and
     // the sprite lists stop at the first status that is not 0.
-    const Reader readers[] = {
+    const ListReader readers[] = {
         {"Camera", "CFOV", {}, plain<CTvx_OriginalCamera>("0501"), {true, true, false, false, false}},
         {"ColorBlender", "7475", {}, blender, {true, true, true, true, true}},
         {"MorphTargets", "MMMP", {}, plain<CTvx_MorphTargets>(), {true, true, true, true, true}},
@@ -89,7 +80,7 @@ TEST(SceneRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
         {"Sprites", "72SB", {}, sprites, {true, true, false, false, false}},
         {"SpriteBank", "72Sb", {}, plain<CTvx_SpriteBank>(), {true, true, false, false, false}},
     };
-    for (const Reader& r : readers) expect_list_answers(r.label, r.taken, r.prefix, r.load, r.answers);
+    expect_list_answers(readers);
 }
 
 }  // namespace

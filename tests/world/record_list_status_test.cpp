@@ -18,15 +18,6 @@ namespace {
 
 using namespace tvxtest;
 
-struct Reader {
-    const char* label;
-    const char (&taken)[5];
-    // The record's fixed fields before its list.
-    Bytes prefix;
-    std::function<bool(const CutList&)> load;
-    ListAnswers answers;
-};
-
 // Runs `read` on the list's record with a world whose events hold one manual event.
 template <class Read>
 std::function<bool(const CutList&)> with_event(Read read) {
@@ -49,7 +40,7 @@ TEST(WorldRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
     // The event lists fail for a failed source after any record, read or skipped, not for the
     // end of their record; a hotspot stands whatever its reader's status; an action answers
     // whether its reader is clean once its background list is read.
-    const Reader readers[] = {
+    const ListReader readers[] = {
         {"Events", "7303", Bytes{100, 0, 0, 0},
          with_event([](SWworld& w, SWevent*, CTvx_HunkFile* f) { return w.events().Load(f); }),
          {true, true, true, false, false}},
@@ -74,7 +65,7 @@ TEST(WorldRecordLists, ACutListFailsOnlyWhereTheReadersRuleSays) {
          },
          {true, true, true, true, true}},
     };
-    for (const Reader& r : readers) expect_list_answers(r.label, r.taken, r.prefix, r.load, r.answers);
+    expect_list_answers(readers);
 }
 
 }  // namespace

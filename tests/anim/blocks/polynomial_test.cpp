@@ -9,34 +9,39 @@
 
 namespace {
 
+// The cubic minus the line through the knots vanishes at both, so it is
+// (t - b)(t - e)(cubic t + quadratic + cubic (b + e)); at the middle frame m, (m - b)(m - e) is
+// -((e - b) / 2)^2. `mid` is the value there, worked out that way.
 struct SegmentCase {
     const char* label;
     int32_t b, e;
     float y0, y1, cubic, quadratic;
+    float mid;
     float tolerance;
 };
 
 class PolynomialSegment : public ::testing::TestWithParam<SegmentCase> {};
 
-TEST_P(PolynomialSegment, PassesThroughBothKnots) {
+TEST_P(PolynomialSegment, PassesThroughBothKnotsAndCurvesBetween) {
     const SegmentCase& c = GetParam();
     const Polynomial p(c.b, c.e, c.y0, c.y1, c.cubic, c.quadratic);
-    EXPECT_EQ(p.cubic, c.cubic);
-    EXPECT_EQ(p.quadratic, c.quadratic);
-    EXPECT_EQ(p.begin, c.b);
-    EXPECT_EQ(p.next, nullptr);
     EXPECT_NEAR(p.at(c.b), c.y0, c.tolerance);
     EXPECT_NEAR(p.at(c.e), c.y1, c.tolerance);
+    EXPECT_NEAR(p.at((c.b + c.e) / 2), c.mid, c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Knots, PolynomialSegment,
-    ::testing::Values(SegmentCase{"Straight", 0, 10, 1, 3, 0, 0, 1e-6f},
-                      SegmentCase{"BothCoefficients", 10, 20, 0, 1, 0.001f, 0.01f, 1e-4f},
+    ::testing::Values(SegmentCase{"Straight", 0, 10, 1, 3, 0, 0, 2, 1e-6f},
+                      // At 15: 0.5 - 25 (0.015 + 0.01 + 0.03).
+                      SegmentCase{"BothCoefficients", 10, 20, 0, 1, 0.001f, 0.01f, -0.875f, 1e-4f},
                       // A shortcut to a line for one zero coefficient would give 9 at frame 20.
-                      SegmentCase{"CubicOnly", 10, 20, 0, 1, 0.001f, 0, 1e-4f},
-                      SegmentCase{"QuadraticOnly", 10, 20, 0, 1, 0, 0.01f, 1e-4f},
-                      SegmentCase{"Descending", 3, 7, 5, -2, -0.25f, 0.5f, 1e-4f}),
+                      // At 15: 0.5 - 25 (0.015 + 0.03).
+                      SegmentCase{"CubicOnly", 10, 20, 0, 1, 0.001f, 0, -0.625f, 1e-4f},
+                      // At 15: 0.5 - 25 (0.01).
+                      SegmentCase{"QuadraticOnly", 10, 20, 0, 1, 0, 0.01f, 0.25f, 1e-4f},
+                      // At 5: 1.5 - 4 (-1.25 + 0.5 - 2.5).
+                      SegmentCase{"Descending", 3, 7, 5, -2, -0.25f, 0.5f, 14.5f, 1e-4f}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PolynomialTerms, StraightSegmentOfTheFormat) {

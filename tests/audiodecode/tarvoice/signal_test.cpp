@@ -373,3 +373,76 @@ TEST(TarvoiceTablesTest, ValuesFromTheirFormulas) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RefusalCase {
+    const char* label;
+    int (*call)();
+    const char* function;
+    const char* check;  // the check that refused, as the site states it
+};
+
+// Every check site names itself: the code alone is VOX_CHECK_FAILED everywhere, the refusal
+// tells which function and which of its checks refused, and a later success leaves it standing.
+TEST(TarvoiceRefusals, EachCheckSiteNamesItsFunctionAndItsCheck) {
+    const RefusalCase cases[] = {
+        {"a bit read into nowhere",
+         [] {
+             uint8_t bytes[1] = {0};
+             uint16_t byte = 0;
+             uint8_t bit = 0;
+             const CBuffer b{bytes, 1, &byte, &bit};
+             return BitUnpackCBuffer(&b, nullptr, 1);
+         },
+         "BitUnpackCBuffer", "out == nullptr"},
+        {"an FFT of 4 points",
+         [] {
+             float data[6] = {};
+             return RealFft(data, 2);
+         },
+         "RealFft", "!fft_size_ok(data, log2N)"},
+        {"an inverse FFT of 1024 points",
+         [] {
+             float data[6] = {};
+             return RealInverseFft(data, 10, 0);
+         },
+         "RealInverseFft", "!fft_size_ok(data, log2N)"},
+        {"a phase index past the sine table",
+         [] {
+             float amps[1] = {1.0f}, weights[1] = {1.0f}, out[18] = {}, sin_t[2] = {}, cos_t[2] = {};
+             int32_t phases[1] = {2};
+             return VoxFHTkrnl(amps, phases, 1, out, 4, weights, sin_t, cos_t);
+         },
+         "VoxFHTkrnl", "p < 0 || size_t(p) >= sinTable.size() || size_t(p) >= cosTable.size()"},
+        {"an overlap longer than the frame",
+         [] {
+             float a[4] = {}, b[4] = {}, out[4] = {};
+             return OlAdd(a, b, 4, 2, out);
+         },
+         "OlAdd", "overlapLen < 0 || frameLen < overlapLen"},
+        {"a cycle table without its guards",
+         [] {
+             float out[4] = {}, table[4] = {};
+             float reached = 0.0f;
+             return PolyCycleIntp(out, 4, table, 2, 1.0f, 0.0f, &reached);
+         },
+         "PolyCycleIntp", "table.size() < size_t(len) + 4"},
+    };
+    for (const RefusalCase& k : cases) {
+        SCOPED_TRACE(k.label);
+        VoxClearRefusal();
+        EXPECT_EQ(k.call(), VOX_CHECK_FAILED);
+        const VoxRefusal r = VoxLastRefusal();
+        ASSERT_NE(r.function, nullptr);
+        EXPECT_STREQ(r.function, k.function);
+        EXPECT_STREQ(r.check, k.check);
+        float data[10] = {};
+        ASSERT_EQ(RealFft(data, 3), VOX_OK);
+        EXPECT_STREQ(VoxLastRefusal().check, k.check) << "a success clears nothing";
+    }
+    VoxClearRefusal();
+    EXPECT_EQ(VoxLastRefusal().function, nullptr);
+}
+
+}  // namespace

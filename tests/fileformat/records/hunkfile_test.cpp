@@ -5,6 +5,7 @@
 #include "fileformat/io/File.h"
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
+#include "fileformat/records/Records.h"
 #include "fileformat/io/Stream.h"
 #include "support/fileformat/ByteWriter.h"
 #include "support/fileformat/Delivery.h"
@@ -449,6 +450,116 @@ TEST(HunkFileNest, TheFirstSourceFailureIsKeptWithItsRecordAndByte) {
         EXPECT_EQ(inner.IsError(), 1);
     }
     EXPECT_FALSE(end.hunk.GetFault()) << "the end of a hunk stays inside it and is no fault";
+}
+
+// How a record's reader takes the bytes after the record's tag and size (byte 8 of the file).
+enum class Take : uint8_t {
+    CountOf4Bytes,  // a count of 4-byte values, capped at 8
+    List,           // a tagged list: "STOP" stops the list unread, "READ" reads 12 bytes
+    Lz,             // two 32-bit values through an LZ view
+    Rle32,          // two 32-bit values through an RLE32 view
+};
+
+struct RefusalCase {
+    const char* label;
+    Bytes file;
+    Take take;
+    int32_t status;    // of the hunk the reader read last
+    bool cut;          // the byte source itself came up short
+    const char* text;  // the nest's fault as one line
+};
+
+// Runs one case: the record "MESH" opened on the top reader, read as the case says.
+std::string refusal_of(const RefusalCase& k, int32_t& status, bool& cut) {
+    MemoryReader m(k.file);
+    {
+        uint32_t tag = 0;
+        m.hunk.Get(tag);
+        m.hunk.SetRecordTag(tag);
+        CTvx_HunkFile record(&m.hunk);
+        switch (k.take) {
+        case Take::CountOf4Bytes: {
+            int32_t n = 0;
+            record.GetCount(n, 4, 8);
+            status = record.IsError();
+            break;
+        }
+        case Take::List:
+            tvx::walk_records(&record, [&](uint32_t t) {
+                if (t == fourcc("STOP")) return tvx::RecordStep::Stop;
+                if (t != fourcc("READ")) return tvx::RecordStep::Skip;
+                record.SkipType();
+                CTvx_HunkFile sub(&record);
+                uint8_t got[12];
+                return sub.Get(static_cast<void*>(got), 12) == 12 ? tvx::RecordStep::Read : tvx::RecordStep::Stop;
+            });
+            status = record.IsError();
+            break;
+        case Take::Lz:
+        case Take::Rle32: {
+            CTvx_HunkFile view(&record, char(k.take == Take::Lz ? 1 : 2));
+            int32_t v[2] = {};
+            view.Get(v, 2);
+            status = view.IsError();
+            break;
+        }
+        }
+    }
+    cut = bool(m.hunk.GetCut());
+    char text[128];
+    tvx::describe(m.hunk.GetFault(), text, sizeof text);
+    return text;
+}
+
+// A record's own bytes that break a rule give a reason of their own, with the record and the
+// byte where the reader noticed it, and never read as a file cut short; a real cut still does,
+// even when a reader stops because of it or it falls inside compressed data.
+TEST(HunkFileNest, ARefusalInsideARecordNamesItsOwnReason) {
+    const auto record = [](int32_t size, const Bytes& bytes) {
+        return ByteWriter().tag("MESH").i32(size).raw(bytes).take();
+    };
+    // Literals "AB" (1, count-1 = 1 in 3 bits, two bytes of 8 bits) and the end item (0 and
+    // twelve 0 bits): 33 bits, so 5 bytes; the reader wants 8 decoded bytes.
+    const Bytes lz_ab = tvxtest::LzItems().literals(hex("41 42")).end().bytes();
+    ASSERT_EQ(lz_ab.size(), 5u);
+    const Bytes lz_cut(lz_ab.begin(), lz_ab.begin() + 3);
+    // Claims 8 decoded bytes, holds one literal word: control 0, then 01 02 03 04.
+    const Bytes rle_short = ByteWriter().u32(8).u8(0).raw(hex("01 02 03 04")).take();
+    const Bytes stop_list = ByteWriter().tag("STOP").i32(4).i32(0).tag("END ").take();
+    const Bytes read_cut = ByteWriter().tag("READ").i32(12).i32(7).take();
+    const RefusalCase cases[] = {
+        {"CountWithinItsLimit", record(12, ByteWriter().i32(2).i32(1).i32(2).take()), Take::CountOf4Bytes, 0,
+         false, "no fault"},
+        {"CountOverItsLimit", record(40, ByteWriter().i32(9).zeros(36).take()), Take::CountOf4Bytes, 0, false,
+         "a count in a record is over its limit (record \"MESH\", byte 12)"},
+        {"CountOverTheBytesThere", record(12, ByteWriter().i32(3).zeros(8).take()), Take::CountOf4Bytes, 0, false,
+         "a count in a record is over its limit (record \"MESH\", byte 12)"},
+        {"NegativeCount", record(4, ByteWriter().i32(-1).take()), Take::CountOf4Bytes, 0, false,
+         "a count in a record is over its limit (record \"MESH\", byte 12)"},
+        // The list's tag has been read when the reader stops: byte 8 + 4.
+        {"ReaderStops", record(int32_t(stop_list.size()), stop_list), Take::List, 0, false,
+         "a record's reader refused its contents (record \"MESH\", byte 12)"},
+        // "READ" claims 12 bytes at byte 16; 4 came, so the file ends at byte 20.
+        {"ReaderStopsAtACut", record(40, read_cut), Take::List, -1, true,
+         "the file ended inside a record (record \"MESH\", byte 20)"},
+        // The decoder met the end item after all 5 bytes: byte 8 + 5.
+        {"LzDataEndsEarly", record(5, lz_ab), Take::Lz, -1, false,
+         "the compressed data ended early or is corrupt (record \"MESH\", byte 13)"},
+        // The record claims the 5 bytes, the file holds 3 of them.
+        {"LzDataCutWithTheFile", record(5, lz_cut), Take::Lz, -1, true,
+         "the file ended inside a record (record \"MESH\", byte 11)"},
+        // Count, control and word: 9 bytes, all of the record, and 4 of the 8 bytes claimed.
+        {"Rle32CountOverItsWords", record(9, rle_short), Take::Rle32, -1, false,
+         "the compressed data ended early or is corrupt (record \"MESH\", byte 17)"},
+    };
+    for (const RefusalCase& k : cases) {
+        SCOPED_TRACE(k.label);
+        int32_t status = 99;
+        bool cut = false;
+        EXPECT_EQ(refusal_of(k, status, cut), k.text);
+        EXPECT_EQ(status, k.status);
+        EXPECT_EQ(cut, k.cut);
+    }
 }
 
 TEST(HunkFileNest, SourceFailureTravelsUpAndTheEndStaysInside) {

@@ -219,7 +219,17 @@ TEST_F(LoaderTest, AFailedLoadNamesItsReasonRecordAndByte) {
     newer.version = "1000";
     WorldFileOptions other;
     other.magic = "RIFF";
+    // An old-generation body whose LZ stream ends (with its end item) 6 bytes into the second
+    // record, inside its size: the file is whole, its compressed data is not. The decoder has
+    // taken every byte of the file when that record's size comes up short.
+    std::vector<ByteRange> old_ranges;
+    Bytes old_decoded = old_list({old(kRecorderTag, "alpha"), old(kRecorderTag, "omega")}, false, true, &old_ranges);
+    ASSERT_EQ(old_ranges.size(), 2u);
+    old_decoded.resize(old_ranges[1].begin + 6);
+    const Bytes old_short = world(lz_encode(old_decoded), "0100");
     const FaultCase cases[] = {
+        {"OldBodyCompressedDataEndsInsideARecord", old_short, tvx::kStatusReadError,
+         tvx::FaultReason::kCompressedEnded, kRecorderTag, int64_t(old_short.size())},
         {"Whole", whole, tvx::kStatusOk, tvx::FaultReason::kNone, 0, -1},
         {"CutInsideARecord", cut, tvx::kStatusReadError, tvx::FaultReason::kSourceEnded, kDecliningTag,
          int64_t(cut_at)},

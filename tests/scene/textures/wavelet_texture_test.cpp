@@ -7,6 +7,7 @@
 #include "mediadecode/LSObj.h"
 #include "scene/Limits.h"
 #include "scene/textures/TexWAVL.h"
+#include "support/fileformat/ByteWriter.h"
 #include "support/fileformat/StreamDriver.h"
 #include "support/fileformat/TestContainers.h"
 #include "support/scene/TextureRecords.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace tvxtest;
@@ -166,6 +168,40 @@ TEST_F(WaveletTexture, ADecoderFailureEndsDecodingButNotTheLoad) {
     EXPECT_EQ(t->GetTouchCount(), 0);
     // What the decoder wrote stays; the alpha step still runs.
     EXPECT_EQ(texels_of(*t), (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu}));
+}
+
+// A decoder that fails is noted as the record's fault, at the byte the record had reached; the
+// load still answers true. The payload is a sized block, so the record's bytes start at byte 4.
+TEST_F(WaveletTexture, ADecoderFailureIsNotedAsTheRecordsFault) {
+    struct Case {
+        const char* label;
+        std::vector<DecoderStep> steps;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"fails", {{0, {0x00FFFFFFu}, -1}}, true},
+        {"completes", {{0, kImage, 0}}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        auto* t = make(k.steps);
+        const Bytes payload = wavl_record({"w"}, 2, 2, coded_bytes(600));
+        ByteWriter w;
+        w.block(payload);
+        CTvx_FileBuffer buffer;
+        buffer.Write(w.bytes().data(), int32_t(w.size()));
+        CTvx_HunkFile reader(&buffer, false);
+        {
+            CTvx_HunkFile record(&reader);
+            EXPECT_TRUE(t->Load(&record));
+        }
+        char text[96];
+        tvx::describe(reader.GetFault(), text, sizeof text);
+        // All 600 coded bytes are in when the decoder is first called.
+        const std::string expected =
+            k.refused ? "a decoder refused a record's data (byte " + std::to_string(4 + payload.size()) + ")" : "no fault";
+        EXPECT_EQ(text, expected);
+    }
 }
 
 TEST_F(WaveletTexture, SizesBeyondTheLimitsOrTheRecordLoadWithoutTexels) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,6 +81,23 @@ void expect_list_answers(const char* label, const char (&taken)[5], std::span<co
         SCOPED_TRACE(std::string(label) + " cut " + std::to_string(i));
         EXPECT_EQ(load(cut_list(kListCuts[i], prefix, taken, kBody)), answers[i]);
     }
+}
+
+// One reader of a sub-record list, as the record-list tests of every tier table them.
+struct ListReader {
+    const char* label;
+    // The record the reader takes, for the cut that runs a taken record past the file.
+    const char (&taken)[5];
+    // The record's fixed fields before its list.
+    Bytes prefix;
+    std::function<bool(const CutList&)> load;
+    // The answer for each cut, in the order of kListCuts.
+    ListAnswers answers;
+};
+
+// Expects each reader's answers for every cut.
+inline void expect_list_answers(std::span<const ListReader> readers) {
+    for (const ListReader& r : readers) expect_list_answers(r.label, r.taken, r.prefix, r.load, r.answers);
 }
 
 }  // namespace tvxtest
