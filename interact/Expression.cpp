@@ -185,7 +185,7 @@ bool SWexpression::reservefor(size_t text_length) {
     if (world_ && !budget_) budget_ = world_->getbudget();
     const uint64_t tokens = uint64_t(text_length) + 1;
     const uint64_t references = tokens / 3 + 1;
-    const uint64_t bytes = tokens * sizeof(SWexpr) + references * (sizeof(PropertyLink) + sizeof(SWproperty2*));
+    const uint64_t bytes = tokens * sizeof(SWexpr) + references * sizeof(SWproperty2*);
     if (!charge(bytes)) return false;
     reserved_ += bytes;
     tokens_.reserve(tokens_.size() + size_t(tokens));

@@ -104,13 +104,14 @@ public:
     // Removes every token and reference.
     void Clean();
 
-    // Takes from the world's budget, before they are made, the tokens and links that a text of
-    // that length can compile to at most; false (nothing taken, nothing made) when they do not
+    // Takes from the world's budget, before they are made, the tokens and references that a text
+    // of that length can compile to at most; false (nothing taken, nothing made) when they do not
     // fit. A text compiles to at most one token a character and the trailing zero, and to at most
     // one reference every three characters ("a.b").
     bool reservefor(size_t text_length);
-    // After compiling: trims the tokens and links to what the text made, gives back the rest of
-    // the reservation and charges the working memory of a run; false when that does not fit.
+    // After compiling: charges the tokens and the weak links of the references the text made,
+    // makes them to size, gives back the reservation and charges the stacks of a run; false when
+    // that does not fit.
     bool settle();
     // Bytes of the world's budget the expression holds.
     uint64_t charged() const { return share_.Amount(); }
