@@ -42,9 +42,14 @@ constexpr uint64_t kWorkingPropertyBytes = sizeof(SWproperty2) + 3 * sizeof(SWma
 
 // One place of the operand stack: the operand it holds during a run (a live property or one of
 // its own working properties), whether that is a number of the text, and its working properties.
+// The first slot also knows whether the expression holds numbers only, and then whether a run
+// has already left its value there: such an expression's value never changes, so later runs
+// answer it again without composing.
 struct SWexpression::Slot {
     SWproperty2* top = nullptr;
     bool number = false;
+    bool numbers_only = false;
+    bool settled = false;
     std::unique_ptr<SWproperty2> kinds[kKinds];
 };
 
@@ -273,6 +278,10 @@ bool SWexpression::prepare() {
     ops_ = std::make_unique<int32_t[]>(size_t(top_m));
     nslots_ = int32_t(top_n);
     nops_ = int32_t(top_m);
+    if (nslots_ > 0)
+        slots_[0].numbers_only = std::none_of(tokens_.begin(), tokens_.end(), [](const SWexpr& t) {
+            return t.kind == TEXPR_OPERAND && t.code != SWexpr::kNumber;
+        });
     prepared_ = true;
     return true;
 }
@@ -298,6 +307,11 @@ SWproperty2* SWexpression::working(int32_t slot, int32_t kind) {
 SWproperty2* SWexpression::solve() {
     if (tokens_.empty()) return nullptr;
     if (!prepared_ && !prepare()) return nullptr;
+    if (nslots_ > 0 && slots_[0].settled) {
+        last_live_ = nullptr;
+        last_number_ = slots_[0].number;
+        return slots_[0].top;
+    }
     Run run(*this);
     int32_t n = 0, m = 0;
     Slot* slots = slots_.get();
@@ -370,6 +384,7 @@ SWproperty2* SWexpression::solve() {
         last.top = copy;
     }
     last_number_ = last.number;
+    last.settled = last.numbers_only;
     return last.top;
 }
 

@@ -389,6 +389,35 @@ TEST_F(EvalWorld, RunsAfterTheFirstMakeNothing) {
     EXPECT_EQ(n, 7);
 }
 
+// An expression of numbers only has one value: later runs answer it without composing again,
+// and one with a property still reads the property as it is at each run.
+TEST_F(EvalWorld, NumbersOnlyAnswerTheirValueAgainAndPropertiesAreReadEachRun) {
+    auto numbers = make("(2+3)*4-1/2");
+    auto mixed = make("(2+3)*a.n");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        a_n->setcurvalue(int32_t(run));
+        // 1/2 = 0.5 first; 5 * 4 = 20; 20 - 0.5.
+        std::unique_ptr<SWproperty2> r(world.solveexpression(numbers.get()));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(text_of(r.get()), "19.500000");
+        tvx::Text initial;
+        r->getinitialvalue(initial);
+        EXPECT_STREQ(initial.get(), "0.000000");
+        std::unique_ptr<SWproperty2> m(world.solveexpression(mixed.get()));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(text_of(m.get()), std::to_string(5 * run) + ".000000");
+    }
+    auto lone = make("((7))");
+    for (int run = 0; run < 2; ++run) {
+        std::unique_ptr<SWproperty2> r(world.solveexpression(lone.get()));
+        ASSERT_TRUE(r);
+        tvx::Text initial;
+        r->getinitialvalue(initial);
+        EXPECT_STREQ(initial.get(), "7.000000");
+    }
+}
+
 // Storing through an "Execute expression" run reads the working result; storing a property into
 // itself keeps its value and moves the old one into the previous value.
 TEST_F(EvalWorld, StoringALoneReferenceIntoItself) {

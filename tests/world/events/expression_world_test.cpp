@@ -58,10 +58,11 @@ TEST(ExpressionWorld, ALongPlusOneChainIsChargedByItsTextAndRuns) {
     const std::string text = plus_one_chain(20000);
     Loaded l = load(expression_step_world(text), 64u << 20);
     ASSERT_EQ(l.status, 0);
-    const uint64_t base = l.budget->Used(Pool::kMemory);
     ASSERT_EQ(total(*l.world), 0.0f);
     l.world->events().executeevents();
     EXPECT_EQ(total(*l.world), 20000.0f);
+    // The world's whole charge holds the expression's, working memory of the first run included.
+    const uint64_t base = l.budget->Used(Pool::kMemory);
     SWexpressionnode* entry = l.world->getexpressions()->findbyhandle(kExpressionHandle);
     ASSERT_TRUE(entry && entry->expression);
     const uint64_t charged = entry->expression->charged();
