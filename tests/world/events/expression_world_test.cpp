@@ -102,4 +102,16 @@ TEST(ExpressionWorld, DeepExpressionRunByManyActionsEachFrame) {
     EXPECT_EQ(counter.count(), 0u);
 }
 
+TEST(ExpressionWorld, EachRunReadsThePropertyTheRunBeforeItStored) {
+    // Three actions a frame each store rig.total + 1: the second reads what the first stored.
+    Loaded l = load(expression_step_world("rig.total+1", 3), 64u << 20);
+    ASSERT_EQ(l.status, 0);
+    l.world->events().executeevents();
+    EXPECT_EQ(total(*l.world), 3.0f);
+    tvxtest::AllocationCounter counter;
+    l.world->events().executeevents();
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_EQ(total(*l.world), 6.0f);
+}
+
 }  // namespace
