@@ -12,6 +12,18 @@
 
 class CTvx_HunkFile;
 class SWproperties2;
+class SWproperty2;
+
+// Where SWproperty2::composeinto puts a result: a property of the result's kind, kept by the
+// caller from one composition to the next, whose current value alone takes the result.
+class SWcomposetarget {
+public:
+    // The property of that kind (one of the seven), or none when the caller cannot give one.
+    virtual SWproperty2* slot(int32_t kind) = 0;
+
+protected:
+    ~SWcomposetarget() = default;
+};
 
 // Operator codes of compose.
 enum TEXPR_OP : int32_t { TEXPR_ADD = 0, TEXPR_SUBTRACT = 1, TEXPR_MULTIPLY = 2, TEXPR_DIVIDE = 3 };
@@ -130,6 +142,10 @@ public:
     // The result of `this op right` as a new property (or null when the pair gives none).
     void compose(SWproperty2* right, SWproperty2** result, TEXPR_OP op);
     void compose(SWproperty2 right, SWproperty2** result, TEXPR_OP op) { compose(&right, result, op); }
+    // The same result written into the current value of the target's property of the result's
+    // kind, which is answered (none when the pair gives none or the target gives no property).
+    // Both operands are read before the result is written, so a target may hand back an operand.
+    SWproperty2* composeinto(SWproperty2* right, SWcomposetarget& target, TEXPR_OP op);
     // Relationship bits of this (left) against right.
     uint8_t relationship(SWproperty2* right);
     uint8_t relationship(SWproperty2 right) { return relationship(&right); }

@@ -27,12 +27,26 @@ Right classify(int32_t kind) {
     }
 }
 
-template <class T>
-SWproperty2* result(int32_t kind, const T& v) {
-    auto* p = new SWproperty2(kind);
-    p->setcurvalue(v);
-    return p;
-}
+// A result as compose makes it: a new property whose current value is set once.
+struct NewResult {
+    template <class T>
+    SWproperty2* operator()(int32_t kind, const T& v) {
+        auto* p = new SWproperty2(kind);
+        p->setcurvalue(v);
+        return p;
+    }
+};
+
+// A result written into the current value of the target's property of its kind.
+struct IntoTarget {
+    SWcomposetarget& target;
+    template <class T>
+    SWproperty2* operator()(int32_t kind, const T& v) {
+        SWproperty2* p = target.slot(kind);
+        if (p) p->getcurvalue()->setvalue(v, 0);
+        return p;
+    }
+};
 
 // 32-bit two's complement: sums, differences and products wrap; division truncates toward zero,
 // gives 0 for a zero divisor and wraps the one quotient that does not fit.
@@ -73,7 +87,8 @@ T read(SWproperty2* p, T v) {
 
 std::string_view text_of(const tvx::Text& t) { return t ? std::string_view(t.get()) : std::string_view(); }
 
-SWproperty2* compose_string(SWproperty2* left, SWproperty2* right, TEXPR_OP op) {
+template <class Sink>
+SWproperty2* compose_string(SWproperty2* left, SWproperty2* right, TEXPR_OP op, Sink& result) {
     // A string without text composes as the empty text.
     tvx::Text a;
     left->getcurvalue(a);
@@ -89,8 +104,8 @@ SWproperty2* compose_string(SWproperty2* left, SWproperty2* right, TEXPR_OP op) 
 
 // An integer or float left with a vector right: a vector for add and multiply, the left's kind
 // for subtract and divide.
-template <class T>
-SWproperty2* compose_number_vector(int32_t kind, float s, const CTvx_Vector& w, TEXPR_OP op) {
+template <class T, class Sink>
+SWproperty2* compose_number_vector(int32_t kind, float s, const CTvx_Vector& w, TEXPR_OP op, Sink& result) {
     switch (op) {
         case TEXPR_ADD: return result(kKindVector, CTvx_Vector(s + w.x, s + w.y, s + w.z));
         case TEXPR_MULTIPLY: return result(kKindVector, CTvx_Vector(0.0f, 0.0f, 0.0f));
@@ -103,28 +118,31 @@ SWproperty2* compose_number_vector(int32_t kind, float s, const CTvx_Vector& w, 
     }
 }
 
-SWproperty2* compose_integer(SWproperty2* left, SWproperty2* right, TEXPR_OP op) {
+template <class Sink>
+SWproperty2* compose_integer(SWproperty2* left, SWproperty2* right, TEXPR_OP op, Sink& result) {
     const int32_t a = read(left, int32_t(0));
     switch (classify(right->gettype())) {
         case Right::Text:
         case Right::Number: return result(kKindInteger, integer_op(a, read(right, int32_t(0)), op));
         case Right::Float: return result(kKindFloat, float_op(float(a), read(right, 0.0f), op));
         case Right::Vector:
-            return compose_number_vector<int32_t>(kKindInteger, float(a), read(right, CTvx_Vector(0, 0, 0)), op);
+            return compose_number_vector<int32_t>(kKindInteger, float(a), read(right, CTvx_Vector(0, 0, 0)), op, result);
         default: return result(kKindInteger, int32_t(0));
     }
 }
 
-SWproperty2* compose_float(SWproperty2* left, SWproperty2* right, TEXPR_OP op) {
+template <class Sink>
+SWproperty2* compose_float(SWproperty2* left, SWproperty2* right, TEXPR_OP op, Sink& result) {
     const float a = read(left, 0.0f);
     switch (classify(right->gettype())) {
-        case Right::Vector: return compose_number_vector<float>(kKindFloat, a, read(right, CTvx_Vector(0, 0, 0)), op);
+        case Right::Vector: return compose_number_vector<float>(kKindFloat, a, read(right, CTvx_Vector(0, 0, 0)), op, result);
         case Right::Rotation: return result(kKindFloat, 0.0f);
         default: return result(kKindFloat, float_op(a, read(right, 0.0f), op));
     }
 }
 
-SWproperty2* compose_bool(SWproperty2* left, SWproperty2* right, TEXPR_OP op) {
+template <class Sink>
+SWproperty2* compose_bool(SWproperty2* left, SWproperty2* right, TEXPR_OP op, Sink& result) {
     const bool a = read(left, false), b = read(right, false);
     switch (op) {
         case TEXPR_ADD: return result(kKindBool, a || b);
@@ -133,7 +151,8 @@ SWproperty2* compose_bool(SWproperty2* left, SWproperty2* right, TEXPR_OP op) {
     }
 }
 
-SWproperty2* compose_vector(SWproperty2* left, SWproperty2* right, TEXPR_OP op) {
+template <class Sink>
+SWproperty2* compose_vector(SWproperty2* left, SWproperty2* right, TEXPR_OP op, Sink& result) {
     const CTvx_Vector v = read(left, CTvx_Vector(0, 0, 0));
     switch (classify(right->gettype())) {
         case Right::Text:
@@ -165,7 +184,8 @@ SWproperty2* compose_vector(SWproperty2* left, SWproperty2* right, TEXPR_OP op) 
     }
 }
 
-SWproperty2* compose_quaternion(SWproperty2* left, SWproperty2* right, TEXPR_OP op) {
+template <class Sink>
+SWproperty2* compose_quaternion(SWproperty2* left, SWproperty2* right, TEXPR_OP op, Sink& result) {
     const CTvx_Quaternion a = read(left, CTvx_Quaternion());
     switch (classify(right->gettype())) {
         case Right::Text:
@@ -179,7 +199,8 @@ SWproperty2* compose_quaternion(SWproperty2* left, SWproperty2* right, TEXPR_OP 
     }
 }
 
-SWproperty2* compose_matrix(SWproperty2* left, SWproperty2* right, TEXPR_OP op) {
+template <class Sink>
+SWproperty2* compose_matrix(SWproperty2* left, SWproperty2* right, TEXPR_OP op, Sink& result) {
     const CTvx_Matrix a = read(left, CTvx_Matrix());
     switch (classify(right->gettype())) {
         case Right::Text:
@@ -204,22 +225,32 @@ bool same(const float* a, const float* b, int n) {
     return true;
 }
 
+template <class Sink>
+SWproperty2* compose_with(SWproperty2* left, SWproperty2* right, TEXPR_OP op, Sink& result) {
+    if (!right || op < TEXPR_ADD || op > TEXPR_DIVIDE) return nullptr;
+    switch (left->gettype()) {
+        case kKindString: return compose_string(left, right, op, result);
+        case kKindInteger: return compose_integer(left, right, op, result);
+        case kKindBool: return compose_bool(left, right, op, result);
+        case kKindFloat: return compose_float(left, right, op, result);
+        case kKindVector: return compose_vector(left, right, op, result);
+        case kKindQuaternion: return compose_quaternion(left, right, op, result);
+        case kKindMatrix: return compose_matrix(left, right, op, result);
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 void SWproperty2::compose(SWproperty2* right, SWproperty2** out, TEXPR_OP op) {
     if (!out) return;
-    *out = nullptr;
-    if (!right || op < TEXPR_ADD || op > TEXPR_DIVIDE) return;
-    switch (type_) {
-        case kKindString: *out = compose_string(this, right, op); break;
-        case kKindInteger: *out = compose_integer(this, right, op); break;
-        case kKindBool: *out = compose_bool(this, right, op); break;
-        case kKindFloat: *out = compose_float(this, right, op); break;
-        case kKindVector: *out = compose_vector(this, right, op); break;
-        case kKindQuaternion: *out = compose_quaternion(this, right, op); break;
-        case kKindMatrix: *out = compose_matrix(this, right, op); break;
-        default: break;
-    }
+    NewResult result;
+    *out = compose_with(this, right, op, result);
+}
+
+SWproperty2* SWproperty2::composeinto(SWproperty2* right, SWcomposetarget& target, TEXPR_OP op) {
+    IntoTarget result{target};
+    return compose_with(this, right, op, result);
 }
 
 uint8_t SWproperty2::relationship(SWproperty2* right) {

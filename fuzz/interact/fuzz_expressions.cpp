@@ -1,5 +1,8 @@
-// Fuzz target of expression texts: the input is compiled, solved, copied and solved again, then
-// checked and cleaned as a loaded expression is, in a world of a few nodes and sounds.
+// Fuzz target of expression texts: the input is compiled (within the world's budget), solved
+// and held to the reduction as written, bit for bit, run again as an action runs it, copied and
+// solved again, then checked and cleaned as a loaded expression is, in a world of a few nodes and
+// sounds.
+#include "fuzz/support/ExpressionReference.h"
 #include "fuzz/support/ExpressionWorld.h"
 #include "fuzz/support/FuzzTarget.h"
 
@@ -15,6 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<SWexpression> e(world.makeexpression(text.c_str(), &code));
     if (e) {
         e->setdeststring("Box.f");
+        {
+            std::unique_ptr<SWproperty2> ours(world.solveexpression(e.get()));
+            std::unique_ptr<SWproperty2> written = tvxfuzz::reference_solve(*e);
+            if ((ours == nullptr) != (written == nullptr)) __builtin_trap();
+            if (ours && !tvxfuzz::same_current_bits(ours.get(), written.get())) __builtin_trap();
+        }
+        // As an action runs it: in the expression's own working memory.
+        e->storedest(e->solve());
         tvxfuzz::solve_into(world, e.get());
         SWexpression copy(e.get());
         tvxfuzz::solve_into(world, &copy);

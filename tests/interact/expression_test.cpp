@@ -158,21 +158,21 @@ TEST_F(ExpressionWorld, NoTextGivesNoneWithoutTouchingTheCode) {
     EXPECT_EQ(unused, 88);
 }
 
-TEST_F(ExpressionWorld, NumbersAreTemporariesAndReferencesAreTheLiveProperties) {
+TEST_F(ExpressionWorld, NumbersAreTheExpressionsOwnAndReferencesAreTheLiveProperties) {
     int32_t code = -1;
     auto e = make("Box.Power+3", &code);
     ASSERT_TRUE(e);
-    SWexpr* t = e->getfirsttoken();
-    ASSERT_EQ(t->kind, TEXPR_OPERAND);
-    EXPECT_EQ(t->getoperand(), power);
-    EXPECT_FALSE(t->isowned());
-    t = static_cast<SWexpr*>(t->next);
-    EXPECT_EQ(t->kind, TEXPR_OPERATOR);
-    EXPECT_EQ(t->value, 1);
-    EXPECT_EQ(t->op, TEXPR_ADD);
-    t = static_cast<SWexpr*>(t->next);
-    EXPECT_TRUE(t->isowned());
-    EXPECT_NE(t->getoperand()->getflags() & kPropertyTemporary, 0);
+    ASSERT_EQ(e->getnumelements(), 3);
+    EXPECT_EQ(e->gettoken(0).gettype(), TEXPR_OPERAND);
+    EXPECT_EQ(e->getoperand(0), power);
+    EXPECT_FALSE(e->gettoken(0).isnumber());
+    EXPECT_EQ(e->gettoken(1).gettype(), TEXPR_OPERATOR);
+    EXPECT_EQ(e->gettoken(1).value, 1);
+    EXPECT_EQ(e->gettoken(1).getop(), TEXPR_ADD);
+    EXPECT_EQ(e->gettoken(2).gettype(), TEXPR_OPERAND);
+    EXPECT_TRUE(e->gettoken(2).isnumber());
+    EXPECT_EQ(e->gettoken(2).getnumber(), 3.0f);
+    EXPECT_EQ(e->getoperand(2), nullptr);
     // Solving reads the property as it is now.
     power->setcurvalue(10.0f);
     EXPECT_FLOAT_EQ(current_float(solve(e.get()).get()), 13.0f);

@@ -235,12 +235,13 @@ bool render_sethotspotalterego(ActionContext& context, const ActionCall& call) {
 // ---------------------------------------------------------------------------------------------
 // Expressions
 
-bool expression_evaluate(ActionContext& context, const ActionCall& call) {
+bool expression_evaluate(ActionContext&, const ActionCall& call) {
     SWexpressionnode* entry = call.parameter.expression;
     SWexpression* expression = entry ? entry->expression.get() : nullptr;
-    if (!expression) return true;
-    std::unique_ptr<SWproperty2> result(context.solveexpression(expression));
-    if (result) expression->storedest(result.get());
+    // Solving an inconsistent expression gives a float 0 that storing leaves unused; a
+    // consistent one is solved in its own working memory, with nothing made per run.
+    if (!expression || !expression->checkconsistence()) return true;
+    expression->storedest(expression->solve());
     return true;
 }
 

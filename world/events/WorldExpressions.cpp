@@ -31,13 +31,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::unique_ptr<SWproperty2> temporary_float(float v) {
-    auto p = std::make_unique<SWproperty2>(kKindFloat);
-    p->setinitialvalue(v);
-    p->setflag(kPropertyTemporary, true);
-    return p;
-}
-
 enum class Token { None, NumberInt, NumberFrac, RefName, RefProperty };
 enum class Last { None, Operand, Operator, Open, Close };
 
@@ -63,8 +56,7 @@ int32_t SWworld::compile(const char* text, SWexpression* into, std::string* clea
             case Token::NumberInt:
             case Token::NumberFrac: {
                 if (!operand_allowed()) return kExprSyntax;
-                const float v = float(parse_double(token.c_str()));
-                into->AddExpr(TEXPR_OPERAND, 0)->setowned(temporary_float(v));
+                into->addnumber(float(parse_double(token.c_str())));
                 last = Last::Operand;
                 return kExprOk;
             }
@@ -78,7 +70,7 @@ int32_t SWworld::compile(const char* text, SWexpression* into, std::string* clea
                     cleaned->erase(token_out, token.size());
                     return kExprOk;
                 }
-                into->AddExpr(TEXPR_OPERAND, 0)->setoperand(p);
+                into->addreference(p);
                 last = Last::Operand;
                 return kExprOk;
             }
@@ -138,7 +130,7 @@ int32_t SWworld::compile(const char* text, SWexpression* into, std::string* clea
                 last = Last::Close;
             } else {
                 const TEXPR_OP op = c == '+' ? TEXPR_ADD : c == '-' ? TEXPR_SUBTRACT : c == '*' ? TEXPR_MULTIPLY : TEXPR_DIVIDE;
-                into->AddExpr(TEXPR_OPERATOR, int32_t(op) + 1)->op = op;
+                into->addoperator(op);
                 last = Last::Operator;
             }
         } else {
@@ -151,7 +143,7 @@ int32_t SWworld::compile(const char* text, SWexpression* into, std::string* clea
     }
     if (const int32_t e = complete()) return e;
     if (last == Last::Operator) {
-        into->AddExpr(TEXPR_OPERAND, 0)->setowned(temporary_float(0.0f));
+        into->addnumber(0.0f);
         last = Last::Operand;
     }
     if (depth > kExpressionBaseDepth) return kExprSyntax;
@@ -161,7 +153,10 @@ int32_t SWworld::compile(const char* text, SWexpression* into, std::string* clea
 SWexpression* SWworld::makeexpression(const char* text, int32_t* error, int32_t*) {
     if (!text) return nullptr;
     auto e = std::make_unique<SWexpression>(&events_);
-    const int32_t code = compile(text, e.get(), nullptr, nullptr);
+    // The compiled form is charged before it is made: a text that would not fit is refused
+    // whole, and its actions do nothing.
+    int32_t code = e->reservefor(std::strlen(text)) ? compile(text, e.get(), nullptr, nullptr) : kExprTooLarge;
+    if (code == kExprOk && !e->settle()) code = kExprTooLarge;
     if (error) *error = code;
     return code == kExprOk ? e.release() : nullptr;
 }
@@ -173,7 +168,11 @@ void SWworld::checkcleanexpression(SWexpression* e) {
     std::string cleaned;
     const std::string source(e->getsource());
     size_t stop = 0;
+    // An expression that no longer fits keeps no tokens: its actions do nothing.
+    if (!e->reservefor(source.size())) return;
+    cleaned.reserve(source.size());
     compile(source.c_str(), e, &cleaned, &stop);
+    if (!e->settle()) e->Clean();
     // A syntax error stops the scan: the text after it stays as it was.
     cleaned.append(source, stop, std::string::npos);
     e->setsource(cleaned.c_str());
@@ -282,82 +281,5 @@ SWproperty2* SWworld::solveexpression(SWexpression* e) {
         zero->setinitialvalue(0.0f);
         return zero.release();
     }
-    // The working copy: tokens linked by index, so a reduction costs the same anywhere.
-    struct Work {
-        TEXPR kind;
-        int32_t value;
-        TEXPR_OP op;
-        std::unique_ptr<SWproperty2> prop;
-        int32_t prev, next;
-    };
-    std::vector<Work> w;
-    w.reserve(size_t(e->getnumelements()));
-    for (SWexpr* t = e->getfirsttoken(); t; t = static_cast<SWexpr*>(t->next)) {
-        Work x{t->kind, t->value, t->op, nullptr, int32_t(w.size()) - 1, int32_t(w.size()) + 1};
-        if (t->kind == TEXPR_OPERAND) {
-            // An operand whose property has died gives no result.
-            if (!t->getoperand()) return nullptr;
-            x.prop = t->getoperand()->clone();
-        }
-        w.push_back(std::move(x));
-    }
-    if (w.empty()) return nullptr;
-    w.back().next = -1;
-    int32_t head = 0;
-    auto unlink = [&](int32_t i) {
-        if (w[i].prev >= 0)
-            w[w[i].prev].next = w[i].next;
-        else
-            head = w[i].next;
-        if (w[i].next >= 0) w[w[i].next].prev = w[i].prev;
-        w[i].prop.reset();
-    };
-    // Replaces operand, operator, operand by one operand (in the left one's place); -1 when
-    // the neighbours are not operands or the pair composes to nothing.
-    auto reduce = [&](int32_t o) -> int32_t {
-        const int32_t l = w[o].prev, r = w[o].next;
-        if (l < 0 || r < 0 || w[l].kind != TEXPR_OPERAND || w[r].kind != TEXPR_OPERAND) return -1;
-        SWproperty2* out = nullptr;
-        w[l].prop->compose(w[r].prop.get(), &out, w[o].op);
-        if (!out) return -1;
-        out->setflag(kPropertyTemporary, true);
-        w[l].prop.reset(out);
-        unlink(o);
-        unlink(r);
-        return l;
-    };
-    for (int32_t d = e->getmaxdepth(); d >= 1; --d) {
-        for (int32_t i = head; i >= 0;) {
-            if (w[i].value != d) {
-                i = w[i].next;
-                continue;
-            }
-            if (w[i].kind == TEXPR_OPEN) {
-                for (int32_t rank = 4; rank >= 1; --rank) {
-                    for (int32_t j = w[i].next; j >= 0 && w[j].kind != TEXPR_CLOSE;) {
-                        if (w[j].kind == TEXPR_OPERATOR && w[j].value == rank) {
-                            j = reduce(j);
-                            if (j < 0) return nullptr;
-                        }
-                        j = w[j].next;
-                    }
-                }
-                const int32_t inner = w[i].next;
-                const int32_t close = inner >= 0 ? w[inner].next : -1;
-                if (inner < 0 || w[inner].kind != TEXPR_OPERAND || close < 0 || w[close].kind != TEXPR_CLOSE)
-                    return nullptr;
-                unlink(i);
-                unlink(close);
-                i = w[inner].next;
-            } else if (w[i].kind == TEXPR_OPERATOR) {
-                const int32_t r = reduce(i);
-                if (r < 0) return nullptr;
-                i = w[r].next;
-            } else {
-                i = w[i].next;
-            }
-        }
-    }
-    if (head < 0 || w[head].kind != TEXPR_OPERAND || w[head].next >= 0) return nullptr;
-    return w[head].prop->clone().release();
+    return e->solvecopy().release();
 }

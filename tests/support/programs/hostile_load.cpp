@@ -1,5 +1,5 @@
-// Loads each hostile world (textures, scene objects, animation, Java classes, events and
-// sub-worlds) in a child process of its own and prints its file size, load time, peak resident
+// Loads each hostile world (textures, scene objects, animation, Java classes, expressions, events
+// and sub-worlds) in a child process of its own and prints its file size, load time, peak resident
 // memory and the textures that kept texels (the sound worlds have tvx_hostile_sound_load, which
 // also measures their disk):
 //   tvx_hostile_load [--limit-as=MiB] [name ...]
@@ -10,8 +10,9 @@
 #include "support/anim/HostileAnimWorlds.h"
 #include "support/scene/HostileSceneWorlds.h"
 #include "support/scene/HostileWorlds.h"
-#include "support/world/JavaWorlds.h"
+#include "support/world/ExpressionWorlds.h"
 #include "support/world/HostileEventWorlds.h"
+#include "support/world/JavaWorlds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
     std::printf("%-22s %9s %9s %10s %9s\n", "world", "bytes", "seconds", "peak MiB", "textured");
     std::vector<tvxtest::HostileFixture> fixtures = tvxtest::hostile_fixtures();
     for (std::vector<tvxtest::HostileFixture> more :
-         {tvxtest::hostile_scene_fixtures(), tvxtest::hostile_anim_fixtures(), tvxtest::hostile_event_fixtures(),
-          hostile_java_fixtures()})
+         {tvxtest::hostile_scene_fixtures(), tvxtest::hostile_anim_fixtures(), tvxtest::hostile_expression_fixtures(),
+          tvxtest::hostile_event_fixtures(), hostile_java_fixtures()})
         fixtures.insert(fixtures.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     for (const tvxtest::HostileFixture& f : fixtures) {
         if (!names.empty() && std::find(names.begin(), names.end(), f.name) == names.end()) continue;
