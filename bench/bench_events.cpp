@@ -2,8 +2,8 @@
 // events with four targets and no click), and 1,000 events that each fire one top-level action.
 // Each case reports nanoseconds per event and heap allocations per pass, which must be 0 for the
 // idle pass.
-#include "interact/Action.h"
-#include "interact/Events.h"
+#include "interact/actions/Action.h"
+#include "interact/events/Events.h"
 #include "support/AllocationCounter.h"
 #include "nodes/Node.h"
 #include "world/core/World.h"

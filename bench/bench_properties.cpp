@@ -2,7 +2,7 @@
 // float and a matrix through a mirror and through a channel view, the change test and comparison
 // of vectors, and a vector's text round trip. Each case reports its heap allocations per
 // operation, which must be 0 for every kind but text.
-#include "interact/Property.h"
+#include "interact/values/Property.h"
 
 #include <benchmark/benchmark.h>
 

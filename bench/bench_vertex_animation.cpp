@@ -7,7 +7,7 @@
 #include "anim/channels/MotionVertexKeyframes.h"
 #include "anim/blocks/VertExpBlock.h"
 #include "anim/codecs/VertexCodecs.h"
-#include "interact/ActionNodes.h"
+#include "interact/actions/ActionNodes.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/AllocationCounter.h"

@@ -4,7 +4,7 @@
 
 #include "fileformat/records/Container.h"
 #include "fileformat/List.h"
-#include "interact/Properties.h"
+#include "interact/values/Properties.h"
 #include "fileformat/Text.h"
 #include "media/SoundPlayer.h"
 #include "mediadecode/Codec.h"

@@ -2,8 +2,8 @@
 #include "nodes/MeshNode.h"
 
 #include "fileformat/math/BoundBox.h"
-#include "interact/Property.h"
-#include "interact/Value.h"
+#include "interact/values/Property.h"
+#include "interact/values/Value.h"
 #include "scene/nodes/Lines.h"
 #include "scene/mesh/Mesh.h"
 #include "scene/mesh/MovableMesh.h"

@@ -4,8 +4,8 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/math/Quaternion.h"
-#include "interact/Property.h"
-#include "interact/Value.h"
+#include "interact/values/Property.h"
+#include "interact/values/Value.h"
 #include "nodes/NodeHost.h"
 #include "scene/nodes/Node.h"
 #include "scene/Object.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "fileformat/HandleTable.h"
-#include "interact/EventNode.h"
-#include "interact/Properties.h"
+#include "interact/events/EventNode.h"
+#include "interact/values/Properties.h"
 #include "fileformat/Text.h"
 #include "scene/nodes/TwinHost.h"
 

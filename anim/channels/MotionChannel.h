@@ -6,7 +6,7 @@
 #include "anim/generators/TimedControl.h"
 #include "fileformat/math/Matrix.h"
 #include "fileformat/WeakLink.h"
-#include "interact/ActionChannel.h"
+#include "interact/actions/ActionChannel.h"
 #include "fileformat/List.h"
 #include "fileformat/Text.h"
 #include "nodes/Controller.h"

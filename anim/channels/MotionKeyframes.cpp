@@ -3,7 +3,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/HunkFile.h"
-#include "interact/Property.h"
+#include "interact/values/Property.h"
 #include "nodes/Movable.h"
 
 #include <cstdlib>

@@ -4,9 +4,9 @@
 
 #include "anim/channels/MeshWriter.h"
 #include "fileformat/io/Bytes.h"
-#include "interact/Action.h"
-#include "interact/ActionNodes.h"
-#include "interact/RunningSequence.h"
+#include "interact/actions/Action.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/RunningSequence.h"
 #include "scene/mesh/Mesh.h"
 #include "nodes/CameraNode.h"
 #include "nodes/MeshNode.h"

@@ -7,7 +7,7 @@
 #include "anim/channels/MotionOldFashion.h"
 #include "anim/channels/MotionXYZ.h"
 #include "anim/generators/ValueGenerator.h"
-#include "interact/RunningSequence.h"
+#include "interact/events/RunningSequence.h"
 #include "nodes/Movable.h"
 
 #include <cmath>

@@ -7,8 +7,8 @@
 
 #include "anim/channels/MotionOldFashion.h"
 #include "fileformat/io/Bytes.h"
-#include "interact/ActionNodes.h"
-#include "interact/RunningSequence.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/RunningSequence.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "nodes/CameraNode.h"

@@ -8,7 +8,7 @@
 #include "anim/channels/MotionVertexKeyframes.h"
 #include "anim/blocks/VertExpBlock.h"
 #include "fileformat/records/Records.h"
-#include "interact/ActionNodes.h"
+#include "interact/actions/ActionNodes.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/anim/VertexFixtures.h"

@@ -8,7 +8,7 @@
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/FileBuffer.h"
 #include "fileformat/records/HunkFile.h"
-#include "interact/Properties.h"
+#include "interact/values/Properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;

@@ -4,7 +4,7 @@
 // neighbours. The fuzz target holds the engine's one-pass evaluation to it, bit for bit.
 #pragma once
 
-#include "interact/Expression.h"
+#include "interact/expressions/Expression.h"
 
 #include <cstring>
 #include <memory>

@@ -15,7 +15,7 @@
 #include "scene/Object.h"
 #include "scene/textures/TexCI24.h"
 #include "world/nodes/Hotspot.h"
-#include "interact/Keyboard.h"
+#include "interact/input/Keyboard.h"
 #include "nodes/Movable.h"
 
 namespace {

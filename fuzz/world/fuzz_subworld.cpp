@@ -4,8 +4,8 @@
 #include "fuzz/support/FuzzTarget.h"
 #include "fuzz/support/LoadWorld.h"
 
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
 #include "nodes/Movable.h"
 #include "world/subworld/SubWorlds.h"
 

@@ -1,7 +1,7 @@
 // The embed parameters, the version-1 settings they give, and the page's scripts.
 #include "plugin/browser/NSPluginInstance.h"
 
-#include "interact/NumberText.h"
+#include "interact/values/NumberText.h"
 #include "plugin/player/Browser.h"
 #include "plugin/browser/ErrorManager.h"
 #include "plugin/player/HostWorld.h"

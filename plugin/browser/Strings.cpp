@@ -1,7 +1,7 @@
 // Owned strings, checked conversions and the bounded formatter of the front end.
 #include "plugin/browser/Strings.h"
 
-#include "interact/NumberText.h"
+#include "interact/values/NumberText.h"
 
 #include <cctype>
 #include <cerrno>

@@ -2,7 +2,7 @@
 #include "plugin/player/Browser.h"
 
 #include "fileformat/records/ContainerBase.h"
-#include "interact/ActionNodes.h"
+#include "interact/actions/ActionNodes.h"
 #include "plugin/browser/ErrorManager.h"
 #include "plugin/player/HostWorld.h"
 #include "plugin/java/engine/JavaEngine.h"

@@ -2,7 +2,7 @@
 // sub-world downloads in a short queue, both served by the GUI thread's tick.
 #include "plugin/player/Browser.h"
 
-#include "interact/ActionNodes.h"
+#include "interact/actions/ActionNodes.h"
 #include "plugin/player/HostWorld.h"
 #include "plugin/java/engine/JavaHandles.h"
 #include "plugin/Limits.h"

@@ -2,7 +2,7 @@
 // rotation clock and cursor.
 #include "plugin/player/RvxBrowser.h"
 
-#include "interact/Event.h"
+#include "interact/events/Event.h"
 #include "plugin/player/HostWorld.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 // The player's frame step, its redraw request and the keys it hands to the world.
 #include "plugin/player/HostWorld.h"
 #include "plugin/player/RvxBrowser.h"
-#include "interact/Keyboard.h"
+#include "interact/input/Keyboard.h"
 #include "world/ui/Window.h"
 
 bool CRvxBrowser::StepWorld(bool noDraw, bool force) {

@@ -8,7 +8,7 @@
 #include "plugin/unix/XKeys.h"
 #include "render/display/XWindow.h"
 #include "render/surface/XErrorTrap.h"
-#include "interact/Keyboard.h"
+#include "interact/input/Keyboard.h"
 #include "world/ui/Window.h"
 
 #include <sys/time.h>

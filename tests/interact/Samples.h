@@ -2,8 +2,8 @@
 // comparison cases can be tables; with exact comparison (NaN equals NaN) and readable printing.
 #pragma once
 
-#include "interact/Property.h"
-#include "interact/Value.h"
+#include "interact/values/Property.h"
+#include "interact/values/Value.h"
 
 #include <gtest/gtest.h>
 

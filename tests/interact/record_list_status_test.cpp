@@ -2,9 +2,9 @@
 // "END " or with its record's bytes is whole; one cut inside a size word has reached its
 // record's end (status 1); one whose last record runs past the file has a failed source
 // (status -1). Each reader's rule decides which of these fail it.
-#include "interact/Expression.h"
-#include "interact/Properties.h"
-#include "interact/Property.h"
+#include "interact/expressions/Expression.h"
+#include "interact/values/Properties.h"
+#include "interact/values/Property.h"
 #include "support/fileformat/ListCuts.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // final shutdown, and engine calls from two threads at once.
 #include "support/jvm/JvmFixture.h"
 
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
 #include "plugin/browser/ErrorManager.h"
 #include "plugin/java/engine/JavaHandles.h"
 #include "support/world/EventStandIns.h"

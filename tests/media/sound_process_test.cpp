@@ -4,8 +4,8 @@
 // "playmidi" is are changed; each test kills and reaps only the children it started.
 #include "media/SounderUnix.h"
 
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
 #include "media/Sound.h"
 #include "platform/SoundDevice.h"
 #include "support/world/EventStandIns.h"

@@ -5,7 +5,7 @@
 
 #include "fileformat/io/Bytes.h"
 #include "fileformat/records/PersistenceBase.h"
-#include "interact/Properties.h"
+#include "interact/values/Properties.h"
 #include "mediadecode/Codec.h"
 #include "media/SoundCodecs.h"
 #include "media/SoundFile.h"

@@ -2,8 +2,8 @@
 // each kind, completion marks, repeats, lookups by name and the rename that names follow.
 #include "media/Sound.h"
 
-#include "interact/Action.h"
-#include "interact/Event.h"
+#include "interact/actions/Action.h"
+#include "interact/events/Event.h"
 #include "scene/Object.h"
 #include "support/interact/ActionTexts.h"
 #include "support/world/RecordingHostWorld.h"

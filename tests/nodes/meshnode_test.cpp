@@ -1,8 +1,8 @@
 // Mesh nodes: vertex capture and the mesh info, restore into the mesh's current array, the
 // bound-box wire frame, the catalogue properties, the copy and the owned vertex animation.
 #include "fileformat/math/BoundBox.h"
-#include "interact/Property.h"
-#include "interact/Value.h"
+#include "interact/values/Property.h"
+#include "interact/values/Value.h"
 #include "scene/nodes/Lines.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"

@@ -4,7 +4,7 @@
 #include "nodes/Motion.h"
 #include "fileformat/io/Bytes.h"
 #include "fileformat/math/Quaternion.h"
-#include "interact/Property.h"
+#include "interact/values/Property.h"
 #include "scene/nodes/Bone.h"
 #include "scene/nodes/Camera.h"
 #include "scene/nodes/Dummy.h"

@@ -1,8 +1,8 @@
 // Movable and camera nodes: the global transform through movable ancestors, the mirrored
 // transform properties, the controller entries, the camera's field-of-view check and its death.
 #include "anim/channels/MotionKeyframes.h"
-#include "interact/Property.h"
-#include "interact/RunningSequence.h"
+#include "interact/values/Property.h"
+#include "interact/events/RunningSequence.h"
 #include "support/anim/MotionScene.h"
 #include "nodes/CameraNode.h"
 #include "nodes/Movable.h"

@@ -2,7 +2,7 @@
 // depth-first searches, typed walks, destruction, the "SMBK" record of named key ranges and the
 // outline dump.
 #include "nodes/Motion.h"
-#include "interact/Property.h"
+#include "interact/values/Property.h"
 #include "support/fileformat/MemoryReader.h"
 #include "support/anim/SubMotionRecords.h"
 #include "nodes/CameraNode.h"

@@ -2,8 +2,8 @@
 // record's bytes is whole; one cut inside a size word has reached its record's end (status 1);
 // one whose last record runs past the file has a failed source (status -1). Each reader's rule
 // decides which of these fail it.
-#include "interact/Action.h"
-#include "interact/Event.h"
+#include "interact/actions/Action.h"
+#include "interact/events/Event.h"
 #include "support/fileformat/ListCuts.h"
 #include "world/nodes/Hotspot.h"
 #include "world/core/World.h"

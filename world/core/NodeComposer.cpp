@@ -6,7 +6,7 @@
 #include "anim/channels/MotionOldFashion.h"
 #include "anim/channels/MovableSync.h"
 #include "fileformat/io/Bytes.h"
-#include "interact/RunningSequence.h"
+#include "interact/events/RunningSequence.h"
 #include "nodes/CameraNode.h"
 #include "nodes/MeshNode.h"
 #include "nodes/Movable.h"

@@ -1,8 +1,8 @@
 // The world's sound operation queues and the sound list they work on.
 #include "world/core/SoundRuntime.h"
 
-#include "interact/Action.h"
-#include "interact/Events.h"
+#include "interact/actions/Action.h"
+#include "interact/events/Events.h"
 #include "media/Sound.h"
 #include "world/core/TempFiles.h"
 #include "world/core/ViewLock.h"

@@ -3,7 +3,7 @@
 
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/io/Bytes.h"
-#include "interact/Action.h"
+#include "interact/actions/Action.h"
 #include "mediadecode/Codec.h"
 #include "media/Sound.h"
 #include "render/overlay/LayerSprites.h"

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "fileformat/Timer.h"
-#include "interact/ActionKinds.h"
-#include "interact/ActionNodes.h"
-#include "interact/Expression.h"
+#include "interact/actions/ActionKinds.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/expressions/Expression.h"
 #include "fileformat/Text.h"
 #include "fileformat/List.h"
 #include "world/input/ClickQueue.h"

@@ -7,7 +7,7 @@
 #include "anim/channels/MotionChannel.h"
 #include "anim/channels/MotionXYZ.h"
 #include "fileformat/io/Bytes.h"
-#include "interact/Action.h"
+#include "interact/actions/Action.h"
 #include "media/Sound.h"
 #include "render/display/WindowManagerX11.h"
 #include "scene/nodes/Background.h"

@@ -2,7 +2,7 @@
 #include "world/events/EventRuntime.h"
 
 #include "anim/channels/MotionChannel.h"
-#include "interact/ActionKinds.h"
+#include "interact/actions/ActionKinds.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ CTvx_MotionChannel* channel_of_action(int32_t type) {
     switch (type) {
 #define TVX_ACTION_KIND(Name, type, name, group, tags, node, parameters, argument, names, merge, channel, procedure) \
     case type: return channel;
-#include "interact/ActionKinds.def"
+#include "interact/actions/ActionKinds.def"
 #undef TVX_ACTION_KIND
         default: return nullptr;
     }

@@ -1,9 +1,9 @@
 // What the action procedures ask of the world that runs them, and the type of a procedure. The
-// world implements the context; a procedure receives it with the call (interact/ActionCall.h),
+// world implements the context; a procedure receives it with the call (interact/actions/ActionCall.h),
 // whose parameter and argument are those its kind's row promises.
 #pragma once
 
-#include "interact/ActionCall.h"
+#include "interact/actions/ActionCall.h"
 
 class CTvx_Background;
 class CTvx_Keyboard;

@@ -4,7 +4,7 @@
 
 #include "anim/channels/MotionParticles.h"
 #include "anim/ParticleSystemDummy.h"
-#include "interact/ActionNodes.h"
+#include "interact/actions/ActionNodes.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
 #include "world/ui/Windows.h"

@@ -2,7 +2,7 @@
 // sub-world named by the action's parameter.
 #include "world/events/ActionProcedures.h"
 
-#include "interact/ActionNodes.h"
+#include "interact/actions/ActionNodes.h"
 #include "world/subworld/SubWorlds.h"
 #include "world/ui/Windows.h"
 

@@ -4,10 +4,10 @@
 // engine's questions from the world's parts, or from the world through its narrow interface.
 #pragma once
 
-#include "interact/ActionKinds.h"
-#include "interact/EventHost.h"
-#include "interact/Events.h"
-#include "interact/Keyboard.h"
+#include "interact/actions/ActionKinds.h"
+#include "interact/events/EventHost.h"
+#include "interact/events/Events.h"
+#include "interact/input/Keyboard.h"
 #include "nodes/Node.h"
 #include "world/events/ActionContext.h"
 

@@ -1,9 +1,9 @@
 // The world's catalogue of built-in action kinds with their procedures, made from the kinds' rows
-// (interact/ActionKinds.def), whose names, type ids, groups and order are those world files and
+// (interact/actions/ActionKinds.def), whose names, type ids, groups and order are those world files and
 // tools know, spelling included. A kind without a procedure holds none, and the event engine
 // skips it.
-#include "interact/Action.h"
-#include "interact/ActionKinds.h"
+#include "interact/actions/Action.h"
+#include "interact/actions/ActionKinds.h"
 #include "world/events/ActionProcedures.h"
 #include "world/core/World.h"
 
@@ -18,7 +18,7 @@ ActionProcedure procedure_of(int32_t type) {
     switch (type) {
 #define TVX_ACTION_KIND(Name, type, name, group, tags, node, parameters, argument, names, merge, channel, procedure) \
     case type: return procedure;
-#include "interact/ActionKinds.def"
+#include "interact/actions/ActionKinds.def"
 #undef TVX_ACTION_KIND
         default: return nullptr;
     }

@@ -2,7 +2,7 @@
 #include "world/core/World.h"
 
 #include "interact/Limits.h"
-#include "interact/NumberText.h"
+#include "interact/values/NumberText.h"
 #include "media/Sound.h"
 #include "nodes/Node.h"
 #include "world/resources/Resources.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileformat/HandleTable.h"
-#include "interact/Properties.h"
+#include "interact/values/Properties.h"
 
 #include <cstdint>
 #include <memory>

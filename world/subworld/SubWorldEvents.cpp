@@ -4,14 +4,14 @@
 #include "world/subworld/SubWorlds.h"
 
 #include "anim/channels/MotionChannel.h"
-#include "interact/Action.h"
-#include "interact/ActionKinds.h"
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
-#include "interact/EventKinds.h"
-#include "interact/Events.h"
-#include "interact/Key.h"
-#include "interact/Keyboard.h"
+#include "interact/actions/Action.h"
+#include "interact/actions/ActionKinds.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
+#include "interact/events/EventKinds.h"
+#include "interact/events/Events.h"
+#include "interact/input/Key.h"
+#include "interact/input/Keyboard.h"
 #include "world/core/World.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The download queue of the sub-worlds.
 #include "world/subworld/SubWorldScheduler.h"
 
-#include "interact/ActionNodes.h"
+#include "interact/actions/ActionNodes.h"
 
 bool CTvx_SubWorldScheduler::AddSchedule(CTvx_SubWorld* subworld, CTvx_SubWorldInstance* instance,
                                          const SWimportzoactionnode* action, const char* eventName) {

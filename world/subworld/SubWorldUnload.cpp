@@ -3,8 +3,8 @@
 #include "world/subworld/SubWorlds.h"
 
 #include "anim/channels/MotionChannel.h"
-#include "interact/Event.h"
-#include "interact/Expression.h"
+#include "interact/events/Event.h"
+#include "interact/expressions/Expression.h"
 #include "media/Sound.h"
 #include "scene/materials/Material.h"
 #include "scene/nodes/Movable.h"

@@ -3,7 +3,7 @@
 
 #include "anim/channels/MotionChannel.h"
 #include "anim/channels/MotionXYZ.h"
-#include "interact/Event.h"
+#include "interact/events/Event.h"
 #include "world/nodes/NamedSelection.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"

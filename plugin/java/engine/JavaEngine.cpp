@@ -1,11 +1,11 @@
 // The engine states and the start, event, script and shut-down rules; the dummy engine.
 #include "plugin/java/engine/JavaEngine.h"
 
-#include "interact/Event.h"
+#include "interact/events/Event.h"
 #include "plugin/player/Browser.h"
 #include "plugin/browser/ErrorManager.h"
 #include "plugin/Limits.h"
-#include "interact/Key.h"
+#include "interact/input/Key.h"
 #include "nodes/Node.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The process's table of handles for Java, and the typed issue and look-up of each kind.
 #include "plugin/java/engine/JavaHandles.h"
 
-#include "interact/Event.h"
-#include "interact/Property.h"
+#include "interact/events/Event.h"
+#include "interact/values/Property.h"
 #include "plugin/java/engine/JavaEngine.h"
 #include "render/surface/Graphics.h"
 #include "render/surface/Surface.h"

@@ -2,8 +2,8 @@
 // running list's removals and signals, and what a node's death does to the channels that drive it.
 #include "anim/channels/MotionChannel.h"
 #include "anim/channels/MotionKeyframes.h"
-#include "interact/Event.h"
-#include "interact/RunningSequence.h"
+#include "interact/events/Event.h"
+#include "interact/events/RunningSequence.h"
 #include "support/anim/ChannelRecords.h"
 #include "support/anim/MotionScene.h"
 #include "world/ui/Window.h"

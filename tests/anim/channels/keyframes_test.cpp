@@ -7,7 +7,7 @@
 #include "anim/channels/MotionVertexKeyframes.h"
 #include "anim/channels/MotionXYZ.h"
 #include "anim/channels/MotionTrackball.h"
-#include "interact/Property.h"
+#include "interact/values/Property.h"
 #include "support/anim/ChannelRecords.h"
 #include "support/fileformat/MemoryReader.h"
 #include "support/anim/MotionScene.h"

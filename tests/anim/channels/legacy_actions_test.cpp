@@ -4,8 +4,8 @@
 #include "anim/channels/MotionOldFashion.h"
 
 #include "fileformat/math/BoundBox.h"
-#include "interact/ActionNodes.h"
-#include "interact/RunningSequence.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/RunningSequence.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/Object.h"
 #include "support/fileformat/MathExpect.h"

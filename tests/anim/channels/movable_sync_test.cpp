@@ -4,7 +4,7 @@
 #include "anim/channels/MotionOldFashion.h"
 #include "anim/channels/MotionXYZ.h"
 #include "anim/generators/ValueGenerator.h"
-#include "interact/Event.h"
+#include "interact/events/Event.h"
 #include "support/AllocationCounter.h"
 #include "support/fileformat/MathExpect.h"
 #include "support/anim/MotionScene.h"

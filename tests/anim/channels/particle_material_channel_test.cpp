@@ -7,8 +7,8 @@
 #include "anim/ParticleSystemDummy.h"
 #include "anim/generators/ValueGenerator.h"
 
-#include "interact/Event.h"
-#include "interact/RunningSequence.h"
+#include "interact/events/Event.h"
+#include "interact/events/RunningSequence.h"
 #include "scene/materials/Material.h"
 #include "support/anim/ChannelRecords.h"
 #include "support/anim/GeneratorChannelRecords.h"

@@ -4,7 +4,7 @@
 
 #include "media/Sound.h"
 #include "media/SoundPlayer.h"
-#include "interact/RunningSequence.h"
+#include "interact/events/RunningSequence.h"
 #include "support/interact/ActionRig.h"
 #include "support/world/EventStandIns.h"
 #include "nodes/Movable.h"

@@ -3,7 +3,7 @@
 // Java calls it, against the Java API world.
 #include "support/javaworld/JavaWorld.h"
 
-#include "interact/Event.h"
+#include "interact/events/Event.h"
 #include "plugin/player/Browser.h"
 #include "plugin/player/HostWorld.h"
 #include "support/world/JavaApiWorlds.h"

@@ -5,7 +5,7 @@
 // Test framework first: the browser records' header brings in Xlib, whose None macro it uses.
 #include <gtest/gtest.h>
 
-#include "interact/ActionNodes.h"
+#include "interact/actions/ActionNodes.h"
 #include "plugin/player/HostWorld.h"
 #include "plugin/Limits.h"
 #include "plugin/browser/PluginEntry.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fileformat/io/Bytes.h"
-#include "interact/ActionNodes.h"
+#include "interact/actions/ActionNodes.h"
 #include "plugin/player/HostWorld.h"
 #include "plugin/Limits.h"
 #include "plugin/browser/Loader.h"

@@ -10,7 +10,7 @@
 #include "support/world/SampleWorld.h"
 
 #include "fileformat/io/Bytes.h"
-#include "interact/Event.h"
+#include "interact/events/Event.h"
 #include "plugin/player/HostWorld.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"

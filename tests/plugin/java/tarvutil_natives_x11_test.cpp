@@ -5,9 +5,9 @@
 // sub-worlds; every one with absent, made-up and wrong-kind handles.
 #include <gtest/gtest.h>
 
-#include "interact/Event.h"
-#include "interact/Property.h"
-#include "interact/Value.h"
+#include "interact/events/Event.h"
+#include "interact/values/Property.h"
+#include "interact/values/Value.h"
 #include "plugin/player/HostWorld.h"
 #include "plugin/java/engine/JavaHandles.h"
 #include "plugin/unix/UnixNSPluginInstance.h"

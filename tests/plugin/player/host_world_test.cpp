@@ -1,7 +1,7 @@
 // The host world: each host operation reaches the player, sub-world imports answer whether the
 // request was made, the paths are set only when given, and the bracket nests on one thread and
 // keeps every other thread out.
-#include "interact/Event.h"
+#include "interact/events/Event.h"
 #include "plugin/player/HostWorld.h"
 #include "support/plugin/PlayerPage.h"
 

@@ -7,7 +7,7 @@
 #include "support/world/EventStandIns.h"
 #include "support/plugin/PlayerPage.h"
 #include "support/render/RecordingWindowManager.h"
-#include "interact/Keyboard.h"
+#include "interact/input/Keyboard.h"
 #include "world/ui/Window.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "support/world/ClickableWorld.h"
 #include "support/plugin/HostedPlugin.h"
 #include "support/OutputCapture.h"
-#include "interact/Keyboard.h"
+#include "interact/input/Keyboard.h"
 #include "world/ui/Window.h"
 
 #include <X11/Intrinsic.h>

@@ -6,7 +6,7 @@
 #include "anim/channels/MotionChannel.h"
 #include "support/fileformat/ByteWriter.h"
 #include "fileformat/math/Matrix.h"
-#include "interact/RunningSequence.h"
+#include "interact/events/RunningSequence.h"
 #include "nodes/CameraNode.h"
 #include "nodes/Movable.h"
 #include "world/core/World.h"

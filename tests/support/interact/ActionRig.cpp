@@ -1,8 +1,8 @@
 // The action rig.
 #include "support/interact/ActionRig.h"
 
-#include "interact/Action.h"
-#include "interact/Property.h"
+#include "interact/actions/Action.h"
+#include "interact/values/Property.h"
 #include "scene/nodes/Dummy.h"
 #include "scene/Object.h"
 #include "nodes/Movable.h"

@@ -3,9 +3,9 @@
 // action invalidated the anti-aliasing.
 #pragma once
 
-#include "interact/Action.h"
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
+#include "interact/actions/Action.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
 #include "support/world/RecordingHostWorld.h"
 
 #include <initializer_list>

@@ -2,8 +2,8 @@
 // kind with one text parameter, the text parameters of an action, the sound names of an event.
 #pragma once
 
-#include "interact/Action.h"
-#include "interact/Event.h"
+#include "interact/actions/Action.h"
+#include "interact/events/Event.h"
 #include "world/core/World.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Test-only stand-ins around the event engine.
 #include "support/world/EventStandIns.h"
 
-#include "interact/ActionCall.h"
-#include "interact/ActionNodes.h"
-#include "interact/Keyboard.h"
+#include "interact/actions/ActionCall.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/input/Keyboard.h"
 #include "nodes/Movable.h"
 #include "nodes/Node.h"
 

@@ -5,7 +5,7 @@
 
 #include "anim/channels/MotionChannel.h"
 #include "fileformat/Timer.h"
-#include "interact/Action.h"
+#include "interact/actions/Action.h"
 #include "world/core/World.h"
 
 #include <cstdint>

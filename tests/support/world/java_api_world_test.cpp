@@ -3,9 +3,9 @@
 #include "support/world/JavaApiWorlds.h"
 #include "support/TempDir.h"
 
-#include "interact/Event.h"
-#include "interact/Properties.h"
-#include "interact/Property.h"
+#include "interact/events/Event.h"
+#include "interact/values/Properties.h"
+#include "interact/values/Property.h"
 #include "scene/sprites/SpriteBank.h"
 #include "world/resources/JavaClass.h"
 #include "nodes/Node.h"

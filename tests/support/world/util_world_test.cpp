@@ -1,8 +1,8 @@
 // The engine utilities' test worlds load into what their description promises.
 #include "support/world/UtilWorld.h"
 
-#include "interact/Event.h"
-#include "interact/Property.h"
+#include "interact/events/Event.h"
+#include "interact/values/Property.h"
 #include "media/Sound.h"
 #include "scene/Object.h"
 #include "scene/textures/Texture.h"

@@ -5,7 +5,7 @@
 #include "fileformat/Handles.h"
 #include "fileformat/records/HunkFile.h"
 #include "fileformat/records/PersistenceBase.h"
-#include "interact/Expression.h"
+#include "interact/expressions/Expression.h"
 #include "scene/mesh/CloneManager.h"
 #include "scene/Object.h"
 #include "scene/sprites/SpriteBank.h"

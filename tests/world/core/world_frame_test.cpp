@@ -4,7 +4,7 @@
 #include "anim/channels/MotionChannel.h"
 #include "anim/channels/MotionOldFashion.h"
 #include "fileformat/math/Quaternion.h"
-#include "interact/RunningSequence.h"
+#include "interact/events/RunningSequence.h"
 #include "scene/mesh/MovableMesh.h"
 #include "scene/nodes/Node.h"
 #include "scene/particles/ParticleSystem.h"

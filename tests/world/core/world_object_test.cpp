@@ -4,9 +4,9 @@
 #include "world/core/World.h"
 
 #include "fileformat/Handles.h"
-#include "interact/Action.h"
-#include "interact/Event.h"
-#include "interact/Property.h"
+#include "interact/actions/Action.h"
+#include "interact/events/Event.h"
+#include "interact/values/Property.h"
 #include "mediadecode/Codec.h"
 #include "media/Sound.h"
 #include "render/overlay/LayerSprites.h"

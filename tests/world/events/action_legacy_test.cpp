@@ -4,9 +4,9 @@
 // an action that stops.
 #include "nodes/Motion.h"
 #include "anim/channels/MotionOldFashion.h"
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
-#include "interact/RunningSequence.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
+#include "interact/events/RunningSequence.h"
 #include "support/interact/ActionRig.h"
 #include "nodes/Movable.h"
 #include "anim/channels/MovableSync.h"

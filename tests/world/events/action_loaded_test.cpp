@@ -2,7 +2,7 @@
 // into a world with the real catalogue, and clicks then hide and show nodes, queue sounds and
 // hand messages to the host through the procedures.
 #include "fileformat/records/HunkFile.h"
-#include "interact/Events.h"
+#include "interact/events/Events.h"
 #include "media/Sound.h"
 #include "support/interact/ActionRig.h"
 #include "support/interact/EventRecords.h"

@@ -1,17 +1,17 @@
 // The sound, connection, event, expression and cursor procedures of the action catalogue, run
 // through the event engine with the real catalogue: what each hands the world and its host, the
 // timing of the event actions, and parameters that name nothing or are no text.
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
-#include "interact/Expression.h"
-#include "interact/Property.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
+#include "interact/expressions/Expression.h"
+#include "interact/values/Property.h"
 #include "media/Sound.h"
 #include "scene/sprites/SpriteBank.h"
 #include "support/interact/ActionRig.h"
 #include "support/world/EventStandIns.h"
 #include "support/media/ScriptedSoundPlayer.h"
 #include "world/events/ActionProcedures.h"
-#include "interact/Keyboard.h"
+#include "interact/input/Keyboard.h"
 #include "nodes/Node.h"
 #include "world/core/WorldEntries.h"
 

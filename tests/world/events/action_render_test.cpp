@@ -1,8 +1,8 @@
 // The render and texture procedures of the action catalogue, run through the event engine with
 // the real catalogue: the background (colour, texture copy, fallback, windows), hiding, bilinear
 // filtering and the hotspot alter ego, each with its anti-aliasing invalidation.
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
 #include "scene/nodes/Background.h"
 #include "scene/nodes/Dummy.h"
 #include "scene/materials/Material.h"

@@ -4,11 +4,11 @@
 // then runs on them. An apply-to-hit run hands a text kind the clicked name and a binary kind
 // nothing.
 #include "anim/channels/MotionChannel.h"
-#include "interact/ActionCall.h"
-#include "interact/ActionKinds.h"
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
-#include "interact/Expression.h"
+#include "interact/actions/ActionCall.h"
+#include "interact/actions/ActionKinds.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
+#include "interact/expressions/Expression.h"
 #include "nodes/Movable.h"
 #include "support/interact/ActionRig.h"
 #include "world/events/ActionContext.h"

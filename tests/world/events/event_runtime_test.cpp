@@ -2,8 +2,8 @@
 // world's parts and hands a Java-callback action's call on to the host's world.
 #include "world/events/EventRuntime.h"
 
-#include "interact/Event.h"
-#include "interact/Expression.h"
+#include "interact/events/Event.h"
+#include "interact/expressions/Expression.h"
 #include "nodes/Node.h"
 #include "support/world/RecordingHostWorld.h"
 #include "world/core/World.h"

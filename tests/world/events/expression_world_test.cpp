@@ -2,7 +2,7 @@
 // world's budget by the bytes of its text, one that does not fit is refused with one line and
 // its actions change nothing, and a run makes nothing once the first run has made its working
 // memory.
-#include "interact/Events.h"
+#include "interact/events/Events.h"
 #include "scene/Object.h"
 #include "scene/WorldBudget.h"
 #include "support/AllocationCounter.h"

@@ -1,6 +1,6 @@
 // The key table, key lookups and rendering, the key queue, and the mouse device's raw data.
 #include "anim/input/Devices.h"
-#include "interact/Keyboard.h"
+#include "interact/input/Keyboard.h"
 #include "world/core/World.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Hotspots: the "TXHS" record, the hit test, the lazy texture lookup, the chain of hotspots on a
 // texture, and the alter-ego swap clipped to the texture and to the alter ego.
-#include "interact/Property.h"
+#include "interact/values/Property.h"
 #include "support/fileformat/MemoryReader.h"
 #include "scene/Object.h"
 #include "scene/textures/TexCI24.h"

@@ -1,7 +1,7 @@
 // Named selections: the "NSCN" record against a tree, members without duplicates, and the
 // dispatch and execute walks handed on to the members, bounded for selections that contain
 // themselves.
-#include "interact/Property.h"
+#include "interact/values/Property.h"
 #include "support/fileformat/MemoryReader.h"
 #include "support/interact/SelectionRecords.h"
 #include "world/nodes/NamedSelection.h"

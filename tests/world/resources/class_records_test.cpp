@@ -2,7 +2,7 @@
 // file names, the start-up class over the whole list, bounded images, and properties that land
 // on the named nodes only.
 #include "fileformat/math/Vector.h"
-#include "interact/Property.h"
+#include "interact/values/Property.h"
 #include "support/interact/InteractivityRecords.h"
 #include "support/fileformat/MemoryReader.h"
 #include "support/interact/PropertyRecords.h"

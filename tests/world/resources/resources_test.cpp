@@ -1,7 +1,7 @@
 // Embedded resources: files streamed into the world's temporary folder under their base names,
 // found by base name or full path in any case, read back bounded by the caller's size, and the
 // unsafe names, lengths and folders that write nothing.
-#include "interact/Property.h"
+#include "interact/values/Property.h"
 #include "support/AllocationCounter.h"
 #include "support/interact/InteractivityRecords.h"
 #include "support/fileformat/MemoryReader.h"

@@ -1,8 +1,8 @@
 // The world procedures of the catalogue run through the event engine: load-world, unload-world
 // and hide/show-world actions on named sub-world definitions, including an unload that removes
 // the very event whose action runs it.
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
 #include "scene/nodes/Node.h"
 #include "support/interact/ActionRig.h"
 #include "support/interact/EventRecords.h"

@@ -1,9 +1,9 @@
 // What a world pays for its sub-worlds: the id look-ups of a merge grow with what is merged, not
 // with the world it merges into, and a world tree holds a bounded number of instances and
 // levels, refusing further loads with one line while the world goes on.
-#include "interact/Action.h"
-#include "interact/Event.h"
-#include "interact/Events.h"
+#include "interact/actions/Action.h"
+#include "interact/events/Event.h"
+#include "interact/events/Events.h"
 #include "support/OutputCapture.h"
 #include "support/interact/EventRecords.h"
 #include "support/world/RecordingHostWorld.h"

@@ -3,8 +3,8 @@
 // world, the merge's event, refusals, aborts and cancellations.
 #include "fileformat/io/Bytes.h"
 #include "fileformat/io/Stream.h"
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
 #include "scene/Header.h"
 #include "scene/Object.h"
 #include "support/fileformat/Delivery.h"

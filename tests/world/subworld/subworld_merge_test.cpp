@@ -2,9 +2,9 @@
 // the world's, the placement node, events and actions translated, and instances hidden, shown
 // and unloaded without leaving a pointer to what went.
 #include "fileformat/io/Bytes.h"
-#include "interact/Action.h"
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
+#include "interact/actions/Action.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
 #include "scene/nodes/Movable.h"
 #include "scene/nodes/Node.h"
 #include "scene/nodes/NodeContainer.h"

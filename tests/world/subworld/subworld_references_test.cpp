@@ -1,9 +1,9 @@
 // Sub-world merges whose events hold references other than plain node names: key targets, the
 // sprite bank handle of a cursor action, the definition and root names of a load action and the
 // frame node of a trackball.
-#include "interact/Action.h"
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
+#include "interact/actions/Action.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
 #include "scene/sprites/SpriteBank.h"
 #include "support/interact/EventRecords.h"
 #include "support/world/EventStandIns.h"
@@ -15,8 +15,8 @@
 #include "support/world/SubWorldFiles.h"
 #include "support/world/SubWorldRecords.h"
 #include "anim/channels/MotionChannel.h"
-#include "interact/Key.h"
-#include "interact/Keyboard.h"
+#include "interact/input/Key.h"
+#include "interact/input/Keyboard.h"
 #include "world/subworld/SubWorlds.h"
 #include "world/core/World.h"
 

@@ -2,10 +2,10 @@
 // textures, materials, definitions, expressions, tooltips, sounds and sprite banks renamed and
 // re-identified against the world's, references following them, and what is left behind.
 #include "fileformat/io/Bytes.h"
-#include "interact/Action.h"
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
-#include "interact/Expression.h"
+#include "interact/actions/Action.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
+#include "interact/expressions/Expression.h"
 #include "media/Sound.h"
 #include "scene/Header.h"
 #include "scene/materials/Material.h"

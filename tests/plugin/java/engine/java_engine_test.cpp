@@ -1,14 +1,14 @@
 // The Java engine's states: starts, events, scripts and shutdowns with the hooks' answers and
 // failures, the start report from another thread, the dummy machine and engine, the machine
 // choice, and the third text a world event sends to Java.
-#include "interact/ActionNodes.h"
-#include "interact/Event.h"
+#include "interact/actions/ActionNodes.h"
+#include "interact/events/Event.h"
 #include "support/world/EventStandIns.h"
 #include "support/interact/InteractivityRecords.h"
 #include "support/plugin/PlayerPage.h"
 #include "support/TestNames.h"
 #include "plugin/browser/Strings.h"
-#include "interact/Keyboard.h"
+#include "interact/input/Keyboard.h"
 #include "nodes/Movable.h"
 
 #include <gtest/gtest.h>
