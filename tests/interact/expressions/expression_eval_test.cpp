@@ -1,6 +1,7 @@
 // Evaluating expressions: values of every operand kind worked out by hand, a literal reading of
 // the rank-by-rank, innermost-group-first reduction as a reference for random texts, 255 levels
 // of parentheses, nothing made per run, and the world's budget charged for the compiled form.
+#include "fuzz/support/ExpressionReference.h"
 #include "interact/expressions/Expression.h"
 #include "nodes/Node.h"
 #include "scene/Object.h"
@@ -95,73 +96,8 @@ bool same_bits(SWproperty2* a, SWproperty2* b) {
     }
 }
 
-// The reduction as written for the expression engine, step by step: for each depth D from the
-// deepest down to 1, every token of value D where it stands; an opening parenthesis reduces its
-// group rank 4 to 1, each rank left to right, and drops its parentheses; an operator of rank D
-// reduces with its neighbours. Operands are copied first (a number as a float property holding
-// it in all three values, a property as clone() copies it). Slow, and independent of the engine's
-// own walk.
-std::unique_ptr<SWproperty2> reference_solve(SWexpression& e) {
-    struct Work {
-        TEXPR kind;
-        int32_t value;
-        TEXPR_OP op;
-        std::unique_ptr<SWproperty2> prop;
-    };
-    std::vector<Work> w;
-    for (int32_t i = 0; i < e.getnumelements(); ++i) {
-        const SWexpr& t = e.gettoken(i);
-        Work x{t.gettype(), t.value, t.getop(), nullptr};
-        if (t.gettype() == TEXPR_OPERAND) {
-            if (t.isnumber()) {
-                x.prop = std::make_unique<SWproperty2>(kKindFloat);
-                x.prop->setinitialvalue(t.getnumber());
-            } else if (SWproperty2* p = e.getoperand(i)) {
-                x.prop = p->clone();
-            } else {
-                return nullptr;
-            }
-            x.value = 0;
-        }
-        w.push_back(std::move(x));
-    }
-    if (w.empty()) return nullptr;
-    // Operand, operator, operand at j - 1, j, j + 1 become one operand at j - 1.
-    auto reduce = [&](size_t j) -> bool {
-        if (j == 0 || j + 1 >= w.size() || w[j - 1].kind != TEXPR_OPERAND || w[j + 1].kind != TEXPR_OPERAND) return false;
-        SWproperty2* out = nullptr;
-        w[j - 1].prop->compose(w[j + 1].prop.get(), &out, w[j].op);
-        if (!out) return false;
-        w[j - 1].prop.reset(out);
-        w.erase(w.begin() + std::ptrdiff_t(j), w.begin() + std::ptrdiff_t(j) + 2);
-        return true;
-    };
-    for (int32_t d = e.getmaxdepth(); d >= 1; --d) {
-        for (size_t i = 0; i < w.size();) {
-            if (w[i].kind == TEXPR_OPERAND || w[i].kind == TEXPR_CLOSE || w[i].value != d) {
-                ++i;
-                continue;
-            }
-            if (w[i].kind == TEXPR_OPEN) {
-                for (int32_t rank = 4; rank >= 1; --rank)
-                    for (size_t j = i + 1; j < w.size() && w[j].kind != TEXPR_CLOSE;)
-                        if (w[j].kind == TEXPR_OPERATOR && w[j].value == rank) {
-                            if (!reduce(j)) return nullptr;
-                        } else {
-                            ++j;
-                        }
-                if (i + 2 >= w.size() || w[i + 2].kind != TEXPR_CLOSE) return nullptr;
-                w.erase(w.begin() + std::ptrdiff_t(i) + 2);
-                w.erase(w.begin() + std::ptrdiff_t(i));
-                ++i;
-            } else {
-                if (!reduce(i)) return nullptr;
-            }
-        }
-    }
-    if (w.size() != 1 || w[0].kind != TEXPR_OPERAND) return nullptr;
-    return w[0].prop->clone();
-}
+// The reduction as written, step by step and slowly: the fuzz target holds the engine to it too.
+using tvxfuzz::reference_solve;
 
 // Nodes a, b (integers n = 7, 2), Box (float Power 2.5, vector Pos (1, 2, 3)) and M holding one
 // property of every kind: s "abc", t true, f false, i -7, zero 0, big INT32_MAX, half 0.5,

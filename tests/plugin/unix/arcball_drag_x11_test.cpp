@@ -38,37 +38,57 @@ tvx::host::ScriptCommand pointer(tvx::host::ScriptVerb verb, int x, int y, unsig
     return c;
 }
 
+// Hosts the trackball world (the left button turns about x by dy / 1000 turns, and stops with the
+// release), waits until it runs, clicks the triangle so that its trackball starts, and presses and
+// drags the pointer kSteps steps down without letting go. Answers the triangle, or null after a
+// failure that the test has been told of.
+SWmovable* start_drag(HostedPlugin& h) {
+    TrackballParams params;
+    params.modes = {0, 6, 7};
+    params.spin_enabled = 0;
+    const Bytes ball = ChannelRecord().record(tag("7443"), trackball_params_body(params)).end().bytes();
+    // The hint run moves the server's own pointer, and any run's window takes the motion of a
+    // pointer that another test moves: each runs on a server of its own.
+    h.headless = true;
+    if (h.start(animated_world(AnimatedAction::kArcball, 0, mebk_payload({}), ball)) != tvx::host::kExitSuccess) {
+        ADD_FAILURE() << "the host did not start";
+        return nullptr;
+    }
+    if (!h.turn_until([&] { return h.running(); })) {
+        ADD_FAILURE() << "the world did not start";
+        return nullptr;
+    }
+    auto* tri = dynamic_cast<SWmovable*>(h.player()->GetWorld()->getrootnode()->findbyname("tri"));
+    if (!tri) {
+        ADD_FAILURE() << "no triangle";
+        return nullptr;
+    }
+    tvx::host::HostBrowser& host = h.host();
+    host.run_command(pointer(tvx::host::ScriptVerb::PressButton, 32, 24));
+    host.run_command(pointer(tvx::host::ScriptVerb::ReleaseButton, 32, 24));
+    bool ticked = h.ticks(20);
+    host.run_command(pointer(tvx::host::ScriptVerb::PressButton, kX, kFromY));
+    ticked = h.ticks(kTicksPerStep) && ticked;
+    for (int i = 1; i <= kSteps; ++i) {
+        host.run_command(pointer(tvx::host::ScriptVerb::MovePointer, kX, kFromY + i * kStep));
+        ticked = h.ticks(kTicksPerStep) && ticked;
+    }
+    if (!ticked) {
+        ADD_FAILURE() << "the host stopped ticking";
+        return nullptr;
+    }
+    return tri;
+}
+
 class ArcballDragX11 : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ArcballDragX11, TurnsTheTrackballAsFarAsThePointerWent) {
     TVX_REQUIRE_HOST_DISPLAY();
-    TrackballParams params;
-    params.modes = {0, 6, 7};  // the left button turns about x, by dy / 1000 turns
-    params.spin_enabled = 0;   // and stops with the release
-    const Bytes ball = ChannelRecord().record(tag("7443"), trackball_params_body(params)).end().bytes();
     HostedPlugin h;
     h.motion_hints = GetParam();
-    // The hint run moves the server's own pointer, and any run's window takes the motion of a
-    // pointer that another test moves: each runs on a server of its own.
-    h.headless = true;
-    ASSERT_EQ(h.start(animated_world(AnimatedAction::kArcball, 0, mebk_payload({}), ball)), tvx::host::kExitSuccess);
-    ASSERT_TRUE(h.turn_until([&] { return h.running(); })) << "the world did not start";
-    SWworld* world = h.player()->GetWorld();
-    auto* tri = dynamic_cast<SWmovable*>(world->getrootnode()->findbyname("tri"));
+    SWmovable* tri = start_drag(h);
     ASSERT_NE(tri, nullptr);
-
-    // A click on the triangle starts its trackball.
     tvx::host::HostBrowser& host = h.host();
-    host.run_command(pointer(tvx::host::ScriptVerb::PressButton, 32, 24));
-    host.run_command(pointer(tvx::host::ScriptVerb::ReleaseButton, 32, 24));
-    ASSERT_TRUE(h.ticks(20));
-
-    host.run_command(pointer(tvx::host::ScriptVerb::PressButton, kX, kFromY));
-    ASSERT_TRUE(h.ticks(kTicksPerStep));
-    for (int i = 1; i <= kSteps; ++i) {
-        host.run_command(pointer(tvx::host::ScriptVerb::MovePointer, kX, kFromY + i * kStep));
-        ASSERT_TRUE(h.ticks(kTicksPerStep));
-    }
     host.run_command(pointer(tvx::host::ScriptVerb::ReleaseButton, kX, kFromY + kSteps * kStep));
     ASSERT_TRUE(h.ticks(10));
 
@@ -103,31 +123,12 @@ class NoButtonMovesX11 : public ::testing::TestWithParam<NoButtonCase> {};
 TEST_P(NoButtonMovesX11, TurnNothingAfterADrag) {
     TVX_REQUIRE_HOST_DISPLAY();
     const NoButtonCase& c = GetParam();
-    TrackballParams params;
-    params.modes = {0, 6, 7};
-    params.spin_enabled = 0;
-    const Bytes ball = ChannelRecord().record(tag("7443"), trackball_params_body(params)).end().bytes();
     HostedPlugin h;
     h.motion_hints = c.hints;
     h.widget_motion_all = true;
-    h.headless = true;
-    ASSERT_EQ(h.start(animated_world(AnimatedAction::kArcball, 0, mebk_payload({}), ball)), tvx::host::kExitSuccess);
-    ASSERT_TRUE(h.turn_until([&] { return h.running(); })) << "the world did not start";
-    SWworld* world = h.player()->GetWorld();
-    auto* tri = dynamic_cast<SWmovable*>(world->getrootnode()->findbyname("tri"));
+    SWmovable* tri = start_drag(h);
     ASSERT_NE(tri, nullptr);
-
     tvx::host::HostBrowser& host = h.host();
-    host.run_command(pointer(tvx::host::ScriptVerb::PressButton, 32, 24));
-    host.run_command(pointer(tvx::host::ScriptVerb::ReleaseButton, 32, 24));
-    ASSERT_TRUE(h.ticks(20));
-
-    host.run_command(pointer(tvx::host::ScriptVerb::PressButton, kX, kFromY));
-    ASSERT_TRUE(h.ticks(kTicksPerStep));
-    for (int i = 1; i <= kSteps; ++i) {
-        host.run_command(pointer(tvx::host::ScriptVerb::MovePointer, kX, kFromY + i * kStep));
-        ASSERT_TRUE(h.ticks(kTicksPerStep));
-    }
     const int end_y = kFromY + kSteps * kStep;
     if (c.end == DragEnd::kReleaseInside) host.run_command(pointer(tvx::host::ScriptVerb::ReleaseButton, kX, end_y));
     if (c.end == DragEnd::kReleaseOutside) host.run_command(pointer(tvx::host::ScriptVerb::ReleaseButton, 200, end_y));
