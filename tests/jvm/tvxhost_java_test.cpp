@@ -1,5 +1,6 @@
 // The host program with Java: --java=jvm starts the runtime before the plug-in's start and offers
 // its environment; the default offers none.
+#include "support/BuildKind.h"
 #include "support/world/JavaWorlds.h"
 #include "support/world/StreamWorlds.h"
 
@@ -316,6 +317,9 @@ TEST(TvxHostJava, JavaThatCannotStartEndsTheRunWithOneLineAndExitFive) {
         {"too little memory", {"--java=jvm"}, 500, "tvxhost: Java: the Java runtime could not start: ", true},
     };
     for (const auto& c : cases) {
+        // The address sanitizer maps terabytes of shadow memory at start: under an address-space
+        // limit the host itself cannot start, before Java is ever asked.
+        if (c.address_space_mib != 0 && tvxtest::kAddressSanitizer) continue;
         const HostRun run = run_host(c.args, tvxtest::scene_stream_world(), {}, c.address_space_mib);
         EXPECT_EQ(run.code, 5) << c.label;
         if (c.prefix) {
