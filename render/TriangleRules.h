@@ -106,7 +106,11 @@ template <class V>
     // compare and a mask (two instructions in the row loops) instead of one maximum, which gives
     // the same lanes (NaN included: the maximum answers its second operand).
     V zero{};
+#if !defined(__clang__)
+    // (Clang checks the register's width against the function's own target, not its caller's,
+    // and refuses a 256-bit one outside AVX code: there the zero stays in sight.)
     asm("" : "+x"(zero));
+#endif
     const V b = a > zero ? a : zero;
     return b < width ? b : width;
 }
