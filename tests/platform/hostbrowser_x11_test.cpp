@@ -78,7 +78,7 @@ protected:
 TEST_F(HostBrowserTest, TablesCarryOurSizesAndVersionZeroPointNine) {
     HostLog log;
     ASSERT_TRUE(log.open(log_path_));
-    HostBrowser host(options({"--frames=1"}), log);
+    HostBrowser host(options({kStreamFrames}), log);
     ASSERT_EQ(host.start(), tvx::host::kExitSuccess);
     // A browser table of the size browsers of today pass, longer than the named entries.
     EXPECT_EQ(host.browser_funcs().size, 448);
@@ -302,7 +302,7 @@ TEST_F(HostBrowserTest, NavigationIsLoggedWithItsTargetAndAnsweredZero) {
 }
 
 TEST_F(HostBrowserTest, ServicesAreLoggedAndJavaIsAbsent) {
-    ASSERT_EQ(run({"--frames=1", "services=1", "status=Line\none"}), tvx::host::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "services=1", "status=Line\none"}), tvx::host::kExitSuccess);
     const auto l = lines();
     EXPECT_GE(find_line(l, "MemFlush 100000"), 0);
     EXPECT_GE(find_line(l, "plugin memflush -> 0"), 0);
@@ -530,7 +530,7 @@ TEST_F(HostBrowserTest, ThePrivateServerIsGoneAfterTheRun) {
     {
         HostLog log;
         ASSERT_TRUE(log.open(log_path_));
-        HostBrowser host(options({"--frames=1"}), log);
+        HostBrowser host(options({kStreamFrames}), log);
         ASSERT_EQ(host.start(), tvx::host::kExitSuccess);
         pid = host.server_pid();
         ASSERT_GT(pid, 0);
