@@ -99,7 +99,7 @@ TEST_F(HostBrowserTest, TablesCarryOurSizesAndVersionZeroPointNine) {
 }
 
 TEST_F(HostBrowserTest, AttributesReachTheInstanceInOrderWithNullAndEmptyValues) {
-    ASSERT_EQ(run({"--frames=1", "--fixed-step", "Mixed=Case", "bare", "empty=", "FRAMESKIP=1"}), tvx::host::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "--fixed-step", "Mixed=Case", "bare", "empty=", "FRAMESKIP=1"}), tvx::host::kExitSuccess);
     const auto l = lines();
     const int first = find_line(l, "plugin newp type=application/x-Tarvex-object mode=1 argc=8 saved=NULL");
     ASSERT_GE(first, 0);
@@ -312,7 +312,7 @@ TEST_F(HostBrowserTest, ServicesAreLoggedAndJavaIsAbsent) {
 }
 
 TEST_F(HostBrowserTest, EntriesNotServedAreLoggedAndAnswerAnError) {
-    ASSERT_EQ(run({"--frames=1", "unserved=1"}), tvx::host::kExitSuccess);
+    ASSERT_EQ(run({kStreamFrames, "unserved=1"}), tvx::host::kExitSuccess);
     const auto l = lines();
     EXPECT_GE(find_line(l, "unserved browser entry uagent"), 0);
     EXPECT_GE(find_line(l, "plugin uagent -> NULL"), 0);
