@@ -51,50 +51,7 @@ std::string text_of(SWproperty2* p) {
 }
 
 // Whether two properties hold the same kind and the same bits in their current values.
-bool same_bits(SWproperty2* a, SWproperty2* b) {
-    if (a->gettype() != b->gettype()) return false;
-    switch (a->gettype()) {
-        case kKindString: return text_of(a) == text_of(b);
-        case kKindInteger: {
-            int32_t x = 0, y = 0;
-            a->getcurvalue(x);
-            b->getcurvalue(y);
-            return x == y;
-        }
-        case kKindBool: {
-            bool x = false, y = false;
-            a->getcurvalue(x);
-            b->getcurvalue(y);
-            return x == y;
-        }
-        case kKindFloat: {
-            float x = 0, y = 0;
-            a->getcurvalue(x);
-            b->getcurvalue(y);
-            return std::memcmp(&x, &y, sizeof x) == 0;
-        }
-        case kKindVector: {
-            CTvx_Vector x(0, 0, 0), y(0, 0, 0);
-            a->getcurvalue(x);
-            b->getcurvalue(y);
-            const float fx[3] = {x.x, x.y, x.z}, fy[3] = {y.x, y.y, y.z};
-            return std::memcmp(fx, fy, sizeof fx) == 0;
-        }
-        case kKindQuaternion: {
-            CTvx_Quaternion x, y;
-            a->getcurvalue(x);
-            b->getcurvalue(y);
-            const float fx[4] = {x.x, x.y, x.z, x.w}, fy[4] = {y.x, y.y, y.z, y.w};
-            return std::memcmp(fx, fy, sizeof fx) == 0;
-        }
-        default: {
-            CTvx_Matrix x, y;
-            a->getcurvalue(x);
-            b->getcurvalue(y);
-            return std::memcmp(x.data(), y.data(), 16 * sizeof(float)) == 0;
-        }
-    }
-}
+bool same_bits(SWproperty2* a, SWproperty2* b) { return tvxfuzz::same_current_bits(a, b); }
 
 // The reduction as written, step by step and slowly: the fuzz target holds the engine to it too.
 using tvxfuzz::reference_solve;
